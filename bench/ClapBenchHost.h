@@ -37,7 +37,9 @@ struct BenchHost {
                     self->periods[*id] = period;
                     return true;
                 },
-                [](const clap_host_t* h, clap_id id) { return static_cast<BenchHost*>(h->host_data)->periods.erase(id) == 1; }};
+                [](const clap_host_t* h, clap_id id) {
+                    return static_cast<BenchHost*>(h->host_data)->periods.erase(id) == 1;
+                }};
             // As a host does while it is not processing: the flush the plug-in asks for is made on
             // the main thread (at the next tick here).
             static const clap_host_params_t params = {
@@ -48,11 +50,13 @@ struct BenchHost {
         };
         record.request_restart = record.request_process = record.request_callback = [](const clap_host_t*) {};
         clap_entry.init("/bench/Korvane.clap");
-        const auto* f = static_cast<const clap_plugin_factory_t*>(clap_entry.get_factory(CLAP_PLUGIN_FACTORY_ID));
+        const auto* f =
+            static_cast<const clap_plugin_factory_t*>(clap_entry.get_factory(CLAP_PLUGIN_FACTORY_ID));
         plugin = f->create_plugin(f, &record, "com.tavr.Korvane");
         plugin->init(plugin);
         gui = static_cast<const clap_plugin_gui_t*>(plugin->get_extension(plugin, CLAP_EXT_GUI));
-        timer = static_cast<const clap_plugin_timer_support_t*>(plugin->get_extension(plugin, CLAP_EXT_TIMER_SUPPORT));
+        timer = static_cast<const clap_plugin_timer_support_t*>(
+            plugin->get_extension(plugin, CLAP_EXT_TIMER_SUPPORT));
         params = static_cast<const clap_plugin_params_t*>(plugin->get_extension(plugin, CLAP_EXT_PARAMS));
     }
     ~BenchHost() {
@@ -69,13 +73,17 @@ struct BenchHost {
     void tick() {
         clap_id ids[8];
         std::size_t n = 0;
-        for (auto it = periods.begin(); it != periods.end() && n < std::size(ids); ++it) ids[n++] = it->first;
-        for (std::size_t i = 0; i < n; ++i) timer->on_timer(plugin, ids[i]);
+        for (auto it = periods.begin(); it != periods.end() && n < std::size(ids); ++it)
+            ids[n++] = it->first;
+        for (std::size_t i = 0; i < n; ++i)
+            timer->on_timer(plugin, ids[i]);
         if (flushWanted && params) {
             flushWanted = false;
             static const clap_input_events_t none = {
                 nullptr, [](const clap_input_events_t*) -> std::uint32_t { return 0; },
-                [](const clap_input_events_t*, std::uint32_t) -> const clap_event_header_t* { return nullptr; }};
+                [](const clap_input_events_t*, std::uint32_t) -> const clap_event_header_t* {
+                    return nullptr;
+                }};
             static const clap_output_events_t dropped = {
                 nullptr, [](const clap_output_events_t*, const clap_event_header_t*) { return true; }};
             params->flush(plugin, &none, &dropped);
@@ -119,7 +127,8 @@ struct BenchScene {
     // holds bench/ with the program).
     static std::filesystem::path sourceRoot() {
         std::filesystem::path source = std::filesystem::path(__FILE__);
-        if (source.is_relative()) source = std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / source;
+        if (source.is_relative())
+            source = std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / source;
         return source.parent_path().parent_path();
     }
     std::filesystem::path root;
@@ -134,7 +143,8 @@ struct ShippedSkinScene : BenchScene {
         namespace fs = std::filesystem;
         fs::copy(sourceRoot() / "data" / "Korvane.data", plugData(), fs::copy_options::recursive);
         const fs::path dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-        if (fs::exists(dejavu)) fs::copy_file(dejavu, plugData() / "Data" / "Fonts" / AM_AGG_Context::kFallbackFontName);
+        if (fs::exists(dejavu))
+            fs::copy_file(dejavu, plugData() / "Data" / "Fonts" / AM_AGG_Context::kFallbackFontName);
     }
 };
 

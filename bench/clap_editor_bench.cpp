@@ -29,7 +29,9 @@ struct Scene : kbench::BenchScene {
     }
 };
 
-void BM_ClapEditorOpenToFirstFrame(benchmark::State& state) { kbench::openToFirstFrame<Scene>(state); }
+void BM_ClapEditorOpenToFirstFrame(benchmark::State& state) {
+    kbench::openToFirstFrame<Scene>(state);
+}
 BENCHMARK(BM_ClapEditorOpenToFirstFrame)->Unit(benchmark::kMillisecond);
 
 void BM_ClapEditorIdleTick(benchmark::State& state) {
@@ -39,8 +41,10 @@ void BM_ClapEditorIdleTick(benchmark::State& state) {
         state.SkipWithError("the editor did not open");
         return;
     }
-    for (int i = 0; i < 20; ++i) host.tick(); // the first frames, then nothing is dirty
-    for (auto _ : state) host.tick();
+    for (int i = 0; i < 20; ++i)
+        host.tick(); // the first frames, then nothing is dirty
+    for (auto _ : state)
+        host.tick();
     host.gui->destroy(host.plugin);
 }
 BENCHMARK(BM_ClapEditorIdleTick)->Unit(benchmark::kMicrosecond);

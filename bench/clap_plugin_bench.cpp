@@ -25,19 +25,24 @@
 
 namespace {
 
-const void* noExtension(const clap_host_t*, const char*) { return nullptr; }
+const void* noExtension(const clap_host_t*, const char*) {
+    return nullptr;
+}
 void nothing(const clap_host_t*) {}
-bool dropOutput(const clap_output_events_t*, const clap_event_header_t*) { return true; }
+bool dropOutput(const clap_output_events_t*, const clap_event_header_t*) {
+    return true;
+}
 
 struct EventList {
     std::vector<const clap_event_header_t*> events;
-    clap_input_events_t record{this,
-                               [](const clap_input_events_t* l) {
-                                   return static_cast<std::uint32_t>(static_cast<EventList*>(l->ctx)->events.size());
-                               },
-                               [](const clap_input_events_t* l, std::uint32_t i) -> const clap_event_header_t* {
-                                   return static_cast<EventList*>(l->ctx)->events[i];
-                               }};
+    clap_input_events_t record{
+        this,
+        [](const clap_input_events_t* l) {
+            return static_cast<std::uint32_t>(static_cast<EventList*>(l->ctx)->events.size());
+        },
+        [](const clap_input_events_t* l, std::uint32_t i) -> const clap_event_header_t* {
+            return static_cast<EventList*>(l->ctx)->events[i];
+        }};
 };
 
 // One instance from creation to destruction; settings (parameter events) flushed before activation.
@@ -49,7 +54,8 @@ struct BenchPlugin {
         host.get_extension = &noExtension;
         host.request_restart = host.request_process = host.request_callback = &nothing;
         clap_entry.init("/bench/Korvane.clap");
-        const auto* factory = static_cast<const clap_plugin_factory_t*>(clap_entry.get_factory(CLAP_PLUGIN_FACTORY_ID));
+        const auto* factory =
+            static_cast<const clap_plugin_factory_t*>(clap_entry.get_factory(CLAP_PLUGIN_FACTORY_ID));
         plugin = factory->create_plugin(factory, &host, "com.tavr.Korvane");
         plugin->init(plugin);
         params = static_cast<const clap_plugin_params_t*>(plugin->get_extension(plugin, CLAP_EXT_PARAMS));
@@ -94,7 +100,8 @@ struct BenchPlugin {
         channels[0] = left.data();
         channels[1] = right.data();
         EventList first;
-        for (const clap_event_note_t& n : notes) first.events.push_back(&n.header);
+        for (const clap_event_note_t& n : notes)
+            first.events.push_back(&n.header);
         p.steady_time = -1;
         p.frames_count = frames;
         p.audio_outputs = &output;
@@ -105,7 +112,8 @@ struct BenchPlugin {
         p.in_events = &none.record;
         for (int warm = 0; warm < warmBlocks; ++warm) {
             plugin->process(plugin, &p);
-            for (float x : left) level += std::fabs(x);
+            for (float x : left)
+                level += std::fabs(x);
         }
     }
     void block() {
@@ -141,11 +149,13 @@ void BM_ClapBlock512(benchmark::State& state) {
     const int held = static_cast<int>(state.range(0));
     BenchPlugin b;
     std::vector<clap_event_note_t> notes;
-    for (int n = 0; n < held; ++n) notes.push_back(noteOn(static_cast<std::uint32_t>(n % 512), n / 64, 30 + n % 64));
+    for (int n = 0; n < held; ++n)
+        notes.push_back(noteOn(static_cast<std::uint32_t>(n % 512), n / 64, 30 + n % 64));
     b.start(512, notes, 20);
-    for (auto _ : state) b.block();
-    state.counters["sec_per_frame"] = benchmark::Counter(512.0, benchmark::Counter::kIsIterationInvariantRate |
-                                                               benchmark::Counter::kInvert);
+    for (auto _ : state)
+        b.block();
+    state.counters["sec_per_frame"] = benchmark::Counter(
+        512.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_ClapVoiceCost(benchmark::State& state) {
@@ -159,20 +169,24 @@ void BM_ClapVoiceCost(benchmark::State& state) {
     }
     b.set(voices, 7.0); // "Voices" counts through a table: its last entry (7) is 16
     std::vector<clap_event_note_t> notes;
-    for (int v = 0; v < held; ++v) notes.push_back(noteOn(0, 0, 36 + (7 * v) % 60));
-    b.start(kBlock, notes, static_cast<int>(51200 / kBlock)); // past the attack: the voices hold their sustain
+    for (int v = 0; v < held; ++v)
+        notes.push_back(noteOn(0, 0, 36 + (7 * v) % 60));
+    b.start(kBlock, notes,
+            static_cast<int>(51200 / kBlock)); // past the attack: the voices hold their sustain
     if ((held > 0) != (b.level > 0.0)) state.SkipWithError("the notes held do not sound as expected");
-    for (auto _ : state) b.block();
+    for (auto _ : state)
+        b.block();
     const auto blocks = static_cast<double>(state.iterations());
     const double audioSeconds = blocks * kBlock / 48000.0;
     const auto kPerCpuSecondInverted = benchmark::Counter::kIsRate | benchmark::Counter::kInvert;
     state.counters["core_percent"] = benchmark::Counter(audioSeconds / 100.0, kPerCpuSecondInverted);
     if (held > 0) {
-        state.counters["core_percent_per_voice"] = benchmark::Counter(audioSeconds * held / 100.0, kPerCpuSecondInverted);
-        state.counters["ns_per_voice_sample"] = benchmark::Counter(blocks * kBlock * held / 1e9, kPerCpuSecondInverted);
+        state.counters["core_percent_per_voice"] =
+            benchmark::Counter(audioSeconds * held / 100.0, kPerCpuSecondInverted);
+        state.counters["ns_per_voice_sample"] =
+            benchmark::Counter(blocks * kBlock * held / 1e9, kPerCpuSecondInverted);
     }
 }
-
 
 } // namespace
 

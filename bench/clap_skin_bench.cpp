@@ -27,7 +27,9 @@ AM_AGG_ViewMan* managerOf(const clap_plugin_t* p) {
     return plugin->getEditor() ? plugin->getEditor()->getViewMan() : nullptr;
 }
 
-void BM_SkinOpenToFirstFrame(benchmark::State& state) { kbench::openToFirstFrame<SkinScene>(state); }
+void BM_SkinOpenToFirstFrame(benchmark::State& state) {
+    kbench::openToFirstFrame<SkinScene>(state);
+}
 BENCHMARK(BM_SkinOpenToFirstFrame)->Unit(benchmark::kMillisecond);
 
 // Arguments: page, scale in percent.
@@ -35,7 +37,8 @@ void BM_SkinPageFullRedraw(benchmark::State& state) {
     SkinScene scene;
     SkinHost host;
     AM_AGG_ViewMan* manager = host.open(scene.parent) ? managerOf(host.plugin) : nullptr;
-    auto* pages = manager ? dynamic_cast<AM_View_Pane*>(AM_GuiObject::findDescendantByName(manager->getTopView(), "MainPane"))
+    auto* pages = manager ? dynamic_cast<AM_View_Pane*>(
+                                AM_GuiObject::findDescendantByName(manager->getTopView(), "MainPane"))
                           : nullptr;
     if (!pages || state.range(0) >= pages->getLayerCount()) {
         state.SkipWithError("no such page");
@@ -43,12 +46,16 @@ void BM_SkinPageFullRedraw(benchmark::State& state) {
     }
     manager->setGuiScale(static_cast<float>(state.range(1)) / 100.0f);
     pages->selectLayer(static_cast<int>(state.range(0)));
-    for (int i = 0; i < 10; ++i) host.tick();
+    for (int i = 0; i < 10; ++i)
+        host.tick();
     state.SetLabel(pages->getLayerName(static_cast<int>(state.range(0))));
-    for (auto _ : state) manager->redrawAll();
+    for (auto _ : state)
+        manager->redrawAll();
     host.gui->destroy(host.plugin);
 }
-BENCHMARK(BM_SkinPageFullRedraw)->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {100, 150}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SkinPageFullRedraw)
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {100, 150}})
+    ->Unit(benchmark::kMillisecond);
 
 // One second of host timer ticks at 30 Hz on an open editor; the counter is the share of one
 // core that the editor takes. Argument: 1 with the level and CPU meters moving, 0 with nothing.
@@ -59,11 +66,13 @@ void BM_SkinIdleSecond(benchmark::State& state) {
         state.SkipWithError("the editor did not open");
         return;
     }
-    for (int i = 0; i < 20; ++i) host.tick();
+    for (int i = 0; i < 20; ++i)
+        host.tick();
     AM_AGG_ViewMan* manager = managerOf(host.plugin);
     std::vector<AM_ViewControl*> meters;
     for (const char* name : {"KvVu", "KvPeak", "KvCpu"})
-        if (auto* c = manager ? dynamic_cast<AM_ViewControl*>(AM_GuiObject::findDescendantByName(manager->getTopView(), name))
+        if (auto* c = manager ? dynamic_cast<AM_ViewControl*>(
+                                    AM_GuiObject::findDescendantByName(manager->getTopView(), name))
                               : nullptr)
             meters.push_back(c);
     double busy = 0.0;
@@ -72,12 +81,14 @@ void BM_SkinIdleSecond(benchmark::State& state) {
         for (int i = 0; i < 30; ++i) {
             // Moving meters: each redraws its own box every tick.
             if (state.range(0))
-                for (AM_ViewControl* m : meters) m->invalidate();
+                for (AM_ViewControl* m : meters)
+                    m->invalidate();
             host.tick();
         }
         busy += kbench::processCpuSeconds() - before;
     }
-    state.counters["core_share_percent"] = benchmark::Counter(100.0 * busy / static_cast<double>(state.iterations()));
+    state.counters["core_share_percent"] =
+        benchmark::Counter(100.0 * busy / static_cast<double>(state.iterations()));
     host.gui->destroy(host.plugin);
 }
 BENCHMARK(BM_SkinIdleSecond)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);

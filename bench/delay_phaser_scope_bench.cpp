@@ -48,8 +48,10 @@ template <typename Module> struct EffectBench {
         for (std::int32_t i = 0; i < module->numParameters; ++i) {
             const ParameterInfo* p = module->getParameterInfo(i);
             if (void* at = module->getParameterPointer(i); p && at) {
-                if (p->kind() == AM_ParamKind::kInteger) *static_cast<std::int32_t*>(at) = static_cast<std::int32_t>(p->defaultValue);
-                else if (p->kind() == AM_ParamKind::kFloat) *static_cast<float*>(at) = p->defaultValue;
+                if (p->kind() == AM_ParamKind::kInteger)
+                    *static_cast<std::int32_t*>(at) = static_cast<std::int32_t>(p->defaultValue);
+                else if (p->kind() == AM_ParamKind::kFloat)
+                    *static_cast<float*>(at) = p->defaultValue;
             }
         }
         module->prepare(*context);
@@ -57,7 +59,8 @@ template <typename Module> struct EffectBench {
         record.voiceState = module->voiceState;
         record.parameterBlock = module->sharedState;
         record.module = module.get();
-        for (int k = 0; k < 64; ++k) signal[k] = 0.3f * std::sin(0.05f * static_cast<float>(k));
+        for (int k = 0; k < 64; ++k)
+            signal[k] = 0.3f * std::sin(0.05f * static_cast<float>(k));
     }
     ~EffectBench() {
         module.reset();
@@ -69,16 +72,19 @@ template <typename Module> struct EffectBench {
     void run(benchmark::State& state, bool silent = false) {
         const AM_ProcessRoutine routine = module->getProcessRoutine(*context);
         const std::uint32_t saved = AM_FloatingPointGuard::controlState();
-        AM_FloatingPointGuard::setControlState(saved | AM_FloatingPointGuard::kFlushToZero | AM_FloatingPointGuard::kDenormalsAreZero);
+        AM_FloatingPointGuard::setControlState(saved | AM_FloatingPointGuard::kFlushToZero |
+                                               AM_FloatingPointGuard::kDenormalsAreZero);
         for (auto _ : state) {
-            for (int c = 0; c < 2; ++c) std::memcpy(context->work[c], silent ? silence : signal, sizeof signal);
+            for (int c = 0; c < 2; ++c)
+                std::memcpy(context->work[c], silent ? silence : signal, sizeof signal);
             std::int32_t start = 0, length = 4;
             routine(start, length, record, *context);
             benchmark::DoNotOptimize(context->work[0][5]);
         }
         AM_FloatingPointGuard::setControlState(saved);
-        state.counters["ns/frame"] = benchmark::Counter(static_cast<double>(state.iterations()) * 64.0,
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        state.counters["ns/frame"] =
+            benchmark::Counter(static_cast<double>(state.iterations()) * 64.0,
+                               benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     }
 
     BenchOwner owner;
@@ -90,7 +96,9 @@ template <typename Module> struct EffectBench {
     float silence[64] = {};
 };
 
-float rateOf(const benchmark::State& state) { return static_cast<float>(state.range(0)); }
+float rateOf(const benchmark::State& state) {
+    return static_cast<float>(state.range(0));
+}
 
 void BM_Delay(benchmark::State& state) {
     EffectBench<Mirel_Delay> b(rateOf(state));

@@ -52,8 +52,9 @@ void distortion(benchmark::State& state) {
         voice->process(start, length, pair.record, *pair.context);
         benchmark::DoNotOptimize(pair.context->work[0][63]);
     }
-    state.counters["ns/frame"] = benchmark::Counter(static_cast<double>(state.iterations()) * 64.0,
-                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns/frame"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * 64.0,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void springReverb(benchmark::State& state) {
@@ -73,11 +74,14 @@ void springReverb(benchmark::State& state) {
         benchmark::DoNotOptimize(pair.context->work[0][63]);
     }
     voice->release();
-    state.counters["ns/frame"] = benchmark::Counter(static_cast<double>(state.iterations()) * 64.0,
-                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns/frame"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * 64.0,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 } // namespace
 
-BENCHMARK(distortion)->ArgsProduct({{44100, 96000}, {0, 1, 2, 3, 4, 5}, {0, 1}})->ArgNames({"fs", "type", "post"});
+BENCHMARK(distortion)
+    ->ArgsProduct({{44100, 96000}, {0, 1, 2, 3, 4, 5}, {0, 1}})
+    ->ArgNames({"fs", "type", "post"});
 BENCHMARK(springReverb)->Arg(44100)->Arg(96000)->ArgName("fs");

@@ -8,9 +8,9 @@
 // clock through the kernel) and count partly in the measurement, so the runs with events queue
 // the next block's events for a batch of engines at once, then let each engine render its block.
 // The batch's "/0" run shows what the batch itself costs beside the single engine's loop.
-#include "engineroot/AM_AudioMan.h"
 #include "engine/AM_BlockProcessing.h"
 #include "engine/AM_MainLoopCircuit.h"
+#include "engineroot/AM_AudioMan.h"
 #include "foundation/AM_ObjectHost.h"
 #include "params/AM_AudioObjectOwner.h"
 #include "params/AM_RandomState.h"
@@ -48,9 +48,12 @@ struct BenchEngine {
         context->sampleRateDouble = 48000.0;
         context->secondsPerFrame = 1.0 / 48000.0;
         std::int32_t buffers = 1, sources = 1, circuits = 0, modules = 0;
-        objects.broadcast(nullptr, AM_ModuleFlag::kAudioModule, AM_ModuleMessage::kNumberOutputBuffers, 0, &buffers);
-        objects.broadcast(nullptr, AM_ModuleFlag::kAudioModule, AM_ModuleMessage::kNumberOutputs, 0, &sources);
-        objects.broadcast(nullptr, AM_ModuleFlag::kAudioModule, AM_ModuleMessage::kNumberCircuits, 0, &circuits);
+        objects.broadcast(nullptr, AM_ModuleFlag::kAudioModule, AM_ModuleMessage::kNumberOutputBuffers, 0,
+                          &buffers);
+        objects.broadcast(nullptr, AM_ModuleFlag::kAudioModule, AM_ModuleMessage::kNumberOutputs, 0,
+                          &sources);
+        objects.broadcast(nullptr, AM_ModuleFlag::kAudioModule, AM_ModuleMessage::kNumberCircuits, 0,
+                          &circuits);
         context->modSourceCount = sources - 1;
         context->circuitCount = circuits;
         const std::int32_t shared = main->computeSharedMemory();
@@ -61,7 +64,8 @@ struct BenchEngine {
         char* s = memory;
         char* v = memory + shared;
         main->assignMemory(v, s, *context);
-        objects.broadcast(nullptr, AM_ModuleFlag::kAudioModule, AM_ModuleMessage::kNumberModules, 0, &modules);
+        objects.broadcast(nullptr, AM_ModuleFlag::kAudioModule, AM_ModuleMessage::kNumberModules, 0,
+                          &modules);
         block = std::make_unique<AM_BlockProcessor>(host, *context, *main);
         block->setMidiChain(main);
         block->reset();
@@ -97,13 +101,14 @@ constexpr int kBatchEngines = 16;
 // are the voice side's and the duplicate pass's own costs, measured with the queue).
 template <typename Queue> void queueBlockEvents(int events, Queue&& queue) {
     for (int i = 0; i < events; ++i)
-        queue(i % 2 == 0 ? AM_MidiEventType::kController : AM_MidiEventType::kPressure, i % 16, float(i % 128), 0.5f,
-              (i * 509) % 512);
+        queue(i % 2 == 0 ? AM_MidiEventType::kController : AM_MidiEventType::kPressure, i % 16,
+              float(i % 128), 0.5f, (i * 509) % 512);
 }
 
 void countFrames(benchmark::State& state) {
     state.counters["ns_per_frame"] =
-        benchmark::Counter(512.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        benchmark::Counter(512.0 * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 512);
 }
 
@@ -131,7 +136,8 @@ void BM_EngineBlock512Events(benchmark::State& state) {
     while (state.KeepRunningBatch(kBatchEngines)) {
         state.PauseTiming();
         for (auto& e : engines)
-            queueBlockEvents(events, [&](std::int32_t type, std::int32_t channel, float key, float value, std::int32_t at) {
+            queueBlockEvents(events, [&](std::int32_t type, std::int32_t channel, float key, float value,
+                                         std::int32_t at) {
                 e->block->midiInput.receiveMidiEvent(type, channel, key, value, at);
             });
         state.ResumeTiming();
@@ -151,7 +157,9 @@ public:
     }
     std::int32_t getVoiceDataSize() override { return 0; }
     std::int32_t getSharedDataSize() override { return 8; }
-    void receiveMidiEvent(std::int32_t, std::int32_t, float, float velocity, std::int32_t) override { sum += velocity; }
+    void receiveMidiEvent(std::int32_t, std::int32_t, float, float velocity, std::int32_t) override {
+        sum += velocity;
+    }
     float sum = 0.0f;
 };
 
@@ -162,8 +170,8 @@ public:
 };
 
 // An engaged root on the latency path, rendering into the host buffers it is given.
-std::unique_ptr<BenchRoot> makeRoot(std::vector<float>& inL, std::vector<float>& inR, std::vector<float>& outL,
-                                    std::vector<float>& outR) {
+std::unique_ptr<BenchRoot> makeRoot(std::vector<float>& inL, std::vector<float>& inR,
+                                    std::vector<float>& outL, std::vector<float>& outR) {
     auto engine = std::make_unique<BenchRoot>();
     engine->engage();
     engine->applyAudioPreference(1, 1); // "BaseLatencyBuffer16" on: the latency path
@@ -197,13 +205,14 @@ void BM_EngineRootBlock512Events(benchmark::State& state) {
     const int events = static_cast<int>(state.range(0));
     std::vector<float> inL(512, 0.1f), inR(512, 0.1f), outL(512), outR(512);
     std::vector<std::unique_ptr<BenchRoot>> engines;
-    for (int i = 0; i < kBatchEngines; ++i) engines.push_back(makeRoot(inL, inR, outL, outR));
+    for (int i = 0; i < kBatchEngines; ++i)
+        engines.push_back(makeRoot(inL, inR, outL, outR));
     while (state.KeepRunningBatch(kBatchEngines)) {
         state.PauseTiming();
         for (auto& e : engines)
-            queueBlockEvents(events, [&](std::int32_t type, std::int32_t channel, float key, float value, std::int32_t at) {
-                e->receiveMidiEvent(type, channel, key, value, at);
-            });
+            queueBlockEvents(events,
+                             [&](std::int32_t type, std::int32_t channel, float key, float value,
+                                 std::int32_t at) { e->receiveMidiEvent(type, channel, key, value, at); });
         state.ResumeTiming();
         for (auto& e : engines) {
             e->process();
@@ -211,7 +220,8 @@ void BM_EngineRootBlock512Events(benchmark::State& state) {
         }
     }
     countFrames(state);
-    for (auto& e : engines) e->beforeDelete();
+    for (auto& e : engines)
+        e->beforeDelete();
 }
 
 } // namespace
@@ -220,4 +230,3 @@ BENCHMARK(BM_EngineBlock512);
 BENCHMARK(BM_EngineBlock512Events)->Arg(0)->Arg(200);
 BENCHMARK(BM_EngineRootBlock512);
 BENCHMARK(BM_EngineRootBlock512Events)->Arg(0)->Arg(200);
-

@@ -11,11 +11,14 @@ namespace {
 
 std::vector<float> signal(int n) {
     std::vector<float> v(n);
-    for (int i = 0; i < n; ++i) v[i] = static_cast<float>(std::sin(0.05 * i) + 0.25 * std::cos(0.31 * i));
+    for (int i = 0; i < n; ++i)
+        v[i] = static_cast<float>(std::sin(0.05 * i) + 0.25 * std::cos(0.31 * i));
     return v;
 }
 
-int sizeCode(int n) { return n == 1024 ? 10 : 12; }
+int sizeCode(int n) {
+    return n == 1024 ? 10 : 12;
+}
 
 void BM_AM_FFT_Forward(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));

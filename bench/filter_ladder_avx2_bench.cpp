@@ -19,16 +19,19 @@ namespace {
 constexpr int kSteps = 256;
 
 struct TwoVoices {
-    std::unique_ptr<Korvane_OscVoice> voice[2] = {std::make_unique<Korvane_OscVoice>(), std::make_unique<Korvane_OscVoice>()};
+    std::unique_ptr<Korvane_OscVoice> voice[2] = {std::make_unique<Korvane_OscVoice>(),
+                                                  std::make_unique<Korvane_OscVoice>()};
     std::vector<float> table = std::vector<float>(Korvane_OscParams::kCutoffTableSize);
     float input[kSteps];
     TwoVoices() {
         Korvane_OscParams block{};
-        for (auto& v : voice) Korvane_Osc::startFilters(*v, block, 48000.0f);
+        for (auto& v : voice)
+            Korvane_Osc::startFilters(*v, block, 48000.0f);
         Korvane_CalibrationPoint points[Korvane_FilterCalibration::kPoints + 1];
         Korvane_FilterCalibration::pointsForRate(48000.0f, 0, points);
         Korvane_Osc::buildCutoffTable(points, 96000.0f, table.data());
-        for (int i = 0; i < kSteps; ++i) input[i] = 0.5f * std::sin(0.05f * static_cast<float>(i));
+        for (int i = 0; i < kSteps; ++i)
+            input[i] = 0.5f * std::sin(0.05f * static_cast<float>(i));
     }
 };
 
@@ -45,7 +48,8 @@ namespace {
 
 [[gnu::noinline]] void steps(TwoVoices& t, bool paired) {
     using V = Korvane_Vec4;
-    alignas(16) static const float cutoff[2][4] = {{80.0f, 96.0f, 60.0f, 120.0f}, {70.0f, 90.0f, 100.0f, 50.0f}};
+    alignas(16) static const float cutoff[2][4] = {{80.0f, 96.0f, 60.0f, 120.0f},
+                                                   {70.0f, 90.0f, 100.0f, 50.0f}};
     const V drive[2] = {V::set(1.0f, 1.5f, 1.0f, 2.0f), V::set(1.2f, 1.0f, 1.0f, 1.5f)};
     const V resonance[2] = {V::set(0.4f, 1.2f, 0.0f, 1.8f), V::set(1.0f, 0.6f, 1.5f, 0.2f)};
     const V resonanceMod[2] = {V::splat(0.0f), V::splat(0.0f)};
@@ -83,16 +87,21 @@ void twoVoices(benchmark::State& state, bool paired) {
         benchmark::DoNotOptimize(t.voice[0]->sourceValues[Korvane_ModSource::kLowpass1]);
         benchmark::DoNotOptimize(t.voice[1]->sourceValues[Korvane_ModSource::kLowpass1]);
     }
-    state.counters["ns_per_voice_step"] = benchmark::Counter(2.0 * kSteps * static_cast<double>(state.iterations()),
-                                                             benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_voice_step"] =
+        benchmark::Counter(2.0 * kSteps * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 #else
     (void)paired;
     state.SkipWithError("not built for this processor family");
 #endif
 }
 
-void BM_LadderStepAvx2_TwoVoices_OneAfterTheOther(benchmark::State& state) { twoVoices(state, false); }
-void BM_LadderStepAvx2_TwoVoices_Paired(benchmark::State& state) { twoVoices(state, true); }
+void BM_LadderStepAvx2_TwoVoices_OneAfterTheOther(benchmark::State& state) {
+    twoVoices(state, false);
+}
+void BM_LadderStepAvx2_TwoVoices_Paired(benchmark::State& state) {
+    twoVoices(state, true);
+}
 BENCHMARK(BM_LadderStepAvx2_TwoVoices_OneAfterTheOther);
 BENCHMARK(BM_LadderStepAvx2_TwoVoices_Paired);
 

@@ -19,7 +19,8 @@ const std::filesystem::path kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans
 std::string line() {
     std::string text;
     const std::string words = "Cutoff Resonance Drive Attack Decay Sustain Release ";
-    while (text.size() < 250) text += words;
+    while (text.size() < 250)
+        text += words;
     text.resize(250);
     return text;
 }
@@ -57,8 +58,10 @@ void BM_MeasureText(benchmark::State& state) {
     AM_AGG_Context c(16, 16);
     textContext(c, font, state.range(0) != 0);
     std::string text;
-    for (int i = 0; i < 4; ++i) text += line();
-    for (auto _ : state) benchmark::DoNotOptimize(c.getTextWidth(text.c_str()));
+    for (int i = 0; i < 4; ++i)
+        text += line();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(c.getTextWidth(text.c_str()));
     state.SetItemsProcessed(state.iterations() * 1000);
     state.SetLabel(state.range(0) ? "antialiased" : "monochrome");
 }
@@ -71,7 +74,8 @@ void BM_DrawText(benchmark::State& state) {
     textContext(c, font, state.range(0) != 0);
     const std::string text = line();
     for (auto _ : state) {
-        for (int i = 0; i < 4; ++i) c.drawText(text.c_str(), {0, 20.0f * i, 2400, 20}, 0);
+        for (int i = 0; i < 4; ++i)
+            c.drawText(text.c_str(), {0, 20.0f * i, 2400, 20}, 0);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * 1000);
@@ -95,7 +99,8 @@ BENCHMARK(BM_FlushWindow);
 
 void BM_DrawPixmapBilinear(benchmark::State& state) {
     std::vector<uint32_t> image(512 * 512);
-    for (int i = 0; i < 512 * 512; ++i) image[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
+    for (int i = 0; i < 512 * 512; ++i)
+        image[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
     const AM_PixelMapRef ref{image.data(), 512, 512, 512, false};
     AM_AGG_Context c(1200, 800);
     for (auto _ : state) {

@@ -34,7 +34,8 @@ void BM_Context_Redraw(benchmark::State& state) {
     const std::vector<AM_Point> panel{{0, 0}, {kWidth, 0}, {kWidth, kHeight}, {0, kHeight}};
     std::vector<std::vector<AM_Point>> discs, polygons;
     for (int i = 0; i < 100; ++i) {
-        const float x = 60.0f + static_cast<float>((i % 10) * 110), y = 50.0f + static_cast<float>((i / 10) * 75);
+        const float x = 60.0f + static_cast<float>((i % 10) * 110),
+                    y = 50.0f + static_cast<float>((i / 10) * 75);
         discs.push_back(regular(48, x + 0.3f, y + 0.7f, 28.5f));
         polygons.push_back(regular(5 + i % 4, x + 20.1f, y + 10.4f, 18.0f, 0.1f * i));
     }
@@ -74,7 +75,8 @@ void BM_BlendPixel(benchmark::State& state) {
     std::vector<uint32_t> row(4096, 0xC0806040u);
     uint32_t source = 0x80402010u;
     for (auto _ : state) {
-        for (uint32_t& px : row) AM_blendPixel(&px, source, mode);
+        for (uint32_t& px : row)
+            AM_blendPixel(&px, source, mode);
         source ^= 0x00010101u;
         benchmark::DoNotOptimize(row.data());
         benchmark::ClobberMemory();

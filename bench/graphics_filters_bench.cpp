@@ -16,7 +16,8 @@ std::vector<AM_Point> cable(int n) {
     std::vector<AM_Point> p;
     for (int i = 0; i < n; ++i) {
         const float t = static_cast<float>(i) / static_cast<float>(n - 1);
-        p.push_back({100.0f + 1000.0f * t, 150.0f + 420.0f * t * (1.0f - t) * 4.0f * 0.5f + 3.0f * std::sin(40.0f * t)});
+        p.push_back({100.0f + 1000.0f * t,
+                     150.0f + 420.0f * t * (1.0f - t) * 4.0f * 0.5f + 3.0f * std::sin(40.0f * t)});
     }
     return p;
 }
@@ -24,7 +25,8 @@ std::vector<AM_Point> cable(int n) {
 void fillLayer(AM_Context& c) {
     c.resize(kWidth, kHeight);
     std::uint32_t* px = c.getPixels();
-    for (int i = 0; i < kWidth * kHeight; ++i) px[i] = (i * 2654435761u) | 0xFF000000u;
+    for (int i = 0; i < kWidth * kHeight; ++i)
+        px[i] = (i * 2654435761u) | 0xFF000000u;
 }
 
 void BM_StrokeCable(benchmark::State& state) {

@@ -31,15 +31,18 @@ void appendBytes(png_structp png, png_bytep data, png_size_t length) {
         return {};
     }
     png_set_write_fn(png, &file, appendBytes, nullptr);
-    png_set_IHDR(png, info, side, side, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, side, side, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     std::vector<uint8_t> row(static_cast<std::size_t>(side) * 4);
     for (int y = 0; y < side; ++y) {
         for (int x = 0; x < side; ++x) {
             uint8_t* p = &row[static_cast<std::size_t>(x) * 4];
             p[0] = static_cast<uint8_t>(x * 255 / side), p[1] = static_cast<uint8_t>(y * 255 / side);
-            p[2] = static_cast<uint8_t>((x ^ y) & 0xFF), p[3] = static_cast<uint8_t>(((x - side / 2) * (x - side / 2) + (y - side / 2) * (y - side / 2)) < side * side / 5 ? 255 : 0);
+            p[2] = static_cast<uint8_t>((x ^ y) & 0xFF),
+            p[3] = static_cast<uint8_t>(
+                ((x - side / 2) * (x - side / 2) + (y - side / 2) * (y - side / 2)) < side * side / 5 ? 255
+                                                                                                      : 0);
         }
         png_write_row(png, row.data());
     }
@@ -87,13 +90,15 @@ struct ScaledDraw {
 
 void BM_DrawScaledFromCachedCopy(benchmark::State& state) {
     ScaledDraw s;
-    for (auto _ : state) s.graphic->draw(s.target, {0, 0, 300, 300}, 1.0f);
+    for (auto _ : state)
+        s.graphic->draw(s.target, {0, 0, 300, 300}, 1.0f);
 }
 BENCHMARK(BM_DrawScaledFromCachedCopy)->Unit(benchmark::kMicrosecond);
 
 void BM_DrawScaledResampling(benchmark::State& state) {
     ScaledDraw s;
-    for (auto _ : state) s.target.drawGraphic(*s.graphic, {0, 0, 300, 300});
+    for (auto _ : state)
+        s.target.drawGraphic(*s.graphic, {0, 0, 300, 300});
 }
 BENCHMARK(BM_DrawScaledResampling)->Unit(benchmark::kMicrosecond);
 

@@ -16,8 +16,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -30,12 +30,13 @@ public:
     std::optional<std::string> readPreference(const std::string&, const std::string&, std::int32_t) override {
         return std::nullopt;
     }
-    void storePreference(const std::string&, const std::string&, const std::string&, std::int32_t, std::int32_t,
-                         bool) override {}
+    void storePreference(const std::string&, const std::string&, const std::string&, std::int32_t,
+                         std::int32_t, bool) override {}
     AM_PreferencesView* preferences() override { return nullptr; }
     AM_IdleTaskList* idleTasks() override { return nullptr; }
     void queueMessageBox(const std::string&, const std::string&) override {}
-    std::string askQuestion(const std::string&, const std::string&, const std::vector<std::string>& labels) override {
+    std::string askQuestion(const std::string&, const std::string&,
+                            const std::vector<std::string>& labels) override {
         return labels.empty() ? std::string() : labels.back();
     }
     void beginUndoStep() override {}
@@ -77,9 +78,12 @@ struct BenchLibrary {
         PresetFolder* many = root->adoptChild(std::make_unique<PresetFSFolder>("Many", dir / "Many"));
         // 500 rows: 50 groups of 9 sub-folders, all open.
         for (int g = 0; g < 50; ++g) {
-            PresetFolder* group = root->adoptChild(std::make_unique<PresetVirtualFolder>("Group " + std::to_string(g), std::nullopt));
+            PresetFolder* group = root->adoptChild(
+                std::make_unique<PresetVirtualFolder>("Group " + std::to_string(g), std::nullopt));
             group->setExpanded(true);
-            for (int s = 0; s < 9; ++s) group->adoptChild(std::make_unique<PresetVirtualFolder>("Folder " + std::to_string(s), std::nullopt));
+            for (int s = 0; s < 9; ++s)
+                group->adoptChild(
+                    std::make_unique<PresetVirtualFolder>("Folder " + std::to_string(s), std::nullopt));
         }
         list.selectFolder(many, false);
     }
@@ -115,7 +119,8 @@ void BM_PresetSelectorHitTests(benchmark::State& state) {
     selector.paint(context);
     long long sum = 0;
     for (auto _ : state) {
-        for (int y = 0; y < 600; y += 7) sum += selector.hitTest(static_cast<float>(y % 780), static_cast<float>(y));
+        for (int y = 0; y < 600; y += 7)
+            sum += selector.hitTest(static_cast<float>(y % 780), static_cast<float>(y));
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * 86);

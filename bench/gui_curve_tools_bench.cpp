@@ -32,9 +32,15 @@ UnoSpline::Array dense(int count, float phase) {
 class Colours : public AM_IViewMan {
 public:
     Colours() {
-        for (const auto& [name, rgba] : std::vector<std::pair<const char*, uint32_t>>{
-                 {"green", 0x40E060FF}, {"orange", 0xFF9020FF}, {"white", 0xFFFFFFFF}, {"trans white", 0xFFFFFF80},
-                 {"grey", 0x808080FF}, {"blue", 0x4080FFFF}, {"yellow", 0xFFE040FF}, {"red", 0xFF3030FF}})
+        for (const auto& [name, rgba] :
+             std::vector<std::pair<const char*, uint32_t>>{{"green", 0x40E060FF},
+                                                           {"orange", 0xFF9020FF},
+                                                           {"white", 0xFFFFFFFF},
+                                                           {"trans white", 0xFFFFFF80},
+                                                           {"grey", 0x808080FF},
+                                                           {"blue", 0x4080FFFF},
+                                                           {"yellow", 0xFFE040FF},
+                                                           {"red", 0xFF3030FF}})
             list.push_back(std::make_unique<AM_Colour>(this, name, rgba));
     }
     int32_t nextRunningNumber() override { return n++; }
@@ -50,7 +56,8 @@ public:
 
 void BM_PointToolDragStep(benchmark::State& state) {
     auto curve = std::make_unique<UnoSpline::Array>(dense(256, 0));
-    for (int i = 100; i < 140; ++i) curve->points[i].flags |= UnoSpline::Selected;
+    for (int i = 100; i < 140; ++i)
+        curve->points[i].flags |= UnoSpline::Selected;
     curve->markSelectedSegments();
     auto snapshot = std::make_unique<UnoSpline::Array>(*curve);
     UNO_Point_Tool tool;
@@ -75,7 +82,8 @@ void BM_PaintToolDragStep(benchmark::State& state) {
     tool.curve = curve.get();
     tool.mouseDown({0.1f, 0.5f});
     // A stroke of 100 samples so far, then one more step per iteration.
-    for (int i = 1; i <= 100; ++i) tool.mouseDrag({0.1f + 0.005f * i, 0.5f + 0.3f * std::sin(0.1f * i)});
+    for (int i = 1; i <= 100; ++i)
+        tool.mouseDrag({0.1f + 0.005f * i, 0.5f + 0.3f * std::sin(0.1f * i)});
     const auto samples = tool.samples;
     const int reduced = tool.reducedUpTo;
     for (auto _ : state) {
@@ -96,7 +104,8 @@ void BM_EditControllerPaint(benchmark::State& state) {
     UNO_Curve_EditController edit;
     auto curve = std::make_unique<UnoSpline::Array>(dense(256, 0));
     auto guide = std::make_unique<UnoSpline::Array>(dense(64, 1));
-    for (int i = 0; i < 256; i += 2) curve->points[i].flags |= UnoSpline::Selected;
+    for (int i = 0; i < 256; i += 2)
+        curve->points[i].flags |= UnoSpline::Selected;
     edit.standardTools = &standard;
     edit.setGrid(&grid);
     edit.guides = {guide.get()};

@@ -47,7 +47,10 @@ static void BM_TrailStyle(benchmark::State& state) {
         benchmark::DoNotOptimize(layer.data());
     }
 }
-BENCHMARK(BM_TrailStyle)->Arg(AM_DataGraphStyle::Glow)->Arg(AM_DataGraphStyle::Fire)->Arg(AM_DataGraphStyle::Wind);
+BENCHMARK(BM_TrailStyle)
+    ->Arg(AM_DataGraphStyle::Glow)
+    ->Arg(AM_DataGraphStyle::Fire)
+    ->Arg(AM_DataGraphStyle::Wind);
 
 static void BM_RenderBlock(benchmark::State& state) {
     const int graphs = 8, points = 1000;
@@ -72,7 +75,8 @@ static void BM_RenderBlock(benchmark::State& state) {
     for (auto _ : state) {
         AM_RenderData::parse(block.data(), block.size(), data);
         for (const AM_RenderGraph& g : data.graphs)
-            AM_MultiDataGraph::mapPoints(data.config, g.points.data(), g.pointCount(), 460.0f, 256.0f, mapped.data());
+            AM_MultiDataGraph::mapPoints(data.config, g.points.data(), g.pointCount(), 460.0f, 256.0f,
+                                         mapped.data());
         benchmark::DoNotOptimize(mapped.data());
     }
 }
@@ -86,9 +90,10 @@ constexpr std::size_t kBenchRenderBytes = 68 + 8 * (36 + 4 + 8 * 1000);
 class GraphBenchModule : public ktest::TestModule {
 public:
     explicit GraphBenchModule(AM_AudioObjectOwner* owner)
-        : ktest::TestModule(owner, "Bench: Bench",
-                            {ParameterInfo("Scope", "Scope", 260, 0, 1536, 0, ""),
-                             ParameterInfo("Render", "Render", 4, 0, static_cast<float>(kBenchRenderBytes), 0, "")}),
+        : ktest::TestModule(
+              owner, "Bench: Bench",
+              {ParameterInfo("Scope", "Scope", 260, 0, 1536, 0, ""),
+               ParameterInfo("Render", "Render", 4, 0, static_cast<float>(kBenchRenderBytes), 0, "")}),
           scope(1536), render(kBenchRenderBytes) {}
     void* getParameterPointer(std::int32_t i) override {
         if (i == 0) return scope.data();
@@ -116,7 +121,8 @@ struct GraphBenchRig {
 void BM_DataGraphTickAndPaint(benchmark::State& state) {
     GraphBenchRig b;
     for (int k = 0; k < 512; ++k)
-        b.module->scope[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(127 + 100 * std::sin(k * 0.05));
+        b.module->scope[static_cast<std::size_t>(k)] =
+            static_cast<std::uint8_t>(127 + 100 * std::sin(k * 0.05));
     auto* graph = b.add(new AM_View_DataGraph(&b.rig.viewMan, {0, 0, 230, 128}));
     graph->setLayerScale(2.0f);
     graph->setColour(b.rig.viewMan.addNamedColour("value", 0x4FA3E0FF), AM_View_DataGraph::kValue);
@@ -134,8 +140,12 @@ void BM_DataGraphTickAndPaint(benchmark::State& state) {
     AM_View_DataGraph::setStyle(AM_DataGraphStyle::Glow);
 }
 BENCHMARK(BM_DataGraphTickAndPaint)
-    ->Arg(AM_DataGraphStyle::Eco)->Arg(AM_DataGraphStyle::Fast)->Arg(AM_DataGraphStyle::Glow)
-    ->Arg(AM_DataGraphStyle::Fire)->Arg(AM_DataGraphStyle::Wind)->Unit(benchmark::kMicrosecond);
+    ->Arg(AM_DataGraphStyle::Eco)
+    ->Arg(AM_DataGraphStyle::Fast)
+    ->Arg(AM_DataGraphStyle::Glow)
+    ->Arg(AM_DataGraphStyle::Fire)
+    ->Arg(AM_DataGraphStyle::Wind)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_MultiDataGraphTickAndPaint(benchmark::State& state) {
     GraphBenchRig b;
@@ -174,6 +184,8 @@ void BM_MultiDataGraphTickAndPaint(benchmark::State& state) {
     AM_View_MultiDataGraph::setStyle(AM_DataGraphStyle::Fast);
 }
 BENCHMARK(BM_MultiDataGraphTickAndPaint)
-    ->Arg(AM_DataGraphStyle::Fast)->Arg(AM_DataGraphStyle::Glow)->Unit(benchmark::kMicrosecond);
+    ->Arg(AM_DataGraphStyle::Fast)
+    ->Arg(AM_DataGraphStyle::Glow)
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -23,7 +23,8 @@ std::string skinScript() {
                        "PROPERTY control='MainPane' name='colours' id='0' value='Back'\n";
     char line[256];
     for (int g = 0; g < kGroups; ++g) {
-        std::snprintf(line, sizeof line, "CONTROL type='Pane' name='g%d' bounds='%d %d 90 70' parent='MainPane'\n", g,
+        std::snprintf(line, sizeof line,
+                      "CONTROL type='Pane' name='g%d' bounds='%d %d 90 70' parent='MainPane'\n", g,
                       (g % 10) * 100, (g / 10) * 80);
         text += line;
         for (int c = 0; c < kPerGroup; ++c) {

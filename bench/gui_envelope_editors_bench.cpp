@@ -15,10 +15,11 @@
 namespace {
 
 void buildBlocks(ktest::TestEngine& e) {
-    e.addModule(new keditor::BlockModule(&e, "Ed: Editors",
-                                         {ParameterInfo("M1", "MSEG One", 1284, 0, 560, 0, ""),
-                                          ParameterInfo("M2", "MSEG Two", 1284, 0, 560, 0, ""),
-                                          ParameterInfo("Seg", "Segments", AM_ParamKind::kComplex, 0, 904, 0, "")}));
+    e.addModule(
+        new keditor::BlockModule(&e, "Ed: Editors",
+                                 {ParameterInfo("M1", "MSEG One", 1284, 0, 560, 0, ""),
+                                  ParameterInfo("M2", "MSEG Two", 1284, 0, 560, 0, ""),
+                                  ParameterInfo("Seg", "Segments", AM_ParamKind::kComplex, 0, 904, 0, "")}));
 }
 
 MSEGEnvelope fullEnvelope() {
@@ -26,7 +27,8 @@ MSEGEnvelope fullEnvelope() {
     e.numSegments = 32;
     e.loopStart = 4, e.loopEnd = 28;
     for (int i = 0; i <= 32; ++i)
-        e.points[i] = {static_cast<float>(i) * 2, (i % 3) * 0.4f, (i % 2) ? 0.5f : 0.0f, (i % 2) ? 0.0f : -0.4f};
+        e.points[i] = {static_cast<float>(i) * 2, (i % 3) * 0.4f, (i % 2) ? 0.5f : 0.0f,
+                       (i % 2) ? 0.0f : -0.4f};
     return e;
 }
 
@@ -34,7 +36,8 @@ void BM_MultiStagePaint(benchmark::State& state) {
     keditor::EditorRig r{buildBlocks};
     AM_Colour* c = r.viewMan.addNamedColour("c", 0x8FD3FFFF);
     auto* ms = r.add(new AM_View_MultiStage(&r.viewMan, {0, 0, 400, 200}));
-    for (int slot = 0; slot < AM_View_MultiStage::kColourCount; ++slot) ms->setColour(c, slot);
+    for (int slot = 0; slot < AM_View_MultiStage::kColourCount; ++slot)
+        ms->setColour(c, slot);
     ms->connectParameterPort(0, r.param("Ed", "M1"));
     ms->connectParameterPort(1, r.param("Ed", "M2"));
     const MSEGEnvelope e = fullEnvelope();
@@ -55,11 +58,13 @@ void BM_SegmentEnvelopePaintRatchetsClipped(benchmark::State& state) {
     keditor::EditorRig r{buildBlocks};
     AM_Colour* c = r.viewMan.addNamedColour("c", 0x8FD3FFFF);
     auto* se = r.add(new AM_View_SegmentEnvelope(&r.viewMan, {0, 0, 512, 128}));
-    for (int slot = 0; slot < AM_View_SegmentEnvelope::kColourCount; ++slot) se->setColour(c, slot);
+    for (int slot = 0; slot < AM_View_SegmentEnvelope::kColourCount; ++slot)
+        se->setColour(c, slot);
     se->connectParameterPort(0, r.param("Ed", "Seg"));
     se->hexagonClip = 8;
     SegmentEnvelopeData d;
-    for (int i = 0; i < 32; ++i) d.active[i] = 1, d.waveType[i] = i % 3, d.ratchet[i] = 4;
+    for (int i = 0; i < 32; ++i)
+        d.active[i] = 1, d.waveType[i] = i % 3, d.ratchet[i] = 4;
     r.arrive("Ed", "Seg", &d);
     AM_AGG_Context context(512, 128);
     for (auto _ : state) {

@@ -51,9 +51,12 @@ void BM_GenericEQPaintAtTwiceTheDesignSize(benchmark::State& state) {
     v->setColour(b.colour("meter", 0xFFB030FF), AM_View_GenericEQ_View::kMeter);
     v->setColour(b.colour("ring", 0xFFFFFFFF), AM_View_GenericEQ_View::kHandleOutline);
     for (int k = 0; k < AM_View_GenericEQ_View::kMaxBands; ++k) {
-        v->setColour(b.colour(("fill" + std::to_string(k)).c_str(), 0x40A0FF50), AM_View_GenericEQ_View::kFill1 + k);
-        v->setColour(b.colour(("line" + std::to_string(k)).c_str(), 0x40A0FFFF), AM_View_GenericEQ_View::kOutline1 + k);
-        v->setColour(b.colour(("handle" + std::to_string(k)).c_str(), 0x40A0FFFF), AM_View_GenericEQ_View::kHandle1 + k);
+        v->setColour(b.colour(("fill" + std::to_string(k)).c_str(), 0x40A0FF50),
+                     AM_View_GenericEQ_View::kFill1 + k);
+        v->setColour(b.colour(("line" + std::to_string(k)).c_str(), 0x40A0FFFF),
+                     AM_View_GenericEQ_View::kOutline1 + k);
+        v->setColour(b.colour(("handle" + std::to_string(k)).c_str(), 0x40A0FFFF),
+                     AM_View_GenericEQ_View::kHandle1 + k);
         const float f = 10.0f + 11.0f * static_cast<float>(k), g = k % 2 ? -8.0f : 9.0f, q = 40.0f;
         v->setPortValue(k, &f), v->setPortValue(8 + k, &g), v->setPortValue(16 + k, &q);
         v->setPortValue(25 + k, &f), v->setPortValue(33 + k, &g), v->setPortValue(41 + k, &q);

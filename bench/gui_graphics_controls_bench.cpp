@@ -1,10 +1,10 @@
 // What a pane's cache rebuild costs with the filter, noise and shading controls (milliseconds):
 // a standard filter, a shadow and a bump filter over a 400 x 300 pane; Perlin noise with 8 octaves
 // over 400 x 300; a 200 x 200 primitive under 4 soft-shadowing lights and 3 other primitives.
+#include "controls/AM_ViewShading.h"
 #include "controls/AM_View_BumpFilter.h"
 #include "controls/AM_View_Shadow.h"
 #include "controls/AM_View_StandardFilter.h"
-#include "controls/AM_ViewShading.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_PerlinNoise.h"
 
@@ -73,7 +73,8 @@ void BM_PrimitiveUnderSoftLights(benchmark::State& state) {
     shaded.extent2 = 0.48f;
     std::vector<std::unique_ptr<AM_ViewPrimitive>> others;
     for (int i = 0; i < 3; ++i) {
-        others.push_back(std::make_unique<AM_ViewPrimitive>(nullptr, AM_Rect{40.0f + 50.0f * i, 40.0f, 30.0f, 30.0f}));
+        others.push_back(
+            std::make_unique<AM_ViewPrimitive>(nullptr, AM_Rect{40.0f + 50.0f * i, 40.0f, 30.0f, 30.0f}));
         others.back()->baseShape = AM_ViewPrimitive::kSphere;
         others.back()->extrusion = 40.0f;
     }
@@ -87,7 +88,8 @@ void BM_PrimitiveUnderSoftLights(benchmark::State& state) {
         context.addLight(lights.back().get(), nullptr, nullptr);
     }
     context.addPrimitive(&shaded, nullptr, nullptr);
-    for (auto& p : others) context.addPrimitive(p.get(), nullptr, nullptr);
+    for (auto& p : others)
+        context.addPrimitive(p.get(), nullptr, nullptr);
     for (auto _ : state) {
         shaded.render(context);
         benchmark::DoNotOptimize(context.getPixels());

@@ -33,7 +33,9 @@ public:
     }
     const char* getTypeName() const override { return "LearnableBench"; }
     bool isMidiLearnable() const override { return true; }
-    void collectLearnableParameters(std::vector<const ParameterInfo*>& list) override { list.push_back(parameter); }
+    void collectLearnableParameters(std::vector<const ParameterInfo*>& list) override {
+        list.push_back(parameter);
+    }
     const ParameterInfo* parameter;
 };
 
@@ -47,12 +49,14 @@ struct OverlayBench {
         for (int i = 0; i < 200; ++i) {
             parameters.emplace_back("P", "P", AM_ParamKind::kFloat, 0.0f, 1.0f, 0.0f, "");
             parameters.back().ParamID = static_cast<std::uint32_t>(i + 1);
-            const float x = 10.0f + static_cast<float>(i % 20) * 48.0f, y = 60.0f + static_cast<float>(i / 20) * 52.0f;
+            const float x = 10.0f + static_cast<float>(i % 20) * 48.0f,
+                        y = 60.0f + static_cast<float>(i / 20) * 52.0f;
             top->addChild(new LearnableBenchControl(manager.get(), {x, y, 40, 40}, &parameters.back()),
                           AM_ViewControl::kAllLayers, false);
         }
         for (int i = 0; i < 4; ++i) {
-            auto* tabs = new AM_View_LayerSelector(manager.get(), {10.0f + 240.0f * static_cast<float>(i), 10, 200, 20});
+            auto* tabs = new AM_View_LayerSelector(manager.get(),
+                                                   {10.0f + 240.0f * static_cast<float>(i), 10, 200, 20});
             tabs->throughMidiLearn = true;
             top->addChild(tabs, AM_ViewControl::kAllLayers, false);
         }
@@ -86,8 +90,12 @@ void overlayDraw(benchmark::State& state, bool rebuilt) {
     state.counters["controls"] = static_cast<double>(b.pane->getLearnableControls().size());
 }
 
-void BM_MidiLearnOverlayCached(benchmark::State& state) { overlayDraw(state, false); }
-void BM_MidiLearnOverlayRebuilt(benchmark::State& state) { overlayDraw(state, true); }
+void BM_MidiLearnOverlayCached(benchmark::State& state) {
+    overlayDraw(state, false);
+}
+void BM_MidiLearnOverlayRebuilt(benchmark::State& state) {
+    overlayDraw(state, true);
+}
 
 void BM_GridDraw16x4WithCurves(benchmark::State& state) {
     BenchInterface vi;

@@ -1,11 +1,11 @@
 // Layout passes and label repaints: a full pass of a vertical stack of 500 labels and of a line
 // flow of 1,000 children, and painting a panel of 200 truncated labels after the first paint (the
 // shortened texts are kept, so a repaint does no shortening work).
-#include "layout/AM_View_Label.h"
 #include "graphics/AM_AGG_Context.h"
 #include "gui/ViewControlRig.h"
 #include "layout/AM_LayoutLineFlow.h"
 #include "layout/AM_LayoutStack.h"
+#include "layout/AM_View_Label.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,7 +20,8 @@ void noBenchModules(ktest::TestEngine&) {}
 void useBenchFont() {
 #ifdef KORVANE_DEJAVU_SANS
     static const std::filesystem::path folder = [] {
-        const std::filesystem::path dir = std::filesystem::temp_directory_path() / "korvane-layout-bench-fonts";
+        const std::filesystem::path dir =
+            std::filesystem::temp_directory_path() / "korvane-layout-bench-fonts";
         std::filesystem::create_directories(dir);
         std::error_code ignored;
         std::filesystem::copy_file(KORVANE_DEJAVU_SANS, dir / "Vera.ttf",
@@ -54,7 +55,8 @@ void BM_StackPass500Labels(benchmark::State& state) {
     for (int i = 0; i < 500; ++i) {
         auto* label = b.add(stack, new AM_View_Label(&b.rig.viewMan, {0, 0, 200, 12}));
         if (i % 2) label->setResizeTypeV(AM_Layout::ResizeSetable::kFlexible);
-        label->setResizeTypeH(i % 3 == 0 ? AM_Layout::ResizeSetable::kFlexible : AM_Layout::ResizeSetable::kFixed);
+        label->setResizeTypeH(i % 3 == 0 ? AM_Layout::ResizeSetable::kFlexible
+                                         : AM_Layout::ResizeSetable::kFixed);
     }
     AM_Context context;
     for (auto _ : state) {
@@ -73,7 +75,8 @@ void BM_LineFlowPass1000Children(benchmark::State& state) {
     flow->setItemSpacing(3);
     flow->setMargins(5, 5);
     for (int i = 0; i < 1000; ++i)
-        b.add(flow, new kvc::TestControl(&b.rig.viewMan, {0, 0, 20.0f + static_cast<float>(i % 7) * 5.0f, 14}));
+        b.add(flow,
+              new kvc::TestControl(&b.rig.viewMan, {0, 0, 20.0f + static_cast<float>(i % 7) * 5.0f, 14}));
     AM_Context context;
     for (auto _ : state) {
         flow->layout(context, {0, 0, 2000, 8000});
@@ -104,7 +107,8 @@ void BM_RepaintPanelOf200TruncatedLabels(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     int shortened = 0;
-    for (const AM_View_Label* label : labels) shortened += label->getShownText().empty() ? 0 : 1;
+    for (const AM_View_Label* label : labels)
+        shortened += label->getShownText().empty() ? 0 : 1;
     state.counters["labels kept truncated"] = shortened;
     state.SetItemsProcessed(state.iterations() * 200);
 }

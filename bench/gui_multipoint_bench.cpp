@@ -32,7 +32,8 @@ void BM_StripRefreshPeaks(benchmark::State& state) {
     fillFullSet(editor);
     for (auto _ : state) {
         float sum = 0.0f;
-        for (int w = 0; w < kWaves; ++w) sum += editor.getWavePeaks(w, 20)[7];
+        for (int w = 0; w < kWaves; ++w)
+            sum += editor.getWavePeaks(w, 20)[7];
         benchmark::DoNotOptimize(sum);
     }
 }
@@ -44,7 +45,8 @@ void BM_EditorPaint32Points(benchmark::State& state) {
     fillFullSet(editor);
     std::unique_ptr<AM_Colour> colours[8];
     for (int i = 0; i < 8; ++i) {
-        colours[i] = std::make_unique<AM_Colour>(&viewMan, "c", 0x20406080u + static_cast<uint32_t>(i) * 0x10101000u);
+        colours[i] =
+            std::make_unique<AM_Colour>(&viewMan, "c", 0x20406080u + static_cast<uint32_t>(i) * 0x10101000u);
         editor.setColour(colours[i].get(), i);
     }
     editor.setColour(nullptr, AM_View_Multipoint::kText);

@@ -15,12 +15,15 @@ namespace {
 class BenchToolBox : public iPaletteClient {
 public:
     BenchToolBox() {
-        for (int g = 0; g < 10; ++g) names.push_back("Group " + std::to_string(g));
+        for (int g = 0; g < 10; ++g)
+            names.push_back("Group " + std::to_string(g));
         for (int i = 0; i < 150; ++i) {
             PaletteItem item;
             item.identifier = i + 1;
             item.group = i / 15;
-            item.kind = i % 5 == 0 ? PaletteItem::kToggle : i % 7 == 0 ? PaletteItem::kInteger : PaletteItem::kButton;
+            item.kind = i % 5 == 0   ? PaletteItem::kToggle
+                        : i % 7 == 0 ? PaletteItem::kInteger
+                                     : PaletteItem::kButton;
             item.maximum = 16;
             item.column = i % 11 == 0 ? PaletteItem::kTwo : PaletteItem::kDefault;
             char label[32];
@@ -42,7 +45,8 @@ struct BenchPalette {
         palette->setColour(&heading, AM_View_Palette::kHeaderBack);
         palette->setColour(&text, AM_View_Palette::kCellText);
         AM_View_Palette::connectClient(palette.get(), &client, true);
-        for (PaletteItem* item : palette->getItems()) item->opacity = 1.0f;
+        for (PaletteItem* item : palette->getItems())
+            item->opacity = 1.0f;
     }
     ~BenchPalette() { AM_View_Palette::connectClient(palette.get(), &client, false); }
     AM_Colour back{nullptr, "back", 0x1d2127ffu}, cell{nullptr, "cell", 0x2a3039ffu},

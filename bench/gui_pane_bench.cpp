@@ -14,7 +14,8 @@ namespace {
 
 class PaneBenchChild : public AM_ViewControl {
 public:
-    PaneBenchChild(AM_IViewMan* manager, const AM_Rect& rect, uint32_t rgba) : AM_ViewControl(manager, rect), fill(rgba) {
+    PaneBenchChild(AM_IViewMan* manager, const AM_Rect& rect, uint32_t rgba)
+        : AM_ViewControl(manager, rect), fill(rgba) {
         setupColoursAndGraphics(0, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, false);
     }
     const char* getTypeName() const override { return "PaneBenchChild"; }
@@ -38,8 +39,10 @@ struct PaneBench {
         if (twoLayers) pane->createLayer();
         // 20 x 10 children of 50 x 60.
         for (int i = 0; i < 200; ++i) {
-            const float x = 10.0f + static_cast<float>(i % 20) * 60.0f, y = 10.0f + static_cast<float>(i / 20) * 70.0f;
-            auto* c = new PaneBenchChild(manager.get(), {x, y, 50, 60}, 0x4080C0FFu + static_cast<uint32_t>(i) * 0x100u);
+            const float x = 10.0f + static_cast<float>(i % 20) * 60.0f,
+                        y = 10.0f + static_cast<float>(i / 20) * 70.0f;
+            auto* c = new PaneBenchChild(manager.get(), {x, y, 50, 60},
+                                         0x4080C0FFu + static_cast<uint32_t>(i) * 0x100u);
             pane->addChild(c, twoLayers ? (1u << (i % 2)) : AM_ViewControl::kAllLayers, false);
         }
         pane->setVisible(true, AM_ViewControl::kAllLayers, false);
@@ -65,8 +68,12 @@ void drawPane(benchmark::State& state, bool cached) {
     }
 }
 
-void BM_PaneDrawCached(benchmark::State& state) { drawPane(state, true); }
-void BM_PaneDrawPlain(benchmark::State& state) { drawPane(state, false); }
+void BM_PaneDrawCached(benchmark::State& state) {
+    drawPane(state, true);
+}
+void BM_PaneDrawPlain(benchmark::State& state) {
+    drawPane(state, false);
+}
 
 void BM_PaneLayerSwitch(benchmark::State& state) {
     PaneBench b(false, true);

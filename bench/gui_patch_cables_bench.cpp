@@ -24,7 +24,8 @@ std::vector<BenchCable> fortyCables() {
     std::vector<BenchCable> cables(40);
     for (int i = 0; i < 40; ++i) {
         const float x = 20.0f + 24.0f * static_cast<float>(i);
-        cables[i].count = AM_computeWirePath(cables[i].points.data(), {x, 40.0f}, {980.0f - x, 600.0f - 5.0f * i});
+        cables[i].count =
+            AM_computeWirePath(cables[i].points.data(), {x, 40.0f}, {980.0f - x, 600.0f - 5.0f * i});
     }
     return cables;
 }
@@ -44,7 +45,8 @@ void BM_RepaintFortyThickCables(benchmark::State& state) {
     // The paint pass clips to the dirty rectangle.
     context.setClipRect(dirty);
     for (auto _ : state) {
-        for (const auto& c : cables) AM_paintWire(context, dirty, c.points.data(), c.count, &colour, look);
+        for (const auto& c : cables)
+            AM_paintWire(context, dirty, c.points.data(), c.count, &colour, look);
         benchmark::DoNotOptimize(context.getPixels());
     }
 }
@@ -90,7 +92,8 @@ std::unique_ptr<CachedCable> cacheCable(const BenchCable& c) {
 void BM_CompositeCachedCables(benchmark::State& state) {
     const auto cables = fortyCables();
     std::vector<std::unique_ptr<CachedCable>> cached;
-    for (int i = 0; i < state.range(0); ++i) cached.push_back(cacheCable(cables[static_cast<std::size_t>(i)]));
+    for (int i = 0; i < state.range(0); ++i)
+        cached.push_back(cacheCable(cables[static_cast<std::size_t>(i)]));
     AM_AGG_Context target(1000, 700);
     for (auto _ : state) {
         for (const auto& c : cached) {

@@ -34,7 +34,8 @@ struct PresetBrowserBench {
         }
     }
     void searchMode() {
-        t.browser->receiveMessage(nullptr, AM_View_PresetBrowser::kMsgSearchMode, 0, const_cast<char*>("Presets"));
+        t.browser->receiveMessage(nullptr, AM_View_PresetBrowser::kMsgSearchMode, 0,
+                                  const_cast<char*>("Presets"));
         t.type("Many");
         for (int i = 0; i < 4; ++i) {
             t.manager->onTimer();

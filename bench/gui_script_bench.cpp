@@ -19,9 +19,10 @@ constexpr int kGroups = 100, kPerGroup = 9; // 100 group panes of 9 children: 1,
 std::string generatedSkin() {
     std::string text;
     char line[256];
-    auto control = [&](const char* type, const std::string& name, const std::string& parent, float x, float y) {
-        std::snprintf(line, sizeof line, "CONTROL type='%s' name='%s' bounds='%.0f %.0f 40 30' parent='%s'\n", type,
-                      name.c_str(), static_cast<double>(x), static_cast<double>(y), parent.c_str());
+    auto control = [&](const char* type, const std::string& name, const std::string& parent, float x,
+                       float y) {
+        std::snprintf(line, sizeof line, "CONTROL type='%s' name='%s' bounds='%.0f %.0f 40 30' parent='%s'\n",
+                      type, name.c_str(), static_cast<double>(x), static_cast<double>(y), parent.c_str());
         text += line;
         const char* props[] = {"name='colours' id='0' value='black'", "name='Radius' id='0' value='4'",
                                "name='BlendMode' id='0' value='normal'", "name='Inset' id='0' value='1'"};
@@ -34,8 +35,8 @@ std::string generatedSkin() {
         const std::string group = "group" + std::to_string(g);
         control("Pane", group, "root", static_cast<float>(g % 10) * 50, static_cast<float>(g / 10) * 40);
         for (int c = 0; c < kPerGroup; ++c)
-            control(c % 2 ? "RoundedPane" : "Pane", group + "_" + std::to_string(c), group, static_cast<float>(c),
-                    static_cast<float>(c));
+            control(c % 2 ? "RoundedPane" : "Pane", group + "_" + std::to_string(c), group,
+                    static_cast<float>(c), static_cast<float>(c));
     }
     return text;
 }
@@ -83,7 +84,8 @@ void BM_SaveSkinScript(benchmark::State& state) {
     ScriptBenchEditor editor;
     editor.interpret(generatedSkin());
     editor.manager->setScriptPath(std::string(path.begin(), path.end()));
-    for (auto _ : state) editor.manager->saveScript();
+    for (auto _ : state)
+        editor.manager->saveScript();
     state.SetItemsProcessed(state.iterations() * (kGroups * (kPerGroup + 1)));
     std::error_code ec;
     state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(folder / "Skin.txt", ec));

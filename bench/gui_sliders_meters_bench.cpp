@@ -1,8 +1,8 @@
 // The slider family's frame costs: painting 200 sliders and 50 meters into one frame, and a tick
 // of 50 meters whose values did not change (which must paint nothing).
-#include "controls/SliderRig.h"
 #include "controls/AM_View_Meter.h"
 #include "controls/AM_View_Slider.h"
+#include "controls/SliderRig.h"
 #include "graphics/AM_AGG_Context.h"
 
 #include <benchmark/benchmark.h>
@@ -20,13 +20,16 @@ struct BenchPanel {
             c->setColour(panel, 0), c->setColour(edge, 1), c->setColour(bar, 2);
         };
         for (int i = 0; i < 200; ++i) {
-            auto* s = r.add(new AM_View_Slider(&r.viewMan, {static_cast<float>(i % 40) * 25.0f, static_cast<float>(i / 40) * 105.0f, 24, 103}));
+            auto* s = r.add(new AM_View_Slider(&r.viewMan, {static_cast<float>(i % 40) * 25.0f,
+                                                            static_cast<float>(i / 40) * 105.0f, 24, 103}));
             s->connectParameterPort(0, r.p(i % 2 ? "Big" : "Bip"));
             dress(s);
             sliders.push_back(s);
         }
         for (int i = 0; i < 50; ++i) {
-            auto* m = r.add(new AM_View_Meter(&r.viewMan, {static_cast<float>(i % 10) * 105.0f, 530.0f + static_cast<float>(i / 10) * 18.0f, 103, 16}));
+            auto* m =
+                r.add(new AM_View_Meter(&r.viewMan, {static_cast<float>(i % 10) * 105.0f,
+                                                     530.0f + static_cast<float>(i / 10) * 18.0f, 103, 16}));
             m->connectParameterPort(0, r.p("Feed"));
             m->connectParameterPort(1, r.p("Multi"));
             dress(m);
@@ -38,7 +41,8 @@ struct BenchPanel {
         tick();
     }
     void tick() {
-        for (AM_View_Meter* m : meters) m->timer();
+        for (AM_View_Meter* m : meters)
+            m->timer();
     }
     kslider::Rig r;
     std::vector<AM_View_Slider*> sliders;
@@ -49,8 +53,10 @@ void BM_Paint200SlidersAnd50Meters(benchmark::State& state) {
     BenchPanel panel;
     AM_AGG_Context context(1000, 630);
     for (auto _ : state) {
-        for (AM_View_Slider* s : panel.sliders) s->paint(context);
-        for (AM_View_Meter* m : panel.meters) m->paint(context);
+        for (AM_View_Slider* s : panel.sliders)
+            s->paint(context);
+        for (AM_View_Meter* m : panel.meters)
+            m->paint(context);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * 250);
@@ -60,8 +66,10 @@ BENCHMARK(BM_Paint200SlidersAnd50Meters)->Unit(benchmark::kMillisecond);
 void BM_TickOf50UnchangedMeters(benchmark::State& state) {
     BenchPanel panel;
     const std::size_t before = panel.r.viewMan.redraws.size();
-    for (auto _ : state) panel.tick();
-    if (panel.r.viewMan.redraws.size() != before) state.SkipWithError("an unchanged meter asked for a redraw");
+    for (auto _ : state)
+        panel.tick();
+    if (panel.r.viewMan.redraws.size() != before)
+        state.SkipWithError("an unchanged meter asked for a redraw");
     state.SetItemsProcessed(state.iterations() * 50);
 }
 BENCHMARK(BM_TickOf50UnchangedMeters);

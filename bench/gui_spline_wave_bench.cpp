@@ -25,7 +25,8 @@ std::unique_ptr<AM_SplineWaveEditor> splineWaveBenchEditor(SplineWaveBenchMan& m
     auto editor = std::make_unique<AM_SplineWaveEditor>(&man, AM_Rect{0, 0, 600, 300});
     SplineContainer& c = editor->container();
     SplineSegment s = c.segments[0];
-    while (c.getNumSegments(0) < 64) c.insertSegments(s);
+    while (c.getNumSegments(0) < 64)
+        c.insertSegments(s);
     for (int j = 0; j < 64; ++j) {
         SplineSegment& seg = c.segments[static_cast<std::size_t>(j)];
         const float a = 0.5f + 0.4f * std::sin(0.7f * static_cast<float>(j));

@@ -36,7 +36,8 @@ void BM_StepEditorPaintBars128(benchmark::State& state) {
     r.colourAll(c);
     r.bindMapper(c);
     kstep::Row row{};
-    for (int i = 0; i < 128; ++i) row[i] = std::sin(0.1f * static_cast<float>(i));
+    for (int i = 0; i < 128; ++i)
+        row[i] = std::sin(0.1f * static_cast<float>(i));
     r.setEngineRow(row);
     c->connectParameterPort(AM_View_GenericStep::kPortMeter, r.rig.param("MMap1", "Run"));
     r.setMeter("MMap1", "Run", 40.0f);

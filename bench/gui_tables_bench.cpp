@@ -25,7 +25,8 @@ public:
 void useTablesBenchFont() {
 #ifdef KORVANE_DEJAVU_SANS
     static const std::filesystem::path folder = [] {
-        const std::filesystem::path dir = std::filesystem::temp_directory_path() / "korvane-tables-bench-fonts";
+        const std::filesystem::path dir =
+            std::filesystem::temp_directory_path() / "korvane-tables-bench-fonts";
         std::filesystem::create_directories(dir);
         std::error_code ignored;
         std::filesystem::copy_file(KORVANE_DEJAVU_SANS, dir / "Vera.ttf",
@@ -64,7 +65,8 @@ struct TablesBench {
         table->setColour(manager->findColour("grey20"), 0);
         table->readProperty("maxDisplayedRows", 0, "70");
         const AM_Rect b = table->getBounds();
-        context = std::make_unique<AM_AGG_Context>(static_cast<int>(b.width) + 1, static_cast<int>(b.height) + 1);
+        context =
+            std::make_unique<AM_AGG_Context>(static_cast<int>(b.width) + 1, static_cast<int>(b.height) + 1);
     }
     ~TablesBench() {
         manager->beforeDelete();

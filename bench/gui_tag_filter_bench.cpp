@@ -2,8 +2,8 @@
 // categories of 10 tags, 100 features, 60 character tags, 40 marks), and one click on a category
 // (its state update plus the sub-category and chosen-tags lines the next layout pass rebuilds).
 // A click must cost far less than a rebuild: only the clicked category's lines are made anew.
-#include "browserviews/TagModelFixture.h"
 #include "browserviews/AM_View_TagFilter.h"
+#include "browserviews/TagModelFixture.h"
 #include "layout/AM_LayoutLineFlow.h"
 
 #include <benchmark/benchmark.h>
@@ -18,13 +18,16 @@ std::string tagFilterBenchDefinition() {
     std::string text = "Favourites: 40\nCategories:\n'";
     for (int g = 0; g < 20; ++g) {
         text += "Group" + std::to_string(g) + ":";
-        for (int t = 0; t < 9; ++t) text += " G" + std::to_string(g) + "T" + std::to_string(t) + (t < 8 ? "," : "");
+        for (int t = 0; t < 9; ++t)
+            text += " G" + std::to_string(g) + "T" + std::to_string(t) + (t < 8 ? "," : "");
         text += g < 19 ? ",\n" : "'\n\n";
     }
     text += "Features:\n'";
-    for (int f = 0; f < 100; ++f) text += (f ? ", Feature " : "Feature ") + std::to_string(f);
+    for (int f = 0; f < 100; ++f)
+        text += (f ? ", Feature " : "Feature ") + std::to_string(f);
     text += "'\n\nCharacter:\n'";
-    for (int c = 0; c < 60; ++c) text += (c ? ", Char " : "Char ") + std::to_string(c);
+    for (int c = 0; c < 60; ++c)
+        text += (c ? ", Char " : "Char ") + std::to_string(c);
     return text + "'\n";
 }
 

@@ -51,7 +51,8 @@ std::unique_ptr<AM_UnorderedSplineEditor> unoBenchEditor(UnoEditorBenchMan& man)
     auto editor = std::make_unique<AM_UnorderedSplineEditor>(&man, AM_Rect{0, 0, 600, 300});
     editor->getEditCurve() = unoBenchCurve(256, 0.0f);
     editor->getMorphTarget() = unoBenchCurve(200, 1.0f);
-    for (int k = 0; k < 3; ++k) editor->getGuide(k) = unoBenchCurve(64, 2.0f + static_cast<float>(k));
+    for (int k = 0; k < 3; ++k)
+        editor->getGuide(k) = unoBenchCurve(64, 2.0f + static_cast<float>(k));
     editor->itemClicked(ToolCode::GX, 32);
     editor->itemClicked(ToolCode::GY, 24);
     return editor;

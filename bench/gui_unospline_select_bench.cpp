@@ -20,7 +20,8 @@ UnoSpline::Array selectBenchCurve(int k) {
         points.push_back({u, 0.5f + 0.4f * std::sin(6.0f * u + 0.3f * static_cast<float>(k))});
     }
     UnoSpline::Array a = kcurvemod::makeCurve(points, "bench");
-    for (int i = 0; i < a.numPoints; ++i) a.points[i].OV = {0.2f, 0.6f}, a.points[i].IV = {0.7f, 0.3f};
+    for (int i = 0; i < a.numPoints; ++i)
+        a.points[i].OV = {0.2f, 0.6f}, a.points[i].IV = {0.7f, 0.3f};
     return a;
 }
 
@@ -30,15 +31,19 @@ struct SelectBenchRig {
     AM_AGG_Context context{600, 120};
 
     SelectBenchRig() {
-        for (int k = 0; k < 32; ++k) rig.writeCurve(k, selectBenchCurve(k));
+        for (int k = 0; k < 32; ++k)
+            rig.writeCurve(k, selectBenchCurve(k));
         select->connectParameterPort(AM_View_UnoSplineSelect::kPortDescriptor, rig.param("Crv", "CurveMD"));
         select->connectParameterPort(AM_View_UnoSplineSelect::kPortPositions, rig.param("Crv", "CrvPos"));
         std::vector<float> positions;
-        for (int k = 0; k < 32; ++k) positions.push_back(static_cast<float>(k) * 100.0f / 31.0f);
+        for (int k = 0; k < 32; ++k)
+            positions.push_back(static_cast<float>(k) * 100.0f / 31.0f);
         rig.writePositions(kcurvemod::usedPositions(positions, 16));
-        for (int i = 0; i < 6 * 32; ++i) select->timer();
+        for (int i = 0; i < 6 * 32; ++i)
+            select->timer();
         select->paint(context);
-        for (int i = 0; i < 12; ++i) select->timer();
+        for (int i = 0; i < 12; ++i)
+            select->timer();
         const AM_Point marker = select->getMarker(16);
         select->mouseDown(marker.x, marker.y, 0);
     }

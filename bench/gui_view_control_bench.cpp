@@ -1,7 +1,7 @@
 // The control tree's two hot paths: drawing a tree of 500 controls into a window-sized context,
 // and finding the control under the pointer in the same tree.
-#include "gui/ViewControlRig.h"
 #include "graphics/AM_AGG_Context.h"
+#include "gui/ViewControlRig.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,7 +22,8 @@ struct BenchTree {
             pane->fill = 0x202020ffu;
             for (int k = 0; k < 24; ++k) {
                 const float kx = static_cast<float>(k % 6) * 30.0f, ky = static_cast<float>(k / 6) * 45.0f;
-                rig.add(pane, {kx + 5, ky + 5, 28, 40}, ("k" + std::to_string(p) + "_" + std::to_string(k)).c_str())
+                rig.add(pane, {kx + 5, ky + 5, 28, 40},
+                        ("k" + std::to_string(p) + "_" + std::to_string(k)).c_str())
                     ->fill = 0x8090a0ffu;
             }
         }

@@ -11,13 +11,16 @@ namespace {
 
 class CountingOwner : public AM_IPortOwner {
 public:
-    void setPortValue(std::int32_t, const void* value) override { benchmark::DoNotOptimize(value), ++updates; }
+    void setPortValue(std::int32_t, const void* value) override {
+        benchmark::DoNotOptimize(value), ++updates;
+    }
     void updateValueString(std::int32_t, const void*) override {}
     std::int64_t updates = 0;
 };
 
 void buildBenchModules(ktest::TestEngine& e) {
-    e.addModule(new ktest::TestModule(&e, "Flt: Filter", {ktest::floatParam("Cutoff", "Filter Cutoff", 0, 100, 50)}));
+    e.addModule(
+        new ktest::TestModule(&e, "Flt: Filter", {ktest::floatParam("Cutoff", "Filter Cutoff", 0, 100, 50)}));
 }
 
 void BM_ExternSetParameterToEightPorts(benchmark::State& state) {
@@ -50,7 +53,8 @@ void BM_PollInterComFullRing(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         rig.viewMan.coms.clear();
-        for (int i = 0; i < kFull; ++i) rig.engine.messageToInterCom("ViewMan", "COM_BENCH", "a body of a few words");
+        for (int i = 0; i < kFull; ++i)
+            rig.engine.messageToInterCom("ViewMan", "COM_BENCH", "a body of a few words");
         state.ResumeTiming();
         rig.vi.pollInterCom();
         delivered += static_cast<std::int64_t>(rig.viewMan.coms.size());

@@ -1,10 +1,10 @@
 // The view manager's lookups and menus: creating controls by script name over a full type table
 // (86 types, as many as the editor registers), and a popup menu of 8000 items built, dispatched
 // and ended.
-#include "guibase/AM_GuiObject.h"
 #include "gui/AM_ViewMan.h"
 #include "gui/AM_View_ControlsRegistrar.h"
 #include "gui/AM_View_Interface.h"
+#include "guibase/AM_GuiObject.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,7 +16,9 @@
 
 namespace {
 
-AM_GuiObject* makeBenchControl(AM_IViewMan* manager) { return new AM_GuiObject(manager); }
+AM_GuiObject* makeBenchControl(AM_IViewMan* manager) {
+    return new AM_GuiObject(manager);
+}
 
 std::vector<std::string> typeNames() {
     std::vector<std::string> names;
@@ -74,7 +76,8 @@ void BM_MenuOf8000Items(benchmark::State& state) {
         auto model = std::make_unique<CountingModel>();
         model->wanted = (7999 << 16) | 5;
         manager->showMenuModel(std::move(model), 0);
-        const AM_ViewMenuItem& chosen = manager->getMenuTable().getItem(manager->getMenuTable().getItemCount() - 1);
+        const AM_ViewMenuItem& chosen =
+            manager->getMenuTable().getItem(manager->getMenuTable().getItemCount() - 1);
         benchmark::DoNotOptimize(manager->handleMenuResult(&control, chosen.value, 0, 0, &chosen));
         manager->endMenu();
     }

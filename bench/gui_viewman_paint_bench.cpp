@@ -16,7 +16,8 @@ namespace {
 
 class FillControl : public AM_ViewControl {
 public:
-    FillControl(AM_IViewMan* manager, const AM_Rect& rect, uint32_t rgba) : AM_ViewControl(manager, rect), fill(rgba) {
+    FillControl(AM_IViewMan* manager, const AM_Rect& rect, uint32_t rgba)
+        : AM_ViewControl(manager, rect), fill(rgba) {
         setupColoursAndGraphics(0, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, false);
     }
     const char* getTypeName() const override { return "FillControl"; }
@@ -39,8 +40,10 @@ struct BenchEditor {
         manager->registerControl(top, nullptr);
         // 25 x 20 controls of 40 x 30 in a grid.
         for (int i = 0; i < 500; ++i) {
-            const float x = 8.0f + static_cast<float>(i % 25) * 48.0f, y = 8.0f + static_cast<float>(i / 25) * 35.0f;
-            top->addChild(new FillControl(manager.get(), {x, y, 40.0f, 30.0f}, 0x406080FFu + (static_cast<uint32_t>(i) << 8)),
+            const float x = 8.0f + static_cast<float>(i % 25) * 48.0f,
+                        y = 8.0f + static_cast<float>(i / 25) * 35.0f;
+            top->addChild(new FillControl(manager.get(), {x, y, 40.0f, 30.0f},
+                                          0x406080FFu + (static_cast<uint32_t>(i) << 8)),
                           AM_ViewControl::kAllLayers, false);
         }
         top->setVisible(true, AM_ViewControl::kAllLayers, false);
@@ -68,9 +71,11 @@ void BM_InvalidateScattered(benchmark::State& state) {
     std::mt19937 random(7);
     std::uniform_real_distribution<float> x(0.0f, kWidth - 20.0f), y(0.0f, kHeight - 20.0f);
     std::vector<AM_Rect> rects(10000);
-    for (AM_Rect& r : rects) r = {x(random), y(random), 12.0f, 12.0f};
+    for (AM_Rect& r : rects)
+        r = {x(random), y(random), 12.0f, 12.0f};
     for (auto _ : state) {
-        for (const AM_Rect& r : rects) editor.manager->invalidateRect(&r);
+        for (const AM_Rect& r : rects)
+            editor.manager->invalidateRect(&r);
         state.PauseTiming();
         editor.manager->draw(nullptr); // empties the slots for the next round
         state.ResumeTiming();

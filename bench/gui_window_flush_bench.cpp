@@ -61,8 +61,12 @@ void flushLoop(benchmark::State& state, const AM_Rect& rect) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(rect.width * rect.height * 4));
 }
 
-void BM_Flush_FullFrame(benchmark::State& state) { flushLoop(state, AM_Rect{0, 0, kWidth, kHeight}); }
-void BM_Flush_DirtyRect48(benchmark::State& state) { flushLoop(state, AM_Rect{600, 300, 48, 48}); }
+void BM_Flush_FullFrame(benchmark::State& state) {
+    flushLoop(state, AM_Rect{0, 0, kWidth, kHeight});
+}
+void BM_Flush_DirtyRect48(benchmark::State& state) {
+    flushLoop(state, AM_Rect{600, 300, 48, 48});
+}
 
 BENCHMARK(BM_Flush_FullFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Flush_DirtyRect48)->Unit(benchmark::kMicrosecond);

@@ -1,7 +1,7 @@
 // handleMidiController with 1023 assignments in the map, per message, as the audio thread
 // delivers it.
-#include "engineroot/Korvane_ProductModules.h"
 #include "engineroot/Korvane_AudioMan.h"
+#include "engineroot/Korvane_ProductModules.h"
 #include "foundation/AM_AudioThread.h"
 #include "params/AM_ParaMan.h"
 #include "support/UseHome.h"

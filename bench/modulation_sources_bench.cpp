@@ -16,7 +16,8 @@ void BM_VoiceModulationSources(benchmark::State& state) {
     ktest::VoiceModuleRig rig(48000.0f, 1);
     Korvane_ADSR* envs[4] = {&rig.add<Korvane_ADSR>("ENV1: Env1"), &rig.add<Korvane_ADSR>("ENV2: Env2"),
                              &rig.add<Korvane_ADSR>("ENV3: Env3"), &rig.add<Korvane_ADSR>("ENV4: Env4")};
-    for (Korvane_ADSR* e : envs) e->setTriggerSourceNames(kNames, 6);
+    for (Korvane_ADSR* e : envs)
+        e->setTriggerSourceNames(kNames, 6);
     AM_Lfo& lfo1 = rig.add<AM_Lfo>("LFO1: LFO1");
     AM_Lfo& lfo2 = rig.add<AM_Lfo>("LFO2: LFO2");
     for (AM_Lfo* l : {&lfo1, &lfo2}) {
@@ -28,7 +29,8 @@ void BM_VoiceModulationSources(benchmark::State& state) {
     rig.engage();
     rig.setParam(*envs[1], Korvane_ADSR::kTrigger, 1); // loop
     rig.setParam(*envs[2], Korvane_ADSR::kFallRise, -30);
-    rig.setParam(*envs[3], Korvane_ADSR::kRateModSource, static_cast<float>(ktest::VoiceModuleRig::sourceOf(lfo1)));
+    rig.setParam(*envs[3], Korvane_ADSR::kRateModSource,
+                 static_cast<float>(ktest::VoiceModuleRig::sourceOf(lfo1)));
     rig.setParam(*envs[3], Korvane_ADSR::kRateMod, 50);
     rig.setParam(lfo2, AM_Lfo::kSync, -3);
     rig.setParam(lfo2, AM_Lfo::kSwing, 40);

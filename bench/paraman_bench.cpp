@@ -1,10 +1,10 @@
 // setParam from another thread, and processChunk with 64 ramps running, per chunk.
-#include "params/ParaManHarness.h"
 #include "foundation/AM_ObjectHost.h"
 #include "params/AM_AudioObject.h"
 #include "params/AM_ParaMan.h"
 #include "params/AM_ProcessContext.h"
 #include "params/AM_RandomState.h"
+#include "params/ParaManHarness.h"
 #include "params/ParameterInfo.h"
 
 #include <atomic>
@@ -53,7 +53,8 @@ void BM_ProcessChunk64Ramps(benchmark::State& state) {
             // Restart all 64 before any of them lands, so 64 ramps are always running.
             state.PauseTiming();
             target = target == 100.0f ? 0.0f : 100.0f;
-            for (int i = 0; i < 64; ++i) rig.manager->setParam(first + i, target, 48000.0f, false);
+            for (int i = 0; i < 64; ++i)
+                rig.manager->setParam(first + i, target, 48000.0f, false);
             state.ResumeTiming();
         }
         rig.manager->processChunk();
@@ -68,7 +69,8 @@ void BM_SetParamFromHostThreadWhileAudioRuns(benchmark::State& state) {
     const std::int32_t first = rig.module->parameterOffset;
     std::atomic<bool> stop{false};
     std::thread audio([&] {
-        while (!stop.load(std::memory_order_relaxed)) rig.manager->processChunk();
+        while (!stop.load(std::memory_order_relaxed))
+            rig.manager->processChunk();
     });
     int i = 0;
     for (auto _ : state) {

@@ -25,7 +25,8 @@ std::set<std::string> mappedLibraries() {
     std::string line;
     while (std::getline(maps, line)) {
         const auto slash = line.find('/');
-        if (slash != std::string::npos && line.find(".so", slash) != std::string::npos) found.insert(line.substr(slash));
+        if (slash != std::string::npos && line.find(".so", slash) != std::string::npos)
+            found.insert(line.substr(slash));
     }
     return found;
 }
@@ -41,7 +42,8 @@ double loadOnce(bool keep, int* libraries) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (libraries != nullptr) {
         int added = 0;
-        for (const std::string& l : mappedLibraries()) added += before.count(l) == 0;
+        for (const std::string& l : mappedLibraries())
+            added += before.count(l) == 0;
         *libraries = added;
     }
     entry->deinit();

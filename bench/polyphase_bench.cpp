@@ -21,7 +21,8 @@ struct Buffers {
             left[i] = static_cast<float>(std::sin(0.1 * i));
             right[i] = static_cast<float>(std::cos(0.07 * i));
         }
-        for (int i = 0; i < 16 * kChunk; ++i) work[i] = static_cast<float>(std::sin(0.013 * i));
+        for (int i = 0; i < 16 * kChunk; ++i)
+            work[i] = static_cast<float>(std::sin(0.013 * i));
     }
 };
 
@@ -38,9 +39,12 @@ void BM_Upsample(benchmark::State& state) {
     auto b = std::make_unique<Buffers>();
     AM_Polyphase::UpState s1, s2, s3;
     for (auto _ : state) {
-        if (factor == 2) AM_Polyphase::upsample2x(b->work, b->left, b->right, kChunk, s1);
-        else if (factor == 4) AM_Polyphase::upsample4x(b->work, b->left, b->right, kChunk, s1, s2);
-        else AM_Polyphase::upsample8x(b->work, b->left, b->right, kChunk, s1, s2, s3);
+        if (factor == 2)
+            AM_Polyphase::upsample2x(b->work, b->left, b->right, kChunk, s1);
+        else if (factor == 4)
+            AM_Polyphase::upsample4x(b->work, b->left, b->right, kChunk, s1, s2);
+        else
+            AM_Polyphase::upsample8x(b->work, b->left, b->right, kChunk, s1, s2, s3);
         benchmark::DoNotOptimize(b->work);
         benchmark::ClobberMemory();
     }
@@ -56,9 +60,12 @@ void BM_Downsample(benchmark::State& state) {
     for (auto _ : state) {
         // The work buffer is overwritten by each call; refilling it is part of a module's chunk.
         std::copy(source.begin(), source.begin() + 2 * factor * kChunk, b->work);
-        if (factor == 2) AM_Polyphase::downsample2x(b->left, b->right, b->work, kChunk, s1);
-        else if (factor == 4) AM_Polyphase::downsample4x(b->left, b->right, b->work, kChunk, s1, s2);
-        else AM_Polyphase::downsample8x(b->left, b->right, b->work, kChunk, s1, s2, s3);
+        if (factor == 2)
+            AM_Polyphase::downsample2x(b->left, b->right, b->work, kChunk, s1);
+        else if (factor == 4)
+            AM_Polyphase::downsample4x(b->left, b->right, b->work, kChunk, s1, s2);
+        else
+            AM_Polyphase::downsample8x(b->left, b->right, b->work, kChunk, s1, s2, s3);
         benchmark::DoNotOptimize(b->left);
         benchmark::ClobberMemory();
     }

@@ -27,13 +27,16 @@ void writeText(const fs::path& file, const std::string& text) {
 // No editor: nothing is shown, stored or asked.
 struct QuietViewMan final : AM_PresetListViewMan {
     AM_Object* rootControl() override { return nullptr; }
-    std::optional<std::string> readPreference(const std::string&, const std::string&, std::int32_t) override { return {}; }
-    void storePreference(const std::string&, const std::string&, const std::string&, std::int32_t, std::int32_t,
-                         bool) override {}
+    std::optional<std::string> readPreference(const std::string&, const std::string&, std::int32_t) override {
+        return {};
+    }
+    void storePreference(const std::string&, const std::string&, const std::string&, std::int32_t,
+                         std::int32_t, bool) override {}
     AM_PreferencesView* preferences() override { return nullptr; }
     AM_IdleTaskList* idleTasks() override { return nullptr; }
     void queueMessageBox(const std::string&, const std::string&) override {}
-    std::string askQuestion(const std::string&, const std::string&, const std::vector<std::string>&) override {
+    std::string askQuestion(const std::string&, const std::string&,
+                            const std::vector<std::string>&) override {
         return "Keep Both";
     }
     void beginUndoStep() override {}
@@ -42,7 +45,9 @@ struct QuietViewMan final : AM_PresetListViewMan {
     void setPresetDatabaseReadyOnce() override {}
     void sendInstallFinished() override {}
     AM_ProductNames productNames() override { return {"tavr", "Korvane", "Solo"}; }
-    std::optional<std::int32_t> findParameterByName(const std::string&, const std::string&) override { return {}; }
+    std::optional<std::int32_t> findParameterByName(const std::string&, const std::string&) override {
+        return {};
+    }
     float getParameterValue(std::int32_t) override { return 0.0f; }
     std::string getStringParameter(std::int32_t) override { return {}; }
     void setStringParameter(std::int32_t, const std::string&) override {}
@@ -64,8 +69,10 @@ struct PasteLibrary {
         fs::create_directories(root / "User");
         for (int i = 0; i < 1000; ++i) {
             std::string body = "/*@Meta\n\nAuthor:\n'Bench'\n\n*/\n#AM=Korvane\n#cm=main\n";
-            while (body.size() < 3072) body += "Level=0.75\n";
-            writeText(root / "Source" / ("Folder " + std::to_string(i % 20)) / ("Preset " + std::to_string(i) + ".vkp"),
+            while (body.size() < 3072)
+                body += "Level=0.75\n";
+            writeText(root / "Source" / ("Folder " + std::to_string(i % 20)) /
+                          ("Preset " + std::to_string(i) + ".vkp"),
                       body);
         }
     }
@@ -81,7 +88,8 @@ void BM_PasteThousandPresetsInTwentyFolders(benchmark::State& state) {
                                                      std::make_shared<AM_Presets::PresetScanSteps>());
     db->addScanRoot("\\User", library.root / "User");
     db->open(library.root / "Korvane_Presets.tags", library.root / "Korvane.nksmap", false, false, false);
-    while (db->impl().scanning()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    while (db->impl().scanning())
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
     db->impl().onTimer();
     QuietViewMan viewMan;
     ModulePresetList list(&viewMan, "Solo", "Presets", "main", 0);

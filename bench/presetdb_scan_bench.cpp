@@ -29,21 +29,25 @@ struct Library {
     Library() {
         char pattern[] = "/tmp/korvane-scan-bench-XXXXXX";
         root = ::mkdtemp(pattern);
-        write(root / "Korvane_Presets.tags", "Favourites: 4\nCategories:\n'Bass: Sub, Synth Bass,\nLead: Mono Lead, "
-                                            "Poly Lead'\n\nFeatures:\n'Arp, Sequence'\n\nCharacter:\n'Bright, Dark, "
-                                            "Wide, Narrow'\n");
+        write(root / "Korvane_Presets.tags",
+              "Favourites: 4\nCategories:\n'Bass: Sub, Synth Bass,\nLead: Mono Lead, "
+              "Poly Lead'\n\nFeatures:\n'Arp, Sequence'\n\nCharacter:\n'Bright, Dark, "
+              "Wide, Narrow'\n");
         write(root / "Korvane.nksmap", "Synth\nNKSVersion=1.5\n");
         for (int i = 0; i < 10000; ++i) {
             const int folder = i % 280;
             std::string body;
             const std::size_t bodySize = 2048 + static_cast<std::size_t>(i % 2048);
-            while (body.size() < bodySize) body += "#cm=OSC" + std::to_string(body.size() % 7) + "\nLevel=0.75\n";
-            write(root / "Presets" / ("Bank " + std::to_string(folder / 20)) / ("Folder " + std::to_string(folder)) /
-                      ("Preset " + std::to_string(i) + ".vkp"),
+            while (body.size() < bodySize)
+                body += "#cm=OSC" + std::to_string(body.size() % 7) + "\nLevel=0.75\n";
+            write(root / "Presets" / ("Bank " + std::to_string(folder / 20)) /
+                      ("Folder " + std::to_string(folder)) / ("Preset " + std::to_string(i) + ".vkp"),
                   "/*@Meta\n\nBank:\n'Bank " + std::to_string(folder / 20) + "'\n\nAuthor:\n'Author " +
-                      std::to_string(i % 13) + "'\n\nDescription:\n'A generated preset number " + std::to_string(i) +
+                      std::to_string(i % 13) + "'\n\nDescription:\n'A generated preset number " +
+                      std::to_string(i) +
                       "'\n\nCategories:\n'Bass: Sub, Lead: Mono Lead'\n\nFeatures:\n'Arp, Sequence'\n\n"
-                      "Character:\n'Bright'\n\n*/\n" + body);
+                      "Character:\n'Bright'\n\n*/\n" +
+                      body);
         }
     }
     ~Library() {
@@ -71,8 +75,10 @@ void BM_FullScanOfTenThousandPresets(benchmark::State& state) {
         db.addScanRoot("User", library.root / "Presets");
         const auto wallStart = std::chrono::steady_clock::now();
         const double cpuStart = processCpuSeconds();
-        db.open(library.root / "Korvane_Presets.tags", library.root / "Korvane.nksmap", std::getenv("KORVANE_BENCH_PROFILE") != nullptr, false, false);
-        while (db.impl().scanning()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        db.open(library.root / "Korvane_Presets.tags", library.root / "Korvane.nksmap",
+                std::getenv("KORVANE_BENCH_PROFILE") != nullptr, false, false);
+        while (db.impl().scanning())
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         state.SetIterationTime(processCpuSeconds() - cpuStart);
         wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
         db.impl().onTimer();

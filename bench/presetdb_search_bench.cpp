@@ -26,7 +26,8 @@ struct SearchLibrary {
         char pattern[] = "/tmp/korvane-search-bench-XXXXXX";
         root = ::mkdtemp(pattern);
         std::ofstream(root / "Korvane_Presets.tags", std::ios::binary)
-            << "Favourites: 4\nCategories:\n'Bass: Sub, Synth Bass,\nLead: Mono Lead, Poly Lead'\n\nFeatures:\n'Arp, "
+            << "Favourites: 4\nCategories:\n'Bass: Sub, Synth Bass,\nLead: Mono Lead, Poly "
+               "Lead'\n\nFeatures:\n'Arp, "
                "Sequence'\n\nCharacter:\n'Bright, Dark, Wide, Narrow'\n";
         std::ofstream(root / "Korvane.nksmap", std::ios::binary) << "Synth\nNKSVersion=1.5\n";
         db = std::make_unique<AM_Presets::Database>(root / "Presets.presetsdb",
@@ -35,14 +36,16 @@ struct SearchLibrary {
         db->impl().abortScan();
         const auto& c = db->impl().connection();
         AM_Sqlite::exec(c, "BEGIN;");
-        AM_Sqlite::Statement preset(c, "INSERT INTO presets(presetID,name,format,path,last,author,desc,use,bank) "
-                                       "VALUES(?,?,1,?,0,?,?,'',?);");
+        AM_Sqlite::Statement preset(
+            c, "INSERT INTO presets(presetID,name,format,path,last,author,desc,use,bank) "
+               "VALUES(?,?,1,?,0,?,?,'',?);");
         AM_Sqlite::Statement tag(c, "INSERT INTO tagMap(presetID,tagID) VALUES(?,?);");
         const char* words[] = {"Warm", "Cold", "Bright", "Dark", "Soft", "Hard", "Wide", "Thin"};
         const std::int64_t tags[] = {20001, 20002, 30001, 30002, 40000, 40001, 50000, 50001, 50002, 0, 1, 2};
         for (std::int64_t i = 0; i < 100000; ++i) {
             preset.bindInt64(1, i + 1);
-            preset.bindText(2, std::string(words[i % 8]) + " " + words[(i / 8) % 8] + " " + std::to_string(i));
+            preset.bindText(2,
+                            std::string(words[i % 8]) + " " + words[(i / 8) % 8] + " " + std::to_string(i));
             preset.bindText(3, "\\Factory\\Bank " + std::to_string(i % 50));
             preset.bindText(4, "Author " + std::to_string(i % 13));
             preset.bindText(5, "A generated preset");
@@ -74,22 +77,28 @@ SearchLibrary& library() {
 
 void BM_SearchList(benchmark::State& state) {
     auto& lib = library();
-    const std::string sql = lib.tagged.listQuery(lib.db->impl().tagModel(), std::nullopt, std::string("\\"), false);
-    for (auto _ : state) benchmark::DoNotOptimize(lib.db->impl().queryPresetList(sql));
+    const std::string sql =
+        lib.tagged.listQuery(lib.db->impl().tagModel(), std::nullopt, std::string("\\"), false);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(lib.db->impl().queryPresetList(sql));
 }
 BENCHMARK(BM_SearchList)->Unit(benchmark::kMillisecond);
 
 void BM_SearchCount(benchmark::State& state) {
     auto& lib = library();
-    const std::string sql = lib.tagged.countQuery(lib.db->impl().tagModel(), std::nullopt, std::string("\\"), false);
-    for (auto _ : state) benchmark::DoNotOptimize(AM_Sqlite::queryInt(lib.db->impl().connection(), sql.c_str()));
+    const std::string sql =
+        lib.tagged.countQuery(lib.db->impl().tagModel(), std::nullopt, std::string("\\"), false);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(AM_Sqlite::queryInt(lib.db->impl().connection(), sql.c_str()));
 }
 BENCHMARK(BM_SearchCount)->Unit(benchmark::kMillisecond);
 
 void BM_TextOnlySearchList(benchmark::State& state) {
     auto& lib = library();
-    const std::string sql = lib.textOnly.listQuery(lib.db->impl().tagModel(), std::nullopt, std::string("\\"), true);
-    for (auto _ : state) benchmark::DoNotOptimize(lib.db->impl().queryPresetList(sql));
+    const std::string sql =
+        lib.textOnly.listQuery(lib.db->impl().tagModel(), std::nullopt, std::string("\\"), true);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(lib.db->impl().queryPresetList(sql));
 }
 BENCHMARK(BM_TextOnlySearchList)->Unit(benchmark::kMillisecond);
 

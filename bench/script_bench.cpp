@@ -15,7 +15,9 @@ void quiet(const char*, void*) {}
 std::string fiveHundredStatements() {
     std::string text = "float x = 0; int n = 0; float a[16];\n";
     for (int k = 0; k < 497; ++k)
-        text += k % 3 == 0 ? "x = x * 0.5 + n / 3.0;\n" : k % 3 == 1 ? "n = n + 2 * (n - 1);\n" : "a[n - n / 16 * 16] += x;\n";
+        text += k % 3 == 0   ? "x = x * 0.5 + n / 3.0;\n"
+                : k % 3 == 1 ? "n = n + 2 * (n - 1);\n"
+                             : "a[n - n / 16 * 16] += x;\n";
     return text;
 }
 

@@ -15,7 +15,8 @@ UnoSpline::Array wave(int count, float span, float phase) {
     UnoSpline::Array c;
     for (int i = 0; i < count; ++i) {
         const float u = static_cast<float>(i) / static_cast<float>(count - 1);
-        c.points[i].XY = {u * span, 0.5f + 0.4f * std::sin(2.0f * std::numbers::pi_v<float> * 3.0f * u + phase)};
+        c.points[i].XY = {u * span,
+                          0.5f + 0.4f * std::sin(2.0f * std::numbers::pi_v<float> * 3.0f * u + phase)};
         c.points[i].indexUnsorted = static_cast<std::int16_t>(i);
     }
     c.numPoints = count;
@@ -35,7 +36,12 @@ void BM_CombineWith(benchmark::State& state) {
         benchmark::DoNotOptimize(result.numPoints);
     }
 }
-BENCHMARK(BM_CombineWith)->Args({64, 1})->Args({256, 1})->Args({64, 128})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CombineWith)
+    ->Args({64, 1})
+    ->Args({256, 1})
+    ->Args({64, 128})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 void BM_CreateCurve(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));

@@ -21,16 +21,19 @@ namespace P = AM_VoiceParam;
 // Per voice and frame `work` rounds of a small recurrence, added into the circuit's channel.
 class CostVoice : public AM_AudioObject {
 public:
-    CostVoice(AM_AudioObjectOwner* owner, std::int32_t work_) : AM_AudioObject(owner, "Cost: Cost"), work(work_) {}
+    CostVoice(AM_AudioObjectOwner* owner, std::int32_t work_)
+        : AM_AudioObject(owner, "Cost: Cost"), work(work_) {}
     std::int32_t getVoiceDataSize() override { return 16; }
     std::int32_t getSharedDataSize() override { return 16; }
     AM_ProcessRoutine getProcessRoutine(AM_ProcessContext&) override { return &CostVoice::render; }
-    static void render(std::int32_t& start, std::int32_t& length, AM_RunRecord& record, AM_ProcessContext& context) {
+    static void render(std::int32_t& start, std::int32_t& length, AM_RunRecord& record,
+                       AM_ProcessContext& context) {
         auto& ctx = static_cast<AM_CircuitContext&>(context);
         auto* self = static_cast<CostVoice*>(record.module);
         float& x = *static_cast<float*>(record.voiceState);
         for (std::int32_t f = 16 * start; f < 16 * (start + length); ++f) {
-            for (std::int32_t i = 0; i < self->work; ++i) x = x * 0.999f + 0.001f * std::sin(x + 1.0f);
+            for (std::int32_t i = 0; i < self->work; ++i)
+                x = x * 0.999f + 0.001f * std::sin(x + 1.0f);
             ctx.work[record.outputChannel][f] += x;
         }
     }
@@ -41,13 +44,15 @@ public:
 class BenchPool {
 public:
     explicit BenchPool(AM_AudioMan& engine_, std::int32_t threads) : engine(engine_) {
-        for (std::int32_t i = 0; i < threads; ++i) pool.emplace_back([this] { loop(); });
+        for (std::int32_t i = 0; i < threads; ++i)
+            pool.emplace_back([this] { loop(); });
     }
     ~BenchPool() {
         quit.store(true);
         generation.fetch_add(1);
         generation.notify_all();
-        for (std::thread& t : pool) t.join();
+        for (std::thread& t : pool)
+            t.join();
     }
     static bool request(void* host, std::uint32_t count) {
         auto* self = static_cast<BenchPool*>(host);
@@ -56,7 +61,8 @@ public:
         self->done.store(0);
         self->generation.fetch_add(1, std::memory_order_release);
         self->generation.notify_all();
-        while (self->done.load(std::memory_order_acquire) < count) std::this_thread::yield();
+        while (self->done.load(std::memory_order_acquire) < count)
+            std::this_thread::yield();
         return true;
     }
 
@@ -107,12 +113,11 @@ struct BenchRig {
         set(P::kMultiCore, mode == kOff ? 0.0f : 1.0f);
         AM_AudioThread::Scope audio;
         for (std::int32_t k = 0; k < 16; ++k)
-            vc->receiveMidiEvent(AM_MidiEventType::kNote, 0, static_cast<float>(40 + 2 * k), 100.0f, 0, AM_VoiceCircuit::kNoTag);
+            vc->receiveMidiEvent(AM_MidiEventType::kNote, 0, static_cast<float>(40 + 2 * k), 100.0f, 0,
+                                 AM_VoiceCircuit::kNoTag);
         chunk();
     }
-    ~BenchRig() {
-        engine.setThreadPoolRequest(nullptr, nullptr);
-    }
+    ~BenchRig() { engine.setThreadPoolRequest(nullptr, nullptr); }
     void set(std::int32_t j, float value) {
         engine.setParameterValue(vc->parameterOffset + vc->firstOwnParameter() + j, value, false);
         AM_AudioThread::Scope audio;
@@ -138,11 +143,13 @@ void BM_VoiceClusters_SixteenVoices(benchmark::State& state) {
         AM_AudioThread::Scope audio;
         rig.chunk();
     }
-    state.SetLabel(state.range(0) == kOff ? "MultiCore off" : state.range(0) == kWorkers ? "workers" : "host pool");
-    state.counters["per_chunk"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["handed_per_chunk"] =
-        static_cast<double>(rig.vc->getClusters()->handedOut() - before) / static_cast<double>(state.iterations());
+    state.SetLabel(state.range(0) == kOff       ? "MultiCore off"
+                   : state.range(0) == kWorkers ? "workers"
+                                                : "host pool");
+    state.counters["per_chunk"] = benchmark::Counter(
+        static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["handed_per_chunk"] = static_cast<double>(rig.vc->getClusters()->handedOut() - before) /
+                                         static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_VoiceClusters_SixteenVoices)
     ->ArgsProduct({{kOff, kWorkers, kPool}, {3, 8, 64}})
@@ -161,8 +168,13 @@ void BM_VoiceClusters_HandOverPerVoice(benchmark::State& state) {
     }
     const auto handed = static_cast<double>(rig.vc->getClusters()->handedOut() - before);
     state.SetLabel(state.range(0) == kWorkers ? "workers" : "host pool");
-    state.counters["per_handed_voice"] = benchmark::Counter(handed, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_handed_voice"] =
+        benchmark::Counter(handed, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_VoiceClusters_HandOverPerVoice)->Arg(kWorkers)->Arg(kPool)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_VoiceClusters_HandOverPerVoice)
+    ->Arg(kWorkers)
+    ->Arg(kPool)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 } // namespace

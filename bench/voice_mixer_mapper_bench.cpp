@@ -40,14 +40,17 @@ void BM_SimpleVoiceMixer(benchmark::State& state) {
     AM_CircuitContext& c = rig.ctx();
     c.selectorSources[0] = 3;
     c.selectorSourceCount = 1;
-    for (std::int32_t i = 0; i < 16; ++i) c.modWindows[3][i] = 0.5f + 0.01f * static_cast<float>(i);
+    for (std::int32_t i = 0; i < 16; ++i)
+        c.modWindows[3][i] = 0.5f + 0.01f * static_cast<float>(i);
     c.modActivity[3] = 1;
     rig.setParam(vca1, AM_SimpleVoiceMixer::kPan, -20);
     rig.setParam(vca2, AM_SimpleVoiceMixer::kPan, 35);
-    for (std::int32_t v = 0; v < voices; ++v) rig.gate(v, 1);
+    for (std::int32_t v = 0; v < voices; ++v)
+        rig.gate(v, 1);
     for (auto _ : state) {
         for (std::int32_t v = 0; v < voices; ++v) {
-            for (std::int32_t k = 0; k < 64; ++k) c.work[2][k] = c.work[3][k] = 0.25f;
+            for (std::int32_t k = 0; k < 64; ++k)
+                c.work[2][k] = c.work[3][k] = 0.25f;
             for (AM_SimpleVoiceMixer* m : {&vca1, &vca2}) {
                 AM_RunRecord record = rig.recordFor(*m, v);
                 record.inputChannel = 2;

@@ -41,10 +41,12 @@ void renderVoice(benchmark::State& state, float rate, std::int32_t quality, int 
         record.routine(s, n, record, context);
         benchmark::DoNotOptimize(context.work[0][63]);
     }
-    state.counters["ns_per_frame"] = benchmark::Counter(64.0 * static_cast<double>(state.iterations()),
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["core_percent"] = benchmark::Counter(
-        64.0 * static_cast<double>(state.iterations()) / (100.0 * rate), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_frame"] =
+        benchmark::Counter(64.0 * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["core_percent"] =
+        benchmark::Counter(64.0 * static_cast<double>(state.iterations()) / (100.0 * rate),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // The path chosen and one record per voice of state.range(0) voices of the rig (busy false: the
@@ -61,14 +63,16 @@ bool prepareVoices(benchmark::State& state, Korvane_RenderPath path, bool busy, 
         return false;
     }
     if (busy) ktest::busyVoicePatch(r);
-    for (std::int32_t v = 0; v < voices; ++v) records.push_back(r.recordFor(v));
+    for (std::int32_t v = 0; v < voices; ++v)
+        records.push_back(r.recordFor(v));
     return true;
 }
 
 // Several busy voices sounding, rendered one after another each chunk as the voice circuit renders
 // them (each its own state, the same source windows): percent of a core and ns per voice-sample,
 // per voice. state.range(0) voices.
-void renderBusyVoices(benchmark::State& state, Korvane_RenderPath path = Korvane_OscRenderPath::best(), bool busy = true) {
+void renderBusyVoices(benchmark::State& state, Korvane_RenderPath path = Korvane_OscRenderPath::best(),
+                      bool busy = true) {
     ktest::KorvaneRenderRig r(48000.0f, 0);
     std::vector<AM_RunRecord> records;
     if (!prepareVoices(state, path, busy, r, records)) return;
@@ -81,7 +85,8 @@ void renderBusyVoices(benchmark::State& state, Korvane_RenderPath path = Korvane
             record.routine(s, n, record, context);
         }
     };
-    for (int k = 0; k < 16; ++k) chunk();
+    for (int k = 0; k < 16; ++k)
+        chunk();
     for (auto _ : state) {
         chunk();
         benchmark::DoNotOptimize(context.work[0][63]);
@@ -89,14 +94,15 @@ void renderBusyVoices(benchmark::State& state, Korvane_RenderPath path = Korvane
     const double voiceFrames = 64.0 * voices * static_cast<double>(state.iterations());
     state.counters["ns_per_voice_sample"] =
         benchmark::Counter(voiceFrames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["core_percent_per_voice"] =
-        benchmark::Counter(voiceFrames / (100.0 * 48000.0), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["core_percent_per_voice"] = benchmark::Counter(
+        voiceFrames / (100.0 * 48000.0), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // The same voices rendered two at a time through the pair routine, each of a pair in its own
 // context (as the voice circuit would hand them over): per voice, as above. busy false: the
 // default patch.
-void renderVoicePairs(benchmark::State& state, bool busy, Korvane_RenderPath path = Korvane_OscRenderPath::best()) {
+void renderVoicePairs(benchmark::State& state, bool busy,
+                      Korvane_RenderPath path = Korvane_OscRenderPath::best()) {
     ktest::KorvaneRenderRig r(48000.0f, 0);
     std::vector<AM_RunRecord> records;
     if (!prepareVoices(state, path, busy, r, records)) return;
@@ -112,7 +118,8 @@ void renderVoicePairs(benchmark::State& state, bool busy, Korvane_RenderPath pat
             pair(s, n, records[v], context, records[v + 1], *second);
         }
     };
-    for (int k = 0; k < 16; ++k) chunk();
+    for (int k = 0; k < 16; ++k)
+        chunk();
     for (auto _ : state) {
         chunk();
         benchmark::DoNotOptimize(context.work[0][63]);
@@ -121,16 +128,22 @@ void renderVoicePairs(benchmark::State& state, bool busy, Korvane_RenderPath pat
     const double voiceFrames = 64.0 * voices * static_cast<double>(state.iterations());
     state.counters["ns_per_voice_sample"] =
         benchmark::Counter(voiceFrames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["core_percent_per_voice"] =
-        benchmark::Counter(voiceFrames / (100.0 * 48000.0), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["core_percent_per_voice"] = benchmark::Counter(
+        voiceFrames / (100.0 * 48000.0), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_OscRender_BusyVoices_Good_48k(benchmark::State& s) { renderBusyVoices(s); }
-void BM_OscRender_BusyVoicePairs_Good_48k(benchmark::State& s) { renderVoicePairs(s, true); }
+void BM_OscRender_BusyVoices_Good_48k(benchmark::State& s) {
+    renderBusyVoices(s);
+}
+void BM_OscRender_BusyVoicePairs_Good_48k(benchmark::State& s) {
+    renderVoicePairs(s, true);
+}
 void BM_OscRender_BusyVoicePairs_Good_48k_Baseline(benchmark::State& s) {
     renderVoicePairs(s, true, Korvane_RenderPath::kBaseline);
 }
-void BM_OscRender_DefaultVoicePairs_Good_48k(benchmark::State& s) { renderVoicePairs(s, false); }
+void BM_OscRender_DefaultVoicePairs_Good_48k(benchmark::State& s) {
+    renderVoicePairs(s, false);
+}
 void BM_OscRender_DefaultVoicePairs_Good_48k_Baseline(benchmark::State& s) {
     renderVoicePairs(s, false, Korvane_RenderPath::kBaseline);
 }
@@ -138,29 +151,55 @@ BENCHMARK(BM_OscRender_BusyVoicePairs_Good_48k)->Arg(2)->Arg(16);
 BENCHMARK(BM_OscRender_BusyVoicePairs_Good_48k_Baseline)->Arg(2)->Arg(16);
 BENCHMARK(BM_OscRender_DefaultVoicePairs_Good_48k)->Arg(2)->Arg(16);
 BENCHMARK(BM_OscRender_DefaultVoicePairs_Good_48k_Baseline)->Arg(2)->Arg(16);
-void BM_OscRender_BusyVoices_Good_48k_Baseline(benchmark::State& s) { renderBusyVoices(s, Korvane_RenderPath::kBaseline); }
+void BM_OscRender_BusyVoices_Good_48k_Baseline(benchmark::State& s) {
+    renderBusyVoices(s, Korvane_RenderPath::kBaseline);
+}
 BENCHMARK(BM_OscRender_BusyVoices_Good_48k)->Arg(1)->Arg(8)->Arg(16);
 BENCHMARK(BM_OscRender_BusyVoices_Good_48k_Baseline)->Arg(1)->Arg(8)->Arg(16);
 // The default patch's voices one after another, to set beside its pairs.
-void BM_OscRender_DefaultVoices_Good_48k(benchmark::State& s) { renderBusyVoices(s, Korvane_OscRenderPath::best(), false); }
+void BM_OscRender_DefaultVoices_Good_48k(benchmark::State& s) {
+    renderBusyVoices(s, Korvane_OscRenderPath::best(), false);
+}
 void BM_OscRender_DefaultVoices_Good_48k_Baseline(benchmark::State& s) {
     renderBusyVoices(s, Korvane_RenderPath::kBaseline, false);
 }
 BENCHMARK(BM_OscRender_DefaultVoices_Good_48k)->Arg(16);
 BENCHMARK(BM_OscRender_DefaultVoices_Good_48k_Baseline)->Arg(16);
 
-void BM_OscRender_Default_Good_48k(benchmark::State& s) { renderVoice(s, 48000.0f, 0, 0); }
-void BM_OscRender_Default_High_48k(benchmark::State& s) { renderVoice(s, 48000.0f, 1, 0); }
-void BM_OscRender_Busy_Good_44k(benchmark::State& s) { renderVoice(s, 44100.0f, 0, 1); }
-void BM_OscRender_Busy_High_44k(benchmark::State& s) { renderVoice(s, 44100.0f, 1, 1); }
-void BM_OscRender_Busy_Good_48k(benchmark::State& s) { renderVoice(s, 48000.0f, 0, 1); }
-void BM_OscRender_Busy_High_48k(benchmark::State& s) { renderVoice(s, 48000.0f, 1, 1); }
-void BM_OscRender_BusyUnlooped_Good_48k(benchmark::State& s) { renderVoice(s, 48000.0f, 0, 2); }
+void BM_OscRender_Default_Good_48k(benchmark::State& s) {
+    renderVoice(s, 48000.0f, 0, 0);
+}
+void BM_OscRender_Default_High_48k(benchmark::State& s) {
+    renderVoice(s, 48000.0f, 1, 0);
+}
+void BM_OscRender_Busy_Good_44k(benchmark::State& s) {
+    renderVoice(s, 44100.0f, 0, 1);
+}
+void BM_OscRender_Busy_High_44k(benchmark::State& s) {
+    renderVoice(s, 44100.0f, 1, 1);
+}
+void BM_OscRender_Busy_Good_48k(benchmark::State& s) {
+    renderVoice(s, 48000.0f, 0, 1);
+}
+void BM_OscRender_Busy_High_48k(benchmark::State& s) {
+    renderVoice(s, 48000.0f, 1, 1);
+}
+void BM_OscRender_BusyUnlooped_Good_48k(benchmark::State& s) {
+    renderVoice(s, 48000.0f, 0, 2);
+}
 constexpr Korvane_RenderPath kBaseline = Korvane_RenderPath::kBaseline;
-void BM_OscRender_Default_Good_48k_Baseline(benchmark::State& s) { renderVoice(s, 48000.0f, 0, 0, kBaseline); }
-void BM_OscRender_Default_High_48k_Baseline(benchmark::State& s) { renderVoice(s, 48000.0f, 1, 0, kBaseline); }
-void BM_OscRender_Busy_Good_48k_Baseline(benchmark::State& s) { renderVoice(s, 48000.0f, 0, 1, kBaseline); }
-void BM_OscRender_Busy_High_48k_Baseline(benchmark::State& s) { renderVoice(s, 48000.0f, 1, 1, kBaseline); }
+void BM_OscRender_Default_Good_48k_Baseline(benchmark::State& s) {
+    renderVoice(s, 48000.0f, 0, 0, kBaseline);
+}
+void BM_OscRender_Default_High_48k_Baseline(benchmark::State& s) {
+    renderVoice(s, 48000.0f, 1, 0, kBaseline);
+}
+void BM_OscRender_Busy_Good_48k_Baseline(benchmark::State& s) {
+    renderVoice(s, 48000.0f, 0, 1, kBaseline);
+}
+void BM_OscRender_Busy_High_48k_Baseline(benchmark::State& s) {
+    renderVoice(s, 48000.0f, 1, 1, kBaseline);
+}
 BENCHMARK(BM_OscRender_Default_Good_48k);
 BENCHMARK(BM_OscRender_Default_High_48k);
 BENCHMARK(BM_OscRender_Busy_Good_44k);

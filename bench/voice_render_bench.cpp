@@ -12,7 +12,8 @@ namespace P = AM_VoiceParam;
 
 constexpr std::int32_t kUnits = 4; // one 64-frame chunk: 4 control units of 16 frames
 
-void renderChunks(benchmark::State& state, ktest::RenderRig& rig, double voices, std::int32_t units = kUnits) {
+void renderChunks(benchmark::State& state, ktest::RenderRig& rig, double voices,
+                  std::int32_t units = kUnits) {
     for (auto _ : state) {
         AM_AudioThread::Scope audio;
         std::int32_t start = 0, n = units;
@@ -20,14 +21,16 @@ void renderChunks(benchmark::State& state, ktest::RenderRig& rig, double voices,
         rig.context().unitCounter += units;
         benchmark::DoNotOptimize(rig.tap->sum);
     }
-    state.counters["ns_per_voice_frame"] = benchmark::Counter(voices * 16.0 * units * static_cast<double>(state.iterations()),
-                                                              benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_voice_frame"] =
+        benchmark::Counter(voices * 16.0 * units * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_VoiceRender_SixteenVoices(benchmark::State& state) {
     ktest::RenderRig rig;
     rig.set(P::kVoices, 7); // 16 voices
-    for (std::int32_t k = 0; k < 16; ++k) rig.on(0, static_cast<float>(48 + k), 100.0f, 16 * (k % 4));
+    for (std::int32_t k = 0; k < 16; ++k)
+        rig.on(0, static_cast<float>(48 + k), 100.0f, 16 * (k % 4));
     rig.chunk();
     rig.tap->quiet = true;
     rig.tap->watchedQuiet = rig.b + 3;

@@ -44,7 +44,8 @@ void BM_InterpolateMorph1Over256Frames(benchmark::State& state) {
     b->interpolationType = AM_WavCode::Morph1;
     b->start = 0;
     b->end = 255;
-    for (auto _ : state) b->interpolateFrames();
+    for (auto _ : state)
+        b->interpolateFrames();
     win32::setDebugOutputHook(nullptr, nullptr);
 }
 BENCHMARK(BM_InterpolateMorph1Over256Frames)->Unit(benchmark::kMillisecond);

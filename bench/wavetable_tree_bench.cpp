@@ -59,7 +59,8 @@ void BM_WavetableTreeFindByPath(benchmark::State& state) {
     WaveTableTree tree;
     WaveTableTree::scanFolder(&tree, root, true);
     const std::string last = WaveTableTree::joinPath(root, "Bank 79/Table 099-WT512.wav");
-    for (auto _ : state) benchmark::DoNotOptimize(WaveTableTree::findByPath(&tree, last));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(WaveTableTree::findByPath(&tree, last));
 }
 BENCHMARK(BM_WavetableTreeFindByPath)->Unit(benchmark::kMicrosecond);
 

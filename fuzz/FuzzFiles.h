@@ -22,7 +22,8 @@ public:
     const std::filesystem::path& path() const { return root_; }
 
     // Writes bytes to root/name (folders created) and answers the path.
-    std::filesystem::path write(const std::filesystem::path& name, const std::uint8_t* data, std::size_t size) {
+    std::filesystem::path write(const std::filesystem::path& name, const std::uint8_t* data,
+                                std::size_t size) {
         const std::filesystem::path p = root_ / name;
         std::error_code ec;
         std::filesystem::create_directories(p.parent_path(), ec);
@@ -33,7 +34,8 @@ public:
     // Removes everything inside the folder, keeping the folder.
     void clear() {
         std::error_code ec;
-        for (const auto& e : std::filesystem::directory_iterator(root_, ec)) std::filesystem::remove_all(e.path(), ec);
+        for (const auto& e : std::filesystem::directory_iterator(root_, ec))
+            std::filesystem::remove_all(e.path(), ec);
     }
 
 private:

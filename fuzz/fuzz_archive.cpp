@@ -21,7 +21,9 @@ namespace {
 // Serves the input as config.json, so the parser is reached without ZIP framing.
 class MemoryReader final : public Reader {
 public:
-    MemoryReader(const std::uint8_t* data, std::size_t size) : bytes_(data, data + size) { path_ = "fuzz.tavr-soundset"; }
+    MemoryReader(const std::uint8_t* data, std::size_t size) : bytes_(data, data + size) {
+        path_ = "fuzz.tavr-soundset";
+    }
     bool open(const fs::path&, Filter) override { return true; }
     bool close() override { return true; }
     AM_FileView::View loadFile(const fs::path& path, std::uint64_t maxSize = kLoadLimit) override {
@@ -36,7 +38,8 @@ private:
 // Held through a pointer that is never freed, so the exit handler still finds it.
 const fs::path& workFolder() {
     static const fs::path* folder = [] {
-        auto* p = new fs::path(fs::temp_directory_path() / ("korvane-fuzz-archive-" + std::to_string(::getpid())));
+        auto* p =
+            new fs::path(fs::temp_directory_path() / ("korvane-fuzz-archive-" + std::to_string(::getpid())));
         fs::create_directories(*p);
         std::atexit([] {
             std::error_code ec;

@@ -2,11 +2,11 @@
 // body, and preference values as the preference file or COM_SET_AUDIO_PREF deliver them.
 // Input: command selector byte, then "body". Afterwards the map stays within its limits and
 // every stored preference reads back as one of its own value texts.
+#include "FuzzFiles.h"
 #include "foundation/AM_PreferencesAudio.h"
 #include "support/FakeInterCom.h"
 #include "support/MidiAssignFixture.h"
 #include "voices/AM_MidiAssignMap.h"
-#include "FuzzFiles.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -36,8 +36,8 @@ struct Rig {
     ktest::FakeInterCom intercom;
 };
 
-const char* const kCommands[] = {"ADD_MIDI_ASSIGN", "SINGLE_MIDI_ASSIGN_CHANGED", "SINGLE_MIDI_ASSIGN_DELETED",
-                                 "MIDI_ASSIGN_MAP_CHANGED"};
+const char* const kCommands[] = {"ADD_MIDI_ASSIGN", "SINGLE_MIDI_ASSIGN_CHANGED",
+                                 "SINGLE_MIDI_ASSIGN_DELETED", "MIDI_ASSIGN_MAP_CHANGED"};
 
 } // namespace
 
@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rig.intercom.sent.clear();
 
     MidiAssignMap* map = MidiAssignMap::find(rig.prefs);
-    if (!map || map->getNumberOfMIDIassigns() < 0 || map->getNumberOfMIDIassigns() > MidiAssignMap::kMaxRows) std::abort();
+    if (!map || map->getNumberOfMIDIassigns() < 0 || map->getNumberOfMIDIassigns() > MidiAssignMap::kMaxRows)
+        std::abort();
     // Keep the map small so that inputs do not pile rows up over the run.
     if (map->getNumberOfMIDIassigns() > 64) {
         map->lock();

@@ -9,7 +9,9 @@
 
 namespace {
 
-const void* noExtension(const clap_host_t*, const char*) { return nullptr; }
+const void* noExtension(const clap_host_t*, const char*) {
+    return nullptr;
+}
 void nothing(const clap_host_t*) {}
 
 struct Input {
@@ -40,7 +42,8 @@ const clap_plugin_t* instance() {
     }();
     static const clap_plugin_t* plugin = [] {
         clap_entry.init("/fuzz/Korvane.clap");
-        const auto* f = static_cast<const clap_plugin_factory_t*>(clap_entry.get_factory(CLAP_PLUGIN_FACTORY_ID));
+        const auto* f =
+            static_cast<const clap_plugin_factory_t*>(clap_entry.get_factory(CLAP_PLUGIN_FACTORY_ID));
         const clap_plugin_t* p = f->create_plugin(f, &host, "com.tavr.Korvane");
         p->init(p);
         return p;
@@ -52,7 +55,8 @@ const clap_plugin_t* instance() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const clap_plugin_t* plugin = instance();
-    const auto* state = static_cast<const clap_plugin_state_t*>(plugin->get_extension(plugin, CLAP_EXT_STATE));
+    const auto* state =
+        static_cast<const clap_plugin_state_t*>(plugin->get_extension(plugin, CLAP_EXT_STATE));
     Input in{data, size, 0};
     const clap_istream_t stream{&in, &readInput};
     state->load(plugin, &stream);

@@ -13,7 +13,9 @@
 
 namespace {
 
-bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool sameBits(float a, float b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 void checkControl(const std::uint8_t* p, std::size_t left, std::size_t& used) {
     ControlEvent e(3, 44, 0.5f);

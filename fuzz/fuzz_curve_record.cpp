@@ -24,7 +24,8 @@ void exercise(UnoSpline::Array& curve) {
     }
     std::vector<std::pair<int, int>> runs;
     curve.collectSelectedRuns(runs);
-    for (int mode = 0; mode <= 4; ++mode) curve.changeSelection(mode);
+    for (int mode = 0; mode <= 4; ++mode)
+        curve.changeSelection(mode);
     const bool costly = curve.numPoints <= kCostlyUpTo || curve.numPoints == UnoSpline::Array::kMaxPoints;
     if (costly) {
         CurveViewMapping view;

@@ -11,8 +11,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     win32::setDebugOutputHook([](const char*, void*) {}, nullptr);
-    const auto read = std::make_unique<UnoSpline::Array>(UnoSpline::Array::fromText(std::string(reinterpret_cast<const char*>(data), size)));
-    if (read->numPoints < 0 || read->numPoints > UnoSpline::Array::kMaxPoints || read->tag != UnoSpline::Array::kTag) std::abort();
+    const auto read = std::make_unique<UnoSpline::Array>(
+        UnoSpline::Array::fromText(std::string(reinterpret_cast<const char*>(data), size)));
+    if (read->numPoints < 0 || read->numPoints > UnoSpline::Array::kMaxPoints ||
+        read->tag != UnoSpline::Array::kTag)
+        std::abort();
     const std::string text = read->toText(false);
     const auto again = std::make_unique<UnoSpline::Array>(UnoSpline::Array::fromText(text));
     if (again->numPoints != read->numPoints) std::abort();

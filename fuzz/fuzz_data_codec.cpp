@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (chars < 0 || static_cast<std::size_t>(chars) > AM_encodedBinaryChunkBound(n)) std::abort();
     auto back = std::make_unique<std::uint8_t[]>(n + 1);
     std::size_t got = 0;
-    if (!AM_decodeBinaryChunk(back.get(), std::string_view(encoded.get(), static_cast<std::size_t>(chars)), n, &got))
+    if (!AM_decodeBinaryChunk(back.get(), std::string_view(encoded.get(), static_cast<std::size_t>(chars)), n,
+                              &got))
         std::abort();
     if (got != n || std::memcmp(back.get(), data + 1, n) != 0) std::abort();
     return 0;

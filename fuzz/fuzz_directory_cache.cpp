@@ -14,13 +14,15 @@ namespace {
 
 std::size_t countNodes(const AM_Presets::Database::DirectoryCache& node) {
     std::size_t n = 1;
-    for (const auto& child : node.children) n += countNodes(child);
+    for (const auto& child : node.children)
+        n += countNodes(child);
     return n;
 }
 
 std::string nextText(const std::uint8_t* data, std::size_t size, std::size_t& at) {
     std::string text;
-    while (at < size && data[at] != 0) text += static_cast<char>(data[at++]);
+    while (at < size && data[at] != 0)
+        text += static_cast<char>(data[at++]);
     if (at < size) ++at;
     return text;
 }
@@ -31,8 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static AM_Presets::Database db(":memory:");
     auto& impl = db.impl();
     const auto& c = impl.connection();
-    AM_Sqlite::exec(c, "DROP TABLE IF EXISTS dirCache; CREATE TABLE main.dirCache(level INTEGER NOT NULL,fsPath TEXT "
-                       "NOT NULL,dbPath TEXT NOT NULL);");
+    AM_Sqlite::exec(
+        c, "DROP TABLE IF EXISTS dirCache; CREATE TABLE main.dirCache(level INTEGER NOT NULL,fsPath TEXT "
+           "NOT NULL,dbPath TEXT NOT NULL);");
     AM_Sqlite::Statement insert(c, "INSERT INTO main.dirCache VALUES(?, ?, ?);");
     std::size_t rows = 0;
     for (std::size_t at = 0; at < size && rows < 2000; ++rows) {

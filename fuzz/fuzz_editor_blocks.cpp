@@ -21,8 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     for (int i = 0; i < env.numSegments; ++i) {
         AM_Point c[4];
-        AM_msegSegmentBezier({env.points[i].x, env.points[i].level}, {env.points[i + 1].x, env.points[i + 1].level},
-                             env.points[i].shapeA, env.points[i].shapeB, c);
+        AM_msegSegmentBezier({env.points[i].x, env.points[i].level},
+                             {env.points[i + 1].x, env.points[i + 1].level}, env.points[i].shapeA,
+                             env.points[i].shapeB, c);
     }
     env.insertPoint(env.points[0].level * 128, 0.5f);
     env.removePoint(env.numSegments);

@@ -20,18 +20,20 @@ AM_Presets::Database::Impl& database() {
         auto* made = new AM_Presets::Database(":memory:");
         AM_Presets::Database::Impl& impl = made->impl();
         impl.createPresetTables();
-        AM_Sqlite::exec(impl.connection(),
-                        "CREATE TABLE main.globals(version INT NOT NULL,product TEXT NOT NULL,creation INT NOT "
-                        "NULL,lastUp INT,count INT,dbcc INT NOT NULL,scan INT NOT NULL,tagCreate INT NOT NULL);"
-                        "INSERT INTO main.globals VALUES(9, 'Fuzz', 0, 0, 1, 0, 0, 0);"
-                        "INSERT INTO main.presets(presetID, name, format, path, last) VALUES"
-                        "(0, 'Warm Pad', 1, 'User\\Pads', 0), (1, 'Strings', 4, 'User\\Other', 0),"
-                        "(2, 'Caf\xc3\xa9', 1, 'User', 0);"
-                        "INSERT INTO main.tagMap VALUES(0, 1), (1, 0);");
+        AM_Sqlite::exec(
+            impl.connection(),
+            "CREATE TABLE main.globals(version INT NOT NULL,product TEXT NOT NULL,creation INT NOT "
+            "NULL,lastUp INT,count INT,dbcc INT NOT NULL,scan INT NOT NULL,tagCreate INT NOT NULL);"
+            "INSERT INTO main.globals VALUES(9, 'Fuzz', 0, 0, 1, 0, 0, 0);"
+            "INSERT INTO main.presets(presetID, name, format, path, last) VALUES"
+            "(0, 'Warm Pad', 1, 'User\\Pads', 0), (1, 'Strings', 4, 'User\\Other', 0),"
+            "(2, 'Caf\xc3\xa9', 1, 'User', 0);"
+            "INSERT INTO main.tagMap VALUES(0, 1), (1, 0);");
         auto model = std::make_unique<AM_Tags::Description>();
         auto group = std::make_unique<AM_Tags::TagGroup>();
         group->name = "Favourites";
-        for (std::int64_t id = 0; id < 4; ++id) group->tags.push_back({id, id == 0 ? "Junk" : std::to_string(id), {}});
+        for (std::int64_t id = 0; id < 4; ++id)
+            group->tags.push_back({id, id == 0 ? "Junk" : std::to_string(id), {}});
         group->minTagID = 0;
         group->maxTagID = 3;
         model->groups.push_back(std::move(group));
@@ -52,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kfuzz::ScratchFolder& scratch = kfuzz::ScratchFolder::get();
     const std::filesystem::path file = scratch.write("In.tavr-fav", data + 1, size - 1);
     AM_Presets::readFavouritesFile(file);
-    database().importFavourites(file, "Tavr", "Korvane", "Korvane", markOf(data[0] & 7u), markOf((data[0] >> 3) & 7u));
+    database().importFavourites(file, "Tavr", "Korvane", "Korvane", markOf(data[0] & 7u),
+                                markOf((data[0] >> 3) & 7u));
     scratch.clear();
     return 0;
 }

@@ -1,7 +1,7 @@
 // The file-type scanner's entry points on real files: one input written under several names (a
 // preset, a favourites file, a soundset, no extension), scanned singly, by kind and as a folder.
-#include "presetfile/AM_ParserScan.h"
 #include "FuzzFiles.h"
+#include "presetfile/AM_ParserScan.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,8 +11,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     auto& scratch = kfuzz::ScratchFolder::get();
     scratch.clear();
-    const char* names[] = {"Bass.vkp", "Lead.h2p", "Marks.tavr-fav", "Set.tavr-soundset", "plain", "Sub/.hidden.vkp",
-                           "__MACOSX/x.vkp", "Sub/Deep/Pad.vkp"};
+    const char* names[] = {"Bass.vkp", "Lead.h2p",        "Marks.tavr-fav", "Set.tavr-soundset",
+                           "plain",    "Sub/.hidden.vkp", "__MACOSX/x.vkp", "Sub/Deep/Pad.vkp"};
     for (const char* n : names) {
         const auto p = scratch.write(n, data, size);
         const AM_Parser::TypeScanResult r = AM_Parser::scanFile(p, "Korvane", "ENV1");

@@ -7,8 +7,12 @@
 
 namespace {
 double x = 0.5, y = -2.0;
-double clamp01(double v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
-double ctx(void* c, double a, double b) { return *static_cast<double*>(c) * a + b; }
+double clamp01(double v) {
+    return v < 0 ? 0 : v > 1 ? 1 : v;
+}
+double ctx(void* c, double a, double b) {
+    return *static_cast<double*>(c) * a + b;
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -16,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const AM_Expression::Binding bindings[] = {
         {"x", &x, AM_Expression::kVariable, nullptr},
         {"y", &y, AM_Expression::kVariable, nullptr},
-        {"clamp", reinterpret_cast<const void*>(&clamp01), (AM_Expression::kFunction0 + 1) | AM_Expression::kPure, nullptr},
+        {"clamp", reinterpret_cast<const void*>(&clamp01),
+         (AM_Expression::kFunction0 + 1) | AM_Expression::kPure, nullptr},
         {"mix", reinterpret_cast<const void*>(&ctx), AM_Expression::kClosure0 + 2, &x},
     };
     int position = 0;

@@ -16,7 +16,8 @@ struct GridRig {
     GridRig() {
         grid = rig.setRoot(new AM_GridCircuit(&rig.owner));
         const char* names[] = {"Dly1: Delay", "Rev1: Reverb", "Pha1: Phaser", "Dst1: Dist"};
-        for (int i = 0; i < 4; ++i) grid->add(new ktest::SignalModule(&rig.owner, names[i], 2, float(i + 1)));
+        for (int i = 0; i < 4; ++i)
+            grid->add(new ktest::SignalModule(&rig.owner, names[i], 2, float(i + 1)));
         rig.engage();
     }
     std::vector<std::uint8_t> block() {

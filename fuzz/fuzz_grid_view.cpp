@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     grid.setColour(manager->findColour("white"), AM_View_Grid::kLine);
     grid.connectParameterPort(0, &info);
     grid.setPortValue(0, block.data());
-    if (grid.getColumns() < 1 || grid.getColumns() > 4 || grid.getRows() < 1 || grid.getRows() > 16) __builtin_trap();
+    if (grid.getColumns() < 1 || grid.getColumns() > 4 || grid.getRows() < 1 || grid.getRows() > 16)
+        __builtin_trap();
     AM_AGG_Context context(200, 320);
     grid.paint(context);
     grid.mouseDown(30, 30, 0);

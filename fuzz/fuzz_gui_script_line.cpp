@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const int tokens = line.getTokenCount();
         if (tokens < 1 || tokens > AM_ScriptLine::kMaxTokens) std::abort();
         std::size_t total = 0;
-        for (int i = 0; i < tokens; ++i) total += std::strlen(line.token(i)) + 1;
+        for (int i = 0; i < tokens; ++i)
+            total += std::strlen(line.token(i)) + 1;
         if (total > AM_ScriptLine::kTextSize) std::abort();
         for (int row = 0; row < AM_ScriptLine::kAttributeRows; ++row) {
             int count = -1;

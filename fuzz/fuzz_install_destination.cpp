@@ -22,8 +22,10 @@ void quiet(const char*, void*) {}
 std::vector<std::string> lines(const std::uint8_t* data, std::size_t size) {
     std::vector<std::string> out(1);
     for (std::size_t i = 0; i < size; ++i) {
-        if (data[i] == '\n') out.emplace_back();
-        else out.back().push_back(static_cast<char>(data[i]));
+        if (data[i] == '\n')
+            out.emplace_back();
+        else
+            out.back().push_back(static_cast<char>(data[i]));
     }
     return out;
 }
@@ -64,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (const fs::path& element : found->rest)
                 if (element == "..") std::abort();
             const fs::path whole = (found->base / found->rest).lexically_normal();
-            const auto [end, unused] = std::mismatch(found->base.begin(), found->base.end(), whole.begin(), whole.end());
+            const auto [end, unused] =
+                std::mismatch(found->base.begin(), found->base.end(), whole.begin(), whole.end());
             if (end != found->base.end()) std::abort();
         }
     }

@@ -1,9 +1,9 @@
 // Texts from the editor through InterCom, as an engaged engine receives them: delivered message
 // texts, the "iMSG" parameter with any bytes, and posted messages with any fields. The ring keeps
 // at most its slots, every text read back ends inside its slot.
+#include "FuzzFiles.h"
 #include "engine/AM_InterCom.h"
 #include "engine/EngineRig.h"
-#include "FuzzFiles.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -26,9 +26,10 @@ const std::string& scriptsFolder() {
         const char* home = std::getenv("HOME");
         const std::filesystem::path scripts = std::filesystem::path(home ? home : ".") / "Scripts";
         writeScript(scripts / "Part.txt", "CONTROL type='Pane' name='part' parent='root'\n"
-                                               "COLOUR name='partColour' rgba='ff00ffff'\n");
+                                          "COLOUR name='partColour' rgba='ff00ffff'\n");
         writeScript(scripts / "Self.txt", "INCLUDE filename='Self.txt'\nINCLUDE filename='Part.txt'\n");
-        writeScript(scripts / "Theme.txt", "ALTERNATIVE filename='Part.txt' name='part'\nTHEME name='part'\n");
+        writeScript(scripts / "Theme.txt",
+                    "ALTERNATIVE filename='Part.txt' name='part'\nTHEME name='part'\n");
         return scripts.string();
     }();
     return folder;

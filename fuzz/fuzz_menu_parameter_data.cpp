@@ -1,8 +1,8 @@
 // Fuzzes a menu parameter's block as a module fills it: the titles become entries of a menu, never
 // more than the chosen byte can count, and choosing the k-th entry reports k.
-#include "gui/AM_ViewMenuTable.h"
 #include "gui/AM_Menu.h"
 #include "gui/AM_MenuParameterData.h"
+#include "gui/AM_ViewMenuTable.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Raw MIDI bytes from the host, in pieces of any length, then a block through the engine root.
 // Each call uses no more bytes than it was given, and the output stays finite.
-#include "engine/EngineRig.h"
 #include "engine/AM_NoteCounter.h"
+#include "engine/EngineRig.h"
 
 #include <cmath>
 #include <cstddef>

@@ -22,7 +22,9 @@ public:
         params[1] = ParameterInfo("Fine", "Fine", 1, 0, 1, 0, "");
         params[0].moduleIndex = params[1].moduleIndex = 0;
     }
-    const ParameterInfo* getParameterInfo(int32_t i, bool) override { return i >= 0 && i < 2 ? &params[i] : nullptr; }
+    const ParameterInfo* getParameterInfo(int32_t i, bool) override {
+        return i >= 0 && i < 2 ? &params[i] : nullptr;
+    }
     int32_t getNumParameters(bool) override { return 2; }
     int32_t getNumParametersDefault() override { return 2; }
     int32_t getNumModules() override { return 1; }

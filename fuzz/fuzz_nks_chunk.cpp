@@ -17,10 +17,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) return 0;
     std::unique_ptr<MsgPackChunk> chunk;
     switch (data[0] % 4) {
-    case 0: chunk = std::make_unique<SoundInfoChunk>(); break;
-    case 1: chunk = std::make_unique<ControllerAssignmentChunk>(); break;
-    case 2: chunk = std::make_unique<ParameterAssignmetChunk>(); break;
-    default: chunk = std::make_unique<PluginInfoChunk>(); break;
+    case 0:
+        chunk = std::make_unique<SoundInfoChunk>();
+        break;
+    case 1:
+        chunk = std::make_unique<ControllerAssignmentChunk>();
+        break;
+    case 2:
+        chunk = std::make_unique<ParameterAssignmetChunk>();
+        break;
+    default:
+        chunk = std::make_unique<PluginInfoChunk>();
+        break;
     }
     MsgPackStream in;
     in.write(reinterpret_cast<const char*>(data + 1), size - 1);

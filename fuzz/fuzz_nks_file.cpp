@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         nks.read();
         // Touch the state so that a wrong length shows up under the address sanitizer.
         volatile std::uint8_t sum = 0;
-        for (std::size_t i = 0; i < record.getPresetDataLength(); ++i) sum = sum + record.getPresetData()[i];
+        for (std::size_t i = 0; i < record.getPresetDataLength(); ++i)
+            sum = sum + record.getPresetData()[i];
     } catch (const AM_Exception&) {
     } catch (const RIFF::Exception&) {
     } catch (const msgpack::type_error&) {

@@ -13,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string error;
     if (khost::parseNoteList(std::string(reinterpret_cast<const char*>(data), size), events, error)) {
         for (const khost::NoteEvent& e : events)
-            if (e.key < 0 || e.key > 127 || !(e.velocity >= 0.0 && e.velocity <= 1.0) || !std::isfinite(e.seconds) ||
-                e.seconds < 0.0)
+            if (e.key < 0 || e.key > 127 || !(e.velocity >= 0.0 && e.velocity <= 1.0) ||
+                !std::isfinite(e.seconds) || e.seconds < 0.0)
                 std::abort();
     } else if (error.empty()) {
         std::abort();

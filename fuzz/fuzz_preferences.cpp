@@ -2,9 +2,9 @@
 // What was read is saved and read again; the second reading gives the first's records and the
 // second file the first's lines. (A new record goes to the front of its list, so each save
 // writes the lines in the opposite order: order is not compared.)
+#include "FuzzFiles.h"
 #include "foundation/AM_PreferenceFile.h"
 #include "foundation/AM_PreferencesView.h"
-#include "FuzzFiles.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -51,7 +51,8 @@ public:
 std::vector<std::string> lines(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::vector<std::string> out;
-    for (std::string line; std::getline(in, line);) out.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
     std::sort(out.begin(), out.end());
     return out;
 }

@@ -12,10 +12,12 @@
 
 namespace {
 
-void touch(const std::uint8_t* data, std::size_t size, const std::optional<PresetFileContainers::Slice>& slice) {
+void touch(const std::uint8_t* data, std::size_t size,
+           const std::optional<PresetFileContainers::Slice>& slice) {
     if (!slice) return;
     volatile std::uint8_t sum = 0;
-    for (std::uint64_t i = 0; i < slice->size; ++i) sum = sum + data[slice->offset + i];
+    for (std::uint64_t i = 0; i < slice->size; ++i)
+        sum = sum + data[slice->offset + i];
     (void)size;
 }
 
@@ -31,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     touch(p, size, PFC::fxpState(size, error));
 
     const PFC::Vst3ChunkList list = PFC::readVst3ChunkList(p, size);
-    for (const PFC::Vst3Chunk& chunk : list.chunks) touch(p, size, PFC::vst3ComponentState(p, size, chunk, error));
+    for (const PFC::Vst3Chunk& chunk : list.chunks)
+        touch(p, size, PFC::vst3ComponentState(p, size, chunk, error));
 
     std::int32_t pluginId = 0;
     if (size >= 20) std::memcpy(&pluginId, p + 16, 4); // sometimes the id the header holds

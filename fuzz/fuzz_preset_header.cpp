@@ -17,9 +17,11 @@ public:
     void onSubCategory(std::string_view k, std::string_view g, std::string_view s) override {
         touched_ += k.size() + g.size() + s.size();
     }
-    void onValue(std::string_view k, std::string_view g, std::string_view v, std::string_view s, int) override {
+    void onValue(std::string_view k, std::string_view g, std::string_view v, std::string_view s,
+                 int) override {
         // Touch every byte so an out-of-view span trips the sanitizer.
-        for (char c : v) touched_ += static_cast<unsigned char>(c);
+        for (char c : v)
+            touched_ += static_cast<unsigned char>(c);
         touched_ += k.size() + g.size() + s.size();
     }
     void onEnd() override {}

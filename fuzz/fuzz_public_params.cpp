@@ -58,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int seen[Provider::kCount] = {};
     for (std::int32_t slot = 0; slot < table.getCount(); ++slot) {
         const std::int32_t published = table.publishedOfSlot(slot);
-        if (published < 0 || published >= table.getCount() || table.item(published).hostSlot != slot) std::abort();
+        if (published < 0 || published >= table.getCount() || table.item(published).hostSlot != slot)
+            std::abort();
         if (++seen[published] != 1) std::abort();
     }
     return 0;

@@ -1,8 +1,8 @@
 // Install receipts on arbitrary bytes. A receipt that is not JSON throws the parser's error to the
 // caller by contract; anything else thrown, or a fault, is a finding. A receipt that reads writes
 // back and reads back equal.
-#include "soundsets/AM_Receipt.h"
 #include "FuzzFiles.h"
+#include "soundsets/AM_Receipt.h"
 
 #include <nlohmann/json.hpp>
 

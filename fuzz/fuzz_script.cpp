@@ -1,8 +1,8 @@
 // The script compiler and machine on arbitrary text, through the preset reader's hand-over with the
 // tests' keyword manager: two sections of one reading, then the dump. Run with the dictionary
 // fuzz/fuzz_script.dict and the seeds in fuzz/corpus/fuzz_script.
-#include "script/ScriptTestKeyWords.h"
 #include "script/AM_MachineScriptHandOver.h"
+#include "script/ScriptTestKeyWords.h"
 #include "sdk/win32/DebugOutput.h"
 
 #include <cstddef>

@@ -13,7 +13,8 @@ using namespace tq_CLP;
 namespace {
 
 constexpr std::int32_t fourCC(const char* s) {
-    return (std::int32_t(s[0]) << 24) | (std::int32_t(s[1]) << 16) | (std::int32_t(s[2]) << 8) | std::int32_t(s[3]);
+    return (std::int32_t(s[0]) << 24) | (std::int32_t(s[1]) << 16) | (std::int32_t(s[2]) << 8) |
+           std::int32_t(s[3]);
 }
 
 const ListEntry kBlends[] = {{"Replace", 0}, {"Add", 1}, {"Multiply", 2}, {"Min", 3}};

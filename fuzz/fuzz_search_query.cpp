@@ -18,18 +18,21 @@ namespace {
 const AM_Sqlite::Connection& database() {
     static const AM_Sqlite::Connection connection = [] {
         AM_Sqlite::Connection c = AM_Sqlite::open(":memory:");
-        AM_Sqlite::exec(c, "CREATE TABLE main.presets(presetID INTEGER PRIMARY KEY NOT NULL,name TEXT NOT NULL,format "
-                           "INT NOT NULL,path TEXT NOT NULL,last INT NOT NULL,author TEXT,desc TEXT,use TEXT,bank TEXT);"
-                           "CREATE TABLE main.tagMap(presetID INTEGER NOT NULL,tagID INTEGER NOT NULL);"
-                           "INSERT INTO presets VALUES(1,'Warm Pad',1,'\\User\\Pads',0,'Smith','','','');"
-                           "INSERT INTO presets VALUES(2,'O''Brien',1,'\\User\\O''Brien [old]',0,NULL,NULL,NULL,NULL);"
-                           "INSERT INTO tagMap VALUES(1,20001);INSERT INTO tagMap VALUES(2,0);");
+        AM_Sqlite::exec(
+            c, "CREATE TABLE main.presets(presetID INTEGER PRIMARY KEY NOT NULL,name TEXT NOT NULL,format "
+               "INT NOT NULL,path TEXT NOT NULL,last INT NOT NULL,author TEXT,desc TEXT,use TEXT,bank TEXT);"
+               "CREATE TABLE main.tagMap(presetID INTEGER NOT NULL,tagID INTEGER NOT NULL);"
+               "INSERT INTO presets VALUES(1,'Warm Pad',1,'\\User\\Pads',0,'Smith','','','');"
+               "INSERT INTO presets VALUES(2,'O''Brien',1,'\\User\\O''Brien [old]',0,NULL,NULL,NULL,NULL);"
+               "INSERT INTO tagMap VALUES(1,20001);INSERT INTO tagMap VALUES(2,0);");
         return c;
     }();
     return connection;
 }
 
-std::int64_t rowsIn(const char* sql) { return AM_Sqlite::queryInt(database(), sql); }
+std::int64_t rowsIn(const char* sql) {
+    return AM_Sqlite::queryInt(database(), sql);
+}
 
 void run(const std::string& sql) {
     try {
@@ -57,6 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     run(AM_Presets::tagFolderCountQuery(20001, true, path));
     run(AM_Presets::doubleNamesListQuery(path));
     (void)item.toDisplayString(model, true);
-    if (rowsIn("SELECT count(*) FROM presets;") != 2 || rowsIn("SELECT count(*) FROM tagMap;") != 2) __builtin_trap();
+    if (rowsIn("SELECT count(*) FROM presets;") != 2 || rowsIn("SELECT count(*) FROM tagMap;") != 2)
+        __builtin_trap();
     return 0;
 }

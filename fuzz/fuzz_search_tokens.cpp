@@ -12,7 +12,9 @@
 // Each input compiles two regular expressions and tries them at every position: many small blocks,
 // which AddressSanitizer's default quarantine (256 MB of them) held as close to 1 GB of memory.
 // 16 MB still holds every block that one input frees.
-extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16"; }
+extern "C" const char* __asan_default_options() {
+    return "quarantine_size_mb=16";
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // A search text is a line typed into a field: longer inputs only make the regular expressions'
@@ -35,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Escaped text never ends a literal early: its quotes come in pairs.
     for (const auto& escaped : {AM_Sqlite::escapeQuotes(text), AM_Sqlite::escapeGlob(text)}) {
         std::size_t quotes = 0;
-        for (char c : escaped) quotes += c == '\'';
+        for (char c : escaped)
+            quotes += c == '\'';
         if (quotes % 2 != 0) __builtin_trap();
     }
     return 0;

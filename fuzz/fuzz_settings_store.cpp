@@ -1,7 +1,7 @@
 // The settings store's text file (in place of the registry) on arbitrary bytes: any file reads
 // without a fault, and a value written into it reads back exactly, with the file's other keys kept.
-#include "sdk/win32/SettingsStore.h"
 #include "FuzzFiles.h"
+#include "sdk/win32/SettingsStore.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (store.writeString(SettingsRoot::CurrentUser, "Software\\tavr\\Korvane", "Data", value)) {
         const auto back = store.readString(SettingsRoot::CurrentUser, "Software\\tavr\\Korvane", "Data");
         if (!back || *back != value) std::abort();
-        if (store.readString(SettingsRoot::CurrentUser, "Software\\tavr\\Korvane", "Other") != before) std::abort();
+        if (store.readString(SettingsRoot::CurrentUser, "Software\\tavr\\Korvane", "Other") != before)
+            std::abort();
     }
     return 0;
 }

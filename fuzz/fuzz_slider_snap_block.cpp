@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (float b : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f}) {
         const float s = list.snap(b);
         bool known = s == 0.0f || s == 1.0f || (list.size() == 0 && s == b);
-        for (int i = 0; i < list.size() && !known; ++i) known = s == list[i].position;
+        for (int i = 0; i < list.size() && !known; ++i)
+            known = s == list[i].position;
         if (!known) std::abort();
     }
     return 0;

@@ -4,9 +4,9 @@
 //
 // Input records: kind byte (0 file, 1 folder, 2 link), name length, name, 2-byte content length,
 // content (a link's target).
+#include "FuzzFiles.h"
 #include "soundsets/AM_FileArchive.h"
 #include "soundsets/AM_FileArchiveDir.h"
-#include "FuzzFiles.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -67,9 +67,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!creatable(name) || name.string().find('\0') != std::string::npos) continue;
         const fs::path target = set / name;
         fs::create_directories(target.parent_path(), ec);
-        if (kind == 0) scratch.write(fs::relative(target, scratch.path()), data + at - contentLength, contentLength);
-        else if (kind == 1) fs::create_directories(target, ec);
-        else if (content.find('\0') == std::string::npos) fs::create_symlink(content, target, ec);
+        if (kind == 0)
+            scratch.write(fs::relative(target, scratch.path()), data + at - contentLength, contentLength);
+        else if (kind == 1)
+            fs::create_directories(target, ec);
+        else if (content.find('\0') == std::string::npos)
+            fs::create_symlink(content, target, ec);
     }
     const std::size_t outsideBefore = countBelow(outside);
 
@@ -82,7 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (part == "..") std::abort();
             // A link is never listed: it may point anywhere.
             std::error_code linkError;
-            if (std::filesystem::is_symlink(std::filesystem::symlink_status(reader.getPath() / e.path, linkError)))
+            if (std::filesystem::is_symlink(
+                    std::filesystem::symlink_status(reader.getPath() / e.path, linkError)))
                 std::abort();
             if (++n > 64) break;
             (void)reader.loadFile(e.path, 1 << 20);

@@ -45,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     auto context = std::make_shared<VerifyThreadContext>();
     context->subProduct = "Korvane";
-    context->moduleFolders = std::make_shared<ModuleFolderMap>(std::map<std::string, std::string>{{"Envelope", "ENV"}});
+    context->moduleFolders =
+        std::make_shared<ModuleFolderMap>(std::map<std::string, std::string>{{"Envelope", "ENV"}});
     verify({archive}, true, std::make_shared<SilentProgress>(), context);
     // Every soundset gets exactly one report, and the report always formats.
     if (context->reports.size() != 1) __builtin_trap();

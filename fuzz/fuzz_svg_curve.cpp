@@ -12,7 +12,8 @@
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    UnoSpline::Array curve = AM_loadBezierCurvesFromSvg(std::string(reinterpret_cast<const char*>(data), size));
+    UnoSpline::Array curve =
+        AM_loadBezierCurvesFromSvg(std::string(reinterpret_cast<const char*>(data), size));
     if (curve.numPoints < 0 || curve.numPoints > UnoSpline::Array::kMaxPoints) std::abort();
     for (int i = 0; i < curve.numPoints; ++i) {
         const UnoSpline::Point& p = curve.points[i];

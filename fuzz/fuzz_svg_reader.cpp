@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const AM_SvgShape& shape : image.shapes) {
         if (shape.paths.empty() || !std::isfinite(shape.strokeWidth)) std::abort();
         for (const AM_SvgPath& path : shape.paths) {
-            if (path.points.size() % 2 != 0 || path.pointCount() < 4 || (path.pointCount() - 1) % 3 != 0) std::abort();
+            if (path.points.size() % 2 != 0 || path.pointCount() < 4 || (path.pointCount() - 1) % 3 != 0)
+                std::abort();
             for (float v : path.points)
                 if (!std::isfinite(v)) std::abort();
         }

@@ -42,7 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!input.open()) __builtin_trap(); // an earlier input left one open
     if (data[0] & 1) {
         AM_Tags::NksNameCheck names;
-        names.isKnownTypeAndSubtype = [](std::string_view type, std::string_view, int, int) { return !type.empty(); };
+        names.isKnownTypeAndSubtype = [](std::string_view type, std::string_view, int, int) {
+            return !type.empty();
+        };
         names.isKnownType = [](std::string_view name, int, int) { return name.size() % 2 == 0; };
         AM_Tags::parseNksMapText(text, "fuzz.nksmap", c, names);
     } else {
@@ -59,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     AM_Tags::load(model, c);
     for (const auto& group : model.groups) {
         AM_Tags::parseTagList(model, text.substr(0, 64), *group);
-        for (const auto& tag : group->tags) AM_Tags::tagName(model, tag.tagID, 1);
+        for (const auto& tag : group->tags)
+            AM_Tags::tagName(model, tag.tagID, 1);
     }
     AM_Tags::findTagsByPath(model, text.substr(0, 64));
     input.rollback();

@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     AEffect* e = instance();
     // An exact copy: the plug-in must stay inside size, which the sanitizer sees at the heap block's end.
     std::vector<std::uint8_t> copy(data, data + size);
-    e->dispatcher(e, effSetChunk, size > 0 ? data[0] & 1 : 0, static_cast<VstIntPtr>(size), copy.data(), 0.0f);
+    e->dispatcher(e, effSetChunk, size > 0 ? data[0] & 1 : 0, static_cast<VstIntPtr>(size), copy.data(),
+                  0.0f);
     VstMidiEvent midi[2] = {};
     VstEvents events{};
     for (std::size_t i = 0; i < 2 && i * 3 + 2 < size; ++i) {

@@ -99,6 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Back to the state of creation after a load: every input meets the same instance, and what
     // one input loaded (and keeps allocated) does not stay to slow the next or count as its leak.
     // A refused state leaves the sound as it was, so it needs no second load.
-    if (load(i.component, data, size) == kResultOk) load(i.component, i.initial.bytes.data(), i.initial.bytes.size());
+    if (load(i.component, data, size) == kResultOk)
+        load(i.component, i.initial.bytes.data(), i.initial.bytes.size());
     return 0;
 }

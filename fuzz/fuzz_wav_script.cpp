@@ -21,10 +21,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memset(builder->name, 'n', sizeof builder->name - 1); // the longest name the error texts embed
     const std::string text(reinterpret_cast<const char*>(data), size);
     float progress = 0.0f;
-    const std::int32_t result = builder->runScript(2, AM_WavLoader::kFrameSize, text.data(), text.size(), &progress);
+    const std::int32_t result =
+        builder->runScript(2, AM_WavLoader::kFrameSize, text.data(), text.size(), &progress);
     switch (result) {
-    case 0: case 6: case 7: case 8: case 9: case 10: case 11: case 12: case 13: break;
-    default: std::abort();
+    case 0:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+        break;
+    default:
+        std::abort();
     }
     if (!std::memchr(builder->info, 0, sizeof builder->info)) std::abort();
     if (builder->frameCount < 1 || builder->frameCount > 2) std::abort();

@@ -28,7 +28,8 @@ bool applyParams(khost::ClapHost& host, const std::string& list, std::string& er
             return false;
         }
         std::string name = one.substr(0, eq);
-        while (!name.empty() && name.back() == ' ') name.pop_back();
+        while (!name.empty() && name.back() == ' ')
+            name.pop_back();
         const clap_id id = host.findParam(name);
         char* end = nullptr;
         const double value = std::strtod(one.c_str() + eq + 1, &end);
@@ -42,7 +43,8 @@ bool applyParams(khost::ClapHost& host, const std::string& list, std::string& er
 
 } // namespace
 
-Result runClap(const std::string& file, const std::string& params, const std::string& stateFile, const Run& run) {
+Result runClap(const std::string& file, const std::string& params, const std::string& stateFile,
+               const Run& run) {
     Result r;
     khost::ClapHost host("korvane-peer-bench");
     if (!host.load(file, r.error) || !host.create("", r.error)) return r;
@@ -72,7 +74,8 @@ Result runClap(const std::string& file, const std::string& params, const std::st
     std::vector<float> left, right;
     if (!host.render(plan, left, right, r.error)) return r;
     for (std::size_t i = 0; i < left.size(); ++i)
-        r.peak = std::max({r.peak, static_cast<double>(std::fabs(left[i])), static_cast<double>(std::fabs(right[i]))});
+        r.peak = std::max(
+            {r.peak, static_cast<double>(std::fabs(left[i])), static_cast<double>(std::fabs(right[i]))});
     r.processCpuSeconds = host.processCpuSeconds();
     r.audioSeconds = static_cast<double>(plan.frames) / run.sampleRate;
     host.unload();

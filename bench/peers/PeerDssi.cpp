@@ -23,15 +23,24 @@ LADSPA_Data defaultOf(const LADSPA_PortRangeHint& h, double rate) {
         return log ? std::exp(std::log(low) * (1.0f - w) + std::log(high) * w) : low * (1.0f - w) + high * w;
     };
     switch (d & LADSPA_HINT_DEFAULT_MASK) {
-    case LADSPA_HINT_DEFAULT_MINIMUM: return low;
-    case LADSPA_HINT_DEFAULT_LOW: return between(0.25f);
-    case LADSPA_HINT_DEFAULT_MIDDLE: return between(0.5f);
-    case LADSPA_HINT_DEFAULT_HIGH: return between(0.75f);
-    case LADSPA_HINT_DEFAULT_MAXIMUM: return high;
-    case LADSPA_HINT_DEFAULT_1: return 1.0f;
-    case LADSPA_HINT_DEFAULT_100: return 100.0f;
-    case LADSPA_HINT_DEFAULT_440: return 440.0f;
-    default: return LADSPA_IS_HINT_BOUNDED_BELOW(d) ? low : 0.0f;
+    case LADSPA_HINT_DEFAULT_MINIMUM:
+        return low;
+    case LADSPA_HINT_DEFAULT_LOW:
+        return between(0.25f);
+    case LADSPA_HINT_DEFAULT_MIDDLE:
+        return between(0.5f);
+    case LADSPA_HINT_DEFAULT_HIGH:
+        return between(0.75f);
+    case LADSPA_HINT_DEFAULT_MAXIMUM:
+        return high;
+    case LADSPA_HINT_DEFAULT_1:
+        return 1.0f;
+    case LADSPA_HINT_DEFAULT_100:
+        return 100.0f;
+    case LADSPA_HINT_DEFAULT_440:
+        return 440.0f;
+    default:
+        return LADSPA_IS_HINT_BOUNDED_BELOW(d) ? low : 0.0f;
     }
 }
 
@@ -69,7 +78,8 @@ Result runDssi(const std::string& file, const Run& run) {
             ladspa.connect_port(handle, p, audio[p].data());
             if (LADSPA_IS_PORT_OUTPUT(d)) outputs.push_back(static_cast<int>(p));
         } else {
-            controls[p] = LADSPA_IS_PORT_INPUT(d) ? defaultOf(ladspa.PortRangeHints[p], run.sampleRate) : 0.0f;
+            controls[p] =
+                LADSPA_IS_PORT_INPUT(d) ? defaultOf(ladspa.PortRangeHints[p], run.sampleRate) : 0.0f;
             ladspa.connect_port(handle, p, &controls[p]);
         }
     }
@@ -85,7 +95,8 @@ Result runDssi(const std::string& file, const Run& run) {
         e.data.note.velocity = 100;
         notes.push_back(e);
     }
-    const auto blocks = static_cast<std::uint64_t>(std::llround(run.seconds * run.sampleRate / static_cast<double>(n)));
+    const auto blocks =
+        static_cast<std::uint64_t>(std::llround(run.seconds * run.sampleRate / static_cast<double>(n)));
     for (std::uint64_t b = 0; b < blocks; ++b) {
         snd_seq_event_t* events = b == 0 && !notes.empty() ? notes.data() : nullptr;
         const unsigned long count = b == 0 ? static_cast<unsigned long>(notes.size()) : 0;
@@ -93,7 +104,8 @@ Result runDssi(const std::string& file, const Run& run) {
         dssi->run_synth(handle, n, events, count);
         r.processCpuSeconds += processCpuNow() - before;
         for (int p : outputs)
-            for (float x : audio[static_cast<std::size_t>(p)]) r.peak = std::max(r.peak, static_cast<double>(std::fabs(x)));
+            for (float x : audio[static_cast<std::size_t>(p)])
+                r.peak = std::max(r.peak, static_cast<double>(std::fabs(x)));
     }
     r.audioSeconds = static_cast<double>(blocks * n) / run.sampleRate;
     if (ladspa.deactivate != nullptr) ladspa.deactivate(handle);

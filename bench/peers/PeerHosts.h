@@ -25,7 +25,8 @@ struct Result {
 
 // Korvane (or any CLAP plug-in) through clap_entry. params: "NAME=VALUE, ..." as korvane-host
 // takes them; stateFile: a saved state to load first (empty: none).
-Result runClap(const std::string& file, const std::string& params, const std::string& stateFile, const Run& run);
+Result runClap(const std::string& file, const std::string& params, const std::string& stateFile,
+               const Run& run);
 // The first LV2 instrument whose URI is uri, through lilv.
 Result runLv2(const std::string& uri, const Run& run);
 // The first DSSI synthesizer of a library file.

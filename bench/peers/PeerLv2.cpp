@@ -58,14 +58,16 @@ struct Worker {
         if (iface == nullptr || iface->work == nullptr) return;
         std::vector<std::vector<char>> now;
         now.swap(jobs);
-        for (auto& j : now) iface->work(handle, &respond, this, static_cast<uint32_t>(j.size()), j.data());
+        for (auto& j : now)
+            iface->work(handle, &respond, this, static_cast<uint32_t>(j.size()), j.data());
     }
     void deliver() {
         if (iface == nullptr) return;
         std::vector<std::vector<char>> now;
         now.swap(responses);
         if (iface->work_response != nullptr)
-            for (auto& r : now) iface->work_response(handle, static_cast<uint32_t>(r.size()), r.data());
+            for (auto& r : now)
+                iface->work_response(handle, static_cast<uint32_t>(r.size()), r.data());
         if (iface->end_run != nullptr) iface->end_run(handle);
     }
 };
@@ -119,28 +121,33 @@ Result runLv2(const std::string& uri, const Run& run) {
     UridMap urids;
     LV2_URID_Map map{&urids, &UridMap::map};
     LV2_URID_Unmap unmap{&urids, &UridMap::unmap};
-    const LV2_URID atomInt = UridMap::map(&urids, LV2_ATOM__Int), atomFloat = UridMap::map(&urids, LV2_ATOM__Float);
+    const LV2_URID atomInt = UridMap::map(&urids, LV2_ATOM__Int),
+                   atomFloat = UridMap::map(&urids, LV2_ATOM__Float);
     const auto block = static_cast<std::int32_t>(run.blockFrames);
     const float rate = static_cast<float>(run.sampleRate);
     const std::int32_t sequenceSize = static_cast<std::int32_t>(kAtomCapacity);
     const LV2_Options_Option options[] = {
-        {LV2_OPTIONS_INSTANCE, 0, UridMap::map(&urids, LV2_BUF_SIZE__minBlockLength), sizeof(std::int32_t), atomInt, &block},
-        {LV2_OPTIONS_INSTANCE, 0, UridMap::map(&urids, LV2_BUF_SIZE__maxBlockLength), sizeof(std::int32_t), atomInt, &block},
-        {LV2_OPTIONS_INSTANCE, 0, UridMap::map(&urids, LV2_BUF_SIZE__nominalBlockLength), sizeof(std::int32_t), atomInt,
-         &block},
-        {LV2_OPTIONS_INSTANCE, 0, UridMap::map(&urids, LV2_BUF_SIZE__sequenceSize), sizeof(std::int32_t), atomInt,
-         &sequenceSize},
-        {LV2_OPTIONS_INSTANCE, 0, UridMap::map(&urids, "http://lv2plug.in/ns/ext/parameters#sampleRate"), sizeof(float),
-         atomFloat, &rate},
+        {LV2_OPTIONS_INSTANCE, 0, UridMap::map(&urids, LV2_BUF_SIZE__minBlockLength), sizeof(std::int32_t),
+         atomInt, &block},
+        {LV2_OPTIONS_INSTANCE, 0, UridMap::map(&urids, LV2_BUF_SIZE__maxBlockLength), sizeof(std::int32_t),
+         atomInt, &block},
+        {LV2_OPTIONS_INSTANCE, 0, UridMap::map(&urids, LV2_BUF_SIZE__nominalBlockLength),
+         sizeof(std::int32_t), atomInt, &block},
+        {LV2_OPTIONS_INSTANCE, 0, UridMap::map(&urids, LV2_BUF_SIZE__sequenceSize), sizeof(std::int32_t),
+         atomInt, &sequenceSize},
+        {LV2_OPTIONS_INSTANCE, 0, UridMap::map(&urids, "http://lv2plug.in/ns/ext/parameters#sampleRate"),
+         sizeof(float), atomFloat, &rate},
         {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr},
     };
     Worker worker;
     LV2_Worker_Schedule schedule{&worker, &Worker::schedule};
     const LV2_Feature mapFeature{LV2_URID__map, &map}, unmapFeature{LV2_URID__unmap, &unmap};
     const LV2_Feature optionsFeature{LV2_OPTIONS__options, const_cast<LV2_Options_Option*>(options)};
-    const LV2_Feature bounded{LV2_BUF_SIZE__boundedBlockLength, nullptr}, fixed{LV2_BUF_SIZE__fixedBlockLength, nullptr};
+    const LV2_Feature bounded{LV2_BUF_SIZE__boundedBlockLength, nullptr},
+        fixed{LV2_BUF_SIZE__fixedBlockLength, nullptr};
     const LV2_Feature scheduleFeature{LV2_WORKER__schedule, &schedule};
-    const LV2_Feature* features[] = {&mapFeature, &unmapFeature, &optionsFeature, &bounded, &fixed, &scheduleFeature, nullptr};
+    const LV2_Feature* features[] = {&mapFeature, &unmapFeature,    &optionsFeature, &bounded,
+                                     &fixed,      &scheduleFeature, nullptr};
     LilvInstance* instance = lilv_plugin_instantiate(plugin, run.sampleRate, features);
     if (instance == nullptr) {
         r.error = "the LV2 plug-in " + uri + " did not instantiate";
@@ -148,7 +155,8 @@ Result runLv2(const std::string& uri, const Run& run) {
         return r;
     }
     worker.handle = lilv_instance_get_handle(instance);
-    worker.iface = static_cast<const LV2_Worker_Interface*>(lilv_instance_get_extension_data(instance, LV2_WORKER__interface));
+    worker.iface = static_cast<const LV2_Worker_Interface*>(
+        lilv_instance_get_extension_data(instance, LV2_WORKER__interface));
 
     LilvNode* audioClass = lilv_new_uri(world, LV2_CORE__AudioPort);
     LilvNode* controlClass = lilv_new_uri(world, LV2_CORE__ControlPort);
@@ -161,7 +169,8 @@ Result runLv2(const std::string& uri, const Run& run) {
     std::vector<std::vector<float>> audio(ports);
     std::vector<std::unique_ptr<AtomBuffer>> atoms(ports);
     std::vector<std::uint32_t> audioOutputs, atomInputs, atomOutputs;
-    const LV2_URID sequence = UridMap::map(&urids, LV2_ATOM__Sequence), chunk = UridMap::map(&urids, LV2_ATOM__Chunk);
+    const LV2_URID sequence = UridMap::map(&urids, LV2_ATOM__Sequence),
+                   chunk = UridMap::map(&urids, LV2_ATOM__Chunk);
     const LV2_URID midiEvent = UridMap::map(&urids, LV2_MIDI__MidiEvent);
     for (std::uint32_t p = 0; p < ports; ++p) {
         const LilvPort* port = lilv_plugin_get_port_by_index(plugin, p);
@@ -189,22 +198,25 @@ Result runLv2(const std::string& uri, const Run& run) {
     if (atomInputs.empty() && !run.keys.empty()) r.error = "the LV2 plug-in " + uri + " takes no MIDI";
 
     lilv_instance_activate(instance);
-    const auto blocks =
-        static_cast<std::uint64_t>(std::llround(run.seconds * run.sampleRate / static_cast<double>(run.blockFrames)));
+    const auto blocks = static_cast<std::uint64_t>(
+        std::llround(run.seconds * run.sampleRate / static_cast<double>(run.blockFrames)));
     for (std::uint64_t b = 0; b < blocks && r.error.empty(); ++b) {
         for (std::uint32_t p : atomInputs) {
             atoms[p]->clearInput(sequence);
             if (b == 0)
-                for (int key : run.keys) atoms[p]->addMidi(midiEvent, LV2_MIDI_MSG_NOTE_ON, static_cast<std::uint8_t>(key), 100);
+                for (int key : run.keys)
+                    atoms[p]->addMidi(midiEvent, LV2_MIDI_MSG_NOTE_ON, static_cast<std::uint8_t>(key), 100);
         }
-        for (std::uint32_t p : atomOutputs) atoms[p]->clearOutput(chunk);
+        for (std::uint32_t p : atomOutputs)
+            atoms[p]->clearOutput(chunk);
         const double before = processCpuNow();
         worker.deliver();
         lilv_instance_run(instance, run.blockFrames);
         worker.runJobs();
         r.processCpuSeconds += processCpuNow() - before;
         for (std::uint32_t p : audioOutputs)
-            for (float x : audio[p]) r.peak = std::max(r.peak, static_cast<double>(std::fabs(x)));
+            for (float x : audio[p])
+                r.peak = std::max(r.peak, static_cast<double>(std::fabs(x)));
     }
     r.audioSeconds = static_cast<double>(blocks * run.blockFrames) / run.sampleRate;
     lilv_instance_deactivate(instance);

@@ -59,9 +59,11 @@ std::string busyPatch() {
         std::snprintf(text, sizeof text, "=%g, ", value);
         p += name + text;
     };
-    constexpr int kOsc = 8, kLowpass1 = 12, kMultiple = 16, kLag = 24, kAdsr = 32, kLfo1Tri = 52, kFilter3LP = 60;
+    constexpr int kOsc = 8, kLowpass1 = 12, kMultiple = 16, kLag = 24, kAdsr = 32, kLfo1Tri = 52,
+                  kFilter3LP = 60;
     for (int j = 0; j < 4; ++j) {
-        const std::string osc = "Osc" + std::to_string(j + 1) + ": ", filter = "Filt" + std::to_string(j + 1) + ": ";
+        const std::string osc = "Osc" + std::to_string(j + 1) + ": ",
+                          filter = "Filt" + std::to_string(j + 1) + ": ";
         const std::string multiple = "Multi" + std::to_string(j + 1) + ": ";
         set(osc + "Tune", 7 * j);
         set(osc + "Volume", 60);
@@ -140,20 +142,22 @@ peers::Result measure(const Row& row, const peers::Run& run) {
         const peers::Result out = row.run(run);
         char text[1024];
         // Every digit: a peak of 1e-10 (a preset that sounds far below hearing) is no silence.
-        const int n = std::snprintf(text, sizeof text, "%.17g %.17g %.17g %s", out.processCpuSeconds, out.audioSeconds, out.peak,
-                                    out.error.c_str());
+        const int n = std::snprintf(text, sizeof text, "%.17g %.17g %.17g %s", out.processCpuSeconds,
+                                    out.audioSeconds, out.peak, out.error.c_str());
         if (n > 0 && write(fds[1], text, static_cast<std::size_t>(std::min(n, 1023))) < 0) _exit(2);
         _exit(0);
     }
     close(fds[1]);
     std::string text;
     char buffer[512];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
     close(fds[0]);
     int status = 0;
     waitpid(child, &status, 0);
     int used = 0;
-    if (std::sscanf(text.c_str(), "%lf %lf %lf %n", &r.processCpuSeconds, &r.audioSeconds, &r.peak, &used) < 3) {
+    if (std::sscanf(text.c_str(), "%lf %lf %lf %n", &r.processCpuSeconds, &r.audioSeconds, &r.peak, &used) <
+        3) {
         r.error = "the measurement's process ended without a result";
         return r;
     }
@@ -203,17 +207,26 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool more = i + 1 < argc;
-        if (a == "--korvane" && more) korvane = argv[++i];
-        else if (a == "--state-dir" && more) stateDir = argv[++i];
-        else if (a == "--busy-state-dir" && more) busyStateDir = argv[++i];
-        else if (a == "--bank" && more) bankDir = argv[++i];
-        else if (a == "--each") each = true;
-        else if (a == "--only" && more) only = argv[++i];
-        else if (a == "--repeats" && more) repeats = std::max(1, std::atoi(argv[++i]));
-        else if (a == "--seconds" && more) seconds = std::max(0.5, std::atof(argv[++i]));
+        if (a == "--korvane" && more)
+            korvane = argv[++i];
+        else if (a == "--state-dir" && more)
+            stateDir = argv[++i];
+        else if (a == "--busy-state-dir" && more)
+            busyStateDir = argv[++i];
+        else if (a == "--bank" && more)
+            bankDir = argv[++i];
+        else if (a == "--each")
+            each = true;
+        else if (a == "--only" && more)
+            only = argv[++i];
+        else if (a == "--repeats" && more)
+            repeats = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--seconds" && more)
+            seconds = std::max(0.5, std::atof(argv[++i]));
         else {
             std::fprintf(stderr,
-                         "usage: %s --korvane PATH/Korvane.clap [--state-dir DIR] [--busy-state-dir DIR] [--bank DIR] [--each] "
+                         "usage: %s --korvane PATH/Korvane.clap [--state-dir DIR] [--busy-state-dir DIR] "
+                         "[--bank DIR] [--each] "
                          "[--only TEXT] [--repeats N] [--seconds S]\n",
                          argv[0]);
             return 2;
@@ -227,22 +240,30 @@ int main(int argc, char** argv) {
     }
     // The demo's second patch (scripts/demo): Osc1 through the low-pass filter opened by ENV2,
     // with the delay and the spring reverb of the state file.
-    const std::string demoPatch =
-        std::string(kSixteenVoices) +
-        ", Filt1: Input=8, PhsIV: OutputSource1=12, Filt1: Cutoff=55, Filt1: Resonance=30, Filt1: FreqModSrc1=33, "
-        "Filt1: FreqModDepth1=70, ENV2: Attack=2, ENV2: Decay=45, ENV2: Sustain=15, ENV2: Release=35, ENV1: Release=40, "
-        "Delay1: Feedback=40, Delay1: Side Vol=30, SpRev1: Wet=30";
-    const std::string demoState = stateDir + "/demo-effects.state", busyState = busyStateDir + "/busy-voice.state";
+    const std::string demoPatch = std::string(kSixteenVoices) +
+                                  ", Filt1: Input=8, PhsIV: OutputSource1=12, Filt1: Cutoff=55, Filt1: "
+                                  "Resonance=30, Filt1: FreqModSrc1=33, "
+                                  "Filt1: FreqModDepth1=70, ENV2: Attack=2, ENV2: Decay=45, ENV2: "
+                                  "Sustain=15, ENV2: Release=35, ENV1: Release=40, "
+                                  "Delay1: Feedback=40, Delay1: Side Vol=30, SpRev1: Wet=30";
+    const std::string demoState = stateDir + "/demo-effects.state",
+                      busyState = busyStateDir + "/busy-voice.state";
     std::vector<Row> rows = {
-        {"Korvane start-up sound", [&](const peers::Run& r) { return peers::runClap(korvane, kSixteenVoices, "", r); }, true},
+        {"Korvane start-up sound",
+         [&](const peers::Run& r) { return peers::runClap(korvane, kSixteenVoices, "", r); }, true},
         {"Korvane busy patch",
-         [&](const peers::Run& r) { return peers::runClap(korvane, busyPatch() + kSixteenVoices, busyState, r); },
+         [&](const peers::Run& r) {
+             return peers::runClap(korvane, busyPatch() + kSixteenVoices, busyState, r);
+         },
          true},
-        {"Korvane demo effects patch", [&](const peers::Run& r) { return peers::runClap(korvane, demoPatch, demoState, r); },
-         true},
-        {"synthv1 (LV2)", [](const peers::Run& r) { return peers::runLv2("http://synthv1.sourceforge.net/lv2", r); }},
-        {"zynaddsubfx (LV2)", [](const peers::Run& r) { return peers::runLv2("http://zynaddsubfx.sourceforge.net", r); }},
-        {"amsynth (DSSI)", [](const peers::Run& r) { return peers::runDssi("/usr/lib/dssi/amsynth_dssi.so", r); }},
+        {"Korvane demo effects patch",
+         [&](const peers::Run& r) { return peers::runClap(korvane, demoPatch, demoState, r); }, true},
+        {"synthv1 (LV2)",
+         [](const peers::Run& r) { return peers::runLv2("http://synthv1.sourceforge.net/lv2", r); }},
+        {"zynaddsubfx (LV2)",
+         [](const peers::Run& r) { return peers::runLv2("http://zynaddsubfx.sourceforge.net", r); }},
+        {"amsynth (DSSI)",
+         [](const peers::Run& r) { return peers::runDssi("/usr/lib/dssi/amsynth_dssi.so", r); }},
     };
     const std::size_t synthv1 = 3;
     std::vector<std::string> errors;
@@ -255,16 +276,19 @@ int main(int argc, char** argv) {
         for (const std::filesystem::path& preset : presets)
             rows.push_back({preset.stem().string(),
                             [&korvane, file = preset.string()](const peers::Run& r) {
-                                return peers::runClap(korvane, std::string(kSixteenVoices) + ", VCC: Mode=0", file, r);
+                                return peers::runClap(korvane, std::string(kSixteenVoices) + ", VCC: Mode=0",
+                                                      file, r);
                             },
                             true, true});
     }
     errors.resize(rows.size());
     if (!only.empty())
         for (std::size_t i = 0; i < rows.size(); ++i)
-            if (rows[i].korvane && rows[i].name.find(only) == std::string::npos) errors[i] = "left out (--only)";
+            if (rows[i].korvane && rows[i].name.find(only) == std::string::npos)
+                errors[i] = "left out (--only)";
     // costs[row][config]: one figure per repeat, in % of one core.
-    std::vector<std::vector<std::vector<double>>> costs(rows.size(), std::vector<std::vector<double>>(kConfigCount));
+    std::vector<std::vector<std::vector<double>>> costs(rows.size(),
+                                                        std::vector<std::vector<double>>(kConfigCount));
     for (int rep = 0; rep < repeats; ++rep) {
         std::fprintf(stderr, "repeat %d of %d\n", rep + 1, repeats);
         for (int c = 0; c < kConfigCount; ++c)
@@ -273,13 +297,15 @@ int main(int argc, char** argv) {
                 peers::Run run;
                 run.seconds = seconds;
                 run.blockFrames = kConfigs[c].block;
-                for (int v = 0; v < kConfigs[c].notes; ++v) run.keys.push_back(36 + (7 * v) % 60);
+                for (int v = 0; v < kConfigs[c].notes; ++v)
+                    run.keys.push_back(36 + (7 * v) % 60);
                 const peers::Result r = measure(rows[i], run);
                 // A preset may sound without a note (a drone); any other row must not.
                 if (r.error.empty() && run.keys.empty() && r.peak > 0.0 && rows[i].bank) {
                     if (rows[i].name.back() != '*') rows[i].name += " *";
                 } else if (r.error.empty() && (r.peak > 0.0) != !run.keys.empty())
-                    errors[i] = run.keys.empty() ? "sounds with no note held" : "stays silent with notes held";
+                    errors[i] =
+                        run.keys.empty() ? "sounds with no note held" : "stays silent with notes held";
                 else if (!r.error.empty())
                     errors[i] = r.error;
                 if (!errors[i].empty()) {
@@ -291,7 +317,8 @@ int main(int argc, char** argv) {
     }
     std::vector<Costs> median(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i)
-        median[i] = {medianOf(costs[i][0]), medianOf(costs[i][1]), medianOf(costs[i][2]), medianOf(costs[i][3])};
+        median[i] = {medianOf(costs[i][0]), medianOf(costs[i][1]), medianOf(costs[i][2]),
+                     medianOf(costs[i][3])};
     // The bank: each column's median over the presets, and the preset dearest per voice.
     Costs bankMedian;
     std::size_t worst = rows.size(), bankCount = 0;
@@ -313,30 +340,41 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < rows.size(); ++i)
         if (!rows[i].korvane && errors[i].empty()) peerRows.push_back(i);
     const double timer = timerCostPerCall(), rate = peers::Run{}.sampleRate;
-    std::printf("Side by side: 48 kHz, %g s per measurement, medians of %d interleaved repeats; %% of one core\n", seconds,
-                repeats);
+    std::printf(
+        "Side by side: 48 kHz, %g s per measurement, medians of %d interleaved repeats; %% of one core\n",
+        seconds, repeats);
     // Every row holds it: it weighs most on the cheapest figures (no note) and on 32-frame blocks.
-    std::printf("The timing itself: %.2f us per process call, held in every figure: %.3f %% of a core in 256-frame "
-                "blocks, %.3f %% in 32-frame blocks\n\n",
-                1e6 * timer, 100.0 * timer * rate / 256.0, 100.0 * timer * rate / 32.0);
-    std::printf("| %-44s | %8s | %8s | %8s | %9s | %10s |", "synthesizer", "no note", "1 note", "16 notes", "per voice",
-                "32/256 fr.");
-    for (std::size_t p : peerRows) std::printf(" voice / %-11.11s |", rows[p].name.substr(0, rows[p].name.find(' ')).c_str());
-    std::printf(" idle / synthv1 |\n|%s|%s|%s|%s|%s|%s|", std::string(46, '-').c_str(), std::string(10, '-').c_str(),
-                std::string(10, '-').c_str(), std::string(10, '-').c_str(), std::string(11, '-').c_str(),
-                std::string(12, '-').c_str());
-    for (std::size_t k = 0; k < peerRows.size(); ++k) std::printf("%s|", std::string(21, '-').c_str());
+    std::printf(
+        "The timing itself: %.2f us per process call, held in every figure: %.3f %% of a core in 256-frame "
+        "blocks, %.3f %% in 32-frame blocks\n\n",
+        1e6 * timer, 100.0 * timer * rate / 256.0, 100.0 * timer * rate / 32.0);
+    std::printf("| %-44s | %8s | %8s | %8s | %9s | %10s |", "synthesizer", "no note", "1 note", "16 notes",
+                "per voice", "32/256 fr.");
+    for (std::size_t p : peerRows)
+        std::printf(" voice / %-11.11s |", rows[p].name.substr(0, rows[p].name.find(' ')).c_str());
+    std::printf(" idle / synthv1 |\n|%s|%s|%s|%s|%s|%s|", std::string(46, '-').c_str(),
+                std::string(10, '-').c_str(), std::string(10, '-').c_str(), std::string(10, '-').c_str(),
+                std::string(11, '-').c_str(), std::string(12, '-').c_str());
+    for (std::size_t k = 0; k < peerRows.size(); ++k)
+        std::printf("%s|", std::string(21, '-').c_str());
     std::printf("%s|\n", std::string(16, '-').c_str());
     const auto printRow = [&](const std::string& name, const Costs& m, bool ours) {
-        std::printf("| %-44s | %8.3f | %8.3f | %8.3f | %9.4f |", name.c_str(), m.idle, m.one, m.sixteen, m.perVoice());
-        if (ours) std::printf(" %10.2f |", m.sixteen > 0.0 ? m.short32 / m.sixteen : 0.0);
-        else std::printf(" %10s |", "");
+        std::printf("| %-44s | %8.3f | %8.3f | %8.3f | %9.4f |", name.c_str(), m.idle, m.one, m.sixteen,
+                    m.perVoice());
+        if (ours)
+            std::printf(" %10.2f |", m.sixteen > 0.0 ? m.short32 / m.sixteen : 0.0);
+        else
+            std::printf(" %10s |", "");
         for (std::size_t p : peerRows) {
-            if (ours && median[p].perVoice() > 0.0) std::printf(" %19.2f |", m.perVoice() / median[p].perVoice());
-            else std::printf(" %19s |", "");
+            if (ours && median[p].perVoice() > 0.0)
+                std::printf(" %19.2f |", m.perVoice() / median[p].perVoice());
+            else
+                std::printf(" %19s |", "");
         }
-        if (ours && errors[synthv1].empty() && median[synthv1].idle > 0.0) std::printf(" %14.2f |\n", m.idle / median[synthv1].idle);
-        else std::printf(" %14s |\n", "");
+        if (ours && errors[synthv1].empty() && median[synthv1].idle > 0.0)
+            std::printf(" %14.2f |\n", m.idle / median[synthv1].idle);
+        else
+            std::printf(" %14s |\n", "");
     };
     const auto printFailed = [&](std::size_t i) {
         if (rows[i].korvane && !only.empty() && rows[i].name.find(only) == std::string::npos) return;
@@ -344,8 +382,10 @@ int main(int argc, char** argv) {
     };
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (rows[i].bank) continue;
-        if (!errors[i].empty()) printFailed(i);
-        else printRow(rows[i].name, median[i], rows[i].korvane);
+        if (!errors[i].empty())
+            printFailed(i);
+        else
+            printRow(rows[i].name, median[i], rows[i].korvane);
     }
     if (bankCount > 0) {
         printRow("Korvane factory bank, median of " + std::to_string(bankCount), bankMedian, true);
@@ -353,8 +393,10 @@ int main(int argc, char** argv) {
     }
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (!rows[i].bank || (errors[i].empty() && !each)) continue;
-        if (!errors[i].empty()) printFailed(i);
-        else printRow("  " + rows[i].name, median[i], true);
+        if (!errors[i].empty())
+            printFailed(i);
+        else
+            printRow("  " + rows[i].name, median[i], true);
     }
     for (std::size_t i = 0; i < rows.size(); ++i)
         if (rows[i].bank && rows[i].name.back() == '*') {

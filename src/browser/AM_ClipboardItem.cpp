@@ -22,7 +22,9 @@ bool Query::matches(const Entry& entry) const {
     return true;
 }
 
-Item::Item(fs::path path, Type kind) { entries.push_back({Entry::kFile, kind, false, std::move(path)}); }
+Item::Item(fs::path path, Type kind) {
+    entries.push_back({Entry::kFile, kind, false, std::move(path)});
+}
 
 Item Item::fromText(std::string text, Type kind) {
     Item item;
@@ -30,9 +32,13 @@ Item Item::fromText(std::string text, Type kind) {
     return item;
 }
 
-void Item::addText(std::string text, Type kind) { entries.push_back({Entry::kText, kind, false, std::move(text)}); }
+void Item::addText(std::string text, Type kind) {
+    entries.push_back({Entry::kText, kind, false, std::move(text)});
+}
 
-void Item::addCString(const char* text, Type kind) { addText(text ? std::string(text) : std::string(), kind); }
+void Item::addCString(const char* text, Type kind) {
+    addText(text ? std::string(text) : std::string(), kind);
+}
 
 void Item::addProvider(FileProvider provider, Type kind) {
     entries.push_back({Entry::kFile, kind, true, std::move(provider)});
@@ -54,10 +60,17 @@ void Item::addAncestorKindEntries(Type kind) {
 void Item::addProductEntries(const ListIdentity& list) {
     Type kind = 0;
     switch (list.listKind) {
-    case 0: kind = AM_FileKind::Patch; break;
-    case 2: kind = AM_FileKind::ModulePreset; break;
-    case 4: kind = AM_FileKind::Tuning; break;
-    default: throw std::runtime_error("unsupported type");
+    case 0:
+        kind = AM_FileKind::Patch;
+        break;
+    case 2:
+        kind = AM_FileKind::ModulePreset;
+        break;
+    case 4:
+        kind = AM_FileKind::Tuning;
+        break;
+    default:
+        throw std::runtime_error("unsupported type");
     }
     if (AM_FileKind::isProductSpecific(kind)) {
         addText(list.product, AM_FileKind::Product);
@@ -137,7 +150,8 @@ std::optional<fs::path> Item::getPromisedPath(const Item& item, Type kind, const
         const std::vector<std::string_view> extensions = AM_FileKind::extensionsOf(kind);
         const std::string extension = extensions.empty() ? std::string() : std::string(extensions.front());
         fs::path target = folder / (name + extension);
-        if (fs::exists(target)) target = AM_STD::nextNumberedPath(folder, name, static_cast<std::size_t>(-1), extension);
+        if (fs::exists(target))
+            target = AM_STD::nextNumberedPath(folder, name, static_cast<std::size_t>(-1), extension);
         std::ofstream out(target, std::ios::binary | std::ios::trunc);
         if (!out) throw std::runtime_error("cannot create " + target.string());
         std::optional<std::vector<std::uint8_t>> bytes;
@@ -145,7 +159,9 @@ std::optional<fs::path> Item::getPromisedPath(const Item& item, Type kind, const
             bytes = item.getBytes(kind);
         else if (const auto text = item.getData(kind))
             bytes = std::vector<std::uint8_t>(text->begin(), text->end());
-        if (bytes) out.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+        if (bytes)
+            out.write(reinterpret_cast<const char*>(bytes->data()),
+                      static_cast<std::streamsize>(bytes->size()));
         out.close();
         if (!out) throw std::runtime_error("cannot write " + target.string());
         return target;
@@ -158,8 +174,9 @@ std::optional<fs::path> Item::getPromisedPath(const Item& item, Type kind, const
 
 int Item::checkProductCompatibility(const ListIdentity& list) const {
     const std::optional<std::string> moduleType =
-        findEntry(Query{{AM_FileKind::ShortModuleType}, Entry::kText, true}) ? getData(AM_FileKind::ShortModuleType)
-                                                                            : std::nullopt;
+        findEntry(Query{{AM_FileKind::ShortModuleType}, Entry::kText, true})
+            ? getData(AM_FileKind::ShortModuleType)
+            : std::nullopt;
     if (!moduleType) return 3;
     const std::string subProduct = getData(AM_FileKind::SubProduct).value_or(std::string());
     // Another sub-product of whole presets reads as another product.
@@ -213,7 +230,8 @@ std::vector<fs::path> Content::collectEntriesForList(const Query& query, const L
     return out;
 }
 
-std::vector<fs::path> Content::resolvePaths(const ListIdentity& list, const std::optional<std::vector<Type>>& kinds) const {
+std::vector<fs::path> Content::resolvePaths(const ListIdentity& list,
+                                            const std::optional<std::vector<Type>>& kinds) const {
     const std::vector<Type>& tried = kinds ? *kinds : list.accepted;
     std::vector<fs::path> out;
     for (const Item& item : items) {

@@ -36,7 +36,8 @@ struct ListIdentity {
     std::vector<Type> accepted; // the kinds the list takes
 };
 
-using FileProvider = std::function<std::optional<std::filesystem::path>(const Item&, const std::filesystem::path&)>;
+using FileProvider =
+    std::function<std::optional<std::filesystem::path>(const Item&, const std::filesystem::path&)>;
 using BytesProvider = std::function<std::optional<std::vector<std::uint8_t>>(const Item&)>;
 using TextProvider = std::function<std::optional<std::string>(const Item&)>;
 
@@ -112,11 +113,13 @@ public:
     std::optional<std::string> makeKindQuery(Type kind) const;
     // The paths of matching path entries of the items that are compatible with the list (any item
     // without a list).
-    std::vector<std::filesystem::path> collectEntriesForList(const Query& query, const ListIdentity* list) const;
+    std::vector<std::filesystem::path> collectEntriesForList(const Query& query,
+                                                             const ListIdentity* list) const;
     // At most one not-promised file path per compatible item, the kinds tried in order (the list's
     // accepted kinds by default).
-    std::vector<std::filesystem::path> resolvePaths(const ListIdentity& list,
-                                                    const std::optional<std::vector<Type>>& kinds = std::nullopt) const;
+    std::vector<std::filesystem::path>
+    resolvePaths(const ListIdentity& list,
+                 const std::optional<std::vector<Type>>& kinds = std::nullopt) const;
 
     std::vector<Item> items;
     std::size_t count = 0;

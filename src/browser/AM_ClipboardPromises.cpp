@@ -14,7 +14,9 @@ namespace AM_Clipboard {
 
 namespace {
 
-std::string pathText(const std::optional<fs::path>& path) { return path ? path->string() : "[std::nullopt]"; }
+std::string pathText(const std::optional<fs::path>& path) {
+    return path ? path->string() : "[std::nullopt]";
+}
 
 // Whether path lies inside folder, judged on the lexically normal forms (no ".." may climb out).
 bool liesInside(const fs::path& path, const fs::path& folder) {
@@ -26,7 +28,9 @@ bool liesInside(const fs::path& path, const fs::path& folder) {
 
 } // namespace
 
-fs::path promisesFolder(const fs::path& folder) { return folder / "com.tavr.clipboard-promises"; }
+fs::path promisesFolder(const fs::path& folder) {
+    return folder / "com.tavr.clipboard-promises";
+}
 
 std::optional<fs::path> tempFolder() {
     std::error_code ec;
@@ -38,8 +42,8 @@ std::optional<fs::path> tempFolder() {
         const fs::path candidate = base + "." + std::to_string(n);
         if (fs::create_directory(candidate, ec)) return candidate;
         if (ec && ec != std::errc::file_exists) {
-            AM_printMessage("%s", fmt::format("ERROR: can not create promise folder '{}' - {}", candidate.string(),
-                                              ec.message()));
+            AM_printMessage("%s", fmt::format("ERROR: can not create promise folder '{}' - {}",
+                                              candidate.string(), ec.message()));
             return std::nullopt;
         }
     }
@@ -84,8 +88,8 @@ std::optional<fs::path> unpackPromises(PromisedFile& record) {
             record.setProduced(target, *folder);
             // The archive reader refuses entries that would leave the target.
             if (!AM_FileArchive::unpackSynced(zip->path(), target)) {
-                AM_printMessage("%s", fmt::format("ERROR: can not unpack '{}' into '{}'", zip->path().string(),
-                                                  target.string()));
+                AM_printMessage("%s", fmt::format("ERROR: can not unpack '{}' into '{}'",
+                                                  zip->path().string(), target.string()));
                 return std::nullopt;
             }
             return target;
@@ -98,16 +102,16 @@ std::optional<fs::path> unpackPromises(PromisedFile& record) {
             if (!made) return std::nullopt;
             std::error_code ec;
             if (!liesInside(*made, *folder) || fs::is_symlink(*made, ec)) {
-                AM_printMessage("%s", fmt::format("ERROR: refusing promised path '{}' outside '{}'", made->string(),
-                                                  folder->string()));
+                AM_printMessage("%s", fmt::format("ERROR: refusing promised path '{}' outside '{}'",
+                                                  made->string(), folder->string()));
                 return std::nullopt;
             }
             return made;
         }
         if (const Entry* e = item.findEntry(plain); e && e->holdsPath()) return e->path();
     } catch (const std::exception& e) {
-        AM_printMessage("%s", fmt::format("ERROR: can not fulfil clipboard promise '{}' - {}", pathText(record.path()),
-                                          e.what()));
+        AM_printMessage("%s", fmt::format("ERROR: can not fulfil clipboard promise '{}' - {}",
+                                          pathText(record.path()), e.what()));
     }
     return std::nullopt;
 }

@@ -92,7 +92,9 @@ public:
                            {"Backup + Save", "Overwrite", "Cancel"});
     }
     // A native box with an error icon and the one button "OK".
-    virtual void showErrorBox(const std::string& caption, const std::string& text) { askQuestion(caption, text, {"OK"}); }
+    virtual void showErrorBox(const std::string& caption, const std::string& text) {
+        askQuestion(caption, text, {"OK"});
+    }
     // The engine's controller pages for a kind of host (5 NKS); this product's engine has none.
     virtual void controllerLayout(std::int32_t /*kind*/, std::int32_t /*perPage*/,
                                   std::vector<AM_ControllerLayoutPage>& /*pages*/) {}

@@ -6,12 +6,14 @@
 
 ClipboardDragItem::ClipboardDragItem(AM_Clipboard::Item& item) : item_(item) {
     for (const AM_Clipboard::Entry& e : item.entries)
-        entries_.push_back({e.source, e.kind, e.promised, e.holdsPath() ? e.path() : std::filesystem::path()});
+        entries_.push_back(
+            {e.source, e.kind, e.promised, e.holdsPath() ? e.path() : std::filesystem::path()});
 }
 
 std::optional<std::string> ClipboardDragItem::text(int kind) const {
     for (const AM_Clipboard::Entry& e : item_.entries)
-        if (e.kind == kind) return e.source == AM_Clipboard::Entry::kText ? item_.getData(kind) : std::nullopt;
+        if (e.kind == kind)
+            return e.source == AM_Clipboard::Entry::kText ? item_.getData(kind) : std::nullopt;
     return std::nullopt;
 }
 
@@ -19,7 +21,8 @@ int ClipboardDragItem::checkProductCompatibility(const ModulePresetList& list) c
     return item_.checkProductCompatibility(list.clipboardIdentity());
 }
 
-std::optional<std::filesystem::path> ClipboardDragItem::callProvider(const std::filesystem::path& folder, int kind) {
+std::optional<std::filesystem::path> ClipboardDragItem::callProvider(const std::filesystem::path& folder,
+                                                                     int kind) {
     return item_.callProvider(folder, kind);
 }
 
@@ -30,7 +33,9 @@ std::optional<std::string> ClipboardDragItem::userText(const std::string& key) c
     return std::nullopt;
 }
 
-void ClipboardDragItem::setUserText(const std::string& key, const std::string& value) { item_.setUserData(key, value); }
+void ClipboardDragItem::setUserText(const std::string& key, const std::string& value) {
+    item_.setUserData(key, value);
+}
 
 ClipboardDrag::ClipboardDrag(AM_Clipboard::Content& content, AM_DragDrop::Session* session, bool alternate) {
     for (AM_Clipboard::Item& item : content.items) {

@@ -17,8 +17,8 @@
 
 namespace fs = std::filesystem;
 
-ModulePresetList::ModulePresetList(AM_PresetListViewMan* viewMan, std::string subProductName, std::string listName,
-                                   std::string moduleName, int kind)
+ModulePresetList::ModulePresetList(AM_PresetListViewMan* viewMan, std::string subProductName,
+                                   std::string listName, std::string moduleName, int kind)
     : viewMan_(viewMan), listName_(std::move(listName)), moduleName_(std::move(moduleName)),
       folderName_(AM_PresetManager::modulePresetFolderName(listName_)),
       typeName_(AM_PresetManager::moduleTypeName(moduleName_)), subProductName_(std::move(subProductName)),
@@ -40,7 +40,9 @@ ModulePresetList::~ModulePresetList() {
     rootFolder_.reset();
 }
 
-AM_IdleTaskList* ModulePresetList::idleTasks() { return viewMan_ ? viewMan_->idleTasks() : nullptr; }
+AM_IdleTaskList* ModulePresetList::idleTasks() {
+    return viewMan_ ? viewMan_->idleTasks() : nullptr;
+}
 
 void ModulePresetList::setDatabase(std::shared_ptr<AM_Presets::Database> database) {
     presetDatabase_ = std::move(database);
@@ -60,9 +62,9 @@ AM_Presets::Database* ModulePresetList::database(int mode) const {
 
 PresetFolder* ModulePresetList::selectedFolder() const {
     if (selectedFolderPath_.empty() || !rootFolder_) return nullptr;
-    PresetFolder* folder =
-        sameTreePath(rootFolder_->treePath(), selectedFolderPath_) ? rootFolder_.get()
-                                                                   : rootFolder_->findByPath(selectedFolderPath_, false);
+    PresetFolder* folder = sameTreePath(rootFolder_->treePath(), selectedFolderPath_)
+                               ? rootFolder_.get()
+                               : rootFolder_->findByPath(selectedFolderPath_, false);
     if (auto* file = dynamic_cast<PresetFileFolder*>(folder)) {
         std::error_code ec;
         if (!fs::exists(file->fsPath(), ec)) return nullptr;
@@ -83,15 +85,22 @@ PresetFolder* ModulePresetList::fileFolderNamed(const std::string& name) const {
 // ---------------------------------------------------------------- preferences
 
 void ModulePresetList::appendPreferences(std::vector<const PreferenceDefinition*>& list) {
-    for (const PreferenceDefinition& d : PresetBrowserPrefs::definitions()) list.push_back(&d);
+    for (const PreferenceDefinition& d : PresetBrowserPrefs::definitions())
+        list.push_back(&d);
 }
 
 std::vector<const PreferenceDefinition*> ModulePresetList::preferences() {
     const auto& d = PresetBrowserPrefs::definitions();
     using P = PresetBrowserPrefs;
-    return {&d[P::kShowJunk],           &d[P::kShowEmptyFolders],  &d[P::kShowTagInspector],
-            &d[P::kShowPresetInspector], &d[P::kDuplicateNamesFolder], &d[P::kProfilePresetScan],
-            &d[P::kSlowPresetScan],      &d[P::kShowFolderIcons],   &d[P::kConsolidateLibrary]};
+    return {&d[P::kShowJunk],
+            &d[P::kShowEmptyFolders],
+            &d[P::kShowTagInspector],
+            &d[P::kShowPresetInspector],
+            &d[P::kDuplicateNamesFolder],
+            &d[P::kProfilePresetScan],
+            &d[P::kSlowPresetScan],
+            &d[P::kShowFolderIcons],
+            &d[P::kConsolidateLibrary]};
 }
 
 void ModulePresetList::onShowJunkChanged(bool) {
@@ -105,7 +114,8 @@ int ModulePresetList::folderExpansionLevel() const {
     const std::optional<std::string> stored =
         viewMan_ ? viewMan_->readPreference("PresetManager", "Folder Expansion Level", 1) : std::nullopt;
     if (!stored) return 1;
-    static const char* const kLevels[] = {"none", "top level only", "one down", "two down", "three down", "all levels"};
+    static const char* const kLevels[] = {"none",     "top level only", "one down",
+                                          "two down", "three down",     "all levels"};
     for (int i = 0; i < 6; ++i)
         if (*stored == kLevels[i]) return i == 5 ? 999 : i;
     const char* text = stored->c_str();
@@ -120,7 +130,8 @@ void ModulePresetList::applyFolderExpansionLevel() {
     const int level = folderExpansionLevel();
     rootFolder_->setExpanded(true);
     if (rootFolder_->childCount() == 0) return;
-    for (PresetFolder* f = rootFolder_->firstChild(); f; f = f->next(true)) f->setExpanded(level >= f->depth());
+    for (PresetFolder* f = rootFolder_->firstChild(); f; f = f->next(true))
+        f->setExpanded(level >= f->depth());
 }
 
 std::vector<ModulePresetList::FolderRow> ModulePresetList::folderRows(bool allFolders) {
@@ -137,7 +148,8 @@ std::vector<ModulePresetList::FolderRow> ModulePresetList::folderRows(bool allFo
     for (PresetFolder* t : rootFolder_->children()) {
         if (t == top || dynamic_cast<PresetFileFolder*>(t)) continue;
         bool contains = false;
-        for (const PresetFolder* a = top; a; a = a->parent()) contains = contains || a == t;
+        for (const PresetFolder* a = top; a; a = a->parent())
+            contains = contains || a == t;
         if (contains || (!junk && t->nameRef() == "Junk")) continue;
         rows.push_back({t->depth(), t});
         for (PresetFolder* d = t->next(false); d && d->depth() > t->depth(); d = d->next(false))
@@ -161,8 +173,10 @@ void ModulePresetList::notifyPresetChanged(bool loaded) {
 
 void ModulePresetList::notifyFoldersChanged() {
     if (presetDatabase_) {
-        const std::vector<AM_Presets::DatabaseUpdatesDelegate*> delegates = presetDatabase_->impl().delegates();
-        for (AM_Presets::DatabaseUpdatesDelegate* d : delegates) d->foldersChanged(presetDatabase_.get(), true);
+        const std::vector<AM_Presets::DatabaseUpdatesDelegate*> delegates =
+            presetDatabase_->impl().delegates();
+        for (AM_Presets::DatabaseUpdatesDelegate* d : delegates)
+            d->foldersChanged(presetDatabase_.get(), true);
     } else {
         foldersChanged(nullptr, true);
     }
@@ -184,8 +198,10 @@ void ModulePresetList::broadcastFolderContentChanged() {
 
 void ModulePresetList::broadcastTagsChanged() {
     if (presetDatabase_) {
-        const std::vector<AM_Presets::DatabaseUpdatesDelegate*> delegates = presetDatabase_->impl().delegates();
-        for (AM_Presets::DatabaseUpdatesDelegate* d : delegates) d->tagsChanged(presetDatabase_.get());
+        const std::vector<AM_Presets::DatabaseUpdatesDelegate*> delegates =
+            presetDatabase_->impl().delegates();
+        for (AM_Presets::DatabaseUpdatesDelegate* d : delegates)
+            d->tagsChanged(presetDatabase_.get());
     } else {
         tagsChanged(nullptr);
     }
@@ -198,8 +214,8 @@ void ModulePresetList::onEveryFolder(const std::function<void(PresetFolder&)>& h
 // ---------------------------------------------------------------- saving helpers
 
 std::optional<fs::path> ModulePresetList::defaultSaveFolder() const {
-    const bool intoUser = (*prefs_)[PresetBrowserPrefs::kAlwaysSaveIntoUserFolder].value() &&
-                          !userFolderRedirectSuppressed_;
+    const bool intoUser =
+        (*prefs_)[PresetBrowserPrefs::kAlwaysSaveIntoUserFolder].value() && !userFolderRedirectSuppressed_;
     auto* selected = dynamic_cast<PresetFileFolder*>(selectedFolder());
     auto* user = dynamic_cast<PresetFileFolder*>(fileFolderNamed("User"));
     if (selected && (!intoUser || !user || selected->ancestorAtDepth(1) == user)) return selected->fsPath();
@@ -230,7 +246,8 @@ fs::path ModulePresetList::moveToBackup(const fs::path& path) {
         if (!fs::exists(second, ec)) {
             target = second;
         } else {
-            for (const fs::path& old : {first, second, fs::path(path.string() + ".bak2")}) fs::remove(old, ec);
+            for (const fs::path& old : {first, second, fs::path(path.string() + ".bak2")})
+                fs::remove(old, ec);
         }
     }
     fs::rename(path, target); // raises the rename's error with the system error

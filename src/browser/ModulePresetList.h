@@ -283,9 +283,10 @@ public:
 
     // Author (1) and bank (7) values; false when refused, asked and cancelled, or not ready.
     bool renameMetaValue(int kind, const std::string& oldValue, const std::string& newValue);
-    bool assignMetaToPaths(int kind, const std::vector<std::filesystem::path>& paths, const std::string& value,
-                           bool noQuestion);
-    unsigned setMetaOfPaths(const std::vector<std::filesystem::path>& paths, int kind, const std::string& value);
+    bool assignMetaToPaths(int kind, const std::vector<std::filesystem::path>& paths,
+                           const std::string& value, bool noQuestion);
+    unsigned setMetaOfPaths(const std::vector<std::filesystem::path>& paths, int kind,
+                            const std::string& value);
     void writeMetaToFile(std::int64_t presetID);
     void writeMetaOfEntries(const std::vector<const PresetListItem*>& entries);
     void writeMetaOfFiles(const std::vector<std::filesystem::path>& paths);
@@ -307,15 +308,19 @@ public:
     class TransferPlan;
     // What the clipboard items of this list name and accept.
     AM_Clipboard::ListIdentity clipboardIdentity() const;
-    void toClipboardItems(const std::vector<std::filesystem::path>& paths, AM_Clipboard::Content& content) const;
+    void toClipboardItems(const std::vector<std::filesystem::path>& paths,
+                          AM_Clipboard::Content& content) const;
     PasteInfo pasteInfo(PresetFolder* destination, const AM_Clipboard::Content& content) const;
     // The final paths of the top-level jobs; empty when nothing was planned or the user cancelled.
-    std::vector<std::filesystem::path> pasteFromClipboard(PresetFolder* destination, AM_Clipboard::Content& content);
-    std::vector<std::filesystem::path> moveFromClipboard(PresetFolder* destination, AM_Clipboard::Content& content);
+    std::vector<std::filesystem::path> pasteFromClipboard(PresetFolder* destination,
+                                                          AM_Clipboard::Content& content);
+    std::vector<std::filesystem::path> moveFromClipboard(PresetFolder* destination,
+                                                         AM_Clipboard::Content& content);
     void reportRefusedItems(const AM_Clipboard::Content& content, const std::vector<int>& kinds,
                             const std::string& noneAcceptedTitle, const std::string& someAcceptedTitle);
     // Asks the clash question of a plan; none when the user cancelled.
-    std::optional<ConflictAnswer> askTransferQuestion(const TransferPlan& plan, bool move, const std::string& destination);
+    std::optional<ConflictAnswer> askTransferQuestion(const TransferPlan& plan, bool move,
+                                                      const std::string& destination);
 
 private:
     struct CurrentPreset {
@@ -388,19 +393,26 @@ public:
     void setFileObserver(AM_FilesystemObserver* observer) { fileObserver_ = observer; }
 
     // AM_FilesystemObserver::Listener: a batch of events, kind 1 a directory.
-    void onFileCreated(const std::filesystem::path& path, int kind) override { onFileCreatedOrRemoved(path, kind); }
-    void onFileRemoved(const std::filesystem::path& path, int kind) override { onFileCreatedOrRemoved(path, kind); }
+    void onFileCreated(const std::filesystem::path& path, int kind) override {
+        onFileCreatedOrRemoved(path, kind);
+    }
+    void onFileRemoved(const std::filesystem::path& path, int kind) override {
+        onFileCreatedOrRemoved(path, kind);
+    }
     void onFileModified(const std::filesystem::path& path, int kind) override;
-    void onFileRenamed(const std::filesystem::path& oldPath, const std::filesystem::path& newPath, int kind) override {
+    void onFileRenamed(const std::filesystem::path& oldPath, const std::filesystem::path& newPath,
+                       int kind) override {
         onFileRenamedOrMoved(oldPath, newPath, kind);
     }
-    void onFileMoved(const std::filesystem::path& oldPath, const std::filesystem::path& newPath, int kind) override {
+    void onFileMoved(const std::filesystem::path& oldPath, const std::filesystem::path& newPath,
+                     int kind) override {
         onFileRenamedOrMoved(oldPath, newPath, kind);
     }
     void clearFileEvents() override;
     void onFileEventsEnd(bool inconclusive) override { flushFileEvents(inconclusive); }
     void onFileCreatedOrRemoved(const std::filesystem::path& path, int kind);
-    void onFileRenamedOrMoved(const std::filesystem::path& oldPath, const std::filesystem::path& newPath, int kind);
+    void onFileRenamedOrMoved(const std::filesystem::path& oldPath, const std::filesystem::path& newPath,
+                              int kind);
     void flushFileEvents(bool inconclusive);
 
     // Any thread: whether the views were last told of the start name "..." (no preset yet).

@@ -25,7 +25,8 @@ using AM_Clipboard::Entry;
 using AM_Clipboard::Query;
 
 struct KindItem final : AM_Parser::PresetKindItem {
-    KindItem(const AM_Clipboard::Item& item, const AM_Clipboard::ListIdentity& list) : item_(item), list_(list) {}
+    KindItem(const AM_Clipboard::Item& item, const AM_Clipboard::ListIdentity& list)
+        : item_(item), list_(list) {}
     bool hasShortModuleType() const override {
         return item_.findEntry(Query::ofKinds({AM_FileKind::ShortModuleType})) != nullptr;
     }
@@ -42,12 +43,15 @@ struct KindList final : AM_Parser::PresetKindList {
 };
 
 // The code of a path checked for the list; 0 fits.
-int checkPath(const AM_Clipboard::Item& item, const AM_Clipboard::ListIdentity& identity, const fs::path& path) {
+int checkPath(const AM_Clipboard::Item& item, const AM_Clipboard::ListIdentity& identity,
+              const fs::path& path) {
     const KindItem kindItem(item, identity);
     return AM_Parser::presetKind(&kindItem, KindList(identity), path);
 }
 
-void refuse(AM_Clipboard::Item& item, int code) { item.setUserData("ClipboardError", AM_Clipboard::Error{code}); }
+void refuse(AM_Clipboard::Item& item, int code) {
+    item.setUserData("ClipboardError", AM_Clipboard::Error{code});
+}
 
 std::vector<int> withKinds(std::vector<int> kinds, std::initializer_list<int> more) {
     kinds.insert(kinds.end(), more.begin(), more.end());
@@ -70,7 +74,8 @@ AM_Clipboard::ListIdentity ModulePresetList::clipboardIdentity() const {
     return identity;
 }
 
-void ModulePresetList::toClipboardItems(const std::vector<fs::path>& paths, AM_Clipboard::Content& content) const {
+void ModulePresetList::toClipboardItems(const std::vector<fs::path>& paths,
+                                        AM_Clipboard::Content& content) const {
     if (presetDatabase_ && !database(1)) return;
     const AM_Clipboard::ListIdentity identity = clipboardIdentity();
     for (const fs::path& path : paths) {
@@ -82,9 +87,14 @@ void ModulePresetList::toClipboardItems(const std::vector<fs::path>& paths, AM_C
             if (kind == AM_FileKind::None) kind = AM_FileKind::Patch;
             break;
         }
-        case 2: kind = AM_FileKind::ModulePreset; break;
-        case 4: kind = AM_FileKind::Tuning; break;
-        default: throw std::runtime_error("unsupported type");
+        case 2:
+            kind = AM_FileKind::ModulePreset;
+            break;
+        case 4:
+            kind = AM_FileKind::Tuning;
+            break;
+        default:
+            throw std::runtime_error("unsupported type");
         }
         AM_Clipboard::Item item(path, kind);
         item.addProductEntries(identity);
@@ -100,7 +110,8 @@ ModulePresetList::PasteInfo ModulePresetList::pasteInfo(PresetFolder* destinatio
     if (!folder) return info;
     const fs::path target = folder->fsPath();
     const AM_Clipboard::ListIdentity identity = clipboardIdentity();
-    const Query accepted = Query::ofKinds(withKinds(identity.accepted, {AM_FileKind::Folder, AM_FileKind::PackedFolder}));
+    const Query accepted =
+        Query::ofKinds(withKinds(identity.accepted, {AM_FileKind::Folder, AM_FileKind::PackedFolder}));
     std::int64_t plain = 0;
     for (const AM_Clipboard::Item& item : content.items) {
         const Entry* entry = item.findEntry(accepted);
@@ -141,16 +152,18 @@ std::optional<ModulePresetList::ConflictAnswer>
 ModulePresetList::askTransferQuestion(const TransferPlan& plan, bool move, const std::string& destination) {
     const std::vector<const TransferJob*> clashes = plan.conflicts();
     std::size_t folders = 0, presets = 0;
-    for (const TransferJob* job : clashes) (job->kind == TransferJob::Kind::File ? presets : folders) += 1;
+    for (const TransferJob* job : clashes)
+        (job->kind == TransferJob::Kind::File ? presets : folders) += 1;
     const std::size_t n = folders + presets;
     if (n == 0) return ConflictAnswer::None;
-    const std::string word = presets == 0  ? (folders == 1 ? "Folder" : "folders")
+    const std::string word = presets == 0   ? (folders == 1 ? "Folder" : "folders")
                              : folders == 0 ? (presets == 1 ? "Preset" : "presets")
                                             : "items";
     std::string title, text;
     if (n == 1) {
         const std::string name = clashes.front()->target.filename().string();
-        title = move ? fmt::format("{} {} already exists.", word, name) : fmt::format("{} '{}' already exists.", word, name);
+        title = move ? fmt::format("{} {} already exists.", word, name)
+                     : fmt::format("{} '{}' already exists.", word, name);
         text = move ? fmt::format("{} {} already exists at {}.", word, name, destination)
                     : fmt::format("{} '{}' already exists at '{}'.", word, name, destination);
     } else {
@@ -159,20 +172,23 @@ ModulePresetList::askTransferQuestion(const TransferPlan& plan, bool move, const
                     : fmt::format("{} {} already exists at '{}'.", n, word, destination);
     }
     const std::string answer =
-        viewMan_ ? viewMan_->askQuestion(title, text + "\nWhat to do?", {"Replace", "Keep Both", "Cancel"}) : "Cancel";
+        viewMan_ ? viewMan_->askQuestion(title, text + "\nWhat to do?", {"Replace", "Keep Both", "Cancel"})
+                 : "Cancel";
     if (answer == "Replace") return ConflictAnswer::Replace;
     if (answer == "Keep Both") return ConflictAnswer::KeepBoth;
     return std::nullopt;
 }
 
-std::vector<fs::path> ModulePresetList::pasteFromClipboard(PresetFolder* destination, AM_Clipboard::Content& content) {
+std::vector<fs::path> ModulePresetList::pasteFromClipboard(PresetFolder* destination,
+                                                           AM_Clipboard::Content& content) {
     if (presetDatabase_ && !database(1)) return {};
     auto* folder = dynamic_cast<PresetFileFolder*>(destination);
     if (!folder) return {};
     const fs::path target = folder->fsPath();
     const std::string shownDestination = folder->treePath();
     const AM_Clipboard::ListIdentity identity = clipboardIdentity();
-    const std::vector<int> kinds = withKinds(identity.accepted, {AM_FileKind::Folder, AM_FileKind::PackedFolder});
+    const std::vector<int> kinds =
+        withKinds(identity.accepted, {AM_FileKind::Folder, AM_FileKind::PackedFolder});
     // The promise records live until the paste ends; their temporary files go with them.
     std::vector<std::unique_ptr<AM_Clipboard::PromisedFile>> promises;
     std::vector<fs::path> sources;
@@ -181,7 +197,8 @@ std::vector<fs::path> ModulePresetList::pasteFromClipboard(PresetFolder* destina
         const Entry* entry = item.findEntry(Query::ofKinds(kinds));
         if (!entry) continue;
         std::optional<std::string> folderPath;
-        if (item.findEntry(Query::ofKinds({AM_FileKind::FolderDbPath}))) folderPath = item.getData(AM_FileKind::FolderDbPath);
+        if (item.findEntry(Query::ofKinds({AM_FileKind::FolderDbPath})))
+            folderPath = item.getData(AM_FileKind::FolderDbPath);
         if (entry->promised && entry->kind == AM_FileKind::Folder && folderPath &&
             item.checkProductCompatibility(identity) == 0) {
             // A folder of this tree (a bank, a tag): its presets are copied. Gone from the tree: skipped.
@@ -190,8 +207,8 @@ std::vector<fs::path> ModulePresetList::pasteFromClipboard(PresetFolder* destina
             continue;
         }
         if (entry->kind == AM_FileKind::PackedFolder || entry->promised) {
-            promises.push_back(std::make_unique<AM_Clipboard::PromisedFile>(item, entry->kind,
-                                                                            entry->kind == AM_FileKind::PackedFolder));
+            promises.push_back(std::make_unique<AM_Clipboard::PromisedFile>(
+                item, entry->kind, entry->kind == AM_FileKind::PackedFolder));
             const std::optional<fs::path> made = AM_Clipboard::unpackPromises(*promises.back());
             if (!made) continue;
             if (const int code = checkPath(item, identity, *made)) {
@@ -200,7 +217,8 @@ std::vector<fs::path> ModulePresetList::pasteFromClipboard(PresetFolder* destina
             }
             std::error_code ec;
             if (fs::is_directory(*made, ec)) {
-                for (const fs::path& p : AM_FilesystemSupport::list(*made, 1)) sources.push_back(p);
+                for (const fs::path& p : AM_FilesystemSupport::list(*made, 1))
+                    sources.push_back(p);
             } else {
                 sources.push_back(*made);
             }
@@ -227,7 +245,8 @@ std::vector<fs::path> ModulePresetList::pasteFromClipboard(PresetFolder* destina
     return results;
 }
 
-std::vector<fs::path> ModulePresetList::moveFromClipboard(PresetFolder* destination, AM_Clipboard::Content& content) {
+std::vector<fs::path> ModulePresetList::moveFromClipboard(PresetFolder* destination,
+                                                          AM_Clipboard::Content& content) {
     if (presetDatabase_ && !database(1)) return {};
     if (!destination) return {};
     const fs::path target = destination->fileSystemPath();
@@ -259,7 +278,8 @@ std::vector<fs::path> ModulePresetList::moveFromClipboard(PresetFolder* destinat
 }
 
 void ModulePresetList::reportRefusedItems(const AM_Clipboard::Content& content, const std::vector<int>& kinds,
-                                          const std::string& noneAcceptedTitle, const std::string& someAcceptedTitle) {
+                                          const std::string& noneAcceptedTitle,
+                                          const std::string& someAcceptedTitle) {
     std::size_t accepted = 0;
     bool product = false, module = false, unusable = false;
     for (const AM_Clipboard::Item& item : content.items) {
@@ -271,10 +291,18 @@ void ModulePresetList::reportRefusedItems(const AM_Clipboard::Content& content, 
         }
         // Another type under the key is a programming error: raised as a bad cast.
         switch (boost::any_cast<AM_Clipboard::Error>(*value).code) {
-        case 0: ++accepted; break;
-        case 1: product = true; break;
-        case 2: module = true; break;
-        default: unusable = true; break;
+        case 0:
+            ++accepted;
+            break;
+        case 1:
+            product = true;
+            break;
+        case 2:
+            module = true;
+            break;
+        default:
+            unusable = true;
+            break;
         }
     }
     const char* text = unusable            ? "Contains imcompatible Files."

@@ -70,7 +70,8 @@ bool ModulePresetList::convertPresets(const std::vector<const PresetListItem*>& 
                 viewMan_->showErrorBox("Error", "Can't access NKS directory");
                 return false;
             }
-            AM_printMessage("%s", fmt::format("not converting '{}': its folder is not in the tree", record.name));
+            AM_printMessage("%s",
+                            fmt::format("not converting '{}': its folder is not in the tree", record.name));
             continue;
         }
         std::error_code ec;
@@ -139,10 +140,11 @@ bool ModulePresetList::convertPresets(const std::vector<const PresetListItem*>& 
     sendMessage(PresetListMessage::kContentChanged, 0, listName_.data());
     sendMessage(PresetListMessage::kListChanged, 0, listName_.data());
     if (saveFormat == 3 && saved > 0)
-        viewMan_->queueMessageBox("Preset Conversion",
-                                  fmt::format("{} presets saved as {}. Please go to preferences in your NKS host and "
-                                              "Rescan the {} preset directory.",
-                                              saved, extension, viewMan_->productName()));
+        viewMan_->queueMessageBox(
+            "Preset Conversion",
+            fmt::format("{} presets saved as {}. Please go to preferences in your NKS host and "
+                        "Rescan the {} preset directory.",
+                        saved, extension, viewMan_->productName()));
     if (AM_Presets::Database* db = database(0))
         db->impl().notifyFolderContentChanged(this);
     else
@@ -174,12 +176,13 @@ bool ModulePresetList::saveNksPreset(const std::string& name, const fs::path& pa
         NKS_Data data;
         data.pluginInfo().setIntValue(&PluginInfoChunkProperty::kVstMagic, productPluginId());
 
-        NKS_PresetConverter::SoundDescription info{name, "tavr", viewMan_->isInstrument() ? "INST" : "FX",
-                                                   {viewMan_->productName()}};
+        NKS_PresetConverter::SoundDescription info{
+            name, "tavr", viewMan_->isInstrument() ? "INST" : "FX", {viewMan_->productName()}};
         static const AM_Tags::Description kNoTags;
         AM_Presets::Database* db = presetDatabase_.get();
         const AM_Tags::Description& tags = db ? db->impl().tagModel() : kNoTags;
-        if (!NKS_PresetConverter::convert(&data, info, tags.nksMapping.get(), state.data(), state.size(), tags))
+        if (!NKS_PresetConverter::convert(&data, info, tags.nksMapping.get(), state.data(), state.size(),
+                                          tags))
             AM_printMessage("NKS_PresetConverter::convert returned false with Preset %s", name.c_str());
 
         std::vector<AM_ControllerLayoutPage> layout;
@@ -204,7 +207,8 @@ bool ModulePresetList::saveNksPreset(const std::string& name, const fs::path& pa
         AM_printMessage("RIFF::Exception: %s", e.Message.c_str());
     } catch (const std::exception& e) {
         const char* text = e.what();
-        AM_printMessage("Error while trying to write nks file! %s\n", text && *text ? text : "Unknown exception");
+        AM_printMessage("Error while trying to write nks file! %s\n",
+                        text && *text ? text : "Unknown exception");
     }
     return result;
 }

@@ -35,8 +35,11 @@ void ModulePresetList::pollDatabase() {
             impl.requestRescan(profile, slow, 0);
             return;
         }
-        case 0: checkChangeCounter(db); return;
-        default: return;
+        case 0:
+            checkChangeCounter(db);
+            return;
+        default:
+            return;
         }
     } catch (const std::exception& e) {
         AM_printMessage("pollDatabase error: %s", e.what());

@@ -32,7 +32,8 @@ PresetFolder* ModulePresetList::neighbourOf(PresetFolder* folder) {
     // Not into the folder's own sub-folders: they go with it.
     for (PresetFolder* after = folder->next(false); after; after = after->next(false)) {
         bool inside = false;
-        for (const PresetFolder* a = after->parent(); a && !inside; a = a->parent()) inside = a == folder;
+        for (const PresetFolder* a = after->parent(); a && !inside; a = a->parent())
+            inside = a == folder;
         if (!inside) return after;
     }
     return nullptr;

@@ -29,7 +29,8 @@ bool ModulePresetList::duplicatePresets(const std::vector<const PresetListItem*>
         fs::path copy = AM_STD::nextNumberedPath(record.folder, record.name, limit, record.extension);
         if (intoUser && user && target != user && (!target || target->ancestorAtDepth(1) != user)) {
             target = user;
-            copy = AM_STD::nextNumberedPath(user->fsPath(), copy.stem().string(), limit, copy.extension().string());
+            copy = AM_STD::nextNumberedPath(user->fsPath(), copy.stem().string(), limit,
+                                            copy.extension().string());
         }
         if (i == 0)
             commonTarget = target;

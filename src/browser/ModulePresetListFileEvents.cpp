@@ -17,8 +17,8 @@ void ModulePresetList::onFileCreatedOrRemoved(const std::filesystem::path&, int 
     }
 }
 
-void ModulePresetList::onFileRenamedOrMoved(const std::filesystem::path& oldPath, const std::filesystem::path&,
-                                            int kind) {
+void ModulePresetList::onFileRenamedOrMoved(const std::filesystem::path& oldPath,
+                                            const std::filesystem::path&, int kind) {
     onFileCreatedOrRemoved(oldPath, kind);
 }
 

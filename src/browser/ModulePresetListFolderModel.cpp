@@ -10,20 +10,23 @@ bool ModulePresetListFolderModel::assignMetaToPaths(int kind, const std::vector<
     return list_.assignMetaToPaths(kind, paths, value, noQuestion);
 }
 
-bool ModulePresetListFolderModel::renameMetaValue(int kind, const std::string& oldValue, const std::string& newValue) {
+bool ModulePresetListFolderModel::renameMetaValue(int kind, const std::string& oldValue,
+                                                  const std::string& newValue) {
     return list_.renameMetaValue(kind, oldValue, newValue);
 }
 
-std::uint32_t ModulePresetListFolderModel::setMetaOfPaths(const std::vector<std::filesystem::path>& paths, int kind,
-                                                          const std::string& value) {
+std::uint32_t ModulePresetListFolderModel::setMetaOfPaths(const std::vector<std::filesystem::path>& paths,
+                                                          int kind, const std::string& value) {
     return list_.setMetaOfPaths(paths, kind, value);
 }
 
-void ModulePresetListFolderModel::setMarkOfPaths(const std::vector<std::filesystem::path>& paths, std::int32_t mark) {
+void ModulePresetListFolderModel::setMarkOfPaths(const std::vector<std::filesystem::path>& paths,
+                                                 std::int32_t mark) {
     list_.setMarkOfPaths(paths, mark);
 }
 
-int ModulePresetListFolderModel::setTagOnPaths(const std::vector<std::filesystem::path>& paths, std::int64_t tagID) {
+int ModulePresetListFolderModel::setTagOnPaths(const std::vector<std::filesystem::path>& paths,
+                                               std::int64_t tagID) {
     return static_cast<int>(list_.setTagOnPaths(paths, tagID));
 }
 
@@ -36,7 +39,9 @@ void ModulePresetListFolderModel::writeMetaOfEntries(const std::vector<PresetLis
     list_.writeMetaOfEntries(std::vector<const PresetListItem*>(entries.begin(), entries.end()));
 }
 
-void ModulePresetListFolderModel::updateTagMetaParameter(std::int64_t tagID) { list_.updateTagMetaParameter(tagID); }
+void ModulePresetListFolderModel::updateTagMetaParameter(std::int64_t tagID) {
+    list_.updateTagMetaParameter(tagID);
+}
 
 AM_ProductNames ModulePresetListFolderModel::productNames() const {
     AM_PresetListViewMan* viewMan = list_.viewMan();

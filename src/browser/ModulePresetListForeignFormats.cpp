@@ -71,41 +71,42 @@ bool ModulePresetList::loadFxpPreset(const fs::path& path) {
 
 bool ModulePresetList::loadVst3Preset(const fs::path& path) {
     if (!verifyPathExists(path, true)) return false;
-    return handOverState(path, "VST3/vstpreset", viewMan_, listName_, [&path](const std::uint8_t* data,
-                                                                                std::uint64_t size) {
-        AM_printMessage("loading .vstpreset...");
-        const PFC::Vst3ChunkList list = PFC::readVst3ChunkList(data, size);
-        if (!list.complete) AM_printMessage("loading failed obviously. (%s)", list.error.c_str());
-        if (const PFC::Vst3Chunk* controller = PFC::findVst3Chunk(list, "Cont")) {
-            AM_printMessage("loading Steinberg::Vst::kControllerState...");
-            AM_printMessage("size: %d", static_cast<long long>(controller->size));
-        }
-        // A list that runs past the end names no chunk worth trusting.
-        if (!list.complete) return std::optional<PFC::Slice>();
-        const PFC::Vst3Chunk* component = PFC::findVst3Chunk(list, "Comp");
-        // Nothing reached the engine: the preset is not loaded, so the caller keeps the current one.
-        if (!component) {
-            AM_printMessage("no component state in %s", path.string().c_str());
-            return std::optional<PFC::Slice>();
-        }
-        AM_printMessage("loading Steinberg::Vst::kComponentState...");
-        AM_printMessage("size: %d", static_cast<long long>(component->size));
-        std::string error;
-        const std::optional<PFC::Slice> state = PFC::vst3ComponentState(data, size, *component, error);
-        if (!state) throw std::runtime_error(error);
-        return state;
-    });
+    return handOverState(
+        path, "VST3/vstpreset", viewMan_, listName_, [&path](const std::uint8_t* data, std::uint64_t size) {
+            AM_printMessage("loading .vstpreset...");
+            const PFC::Vst3ChunkList list = PFC::readVst3ChunkList(data, size);
+            if (!list.complete) AM_printMessage("loading failed obviously. (%s)", list.error.c_str());
+            if (const PFC::Vst3Chunk* controller = PFC::findVst3Chunk(list, "Cont")) {
+                AM_printMessage("loading Steinberg::Vst::kControllerState...");
+                AM_printMessage("size: %d", static_cast<long long>(controller->size));
+            }
+            // A list that runs past the end names no chunk worth trusting.
+            if (!list.complete) return std::optional<PFC::Slice>();
+            const PFC::Vst3Chunk* component = PFC::findVst3Chunk(list, "Comp");
+            // Nothing reached the engine: the preset is not loaded, so the caller keeps the current one.
+            if (!component) {
+                AM_printMessage("no component state in %s", path.string().c_str());
+                return std::optional<PFC::Slice>();
+            }
+            AM_printMessage("loading Steinberg::Vst::kComponentState...");
+            AM_printMessage("size: %d", static_cast<long long>(component->size));
+            std::string error;
+            const std::optional<PFC::Slice> state = PFC::vst3ComponentState(data, size, *component, error);
+            if (!state) throw std::runtime_error(error);
+            return state;
+        });
 }
 
 bool ModulePresetList::loadTfxPreset(const fs::path& path) {
     if (!verifyPathExists(path, true)) return false;
-    return handOverState(path, "ProTools/tfx", viewMan_, listName_, [this, &path](const std::uint8_t* data,
-                                                                                 std::uint64_t size) {
-        std::string error;
-        const std::optional<PFC::Slice> state = PFC::tfxState(data, size, productPluginId(), path.string(), error);
-        if (!state) AM_printMessage("%s", error.c_str());
-        return state;
-    });
+    return handOverState(path, "ProTools/tfx", viewMan_, listName_,
+                         [this, &path](const std::uint8_t* data, std::uint64_t size) {
+                             std::string error;
+                             const std::optional<PFC::Slice> state =
+                                 PFC::tfxState(data, size, productPluginId(), path.string(), error);
+                             if (!state) AM_printMessage("%s", error.c_str());
+                             return state;
+                         });
 }
 
 bool ModulePresetList::loadNksPreset(const fs::path& path) {
@@ -129,11 +130,12 @@ bool ModulePresetList::loadNksPreset(const fs::path& path) {
                                static_cast<std::uint32_t>(data.getPresetDataLength()), listName_);
         return true;
     } catch (const RIFF::Exception& e) {
-        AM_printMessage("exception while trying to load nksf: %s", e.Message.empty() ? "Unknown exception"
-                                                                                       : e.Message.c_str());
+        AM_printMessage("exception while trying to load nksf: %s",
+                        e.Message.empty() ? "Unknown exception" : e.Message.c_str());
     } catch (const std::exception& e) {
         const char* text = e.what();
-        AM_printMessage("exception while trying to load nksf: %s", text && *text ? text : "Unknown exception");
+        AM_printMessage("exception while trying to load nksf: %s",
+                        text && *text ? text : "Unknown exception");
     } catch (...) {
         AM_printMessage("exception while trying to load nksf: %s", "Unknown exception");
     }

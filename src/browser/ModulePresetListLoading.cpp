@@ -34,10 +34,11 @@ bool ModulePresetList::loadFromFile(const fs::path& path) {
             const std::optional<std::int32_t> outdated = coreParameter("outDtd");
             const float value = outdated ? viewMan_->getParameterValue(*outdated) : 0.0f;
             if (outdated && (value != 0.0f || std::isnan(value)))
-                viewMan_->queueMessageBox("Plug-In too old for Preset!",
-                                          "This preset was created with a much newer software version. It may not "
-                                          "sound as intended.\n\nPlease download the latest updates from our web "
-                                          "site.");
+                viewMan_->queueMessageBox(
+                    "Plug-In too old for Preset!",
+                    "This preset was created with a much newer software version. It may not "
+                    "sound as intended.\n\nPlease download the latest updates from our web "
+                    "site.");
         }
     } catch (const std::exception&) {
         AM_printMessage("Error: could not load path %s\n", path.string().c_str());
@@ -68,14 +69,16 @@ bool ModulePresetList::loadByExtension(const fs::path& path) {
     return result;
 }
 
-bool ModulePresetList::applyMappedFile(const fs::path& path, std::uint64_t offset, const char* failureFormat) {
+bool ModulePresetList::applyMappedFile(const fs::path& path, std::uint64_t offset,
+                                       const char* failureFormat) {
     if (!verifyPathExists(path, true)) return false;
     try {
         const AM_FileView::View view = AM_FileView::open(path);
         if (!view || !view->data()) throw std::runtime_error("the file could not be read");
         const std::uint64_t size = view->size();
         if (size < offset) throw std::runtime_error("the file is shorter than its header");
-        if (size - offset > std::numeric_limits<std::uint32_t>::max()) throw std::runtime_error("the file is too large");
+        if (size - offset > std::numeric_limits<std::uint32_t>::max())
+            throw std::runtime_error("the file is too large");
         viewMan_->setStateInfo(reinterpret_cast<const char*>(view->data()) + offset,
                                static_cast<std::uint32_t>(size - offset), listName_);
         return true;
@@ -94,9 +97,10 @@ bool ModulePresetList::loadModulePreset(const fs::path& path) {
     try {
         const AM_FileView::View view = AM_FileView::open(path);
         if (!view || !view->data()) throw std::runtime_error("the file could not be read");
-        if (view->size() > std::numeric_limits<std::uint32_t>::max()) throw std::runtime_error("the file is too large");
-        viewMan_->setStateInfo(reinterpret_cast<const char*>(view->data()), static_cast<std::uint32_t>(view->size()),
-                               listName_);
+        if (view->size() > std::numeric_limits<std::uint32_t>::max())
+            throw std::runtime_error("the file is too large");
+        viewMan_->setStateInfo(reinterpret_cast<const char*>(view->data()),
+                               static_cast<std::uint32_t>(view->size()), listName_);
         if (const std::optional<std::int32_t> module = viewMan_->findModuleRecord(listName_))
             viewMan_->refreshModuleControls(*module);
         return true;

@@ -29,7 +29,8 @@ std::vector<fs::path> filesBelow(const std::vector<fs::path>& paths) {
     for (const fs::path& path : paths) {
         std::error_code ec;
         if (fs::is_directory(path, ec)) {
-            for (fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied, ec), end;
+            for (fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied, ec),
+                 end;
                  !ec && it != end; it.increment(ec)) {
                 std::error_code typeError;
                 if (it->is_regular_file(typeError)) files.push_back(it->path());
@@ -106,7 +107,8 @@ bool ModulePresetList::setPresetTag(std::int64_t presetID, std::int64_t tagID, i
     }
     const bool added = addTag(presetID, tagID, mode);
     if (!added && mode == 2 && viewMan_)
-        viewMan_->queueMessageBox("Tag could not be set.", "Preset exceeded maximum number of category tags.");
+        viewMan_->queueMessageBox("Tag could not be set.",
+                                  "Preset exceeded maximum number of category tags.");
     return added;
 }
 
@@ -137,9 +139,9 @@ std::size_t ModulePresetList::setTagOnPaths(const std::vector<fs::path>& paths, 
     if (current) updateTagMetaParameter(tagID);
     broadcastTagsChanged();
     if (refused > 0 && viewMan_)
-        viewMan_->queueMessageBox("Tag could not be set.", refused == 1
-                                                               ? "Preset exceeded maximum number of category tags."
-                                                               : "Some presets exceeded maximum number of category tags.");
+        viewMan_->queueMessageBox("Tag could not be set.",
+                                  refused == 1 ? "Preset exceeded maximum number of category tags."
+                                               : "Some presets exceeded maximum number of category tags.");
     return handled;
 }
 
@@ -189,7 +191,7 @@ namespace {
 
 // The names of the preset's tags in the groups, in the groups' order, joined for a meta parameter.
 std::string joinedTagNames(const AM_Tags::Description& model, const AM_Presets::PresetMeta& meta,
-                    const std::vector<const AM_Tags::TagGroup*>& groups) {
+                           const std::vector<const AM_Tags::TagGroup*>& groups) {
     std::vector<std::int64_t> ids;
     for (const AM_Tags::TagGroup* g : groups) {
         auto it = meta.tags.find(g->tagGroupID);
@@ -208,7 +210,8 @@ void ModulePresetList::writeCategoriesMeta() {
     const std::optional<std::int32_t> parameter = coreParameter("MetaCat");
     if (!categories || !parameter) return;
     const AM_Presets::PresetMeta meta = db->impl().readPresetInfo(*currentPresetID_);
-    viewMan_->setStringParameter(*parameter, joinedTagNames(model, meta, AM_Tags::subGroups(model, *categories)));
+    viewMan_->setStringParameter(*parameter,
+                                 joinedTagNames(model, meta, AM_Tags::subGroups(model, *categories)));
 }
 
 void ModulePresetList::writeFeaturesMeta() {
@@ -218,7 +221,8 @@ void ModulePresetList::writeFeaturesMeta() {
     const AM_Tags::TagGroup* group = AM_Tags::findGroup(model, "Features", AM_Tags::compareBytes);
     const std::optional<std::int32_t> parameter = coreParameter("MetaF");
     if (!group || !parameter) return;
-    viewMan_->setStringParameter(*parameter, joinedTagNames(model, db->impl().readPresetInfo(*currentPresetID_), {group}));
+    viewMan_->setStringParameter(
+        *parameter, joinedTagNames(model, db->impl().readPresetInfo(*currentPresetID_), {group}));
 }
 
 void ModulePresetList::writeCharacterMeta() {
@@ -228,7 +232,8 @@ void ModulePresetList::writeCharacterMeta() {
     const AM_Tags::TagGroup* group = AM_Tags::findGroup(model, "Character", AM_Tags::compareBytes);
     const std::optional<std::int32_t> parameter = coreParameter("MetaCha");
     if (!group || !parameter) return;
-    viewMan_->setStringParameter(*parameter, joinedTagNames(model, db->impl().readPresetInfo(*currentPresetID_), {group}));
+    viewMan_->setStringParameter(
+        *parameter, joinedTagNames(model, db->impl().readPresetInfo(*currentPresetID_), {group}));
 }
 
 void ModulePresetList::writeBankMeta() {
@@ -248,7 +253,8 @@ void ModulePresetList::clearMetaParameters() {
         if (!id) return;
         ids.push_back(*id);
     }
-    for (std::int32_t id : ids) viewMan_->setStringParameter(id, std::string());
+    for (std::int32_t id : ids)
+        viewMan_->setStringParameter(id, std::string());
 }
 
 // ---------------------------------------------------------------- tag inspector, favourites, consolidation
@@ -263,7 +269,8 @@ void ModulePresetList::toggleTagInspector() {
     sendMessage(kTagInspectorToggled, 0, listName_.data());
 }
 
-void ModulePresetList::importFavourites(const fs::path& path, bool replace, std::optional<std::int32_t> sourceMark,
+void ModulePresetList::importFavourites(const fs::path& path, bool replace,
+                                        std::optional<std::int32_t> sourceMark,
                                         std::optional<std::int32_t> targetMark) {
     AM_Presets::Database* db = database(1);
     if (!db) return;
@@ -274,8 +281,8 @@ void ModulePresetList::importFavourites(const fs::path& path, bool replace, std:
             db->removeTagEverywhere();
     }
     const AM_ProductNames names = viewMan_ ? viewMan_->productNames() : AM_ProductNames{};
-    const AM_Presets::FavouritesImportResult result =
-        db->impl().importFavourites(path, names.maker, names.component, names.product, sourceMark, targetMark);
+    const AM_Presets::FavouritesImportResult result = db->impl().importFavourites(
+        path, names.maker, names.component, names.product, sourceMark, targetMark);
     if (result.error && viewMan_)
         viewMan_->askQuestion("Error during importing Favourites file", *result.error, {"OK"});
     broadcastTagsChanged();
@@ -286,7 +293,9 @@ void ModulePresetList::importFavourites(const fs::path& path, bool replace, std:
 void ModulePresetList::consolidatePresets(const std::vector<PresetFolder*>& folders) {
     if (!isMainList() || folders.empty() || !database(1)) return;
     const auto started = std::chrono::steady_clock::now();
-    const auto seconds = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(); };
+    const auto seconds = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    };
     AM_printMessage("Starting to consolidate presets...");
     std::set<std::int64_t> ids;
     for (PresetFolder* folder : folders)
@@ -294,8 +303,10 @@ void ModulePresetList::consolidatePresets(const std::vector<PresetFolder*>& fold
             for (const PresetListItem& entry : f.presetList())
                 if (entry.record().extension == ".vkp") ids.insert(entry.record().presetID);
         });
-    AM_printMessage("%s", fmt::format("Found {} presets to consolidate in {:.6f} seconds.", ids.size(), seconds()));
-    for (std::int64_t id : ids) writeMetaToFile(id);
+    AM_printMessage("%s",
+                    fmt::format("Found {} presets to consolidate in {:.6f} seconds.", ids.size(), seconds()));
+    for (std::int64_t id : ids)
+        writeMetaToFile(id);
     AM_printMessage("%s", fmt::format("Finished consolidating in {:.6f} seconds.", seconds()));
 }
 
@@ -305,12 +316,16 @@ std::vector<int> ModulePresetList::supportedClipboardTypes() const {
     switch (kind_) {
     case 0: {
         std::vector<int> kinds{AM_FileKind::Patch};
-        for (int k : AM_FileKind::subKinds(AM_FileKind::Patch, true)) kinds.push_back(k);
+        for (int k : AM_FileKind::subKinds(AM_FileKind::Patch, true))
+            kinds.push_back(k);
         return kinds;
     }
-    case 2: return {AM_FileKind::ModulePreset};
-    case 4: return {AM_FileKind::Tuning};
-    default: throw std::runtime_error("unsupported type");
+    case 2:
+        return {AM_FileKind::ModulePreset};
+    case 4:
+        return {AM_FileKind::Tuning};
+    default:
+        throw std::runtime_error("unsupported type");
     }
 }
 

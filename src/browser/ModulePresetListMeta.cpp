@@ -26,15 +26,18 @@ const char* valueCondition(int kind) {
 void renameLastComponent(std::string& treePath, const std::string& oldValue, const std::string& newValue) {
     const std::size_t cut = treePath.find_last_of("\\/");
     const std::size_t start = cut == std::string::npos ? 0 : cut + 1;
-    if (treePath.compare(start, std::string::npos, oldValue) == 0) treePath.replace(start, std::string::npos, newValue);
+    if (treePath.compare(start, std::string::npos, oldValue) == 0)
+        treePath.replace(start, std::string::npos, newValue);
 }
 
 } // namespace
 
 void ModulePresetList::broadcastMetaChanged(int kind) {
     if (presetDatabase_) {
-        const std::vector<AM_Presets::DatabaseUpdatesDelegate*> delegates = presetDatabase_->impl().delegates();
-        for (AM_Presets::DatabaseUpdatesDelegate* d : delegates) d->metaChanged(presetDatabase_.get(), kind);
+        const std::vector<AM_Presets::DatabaseUpdatesDelegate*> delegates =
+            presetDatabase_->impl().delegates();
+        for (AM_Presets::DatabaseUpdatesDelegate* d : delegates)
+            d->metaChanged(presetDatabase_.get(), kind);
     } else {
         metaChanged(nullptr, kind);
     }
@@ -49,18 +52,19 @@ bool ModulePresetList::renameMetaValue(int kind, const std::string& oldValue, co
     // A count, not a first presetID, answers "exists": an id of 0 would read as none.
     const std::string existsQuery = AM_Presets::folderCountQuery(condition, showJunk(), displayRootPath_);
     if (impl.queryIntWithParams(existsQuery, {newValue}) >= 1) {
-        const std::string answer = viewMan_ ? viewMan_->askQuestion(fmt::format("Same {}", typeName),
-                                                                    fmt::format("There is already a {} named '{}'.\nWhat to do?",
-                                                                                typeName, newValue),
-                                                                    {"Cancel", "Merge"})
-                                            : std::string();
+        const std::string answer =
+            viewMan_ ? viewMan_->askQuestion(
+                           fmt::format("Same {}", typeName),
+                           fmt::format("There is already a {} named '{}'.\nWhat to do?", typeName, newValue),
+                           {"Cancel", "Merge"})
+                     : std::string();
         if (answer != "Merge") return false;
     }
     // Every preset that carries the old value gets its file rewritten, wherever it lies: the
     // database changes them all, and a file left with the old value would bring it back on the
     // next scan.
-    const std::vector<PresetRecord> changed =
-        impl.queryPresetListWithParams(AM_Presets::folderListQuery(condition, true, std::nullopt), {oldValue});
+    const std::vector<PresetRecord> changed = impl.queryPresetListWithParams(
+        AM_Presets::folderListQuery(condition, true, std::nullopt), {oldValue});
     impl.updateBankName(kind, oldValue, newValue);
     std::set<std::int64_t> written;
     for (const PresetRecord& row : changed) {
@@ -77,8 +81,8 @@ bool ModulePresetList::renameMetaValue(int kind, const std::string& oldValue, co
     return true;
 }
 
-bool ModulePresetList::assignMetaToPaths(int kind, const std::vector<fs::path>& paths, const std::string& value,
-                                         bool noQuestion) {
+bool ModulePresetList::assignMetaToPaths(int kind, const std::vector<fs::path>& paths,
+                                         const std::string& value, bool noQuestion) {
     AM_Presets::Database* db = database(1);
     const char* condition = valueCondition(kind);
     if (!db || !condition) return false;
@@ -88,9 +92,10 @@ bool ModulePresetList::assignMetaToPaths(int kind, const std::vector<fs::path>& 
         const std::string existsQuery = AM_Presets::folderCountQuery(condition, showJunk(), displayRootPath_);
         if (impl.queryIntWithParams(existsQuery, {value}) >= 1) {
             const std::string answer =
-                viewMan_ ? viewMan_->askQuestion(fmt::format("{} Already Exists", typeName),
-                                                 fmt::format("A {} named '{}' already exists.\nWhat to do?", typeName, value),
-                                                 {"Cancel", "Add"})
+                viewMan_ ? viewMan_->askQuestion(
+                               fmt::format("{} Already Exists", typeName),
+                               fmt::format("A {} named '{}' already exists.\nWhat to do?", typeName, value),
+                               {"Cancel", "Add"})
                          : std::string();
             if (answer != "Add") return false;
         }
@@ -102,7 +107,8 @@ bool ModulePresetList::assignMetaToPaths(int kind, const std::vector<fs::path>& 
         queue.pop_front();
         std::error_code ec;
         if (fs::is_directory(path, ec)) {
-            for (fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied, ec), end;
+            for (fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied, ec),
+                 end;
                  !ec && it != end; it.increment(ec))
                 if (std::error_code typeError; !it->is_directory(typeError)) queue.push_back(it->path());
         } else if (fs::is_regular_file(path, ec) && AM_Presets::isNativePresetFile(path)) {
@@ -119,7 +125,8 @@ bool ModulePresetList::assignMetaToPaths(int kind, const std::vector<fs::path>& 
     return true;
 }
 
-unsigned ModulePresetList::setMetaOfPaths(const std::vector<fs::path>& paths, int kind, const std::string& value) {
+unsigned ModulePresetList::setMetaOfPaths(const std::vector<fs::path>& paths, int kind,
+                                          const std::string& value) {
     AM_Presets::Database* db = database(1);
     if (!db) return 0;
     unsigned count = 0;
@@ -141,7 +148,8 @@ void ModulePresetList::writeMetaToFile(std::int64_t presetID) {
     if (!db) return;
     const std::optional<PresetRecord> row = db->impl().readPresetListEntry(presetID);
     if (!row || row->extension != ".vkp") return;
-    AM_Presets::writeMetaBlock(row->folder / (row->name + row->extension), db->impl().readPresetInfo(presetID), db);
+    AM_Presets::writeMetaBlock(row->folder / (row->name + row->extension),
+                               db->impl().readPresetInfo(presetID), db);
 }
 
 void ModulePresetList::writeMetaOfEntries(const std::vector<const PresetListItem*>& entries) {

@@ -41,7 +41,8 @@ bool pathExists(const fs::path& path) {
 // A folder's entries in name order.
 std::vector<fs::directory_entry> sortedEntries(const fs::path& folder) {
     std::vector<fs::directory_entry> entries;
-    for (const fs::directory_entry& e : fs::directory_iterator(folder)) entries.push_back(e);
+    for (const fs::directory_entry& e : fs::directory_iterator(folder))
+        entries.push_back(e);
     std::sort(entries.begin(), entries.end(),
               [](const fs::directory_entry& a, const fs::directory_entry& b) { return a.path() < b.path(); });
     return entries;
@@ -60,7 +61,8 @@ void Job::makeUniqueTarget(std::uint64_t nameLimit) {
         break;
     }
     case Kind::Directory:
-        finalTarget = AM_STD::nextNumberedPath(parent, target.filename().string(), static_cast<std::size_t>(-1), "");
+        finalTarget =
+            AM_STD::nextNumberedPath(parent, target.filename().string(), static_cast<std::size_t>(-1), "");
         break;
     case Kind::File:
         finalTarget = AM_STD::nextNumberedPath(parent, target.stem().string(),
@@ -70,9 +72,12 @@ void Job::makeUniqueTarget(std::uint64_t nameLimit) {
     }
 }
 
-AM_Presets::Database* ModulePresetList::TransferPlan::readyDatabase() const { return list_.database(1); }
+AM_Presets::Database* ModulePresetList::TransferPlan::readyDatabase() const {
+    return list_.database(1);
+}
 
-void ModulePresetList::TransferPlan::addPaths(const std::vector<fs::path>& sources, const fs::path& destination) {
+void ModulePresetList::TransferPlan::addPaths(const std::vector<fs::path>& sources,
+                                              const fs::path& destination) {
     AM_Presets::Database* db = readyDatabase();
     for (const fs::path& source : sources) {
         Job job;
@@ -86,7 +91,8 @@ void ModulePresetList::TransferPlan::addPaths(const std::vector<fs::path>& sourc
             job.kind = Job::Kind::File;
             Job::PresetLookup lookup{0, false};
             if (db && fs::is_regular_file(forming, ec))
-                if (const std::optional<std::int64_t> id = db->impl().findPresetIDForFile(forming)) lookup = {*id, true};
+                if (const std::optional<std::int64_t> id = db->impl().findPresetIDForFile(forming))
+                    lookup = {*id, true};
             job.origin = lookup;
         }
         job.target = destination / forming.filename();
@@ -152,7 +158,8 @@ void ModulePresetList::TransferPlan::applyChoice(ConflictAnswer answer) {
     }
 }
 
-void ModulePresetList::TransferPlan::addFolderPresets(PresetFolder* folder, const fs::path& dir, std::vector<Job>& files) {
+void ModulePresetList::TransferPlan::addFolderPresets(PresetFolder* folder, const fs::path& dir,
+                                                      std::vector<Job>& files) {
     for (const PresetListItem& entry : folder->presetList()) {
         Job job;
         job.source = entry.path();
@@ -197,7 +204,8 @@ void ModulePresetList::TransferPlan::copyFile(const Job& job, AM_Presets::Databa
         job.finalTarget.parent_path(), job.finalTarget.stem().string(), job.finalTarget.extension().string());
     const auto* lookup = std::get_if<Job::PresetLookup>(&job.origin);
     if (!copy || !lookup || !lookup->found) return;
-    if (const std::optional<std::int32_t> mark = impl.tagInRange(lookup->presetID)) impl.setTagInRange(*copy, *mark);
+    if (const std::optional<std::int32_t> mark = impl.tagInRange(lookup->presetID))
+        impl.setTagInRange(*copy, *mark);
 }
 
 void ModulePresetList::TransferPlan::copyAll(ConflictAnswer answer) {
@@ -238,7 +246,8 @@ void ModulePresetList::TransferPlan::copyAll(ConflictAnswer answer) {
         case Job::Kind::Directory:
             if (job.keepBoth || pathExists(job.finalTarget)) job.makeUniqueTarget(limit);
             fs::create_directory(job.finalTarget);
-            addFolderFiles(formingPath(job.source), job.finalTarget, std::get<bool>(job.origin) ? db : nullptr, files);
+            addFolderFiles(formingPath(job.source), job.finalTarget,
+                           std::get<bool>(job.origin) ? db : nullptr, files);
             addOwned(before, nullptr);
             break;
         case Job::Kind::File:
@@ -307,8 +316,8 @@ void ModulePresetList::TransferPlan::moveAll(ConflictAnswer answer) {
         try {
             work();
         } catch (const std::exception& e) {
-            AM_printMessage("%s", fmt::format("ERROR: Can not move path '{}' to '{}' - {}.", job.source.string(),
-                                              job.finalTarget.string(), e.what()));
+            AM_printMessage("%s", fmt::format("ERROR: Can not move path '{}' to '{}' - {}.",
+                                              job.source.string(), job.finalTarget.string(), e.what()));
         }
     };
     for (Job& job : jobs_) {
@@ -333,7 +342,8 @@ void ModulePresetList::TransferPlan::moveAll(ConflictAnswer answer) {
         if (db) db->impl().recreateFolderCache();
         list_.rebuildFileFolders();
         if (db && list_.rootFolder_)
-            if (PresetFolder* moved = list_.rootFolder_->findFileFolder(lastMovedFolder_)) list_.selectFolder(moved, true);
+            if (PresetFolder* moved = list_.rootFolder_->findFileFolder(lastMovedFolder_))
+                list_.selectFolder(moved, true);
     }
     if (!movedFolder_ && !movedFile_) return;
     list_.broadcastFolderContentChanged();

@@ -56,7 +56,9 @@ bool isAtOrBelow(const std::string& path, const std::string& folder) {
            (path[folder.size()] == '\\' || path[folder.size()] == '/');
 }
 
-std::string cantBeUsed(const std::string& name) { return "The name '" + name + "' can't be used."; }
+std::string cantBeUsed(const std::string& name) {
+    return "The name '" + name + "' can't be used.";
+}
 
 } // namespace
 
@@ -83,8 +85,8 @@ bool ModulePresetList::renamePreset(const PresetListItem& entry, const std::stri
     const auto failed = [&](const std::string& reason) {
         if (viewMan_)
             viewMan_->queueMessageBox("Rename Preset Error", "Can not rename preset from '" +
-                                                                 oldPath.filename().string() + "' to '" + name +
-                                                                 "'." + reason);
+                                                                 oldPath.filename().string() + "' to '" +
+                                                                 name + "'." + reason);
         return true;
     };
     // The target may exist only as the very same file (capitals changed on a system ignoring
@@ -98,8 +100,8 @@ bool ModulePresetList::renamePreset(const PresetListItem& entry, const std::stri
     std::error_code ec;
     moveReplacing(oldPath, newPath, ec);
     if (ec) {
-        AM_printMessage("Rename preset from '%s' to '%s' error: %s", record.folder.string().c_str(), name.c_str(),
-                        ec.message().c_str());
+        AM_printMessage("Rename preset from '%s' to '%s' error: %s", record.folder.string().c_str(),
+                        name.c_str(), ec.message().c_str());
         return failed(" OS Error: '" + ec.message() + "'.");
     }
     try {
@@ -119,7 +121,8 @@ bool ModulePresetList::renamePreset(const PresetListItem& entry, const std::stri
         refreshList(true);
         if (db) {
             const std::vector<AM_Presets::DatabaseUpdatesDelegate*> delegates = db->impl().delegates();
-            for (AM_Presets::DatabaseUpdatesDelegate* d : delegates) d->metaChanged(db, 4);
+            for (AM_Presets::DatabaseUpdatesDelegate* d : delegates)
+                d->metaChanged(db, 4);
             db->impl().notifyPresetListChanged(this);
         } else {
             presetListChanged(nullptr);
@@ -128,8 +131,8 @@ bool ModulePresetList::renamePreset(const PresetListItem& entry, const std::stri
         if (wasSelected)
             if (const PresetListItem* renamed = findEntryForPath(newPath)) addToSelection(renamed, true);
     } catch (const std::exception& e) {
-        AM_printMessage("Rename preset from '%s' to '%s' error: %s", record.folder.string().c_str(), name.c_str(),
-                        e.what());
+        AM_printMessage("Rename preset from '%s' to '%s' error: %s", record.folder.string().c_str(),
+                        name.c_str(), e.what());
         return failed(" OS Error: '" + std::string(e.what()) + "'.");
     }
     return true;
@@ -164,9 +167,9 @@ bool ModulePresetList::renameFolder(PresetFileFolder* folder, const std::string&
 
     if (pathTaken(newFsPath) && !sameFile(oldFsPath, newFsPath)) {
         if (viewMan_)
-            viewMan_->queueMessageBox("Rename Preset Folder Error", "Can not rename folder from '" +
-                                                                        oldFsPath.filename().string() + "' to '" +
-                                                                        newName + "'. Folder already exists.");
+            viewMan_->queueMessageBox("Rename Preset Folder Error",
+                                      "Can not rename folder from '" + oldFsPath.filename().string() +
+                                          "' to '" + newName + "'. Folder already exists.");
         return true;
     }
     std::error_code ec;
@@ -198,7 +201,8 @@ PresetFolder* ModulePresetList::createFolder(PresetFileFolder* parent, const std
     if (cleaned.empty()) return nullptr;
     const fs::path newPath = parent->fsPath() / cleaned;
     if (pathTaken(newPath)) {
-        if (viewMan_) viewMan_->queueMessageBox("Create Folder Error", "Folder '" + cleaned + "' already exists.");
+        if (viewMan_)
+            viewMan_->queueMessageBox("Create Folder Error", "Folder '" + cleaned + "' already exists.");
         return nullptr;
     }
     std::error_code ec;

@@ -27,7 +27,8 @@ namespace {
 
 constexpr int kFolderSelectedForSave = 117;
 constexpr const char* kSaveFailedTitle = "Saving file failed";
-constexpr const char* kSaveFailedText = "Sorry, this didn't work. \nPlease check your permissions or contact tavr support.";
+constexpr const char* kSaveFailedText =
+    "Sorry, this didn't work. \nPlease check your permissions or contact tavr support.";
 
 std::string trimmedName(const std::string& name) {
     constexpr std::string_view blanks = " \t\n\v\f\r";
@@ -51,17 +52,21 @@ bool isAtOrBelow(const PresetFolder* folder, const PresetFolder* top) {
     return false;
 }
 
-std::string_view asText(const std::vector<char>& bytes) { return {bytes.data(), bytes.size()}; }
+std::string_view asText(const std::vector<char>& bytes) {
+    return {bytes.data(), bytes.size()};
+}
 
 } // namespace
 
 // ---------------------------------------------------------------- entry and targets
 
-bool ModulePresetList::savePreset(const std::string& name, bool noQuestion, bool keepSelection, PresetFolder* folder) {
+bool ModulePresetList::savePreset(const std::string& name, bool noQuestion, bool keepSelection,
+                                  PresetFolder* folder) {
     const std::string cleaned = trimmedName(AM_STD::sanitizeFileName(name));
     // A name of blanks alone would make a hidden file named by its extension.
     if (!AM_STD::isValidFileName(name) || cleaned.empty()) {
-        if (viewMan_) viewMan_->queueMessageBox("Saving preset failed", "The name '" + name + "' can't be used.");
+        if (viewMan_)
+            viewMan_->queueMessageBox("Saving preset failed", "The name '" + name + "' can't be used.");
         return false;
     }
     applyingPendingPreset_ = true;
@@ -111,7 +116,8 @@ ModulePresetList::SaveTarget ModulePresetList::saveTarget(const std::string& nam
     case 3:
         target.formatCode = 3;
         target.extension = !viewMan_ || viewMan_->isInstrument() ? ".nksf" : ".nksfx";
-        if (std::optional<fs::path> path = nksPresetPath(name + target.extension)) target.path = std::move(*path);
+        if (std::optional<fs::path> path = nksPresetPath(name + target.extension))
+            target.path = std::move(*path);
         return target;
     case 45:
         target.formatCode = 45;
@@ -130,7 +136,8 @@ ModulePresetList::SaveTarget ModulePresetList::saveTarget(const std::string& nam
 std::optional<fs::path> ModulePresetList::nksPresetPath(const std::string& fileName) {
     const AM_ProductNames* info = viewMan_ ? viewMan_->pluginInfo() : nullptr;
     const std::optional<fs::path> folder =
-        info ? SFindDirectory(3, 0, info->maker, info->component, info->product, kAM_CreateFolder) : std::nullopt;
+        info ? SFindDirectory(3, 0, info->maker, info->component, info->product, kAM_CreateFolder)
+             : std::nullopt;
     if (!folder) {
         AM_printMessage("AM_FileErr occurred while trying to get the NKS preset folder");
         return std::nullopt;
@@ -139,10 +146,11 @@ std::optional<fs::path> ModulePresetList::nksPresetPath(const std::string& fileN
     const fs::perms perms = fs::status(*folder, ec).permissions();
     const std::string text = AM_FilesystemSupport::permissionsToString(static_cast<unsigned>(perms));
     AM_printMessage("%s", fmt::format("{} - {}", folder->string(), text));
-    if (!ec && (perms & fs::perms::owner_read) != fs::perms::none && (perms & fs::perms::owner_write) != fs::perms::none)
+    if (!ec && (perms & fs::perms::owner_read) != fs::perms::none &&
+        (perms & fs::perms::owner_write) != fs::perms::none)
         return *folder / fileName;
-    AM_printMessage("%s", fmt::format("No permission to save in nks preset directory: '{}' - {}", folder->string(),
-                                      ec ? ec.message() : text));
+    AM_printMessage("%s", fmt::format("No permission to save in nks preset directory: '{}' - {}",
+                                      folder->string(), ec ? ec.message() : text));
     return std::nullopt;
 }
 
@@ -187,7 +195,8 @@ bool ModulePresetList::savePresetFile(const std::string& name, bool noQuestion, 
                 try {
                     backup = moveToBackup(target.path);
                 } catch (const std::exception& e) {
-                    AM_printMessage("%s", fmt::format("ERROR: could not back up '{}': {}", target.path.string(), e.what()));
+                    AM_printMessage("%s", fmt::format("ERROR: could not back up '{}': {}",
+                                                      target.path.string(), e.what()));
                     viewMan_->queueMessageBox(kSaveFailedTitle, kSaveFailedText);
                     return false;
                 }
@@ -314,7 +323,8 @@ bool ModulePresetList::saveModulePreset(const std::string& name) {
             try {
                 backup = moveToBackup(path);
             } catch (const std::exception& e) {
-                AM_printMessage("%s", fmt::format("ERROR: could not back up '{}': {}", path.string(), e.what()));
+                AM_printMessage("%s",
+                                fmt::format("ERROR: could not back up '{}': {}", path.string(), e.what()));
                 viewMan_->queueMessageBox(kSaveFailedTitle, kSaveFailedText);
                 return false;
             }

@@ -40,7 +40,7 @@ void ModulePresetList::databaseReady(bool flag) {
             AM_Presets::Database* db = database(0);
             PresetFolder* selected = selectedFolder();
             currentPresetID_ = db && selected ? db->impl().findPresetID(currentName_, currentExtension_,
-                                                                         selected->treePath())
+                                                                        selected->treePath())
                                               : std::nullopt;
             if (const PresetListItem* entry = findCurrentPresetInList().first; entry && !isSelected(entry)) {
                 selection_.clear();
@@ -62,8 +62,9 @@ void ModulePresetList::databaseReady(bool flag) {
         }
         sendMessage(PresetListMessage::kDatabaseReady, 0, listName_.data());
         if ((*prefs_)[PresetBrowserPrefs::kProfilePresetScan].value())
-            AM_printMessage("database ready update in %.3f sec.\n",
-                            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+            AM_printMessage(
+                "database ready update in %.3f sec.\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     } else if (flag) {
         sendMessage(PresetListMessage::kDatabaseReady, 0, listName_.data());
     }

@@ -27,12 +27,14 @@ void ModulePresetList::searchesChanged(AM_Presets::Database*) {
     onEveryFolder([](PresetFolder& f) { f.onSearchesChanged(); });
     sendMessage(PresetListMessage::kSearchesChanged, 0, typeName_.data());
     if (!name) return;
-    PresetFolder* parent = parentPath.empty() || !rootFolder_ ? nullptr : rootFolder_->findByPath(parentPath, false);
+    PresetFolder* parent =
+        parentPath.empty() || !rootFolder_ ? nullptr : rootFolder_->findByPath(parentPath, false);
     const auto childWithID = [&](std::int64_t id, const std::string* wantedName) -> PresetFolder* {
         if (!parent) return nullptr;
         for (PresetFolder* child : parent->children()) {
             auto* item = dynamic_cast<PresetSearchItemFolder*>(child);
-            if (item && item->searchItem()->ID == id && (!wantedName || item->nameRef() == *wantedName)) return item;
+            if (item && item->searchItem()->ID == id && (!wantedName || item->nameRef() == *wantedName))
+                return item;
         }
         return nullptr;
     };

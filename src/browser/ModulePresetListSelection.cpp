@@ -74,8 +74,9 @@ void ModulePresetList::setDisplayRootFolderFromAudioMan() {
         const std::optional<std::int32_t> dfold = coreParameter("DFold");
         const std::string displayPath = dfold ? viewMan_->getStringParameter(*dfold) : std::string();
         if (!displayPath.empty())
-            display = sameTreePath(displayPath, rootFolder_->treePath()) ? rootFolder_.get()
-                                                                          : rootFolder_->findByPath(displayPath, false);
+            display = sameTreePath(displayPath, rootFolder_->treePath())
+                          ? rootFolder_.get()
+                          : rootFolder_->findByPath(displayPath, false);
         if (!display) display = rootFolder_.get();
     }
 
@@ -92,7 +93,8 @@ void ModulePresetList::setDisplayRootFolderFromAudioMan() {
     if (!folder) return finish();
 
     bool inside = false;
-    for (const PresetFolder* f = folder; f && display; f = f->parent()) inside = inside || f == display;
+    for (const PresetFolder* f = folder; f && display; f = f->parent())
+        inside = inside || f == display;
     PresetFolder* selected = selectedFolder();
     if (folder != selected && dynamic_cast<PresetFileFolder*>(selected)) {
         if (!inside) return finish();
@@ -156,7 +158,8 @@ void ModulePresetList::selectFolder(PresetFolder* folder, bool notify) {
     if (changed) {
         selection_.clear();
         if (currentPresetID_) {
-            const bool byName = dynamic_cast<PresetFSFolder*>(folder) && folder->treePath() == currentFolderPath_;
+            const bool byName =
+                dynamic_cast<PresetFSFolder*>(folder) && folder->treePath() == currentFolderPath_;
             for (const PresetListItem& e : entries_) {
                 if (byName ? e.record().name == currentName_ : e.record().presetID == *currentPresetID_) {
                     addToSelection(&e, false);
@@ -335,16 +338,18 @@ void ModulePresetList::setCurrentPreset(const std::string& name, const std::stri
     if (presetID) {
         currentPresetID_ = presetID;
     } else if (AM_Presets::Database* db = database(0)) {
-        PresetFolder* selected =
-            rootFolder_ && !selectedFolderPath_.empty() ? rootFolder_->findByPath(selectedFolderPath_, false) : nullptr;
+        PresetFolder* selected = rootFolder_ && !selectedFolderPath_.empty()
+                                     ? rootFolder_->findByPath(selectedFolderPath_, false)
+                                     : nullptr;
         if (selected) {
             currentPresetID_ = db->impl().findPresetID(currentName_, currentExtension_, selected->treePath());
         } else if (!currentPresetID_) {
-            const std::vector<std::int64_t> ids =
-                db->impl().queryPresetColumn(currentName_, AM_Presets::formatFromExtension(currentExtension_));
+            const std::vector<std::int64_t> ids = db->impl().queryPresetColumn(
+                currentName_, AM_Presets::formatFromExtension(currentExtension_));
             if (!ids.empty()) {
                 currentPresetID_ = ids.front();
-                if (!hasEntryWithPresetID(currentPresetID_)) selectedFolderPath_ = db->impl().presetPath(ids.front());
+                if (!hasEntryWithPresetID(currentPresetID_))
+                    selectedFolderPath_ = db->impl().presetPath(ids.front());
             }
         }
     }
@@ -395,7 +400,8 @@ int ModulePresetList::loadNextPreset() {
             selectFolder(fileFolderNamed("Local"), true);
         }
     }
-    for (PresetFolder* f = fileFolderNamed("Local"); f && dynamic_cast<PresetFileFolder*>(f); f = f->next(true)) {
+    for (PresetFolder* f = fileFolderNamed("Local"); f && dynamic_cast<PresetFileFolder*>(f);
+         f = f->next(true)) {
         selectFolder(f, true);
         if (!entries_.empty()) {
             loadPreset(entries_.front());
@@ -436,11 +442,14 @@ int ModulePresetList::loadPreviousPreset() {
 }
 
 int ModulePresetList::lastPresetFrom(bool wrap) {
-    PresetFolder* f = rootFolder_ && !currentFolderPath_.empty() ? rootFolder_->findByPath(currentFolderPath_, false)
-                                                                 : nullptr;
+    PresetFolder* f = rootFolder_ && !currentFolderPath_.empty()
+                          ? rootFolder_->findByPath(currentFolderPath_, false)
+                          : nullptr;
     if (!f) f = fileFolderNamed("Local");
     if (!f) return -1;
-    for (PresetFolder* n = f->next(true); n && (wrap || dynamic_cast<PresetFileFolder*>(n)); n = n->next(true)) f = n;
+    for (PresetFolder* n = f->next(true); n && (wrap || dynamic_cast<PresetFileFolder*>(n));
+         n = n->next(true))
+        f = n;
     for (; f; f = f->previous(true)) {
         selectFolder(f, true);
         if (!entries_.empty()) {
@@ -457,7 +466,8 @@ void ModulePresetList::storePresetSnapshot() {
     auto snap = std::make_unique<PresetSnapshot>();
     snap->name = currentName_;
     snap->extension = currentExtension_;
-    if (const PresetListItem* entry = findCurrentPresetInList().first) snap->folderPath = entry->record().databaseFolder;
+    if (const PresetListItem* entry = findCurrentPresetInList().first)
+        snap->folderPath = entry->record().databaseFolder;
     snap->presetID = currentPresetID_;
     if (viewMan_) snap->state = viewMan_->getStateInfo(listName_);
     snapshot_ = std::move(snap);
@@ -529,7 +539,8 @@ bool ModulePresetList::loadTuning(const fs::path& path) {
         text << in.rdbuf();
         float values[128];
         AM_readTuningFile(values, text.str().c_str());
-        for (float& v : values) v = std::min(v, 150.0f);
+        for (float& v : values)
+            v = std::min(v, 150.0f);
         viewMan_->setParameterData(*tuneParameter_, values, static_cast<std::int32_t>(sizeof values));
         return true;
     } catch (const std::exception& e) {

@@ -41,7 +41,8 @@ class ModulePresetList::TransferPlan {
 public:
     explicit TransferPlan(ModulePresetList& list) : list_(list) {}
 
-    void addPaths(const std::vector<std::filesystem::path>& sources, const std::filesystem::path& destination);
+    void addPaths(const std::vector<std::filesystem::path>& sources,
+                  const std::filesystem::path& destination);
     void addBrowserFolder(PresetFolder* folder, const std::filesystem::path& destination);
     std::vector<const TransferJob*> conflicts() const;
     void applyChoice(ConflictAnswer answer);
@@ -57,7 +58,8 @@ private:
     AM_Presets::Database* readyDatabase() const;
     void addFolderFiles(const std::filesystem::path& source, const std::filesystem::path& dir,
                         AM_Presets::Database* database, std::vector<TransferJob>& files);
-    void addFolderPresets(PresetFolder* folder, const std::filesystem::path& dir, std::vector<TransferJob>& files);
+    void addFolderPresets(PresetFolder* folder, const std::filesystem::path& dir,
+                          std::vector<TransferJob>& files);
     void copyFile(const TransferJob& job, AM_Presets::Database* database);
     // Whether the path is one of the plan's sources or holds one.
     bool holdsASource(const std::filesystem::path& path) const;

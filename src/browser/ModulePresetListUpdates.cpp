@@ -70,7 +70,8 @@ void ModulePresetList::rebuildFileFolders() {
     if (!rootFolder_) return;
     std::set<fs::path> expanded;
     PresetFolder::forEachFolder(rootFolder_.get(), [&](PresetFolder& f) {
-        if (auto* file = dynamic_cast<PresetFileFolder*>(&f); file && file->isExpanded()) expanded.insert(file->fsPath());
+        if (auto* file = dynamic_cast<PresetFileFolder*>(&f); file && file->isExpanded())
+            expanded.insert(file->fsPath());
     });
     // Expansion comes back also when the rebuild ends by an exception.
     const AM_STD::FinalAction reexpand([&] {
@@ -84,8 +85,10 @@ void ModulePresetList::rebuildFileFolders() {
     if (presetDatabase_) {
         std::vector<PresetDBFolder*> domains;
         for (const char* name : {"Local", "User"})
-            if (auto* folder = dynamic_cast<PresetDBFolder*>(fileFolderNamed(name))) domains.push_back(folder);
-        for (PresetDBFolder* folder : domains) fs::create_directories(folder->fsPath());
+            if (auto* folder = dynamic_cast<PresetDBFolder*>(fileFolderNamed(name)))
+                domains.push_back(folder);
+        for (PresetDBFolder* folder : domains)
+            fs::create_directories(folder->fsPath());
         AM_Presets::Database::Impl& impl = presetDatabase_->impl();
         const auto rebuildFrom = [&](AM_Presets::Database::DirectoryCache& cache) {
             // A running scan holds the caches for its whole run; the ready state rebuilds after it.
@@ -145,7 +148,8 @@ bool ModulePresetList::postPresetFromStateName(const std::string& fileText) {
         const std::size_t folder = name.find_last_of("/\\");
         if (dot != std::string::npos && (folder == std::string::npos || dot > folder)) name.resize(dot);
     }
-    if (const std::size_t folder = name.find_last_of("/\\"); folder != std::string::npos) name.erase(0, folder + 1);
+    if (const std::size_t folder = name.find_last_of("/\\"); folder != std::string::npos)
+        name.erase(0, folder + 1);
     if (name.empty()) return false;
     postCurrentPreset(name, ".vkp");
     return true;

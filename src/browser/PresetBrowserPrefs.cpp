@@ -35,12 +35,13 @@ const std::array<PreferenceDefinition, PresetBrowserPrefs::kCount>& PresetBrowse
     return kDefinitions;
 }
 
-PreferencesSyncedValue::PreferencesSyncedValue(AM_PresetListViewMan* viewMan, const PreferenceDefinition* definition,
-                                               Handler handler)
+PreferencesSyncedValue::PreferencesSyncedValue(AM_PresetListViewMan* viewMan,
+                                               const PreferenceDefinition* definition, Handler handler)
     : viewMan_(viewMan), definition_(definition), handler_(std::move(handler)) {
     std::string text = definition_->defaultValue;
     if (viewMan_)
-        if (auto stored = viewMan_->readPreference(definition_->section, definition_->key, definition_->first))
+        if (auto stored =
+                viewMan_->readPreference(definition_->section, definition_->key, definition_->first))
             text = *stored;
     value_ = text == definition_->valueNames[1];
     if (AM_PreferencesView* store = viewMan_ ? viewMan_->preferences() : nullptr) {
@@ -57,8 +58,9 @@ PreferencesSyncedValue::~PreferencesSyncedValue() {
 
 void PreferencesSyncedValue::set(bool value) {
     if (viewMan_)
-        viewMan_->storePreference(definition_->section, definition_->key, definition_->valueNames[value ? 1 : 0],
-                                  definition_->first, definition_->second, true);
+        viewMan_->storePreference(definition_->section, definition_->key,
+                                  definition_->valueNames[value ? 1 : 0], definition_->first,
+                                  definition_->second, true);
     value_ = value;
     if (handler_) handler_(value);
 }
@@ -75,11 +77,13 @@ void PreferencesSyncedValue::notifyPreferenceChanged(const char* key, const char
     if (handler_) handler_(now);
 }
 
-PresetBrowserPrefs::PresetBrowserPrefs(AM_PresetListViewMan* viewMan, PreferencesSyncedValue::Handler onShowJunkChanged) {
+PresetBrowserPrefs::PresetBrowserPrefs(AM_PresetListViewMan* viewMan,
+                                       PreferencesSyncedValue::Handler onShowJunkChanged) {
     const auto& defs = definitions();
     for (std::size_t i = 0; i < kCount; ++i)
         values_[i] = std::make_unique<PreferencesSyncedValue>(
-            viewMan, &defs[i], i == kShowJunk ? std::move(onShowJunkChanged) : PreferencesSyncedValue::Handler{});
+            viewMan, &defs[i],
+            i == kShowJunk ? std::move(onShowJunkChanged) : PreferencesSyncedValue::Handler{});
 }
 
 const PreferencesSyncedValue* PresetBrowserPrefs::find(const std::string& key) const {

@@ -26,7 +26,8 @@ struct PreferenceDefinition {
 class PreferencesSyncedValue : public AM_View_IPreferenceListener {
 public:
     using Handler = std::function<void(bool)>;
-    PreferencesSyncedValue(AM_PresetListViewMan* viewMan, const PreferenceDefinition* definition, Handler handler = {});
+    PreferencesSyncedValue(AM_PresetListViewMan* viewMan, const PreferenceDefinition* definition,
+                           Handler handler = {});
     ~PreferencesSyncedValue() override;
     PreferencesSyncedValue(const PreferencesSyncedValue&) = delete;
     PreferencesSyncedValue& operator=(const PreferencesSyncedValue&) = delete;

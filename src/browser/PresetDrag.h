@@ -46,7 +46,8 @@ public:
     // 0 when the item's product entries fit the list, 3 without them.
     virtual int checkProductCompatibility(const ModulePresetList& list) const = 0;
     // Lets the provider of the first promised file entry of the kind write into folder.
-    virtual std::optional<std::filesystem::path> callProvider(const std::filesystem::path& folder, int kind) = 0;
+    virtual std::optional<std::filesystem::path> callProvider(const std::filesystem::path& folder,
+                                                              int kind) = 0;
     virtual std::optional<std::string> userText(const std::string& key) const = 0;
     virtual void setUserText(const std::string& key, const std::string& value) = 0;
 };

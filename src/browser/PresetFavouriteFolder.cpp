@@ -48,10 +48,12 @@ std::vector<std::int32_t> distinctMarks(const std::vector<std::int32_t>& marks) 
     return out;
 }
 
-std::uint32_t favouriteEffect16(const PresetDrag& drag) { return drag.offers(AM_DropEffect::kExtra16) ? 16u : 0u; }
+std::uint32_t favouriteEffect16(const PresetDrag& drag) {
+    return drag.offers(AM_DropEffect::kExtra16) ? 16u : 0u;
+}
 
-
-void exportFavouritesOf(const PresetFolder& folder, const fs::path& target, std::optional<std::int32_t> mark) {
+void exportFavouritesOf(const PresetFolder& folder, const fs::path& target,
+                        std::optional<std::int32_t> mark) {
     const ModulePresetList* list = folder.owner();
     AM_Presets::Database* database = list ? list->database(1) : nullptr;
     PresetFolderModel* model = list ? list->folderModel() : nullptr;
@@ -65,7 +67,9 @@ void exportFavouritesOf(const PresetFolder& folder, const fs::path& target, std:
 PresetFavouriteFolder::PresetFavouriteFolder(std::string name, std::int32_t mark)
     : PresetFolderWithCountInName(std::move(name)), mark_(mark) {}
 
-std::string PresetFavouriteFolder::markName(std::int32_t mark) { return AM_Presets::markName(mark); }
+std::string PresetFavouriteFolder::markName(std::int32_t mark) {
+    return AM_Presets::markName(mark);
+}
 
 std::optional<std::string> PresetFavouriteFolder::markIcon(std::int32_t mark) {
     if (mark == 0) return std::string("JunkIcon");
@@ -98,14 +102,16 @@ std::uint32_t PresetFavouriteFolder::presetCount() {
     const ModulePresetList* list = owner();
     const std::optional<std::int64_t> tag = markTagID();
     if (!list || !tag) return 0;
-    return countFolderPresets(*this, AM_Presets::tagFolderCountQuery(*tag, true, displayRootDatabasePath(*list)));
+    return countFolderPresets(*this,
+                              AM_Presets::tagFolderCountQuery(*tag, true, displayRootDatabasePath(*list)));
 }
 
 std::vector<PresetListItem> PresetFavouriteFolder::presetList() {
     const ModulePresetList* list = owner();
     const std::optional<std::int64_t> tag = markTagID();
     if (!list || !tag) return {};
-    return listFolderPresets(*this, AM_Presets::tagFolderListQuery(*tag, true, displayRootDatabasePath(*list)));
+    return listFolderPresets(*this,
+                             AM_Presets::tagFolderListQuery(*tag, true, displayRootDatabasePath(*list)));
 }
 
 void PresetFavouriteFolder::resetCache() {
@@ -158,7 +164,8 @@ fs::path PresetFavouriteFolder::favouritesFileOfItem(PresetDragItem& item) {
             item.setUserText("PromisedPath", written->string());
             return *written;
         } catch (const std::exception& e) {
-            AM_printMessage("%s", fmt::format("ERROR: Can't create temp file {} - {}", folder.string(), e.what()));
+            AM_printMessage("%s",
+                            fmt::format("ERROR: Can't create temp file {} - {}", folder.string(), e.what()));
             return {};
         }
     }
@@ -177,7 +184,8 @@ void PresetFavouriteFolder::favouritesDropMenu(PresetDrag& drag, PresetDragItem&
     const auto choose = [&] {
         if (!drag.session) return 0;
         AM_ClipboardDropInfo chosen;
-        return static_cast<std::int32_t>(AM_DragDrop::chooseDropEffect(chosen, *drag.session, AM_DropEffect::kOwnAction, false));
+        return static_cast<std::int32_t>(
+            AM_DragDrop::chooseDropEffect(chosen, *drag.session, AM_DropEffect::kOwnAction, false));
     };
     if (!target) {
         if (marks == std::vector<std::int32_t>{0}) return;
@@ -221,12 +229,15 @@ void PresetFavouriteFolder::importDroppedFavourites(PresetDragItem& item, std::o
     if (ask) {
         std::string caption;
         if (!target)
-            caption = fileMark ? fmt::format("Import {}", markName(*fileMark)) : std::string("Import all Favourites");
+            caption = fileMark ? fmt::format("Import {}", markName(*fileMark))
+                               : std::string("Import all Favourites");
         else
-            caption = *fileMark == *target ? fmt::format("Import {}", markName(*target))
-                                           : fmt::format("Import {} to {}", markName(*fileMark), markName(*target));
-        answer = vm ? vm->askQuestion(caption, "What to do with old Favourites?", {replaceLabel, "Merge", "Stop"})
-                    : std::string("Stop");
+            caption = *fileMark == *target
+                          ? fmt::format("Import {}", markName(*target))
+                          : fmt::format("Import {} to {}", markName(*fileMark), markName(*target));
+        answer =
+            vm ? vm->askQuestion(caption, "What to do with old Favourites?", {replaceLabel, "Merge", "Stop"})
+               : std::string("Stop");
     }
     bool replace = false;
     if (answer == replaceLabel) {
@@ -235,7 +246,8 @@ void PresetFavouriteFolder::importDroppedFavourites(PresetDragItem& item, std::o
     } else if (answer != "Merge") {
         return;
     }
-    if (PresetFolderModel* model = list.folderModel()) model->importFavourites(file, replace, fileMark, target);
+    if (PresetFolderModel* model = list.folderModel())
+        model->importFavourites(file, replace, fileMark, target);
 }
 
 // ---------------------------------------------------------------- drops
@@ -291,7 +303,8 @@ std::vector<std::string> PresetFavouriteFolder::drop(PresetDrag& drag) {
         return {};
     }
     const std::vector<fs::path> paths = collectDraggedPresetPaths(drag, *list, true);
-    if (PresetFolderModel* model = list->folderModel(); model && !paths.empty()) model->setMarkOfPaths(paths, mark_);
+    if (PresetFolderModel* model = list->folderModel(); model && !paths.empty())
+        model->setMarkOfPaths(paths, mark_);
     return toPathTexts(paths);
 }
 
@@ -323,7 +336,8 @@ std::vector<std::string> PresetFavouriteParentFolder::drop(PresetDrag& drag) {
     if (!list || !item) return {};
     std::int64_t marked = 0;
     for (const auto& c : children_)
-        if (const auto* mark = dynamic_cast<const PresetFavouriteFolder*>(c.get())) marked += mark->cachedCount();
+        if (const auto* mark = dynamic_cast<const PresetFavouriteFolder*>(c.get()))
+            marked += mark->cachedCount();
     PresetFavouriteFolder::importDroppedFavourites(*item, std::nullopt, *list, marked != 0);
     return {};
 }

@@ -10,7 +10,8 @@ namespace {
 
 std::uint64_t readLe(const std::uint8_t* p, int bytes) {
     std::uint64_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i) v = v << 8 | p[i];
+    for (int i = bytes - 1; i >= 0; --i)
+        v = v << 8 | p[i];
     return v;
 }
 
@@ -35,7 +36,8 @@ bool fits(std::uint64_t offset, std::uint64_t length, std::uint64_t size) {
 
 std::optional<Slice> fxpState(std::uint64_t fileSize, std::string& error) {
     if (fileSize < kFxpHeaderSize) {
-        error = fmt::format("the file of {} bytes is shorter than its {}-byte header", fileSize, kFxpHeaderSize);
+        error =
+            fmt::format("the file of {} bytes is shorter than its {}-byte header", fileSize, kFxpHeaderSize);
         return std::nullopt;
     }
     return Slice{kFxpHeaderSize, fileSize - kFxpHeaderSize};
@@ -82,7 +84,8 @@ std::optional<Slice> vst3ComponentState(const std::uint8_t* data, std::uint64_t 
                             chunk.offset, chunk.size, size);
         return std::nullopt;
     }
-    const std::uint64_t prefix = chunk.size >= 4 && std::memcmp(data + chunk.offset, "VstW", 4) == 0 ? 176 : 4;
+    const std::uint64_t prefix =
+        chunk.size >= 4 && std::memcmp(data + chunk.offset, "VstW", 4) == 0 ? 176 : 4;
     if (chunk.size < prefix) {
         error = fmt::format("the chunk of {} bytes is shorter than its {}-byte prefix", chunk.size, prefix);
         return std::nullopt;
@@ -93,17 +96,19 @@ std::optional<Slice> vst3ComponentState(const std::uint8_t* data, std::uint64_t 
 std::optional<Slice> tfxState(const std::uint8_t* data, std::uint64_t size, std::int32_t pluginId,
                               const std::string& path, std::string& error) {
     if (!data || size < kTfxHeaderSize) {
-        error = fmt::format("Error reading {}: the file of {} bytes is shorter than its {}-byte header.", path, size,
-                            kTfxHeaderSize);
+        error = fmt::format("Error reading {}: the file of {} bytes is shorter than its {}-byte header.",
+                            path, size, kTfxHeaderSize);
         return std::nullopt;
     }
     const auto mismatch = [&](const char* what, std::uint64_t expected, std::uint64_t found) {
-        error = fmt::format("Error reading {}: {} mismatch. expected: {} header: {}.", path, what, expected, found);
+        error = fmt::format("Error reading {}: {} mismatch. expected: {} header: {}.", path, what, expected,
+                            found);
         return std::nullopt;
     };
     const std::uint32_t sizeField = readBe32(data);
     if (sizeField != size) {
-        error = fmt::format("Error reading {}: filesize mismatch. file: {} header: {}.", path, size, sizeField);
+        error =
+            fmt::format("Error reading {}: filesize mismatch. file: {} header: {}.", path, size, sizeField);
         return std::nullopt;
     }
     if (const std::uint32_t v = readBe32(data + 4); v != 1) return mismatch("version", 1, v);
@@ -112,7 +117,8 @@ std::optional<Slice> tfxState(const std::uint8_t* data, std::uint64_t size, std:
     if (const std::uint32_t v = readBe32(data + 12); v != fourCharCode("TpQ4"))
         return mismatch("product", fourCharCode("TpQ4"), v);
     if (const auto v = static_cast<std::int32_t>(readBe32(data + 16)); v != pluginId) {
-        error = fmt::format("Error reading {}: pluginID mismatch. expected: {} header: {}.", path, pluginId, v);
+        error =
+            fmt::format("Error reading {}: pluginID mismatch. expected: {} header: {}.", path, pluginId, v);
         return std::nullopt;
     }
     if (const std::uint32_t v = readBe32(data + 20); v != fourCharCode("tavr"))

@@ -18,7 +18,8 @@ namespace {
 
 fs::path withoutEndingSeparator(const fs::path& path) {
     std::string text = path.string();
-    while (text.size() > 1 && (text.back() == '/' || text.back() == '\\')) text.pop_back();
+    while (text.size() > 1 && (text.back() == '/' || text.back() == '\\'))
+        text.pop_back();
     return fs::path(text);
 }
 
@@ -47,11 +48,17 @@ bool PresetFileFolder::directoryExists() const {
     return !ec && fs::exists(status);
 }
 
-bool PresetFileFolder::canDelete() const { return directoryExists() && depth_ >= 2; }
+bool PresetFileFolder::canDelete() const {
+    return directoryExists() && depth_ >= 2;
+}
 
-bool PresetFileFolder::canMove() const { return directoryExists() && depth_ > 1; }
+bool PresetFileFolder::canMove() const {
+    return directoryExists() && depth_ > 1;
+}
 
-bool PresetFileFolder::canCreateSubfolder() const { return directoryExists() && depth_ < 6; }
+bool PresetFileFolder::canCreateSubfolder() const {
+    return directoryExists() && depth_ < 6;
+}
 
 bool PresetFileFolder::canRename() const {
     if (!directoryExists() || !parent_) return false;
@@ -134,7 +141,8 @@ void PresetFSFolder::rebuildChildren() {
     sortChildrenByName();
 }
 
-std::unique_ptr<PresetFileFolder> PresetFSFolder::makeChild(const std::string& name, const fs::path& fsPath) const {
+std::unique_ptr<PresetFileFolder> PresetFSFolder::makeChild(const std::string& name,
+                                                            const fs::path& fsPath) const {
     return std::make_unique<PresetFSFolder>(name, fsPath);
 }
 
@@ -151,7 +159,8 @@ std::uint32_t PresetDBFolder::presetCount() {
     AM_Presets::Database* database = list ? list->database(0) : nullptr;
     if (!database) return 0;
     try {
-        const int count = database->count(AM_Presets::folderCountQuery(listCondition(), list->showJunk(), std::nullopt));
+        const int count =
+            database->count(AM_Presets::folderCountQuery(listCondition(), list->showJunk(), std::nullopt));
         return count > 0 ? static_cast<std::uint32_t>(count) : 0;
     } catch (const std::exception& e) {
         AM_printMessage("sqlite error:%s\n", e.what());
@@ -167,7 +176,9 @@ std::vector<PresetListItem> PresetDBFolder::presetList() {
     try {
         records = database->impl().queryPresetList(
             AM_Presets::folderListQuery(listCondition(), list->showJunk(), std::nullopt),
-            [](const PresetRecord& a, const PresetRecord& b) { return AM_compareNatural(a.name, b.name) < 0; });
+            [](const PresetRecord& a, const PresetRecord& b) {
+                return AM_compareNatural(a.name, b.name) < 0;
+            });
     } catch (const std::exception& e) {
         AM_printMessage("sqlite error:%s\n", e.what());
         return {};
@@ -189,7 +200,8 @@ void PresetDBFolder::rebuildChildren() {
         AM_printMessage("Warning: Can't access directory: %s error: %s\n", fsPath_.string().c_str(),
                         ec.message().c_str());
     sortChildrenByName();
-    for (const auto& c : children_) static_cast<PresetDBFolder*>(c.get())->rebuildChildren();
+    for (const auto& c : children_)
+        static_cast<PresetDBFolder*>(c.get())->rebuildChildren();
 }
 
 void PresetDBFolder::buildChildrenFromCache(const AM_Presets::Database::DirectoryCache* entry) {
@@ -203,7 +215,8 @@ void PresetDBFolder::buildChildrenFromCache(const AM_Presets::Database::Director
     sortChildrenByName();
 }
 
-std::unique_ptr<PresetFileFolder> PresetDBFolder::makeChild(const std::string& name, const fs::path& fsPath) const {
+std::unique_ptr<PresetFileFolder> PresetDBFolder::makeChild(const std::string& name,
+                                                            const fs::path& fsPath) const {
     return std::make_unique<PresetDBFolder>(name, fsPath);
 }
 

@@ -38,7 +38,8 @@ public:
     // The directory as a zip archive at target, without configuration files and "__MACOSX".
     void pack(PresetDragItem& item, int kind, const std::filesystem::path& target) override;
     // Modes 0 and 1 offer the directory itself.
-    void copyToClipboard(AM_Clipboard::Content& content, const AM_Clipboard::FileProvider& promiser, int mode) override;
+    void copyToClipboard(AM_Clipboard::Content& content, const AM_Clipboard::FileProvider& promiser,
+                         int mode) override;
     // Move, copy or unpack the dragged clipboard content into the directory.
     PresetDropInfo dropMenu(PresetDrag& drag) override;
     std::vector<std::string> drop(PresetDrag& drag) override;

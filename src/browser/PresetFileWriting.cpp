@@ -40,12 +40,14 @@ bool writeStateFile(const fs::path& path, std::string_view bytes) {
     case AM_ReplaceResult::Replaced:
         return true;
     case AM_ReplaceResult::CannotCreate:
-        AM_printMessage("%s", fmt::format("ERROR: could not open state info file '{}' for writing.", path.string()));
+        AM_printMessage(
+            "%s", fmt::format("ERROR: could not open state info file '{}' for writing.", path.string()));
         return false;
     case AM_ReplaceResult::WriteFailed:
         break;
     }
-    AM_printMessage("%s", fmt::format("ERROR: saving state info '{}': {}", path.string(), "the write failed"));
+    AM_printMessage("%s",
+                    fmt::format("ERROR: saving state info '{}': {}", path.string(), "the write failed"));
     return false;
 }
 

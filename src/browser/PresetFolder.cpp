@@ -14,7 +14,9 @@ namespace {
 
 constexpr char kTreeSeparator = '\\';
 
-bool isSeparator(char c) { return c == '\\' || c == '/'; }
+bool isSeparator(char c) {
+    return c == '\\' || c == '/';
+}
 
 // A leading separator becomes the component "\"; empty components are dropped.
 std::vector<std::string_view> treePathComponents(std::string_view path) {
@@ -22,9 +24,11 @@ std::vector<std::string_view> treePathComponents(std::string_view path) {
     if (!path.empty() && isSeparator(path.front())) components.emplace_back("\\");
     std::size_t i = 0;
     while (i < path.size()) {
-        while (i < path.size() && isSeparator(path[i])) ++i;
+        while (i < path.size() && isSeparator(path[i]))
+            ++i;
         const std::size_t begin = i;
-        while (i < path.size() && !isSeparator(path[i])) ++i;
+        while (i < path.size() && !isSeparator(path[i]))
+            ++i;
         if (i > begin) components.push_back(path.substr(begin, i - begin));
     }
     return components;
@@ -37,7 +41,9 @@ std::string metaKindName(int kind) {
     return kind >= 1 && kind <= 7 ? kNames[kind - 1] : "";
 }
 
-bool sameTreePath(std::string_view a, std::string_view b) { return treePathComponents(a) == treePathComponents(b); }
+bool sameTreePath(std::string_view a, std::string_view b) {
+    return treePathComponents(a) == treePathComponents(b);
+}
 
 PresetFolder::PresetFolder(std::string name) : name_(std::move(name)) {}
 
@@ -59,17 +65,21 @@ PresetFolder* PresetFolder::adoptChild(std::unique_ptr<PresetFolder> child) {
 }
 
 void PresetFolder::removeChild(PresetFolder* child) {
-    const auto found = std::find_if(children_.begin(), children_.end(),
-                                    [child](const std::unique_ptr<PresetFolder>& c) { return c.get() == child; });
+    const auto found =
+        std::find_if(children_.begin(), children_.end(),
+                     [child](const std::unique_ptr<PresetFolder>& c) { return c.get() == child; });
     if (found != children_.end()) children_.erase(found);
 }
 
 void PresetFolder::dump() const {
     print();
-    for (const auto& c : children_) c->dump();
+    for (const auto& c : children_)
+        c->dump();
 }
 
-void PresetFolder::print() const { AM_printMessage("%d - %s", depth_, name_.c_str()); }
+void PresetFolder::print() const {
+    AM_printMessage("%d - %s", depth_, name_.c_str());
+}
 
 bool PresetFolder::isShownInTree() const {
     for (const PresetFolder* f = parent_; f; f = f->parent_) {
@@ -79,7 +89,9 @@ bool PresetFolder::isShownInTree() const {
     return true;
 }
 
-std::optional<std::string> PresetFolder::iconName(bool) const { return std::nullopt; }
+std::optional<std::string> PresetFolder::iconName(bool) const {
+    return std::nullopt;
+}
 
 const std::vector<std::string>& PresetFolder::contextCommands() const {
     static const std::vector<std::string> kNone;
@@ -89,7 +101,8 @@ const std::vector<std::string>& PresetFolder::contextCommands() const {
 std::vector<PresetFolder*> PresetFolder::children() const {
     std::vector<PresetFolder*> list;
     list.reserve(children_.size());
-    for (const auto& c : children_) list.push_back(c.get());
+    for (const auto& c : children_)
+        list.push_back(c.get());
     return list;
 }
 
@@ -118,7 +131,8 @@ void PresetFolder::setPath(const std::string& path) {
 void PresetFolder::resetCache() {
     setPath(fullPath());
     depth_ = parent_ ? parent_->depth_ + 1 : 0;
-    for (std::size_t i = 0; i < children_.size(); ++i) children_[i]->resetCache();
+    for (std::size_t i = 0; i < children_.size(); ++i)
+        children_[i]->resetCache();
 }
 
 PresetFolder* PresetFolder::next(bool all) const {
@@ -143,7 +157,8 @@ PresetFolder* PresetFolder::previous(bool all) const {
             break;
         }
     if (s) {
-        while ((all || s->expanded_) && !s->children_.empty()) s = s->children_.back().get();
+        while ((all || s->expanded_) && !s->children_.empty())
+            s = s->children_.back().get();
         return s;
     }
     return p->isRoot() ? nullptr : const_cast<PresetFolder*>(p);
@@ -151,7 +166,8 @@ PresetFolder* PresetFolder::previous(bool all) const {
 
 PresetFolder* PresetFolder::ancestorAtDepth(std::uint8_t depth) {
     PresetFolder* f = this;
-    while (f->depth_ > depth && f->parent_) f = f->parent_;
+    while (f->depth_ > depth && f->parent_)
+        f = f->parent_;
     return f;
 }
 
@@ -201,13 +217,15 @@ void PresetFolder::forEachFolder(PresetFolder* start, const std::function<void(P
         PresetFolder* f = stack.back();
         stack.pop_back();
         function(*f);
-        for (const auto& c : f->children_) stack.push_back(c.get());
+        for (const auto& c : f->children_)
+            stack.push_back(c.get());
     }
 }
 
 std::vector<std::filesystem::path> PresetFolder::presetPaths() {
     std::vector<std::filesystem::path> paths;
-    for (const PresetListItem& entry : presetList()) paths.push_back(entry.path());
+    for (const PresetListItem& entry : presetList())
+        paths.push_back(entry.path());
     return paths;
 }
 
@@ -217,17 +235,26 @@ bool PresetFolder::hasPresetsBelow() {
     return false;
 }
 
-ModulePresetList* PresetFolder::owner() const { return parent_ ? parent_->owner() : nullptr; }
-
-void PresetFolder::addDeleteMenuItem(AM_Presets::ActionMenu* menu) {
-    if (menu) menu->addEntry("Move to Trash", [] {}, false);
+ModulePresetList* PresetFolder::owner() const {
+    return parent_ ? parent_->owner() : nullptr;
 }
 
-void PresetFolder::addDeleteAction(AM_Presets::ActionMenu& menu, const std::string& title, bool enabled) const {
-    menu.addEntry(title, [list = owner(), at = path()] {
-        PresetFolder* root = list ? list->rootFolder() : nullptr;
-        if (PresetFolder* folder = root ? root->findByPath(at, false) : nullptr) folder->runCommand(folder->deleteLabel(), {});
-    }, enabled);
+void PresetFolder::addDeleteMenuItem(AM_Presets::ActionMenu* menu) {
+    if (menu)
+        menu->addEntry(
+            "Move to Trash", [] {}, false);
+}
+
+void PresetFolder::addDeleteAction(AM_Presets::ActionMenu& menu, const std::string& title,
+                                   bool enabled) const {
+    menu.addEntry(
+        title,
+        [list = owner(), at = path()] {
+            PresetFolder* root = list ? list->rootFolder() : nullptr;
+            if (PresetFolder* folder = root ? root->findByPath(at, false) : nullptr)
+                folder->runCommand(folder->deleteLabel(), {});
+        },
+        enabled);
 }
 
 // ---------------------------------------------------------------- grouping and root folders
@@ -262,7 +289,9 @@ void PresetFolderWithCountInName::updateCount() {
     rebuildDisplayText();
 }
 
-bool PresetFolderWithCountInName::hasPresetsBelow() { return count_ != 0 || PresetFolder::hasPresetsBelow(); }
+bool PresetFolderWithCountInName::hasPresetsBelow() {
+    return count_ != 0 || PresetFolder::hasPresetsBelow();
+}
 
 // ---------------------------------------------------------------- typed names
 

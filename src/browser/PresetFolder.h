@@ -116,12 +116,14 @@ public:
     // Writes the folder into targetDir as a receiver asks: kind "Packed Folder" as a zip archive of
     // the tree, any other kind through pack. Asks what to do about an existing entry of the name;
     // the path written, empty when the user stopped or the writing failed.
-    std::filesystem::path getPromisedPaths(PresetDragItem& item, int kind, const std::filesystem::path& targetDir);
+    std::filesystem::path getPromisedPaths(PresetDragItem& item, int kind,
+                                           const std::filesystem::path& targetDir);
     // The folder's presets and sub-folders as a folder tree at target.
     virtual void pack(PresetDragItem& item, int kind, const std::filesystem::path& target);
     // Appends the folder's clipboard item: mode 2 a promised zip archive, else a promised folder
     // that names its tree path; promiser makes the file when a receiver asks.
-    virtual void copyToClipboard(AM_Clipboard::Content& content, const AM_Clipboard::FileProvider& promiser, int mode);
+    virtual void copyToClipboard(AM_Clipboard::Content& content, const AM_Clipboard::FileProvider& promiser,
+                                 int mode);
 
     // ---- tree structure
     virtual std::vector<PresetFolder*> children() const;

@@ -35,7 +35,8 @@ AM_Clipboard::Item packedFolderItem(const PresetFolder& folder, const AM_Clipboa
     return promisedFileItem(folder, promiser, AM_FileKind::PackedFolder, ".zip");
 }
 
-AM_Clipboard::Item favouritesFileItem(const PresetFolder& folder, const AM_Clipboard::FileProvider& promiser) {
+AM_Clipboard::Item favouritesFileItem(const PresetFolder& folder,
+                                      const AM_Clipboard::FileProvider& promiser) {
     return promisedFileItem(folder, promiser, AM_FileKind::Favourites, ".tavr-fav");
 }
 
@@ -55,8 +56,8 @@ void PresetFolder::copyToClipboard(AM_Clipboard::Content& content, const AM_Clip
     content.addItem(std::move(item));
 }
 
-void PresetFileFolder::copyToClipboard(AM_Clipboard::Content& content, const AM_Clipboard::FileProvider& promiser,
-                                       int mode) {
+void PresetFileFolder::copyToClipboard(AM_Clipboard::Content& content,
+                                       const AM_Clipboard::FileProvider& promiser, int mode) {
     if (mode == 2) {
         content.addItem(packedFolderItem(*this, promiser));
         return;
@@ -136,7 +137,8 @@ PresetDropInfo PresetFileFolder::dropMenu(PresetDrag& drag) {
         result.text = "Unpack In %1";
         result.argument = fileName();
         break;
-    default: break;
+    default:
+        break;
     }
     return result;
 }
@@ -149,12 +151,18 @@ std::vector<std::string> PresetFileFolder::drop(PresetDrag& drag) {
     // touches it.
     switch (drag.storedEffect()) {
     case AM_DropEffect::kOwnAction:
-    case AM_DropEffect::kCopy: done = list->pasteFromClipboard(this, *drag.content); break;
-    case AM_DropEffect::kMove: done = list->moveFromClipboard(this, *drag.content); break;
-    default: return {};
+    case AM_DropEffect::kCopy:
+        done = list->pasteFromClipboard(this, *drag.content);
+        break;
+    case AM_DropEffect::kMove:
+        done = list->moveFromClipboard(this, *drag.content);
+        break;
+    default:
+        return {};
     }
     std::vector<std::string> paths;
     paths.reserve(done.size());
-    for (const auto& p : done) paths.push_back(p.string());
+    for (const auto& p : done)
+        paths.push_back(p.string());
     return paths;
 }

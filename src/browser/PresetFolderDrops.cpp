@@ -38,7 +38,8 @@ std::vector<PresetDraggedEntry> collectEntries(const PresetDrag& drag, const std
     return found;
 }
 
-std::vector<fs::path> resolvePaths(const PresetDrag& drag, const ModulePresetList& list, const std::vector<int>* kinds) {
+std::vector<fs::path> resolvePaths(const PresetDrag& drag, const ModulePresetList& list,
+                                   const std::vector<int>* kinds) {
     const std::vector<int> own = kinds ? std::vector<int>() : supportedClipboardTypes(list.kind());
     const std::vector<int>& tried = kinds ? *kinds : own;
     std::vector<fs::path> paths;
@@ -59,7 +60,8 @@ std::vector<fs::path> resolvePaths(const PresetDrag& drag, const ModulePresetLis
 }
 
 // The list holds the rule; the folders ask it through these.
-int countPathsInTree(const ModulePresetList& list, const std::vector<fs::path>& paths, const PresetPathFilter& filter) {
+int countPathsInTree(const ModulePresetList& list, const std::vector<fs::path>& paths,
+                     const PresetPathFilter& filter) {
     return static_cast<int>(list.countPathsInTree(paths, filter));
 }
 
@@ -77,15 +79,18 @@ std::vector<fs::path> draggedTreeFolderPaths(const PresetDragItem& item, const M
     std::vector<fs::path> paths;
     PresetFolder* folder = findDraggedTreeFolder(item, list);
     if (!folder) return paths;
-    for (const fs::path& p : folder->presetPaths()) paths.push_back(p);
+    for (const fs::path& p : folder->presetPaths())
+        paths.push_back(p);
     for (PresetFolder* child : folder->children())
-        for (const fs::path& p : child->presetPaths()) paths.push_back(p);
+        for (const fs::path& p : child->presetPaths())
+            paths.push_back(p);
     return paths;
 }
 
 namespace {
 
-void collectFilesRecursive(const fs::path& folder, const PresetPathFilter& filter, std::vector<fs::path>& out) {
+void collectFilesRecursive(const fs::path& folder, const PresetPathFilter& filter,
+                           std::vector<fs::path>& out) {
     std::error_code ec;
     for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code typeError;
@@ -95,12 +100,14 @@ void collectFilesRecursive(const fs::path& folder, const PresetPathFilter& filte
 
 } // namespace
 
-std::vector<fs::path> collectDraggedPresetPaths(const PresetDrag& drag, const ModulePresetList& list, bool anyKind) {
-    std::vector<int> kinds = anyKind ? supportedClipboardTypes(list.kind())
-                                     : std::vector<int>{nativeClipboardType(list.kind())};
+std::vector<fs::path> collectDraggedPresetPaths(const PresetDrag& drag, const ModulePresetList& list,
+                                                bool anyKind) {
+    std::vector<int> kinds =
+        anyKind ? supportedClipboardTypes(list.kind()) : std::vector<int>{nativeClipboardType(list.kind())};
     kinds.push_back(PresetFileKind::kFolder);
-    const PresetPathFilter filter = anyKind ? PresetPathFilter([](const fs::path& p) { return AM_Presets::isVisibleFileName(p); })
-                                            : PresetPathFilter([](const fs::path& p) { return AM_Presets::isNativePresetFile(p); });
+    const PresetPathFilter filter =
+        anyKind ? PresetPathFilter([](const fs::path& p) { return AM_Presets::isVisibleFileName(p); })
+                : PresetPathFilter([](const fs::path& p) { return AM_Presets::isNativePresetFile(p); });
     std::vector<fs::path> paths;
     for (const PresetDraggedEntry& found : collectEntries(drag, kinds)) {
         const PresetDragEntry& entry = *found.entry;
@@ -123,7 +130,8 @@ std::vector<fs::path> collectDraggedPresetPaths(const PresetDrag& drag, const Mo
 std::vector<std::string> toPathTexts(const std::vector<fs::path>& paths) {
     std::vector<std::string> texts;
     texts.reserve(paths.size());
-    for (const fs::path& p : paths) texts.push_back(p.string());
+    for (const fs::path& p : paths)
+        texts.push_back(p.string());
     return texts;
 }
 

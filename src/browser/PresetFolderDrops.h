@@ -31,18 +31,20 @@ std::vector<std::filesystem::path> resolvePaths(const PresetDrag& drag, const Mo
 // takes it and the tree has a file folder for its parent.
 int countPathsInTree(const ModulePresetList& list, const std::vector<std::filesystem::path>& paths,
                      const PresetPathFilter& filter);
-bool isPathInTree(const ModulePresetList& list, const std::filesystem::path& path, const PresetPathFilter& filter);
+bool isPathInTree(const ModulePresetList& list, const std::filesystem::path& path,
+                  const PresetPathFilter& filter);
 
 // The folder a dragged folder item of this program names by its "FolderDBPath"; none for an item
 // of another product or without that entry.
 PresetFolder* findDraggedTreeFolder(const PresetDragItem& item, const ModulePresetList& list);
 // The presets of that folder, then those of each of its direct children.
-std::vector<std::filesystem::path> draggedTreeFolderPaths(const PresetDragItem& item, const ModulePresetList& list);
+std::vector<std::filesystem::path> draggedTreeFolderPaths(const PresetDragItem& item,
+                                                          const ModulePresetList& list);
 // The preset files a drag brings to a folder of the list: tree folder items give their presets,
 // file-system folders every file below them that passes the filter, files themselves. With
 // anyKind every visible file of the list's kinds, else native presets only.
-std::vector<std::filesystem::path> collectDraggedPresetPaths(const PresetDrag& drag, const ModulePresetList& list,
-                                                             bool anyKind);
+std::vector<std::filesystem::path> collectDraggedPresetPaths(const PresetDrag& drag,
+                                                             const ModulePresetList& list, bool anyKind);
 
 std::vector<std::string> toPathTexts(const std::vector<std::filesystem::path>& paths);
 std::vector<std::filesystem::path> fromPathTexts(const std::vector<std::string>& texts);

@@ -3,18 +3,18 @@
 
 #include "browser/PresetFavouriteFolder.h"
 #include "browser/PresetFileFolder.h"
-#include "browser/PresetSearchFolder.h"
 #include "browser/PresetMetaDataFolder.h"
+#include "browser/PresetSearchFolder.h"
 #include "browser/PresetTagFolder.h"
 #include "presetdb/AM_TagModel.h"
 
-std::unique_ptr<AM_Presets::TreeFolder> PresetFolderFactory::databaseFolder(const std::string& name,
-                                                                            const std::filesystem::path& folder) {
+std::unique_ptr<AM_Presets::TreeFolder>
+PresetFolderFactory::databaseFolder(const std::string& name, const std::filesystem::path& folder) {
     return std::make_unique<PresetDBFolder>(name, folder);
 }
 
-std::unique_ptr<AM_Presets::TreeFolder> PresetFolderFactory::fileSystemFolder(const std::string& name,
-                                                                              const std::filesystem::path& folder) {
+std::unique_ptr<AM_Presets::TreeFolder>
+PresetFolderFactory::fileSystemFolder(const std::string& name, const std::filesystem::path& folder) {
     return std::make_unique<PresetFSFolder>(name, folder);
 }
 
@@ -27,7 +27,8 @@ std::unique_ptr<AM_Presets::TreeFolder> PresetFolderFactory::favouriteParentFold
     return std::make_unique<PresetFavouriteParentFolder>(name);
 }
 
-std::unique_ptr<AM_Presets::TreeFolder> PresetFolderFactory::favouriteFolder(const std::string& name, std::int32_t mark) {
+std::unique_ptr<AM_Presets::TreeFolder> PresetFolderFactory::favouriteFolder(const std::string& name,
+                                                                             std::int32_t mark) {
     return std::make_unique<PresetFavouriteFolder>(name, mark);
 }
 
@@ -37,7 +38,8 @@ std::unique_ptr<AM_Presets::TreeFolder> PresetFolderFactory::tagFolder(const AM_
         takeFirstAlternative && !tag.alternatives.empty() ? tag.alternatives.front() : tag.name, tag.tagID);
 }
 
-std::unique_ptr<AM_Presets::TreeFolder> PresetFolderFactory::tagFolder(const std::string& name, std::int64_t tagID) {
+std::unique_ptr<AM_Presets::TreeFolder> PresetFolderFactory::tagFolder(const std::string& name,
+                                                                       std::int64_t tagID) {
     return std::make_unique<PresetTagFolder>(name, tagID);
 }
 
@@ -57,7 +59,7 @@ std::unique_ptr<AM_Presets::TreeFolder> PresetFolderFactory::doubleNameFolder(co
     return std::make_unique<PresetDoubleNameFolder>(name);
 }
 
-std::unique_ptr<AM_Presets::TreeFolder> PresetFolderFactory::searchFolder(const std::shared_ptr<AM_Presets::Database>& database,
-                                                                          int kind) {
+std::unique_ptr<AM_Presets::TreeFolder>
+PresetFolderFactory::searchFolder(const std::shared_ptr<AM_Presets::Database>& database, int kind) {
     return makeSearchFolder(database, kind);
 }

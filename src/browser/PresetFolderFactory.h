@@ -14,13 +14,15 @@ public:
     std::unique_ptr<AM_Presets::TreeFolder> virtualFolder(const std::string& name,
                                                           std::optional<std::string> icon) override;
     std::unique_ptr<AM_Presets::TreeFolder> favouriteParentFolder(const std::string& name) override;
-    std::unique_ptr<AM_Presets::TreeFolder> favouriteFolder(const std::string& name, std::int32_t mark) override;
-    std::unique_ptr<AM_Presets::TreeFolder> tagFolder(const AM_Tags::Tag& tag, bool takeFirstAlternative) override;
+    std::unique_ptr<AM_Presets::TreeFolder> favouriteFolder(const std::string& name,
+                                                            std::int32_t mark) override;
+    std::unique_ptr<AM_Presets::TreeFolder> tagFolder(const AM_Tags::Tag& tag,
+                                                      bool takeFirstAlternative) override;
     std::unique_ptr<AM_Presets::TreeFolder> tagFolder(const std::string& name, std::int64_t tagID) override;
     std::unique_ptr<AM_Presets::TreeFolder> untaggedFolder(const std::string& name) override;
     std::unique_ptr<AM_Presets::TreeFolder> bankParentFolder(const std::string& name) override;
     std::unique_ptr<AM_Presets::TreeFolder> authorParentFolder(const std::string& name) override;
     std::unique_ptr<AM_Presets::TreeFolder> doubleNameFolder(const std::string& name) override;
-    std::unique_ptr<AM_Presets::TreeFolder> searchFolder(const std::shared_ptr<AM_Presets::Database>& database,
-                                                         int kind) override;
+    std::unique_ptr<AM_Presets::TreeFolder>
+    searchFolder(const std::shared_ptr<AM_Presets::Database>& database, int kind) override;
 };

@@ -20,8 +20,8 @@ public:
     // Every native preset at or below the paths gets the value of the meta kind (1 author, 7 bank);
     // without noQuestion the model asks first when the value exists already. True when it changed
     // something.
-    virtual bool assignMetaToPaths(int kind, const std::vector<std::filesystem::path>& paths, const std::string& value,
-                                   bool noQuestion) = 0;
+    virtual bool assignMetaToPaths(int kind, const std::vector<std::filesystem::path>& paths,
+                                   const std::string& value, bool noQuestion) = 0;
     // Every preset whose field is oldValue gets newValue (merging after a question).
     virtual bool renameMetaValue(int kind, const std::string& oldValue, const std::string& newValue) = 0;
     // Sets the field of the native presets of the files without asking; the rows changed.
@@ -43,5 +43,6 @@ public:
     // The engine's maker, main-product and sub-product names, as favourites files carry them.
     virtual AM_ProductNames productNames() const = 0;
     virtual void importFavourites(const std::filesystem::path& path, bool replace,
-                                  std::optional<std::int32_t> sourceMark, std::optional<std::int32_t> targetMark) = 0;
+                                  std::optional<std::int32_t> sourceMark,
+                                  std::optional<std::int32_t> targetMark) = 0;
 };

@@ -21,9 +21,11 @@ std::string sanitizeDropName(std::string_view name) {
         if (std::string_view("\"%*/:<=>?\\|").find(c) != std::string_view::npos) c = ' ';
     if (!out.empty() && out.front() == '.') out.front() = '_';
     const auto space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-    while (!out.empty() && space(out.back())) out.pop_back();
+    while (!out.empty() && space(out.back()))
+        out.pop_back();
     std::size_t first = 0;
-    while (first < out.size() && space(out[first])) ++first;
+    while (first < out.size() && space(out[first]))
+        ++first;
     out.erase(0, first);
     return out.empty() ? std::string("folder") : out;
 }
@@ -43,16 +45,19 @@ void writeTree(PresetDragItem& item, const fs::path& targetDir, PresetFolder& fo
             clashes.push_back(source);
         }
     }
-    for (PresetFolder* child : folder.children()) writeTree(item, targetDir / sanitizeDropName(child->fileName()), *child);
+    for (PresetFolder* child : folder.children())
+        writeTree(item, targetDir / sanitizeDropName(child->fileName()), *child);
     for (const fs::path& source : clashes) {
-        const fs::path dest = AM_STD::nextNumberedPath(targetDir, source.stem().string(), static_cast<std::size_t>(-1),
-                                                       source.extension().string());
+        const fs::path dest = AM_STD::nextNumberedPath(
+            targetDir, source.stem().string(), static_cast<std::size_t>(-1), source.extension().string());
         fs::copy_file(source, dest, fs::copy_options::none);
         item.setUserText(dest.string(), source.string());
     }
 }
 
-void PresetFolder::pack(PresetDragItem& item, int, const fs::path& target) { writeTree(item, target, *this); }
+void PresetFolder::pack(PresetDragItem& item, int, const fs::path& target) {
+    writeTree(item, target, *this);
+}
 
 namespace {
 
@@ -68,8 +73,12 @@ std::string promisedName(const PresetDragItem& item, const PresetFolder& folder)
     return name == ".." || name == "." ? std::string("folder") : name;
 }
 
-std::string stemOf(const std::string& name) { return fs::path(name).stem().string(); }
-std::string extensionOf(const std::string& name) { return fs::path(name).extension().string(); }
+std::string stemOf(const std::string& name) {
+    return fs::path(name).stem().string();
+}
+std::string extensionOf(const std::string& name) {
+    return fs::path(name).extension().string();
+}
 
 // Puts the entry that was moved aside back at target, dropping whatever half of the new one is there.
 void restoreAside(const fs::path& aside, const fs::path& target) {
@@ -90,8 +99,8 @@ fs::path PresetFolder::getPromisedPaths(PresetDragItem& item, int kind, const fs
     const ModulePresetList* list = owner();
     AM_PresetListViewMan* vm = list ? list->viewMan() : nullptr;
     const auto replaceFailed = [&](const fs::path& path, const std::error_code& error) {
-        AM_printMessage("%s",
-                        fmt::format("ERROR: Could not delete {} '{}' - {}", kindWord, path.string(), error.message()));
+        AM_printMessage("%s", fmt::format("ERROR: Could not delete {} '{}' - {}", kindWord, path.string(),
+                                          error.message()));
         if (vm)
             vm->queueMessageBox(fmt::format("Error replacing {} {}", kindWord, name),
                                 "Make sure target folder can be accessed.");
@@ -103,7 +112,8 @@ fs::path PresetFolder::getPromisedPaths(PresetDragItem& item, int kind, const fs
         std::error_code ec;
         if (fs::exists(fs::symlink_status(target, ec))) {
             if (kind == PresetFileKind::kPackedFolder) {
-                target = AM_STD::nextNumberedPath(targetDir, stemOf(name), static_cast<std::size_t>(-1), extensionOf(name));
+                target = AM_STD::nextNumberedPath(targetDir, stemOf(name), static_cast<std::size_t>(-1),
+                                                  extensionOf(name));
             } else {
                 bool canReplace = true;
                 if (kind == PresetFileKind::kFolder)
@@ -115,13 +125,15 @@ fs::path PresetFolder::getPromisedPaths(PresetDragItem& item, int kind, const fs
                 options.push_back(kKeepBoth);
                 options.push_back(kStop);
                 const std::string answer =
-                    vm ? vm->askQuestion(fmt::format("At '{}' {} '{}' already exists.", targetDir.string(), kindWord, name),
+                    vm ? vm->askQuestion(fmt::format("At '{}' {} '{}' already exists.", targetDir.string(),
+                                                     kindWord, name),
                                          "What to do?", options)
                        : kStop;
                 if (answer == kReplace && canReplace) {
                     aside = targetDir / (".delete." + name);
                     if (fs::exists(fs::symlink_status(aside, ec)))
-                        aside = AM_STD::nextNumberedPath(targetDir, ".delete." + name, static_cast<std::size_t>(-1), "");
+                        aside = AM_STD::nextNumberedPath(targetDir, ".delete." + name,
+                                                         static_cast<std::size_t>(-1), "");
                     std::error_code moveError;
                     fs::rename(target, aside, moveError);
                     if (moveError) {
@@ -133,8 +145,8 @@ fs::path PresetFolder::getPromisedPaths(PresetDragItem& item, int kind, const fs
                 } else if (answer == kKeepBoth) {
                     target = kind == PresetFileKind::kFolder
                                  ? AM_STD::nextNumberedPath(targetDir, name, static_cast<std::size_t>(-1), "")
-                                 : AM_STD::nextNumberedPath(targetDir, stemOf(name), static_cast<std::size_t>(-1),
-                                                            extensionOf(name));
+                                 : AM_STD::nextNumberedPath(targetDir, stemOf(name),
+                                                            static_cast<std::size_t>(-1), extensionOf(name));
                 } else {
                     return {};
                 }
@@ -161,8 +173,8 @@ fs::path PresetFolder::getPromisedPaths(PresetDragItem& item, int kind, const fs
         }
         return target;
     } catch (const std::exception& e) {
-        AM_printMessage("%s", fmt::format("Error: getPromisedPaths at '{}' for {} {} failed - {}.", targetDir.string(),
-                                          kindWord, name, e.what()));
+        AM_printMessage("%s", fmt::format("Error: getPromisedPaths at '{}' for {} {} failed - {}.",
+                                          targetDir.string(), kindWord, name, e.what()));
         restoreAside(aside, targetDir / name);
         return {};
     }

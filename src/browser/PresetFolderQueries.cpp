@@ -35,7 +35,9 @@ std::vector<PresetListItem> listFolderPresets(PresetFolder& folder, const std::s
     std::vector<PresetRecord> records;
     try {
         records = database->impl().queryPresetListWithParams(
-            sql, params, [](const PresetRecord& a, const PresetRecord& b) { return AM_compareNatural(a.name, b.name) < 0; });
+            sql, params, [](const PresetRecord& a, const PresetRecord& b) {
+                return AM_compareNatural(a.name, b.name) < 0;
+            });
     } catch (const std::exception& e) {
         AM_printMessage("sqlite error:%s\n", e.what());
         return {};

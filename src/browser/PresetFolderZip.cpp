@@ -28,14 +28,15 @@ fs::path relativePath(const PresetFolder& folder, const PresetFolder& root) {
         if (f == &root) break;
     }
     fs::path rel;
-    for (auto it = names.rbegin(); it != names.rend(); ++it) rel /= *it;
+    for (auto it = names.rbegin(); it != names.rend(); ++it)
+        rel /= *it;
     return rel;
 }
 
 // Adds one preset file; a file that cannot be read becomes an empty entry. The view must outlive
 // the next commit.
 bool addZipPresetFile(AM_FileArchive::Writer& writer, const fs::path& name, const fs::path& source,
-                   AM_FileView::View& view) {
+                      AM_FileView::View& view) {
     static const std::uint8_t kNothing = 0;
     view = AM_FileView::open(source);
     if (view) return writer.addFileView(name, *view, false);
@@ -91,7 +92,8 @@ bool zipTree(const fs::path& zipPath, PresetFolder& root) {
             }
             add(source, candidate);
         }
-        for (PresetFolder* child : f->children()) queue.push_back(child);
+        for (PresetFolder* child : f->children())
+            queue.push_back(child);
     }
     return true;
 }
@@ -100,7 +102,8 @@ void PresetFileFolder::pack(PresetDragItem&, int, const fs::path& target) {
     AM_FileArchive::ZIP::Writer writer(".zip");
     std::unique_ptr<AM_FileArchive::Reader> reader = AM_FileArchive::createReader(fsPath_);
     if (!reader) {
-        zipLog("ERROR: pack failed, source dir '{}' has not archive format or doesn't exists.", fsPath_.string());
+        zipLog("ERROR: pack failed, source dir '{}' has not archive format or doesn't exists.",
+               fsPath_.string());
         return;
     }
     zipLog("packing '{}' into '{}'", fsPath_.string(), target.string());
@@ -123,16 +126,19 @@ void PresetFileFolder::pack(PresetDragItem&, int, const fs::path& target) {
             const bool directory = !entry.crc && entry.size == 0;
             if (directory) {
                 if (!writer.addDirectory(entry.path))
-                    zipLog("Error: could not add dir '{}' to archive '{}'.", entry.path.string(), target.string());
+                    zipLog("Error: could not add dir '{}' to archive '{}'.", entry.path.string(),
+                           target.string());
                 continue;
             }
             AM_FileView::View view = reader->loadFile(entry.path);
             if (!view) {
-                zipLog("Error: could not get file '{}' in archive '{}'.", entry.path.string(), fsPath_.string());
+                zipLog("Error: could not get file '{}' in archive '{}'.", entry.path.string(),
+                       fsPath_.string());
                 continue;
             }
             if (!writer.addFileView(entry.path, *view, false))
-                zipLog("Error: could not write file '{}' to archive '{}'.", entry.path.string(), target.string());
+                zipLog("Error: could not write file '{}' to archive '{}'.", entry.path.string(),
+                       target.string());
             held.push_back(std::move(view));
             // At most 100 loaded files wait in memory for the archive.
             if (held.size() >= 100) {

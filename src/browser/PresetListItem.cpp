@@ -19,7 +19,8 @@ PresetListItem::PresetListItem(std::int64_t position, const fs::path& filePath, 
     makeDisplayName();
 }
 
-PresetListItem::PresetListItem(PresetRecord record, PresetFolder* folder) : record_(std::move(record)), folder_(folder) {
+PresetListItem::PresetListItem(PresetRecord record, PresetFolder* folder)
+    : record_(std::move(record)), folder_(folder) {
     makeDisplayName();
 }
 
@@ -38,7 +39,9 @@ PresetListItem& PresetListItem::operator=(PresetListItem&& other) noexcept {
     return *this;
 }
 
-fs::path PresetListItem::path() const { return record_.folder / (record_.name + record_.extension); }
+fs::path PresetListItem::path() const {
+    return record_.folder / (record_.name + record_.extension);
+}
 
 void PresetListItem::makeDisplayName() {
     struct Suffix {
@@ -65,7 +68,8 @@ std::vector<PresetListItem> PresetListItem::buildList(std::vector<PresetRecord> 
                                                       const KeyCompare& compare) {
     std::vector<PresetListItem> entries;
     entries.reserve(records.size());
-    for (PresetRecord& record : records) entries.emplace_back(std::move(record), folder);
+    for (PresetRecord& record : records)
+        entries.emplace_back(std::move(record), folder);
     if (compare)
         std::sort(entries.begin(), entries.end(), [&](const PresetListItem& a, const PresetListItem& b) {
             return compare(a.key(), b.key()) < 0;

@@ -20,18 +20,26 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* columnOf(int metaKind) { return metaKind == 7 ? "p.bank" : "p.author"; }
+const char* columnOf(int metaKind) {
+    return metaKind == 7 ? "p.bank" : "p.author";
+}
 
-std::string placeholderOf(int metaKind) { return metaKind == 7 ? kNoBankName : kNoAuthorName; }
+std::string placeholderOf(int metaKind) {
+    return metaKind == 7 ? kNoBankName : kNoAuthorName;
+}
 
-bool isNativeMetaTarget(const fs::path& p) { return AM_Presets::isNativePresetFile(p); }
+bool isNativeMetaTarget(const fs::path& p) {
+    return AM_Presets::isNativePresetFile(p);
+}
 
 // A native preset file inside a file folder of the tree.
 bool nativePresetInTree(const ModulePresetList& list, const fs::path& path) {
     return isNativeMetaTarget(path) && isPathInTree(list, path, isNativeMetaTarget);
 }
 
-std::uint32_t metaEffect16(const PresetDrag& drag) { return drag.offers(AM_DropEffect::kExtra16) ? 16u : 0u; }
+std::uint32_t metaEffect16(const PresetDrag& drag) {
+    return drag.offers(AM_DropEffect::kExtra16) ? 16u : 0u;
+}
 
 PresetDropInfo metaAnswer(PresetDrag& drag, int count, std::string text) {
     PresetDropInfo info;
@@ -66,14 +74,16 @@ std::uint32_t PresetMetaDataFolder::presetCount() {
     const ModulePresetList* list = owner();
     if (!list) return 0;
     return countFolderPresets(
-        *this, AM_Presets::folderCountQuery(condition_, list->showJunk(), displayRootDatabasePath(*list)), parameters_);
+        *this, AM_Presets::folderCountQuery(condition_, list->showJunk(), displayRootDatabasePath(*list)),
+        parameters_);
 }
 
 std::vector<PresetListItem> PresetMetaDataFolder::presetList() {
     const ModulePresetList* list = owner();
     if (!list) return {};
     return listFolderPresets(
-        *this, AM_Presets::folderListQuery(condition_, list->showJunk(), displayRootDatabasePath(*list)), parameters_);
+        *this, AM_Presets::folderListQuery(condition_, list->showJunk(), displayRootDatabasePath(*list)),
+        parameters_);
 }
 
 void PresetMetaDataFolder::resetCache() {
@@ -96,8 +106,8 @@ void PresetMetaDataFolder::runCommand(const std::string& label, const std::vecto
     if (PresetFolderModel* model = folderModelOf(*this)) model->setMetaOfPaths(presetPaths(), metaKind_, "");
 }
 
-std::vector<fs::path> PresetMetaDataFolder::droppedPaths(PresetDrag& drag, bool& merge, std::string& mergeSource,
-                                                         int& count) const {
+std::vector<fs::path> PresetMetaDataFolder::droppedPaths(PresetDrag& drag, bool& merge,
+                                                         std::string& mergeSource, int& count) const {
     merge = false;
     count = 0;
     std::vector<fs::path> paths;
@@ -116,7 +126,8 @@ std::vector<fs::path> PresetMetaDataFolder::droppedPaths(PresetDrag& drag, bool&
                 merge = true;
                 if (entries.size() == 1) mergeSource = value->nameRef();
             }
-            for (fs::path& p : draggedTreeFolderPaths(*found.item, *list)) paths.push_back(std::move(p));
+            for (fs::path& p : draggedTreeFolderPaths(*found.item, *list))
+                paths.push_back(std::move(p));
         } else if (entry.kind == PresetFileKind::kFolder) {
             if (!isPathInTree(*list, entry.path, nullptr)) continue;
             ++count;
@@ -139,8 +150,8 @@ PresetDropInfo PresetMetaDataFolder::dropMenu(PresetDrag& drag) {
     if (count <= 0) return {};
     const std::string kindName = metaKindName(metaKind_);
     return metaAnswer(drag, count,
-                  source.empty() ? fmt::format("Change {} to '{}'", kindName, name_)
-                                 : fmt::format("Merge {} '{}' with '{}'", kindName, source, name_));
+                      source.empty() ? fmt::format("Change {} to '{}'", kindName, name_)
+                                     : fmt::format("Merge {} '{}' with '{}'", kindName, source, name_));
 }
 
 std::vector<std::string> PresetMetaDataFolder::drop(PresetDrag& drag) {
@@ -152,7 +163,8 @@ std::vector<std::string> PresetMetaDataFolder::drop(PresetDrag& drag) {
     const std::vector<fs::path> paths = droppedPaths(drag, merge, source, count);
     if (paths.empty()) return {};
     PresetFolderModel* model = list->folderModel();
-    const bool changed = model && model->assignMetaToPaths(metaKind_, paths, isPlaceholder() ? "" : name_, true);
+    const bool changed =
+        model && model->assignMetaToPaths(metaKind_, paths, isPlaceholder() ? "" : name_, true);
     if (changed && merge) list->selectFolder(this, true);
     return toPathTexts(paths);
 }
@@ -170,8 +182,8 @@ void PresetMetaParentFolder::rebuildChildren() {
     // and "\User\Bass" leaves "\User\Bass2" out.
     const std::string column = columnOf(metaKind_);
     const std::string sql = "SELECT DISTINCT " + column + " FROM presets p WHERE " + column + " <> '' AND " +
-                            AM_Presets::pathFilterClause(list->displayRootPath(), "p.path") + " ORDER BY " + column +
-                            " COLLATE NOCASE;";
+                            AM_Presets::pathFilterClause(list->displayRootPath(), "p.path") + " ORDER BY " +
+                            column + " COLLATE NOCASE;";
     std::vector<std::string> values = database->impl().queryStrings(sql);
     values.emplace_back();
 
@@ -179,8 +191,9 @@ void PresetMetaParentFolder::rebuildChildren() {
     children_.clear();
     for (const std::string& value : values) {
         const std::string name = value.empty() ? placeholderOf(metaKind_) : value;
-        auto kept = std::find_if(old.begin(), old.end(),
-                                 [&](const std::unique_ptr<PresetFolder>& c) { return c && c->nameRef() == name; });
+        auto kept = std::find_if(old.begin(), old.end(), [&](const std::unique_ptr<PresetFolder>& c) {
+            return c && c->nameRef() == name;
+        });
         if (kept != old.end()) {
             children_.push_back(std::move(*kept));
             old.erase(kept);
@@ -205,7 +218,8 @@ void PresetMetaParentFolder::onDisplayRootChanged() {
 }
 
 void PresetMetaParentFolder::runCommand(const std::string& label, const std::vector<std::string>& arguments) {
-    if (label != nameRequest().value_or("") || arguments.size() != 1 || !checkNewName(arguments.front())) return;
+    if (label != nameRequest().value_or("") || arguments.size() != 1 || !checkNewName(arguments.front()))
+        return;
     if (PresetFolderModel* model = folderModelOf(*this))
         model->assignMetaToPaths(metaKind_, fromPathTexts(pendingPaths_), arguments.front(), false);
 }
@@ -312,6 +326,7 @@ PresetDropInfo PresetBankParentFolder::dropMenu(PresetDrag& drag) {
 
 std::vector<std::string> PresetBankParentFolder::drop(PresetDrag& drag) {
     const ModulePresetList* list = owner();
-    pendingPaths_ = list ? toPathTexts(collectDraggedPresetPaths(drag, *list, false)) : std::vector<std::string>();
+    pendingPaths_ =
+        list ? toPathTexts(collectDraggedPresetPaths(drag, *list, false)) : std::vector<std::string>();
     return pendingPaths_;
 }

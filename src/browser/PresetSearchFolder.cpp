@@ -7,9 +7,9 @@
 #include "browser/PresetFileFolder.h"
 #include "foundation/AM_Log.h"
 #include "foundation/AM_WinHelpers.h"
+#include "presetdb/AM_DatabaseSearchLists.h"
 #include "presetdb/AM_PresetDatabase.h"
 #include "presetdb/AM_PresetDatabaseImpl.h"
-#include "presetdb/AM_DatabaseSearchLists.h"
 #include "presetdb/AM_SearchList.h"
 
 namespace {
@@ -63,7 +63,9 @@ std::uint32_t PresetSearchFolder::presetCount() {
     return searchList_ ? static_cast<std::uint32_t>(searchList_->items.size()) : 0;
 }
 
-bool PresetSearchFolder::hasPresetsBelow() { return searchList_ && !searchList_->items.empty(); }
+bool PresetSearchFolder::hasPresetsBelow() {
+    return searchList_ && !searchList_->items.empty();
+}
 
 bool PresetSearchFolder::addContextMenuItems(AM_Presets::ActionMenu* menu) {
     if (!searchList_) return false;
@@ -86,7 +88,8 @@ void PresetSearchFolder::rebuildItems() {
     if (!searchList_) return;
     // A copy: the list may change while folders attach and hear of it.
     const std::vector<AM_Presets::SearchItemPtr> searches = searchList_->items;
-    for (const AM_Presets::SearchItemPtr& search : searches) adoptChild(std::make_unique<PresetSearchItemFolder>(search));
+    for (const AM_Presets::SearchItemPtr& search : searches)
+        adoptChild(std::make_unique<PresetSearchItemFolder>(search));
 }
 
 // ---------------------------------------------------------------- search folder
@@ -95,7 +98,9 @@ PresetSearchItemFolder::PresetSearchItemFolder(std::shared_ptr<AM_Presets::Searc
     : PresetFolderWithCountInName(std::to_string(searchItem->ID)), searchItem_(std::move(searchItem)),
       searchText_(searchItem_->name) {}
 
-PresetSearchFolder* PresetSearchItemFolder::searchFolder() const { return dynamic_cast<PresetSearchFolder*>(parent()); }
+PresetSearchFolder* PresetSearchItemFolder::searchFolder() const {
+    return dynamic_cast<PresetSearchFolder*>(parent());
+}
 
 std::optional<std::string> PresetSearchItemFolder::iconName(bool wanted) const {
     return parent() ? parent()->iconName(wanted) : std::nullopt;
@@ -114,7 +119,8 @@ const std::string& PresetSearchItemFolder::title() const {
 void PresetSearchItemFolder::refreshText() {
     ModulePresetList* list = owner();
     AM_Presets::Database* db = list ? list->database(0) : nullptr;
-    if (searchItem_->name.empty() && db) searchText_ = searchItem_->toDisplayString(db->impl().tagModel(), true);
+    if (searchItem_->name.empty() && db)
+        searchText_ = searchItem_->toDisplayString(db->impl().tagModel(), true);
     markCountStale();
 }
 
@@ -145,8 +151,10 @@ std::vector<PresetListItem> PresetSearchItemFolder::presetList() {
     try {
         const std::string sql = searchItem_->listQuery(db->impl().tagModel(), displayRootTag(*list),
                                                        displayRootDatabasePath(*list), list->showJunk());
-        std::vector<PresetRecord> records = db->impl().queryPresetList(
-            sql, [](const PresetRecord& a, const PresetRecord& b) { return AM_compareNatural(a.name, b.name) < 0; });
+        std::vector<PresetRecord> records =
+            db->impl().queryPresetList(sql, [](const PresetRecord& a, const PresetRecord& b) {
+                return AM_compareNatural(a.name, b.name) < 0;
+            });
         return PresetListItem::buildList(std::move(records), this);
     } catch (const std::exception& e) {
         AM_printMessage("PresetSearch getPresets error:%s", std::string(e.what()));
@@ -203,7 +211,8 @@ void PresetSearchItemFolder::saveSearch() {
     try {
         added = lists->saved.add(saved);
     } catch (const std::exception& e) {
-        AM_printMessage("Failed to save search item with ID:%d - %s", static_cast<int>(search->ID), std::string(e.what()));
+        AM_printMessage("Failed to save search item with ID:%d - %s", static_cast<int>(search->ID),
+                        std::string(e.what()));
     }
     if (!added) return;
     lists->history.remove(search->ID);
@@ -226,7 +235,8 @@ void PresetSearchItemFolder::deleteSearch() {
     if (parentList->childCount() > 0) list->selectFolder(parentList, true);
 }
 
-std::unique_ptr<PresetSearchFolder> makeSearchFolder(const std::shared_ptr<AM_Presets::Database>& database, int kind) {
+std::unique_ptr<PresetSearchFolder> makeSearchFolder(const std::shared_ptr<AM_Presets::Database>& database,
+                                                     int kind) {
     std::shared_ptr<AM_Presets::DatabaseSearchLists> lists =
         database ? database->impl().sharedSearchLists() : std::shared_ptr<AM_Presets::DatabaseSearchLists>();
     std::shared_ptr<AM_Presets::SearchList> list;

@@ -89,4 +89,5 @@ class Database;
 
 // The folder over the database's search history (kind 1) or saved searches (kind 0), named by
 // that list; without lists it shows none.
-std::unique_ptr<PresetSearchFolder> makeSearchFolder(const std::shared_ptr<AM_Presets::Database>& database, int kind);
+std::unique_ptr<PresetSearchFolder> makeSearchFolder(const std::shared_ptr<AM_Presets::Database>& database,
+                                                     int kind);

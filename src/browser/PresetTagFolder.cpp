@@ -23,12 +23,14 @@ constexpr std::int64_t kLastCategoryTag = 2147483647;
 const char* const kUntaggedCondition =
     "p.presetID NOT IN (SELECT DISTINCT m.presetID FROM tagMap m WHERE m.tagID > 19999 )";
 
-bool isNativeTagTarget(const fs::path& p) { return AM_Presets::isNativePresetFile(p); }
+bool isNativeTagTarget(const fs::path& p) {
+    return AM_Presets::isNativePresetFile(p);
+}
 
 // The range of tags a change within the tag's group clears: for a sub-group all sub-groups of its
 // parent, for a top group the group itself; none when no group holds the tag.
 std::optional<std::pair<std::int64_t, std::int64_t>> changeRange(const AM_Tags::Description& model,
-                                                                  std::int64_t tagID) {
+                                                                 std::int64_t tagID) {
     const AM_Tags::TagGroup* holder = nullptr;
     for (const auto& g : model.groups)
         if (g->parentID && g->holds(tagID)) {
@@ -81,15 +83,15 @@ std::vector<PresetFolder*> PresetTagFolder::children() const {
 std::uint32_t PresetTagFolder::presetCount() {
     const ModulePresetList* list = owner();
     if (!list) return 0;
-    return countFolderPresets(*this,
-                              AM_Presets::tagFolderCountQuery(tagID_, list->showJunk(), displayRootDatabasePath(*list)));
+    return countFolderPresets(
+        *this, AM_Presets::tagFolderCountQuery(tagID_, list->showJunk(), displayRootDatabasePath(*list)));
 }
 
 std::vector<PresetListItem> PresetTagFolder::presetList() {
     const ModulePresetList* list = owner();
     if (!list) return {};
-    return listFolderPresets(*this,
-                             AM_Presets::tagFolderListQuery(tagID_, list->showJunk(), displayRootDatabasePath(*list)));
+    return listFolderPresets(
+        *this, AM_Presets::tagFolderListQuery(tagID_, list->showJunk(), displayRootDatabasePath(*list)));
 }
 
 void PresetTagFolder::resetCache() {
@@ -159,7 +161,8 @@ void PresetTagFolder::removeFromPresets(const std::vector<PresetListItem*>& pres
         if (!entry || entry->record().extension != ".vkp") continue;
         database->impl().removeTag(entry->record().presetID, tagID_);
         natives.push_back(entry);
-        current = current || (list->currentPresetID() && *list->currentPresetID() == entry->record().presetID);
+        current =
+            current || (list->currentPresetID() && *list->currentPresetID() == entry->record().presetID);
     }
     PresetFolderModel* model = list->folderModel();
     if (model) {
@@ -167,7 +170,8 @@ void PresetTagFolder::removeFromPresets(const std::vector<PresetListItem*>& pres
         if (current) model->updateTagMetaParameter(tagID_);
     }
     const std::vector<AM_Presets::DatabaseUpdatesDelegate*> delegates = database->impl().delegates();
-    for (AM_Presets::DatabaseUpdatesDelegate* d : delegates) d->tagsChanged(database);
+    for (AM_Presets::DatabaseUpdatesDelegate* d : delegates)
+        d->tagsChanged(database);
 }
 
 // ---------------------------------------------------------------- [no Tags]
@@ -179,15 +183,15 @@ std::optional<std::string> PresetUntaggedFolder::iconName(bool wanted) const {
 std::uint32_t PresetUntaggedFolder::presetCount() {
     const ModulePresetList* list = owner();
     if (!list) return 0;
-    return countFolderPresets(
-        *this, AM_Presets::folderCountQuery(kUntaggedCondition, list->showJunk(), displayRootDatabasePath(*list)));
+    return countFolderPresets(*this, AM_Presets::folderCountQuery(kUntaggedCondition, list->showJunk(),
+                                                                  displayRootDatabasePath(*list)));
 }
 
 std::vector<PresetListItem> PresetUntaggedFolder::presetList() {
     const ModulePresetList* list = owner();
     if (!list) return {};
-    return listFolderPresets(
-        *this, AM_Presets::folderListQuery(kUntaggedCondition, list->showJunk(), displayRootDatabasePath(*list)));
+    return listFolderPresets(*this, AM_Presets::folderListQuery(kUntaggedCondition, list->showJunk(),
+                                                                displayRootDatabasePath(*list)));
 }
 
 void PresetUntaggedFolder::resetCache() {
@@ -244,7 +248,8 @@ std::optional<std::string> doubleNameRoot(const ModulePresetList& list) {
 std::uint32_t PresetDoubleNameFolder::presetCount() {
     const ModulePresetList* list = owner();
     if (!list) return 0;
-    std::string sql = "SELECT COUNT(p.presetID) FROM presets p WHERE p.name IN (SELECT p.name FROM presets p ";
+    std::string sql =
+        "SELECT COUNT(p.presetID) FROM presets p WHERE p.name IN (SELECT p.name FROM presets p ";
     if (const std::optional<std::string> root = doubleNameRoot(*list))
         sql += "WHERE " + AM_Presets::pathFilterClause(*root, "p.path") + " ";
     sql += "GROUP BY p.name HAVING COUNT(*) > 1);";

@@ -1,7 +1,6 @@
 // The preset browser container: its children, its messages, the pane layout and its painting.
 #include "browserviews/AM_View_PresetBrowser.h"
 
-#include "gui/AM_EditMenu.h"
 #include "browser/ModulePresetList.h"
 #include "browser/PresetBrowserPrefs.h"
 #include "browser/PresetFolder.h"
@@ -10,12 +9,13 @@
 #include "browserviews/AM_View_PresetSelector.h"
 #include "browserviews/AM_View_TagFilter.h"
 #include "browserviews/PresetViewText.h"
-#include "guibase/AM_MessagePayload.h"
-#include "layout/AM_View_Label.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
+#include "gui/AM_EditMenu.h"
+#include "guibase/AM_MessagePayload.h"
 #include "guibase/AM_ViewProperty.h"
 #include "layout/AM_LayoutStack.h"
+#include "layout/AM_View_Label.h"
 #include "presetdb/AM_DatabaseSearchLists.h"
 #include "presetdb/AM_PresetDatabase.h"
 #include "presetdb/AM_PresetDatabaseImpl.h"
@@ -29,17 +29,19 @@
 namespace {
 
 const char kPresetBrowserColourNames[AM_View_PresetBrowser::kColourCount][32] = {
-    "Background",          "Border",          "Scan Off:Background", "Scan Off:Frame", "Scan Off:Text",
-    "Scan Off:Progress",   "Scan On :Background", "Scan On :Frame", "Scan On :Text",  "Scan On :Progress"};
+    "Background",          "Border",         "Scan Off:Background",
+    "Scan Off:Frame",      "Scan Off:Text",  "Scan Off:Progress",
+    "Scan On :Background", "Scan On :Frame", "Scan On :Text",
+    "Scan On :Progress"};
 const char kPresetBrowserGraphicNames[1][32] = {"Background"};
 
 const char* const kPresetBrowserChildNames[AM_View_PresetBrowser::kChildCount] = {
-    "_PresetManagerStack",     "_PresetSelectorStack",    "_PresetInspectorStack",   "_PresetManagerFrameStack",
-    "_TagFilterFrameStack",    "_DisplayRootStack",       "_DirectoryButton",        "_SearchButton",
-    "_ViewMenuButtonPS",       "_ViewMenuButtonPI",       "_PresetManagerView",      "_TagFilterView",
-    "_PresetSelectorView",     "_PresetInspectorView",    "_ShowEmptyFoldersButton", "_ShowJunkButton",
-    "_ShowTagInspectorButton", "_RestoreButton",          "_RestoreLabel",           "_FolderUpButton",
-    "_ClearFolderButton",      "_DisplayPathLabel",       "_SearchTextInput",        "_DatabaseUpdateIndicator"};
+    "_PresetManagerStack",     "_PresetSelectorStack", "_PresetInspectorStack",   "_PresetManagerFrameStack",
+    "_TagFilterFrameStack",    "_DisplayRootStack",    "_DirectoryButton",        "_SearchButton",
+    "_ViewMenuButtonPS",       "_ViewMenuButtonPI",    "_PresetManagerView",      "_TagFilterView",
+    "_PresetSelectorView",     "_PresetInspectorView", "_ShowEmptyFoldersButton", "_ShowJunkButton",
+    "_ShowTagInspectorButton", "_RestoreButton",       "_RestoreLabel",           "_FolderUpButton",
+    "_ClearFolderButton",      "_DisplayPathLabel",    "_SearchTextInput",        "_DatabaseUpdateIndicator"};
 
 // Whether the control found under the child's name has the type the browser expects there.
 bool presetBrowserHasChildType(int child, AM_GuiObject* found) {
@@ -86,16 +88,21 @@ const char* AM_View_PresetBrowser::childName(int n) {
     return n >= 0 && n < kChildCount ? kPresetBrowserChildNames[n] : "";
 }
 
-AM_View_PresetBrowser::AM_View_PresetBrowser(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
+AM_View_PresetBrowser::AM_View_PresetBrowser(AM_IViewMan* manager, const AM_Rect& rect)
+    : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, 0, nullptr, 0, nullptr, kColourCount, kPresetBrowserColourNames, 1,
                             kPresetBrowserGraphicNames, true);
     setFactory(&create);
     setInstanceName(kTypeName);
 }
 
-AM_View_PresetBrowser::~AM_View_PresetBrowser() { *menuTarget = nullptr; }
+AM_View_PresetBrowser::~AM_View_PresetBrowser() {
+    *menuTarget = nullptr;
+}
 
-AM_GuiObject* AM_View_PresetBrowser::create(AM_IViewMan* manager) { return new AM_View_PresetBrowser(manager); }
+AM_GuiObject* AM_View_PresetBrowser::create(AM_IViewMan* manager) {
+    return new AM_View_PresetBrowser(manager);
+}
 
 int AM_View_PresetBrowser::listProperties(AM_ViewProperty* out, int capacity) {
     const AM_ViewProperty all[] = {AM_ViewProperty::makeInt("columns", &columns, 0, 99, 1),
@@ -103,27 +110,42 @@ int AM_View_PresetBrowser::listProperties(AM_ViewProperty* out, int capacity) {
                                    AM_ViewProperty::makeFloat("margin H", &marginH, 0, 99, 0, 1),
                                    AM_ViewProperty::makeFloat("margin V", &marginV, 0, 99, 0, 1)};
     const int n = std::min<int>(capacity, 4);
-    for (int i = 0; i < n; ++i) out[i] = all[i];
+    for (int i = 0; i < n; ++i)
+        out[i] = all[i];
     return n;
 }
 
 // ---------------------------------------------------------------- children
 
-AM_Layout::Stack* AM_View_PresetBrowser::stack(int n) const { return childAs<AM_Layout::Stack>(n); }
-AM_View_Button* AM_View_PresetBrowser::button(int n) const { return childAs<AM_View_Button>(n); }
-AM_View_Label* AM_View_PresetBrowser::label(int n) const { return childAs<AM_View_Label>(n); }
-AM_View_PresetManager* AM_View_PresetBrowser::managerView() const { return childAs<AM_View_PresetManager>(kManagerView); }
+AM_Layout::Stack* AM_View_PresetBrowser::stack(int n) const {
+    return childAs<AM_Layout::Stack>(n);
+}
+AM_View_Button* AM_View_PresetBrowser::button(int n) const {
+    return childAs<AM_View_Button>(n);
+}
+AM_View_Label* AM_View_PresetBrowser::label(int n) const {
+    return childAs<AM_View_Label>(n);
+}
+AM_View_PresetManager* AM_View_PresetBrowser::managerView() const {
+    return childAs<AM_View_PresetManager>(kManagerView);
+}
 AM_View_PresetSelector* AM_View_PresetBrowser::selectorView() const {
     return childAs<AM_View_PresetSelector>(kSelectorView);
 }
-AM_View_TagFilter* AM_View_PresetBrowser::tagFilter() const { return childAs<AM_View_TagFilter>(kTagFilterView); }
-AM_View_TextInput* AM_View_PresetBrowser::searchField() const { return childAs<AM_View_TextInput>(kSearchTextInput); }
+AM_View_TagFilter* AM_View_PresetBrowser::tagFilter() const {
+    return childAs<AM_View_TagFilter>(kTagFilterView);
+}
+AM_View_TextInput* AM_View_PresetBrowser::searchField() const {
+    return childAs<AM_View_TextInput>(kSearchTextInput);
+}
 // The binding checked the type: every tick asks for the indicator.
 AM_StateButton::Control* AM_View_PresetBrowser::indicator() const {
     return static_cast<AM_StateButton::Control*>(child(kDatabaseUpdateIndicator));
 }
 
-ModulePresetList* AM_View_PresetBrowser::findList() const { return PresetViewText::findList(getViewInterface(), "Presets"); }
+ModulePresetList* AM_View_PresetBrowser::findList() const {
+    return PresetViewText::findList(getViewInterface(), "Presets");
+}
 
 AM_Presets::Database* AM_View_PresetBrowser::usableDatabase() const {
     ModulePresetList* list = findList();
@@ -140,8 +162,10 @@ void AM_View_PresetBrowser::bindChildren() {
     for (int i = 0; i < kChildCount; ++i) {
         AM_GuiObject* found = nullptr;
         if (first) {
-            if (i == kTagFilterView) found = dynamic_cast<AM_GuiObject*>(first->findByNamePrefix(childName(i), 0));
-            else found = AM_GuiObject::findDescendantByName(first, childName(i));
+            if (i == kTagFilterView)
+                found = dynamic_cast<AM_GuiObject*>(first->findByNamePrefix(childName(i), 0));
+            else
+                found = AM_GuiObject::findDescendantByName(first, childName(i));
         }
         children[static_cast<std::size_t>(i)] =
             presetBrowserHasChildType(i, found) ? static_cast<AM_ViewControl*>(found) : nullptr;
@@ -195,15 +219,19 @@ void AM_View_PresetBrowser::updatePanes() {
     const int32_t listColumns = std::max(1, columns - 1 - inspectorColumns);
     presetBrowserSetButton(button(kSearchButton), searchMode != 0);
     presetBrowserSetButton(button(kDirectoryButton), directoryMode != 0);
-    if (AM_Layout::Stack* frame = stack(kTagFilterFrameStack)) frame->setVisible(searchMode != 0, kAllLayers, false);
-    if (AM_Layout::Stack* frame = stack(kManagerFrameStack)) frame->setVisible(directoryMode != 0, kAllLayers, false);
+    if (AM_Layout::Stack* frame = stack(kTagFilterFrameStack))
+        frame->setVisible(searchMode != 0, kAllLayers, false);
+    if (AM_Layout::Stack* frame = stack(kManagerFrameStack))
+        frame->setVisible(directoryMode != 0, kAllLayers, false);
     if (AM_Layout::Stack* s = stack(kManagerStack)) paneColumns.push_back({1, s});
     if (AM_Layout::Stack* s = stack(kSelectorStack)) paneColumns.push_back({listColumns, s});
     if (AM_Layout::Stack* s = stack(kInspectorStack)) paneColumns.push_back({inspectorColumns, s});
-    if (AM_View_PresetSelector* selector = selectorView(); selector && selector->getColumns() != listColumns) {
+    if (AM_View_PresetSelector* selector = selectorView();
+        selector && selector->getColumns() != listColumns) {
         const bool wasHorizontal = selector->isHorizontal();
         selector->setColumns(listColumns);
-        if (selector->getScrollType() == AM_View_PresetSelector::kAuto && wasHorizontal != selector->isHorizontal())
+        if (selector->getScrollType() == AM_View_PresetSelector::kAuto &&
+            wasHorizontal != selector->isHorizontal())
             selector->makeCurrentPresetVisible();
         selector->invalidate();
     }
@@ -213,10 +241,12 @@ void AM_View_PresetBrowser::updatePanes() {
 }
 
 std::vector<std::optional<AM_Rect>> AM_View_PresetBrowser::paneRects(const std::vector<int32_t>& counts,
-                                                                     const AM_Rect& bounds, float gap, float marginX,
-                                                                     float marginY, float row) {
+                                                                     const AM_Rect& bounds, float gap,
+                                                                     float marginX, float marginY,
+                                                                     float row) {
     int32_t total = 0;
-    for (int32_t n : counts) total += n;
+    for (int32_t n : counts)
+        total += n;
     if (total <= 0) return {};
     std::vector<std::optional<AM_Rect>> out;
     const float inner = bounds.width - (static_cast<float>(total - 1) * gap + 2.0f * marginX);
@@ -238,8 +268,10 @@ std::vector<std::optional<AM_Rect>> AM_View_PresetBrowser::paneRects(const std::
 void AM_View_PresetBrowser::layoutPanes() {
     std::vector<int32_t> counts;
     counts.reserve(paneColumns.size());
-    for (const PaneColumns& p : paneColumns) counts.push_back(p.columns);
-    const std::vector<std::optional<AM_Rect>> rects = paneRects(counts, bounds, spacing, marginH, marginV, rowHeight);
+    for (const PaneColumns& p : paneColumns)
+        counts.push_back(p.columns);
+    const std::vector<std::optional<AM_Rect>> rects =
+        paneRects(counts, bounds, spacing, marginH, marginV, rowHeight);
     bool shownAgain = false;
     for (std::size_t i = 0; i < rects.size(); ++i) {
         AM_Layout::Stack* s = paneColumns[i].stack;
@@ -270,8 +302,10 @@ bool AM_View_PresetBrowser::displayBarShown() const {
 }
 
 void AM_View_PresetBrowser::applyChildVisibility() {
-    if (AM_Layout::Stack* frame = stack(kTagFilterFrameStack)) frame->setVisible(searchMode != 0, kAllLayers, false);
-    if (AM_Layout::Stack* frame = stack(kManagerFrameStack)) frame->setVisible(directoryMode != 0, kAllLayers, false);
+    if (AM_Layout::Stack* frame = stack(kTagFilterFrameStack))
+        frame->setVisible(searchMode != 0, kAllLayers, false);
+    if (AM_Layout::Stack* frame = stack(kManagerFrameStack))
+        frame->setVisible(directoryMode != 0, kAllLayers, false);
     if (AM_Layout::Stack* bar = stack(kDisplayRootStack); bar && findList() && label(kDisplayPathLabel))
         bar->setVisible(displayBarShown(), kAllLayers, false);
     updateViewMenuButtons();
@@ -404,7 +438,8 @@ void AM_View_PresetBrowser::receiveMessage(AM_Object* sender, int32_t kind, int3
         // A child deleted in edit mode: forget it before any message reaches it.
         for (AM_ViewControl*& c : children)
             if (c && static_cast<AM_Object*>(c) == sender) c = nullptr;
-        std::erase_if(paneColumns, [sender](const PaneColumns& p) { return static_cast<AM_Object*>(p.stack) == sender; });
+        std::erase_if(paneColumns,
+                      [sender](const PaneColumns& p) { return static_cast<AM_Object*>(p.stack) == sender; });
         break;
     case kMsgPaneChanged:
         updateViewMenuButtons();

@@ -15,8 +15,8 @@
 #include "controls/AM_StateButton.h"
 #include "controls/AM_View_Button.h"
 #include "controls/AM_View_TextInput.h"
-#include "gui/AM_ViewControl.h"
 #include "gui/AM_Menu.h"
+#include "gui/AM_ViewControl.h"
 
 #include <cstdint>
 #include <memory>
@@ -121,9 +121,9 @@ public:
         AM_Layout::Stack* stack = nullptr;
     };
     // The rectangle of every pane (empty for a pane of 0 columns); none when no pane has a column.
-    static std::vector<std::optional<AM_Rect>> paneRects(const std::vector<int32_t>& columns, const AM_Rect& bounds,
-                                                         float spacing, float marginH, float marginV,
-                                                         float rowHeight = kRowHeight);
+    static std::vector<std::optional<AM_Rect>> paneRects(const std::vector<int32_t>& columns,
+                                                         const AM_Rect& bounds, float spacing, float marginH,
+                                                         float marginV, float rowHeight = kRowHeight);
 
     AM_View_PresetBrowser(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 200.0f, 100.0f});
     ~AM_View_PresetBrowser() override;
@@ -216,7 +216,8 @@ private:
     bool displayBarShown() const;
     // The frames, the display root bar and the view-menu buttons after a pane was shown again.
     void applyChildVisibility();
-    void showTagsInFilter(const std::vector<std::int64_t>& included, const std::vector<std::int64_t>& allInGroup);
+    void showTagsInFilter(const std::vector<std::int64_t>& included,
+                          const std::vector<std::int64_t>& allInGroup);
     bool isOwnList(const void* pointer) const;
 
     int32_t columns = 1;

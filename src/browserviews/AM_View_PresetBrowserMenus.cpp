@@ -5,8 +5,8 @@
 #include "browser/ModulePresetList.h"
 #include "browser/PresetBrowserPrefs.h"
 #include "browser/PresetFolder.h"
-#include "layout/AM_View_Label.h"
 #include "gui/AM_ViewMan.h"
+#include "layout/AM_View_Label.h"
 #include "presetdb/AM_PresetDatabase.h"
 #include "presetdb/AM_PresetDatabaseImpl.h"
 
@@ -77,7 +77,8 @@ std::optional<AM_Menu::Menu> AM_View_PresetBrowser::buildDisplayPathMenu() {
             ModulePresetList* l = self ? self->findList() : nullptr;
             PresetFolder* root = l ? l->rootFolder() : nullptr;
             if (!root) return;
-            PresetFolder* folder = path == "/" || path == root->treePath() ? root : root->findByPath(path, false);
+            PresetFolder* folder =
+                path == "/" || path == root->treePath() ? root : root->findByPath(path, false);
             if (folder) l->setDisplayRootFolder(folder);
         });
     return menu;

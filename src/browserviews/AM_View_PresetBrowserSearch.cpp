@@ -59,8 +59,10 @@ std::string presetBrowserWithoutPathToken(const std::string& text, const std::st
     if (at == std::string::npos) return text;
     std::string out = text.substr(0, at) + text.substr(at + token.size());
     const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!out.empty() && blank(out.front())) out.erase(out.begin());
-    while (!out.empty() && blank(out.back())) out.pop_back();
+    while (!out.empty() && blank(out.front()))
+        out.erase(out.begin());
+    while (!out.empty() && blank(out.back()))
+        out.pop_back();
     const std::size_t doubled = out.find("  ");
     if (doubled != std::string::npos) out.erase(doubled, 1);
     return out;
@@ -120,7 +122,8 @@ void AM_View_PresetBrowser::clearSearch() {
     // The history keeps a search for something; one for nothing leaves it with the browser's hold.
     if (searchItem)
         if (AM_Presets::Database* db = usableDatabase())
-            if (AM_Presets::DatabaseSearchLists* lists = db->impl().searchLists()) lists->history.release(searchItem);
+            if (AM_Presets::DatabaseSearchLists* lists = db->impl().searchLists())
+                lists->history.release(searchItem);
     searchItem.reset();
     if (AM_View_TagFilter* filter = tagFilter()) {
         filter->focusedGroup.reset();
@@ -155,7 +158,8 @@ void AM_View_PresetBrowser::updateSearchText() {
     AM_View_TextInput* field = searchField();
     ModulePresetList* list = findList();
     if (!field || !searchItem || !list || !list->sharedDatabase()) return;
-    const std::string shown = searchItem->toDisplayString(list->sharedDatabase()->impl().tagModel(), searchMode == 0);
+    const std::string shown =
+        searchItem->toDisplayString(list->sharedDatabase()->impl().tagModel(), searchMode == 0);
     field->setText(shown.c_str());
 }
 
@@ -178,9 +182,11 @@ void AM_View_PresetBrowser::followSearchTyping() {
     if (!opened) searchTextEntered(*field, typed, false);
 }
 
-void AM_View_PresetBrowser::searchTextEntered(AM_View_TextInput& input, const std::string& typed, bool cancelled) {
+void AM_View_PresetBrowser::searchTextEntered(AM_View_TextInput& input, const std::string& typed,
+                                              bool cancelled) {
     if (&input != searchField()) return;
-    const std::string text = searchItem ? presetBrowserWithoutPathToken(typed, searchItem->searchPath) : typed;
+    const std::string text =
+        searchItem ? presetBrowserWithoutPathToken(typed, searchItem->searchPath) : typed;
     AM_View_TagFilter* filter = tagFilter();
     static const std::vector<std::int64_t> kNone;
     if (!searchItem) {
@@ -197,8 +203,8 @@ void AM_View_PresetBrowser::searchTextEntered(AM_View_TextInput& input, const st
             const bool withTags = filter && searchMode;
             // A new text keeps the folder the search was restricted to.
             const std::string path = searchItem->searchPath;
-            searchItem->setSearch(text, withTags ? filter->includedTags : kNone, withTags ? filter->allInGroup : kNone,
-                                  db->impl().tagModel());
+            searchItem->setSearch(text, withTags ? filter->includedTags : kNone,
+                                  withTags ? filter->allInGroup : kNone, db->impl().tagModel());
             searchItem->searchPath = path;
             lists->history.update(searchItem);
         }
@@ -223,7 +229,8 @@ void AM_View_PresetBrowser::tagFilterChanged(const std::vector<std::int64_t>& in
     searchItem->tagsIncluded = included;
     searchItem->allInGroup = allInGroup;
     if (AM_Presets::Database* db = usableDatabase()) {
-        if (AM_Presets::DatabaseSearchLists* lists = db->impl().searchLists()) lists->history.update(searchItem);
+        if (AM_Presets::DatabaseSearchLists* lists = db->impl().searchLists())
+            lists->history.update(searchItem);
         if (ModulePresetList* list = findList()) list->refreshList(true);
     }
 }

@@ -1,6 +1,5 @@
 #include "browserviews/AM_View_PresetInspector.h"
 
-#include "gui/AM_EditMenu.h"
 #include "browser/ModulePresetList.h"
 #include "browserviews/PresetViewText.h"
 #include "controls/AM_View_Header.h"
@@ -9,6 +8,7 @@
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
 #include "gui/AM_AGG_ViewMan.h"
+#include "gui/AM_EditMenu.h"
 #include "guibase/AM_ViewProperty.h"
 #include "layout/AM_LayoutStack.h"
 #include "params/ParameterInfo.h"
@@ -20,12 +20,17 @@
 namespace {
 
 constexpr char kInspectorColourNames[AM_View_PresetInspector::kColourCount][32] = {
-    "Background",      "Frame",           "Header Background", "Header Text",          "Header Frame",
-    "Header Line",     "Tag Background",  "Tag Frame",         "Tag Text",             "Name Background",
-    "Name Text",       "Path Background", "Path Text",         "Author Background",    "Author Text",
-    "Scrollbar Background", "Scrollbar Frame", "Scrollbar Handle"};
-constexpr char kInspectorGraphicNames[AM_View_PresetInspector::kGraphicCount][32] = {"Background", "Triangle Open",
-                                                                                    "Triangle Closed"};
+    "Background",        "Frame",
+    "Header Background", "Header Text",
+    "Header Frame",      "Header Line",
+    "Tag Background",    "Tag Frame",
+    "Tag Text",          "Name Background",
+    "Name Text",         "Path Background",
+    "Path Text",         "Author Background",
+    "Author Text",       "Scrollbar Background",
+    "Scrollbar Frame",   "Scrollbar Handle"};
+constexpr char kInspectorGraphicNames[AM_View_PresetInspector::kGraphicCount][32] = {
+    "Background", "Triangle Open", "Triangle Closed"};
 constexpr int32_t kInspectorPortTypes[] = {static_cast<int32_t>(AM_ParamKind::kComplexText)};
 constexpr AM_ViewPortDescriptor kInspectorPorts[AM_View_PresetInspector::kPortCount] = {
     {0, "Name", 1, kInspectorPortTypes},     {1, "Path", 1, kInspectorPortTypes},
@@ -71,9 +76,13 @@ AM_View_PresetInspector::AM_View_PresetInspector(AM_IViewMan* manager, const AM_
     layoutClient = std::make_unique<LayoutClient>(*this, dynamic_cast<AM_AGG_ViewMan*>(manager));
 }
 
-AM_View_PresetInspector::~AM_View_PresetInspector() { *menuTarget = nullptr; }
+AM_View_PresetInspector::~AM_View_PresetInspector() {
+    *menuTarget = nullptr;
+}
 
-AM_GuiObject* AM_View_PresetInspector::create(AM_IViewMan* manager) { return new AM_View_PresetInspector(manager); }
+AM_GuiObject* AM_View_PresetInspector::create(AM_IViewMan* manager) {
+    return new AM_View_PresetInspector(manager);
+}
 
 AM_Context* AM_View_PresetInspector::measuringContext() const {
     if (measuringOverride) return measuringOverride;
@@ -97,7 +106,8 @@ int AM_View_PresetInspector::listProperties(AM_ViewProperty* out, int capacity) 
         AM_ViewProperty::makeFloat("tag font size", &tagFontSize, 0, 99, 9, 1),
         AM_ViewProperty::makeFloat("tag font v offset", &tagFontVOffset, -50, 50, -2, 1),
         AM_ViewProperty::makeFloat("tag separator line size", &tagSeparatorLineSize, 0, 99, 1, 1),
-        AM_ViewProperty::makeInt("tag separator line align", &tagSeparatorLineAlign, 0, 2, 0, kInspectorAlignChoices),
+        AM_ViewProperty::makeInt("tag separator line align", &tagSeparatorLineAlign, 0, 2, 0,
+                                 kInspectorAlignChoices),
         AM_ViewProperty::makeInt("header alignment", &headerAlignment, 0, 2, 0, kInspectorAlignChoices),
         AM_ViewProperty::makeInt("header triangle position", &headerTrianglePosition, 0, 2, 0,
                                  kInspectorTriangleChoices),
@@ -143,11 +153,15 @@ void AM_View_PresetInspector::receiveMessage(AM_Object* sender, int32_t kind, in
     }
     case kMsgTextInputEnded: {
         const auto inputKind = reinterpret_cast<std::intptr_t>(data);
-        if (inputKind != kNameInputKind) AM_printMessage("unsupported meta data type for text input.");
-        else if (index == 0) renameCurrentPreset(std::string(textInput, strnlen(textInput, sizeof textInput)));
+        if (inputKind != kNameInputKind)
+            AM_printMessage("unsupported meta data type for text input.");
+        else if (index == 0)
+            renameCurrentPreset(std::string(textInput, strnlen(textInput, sizeof textInput)));
         break;
     }
-    case kMsgListChanged: rebuildPending = true; break;
+    case kMsgListChanged:
+        rebuildPending = true;
+        break;
     case kMsgGuiInitialised:
         receiveMessage(this, kMsgVisibility, 0, nullptr);
         placeGeometry();
@@ -160,11 +174,14 @@ void AM_View_PresetInspector::receiveMessage(AM_Object* sender, int32_t kind, in
             rebuildPending = true;
         }
         break;
-    case kMsgTagInspectorToggled: updateCategoriesVisibility(); break;
+    case kMsgTagInspectorToggled:
+        updateCategoriesVisibility();
+        break;
     case kMsgSelectionChanged:
         if (data && data == static_cast<void*>(findList())) rebuildPending = true;
         break;
-    default: break;
+    default:
+        break;
     }
     AM_ViewControl::receiveMessage(sender, kind, index, data);
 }
@@ -201,7 +218,8 @@ void AM_View_PresetInspector::layoutPass() {
 }
 
 void AM_View_PresetInspector::invalidateChildLayout() {
-    if (auto* layout = dynamic_cast<AM_Layout::Base*>(getFirstChildControl())) AM_Layout::Base::invalidateLayout(layout);
+    if (auto* layout = dynamic_cast<AM_Layout::Base*>(getFirstChildControl()))
+        AM_Layout::Base::invalidateLayout(layout);
     invalidate();
 }
 
@@ -213,8 +231,10 @@ void AM_View_PresetInspector::headerToggled(AM_View_Header& header) {
         auto* h = dynamic_cast<AM_View_Header*>(c);
         AM_ViewControl* body = h ? h->getFirstChildControl() : nullptr;
         if (!body) continue;
-        if (h->isCollapsed() && body->isVisible(false)) body->setVisible(false, kAllLayers, false);
-        else if (!h->isCollapsed() && !body->isVisible(false)) body->setVisible(true, kAllLayers, false);
+        if (h->isCollapsed() && body->isVisible(false))
+            body->setVisible(false, kAllLayers, false);
+        else if (!h->isCollapsed() && !body->isVisible(false))
+            body->setVisible(true, kAllLayers, false);
     }
     relayoutStack();
     invalidate();
@@ -265,19 +285,22 @@ void AM_View_PresetInspector::paint(AM_Context& context) {
         context.fillRect(contentRect);
     }
     context.popClipRect();
-    scrollBar.paint(context, colours[kScrollbarBackground], colours[kScrollbarFrame], colours[kScrollbarHandle]);
+    scrollBar.paint(context, colours[kScrollbarBackground], colours[kScrollbarFrame],
+                    colours[kScrollbarHandle]);
 }
 
-void AM_View_PresetInspector::paintTree(AM_Context& context, const AM_Rect& dirty, bool drawSelf, bool drawMarks,
-                                        bool withSiblings) {
-    if (AM_Layout::Stack* stack = getStack(); stack && stack->getNeedsLayout()) stack->layout(context, bounds);
+void AM_View_PresetInspector::paintTree(AM_Context& context, const AM_Rect& dirty, bool drawSelf,
+                                        bool drawMarks, bool withSiblings) {
+    if (AM_Layout::Stack* stack = getStack(); stack && stack->getNeedsLayout())
+        stack->layout(context, bounds);
     // The children scroll past the inspector's edges: they are drawn clipped to it, the siblings not.
     context.pushClipRect();
     context.intersectClipRect(bounds);
     AM_ViewControl::paintTree(context, dirty, drawSelf, drawMarks, false);
     context.popClipRect();
     if (withSiblings)
-        if (AM_ViewControl* next = getNextSiblingControl()) next->paintTree(context, dirty, drawSelf, drawMarks, true);
+        if (AM_ViewControl* next = getNextSiblingControl())
+            next->paintTree(context, dirty, drawSelf, drawMarks, true);
 }
 
 // ---------------------------------------------------------------- input

@@ -17,9 +17,9 @@
 
 #include "controls/AM_StateButton.h"
 #include "editors/AM_ScrollBar.h"
+#include "gui/AM_Menu.h"
 #include "gui/AM_ViewControl.h"
 #include "layout/AM_LayoutResizePolicy.h"
-#include "gui/AM_Menu.h"
 
 #include <cstdint>
 #include <memory>
@@ -51,7 +51,18 @@ public:
     static constexpr float kScrollBarThickness = 16.0f;
     static constexpr int kPropertyCount = 19;
     static constexpr std::size_t kTextInputSize = 256;
-    enum Port : int { kName, kPath, kAuthor, kDescription, kUsage, kCategory, kFeatures, kCharacter, kBank, kPortCount };
+    enum Port : int {
+        kName,
+        kPath,
+        kAuthor,
+        kDescription,
+        kUsage,
+        kCategory,
+        kFeatures,
+        kCharacter,
+        kBank,
+        kPortCount
+    };
     enum Colour : int {
         kBackground,
         kFrame,
@@ -99,7 +110,8 @@ public:
     void mouseWheel(float x, float y, uint32_t modifiers, float step) override;
     void buildEditMenu(float x, float y, bool open) override;
     void paint(AM_Context& context) override;
-    void paintTree(AM_Context& context, const AM_Rect& dirty, bool drawSelf, bool drawMarks, bool withSiblings) override;
+    void paintTree(AM_Context& context, const AM_Rect& dirty, bool drawSelf, bool drawMarks,
+                   bool withSiblings) override;
 
     // The GUI manager's timer tick (the layout client calls it).
     void layoutPass();
@@ -129,7 +141,8 @@ public:
     std::string searchPathForDisplayRoot() const;
 
     // AM_StateButton::ContextDelegate: a context click on a tag button.
-    std::pair<bool, bool> contextClick(AM_StateButton::Control& button, const AM_Point& at, uint32_t modifiers) override;
+    std::pair<bool, bool> contextClick(AM_StateButton::Control& button, const AM_Point& at,
+                                       uint32_t modifiers) override;
 
     // ---- state, for the views that host it and for tests ----
     // The context text is measured with; without one set, the manager's window context.
@@ -185,8 +198,8 @@ private:
     void takeMadeControl(AM_ViewControl* control);
     void placeGeometry();
     void renameCurrentPreset(const std::string& text);
-    void addTagItems(AM_Menu::Menu& menu, const AM_Tags::TagGroup& group, const AM_Presets::PresetMeta* record,
-                     bool enabled, bool byAlternative);
+    void addTagItems(AM_Menu::Menu& menu, const AM_Tags::TagGroup& group,
+                     const AM_Presets::PresetMeta* record, bool enabled, bool byAlternative);
 
     // The fifteen layout properties, in their listed order.
     float layoutLineHeight = 16.0f;

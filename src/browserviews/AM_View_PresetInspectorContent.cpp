@@ -4,12 +4,12 @@
 #include "browser/ModulePresetList.h"
 #include "browserviews/PresetViewText.h"
 #include "controls/AM_View_Header.h"
-#include "layout/AM_View_Label.h"
 #include "graphics/AM_Context.h"
 #include "gui/AM_View_Interface.h"
 #include "layout/AM_LayoutLineFlow.h"
 #include "layout/AM_LayoutSpacer.h"
 #include "layout/AM_LayoutStack.h"
+#include "layout/AM_View_Label.h"
 #include "params/ParameterInfo.h"
 #include "presetdb/AM_PresetDatabase.h"
 #include "presetdb/AM_PresetDatabaseImpl.h"
@@ -33,7 +33,9 @@ const AM_Tags::TagGroup* inspectorGroupNamed(const AM_Tags::Description& model, 
     return AM_Tags::findGroup(model, name, AM_Tags::compareBytes);
 }
 
-std::string inspectorDisplayName(const AM_Tags::TagGroup& group) { return group.label.empty() ? group.name : group.label; }
+std::string inspectorDisplayName(const AM_Tags::TagGroup& group) {
+    return group.label.empty() ? group.name : group.label;
+}
 
 } // namespace
 
@@ -69,7 +71,8 @@ void AM_View_PresetInspector::deleteContent() {
     if (!old) return;
     nameLabel = pathLabel = authorLabel = bankLabel = nullptr;
     descriptionHeader = usageHeader = categoriesHeader = featuresHeader = characterHeader = nullptr;
-    while (AM_ViewControl* child = getFirstChildControl()) deleteChildControl(child);
+    while (AM_ViewControl* child = getFirstChildControl())
+        deleteChildControl(child);
 }
 
 void AM_View_PresetInspector::takeMadeControl(AM_ViewControl* control) {
@@ -89,7 +92,8 @@ void AM_View_PresetInspector::rebuild() {
     stack->setOrientation(AM_Layout::Stack::kVertical);
     stack->setAlign(AM_Layout::Stack::kAlignMin);
     stack->setSizeToContent(true);
-    for (int i = 0; i < stack->getNumColours(); ++i) stack->setColour(nullptr, i);
+    for (int i = 0; i < stack->getNumColours(); ++i)
+        stack->setColour(nullptr, i);
     addChild(stack, kAllLayers, false);
 
     nameLabel = makeRowLabel("Name", "name", kNameBackground);
@@ -111,12 +115,15 @@ void AM_View_PresetInspector::rebuild() {
         featuresHeader = makeTagGroupSection(*g);
         addSpacer();
     }
-    if (const AM_Tags::TagGroup* g = inspectorGroupNamed(model, "Character")) characterHeader = makeTagGroupSection(*g);
+    if (const AM_Tags::TagGroup* g = inspectorGroupNamed(model, "Character"))
+        characterHeader = makeTagGroupSection(*g);
     updateCategoriesVisibility();
 }
 
-AM_View_Label* AM_View_PresetInspector::makeRowLabel(const char* controlName, const char* text, int colourSlot) {
-    auto* label = new AM_View_Label(viewMan, {contentRect.x, contentRect.y, contentRect.width, layoutLineHeight});
+AM_View_Label* AM_View_PresetInspector::makeRowLabel(const char* controlName, const char* text,
+                                                     int colourSlot) {
+    auto* label =
+        new AM_View_Label(viewMan, {contentRect.x, contentRect.y, contentRect.width, layoutLineHeight});
     takeMadeControl(label);
     label->setName(controlName);
     label->setText(text);
@@ -130,7 +137,8 @@ AM_View_Label* AM_View_PresetInspector::makeRowLabel(const char* controlName, co
 }
 
 AM_View_Header* AM_View_PresetInspector::makeHeader(const std::string& title) {
-    auto* header = new AM_View_Header(viewMan, {contentRect.x, contentRect.y, contentRect.width, layoutLineHeight});
+    auto* header =
+        new AM_View_Header(viewMan, {contentRect.x, contentRect.y, contentRect.width, layoutLineHeight});
     takeMadeControl(header);
     header->setText(inspectorUpperAscii(title).c_str());
     header->setColour(colours[kHeaderBackground], AM_View_Header::kBackground);
@@ -153,7 +161,8 @@ AM_View_Header* AM_View_PresetInspector::makeHeader(const std::string& title) {
 
 AM_View_Header* AM_View_PresetInspector::makeTextSection(const std::string& title) {
     AM_View_Header* header = makeHeader(title);
-    auto* label = new AM_View_Label(viewMan, {contentRect.x, contentRect.y + layoutLineHeight, contentRect.width, 0.0f});
+    auto* label = new AM_View_Label(
+        viewMan, {contentRect.x, contentRect.y + layoutLineHeight, contentRect.width, 0.0f});
     takeMadeControl(label);
     label->setName(title.c_str());
     label->setText("");
@@ -176,7 +185,8 @@ AM_View_Header* AM_View_PresetInspector::makeTagGroupSection(const AM_Tags::TagG
     flow->setName((title + "-LineFlow").c_str());
     flow->setItemSpacing(tagItemSpacing);
     flow->setAlignLine(tagSeparatorLineAlign);
-    for (int i = 0; i < flow->getNumColours(); ++i) flow->setColour(nullptr, i);
+    for (int i = 0; i < flow->getNumColours(); ++i)
+        flow->setColour(nullptr, i);
     header->addChild(flow, kAllLayers, false);
     header->setUserData("TagGroupID", static_cast<std::int64_t>(group.tagGroupID));
     getStack()->addChild(header, kAllLayers, false);
@@ -193,7 +203,8 @@ AM_StateButton::Control* AM_View_PresetInspector::makeTagButton(std::int64_t tag
     button->resizeStates(2);
     if (button->getCurrentState() >= 2) button->setCurrentState(0);
     AM_StateButton::State& first = button->getState(0);
-    first.colours[AM_StateButton::State::kFill] = nativePreset ? colours[kTagBackground] : colours[kHeaderBackground];
+    first.colours[AM_StateButton::State::kFill] =
+        nativePreset ? colours[kTagBackground] : colours[kHeaderBackground];
     first.colours[AM_StateButton::State::kOutline] = colours[kTagFrame];
     first.colours[AM_StateButton::State::kText] = colours[kTagText];
     button->setContextDelegate(this);
@@ -211,10 +222,12 @@ AM_StateButton::Control* AM_View_PresetInspector::makeTagButton(std::int64_t tag
 }
 
 void AM_View_PresetInspector::addSpacer() {
-    auto* spacer = new AM_Layout::Spacer(viewMan, {contentRect.x, contentRect.y, contentRect.width, layoutLineHeight});
+    auto* spacer =
+        new AM_Layout::Spacer(viewMan, {contentRect.x, contentRect.y, contentRect.width, layoutLineHeight});
     takeMadeControl(spacer);
     spacer->setResizeTypeH(AM_Layout::ResizeSetable::kFlexible);
-    for (int i = 0; i < spacer->getNumColours(); ++i) spacer->setColour(nullptr, i);
+    for (int i = 0; i < spacer->getNumColours(); ++i)
+        spacer->setColour(nullptr, i);
     getStack()->addChild(spacer, kAllLayers, false);
 }
 
@@ -236,7 +249,8 @@ void AM_View_PresetInspector::refresh() {
     AM_Presets::Database* db = readableDatabase(list);
     nativePreset = false;
     if (list->currentPresetID() && db && nameLabel) {
-        const std::optional<AM_Presets::PresetListItem> entry = db->impl().readPresetListEntry(*list->currentPresetID());
+        const std::optional<AM_Presets::PresetListItem> entry =
+            db->impl().readPresetListEntry(*list->currentPresetID());
         if (!entry) return;
         nameLabel->setText(entry->name.c_str());
         nativePreset = entry->extension == ".vkp";
@@ -260,19 +274,35 @@ void AM_View_PresetInspector::refresh() {
 std::string AM_View_PresetInspector::readMetaParameter(int kind) {
     const char* parameter = nullptr;
     switch (kind) {
-    case 1: parameter = "MetaA"; break;
-    case 3: parameter = "MetaD"; break;
-    case 4: parameter = "MetaH"; break;
-    case 5: parameter = "MetaCat"; break;
-    case 6: parameter = "MetaF"; break;
-    case 7: parameter = "MetaCha"; break;
-    case 8: parameter = "MetaB"; break;
-    default: return {};
+    case 1:
+        parameter = "MetaA";
+        break;
+    case 3:
+        parameter = "MetaD";
+        break;
+    case 4:
+        parameter = "MetaH";
+        break;
+    case 5:
+        parameter = "MetaCat";
+        break;
+    case 6:
+        parameter = "MetaF";
+        break;
+    case 7:
+        parameter = "MetaCha";
+        break;
+    case 8:
+        parameter = "MetaB";
+        break;
+    default:
+        return {};
     }
     AM_View_Interface* vi = getViewInterface();
     const ParameterInfo* info = vi ? vi->findParameterByName("PCore", parameter) : nullptr;
     if (!info || !AM_ParamKind::isText(info->type)) return {};
-    const auto* text = static_cast<const char*>(vi->getParameterValue(static_cast<std::int32_t>(info->ParamID)));
+    const auto* text =
+        static_cast<const char*>(vi->getParameterValue(static_cast<std::int32_t>(info->ParamID)));
     if (!text) return {};
     // The text never reaches past the parameter's own storage.
     const auto limit = static_cast<std::size_t>(std::max(0.0f, info->maxValue));
@@ -334,7 +364,8 @@ void AM_View_PresetInspector::showPath(const std::string& path) {
 }
 
 void AM_View_PresetInspector::showMeta(const AM_Presets::PresetMeta& record, AM_Presets::Database& db) {
-    authorLabel->setText(("by " + (record.author.empty() ? std::string("[no Author]") : record.author)).c_str());
+    authorLabel->setText(
+        ("by " + (record.author.empty() ? std::string("[no Author]") : record.author)).c_str());
     bankLabel->setText(("in " + (record.bank.empty() ? std::string("[no Bank]") : record.bank)).c_str());
     showText(descriptionHeader, record.description);
     showText(usageHeader, record.usage);
@@ -354,9 +385,11 @@ void AM_View_PresetInspector::showMeta(const AM_Presets::PresetMeta& record, AM_
             fillTagLine(categoriesHeader, ids, model.displaysGroups ? 1 : 2, categories->tagGroupID);
         }
     }
-    if (const AM_Tags::TagGroup* features = inspectorGroupNamed(model, "Features"); features && featuresHeader)
+    if (const AM_Tags::TagGroup* features = inspectorGroupNamed(model, "Features");
+        features && featuresHeader)
         fillTagLine(featuresHeader, idsOf(features->tagGroupID), 0, features->tagGroupID);
-    if (const AM_Tags::TagGroup* character = inspectorGroupNamed(model, "Character"); character && characterHeader)
+    if (const AM_Tags::TagGroup* character = inspectorGroupNamed(model, "Character");
+        character && characterHeader)
         fillTagLine(characterHeader, idsOf(character->tagGroupID), 0, character->tagGroupID);
 }
 
@@ -365,7 +398,8 @@ void AM_View_PresetInspector::fillTagLine(AM_View_Header* header, const std::vec
     auto* flow = header ? dynamic_cast<AM_Layout::LineFlow*>(header->getFirstChildControl()) : nullptr;
     ModulePresetList* list = findList();
     if (!flow || !list || !list->sharedDatabase()) return;
-    while (AM_ViewControl* old = flow->getFirstChildControl()) deleteChildControl(old);
+    while (AM_ViewControl* old = flow->getFirstChildControl())
+        deleteChildControl(old);
     const AM_Tags::Description& model = list->sharedDatabase()->impl().tagModel();
     for (std::int64_t id : tagIDs)
         flow->addChild(makeTagButton(id, groupID, AM_Tags::tagName(model, id, nameMode)), kAllLayers, false);
@@ -376,7 +410,8 @@ void AM_View_PresetInspector::updateCategoriesVisibility() {
     ModulePresetList* list = findList();
     if (categoriesHeader && list) {
         const bool shown = list->showTagInspector() && authorLabel && authorLabel->isVisible(false);
-        if (shown != categoriesHeader->isVisible(false)) categoriesHeader->setVisible(shown, kAllLayers, false);
+        if (shown != categoriesHeader->isVisible(false))
+            categoriesHeader->setVisible(shown, kAllLayers, false);
     }
     relayoutStack();
 }

@@ -44,19 +44,21 @@ struct InspectorMenuTarget {
 
 } // namespace
 
-std::pair<bool, bool> AM_View_PresetInspector::contextClick(AM_StateButton::Control& button, const AM_Point& at,
-                                                            uint32_t modifiers) {
+std::pair<bool, bool> AM_View_PresetInspector::contextClick(AM_StateButton::Control& button,
+                                                            const AM_Point& at, uint32_t modifiers) {
     const bool handled = requestMenu(&button, at.x, at.y, modifiers);
     return {handled, handled};
 }
 
 bool AM_View_PresetInspector::requestMenu(AM_ViewControl* sender, float x, float y, uint32_t flags) {
-    const bool known = dynamic_cast<AM_StateButton::Control*>(sender) ||
-                       (sender && (sender == categoriesHeader || sender == featuresHeader || sender == characterHeader));
+    const bool known =
+        dynamic_cast<AM_StateButton::Control*>(sender) ||
+        (sender && (sender == categoriesHeader || sender == featuresHeader || sender == characterHeader));
     if (!known) return false;
     std::optional<AM_Menu::Menu> menu = buildTagMenu(sender);
     if (menu)
-        if (auto* manager = dynamic_cast<AM_ViewMan*>(viewMan)) manager->openMenu(x, y, flags & 4u ? 4u : 0u, std::move(*menu));
+        if (auto* manager = dynamic_cast<AM_ViewMan*>(viewMan))
+            manager->openMenu(x, y, flags & 4u ? 4u : 0u, std::move(*menu));
     return true;
 }
 
@@ -67,7 +69,8 @@ std::optional<AM_Menu::Menu> AM_View_PresetInspector::buildTagMenu(AM_ViewContro
         target.tagID = inspectorUserId(*button, "TagID").value_or(-1);
         target.groupID = inspectorUserId(*button, "TagGroupID").value_or(-1);
         target.tagName = button->getText();
-    } else if (sender && (sender == categoriesHeader || sender == featuresHeader || sender == characterHeader)) {
+    } else if (sender &&
+               (sender == categoriesHeader || sender == featuresHeader || sender == characterHeader)) {
         target.groupID = inspectorUserId(*static_cast<AM_View_Header*>(sender), "TagGroupID").value_or(-1);
     } else {
         return std::nullopt;
@@ -85,13 +88,16 @@ std::optional<AM_Menu::Menu> AM_View_PresetInspector::buildTagMenu(AM_ViewContro
             ->setEnabled(ready);
         menu.addSeparator();
     }
-    menu.addAction("Create Search from Tags", nullptr, [owner = menuTarget] {
-            if (*owner) (*owner)->createSearchFromTags();
-        })->setEnabled(ready);
+    menu.addAction("Create Search from Tags", nullptr,
+                   [owner = menuTarget] {
+                       if (*owner) (*owner)->createSearchFromTags();
+                   })
+        ->setEnabled(ready);
     menu.addSeparator();
 
     std::optional<AM_Presets::PresetMeta> record;
-    if (AM_Presets::Database* db = readableDatabase(list)) record = db->impl().readPresetInfo(*list->currentPresetID());
+    if (AM_Presets::Database* db = readableDatabase(list))
+        record = db->impl().readPresetInfo(*list->currentPresetID());
     const AM_Tags::Description& model = list->sharedDatabase()->impl().tagModel();
     const AM_Tags::TagGroup* group = inspectorGroupWithId(model, target.groupID);
     if (!group) return menu;
@@ -103,29 +109,35 @@ std::optional<AM_Menu::Menu> AM_View_PresetInspector::buildTagMenu(AM_ViewContro
         for (const AM_Tags::TagGroup* sub : subs) {
             std::size_t count = 0;
             if (record)
-                if (auto it = record->tags.find(sub->tagGroupID); it != record->tags.end()) count = it->second.size();
+                if (auto it = record->tags.find(sub->tagGroupID); it != record->tags.end())
+                    count = it->second.size();
             const std::string title = sub->name + " (" + std::to_string(count) + ")";
             addTagItems(*menu.addSubMenu(title.c_str()), *sub, shown, ready, false);
         }
     } else {
-        for (const AM_Tags::TagGroup* sub : subs) addTagItems(menu, *sub, shown, ready, true);
+        for (const AM_Tags::TagGroup* sub : subs)
+            addTagItems(menu, *sub, shown, ready, true);
     }
     return menu;
 }
 
 void AM_View_PresetInspector::addTagItems(AM_Menu::Menu& menu, const AM_Tags::TagGroup& group,
-                                          const AM_Presets::PresetMeta* record, bool enabled, bool byAlternative) {
+                                          const AM_Presets::PresetMeta* record, bool enabled,
+                                          bool byAlternative) {
     const std::vector<std::int64_t>* held = nullptr;
     if (record)
         if (auto it = record->tags.find(group.tagGroupID); it != record->tags.end()) held = &it->second;
     for (const AM_Tags::Tag& tag : group.tags) {
-        const std::string& title = byAlternative && !tag.alternatives.empty() ? tag.alternatives.front() : tag.name;
+        const std::string& title =
+            byAlternative && !tag.alternatives.empty() ? tag.alternatives.front() : tag.name;
         const bool checked = held && std::find(held->begin(), held->end(), tag.tagID) != held->end();
         const std::int64_t tagID = tag.tagID;
         AM_Menu::Action* action = menu.addAction(title, nullptr, [owner = menuTarget, tagID, checked] {
             if (!*owner) return;
-            if (checked) (*owner)->removeTag(tagID);
-            else (*owner)->addTag(tagID);
+            if (checked)
+                (*owner)->removeTag(tagID);
+            else
+                (*owner)->addTag(tagID);
         });
         action->flags |= AM_Menu::kCheckable | (checked ? AM_Menu::kChecked : 0u);
         action->setEnabled(enabled && record);
@@ -222,7 +234,8 @@ void AM_View_PresetInspector::createSearchFromTags() {
     const AM_Tags::Description& model = impl.tagModel();
     const AM_Presets::PresetMeta record = impl.readPresetInfo(*list->currentPresetID());
     std::vector<std::int64_t> included;
-    for (const auto& [groupID, ids] : record.tags) included.insert(included.end(), ids.begin(), ids.end());
+    for (const auto& [groupID, ids] : record.tags)
+        included.insert(included.end(), ids.begin(), ids.end());
     if (!record.tags.empty()) {
         const AM_Tags::TagGroup* first = inspectorGroupWithId(model, record.tags.begin()->first);
         if (first && first->parentID)

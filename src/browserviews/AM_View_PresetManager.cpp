@@ -8,9 +8,9 @@
 #include "graphics/AM_Graphic.h"
 #include "gui/AM_IModulePresetList.h"
 #include "gui/AM_ViewMan.h"
+#include "gui/AM_View_Interface.h"
 #include "guibase/AM_MessagePayload.h"
 #include "guibase/AM_ViewProperty.h"
-#include "gui/AM_View_Interface.h"
 #include "params/ParameterInfo.h"
 #include "presetdb/AM_PresetDatabase.h"
 #include "presetdb/AM_PresetDatabaseImpl.h"
@@ -38,8 +38,8 @@ bool withinRect(const AM_Rect& r, float x, float y) {
 
 AM_View_PresetManager::AM_View_PresetManager(AM_IViewMan* manager, const AM_Rect& rect)
     : AM_ViewControl(manager, rect), ResizeSetable(kFixed, kFixed, 100.0f, 100.0f) {
-    setupColoursAndGraphics(0, 1, kManagerPorts, 0, nullptr, kColourCount, kManagerColourNames, 1, kManagerGraphicNames,
-                            true);
+    setupColoursAndGraphics(0, 1, kManagerPorts, 0, nullptr, kColourCount, kManagerColourNames, 1,
+                            kManagerGraphicNames, true);
     if (!colours[kText] && viewMan) colours[kText] = viewMan->findColour("black");
     setFactory(&create);
     setInstanceName(kTypeName);
@@ -48,7 +48,9 @@ AM_View_PresetManager::AM_View_PresetManager(AM_IViewMan* manager, const AM_Rect
 
 AM_View_PresetManager::~AM_View_PresetManager() = default;
 
-AM_GuiObject* AM_View_PresetManager::create(AM_IViewMan* manager) { return new AM_View_PresetManager(manager); }
+AM_GuiObject* AM_View_PresetManager::create(AM_IViewMan* manager) {
+    return new AM_View_PresetManager(manager);
+}
 
 // ---------------------------------------------------------------- the list
 
@@ -58,7 +60,9 @@ void AM_View_PresetManager::bindList() {
     databaseWasBusy = list && (!list->sharedDatabase() || !databaseUsable());
 }
 
-bool AM_View_PresetManager::databaseUsable() const { return PresetViewText::usable(PresetViewText::scanState(list)); }
+bool AM_View_PresetManager::databaseUsable() const {
+    return PresetViewText::usable(PresetViewText::scanState(list));
+}
 
 void AM_View_PresetManager::connectParameterPort(int port, const ParameterInfo* info) {
     if (port == 0 && info) {
@@ -66,10 +70,14 @@ void AM_View_PresetManager::connectParameterPort(int port, const ParameterInfo* 
         const std::string type = PresetViewText::typeNameOf(info->shortName);
         AM_View_Interface* vi = getViewInterface();
         if (vi && vi->findPresetList(listName.c_str()))
-            AM_printMessage("%s", fmt::format("ERROR: Module '{}' got connected again with ModulePresetList in PresetManager",
-                                              listName).c_str());
+            AM_printMessage(
+                "%s",
+                fmt::format("ERROR: Module '{}' got connected again with ModulePresetList in PresetManager",
+                            listName)
+                    .c_str());
         else if (vi)
-            vi->addModulePresetList(listName.c_str(), type.c_str(), 2, static_cast<std::uint64_t>(info->maxValue));
+            vi->addModulePresetList(listName.c_str(), type.c_str(), 2,
+                                    static_cast<std::uint64_t>(info->maxValue));
         bindList();
     }
     AM_ViewControl::connectParameterPort(port, info);
@@ -86,8 +94,10 @@ void AM_View_PresetManager::paint(AM_Context& context) {
         context.fillRect(bounds);
     }
     auto textColour = [&](AM_Colour* c) {
-        if (c) context.setColour(c);
-        else context.setColourHex(0x000000FFu);
+        if (c)
+            context.setColour(c);
+        else
+            context.setColourHex(0x000000FFu);
     };
     textColour(colours[kText]);
     recomputeVisibleRows();
@@ -106,7 +116,8 @@ void AM_View_PresetManager::paint(AM_Context& context) {
     AM_Rect clip = bounds;
     if (rowCount > visibleRows) clip.width -= 16.0f;
     context.intersectClipRect(clip);
-    if (list->rootFolder()) PresetFolder::forEachFolder(list->rootFolder(), [](PresetFolder& f) { f.setShownInView(false); });
+    if (list->rootFolder())
+        PresetFolder::forEachFolder(list->rootFolder(), [](PresetFolder& f) { f.setShownInView(false); });
     const bool wantIcons = list->prefs()[PresetBrowserPrefs::kShowFolderIcons].value();
     bool stale = false;
     float y = bounds.y + label.vOffset;
@@ -143,8 +154,8 @@ void AM_View_PresetManager::paint(AM_Context& context) {
                 textColour(text);
             }
         }
-        context.drawText(f->displayName().c_str(), {bounds.x + textOffset, y, rowWidth, kRowHeight}, label.alignment,
-                         label.vAlignment != 0);
+        context.drawText(f->displayName().c_str(), {bounds.x + textOffset, y, rowWidth, kRowHeight},
+                         label.alignment, label.vAlignment != 0);
     }
     if (stale && PresetViewText::scanState(list) == 6) list->setCountState(1);
     context.popClipRect();
@@ -157,7 +168,8 @@ void AM_View_PresetManager::paintScrollBar(AM_Context& context, float rowWidth) 
         context.setColour(colours[kScrollBorder]);
         context.strokeRect(track, 1.0f);
     }
-    const float thumbHeight = (track.height - 1.0f) * static_cast<float>(visibleRows) / static_cast<float>(rowCount);
+    const float thumbHeight =
+        (track.height - 1.0f) * static_cast<float>(visibleRows) / static_cast<float>(rowCount);
     scrollStep = (track.height - 1.0f - thumbHeight) / static_cast<float>(rowCount - visibleRows);
     thumb = {track.x + 0.5f, track.y + 0.5f + static_cast<float>(firstRow) * scrollStep, 10.0f, thumbHeight};
     if (colours[kScrollBar]) context.setColour(colours[kScrollBar]);
@@ -178,7 +190,8 @@ AM_View_PresetManager::Row AM_View_PresetManager::rowAt(float, float y) {
 bool AM_View_PresetManager::mouseDown(float x, float y, uint32_t modifiers) {
     scrollDrag = 0;
     recomputeVisibleRows();
-    if (x < bounds.x + static_cast<float>(static_cast<int>(bounds.width)) - 16.0f) return clickInTree(x, y, modifiers);
+    if (x < bounds.x + static_cast<float>(static_cast<int>(bounds.width)) - 16.0f)
+        return clickInTree(x, y, modifiers);
     if (rowCount <= visibleRows) return false;
     if (modifiers & kContext) return openContextMenu(x, y, modifiers, nullptr);
     if (scrollStep > 0.0f && withinRect(thumb, x, y)) {
@@ -208,7 +221,8 @@ bool AM_View_PresetManager::clickInTree(float x, float y, uint32_t modifiers) {
             PresetFolder* selected = list->selectedFolder();
             if (selected) {
                 bool ancestor = false;
-                for (PresetFolder* a = selected; a && !ancestor; a = a->parent()) ancestor = a == f;
+                for (PresetFolder* a = selected; a && !ancestor; a = a->parent())
+                    ancestor = a == f;
                 if (ancestor) list->selectFolder(f, true);
             } else {
                 list->setCountState(1);
@@ -250,14 +264,18 @@ void AM_View_PresetManager::mouseDrag(float, float y, uint32_t) {
     const int32_t d = static_cast<int32_t>((y - scrollAnchor.y) / scrollStep);
     if (d == 0) return;
     int32_t h = d;
-    if (firstRow + d < 0) h = -firstRow;
-    else if (firstRow + h + visibleRows > rowCount) h = rowCount - visibleRows - firstRow;
+    if (firstRow + d < 0)
+        h = -firstRow;
+    else if (firstRow + h + visibleRows > rowCount)
+        h = rowCount - visibleRows - firstRow;
     firstRow += h;
     scrollAnchor.y += static_cast<float>(h) * scrollStep;
     invalidate();
 }
 
-void AM_View_PresetManager::mouseUp(float, float, uint32_t) { buttonDown = false; }
+void AM_View_PresetManager::mouseUp(float, float, uint32_t) {
+    buttonDown = false;
+}
 
 void AM_View_PresetManager::mouseWheel(float, float, uint32_t, float step) {
     const int32_t s = static_cast<int32_t>(step);
@@ -300,22 +318,29 @@ void AM_View_PresetManager::timer() {
     if (autoScroll != 0 && std::chrono::duration<double>(t - autoScrollTime).count() > 0.10000000149011612) {
         autoScrollTime = t;
         if (autoScroll == 1) {
-            if (--firstRow < 0) firstRow = 0;
-            else invalidate();
+            if (--firstRow < 0)
+                firstRow = 0;
+            else
+                invalidate();
         } else {
             ++firstRow;
-            if (firstRow > rowCount - visibleRows) firstRow = std::max(0, rowCount - visibleRows);
-            else invalidate();
+            if (firstRow > rowCount - visibleRows)
+                firstRow = std::max(0, rowCount - visibleRows);
+            else
+                invalidate();
         }
     }
     if (databaseWasBusy && list && list->sharedDatabase() && databaseUsable()) {
         databaseWasBusy = false;
         // Every view refreshes, as after the model's own notifications.
-        for (int message : {72, 71, 70}) list->sendMessage(message, 0, const_cast<char*>(list->listName().c_str()));
+        for (int message : {72, 71, 70})
+            list->sendMessage(message, 0, const_cast<char*>(list->listName().c_str()));
     } else if (list && list->foldersNeedUpdate()) {
         list->rescanDatabase();
-    } else if (list && list->sharedDatabase() && databaseUsable() && list->sharedDatabase()->impl().takeUpdateFailure()) {
-        if (list->viewMan()) list->viewMan()->queueMessageBox("Refresh failed", "Preset database was not updated.");
+    } else if (list && list->sharedDatabase() && databaseUsable() &&
+               list->sharedDatabase()->impl().takeUpdateFailure()) {
+        if (list->viewMan())
+            list->viewMan()->queueMessageBox("Refresh failed", "Preset database was not updated.");
     }
     // The climb to the top is made only while counts wait (most ticks have none).
     if (list && !buttonDown && list->countState() != 0 && list->updateFolderCounts(onScreen())) invalidate();
@@ -357,7 +382,9 @@ void AM_View_PresetManager::receiveMessage(AM_Object* sender, int32_t kind, int3
         invalidate();
         break;
     case 73:
-        if (const char* text = AM_messagePayload<const char>(kind, data); list && text && list->folderName() == text) list->foldersChanged(nullptr, true);
+        if (const char* text = AM_messagePayload<const char>(kind, data);
+            list && text && list->folderName() == text)
+            list->foldersChanged(nullptr, true);
         break;
     case kMsgGuiInitialised:
         bindList();
@@ -365,8 +392,10 @@ void AM_View_PresetManager::receiveMessage(AM_Object* sender, int32_t kind, int3
         break;
     case 111:
     case 112:
-        if (const char* text = AM_messagePayload<const char>(kind, data); !list || !text || listName != text) return;
-        if (kind == 112) list->setDisplayRootFolder(list->rootFolder());
+        if (const char* text = AM_messagePayload<const char>(kind, data); !list || !text || listName != text)
+            return;
+        if (kind == 112)
+            list->setDisplayRootFolder(list->rootFolder());
         else if (PresetFolder* top = list->displayRootFolder(); top && !top->isRoot() && top->parent())
             list->setDisplayRootFolder(top->parent());
         break;
@@ -446,7 +475,8 @@ void AM_View_PresetManager::readProperty(const char* propertyName, int32_t id, c
     label.read(propertyName, value, "labelText", kLabelLimit);
 }
 
-AM_ViewControl* AM_View_PresetManager::cloneChildren(bool withSiblings, AM_ViewControl* newParent, float dx, float dy) {
+AM_ViewControl* AM_View_PresetManager::cloneChildren(bool withSiblings, AM_ViewControl* newParent, float dx,
+                                                     float dy) {
     AM_ViewControl* clone = AM_ViewControl::cloneChildren(withSiblings, newParent, dx, dy);
     if (auto* manager = dynamic_cast<AM_View_PresetManager*>(clone)) {
         label.copyLook(manager->label);

@@ -9,14 +9,14 @@
 // Threads: editor thread only.
 #pragma once
 
-#include "controls/PresetViewDrag.h"
 #include "browserviews/PresetViewText.h"
+#include "controls/PresetViewDrag.h"
 #include "graphics/AM_Point.h"
 #include "gui/AM_DragReceiver.h"
-#include "gui/AM_ViewControl.h"
-#include "platform/AM_GuiClipboard.h"
-#include "layout/AM_LayoutResizePolicy.h"
 #include "gui/AM_Menu.h"
+#include "gui/AM_ViewControl.h"
+#include "layout/AM_LayoutResizePolicy.h"
+#include "platform/AM_GuiClipboard.h"
 
 #include <chrono>
 #include <cstdint>
@@ -40,7 +40,15 @@ public:
     static constexpr float kEdgeZone = 5.28f;
     static constexpr std::size_t kInputBufferSize = 64;
     static constexpr std::size_t kLabelLimit = 62;
-    enum Colour : int { kBackground, kText, kHiliteBack, kHiliteText, kScrollBorder, kScrollBar, kColourCount };
+    enum Colour : int {
+        kBackground,
+        kText,
+        kHiliteBack,
+        kHiliteText,
+        kScrollBorder,
+        kScrollBar,
+        kColourCount
+    };
     enum InputKind : int32_t { kCreateFolder = 2, kRenameFolder = 5, kNameAfterDrop = 1000 };
     static constexpr uint32_t kShift = 1, kContext = 2, kControl = 4, kAlt = 8;
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
@@ -123,7 +131,8 @@ public:
     void mouseUp(float x, float y, uint32_t modifiers) override;
     void mouseWheel(float x, float y, uint32_t modifiers, float step) override;
     void timer() override;
-    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                           void* pointer) override;
     void paint(AM_Context& context) override;
     void setVisible(bool visible, uint32_t layerMask, bool withSiblings) override;
     AM_ViewControl* cloneChildren(bool withSiblings, AM_ViewControl* newParent, float dx, float dy) override;

@@ -18,9 +18,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <optional>
 #include <cstring>
 #include <functional>
+#include <optional>
 
 namespace fs = std::filesystem;
 
@@ -30,7 +30,8 @@ template <typename... Args> void managerLog(fmt::format_string<Args...> format, 
     AM_printMessage("%s", fmt::format(format, std::forward<Args>(args)...).c_str());
 }
 
-constexpr const char* kExpansionLevels[6] = {"none", "top level only", "one down", "two down", "three down", "all levels"};
+constexpr const char* kExpansionLevels[6] = {"none",     "top level only", "one down",
+                                             "two down", "three down",     "all levels"};
 
 std::string trimmed(const std::string& text) {
     const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
@@ -44,7 +45,9 @@ std::string trimmed(const std::string& text) {
 class PresetManagerFolderEntries final : public AM_Presets::ActionMenu {
 public:
     PresetManagerFolderEntries(AM_Menu::Menu& menu, bool allowed) : menu_(menu), allowed_(allowed) {}
-    void addAction(const std::string& title, std::function<void()> callback) override { addEntry(title, std::move(callback), true); }
+    void addAction(const std::string& title, std::function<void()> callback) override {
+        addEntry(title, std::move(callback), true);
+    }
     void addEntry(const std::string& title, std::function<void()> callback, bool enabled) override {
         if (AM_Menu::Action* a = menu_.addAction(title, nullptr, std::move(callback)))
             a->setEnabled(enabled && allowed_);
@@ -63,10 +66,12 @@ bool AM_View_PresetManager::openContextMenu(float x, float y, uint32_t modifiers
     if (!list) return false;
     AM_Menu::Menu menu = buildContextMenu(x, y, modifiers, folder);
     auto* manager = dynamic_cast<AM_ViewMan*>(viewMan);
-    return manager && manager->openMenu(x, y, (modifiers & kControl) ? AM_Menu::kShowAlternates : 0, std::move(menu));
+    return manager &&
+           manager->openMenu(x, y, (modifiers & kControl) ? AM_Menu::kShowAlternates : 0, std::move(menu));
 }
 
-AM_Menu::Menu AM_View_PresetManager::buildContextMenu(float x, float y, uint32_t modifiers, PresetFolder* folder) {
+AM_Menu::Menu AM_View_PresetManager::buildContextMenu(float x, float y, uint32_t modifiers,
+                                                      PresetFolder* folder) {
     (void)x, (void)y, (void)modifiers;
     AM_Menu::Menu menu;
     if (!list) return menu;
@@ -82,7 +87,9 @@ AM_Menu::Menu AM_View_PresetManager::buildContextMenu(float x, float y, uint32_t
     // folder again by its path.
     const std::string folderPath = folder ? folder->path() : std::string();
     auto findAgain = [model, folderPath]() -> PresetFolder* {
-        return folderPath.empty() || !model->rootFolder() ? nullptr : model->rootFolder()->findByPath(folderPath, false);
+        return folderPath.empty() || !model->rootFolder()
+                   ? nullptr
+                   : model->rootFolder()->findByPath(folderPath, false);
     };
     bool allowed = true;
     if (AM_Presets::Database* db = model->sharedDatabase().get()) {
@@ -97,23 +104,27 @@ AM_Menu::Menu AM_View_PresetManager::buildContextMenu(float x, float y, uint32_t
     if (refresh) {
         refresh->setEnabled(allowed);
         if (model->prefs()[PresetBrowserPrefs::kConsolidateLibrary].value()) {
-            auto consolidate = std::make_unique<AM_Menu::Action>("Consolidate Presets", nullptr, [this, model, findAgain] {
-                if (PresetFolder* f = findAgain()) model->consolidatePresets({f});
-                invalidate();
-            });
+            auto consolidate =
+                std::make_unique<AM_Menu::Action>("Consolidate Presets", nullptr, [this, model, findAgain] {
+                    if (PresetFolder* f = findAgain()) model->consolidatePresets({f});
+                    invalidate();
+                });
             consolidate->setEnabled(allowed && folder);
             refresh->attachItem(std::move(consolidate));
         }
     }
-    if (AM_Menu::Action* a = menu.addAction("Create New...", nullptr, [this, findAgain] { openTextInput(kCreateFolder, findAgain()); }))
+    if (AM_Menu::Action* a = menu.addAction("Create New...", nullptr,
+                                            [this, findAgain] { openTextInput(kCreateFolder, findAgain()); }))
         a->setEnabled(folder && folder->canCreateSubfolder() && allowed);
-    if (AM_Menu::Action* a = menu.addAction("Rename...", nullptr, [this, findAgain] { openTextInput(kRenameFolder, findAgain()); }))
+    if (AM_Menu::Action* a = menu.addAction("Rename...", nullptr,
+                                            [this, findAgain] { openTextInput(kRenameFolder, findAgain()); }))
         a->setEnabled(folder && folder->canRename() && allowed);
     const fs::path where = fileFolder ? fileFolder->fsPath() : fs::path();
-    if (AM_Menu::Action* a = menu.addAction("Open in Explorer", nullptr, [where] { win32::openWithDefaultProgram(where); })) {
+    if (AM_Menu::Action* a =
+            menu.addAction("Open in Explorer", nullptr, [where] { win32::openWithDefaultProgram(where); })) {
         a->setEnabled(fileFolder && allowed);
-        auto reveal = std::make_unique<AM_Menu::Action>("Show in Explorer", nullptr,
-                                                        [where] { AM_FilesystemSupport::revealInExplorer(where); });
+        auto reveal = std::make_unique<AM_Menu::Action>(
+            "Show in Explorer", nullptr, [where] { AM_FilesystemSupport::revealInExplorer(where); });
         reveal->setEnabled(fileFolder && allowed);
         a->attachItem(std::move(reveal));
     }
@@ -130,7 +141,8 @@ AM_Menu::Menu AM_View_PresetManager::buildContextMenu(float x, float y, uint32_t
             const char* text = kExpansionLevels[i];
             if (AM_Menu::Action* a = levels->addAction(text, nullptr, [model, text] {
                     if (model->viewMan())
-                        model->viewMan()->storePreference("PresetManager", "Folder Expansion Level", text, 1, 1, true);
+                        model->viewMan()->storePreference("PresetManager", "Folder Expansion Level", text, 1,
+                                                          1, true);
                 }))
                 a->flags |= AM_Menu::kCheckable | (i == level ? AM_Menu::kChecked : 0u);
         }
@@ -149,8 +161,9 @@ AM_Menu::Menu AM_View_PresetManager::buildContextMenu(float x, float y, uint32_t
                 icons.set(!icons.value());
                 invalidate();
             }))
-            a->flags |= AM_Menu::kCheckable |
-                        (model->prefs()[PresetBrowserPrefs::kShowFolderIcons].value() ? AM_Menu::kChecked : 0u);
+            a->flags |=
+                AM_Menu::kCheckable |
+                (model->prefs()[PresetBrowserPrefs::kShowFolderIcons].value() ? AM_Menu::kChecked : 0u);
     }
     return menu;
 }
@@ -191,8 +204,10 @@ void AM_View_PresetManager::textInputEnded(int32_t result) {
         const std::string name = trimmed(text);
         AM_printMessage("New folder '%s'", buffer);
         if (result == 0) {
-            if (PresetViewText::hasNonBlank(name.c_str())) list->createFolder(parent, name);
-            else AM_printMessage("zero length - preset folder creation discarted");
+            if (PresetViewText::hasNonBlank(name.c_str()))
+                list->createFolder(parent, name);
+            else
+                AM_printMessage("zero length - preset folder creation discarted");
         }
         pendingFolderPath.clear();
     } else if (kind == kRenameFolder) {
@@ -202,8 +217,10 @@ void AM_View_PresetManager::textInputEnded(int32_t result) {
             return;
         }
         if (PresetViewText::hasNonBlank(text.c_str()) && text != folder->nameRef()) {
-            if (auto* fileFolder = dynamic_cast<PresetFileFolder*>(folder)) list->renameFolder(fileFolder, text);
-            else folder->rename(text);
+            if (auto* fileFolder = dynamic_cast<PresetFileFolder*>(folder))
+                list->renameFolder(fileFolder, text);
+            else
+                folder->rename(text);
         } else {
             AM_printMessage("zero length - preset folder rename discarted");
         }
@@ -222,9 +239,13 @@ void AM_View_PresetManager::textInputEnded(int32_t result) {
 
 // ---------------------------------------------------------------- drag out
 
-std::string AM_View_PresetManager::sourceName() const { return list ? list->typeName() : std::string(); }
+std::string AM_View_PresetManager::sourceName() const {
+    return list ? list->typeName() : std::string();
+}
 
-std::string AM_View_PresetManager::getSourceListName() const { return list ? list->listName() : std::string(); }
+std::string AM_View_PresetManager::getSourceListName() const {
+    return list ? list->listName() : std::string();
+}
 
 AM_Clipboard::DragImage AM_View_PresetManager::dragImage(const AM_GuiClipboard::Entry& entry) const {
     AM_Clipboard::DragImage image;
@@ -232,7 +253,8 @@ AM_Clipboard::DragImage AM_View_PresetManager::dragImage(const AM_GuiClipboard::
     PresetFolder* folder = pressedFolder;
     if (!entry.provided) {
         PresetFolder* root = list ? list->rootFolder() : nullptr;
-        folder = root ? root->findFileFolder(std::filesystem::path(std::u8string(entry.value.begin(), entry.value.end())))
+        folder = root ? root->findFileFolder(
+                            std::filesystem::path(std::u8string(entry.value.begin(), entry.value.end())))
                       : nullptr;
     }
     if (!folder) return image;
@@ -240,7 +262,8 @@ AM_Clipboard::DragImage AM_View_PresetManager::dragImage(const AM_GuiClipboard::
     image.iconSquare = {0.0f, 2.5f, 14.0f, 14.0f};
     constexpr int32_t kPackedFolder = 3;
     if (entry.kind != kPackedFolder && viewMan)
-        if (std::optional<std::string> icon = folder->iconName(true)) image.icon = viewMan->getGraphic(icon->c_str());
+        if (std::optional<std::string> icon = folder->iconName(true))
+            image.icon = viewMan->getGraphic(icon->c_str());
     image.textRect = {16.0f, label.vOffset, image.width - 16.0f, 15.0f};
     image.text = folder->displayName();
     image.fontSize = label.size;
@@ -262,8 +285,8 @@ void AM_View_PresetManager::fillDragContent(AM_Clipboard::Content& content) {
     if (!pressedFolder) return;
     PresetFolder* folder = pressedFolder;
     const int kind = dragMode == 2 ? PresetFileKind::kPackedFolder : PresetFileKind::kFolder;
-    AM_Clipboard::FileProvider provider = [this, folder, kind](const AM_Clipboard::Item& item,
-                                                               const fs::path& dir) -> std::optional<fs::path> {
+    AM_Clipboard::FileProvider provider =
+        [this, folder, kind](const AM_Clipboard::Item& item, const fs::path& dir) -> std::optional<fs::path> {
         ClipboardDragItem dragged(const_cast<AM_Clipboard::Item&>(item));
         promisedPath = folder->getPromisedPaths(dragged, kind, dir);
         if (promisedPath.empty()) return std::nullopt;
@@ -282,7 +305,8 @@ void AM_View_PresetManager::fillDragContent(AM_Clipboard::Content& content) {
             }
     }
     const float x = static_cast<float>(n) * rowIndent + iconOffset + bounds.x;
-    const float y = static_cast<float>(std::min(std::max(r - firstRow, 0), visibleRows)) * kRowHeight + bounds.y + 8.0f;
+    const float y =
+        static_cast<float>(std::min(std::max(r - firstRow, 0), visibleRows)) * kRowHeight + bounds.y + 8.0f;
     content.items.front().setUserData("PathItemPosition", std::pair<float, float>(x, y));
 }
 

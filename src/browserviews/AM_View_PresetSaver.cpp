@@ -1,16 +1,16 @@
 #include "browserviews/AM_View_PresetSaver.h"
 
-#include "gui/AM_EditMenu.h"
 #include "browser/ModulePresetList.h"
 #include "browserviews/PresetViewText.h"
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
+#include "gui/AM_EditMenu.h"
 #include "gui/AM_IModulePresetList.h"
 #include "gui/AM_ViewMan.h"
-#include "guibase/AM_ViewProperty.h"
 #include "gui/AM_View_Interface.h"
+#include "guibase/AM_ViewProperty.h"
 #include "params/ParameterInfo.h"
 
 #include <cstdio>
@@ -19,14 +19,20 @@
 
 namespace {
 
-constexpr char kSaverColourNames[AM_View_PresetSaver::kColourCount][32] = {
-    "Background", "Border", "Text", "BackgroundHilite", "TextHilite"};
+constexpr char kSaverColourNames[AM_View_PresetSaver::kColourCount][32] = {"Background", "Border", "Text",
+                                                                           "BackgroundHilite", "TextHilite"};
 constexpr char kSaverGraphicNames[AM_View_PresetSaver::kGraphicCount][32] = {"PresetSaverBackground",
-                                                                              "PresetSaverForeGround"};
+                                                                             "PresetSaverForeGround"};
 constexpr int32_t kSaverTextTypes[] = {static_cast<int32_t>(AM_ParamKind::kComplexText)};
 constexpr int32_t kSaverFormatTypes[] = {0, 1, 2, 5};
 // The lock port takes a tuning saver's table (a block of floats) too.
-constexpr int32_t kSaverLockTypes[] = {0, 1, 2, 3, 4, 5, static_cast<int32_t>(AM_ParamKind::kComplexText),
+constexpr int32_t kSaverLockTypes[] = {0,
+                                       1,
+                                       2,
+                                       3,
+                                       4,
+                                       5,
+                                       static_cast<int32_t>(AM_ParamKind::kComplexText),
                                        static_cast<int32_t>(AM_ParamKind::kComplexFloatBlock)};
 constexpr AM_ViewPortDescriptor kSaverPorts[AM_View_PresetSaver::kPortCount] = {
     {0, "MPreset", 1, kSaverTextTypes},
@@ -35,9 +41,10 @@ constexpr AM_ViewPortDescriptor kSaverPorts[AM_View_PresetSaver::kPortCount] = {
 
 } // namespace
 
-AM_View_PresetSaver::AM_View_PresetSaver(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
-    setupColoursAndGraphics(0, kPortCount, kSaverPorts, 0, nullptr, kColourCount, kSaverColourNames, kGraphicCount,
-                            kSaverGraphicNames, false);
+AM_View_PresetSaver::AM_View_PresetSaver(AM_IViewMan* manager, const AM_Rect& rect)
+    : AM_ViewControl(manager, rect) {
+    setupColoursAndGraphics(0, kPortCount, kSaverPorts, 0, nullptr, kColourCount, kSaverColourNames,
+                            kGraphicCount, kSaverGraphicNames, false);
     setFactory(&create);
     setInstanceName(kTypeName);
     presetNameText.reserve(64);
@@ -45,9 +52,13 @@ AM_View_PresetSaver::AM_View_PresetSaver(AM_IViewMan* manager, const AM_Rect& re
 
 AM_View_PresetSaver::~AM_View_PresetSaver() = default;
 
-AM_GuiObject* AM_View_PresetSaver::create(AM_IViewMan* manager) { return new AM_View_PresetSaver(manager); }
+AM_GuiObject* AM_View_PresetSaver::create(AM_IViewMan* manager) {
+    return new AM_View_PresetSaver(manager);
+}
 
-ModulePresetList* AM_View_PresetSaver::findList() const { return PresetViewText::findList(getViewInterface(), listName); }
+ModulePresetList* AM_View_PresetSaver::findList() const {
+    return PresetViewText::findList(getViewInterface(), listName);
+}
 
 bool AM_View_PresetSaver::databaseReady(const ModulePresetList* list) const {
     return list && list->sharedDatabase() && PresetViewText::scanState(list) == 6;
@@ -57,15 +68,17 @@ int AM_View_PresetSaver::presetKind() const {
     const ParameterInfo* bound = ports[kPortPreset].parameter;
     if (!bound || listName == "Presets") return 0;
     return std::strcmp(bound->longName, "Tuning") == 0 ? AM_IModulePresetList::kKindTuning
-                                                        : AM_IModulePresetList::kKindModule;
+                                                       : AM_IModulePresetList::kKindModule;
 }
 
 // ---------------------------------------------------------------- binding
 
 void AM_View_PresetSaver::connectParameterPort(int port, const ParameterInfo* info) {
     if (port == kPortPreset && info) {
-        if (std::strcmp(info->longName, "Tuning") == 0) bindTuning(info);
-        else bindModule(info);
+        if (std::strcmp(info->longName, "Tuning") == 0)
+            bindTuning(info);
+        else
+            bindModule(info);
     }
     AM_ViewControl::connectParameterPort(port, info);
 }
@@ -110,7 +123,8 @@ void AM_View_PresetSaver::setPortValue(int32_t port, const void* value) {
         presetNameText.assign(text, strnlen(text, capacity ? capacity : 4096));
         invalidate();
         // The base would read the text as a number.
-        if (ports[kPortPreset].listenerCount != 0) sendToHost(kStateIsControl, kMsgPortValue, port, const_cast<void*>(value));
+        if (ports[kPortPreset].listenerCount != 0)
+            sendToHost(kStateIsControl, kMsgPortValue, port, const_cast<void*>(value));
         return;
     }
     if (port == kPortFormat && value && ports[kPortFormat].parameter) {
@@ -148,7 +162,8 @@ void AM_View_PresetSaver::paint(AM_Context& context) {
     }
     if (AM_Colour* border = getColour(kBorder)) {
         context.setColour(border);
-        context.strokeRect({bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1.0f, bounds.height - 1.0f}, 1.0f);
+        context.strokeRect({bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1.0f, bounds.height - 1.0f},
+                           1.0f);
     }
     AM_Colour* ink = getColour(kText);
     if (ink && ports[kPortPreset].parameter) {
@@ -157,7 +172,8 @@ void AM_View_PresetSaver::paint(AM_Context& context) {
         context.setColour(ink);
         AM_Rect line = bounds;
         line.y += fontVOffset;
-        context.drawText(presetNameText.empty() ? "none" : presetNameText.c_str(), line, textHAlign, textVAlign == 1);
+        context.drawText(presetNameText.empty() ? "none" : presetNameText.c_str(), line, textHAlign,
+                         textVAlign == 1);
     }
     context.popClipRect();
 }
@@ -169,14 +185,16 @@ int AM_View_PresetSaver::listProperties(AM_ViewProperty* out, int capacity) {
                                    AM_ViewProperty::makeOnOff("canCopyPaste", &canCopyPaste, true),
                                    AM_ViewProperty::makeOnOff("canSave", &canSave, true)};
     int n = 0;
-    for (; n < 3 && n < capacity; ++n) out[n] = all[n];
+    for (; n < 3 && n < capacity; ++n)
+        out[n] = all[n];
     return n;
 }
 
 void AM_View_PresetSaver::writeProperties(std::FILE* file) {
     AM_ViewControl::writeProperties(file);
     if (file && clientPane)
-        std::fprintf(file, "\nPROPERTY control='%s' name='clientpane' id='1' value='%s'", name, clientPane->getName());
+        std::fprintf(file, "\nPROPERTY control='%s' name='clientpane' id='1' value='%s'", name,
+                     clientPane->getName());
 }
 
 void AM_View_PresetSaver::readProperty(const char* propertyName, int32_t id, const char* value) {
@@ -184,7 +202,8 @@ void AM_View_PresetSaver::readProperty(const char* propertyName, int32_t id, con
     if (!propertyName || std::strcmp(propertyName, "clientpane") != 0) return;
     AM_Tree* top = viewMan ? viewMan->getRootControl() : nullptr;
     clientPane = top && value ? dynamic_cast<AM_ViewControl*>(top->findByName(value)) : nullptr;
-    if (!clientPane) AM_printMessage("%s wants clientpane %s, but it doesn't exist", name, value ? value : "");
+    if (!clientPane)
+        AM_printMessage("%s wants clientpane %s, but it doesn't exist", name, value ? value : "");
 }
 
 void AM_View_PresetSaver::buildEditMenu(float x, float y, bool open) {

@@ -33,8 +33,16 @@ public:
     // Menu items: the command is n * 65536 + 5.
     static constexpr uint32_t kCommandKind = 5;
     enum Item : uint32_t {
-        kSaveSettings = 1, kShowInExplorer = 2, kLoadModulePreset = 3, kCopy = 4, kPaste = 5, kTagPatch = 6,
-        kCloseTags = 7, kCopySettingsText = 8, kLoadSettingsText = 9, kFirstFormat = 20
+        kSaveSettings = 1,
+        kShowInExplorer = 2,
+        kLoadModulePreset = 3,
+        kCopy = 4,
+        kPaste = 5,
+        kTagPatch = 6,
+        kCloseTags = 7,
+        kCopySettingsText = 8,
+        kLoadSettingsText = 9,
+        kFirstFormat = 20
     };
     static constexpr uint32_t commandOf(uint32_t n) { return n * 65536u + kCommandKind; }
     // The edit-mode command that attaches the client pane (low 16 bits).
@@ -89,7 +97,8 @@ public:
     void setPortValue(int32_t port, const void* value) override;
     bool mouseDown(float x, float y, uint32_t modifiers) override;
     void mouseWheel(float x, float y, uint32_t modifiers, float step) override;
-    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                           void* pointer) override;
     void buildEditMenu(float x, float y, bool open) override;
     void paint(AM_Context& context) override;
     void writeProperties(std::FILE* file) override;
@@ -101,7 +110,9 @@ public:
     // The feedback of a drag; refused ("Not Allowed", effect 0) unless exactly one usable preset
     // file of one compatible item is dragged with the copy effect allowed.
     AM_ClipboardDropInfo getDropFeedback(AM_DragDrop::Session& session);
-    void dragEnter(AM_DragDrop::Session& session) override { session.getCore().currentDropInfo = AM_ClipboardDropInfo{}; }
+    void dragEnter(AM_DragDrop::Session& session) override {
+        session.getCore().currentDropInfo = AM_ClipboardDropInfo{};
+    }
     void dragOver(AM_DragDrop::Session& session) override;
     void dragLeave(AM_DragDrop::Session& session) override { (void)session; }
     bool drop(AM_DragDrop::Session& session) override;

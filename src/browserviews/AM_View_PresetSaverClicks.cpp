@@ -31,7 +31,9 @@ AM_ViewControl* saverDescendant(AM_IViewMan* viewMan, const char* controlName) {
     return top ? dynamic_cast<AM_ViewControl*>(top->findByName(controlName)) : nullptr;
 }
 
-void saverSeparator(AM_IViewMan* viewMan) { viewMan->addMenuItem(0, 0, "-", nullptr, AM_ViewMenuItem::kSeparator); }
+void saverSeparator(AM_IViewMan* viewMan) {
+    viewMan->addMenuItem(0, 0, "-", nullptr, AM_ViewMenuItem::kSeparator);
+}
 
 } // namespace
 
@@ -45,13 +47,14 @@ const char* AM_View_PresetSaver::productName() const {
 bool AM_View_PresetSaver::mouseDown(float x, float y, uint32_t modifiers) {
     if (!viewMan) return false;
     if (!ports[kPortPreset].parameter) return wholeSoundClick(x, y, modifiers);
-    if (!(modifiers & kSecondary) && openBrowser && saverDescendant(viewMan, "_PresetFolders")) return openBrowserPane();
+    if (!(modifiers & kSecondary) && openBrowser && saverDescendant(viewMan, "_PresetFolders"))
+        return openBrowserPane();
     return openModuleMenu(x, y);
 }
 
 bool AM_View_PresetSaver::openBrowserPane() {
-    const std::string shown = presetKind() == AM_IModulePresetList::kKindTuning ? listName
-                                                                                 : ports[kPortPreset].parameter->longName;
+    const std::string shown =
+        presetKind() == AM_IModulePresetList::kKindTuning ? listName : ports[kPortPreset].parameter->longName;
     if (auto* folders = dynamic_cast<AM_View_PresetManager*>(saverDescendant(viewMan, "_PresetFolders"))) {
         folders->setListName(shown);
         folders->bindList();
@@ -64,18 +67,23 @@ bool AM_View_PresetSaver::openBrowserPane() {
         // The selector names this saver by its control name: a saver that is gone is simply not found.
         AM_IViewMan* manager = viewMan;
         const std::string saverName = name;
-        selector->setCompanion([manager, saverName](const std::string& text) {
-            if (auto* saver = dynamic_cast<AM_View_PresetSaver*>(saverDescendant(manager, saverName.c_str())))
-                saver->setPresetNameText(text);
-        }, this);
+        selector->setCompanion(
+            [manager, saverName](const std::string& text) {
+                if (auto* saver =
+                        dynamic_cast<AM_View_PresetSaver*>(saverDescendant(manager, saverName.c_str())))
+                    saver->setPresetNameText(text);
+            },
+            this);
         selector->setList(selector->findList());
         selector->invalidate();
     }
     if (AM_ViewControl* type = saverDescendant(viewMan, "_PresetType")) type->setText(listName.c_str());
     if (clientPane) {
         const bool visible = clientPane->isVisible(false);
-        if (!visible) clientPane->setVisible(true, kAllLayers, false);
-        else if (companionWasThis) clientPane->setVisible(false, kAllLayers, false);
+        if (!visible)
+            clientPane->setVisible(true, kAllLayers, false);
+        else if (companionWasThis)
+            clientPane->setVisible(false, kAllLayers, false);
         clientPane->invalidate();
     }
     return false;
@@ -86,14 +94,16 @@ bool AM_View_PresetSaver::openModuleMenu(float x, float y) {
     viewMan->createMainMenu(this, x, y, 0);
     if (canCopyPaste) {
         viewMan->addMenuItem(0, commandOf(kCopy), "Copy", nullptr, 0);
-        viewMan->addMenuItem(0, commandOf(kPaste), "Paste", nullptr, canPaste() ? 0 : AM_ViewMenuItem::kDisabled);
+        viewMan->addMenuItem(0, commandOf(kPaste), "Paste", nullptr,
+                             canPaste() ? 0 : AM_ViewMenuItem::kDisabled);
     }
     if (kind != AM_IModulePresetList::kKindTuning && canSave) {
         char title[128];
         std::snprintf(title, sizeof title, "Save %s Settings", ports[kPortPreset].parameter->longName);
         viewMan->addMenuItem(0, commandOf(kSaveSettings), title, nullptr, 0);
     }
-    if (!listName.empty()) viewMan->addMenuItem(0, commandOf(kShowInExplorer), "Show in Explorer", nullptr, 0);
+    if (!listName.empty())
+        viewMan->addMenuItem(0, commandOf(kShowInExplorer), "Show in Explorer", nullptr, 0);
     if (ModulePresetList* list = findList()) {
         // New files on disk show at once.
         list->refreshList(true);
@@ -124,15 +134,18 @@ bool AM_View_PresetSaver::wholeSoundClick(float x, float y, uint32_t modifiers) 
     if (modifiers & kAlt) {
         if (databaseReady(list)) list->savePreset(list->currentName(), true, false, nullptr);
         if (ModulePresetList* again = findList()) {
-            if (modifiers & kControl) again->loadPreviousPreset();
-            else if (modifiers & kShift) again->loadNextPreset();
+            if (modifiers & kControl)
+                again->loadPreviousPreset();
+            else if (modifiers & kShift)
+                again->loadNextPreset();
         }
         return false;
     }
     if (!databaseReady(list)) return false;
     const std::string path = list->makeSavePath(list->currentName());
     if (auto* window = dynamic_cast<AM_AGG_ViewMan*>(viewMan))
-        window->showSavePresetDialog("Presets", path.c_str(), static_cast<std::intptr_t>(list->nameLengthLimit()));
+        window->showSavePresetDialog("Presets", path.c_str(),
+                                     static_cast<std::intptr_t>(list->nameLengthLimit()));
     return false;
 }
 
@@ -164,14 +177,17 @@ bool AM_View_PresetSaver::openFormatMenu(float x, float y) {
         saverSeparator(viewMan);
         const bool ready = databaseReady(findList());
         if (tags->isVisible(false))
-            viewMan->addMenuItem(0, commandOf(kCloseTags), "Close Tags", nullptr, ready ? 0 : AM_ViewMenuItem::kDisabled);
+            viewMan->addMenuItem(0, commandOf(kCloseTags), "Close Tags", nullptr,
+                                 ready ? 0 : AM_ViewMenuItem::kDisabled);
         else
-            viewMan->addMenuItem(0, commandOf(kTagPatch), "Tag this Patch", nullptr, ready ? 0 : AM_ViewMenuItem::kDisabled);
+            viewMan->addMenuItem(0, commandOf(kTagPatch), "Tag this Patch", nullptr,
+                                 ready ? 0 : AM_ViewMenuItem::kDisabled);
     }
     if (std::strcmp(productName(), kSettingsModule) == 0) {
         auto* manager = dynamic_cast<AM_ViewMan*>(viewMan);
         const bool offered = manager && manager->getClipboardKinds().count(kSettingsTextKind) != 0;
-        viewMan->addMenuItem(0, commandOf(kCopySettingsText), "Copy current settings to clipboard", nullptr, 0);
+        viewMan->addMenuItem(0, commandOf(kCopySettingsText), "Copy current settings to clipboard", nullptr,
+                             0);
         viewMan->addMenuItem(0, commandOf(kLoadSettingsText), "Load settings from clipboard", nullptr,
                              offered ? 0 : AM_ViewMenuItem::kDisabled);
     }
@@ -181,7 +197,8 @@ bool AM_View_PresetSaver::openFormatMenu(float x, float y) {
 
 // ---------------------------------------------------------------- commands
 
-bool AM_View_PresetSaver::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) {
+bool AM_View_PresetSaver::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                                            void* pointer) {
     if (!chosen) return true;
     const uint32_t low = item & 0xFFFFu, n = item >> 16;
     if (mode == kEditMenuContext && low == kAttachPaneCommand) {
@@ -194,16 +211,35 @@ bool AM_View_PresetSaver::handleEditCommand(float x, float y, int32_t mode, bool
     if (mode == kEditMenuContext || low != kCommandKind)
         return AM_ViewControl::handleEditCommand(x, y, mode, chosen, item, pointer);
     switch (n) {
-    case kSaveSettings: saveModuleSettings(); return true;
-    case kShowInExplorer: showInExplorer(); return true;
-    case kLoadModulePreset: loadModulePreset(pointer); return true;
-    case kCopy: copy(); return true;
-    case kPaste: paste(); return true;
-    case kTagPatch: showTagPane(true); return true;
-    case kCloseTags: showTagPane(false); return true;
-    case kCopySettingsText: copySettingsText(); return true;
-    case kLoadSettingsText: loadSettingsText(); return true;
-    default: break;
+    case kSaveSettings:
+        saveModuleSettings();
+        return true;
+    case kShowInExplorer:
+        showInExplorer();
+        return true;
+    case kLoadModulePreset:
+        loadModulePreset(pointer);
+        return true;
+    case kCopy:
+        copy();
+        return true;
+    case kPaste:
+        paste();
+        return true;
+    case kTagPatch:
+        showTagPane(true);
+        return true;
+    case kCloseTags:
+        showTagPane(false);
+        return true;
+    case kCopySettingsText:
+        copySettingsText();
+        return true;
+    case kLoadSettingsText:
+        loadSettingsText();
+        return true;
+    default:
+        break;
     }
     if (n >= kFirstFormat) {
         chooseFormat(n, pointer);
@@ -214,8 +250,9 @@ bool AM_View_PresetSaver::handleEditCommand(float x, float y, int32_t mode, bool
 
 void AM_View_PresetSaver::chooseFormat(uint32_t n, const void* pointer) {
     const std::size_t i = n - kFirstFormat;
-    const bool carried = !formatMenuValues.empty() && pointer >= static_cast<const void*>(formatMenuValues.data()) &&
-                         pointer < static_cast<const void*>(formatMenuValues.data() + formatMenuValues.size());
+    const bool carried =
+        !formatMenuValues.empty() && pointer >= static_cast<const void*>(formatMenuValues.data()) &&
+        pointer < static_cast<const void*>(formatMenuValues.data() + formatMenuValues.size());
     if (!carried && i >= formatMenuValues.size()) {
         AM_printMessage("menuCommand_FirstFormat -> %d not offered", static_cast<int>(i));
         return;

@@ -99,8 +99,8 @@ bool AM_View_PresetSaver::loadSettingsText() {
     }
     if (!vi) return false;
     const std::size_t lineEnd = text->find('\n', prefix.size());
-    std::string presetName = text->substr(prefix.size(), lineEnd == std::string::npos ? std::string::npos
-                                                                                       : lineEnd - prefix.size());
+    std::string presetName = text->substr(
+        prefix.size(), lineEnd == std::string::npos ? std::string::npos : lineEnd - prefix.size());
     if (presetName.size() > kProgramNameLimit) presetName.resize(kProgramNameLimit);
     vi->presentPresetChanged();
     vi->externSetPresetName(presetName.c_str());
@@ -118,18 +118,25 @@ AM_ClipboardDropInfo AM_View_PresetSaver::getDropFeedback(AM_DragDrop::Session& 
     std::unique_ptr<PresetViewDrag> drag = list && dragOf ? dragOf(session) : nullptr;
     if (!drag) return info;
     const AM_Clipboard::ListIdentity identity = list->clipboardIdentity();
-    const std::vector<std::filesystem::path> usable =
-        drag->content.collectEntriesForList(AM_Clipboard::Query::ofKinds(list->supportedClipboardTypes()), &identity);
+    const std::vector<std::filesystem::path> usable = drag->content.collectEntriesForList(
+        AM_Clipboard::Query::ofKinds(list->supportedClipboardTypes()), &identity);
     AM_DragDrop::SessionCore& core = session.getCore();
     if (usable.size() != 1 || drag->content.items.size() != 1 ||
         drag->content.items.front().checkProductCompatibility(identity) != 0)
         return info;
     if (!(core.allowedEffects & AM_DropEffect::kCopy)) return info;
     switch (list->kind()) {
-    case 0: info.message = "Load Preset %1"; break;
-    case AM_IModulePresetList::kKindTuning: info.message = "Load Tune File %1"; break;
-    case AM_IModulePresetList::kKindModule: info.message = "Load " + listName + " Preset %1"; break;
-    default: throw std::runtime_error("unsupported type");
+    case 0:
+        info.message = "Load Preset %1";
+        break;
+    case AM_IModulePresetList::kKindTuning:
+        info.message = "Load Tune File %1";
+        break;
+    case AM_IModulePresetList::kKindModule:
+        info.message = "Load " + listName + " Preset %1";
+        break;
+    default:
+        throw std::runtime_error("unsupported type");
     }
     const std::u8string path = usable.front().u8string();
     info.insert.assign(path.begin(), path.end());

@@ -1,18 +1,18 @@
 #include "browserviews/AM_View_PresetSelector.h"
 
-#include "gui/AM_EditMenu.h"
 #include "browser/ModulePresetList.h"
 #include "foundation/AM_Log.h"
 #include "foundation/AM_Utf8.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
+#include "gui/AM_EditMenu.h"
 #include "gui/AM_IModulePresetList.h"
 #include "gui/AM_ViewMan.h"
 #include "gui/AM_ViewPreferenceItem.h"
+#include "gui/AM_View_Interface.h"
 #include "guibase/AM_MessagePayload.h"
 #include "guibase/AM_ViewProperty.h"
-#include "gui/AM_View_Interface.h"
 #include "params/ParameterInfo.h"
 #include "presetdb/AM_PresetDatabase.h"
 #include "presetdb/AM_PresetDatabaseImpl.h"
@@ -25,12 +25,30 @@
 
 namespace {
 
-constexpr char kSelectorColourNames[AM_View_PresetSelector::kColourCount][32] = {
-    "PresetSelectorBackground", "Text", "HiliteBack", "HiliteText", "ScrollBorder", "ScrollBar", "FavText",
-    "FavHiliteText", "FavBack", "FavHiliteBack", "JunkText", "JunkHiliteText", "JunkBack", "JunkHiliteBack"};
-constexpr char kSelectorGraphicNames[AM_View_PresetSelector::kGraphicCount][32] = {
-    "PresetSelectorBackground", "JunkIcon", "FavIcon1", "FavIcon2", "FavIcon3",
-    "FavIcon4", "FavIcon5", "FavIcon6", "FavIcon7", "FavIcon8"};
+constexpr char kSelectorColourNames[AM_View_PresetSelector::kColourCount][32] = {"PresetSelectorBackground",
+                                                                                 "Text",
+                                                                                 "HiliteBack",
+                                                                                 "HiliteText",
+                                                                                 "ScrollBorder",
+                                                                                 "ScrollBar",
+                                                                                 "FavText",
+                                                                                 "FavHiliteText",
+                                                                                 "FavBack",
+                                                                                 "FavHiliteBack",
+                                                                                 "JunkText",
+                                                                                 "JunkHiliteText",
+                                                                                 "JunkBack",
+                                                                                 "JunkHiliteBack"};
+constexpr char kSelectorGraphicNames[AM_View_PresetSelector::kGraphicCount][32] = {"PresetSelectorBackground",
+                                                                                   "JunkIcon",
+                                                                                   "FavIcon1",
+                                                                                   "FavIcon2",
+                                                                                   "FavIcon3",
+                                                                                   "FavIcon4",
+                                                                                   "FavIcon5",
+                                                                                   "FavIcon6",
+                                                                                   "FavIcon7",
+                                                                                   "FavIcon8"};
 constexpr int32_t kMPresetTypes[] = {0, 1, 2, 3, 5};
 constexpr AM_ViewPortDescriptor kSelectorPorts[1] = {{0, "MPreset", 5, kMPresetTypes}};
 constexpr char kScrollTypeNames[][AM_ViewProperty::kChoiceNameSize] = {"vertical", "horizontal", "auto", ""};
@@ -46,14 +64,16 @@ const AM_ViewPreferenceItem kScrollHorizontalPreference = [] {
     return item;
 }();
 
-int ceilDiv(int a, int b) { return b > 0 ? (a + b - 1) / b : 0; }
+int ceilDiv(int a, int b) {
+    return b > 0 ? (a + b - 1) / b : 0;
+}
 
 } // namespace
 
 AM_View_PresetSelector::AM_View_PresetSelector(AM_IViewMan* manager, const AM_Rect& rect)
     : AM_ViewControl(manager, rect), ResizeSetable(kFixed, kFixed, 100.0f, 100.0f) {
-    setupColoursAndGraphics(0, 1, kSelectorPorts, 0, nullptr, kColourCount, kSelectorColourNames, kGraphicCount,
-                            kSelectorGraphicNames, false);
+    setupColoursAndGraphics(0, 1, kSelectorPorts, 0, nullptr, kColourCount, kSelectorColourNames,
+                            kGraphicCount, kSelectorGraphicNames, false);
     if (!colours[kText] && viewMan) colours[kText] = viewMan->findColour("black");
     setFactory(&create);
     setInstanceName(kTypeName);
@@ -62,20 +82,28 @@ AM_View_PresetSelector::AM_View_PresetSelector(AM_IViewMan* manager, const AM_Re
 
 AM_View_PresetSelector::~AM_View_PresetSelector() = default;
 
-AM_GuiObject* AM_View_PresetSelector::create(AM_IViewMan* manager) { return new AM_View_PresetSelector(manager); }
+AM_GuiObject* AM_View_PresetSelector::create(AM_IViewMan* manager) {
+    return new AM_View_PresetSelector(manager);
+}
 
 // ---------------------------------------------------------------- the list
 
-ModulePresetList* AM_View_PresetSelector::findList() const { return PresetViewText::findList(getViewInterface(), listName); }
+ModulePresetList* AM_View_PresetSelector::findList() const {
+    return PresetViewText::findList(getViewInterface(), listName);
+}
 
-bool AM_View_PresetSelector::databaseUsable() const { return PresetViewText::usable(PresetViewText::scanState(list)); }
+bool AM_View_PresetSelector::databaseUsable() const {
+    return PresetViewText::usable(PresetViewText::scanState(list));
+}
 
 bool AM_View_PresetSelector::databaseReady() const {
     const int state = PresetViewText::scanState(list);
     return state < 0 || state == 6;
 }
 
-int AM_View_PresetSelector::entryCount() const { return list ? static_cast<int>(list->entries().size()) : 0; }
+int AM_View_PresetSelector::entryCount() const {
+    return list ? static_cast<int>(list->entries().size()) : 0;
+}
 
 int32_t AM_View_PresetSelector::selectedInList() const {
     int32_t n = 0;
@@ -93,8 +121,10 @@ void AM_View_PresetSelector::setColumns(int32_t count) {
 
 void AM_View_PresetSelector::setScrollType(int32_t type) {
     scrollType = type;
-    if (type == kAuto) horizontal = columns == 1 ? 0 : 1;
-    else horizontal = type == kHorizontal ? 1 : 0;
+    if (type == kAuto)
+        horizontal = columns == 1 ? 0 : 1;
+    else
+        horizontal = type == kHorizontal ? 1 : 0;
 }
 
 // ---------------------------------------------------------------- painting
@@ -103,13 +133,16 @@ void AM_View_PresetSelector::paint(AM_Context& context) {
     paintState.clear();
     if (!list) return;
     context.setFontSize(label.size);
-    if (graphics[kBackgroundGraphic]) graphics[kBackgroundGraphic]->drawFrame(context, bounds, 0.0f, 0.0f, 1.0f);
+    if (graphics[kBackgroundGraphic])
+        graphics[kBackgroundGraphic]->drawFrame(context, bounds, 0.0f, 0.0f, 1.0f);
     if (colours[kBackground]) {
         context.setColour(colours[kBackground]);
         context.fillRect(bounds);
     }
-    if (colours[kText]) context.setColour(colours[kText]);
-    else context.setColourHex(0x000000FFu);
+    if (colours[kText])
+        context.setColour(colours[kText]);
+    else
+        context.setColourHex(0x000000FFu);
     if (!databaseUsable()) {
         paintState = "updating database...";
         context.drawText(paintState.c_str(), bounds, 1, true);
@@ -121,8 +154,10 @@ void AM_View_PresetSelector::paint(AM_Context& context) {
         return;
     }
     paintState = "rows";
-    if (horizontal) paintHorizontal(context);
-    else paintVertical(context);
+    if (horizontal)
+        paintHorizontal(context);
+    else
+        paintVertical(context);
 }
 
 void AM_View_PresetSelector::paintCell(AM_Context& context, const AM_Rect& row, float width,
@@ -135,8 +170,10 @@ void AM_View_PresetSelector::paintCell(AM_Context& context, const AM_Rect& row, 
     };
     AM_Colour* back = pick(kFavBack, kJunkBack);
     if (selected) {
-        if (AM_Colour* c = pick(kFavHiliteBack, kJunkHiliteBack)) back = c;
-        else if (colours[kHiliteBack]) back = colours[kHiliteBack];
+        if (AM_Colour* c = pick(kFavHiliteBack, kJunkHiliteBack))
+            back = c;
+        else if (colours[kHiliteBack])
+            back = colours[kHiliteBack];
     }
     const AM_Rect fill{row.x, row.y + 3.0f, width, 14.0f};
     if (back) {
@@ -154,8 +191,10 @@ void AM_View_PresetSelector::paintCell(AM_Context& context, const AM_Rect& row, 
     } else if (AM_Colour* c = pick(kFavText, kJunkText)) {
         text = c;
     }
-    if (text) context.setColour(text);
-    else context.setColourHex(0x000000FFu);
+    if (text)
+        context.setColour(text);
+    else
+        context.setColourHex(0x000000FFu);
     const AM_Rect textRect{row.x + 16.0f, row.y, width - 16.0f, kRowHeight};
     if (!horizontal) {
         context.pushClipRect();
@@ -187,17 +226,22 @@ void AM_View_PresetSelector::paintVertical(AM_Context& context) {
             const float y = top + kRowHeight * static_cast<float>(row);
             if (!(y > bounds.y - 8.0f && y < bounds.y + bounds.height - 8.0f)) continue;
             const PresetListItem& entry = entries[static_cast<std::size_t>(index)];
-            paintCell(context, {bounds.x + static_cast<float>(column * width), y, static_cast<float>(width), kRowHeight},
-                      static_cast<float>(width), entry, list->isSelected(&entry));
+            paintCell(
+                context,
+                {bounds.x + static_cast<float>(column * width), y, static_cast<float>(width), kRowHeight},
+                static_cast<float>(width), entry, list->isSelected(&entry));
         }
     }
     if (visibleRows < rowsTotal) {
-        track = {bounds.x + static_cast<float>(columns * width) + 2.5f, bounds.y + 2.5f, 11.0f, bounds.height - 5.0f};
+        track = {bounds.x + static_cast<float>(columns * width) + 2.5f, bounds.y + 2.5f, 11.0f,
+                 bounds.height - 5.0f};
         if (colours[kScrollBorder]) context.setColour(colours[kScrollBorder]);
         context.strokeRect(track, 1.0f);
-        const float thumbHeight = static_cast<float>(visibleRows) / static_cast<float>(rowsTotal) * (track.height - 1.0f);
+        const float thumbHeight =
+            static_cast<float>(visibleRows) / static_cast<float>(rowsTotal) * (track.height - 1.0f);
         scrollStep = (track.height - 1.0f - thumbHeight) / static_cast<float>(rowsTotal - visibleRows);
-        thumb = {track.x + 0.5f, track.y + 0.5f + static_cast<float>(scrollPos) * scrollStep, 10.0f, thumbHeight};
+        thumb = {track.x + 0.5f, track.y + 0.5f + static_cast<float>(scrollPos) * scrollStep, 10.0f,
+                 thumbHeight};
         if (colours[kScrollBar]) context.setColour(colours[kScrollBar]);
         context.fillRect(thumb);
     } else {
@@ -262,7 +306,7 @@ int AM_View_PresetSelector::hitTest(float x, float y) const {
     if (horizontal) {
         if (visibleRows <= 0 || bounds.width <= 0.0f) return -1;
         const int column = static_cast<int>(static_cast<float>(columns) * (x - bounds.x) / bounds.width +
-                                             static_cast<float>(scrollPos));
+                                            static_cast<float>(scrollPos));
         index = column * visibleRows + static_cast<int>((y - bounds.y) / rowHeight);
     } else {
         float usable = bounds.width;
@@ -270,8 +314,8 @@ int AM_View_PresetSelector::hitTest(float x, float y) const {
         const int width = static_cast<int>(usable) / columns;
         if (x > bounds.x + usable || width <= 0) return -1;
         const int perColumn = std::max(ceilDiv(n, columns), static_cast<int>(bounds.height / kRowHeight));
-        index = static_cast<int>((y - bounds.y) / kRowHeight) + perColumn * static_cast<int>((x - bounds.x) / static_cast<float>(width)) +
-                scrollPos;
+        index = static_cast<int>((y - bounds.y) / kRowHeight) +
+                perColumn * static_cast<int>((x - bounds.x) / static_cast<float>(width)) + scrollPos;
     }
     return index >= 0 && index < n ? index : -1;
 }
@@ -358,8 +402,10 @@ void AM_View_PresetSelector::scrollToIndex(int index) {
     const int perColumn = std::max(ceilDiv(entryCount(), columns), fit);
     if (perColumn <= 0) return;
     const int row = index % perColumn;
-    if (row >= scrollPos + visibleRows) scrollPos = row - visibleRows + 1;
-    else if (row < scrollPos) scrollPos = row;
+    if (row >= scrollPos + visibleRows)
+        scrollPos = row - visibleRows + 1;
+    else if (row < scrollPos)
+        scrollPos = row;
 }
 
 // ---------------------------------------------------------------- mouse and keys
@@ -395,7 +441,8 @@ bool AM_View_PresetSelector::mouseDown(float x, float y, uint32_t modifiers) {
     if (modifiers & kContext) {
         AM_Menu::Menu menu = buildContextMenu(x, y, modifiers, hitEntry);
         auto* manager = dynamic_cast<AM_ViewMan*>(viewMan);
-        return manager ? manager->openMenu(x, y, modifiers & kControl ? AM_Menu::kShowAlternates : 0, std::move(menu))
+        return manager ? manager->openMenu(x, y, modifiers & kControl ? AM_Menu::kShowAlternates : 0,
+                                           std::move(menu))
                        : false;
     }
     if (index < 0) {
@@ -417,8 +464,10 @@ bool AM_View_PresetSelector::clickEntry(int index, uint32_t modifiers) {
             setCompanionName(name);
         }
     } else if (command) {
-        if (list->isSelected(&clicked)) list->removeFromSelection(&clicked, true);
-        else list->addToSelection(&clicked, true);
+        if (list->isSelected(&clicked))
+            list->removeFromSelection(&clicked, true);
+        else
+            list->addToSelection(&clicked, true);
     } else {
         selectRange(clicked);
         list->sendMessage(PresetListMessage::kSelectionChanged, 0, list);
@@ -473,8 +522,10 @@ void AM_View_PresetSelector::selectRange(const PresetListItem& clicked) {
 bool AM_View_PresetSelector::handleValueKey(int32_t key, uint32_t modifiers) {
     if (!list || !databaseUsable()) return false;
     if (key == kKeyUp || key == kKeyDown) {
-        if (key == kKeyUp) list->loadPreviousPreset();
-        else list->loadNextPreset();
+        if (key == kKeyUp)
+            list->loadPreviousPreset();
+        else
+            list->loadNextPreset();
         updateVisibleRows();
         makeCurrentPresetVisible();
         setCompanionName(list->currentName());
@@ -487,8 +538,10 @@ bool AM_View_PresetSelector::handleValueKey(int32_t key, uint32_t modifiers) {
         const int target = key == kKeyLeft ? index - visibleRows : index + visibleRows;
         if (target < 0 || target >= entryCount()) return false;
         list->loadPreset(list->entries()[static_cast<std::size_t>(target)]);
-        if (target < scrollPos * visibleRows) --scrollPos;
-        else if (target >= (columns + scrollPos) * visibleRows) ++scrollPos;
+        if (target < scrollPos * visibleRows)
+            --scrollPos;
+        else if (target >= (columns + scrollPos) * visibleRows)
+            ++scrollPos;
         setCompanionName(list->currentName());
         invalidate();
         return true;
@@ -567,7 +620,9 @@ void AM_View_PresetSelector::writeProperties(std::FILE* file) {
     label.write(file, name, "mLabelText");
     std::fprintf(file, "\nPROPERTY control='%s' name='Columns' id='1' value='%d'", name, columns);
     std::fprintf(file, "\nPROPERTY control='%s' name='ScrollType' id='1' value='%s'", name,
-                 scrollType == kHorizontal ? "horizontal" : scrollType == kAuto ? "auto" : "vertical");
+                 scrollType == kHorizontal ? "horizontal"
+                 : scrollType == kAuto     ? "auto"
+                                           : "vertical");
 }
 
 void AM_View_PresetSelector::readProperty(const char* propertyName, int32_t id, const char* value) {
@@ -581,15 +636,19 @@ void AM_View_PresetSelector::readProperty(const char* propertyName, int32_t id, 
         setColumns(count);
         setScrollType(scrollType);
     } else if (key == "ScrollType") {
-        if (std::strcmp(text, "horizontal") == 0) setScrollType(kHorizontal);
-        else if (std::strcmp(text, "vertical") == 0) setScrollType(kVertical);
-        else if (std::strcmp(text, "auto") == 0) setScrollType(kAuto);
+        if (std::strcmp(text, "horizontal") == 0)
+            setScrollType(kHorizontal);
+        else if (std::strcmp(text, "vertical") == 0)
+            setScrollType(kVertical);
+        else if (std::strcmp(text, "auto") == 0)
+            setScrollType(kAuto);
     } else {
         AM_ViewControl::readProperty(propertyName, id, value);
     }
 }
 
-AM_ViewControl* AM_View_PresetSelector::cloneChildren(bool withSiblings, AM_ViewControl* newParent, float dx, float dy) {
+AM_ViewControl* AM_View_PresetSelector::cloneChildren(bool withSiblings, AM_ViewControl* newParent, float dx,
+                                                      float dy) {
     AM_ViewControl* clone = AM_ViewControl::cloneChildren(withSiblings, newParent, dx, dy);
     if (auto* selector = dynamic_cast<AM_View_PresetSelector*>(clone)) {
         label.copyLook(selector->label);
@@ -614,7 +673,8 @@ void AM_View_PresetSelector::connectParameterPort(int port, const ParameterInfo*
         const std::string type = PresetViewText::typeNameOf(info->shortName);
         if (AM_View_Interface* vi = getViewInterface()) {
             if (!vi->findPresetList(listName.c_str()))
-                vi->addModulePresetList(listName.c_str(), type.c_str(), 2, static_cast<std::uint64_t>(info->maxValue));
+                vi->addModulePresetList(listName.c_str(), type.c_str(), 2,
+                                        static_cast<std::uint64_t>(info->maxValue));
         }
         list = findList();
     }
@@ -657,8 +717,10 @@ void AM_View_PresetSelector::receiveMessage(AM_Object* sender, int32_t kind, int
                 const int rows = ceilDiv(n, columns);
                 int fit = static_cast<int>(bounds.height / kRowHeight);
                 if (scrollType == kAuto) --fit;
-                if (rows < fit) scrollPos = 0;
-                else if (rows < scrollPos + visibleRows - 1) scrollPos = rows - fit;
+                if (rows < fit)
+                    scrollPos = 0;
+                else if (rows < scrollPos + visibleRows - 1)
+                    scrollPos = rows - fit;
             } else if (n <= (scrollPos + columns) * visibleRows) {
                 scrollPos = std::max(0, n / visibleRows - columns + 1);
             }

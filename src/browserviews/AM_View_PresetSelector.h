@@ -9,14 +9,14 @@
 // Threads: editor thread only; the list's broadcasts arrive inside its own calls.
 #pragma once
 
-#include "controls/PresetViewDrag.h"
 #include "browserviews/PresetViewText.h"
+#include "controls/PresetViewDrag.h"
 #include "graphics/AM_Point.h"
 #include "gui/AM_DragReceiver.h"
-#include "gui/AM_ViewControl.h"
-#include "platform/AM_GuiClipboard.h"
-#include "layout/AM_LayoutResizePolicy.h"
 #include "gui/AM_Menu.h"
+#include "gui/AM_ViewControl.h"
+#include "layout/AM_LayoutResizePolicy.h"
+#include "platform/AM_GuiClipboard.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -37,8 +37,21 @@ public:
     static constexpr float kRowHeight = 16.0f;
     // Colour slots.
     enum Colour : int {
-        kBackground, kText, kHiliteBack, kHiliteText, kScrollBorder, kScrollBar, kFavText, kFavHiliteText,
-        kFavBack, kFavHiliteBack, kJunkText, kJunkHiliteText, kJunkBack, kJunkHiliteBack, kColourCount
+        kBackground,
+        kText,
+        kHiliteBack,
+        kHiliteText,
+        kScrollBorder,
+        kScrollBar,
+        kFavText,
+        kFavHiliteText,
+        kFavBack,
+        kFavHiliteBack,
+        kJunkText,
+        kJunkHiliteText,
+        kJunkBack,
+        kJunkHiliteBack,
+        kColourCount
     };
     enum Graphic : int { kBackgroundGraphic = 0, kJunkIcon = 1, kFirstFavIcon = 2, kGraphicCount = 10 };
     enum ScrollType : int32_t { kVertical = 0, kHorizontal = 1, kAuto = 2 };
@@ -109,7 +122,8 @@ public:
     // The drag items of the selection (or one zip file with Shift and Command at the press).
     void fillDragContent(AM_Clipboard::Content& content);
     // Writes the files into a new zip archive at zipPath, each under its own name.
-    static bool packSelection(const std::filesystem::path& zipPath, const std::vector<std::filesystem::path>& paths);
+    static bool packSelection(const std::filesystem::path& zipPath,
+                              const std::vector<std::filesystem::path>& paths);
     void dragEnded(const std::vector<std::filesystem::path>& paths, bool flag);
     bool getDropFeedback(PresetDropInfo& result, PresetViewDrag& drag);
     bool dropPresets(PresetViewDrag& drag);
@@ -138,7 +152,8 @@ public:
     void mouseDrag(float x, float y, uint32_t modifiers) override;
     void mouseWheel(float x, float y, uint32_t modifiers, float step) override;
     bool handleValueKey(int32_t key, uint32_t modifiers) override;
-    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                           void* pointer) override;
     void buildEditMenu(float x, float y, bool open) override;
     void paint(AM_Context& context) override;
     AM_ViewControl* cloneChildren(bool withSiblings, AM_ViewControl* newParent, float dx, float dy) override;
@@ -154,7 +169,8 @@ public:
 private:
     void paintVertical(AM_Context& context);
     void paintHorizontal(AM_Context& context);
-    void paintCell(AM_Context& context, const AM_Rect& row, float width, const PresetListItem& entry, bool selected);
+    void paintCell(AM_Context& context, const AM_Rect& row, float width, const PresetListItem& entry,
+                   bool selected);
     void clearSelectionAndBroadcast();
     bool clickEntry(int index, uint32_t modifiers);
     void selectRange(const PresetListItem& clicked);
@@ -189,7 +205,7 @@ private:
     std::string paintState;
     PresetViewDragOf dragOf = PresetViewDrags::fromSession;
     bool writingScript = false;
-    int32_t pendingInput = 0; // the kind of the open text input
+    int32_t pendingInput = 0;         // the kind of the open text input
     std::filesystem::path renamePath; // the preset being renamed
     std::function<void(const std::string&)> companion;
     const void* companionOwner = nullptr;

@@ -49,7 +49,8 @@ std::vector<PresetListItem*> entriesOf(ModulePresetList& list, const std::vector
     return out;
 }
 
-std::vector<const PresetListItem*> constEntriesOf(ModulePresetList& list, const std::vector<fs::path>& paths) {
+std::vector<const PresetListItem*> constEntriesOf(ModulePresetList& list,
+                                                  const std::vector<fs::path>& paths) {
     std::vector<const PresetListItem*> out;
     for (const fs::path& p : paths)
         if (const PresetListItem* e = list.findEntryByPath(p)) out.push_back(e);
@@ -60,7 +61,8 @@ std::vector<const PresetListItem*> constEntriesOf(ModulePresetList& list, const 
 bool inUserFolder(ModulePresetList& list, const PresetListItem& entry) {
     PresetFolder* user = list.fileFolderNamed("User");
     if (!user) return false;
-    PresetFolder* folder = list.rootFolder() ? list.rootFolder()->findByPath(entry.record().databaseFolder, true) : nullptr;
+    PresetFolder* folder =
+        list.rootFolder() ? list.rootFolder()->findByPath(entry.record().databaseFolder, true) : nullptr;
     for (PresetFolder* f = folder; f; f = f->parent())
         if (f == user) return true;
     return false;
@@ -76,20 +78,24 @@ std::vector<const PresetListItem*> AM_View_PresetSelector::menuTargets(const Pre
     return constEntriesOf(*list, list->selection());
 }
 
-AM_Menu::Menu AM_View_PresetSelector::buildContextMenu(float x, float y, uint32_t modifiers, const PresetListItem* entry) {
+AM_Menu::Menu AM_View_PresetSelector::buildContextMenu(float x, float y, uint32_t modifiers,
+                                                       const PresetListItem* entry) {
     (void)x, (void)y, (void)modifiers;
     AM_Menu::Menu menu;
     if (!list) return menu;
     menuEntry = entry;
-    if (auto* manager = dynamic_cast<AM_ViewMan*>(viewMan)) manager->draw(&bounds);
-    else invalidate();
+    if (auto* manager = dynamic_cast<AM_ViewMan*>(viewMan))
+        manager->draw(&bounds);
+    else
+        invalidate();
     menu.setCompletion([this](bool) {
         menuEntry = nullptr;
         invalidate();
     });
     ModulePresetList* model = list;
     std::vector<fs::path> targets;
-    for (const PresetListItem* t : menuTargets(entry)) targets.push_back(t->path());
+    for (const PresetListItem* t : menuTargets(entry))
+        targets.push_back(t->path());
     const fs::path entryPath = entry ? entry->path() : fs::path();
     AM_Presets::Database* db = model->sharedDatabase().get();
     const bool workAllowed = databaseWorkAllowed(*model);
@@ -111,10 +117,9 @@ AM_Menu::Menu AM_View_PresetSelector::buildContextMenu(float x, float y, uint32_
         }
         menu.addSeparator();
         const bool unjunk = mark == 0;
-        if (AM_Menu::Action* a = menu.addAction(unjunk ? "Unmark as Junk" : "Mark as Junk", graphics[kJunkIcon],
-                                                [model, targets, unjunk] {
-                                                    model->setMark(entriesOf(*model, targets), unjunk ? -1 : 0);
-                                                }))
+        if (AM_Menu::Action* a = menu.addAction(
+                unjunk ? "Unmark as Junk" : "Mark as Junk", graphics[kJunkIcon],
+                [model, targets, unjunk] { model->setMark(entriesOf(*model, targets), unjunk ? -1 : 0); }))
             a->setEnabled(e1);
         menu.addSeparator();
         if (AM_Menu::Action* a = menu.addAction("Show Junk", nullptr, [model] {
@@ -127,7 +132,8 @@ AM_Menu::Menu AM_View_PresetSelector::buildContextMenu(float x, float y, uint32_
         const std::string removal = folder ? folder->removeLabel() : std::string();
         if (folder && !removal.empty()) {
             if (AM_Menu::Action* a = menu.addAction(removal, nullptr, [model, targets] {
-                    if (PresetFolder* now = model->selectedFolder()) now->removeFromPresets(entriesOf(*model, targets));
+                    if (PresetFolder* now = model->selectedFolder())
+                        now->removeFromPresets(entriesOf(*model, targets));
                 }))
                 a->setEnabled(e1);
             menu.addSeparator();
@@ -137,7 +143,8 @@ AM_Menu::Menu AM_View_PresetSelector::buildContextMenu(float x, float y, uint32_
     const int32_t listed = selectedInList();
     if (AM_Menu::Action* a = menu.addAction("Select All", nullptr, [this, model] {
             model->clearSelection();
-            for (const PresetListItem& e : model->entries()) model->addToSelection(&e, false);
+            for (const PresetListItem& e : model->entries())
+                model->addToSelection(&e, false);
             model->sendMessage(PresetListMessage::kSelectionChanged, 0, model);
             invalidate();
         }))
@@ -161,17 +168,21 @@ AM_Menu::Menu AM_View_PresetSelector::buildContextMenu(float x, float y, uint32_
                 manager->requestTextInput(this, static_cast<int32_t>(kRenameBufferSize), renameBuffer,
                                           reinterpret_cast<void*>(static_cast<std::intptr_t>(kRenameKind)));
             else if (viewMan)
-                viewMan->beginTextInput(this, static_cast<int32_t>(kRenameBufferSize), renameBuffer, renameBuffer, 0);
+                viewMan->beginTextInput(this, static_cast<int32_t>(kRenameBufferSize), renameBuffer,
+                                        renameBuffer, 0);
         }))
         a->setEnabled(e2);
 
     bool outsideUser = false;
     for (const fs::path& t : targets)
-        if (const PresetListItem* e = model->findEntryByPath(t); e && !inUserFolder(*model, *e)) outsideUser = true;
-    const bool copyToUser = model->isMainList() && model->prefs()[PresetBrowserPrefs::kAlwaysSaveIntoUserFolder].value() &&
+        if (const PresetListItem* e = model->findEntryByPath(t); e && !inUserFolder(*model, *e))
+            outsideUser = true;
+    const bool copyToUser = model->isMainList() &&
+                            model->prefs()[PresetBrowserPrefs::kAlwaysSaveIntoUserFolder].value() &&
                             outsideUser;
-    if (AM_Menu::Action* a = menu.addAction(copyToUser ? "Copy to User Folder" : "Duplicate", nullptr,
-                                            [model, targets] { model->duplicatePresets(constEntriesOf(*model, targets)); }))
+    if (AM_Menu::Action* a =
+            menu.addAction(copyToUser ? "Copy to User Folder" : "Duplicate", nullptr,
+                           [model, targets] { model->duplicatePresets(constEntriesOf(*model, targets)); }))
         a->setEnabled(e2);
 
     fs::path reveal = entryPath;
@@ -179,7 +190,8 @@ AM_Menu::Menu AM_View_PresetSelector::buildContextMenu(float x, float y, uint32_
         const std::vector<const PresetListItem*> chosen = constEntriesOf(*model, model->selection());
         if (chosen.size() == 1) reveal = chosen.front()->path();
     }
-    if (AM_Menu::Action* a = menu.addAction("Show in Explorer", nullptr, [reveal] { AM_FilesystemSupport::revealInExplorer(reveal); })) {
+    if (AM_Menu::Action* a = menu.addAction("Show in Explorer", nullptr,
+                                            [reveal] { AM_FilesystemSupport::revealInExplorer(reveal); })) {
         a->setEnabled(!reveal.empty());
         const bool browserOk = listed == 1 && !dynamic_cast<PresetFileFolder*>(model->selectedFolder());
         auto browser = std::make_unique<AM_Menu::Action>("Show in Browser", nullptr, [this, model] {
@@ -206,8 +218,9 @@ AM_Menu::Menu AM_View_PresetSelector::buildContextMenu(float x, float y, uint32_
         vi->formatParameterValue(static_cast<int32_t>(format->ParamID), &value, text, sizeof text);
         const bool native = std::strcmp(text, "native") == 0;
         const bool vkp = entry && entry->record().extension == ".vkp";
-        if (AM_Menu::Action* a = menu.addAction(fmt::format("Convert to {}", text), nullptr,
-                                                [model, targets] { model->convertPresets(constEntriesOf(*model, targets)); }))
+        if (AM_Menu::Action* a =
+                menu.addAction(fmt::format("Convert to {}", text), nullptr,
+                               [model, targets] { model->convertPresets(constEntriesOf(*model, targets)); }))
             a->setEnabled(e2 && (native || vkp));
     }
     menu.addSeparator();
@@ -223,9 +236,11 @@ AM_Menu::Menu AM_View_PresetSelector::buildContextMenu(float x, float y, uint32_
     bool pasteOk = false;
     if (pasted) {
         const uint32_t flags = model->pasteInfo(pasteFolder, *pasted).flags;
-        pasteOk = (flags & (ModulePresetList::PasteInfo::HasPackedFolders | ModulePresetList::PasteInfo::HasOtherItems)) != 0;
+        pasteOk = (flags & (ModulePresetList::PasteInfo::HasPackedFolders |
+                            ModulePresetList::PasteInfo::HasOtherItems)) != 0;
     }
-    auto shared = std::make_shared<AM_Clipboard::Content>(pasted ? std::move(*pasted) : AM_Clipboard::Content());
+    auto shared =
+        std::make_shared<AM_Clipboard::Content>(pasted ? std::move(*pasted) : AM_Clipboard::Content());
     if (AM_Menu::Action* a = menu.addAction("Paste", nullptr, [model, pasteFolder, shared] {
             model->pasteFromClipboard(pasteFolder, *shared);
         }))
@@ -249,8 +264,10 @@ AM_Menu::Menu AM_View_PresetSelector::buildContextMenu(float x, float y, uint32_
                     model->setCurrentPreset(model->currentName(), model->currentExtension(), std::nullopt);
                 database->impl().removePresetInTransaction(id, false);
             }
-            if (database) database->impl().notifyFolderContentChanged(nullptr);
-            else model->broadcastFolderContentChanged();
+            if (database)
+                database->impl().notifyFolderContentChanged(nullptr);
+            else
+                model->broadcastFolderContentChanged();
             model->notifyFoldersChanged();
         }))
         a->setEnabled(e2);
@@ -259,9 +276,13 @@ AM_Menu::Menu AM_View_PresetSelector::buildContextMenu(float x, float y, uint32_
 
 // ---------------------------------------------------------------- drag out
 
-std::string AM_View_PresetSelector::sourceName() const { return list ? list->typeName() : std::string(); }
+std::string AM_View_PresetSelector::sourceName() const {
+    return list ? list->typeName() : std::string();
+}
 
-std::string AM_View_PresetSelector::getSourceListName() const { return list ? list->listName() : std::string(); }
+std::string AM_View_PresetSelector::getSourceListName() const {
+    return list ? list->listName() : std::string();
+}
 
 bool AM_View_PresetSelector::packSelection(const fs::path& zipPath, const std::vector<fs::path>& paths) {
     AM_FileArchive::ZIP::Writer writer(".zip");
@@ -275,7 +296,8 @@ bool AM_View_PresetSelector::packSelection(const fs::path& zipPath, const std::v
         if (names.count(name)) {
             // Two presets of one name from different folders: the second is kept under a number.
             const std::string stem = path.stem().string(), extension = path.extension().string();
-            for (int n = 2; names.count(name); ++n) name = fmt::format("{} {}{}", stem, n, extension);
+            for (int n = 2; names.count(name); ++n)
+                name = fmt::format("{} {}{}", stem, n, extension);
             selectorLog("zip archive '{}': '{}' added as '{}'", zipPath.string(), path.string(), name);
         }
         AM_FileView::View view = AM_FileView::open(path);
@@ -300,13 +322,15 @@ void AM_View_PresetSelector::fillDragContent(AM_Clipboard::Content& content) {
     if ((dragModifiers & kShift) && (dragModifiers & kCommand)) {
         AM_Clipboard::Item item;
         ModulePresetList* model = list;
-        item.addProvider([model](const AM_Clipboard::Item&, const fs::path& folder) -> std::optional<fs::path> {
-            std::optional<fs::path> target = AM_STD::uniquePath(folder, "Presets.zip", [](int n) {
-                return fmt::format("{} {}{}", "Presets", n, ".zip");
-            });
-            if (!target || !packSelection(*target, model->selection())) return std::nullopt;
-            return target;
-        }, PresetFileKind::kPackedFolder);
+        item.addProvider(
+            [model](const AM_Clipboard::Item&, const fs::path& folder) -> std::optional<fs::path> {
+                std::optional<fs::path> target = AM_STD::uniquePath(folder, "Presets.zip", [](int n) {
+                    return fmt::format("{} {}{}", "Presets", n, ".zip");
+                });
+                if (!target || !packSelection(*target, model->selection())) return std::nullopt;
+                return target;
+            },
+            PresetFileKind::kPackedFolder);
         item.addProductEntries(identity);
         item.setUserData("DropSource", std::int64_t{2});
         item.setUserData("DropName", std::string("Presets.zip"));
@@ -324,9 +348,14 @@ void AM_View_PresetSelector::fillDragContent(AM_Clipboard::Content& content) {
             kind = found ? found : PresetFileKind::kPatch;
             break;
         }
-        case 2: kind = PresetFileKind::kModulePreset; break;
-        case 4: kind = PresetFileKind::kTuning; break;
-        default: throw std::runtime_error("unsupported type");
+        case 2:
+            kind = PresetFileKind::kModulePreset;
+            break;
+        case 4:
+            kind = PresetFileKind::kTuning;
+            break;
+        default:
+            throw std::runtime_error("unsupported type");
         }
         AM_Clipboard::Item item(entry->path(), kind);
         item.addProductEntries(identity);
@@ -383,8 +412,9 @@ bool AM_View_PresetSelector::dropPresets(PresetViewDrag& drag) {
         const int index = list->indexOfFile(fs::path(p)).second;
         if (index < 0) continue;
         if (first < 0) first = index;
-        if (horizontal) visible |= visibleRows > 0 && index >= scrollPos * visibleRows &&
-                                   index <= (scrollPos + columns) * visibleRows - 1;
+        if (horizontal)
+            visible |= visibleRows > 0 && index >= scrollPos * visibleRows &&
+                       index <= (scrollPos + columns) * visibleRows - 1;
         else {
             const int perColumn = std::max(1, (entryCount() + columns - 1) / columns);
             const int row = index % perColumn;
@@ -392,8 +422,11 @@ bool AM_View_PresetSelector::dropPresets(PresetViewDrag& drag) {
         }
     }
     if (!visible) {
-        if (first >= 0) scrollToIndex(first);
-        else AM_printMessage("makeCurrentPresetVisible failed. name: %s%s (%s:%d)", made.front().c_str(), "", __FILE__, __LINE__);
+        if (first >= 0)
+            scrollToIndex(first);
+        else
+            AM_printMessage("makeCurrentPresetVisible failed. name: %s%s (%s:%d)", made.front().c_str(), "",
+                            __FILE__, __LINE__);
     }
     invalidate();
     return true;
@@ -407,7 +440,9 @@ void AM_View_PresetSelector::dragOver(AM_DragDrop::Session& session) {
     session.getCore().describe(info.text, info.argument);
 }
 
-void AM_View_PresetSelector::dragLeave(AM_DragDrop::Session&) { invalidate(); }
+void AM_View_PresetSelector::dragLeave(AM_DragDrop::Session&) {
+    invalidate();
+}
 
 bool AM_View_PresetSelector::drop(AM_DragDrop::Session& session) {
     std::unique_ptr<PresetViewDrag> drag = dragOf ? dragOf(session) : nullptr;

@@ -22,10 +22,12 @@ namespace {
 const int32_t kTaggerTextTypes[] = {static_cast<int32_t>(AM_ParamKind::kComplexText)};
 const AM_ViewPortDescriptor kTaggerPorts[1] = {{0, "meta text", 1, kTaggerTextTypes}};
 constexpr char kTaggerColourNames[AM_View_PresetTagger::kColourCount][32] = {"Background", "Border", "Text",
-                                                                              "BackSelect", "TextSelect"};
+                                                                             "BackSelect", "TextSelect"};
 
 // Down to a multiple of 1/20.
-float taggerFloor20(float v) { return std::floor(v * 20.0f) / 20.0f; }
+float taggerFloor20(float v) {
+    return std::floor(v * 20.0f) / 20.0f;
+}
 
 bool taggerHas(const std::vector<std::int64_t>& list, std::int64_t id) {
     return std::find(list.begin(), list.end(), id) != list.end();
@@ -33,8 +35,10 @@ bool taggerHas(const std::vector<std::int64_t>& list, std::int64_t id) {
 
 } // namespace
 
-AM_View_PresetTagger::AM_View_PresetTagger(AM_IViewMan* manager, const AM_Rect& rect) : AM_FontControl(manager, rect) {
-    setupColoursAndGraphics(0, 1, kTaggerPorts, 0, nullptr, kColourCount, kTaggerColourNames, 0, nullptr, false);
+AM_View_PresetTagger::AM_View_PresetTagger(AM_IViewMan* manager, const AM_Rect& rect)
+    : AM_FontControl(manager, rect) {
+    setupColoursAndGraphics(0, 1, kTaggerPorts, 0, nullptr, kColourCount, kTaggerColourNames, 0, nullptr,
+                            false);
     if (viewMan) {
         if (!colours[kBackground]) colours[kBackground] = viewMan->findColour("grey");
         if (!colours[kBorder]) colours[kBorder] = viewMan->findColour("black");
@@ -51,9 +55,13 @@ AM_View_PresetTagger::AM_View_PresetTagger(AM_IViewMan* manager, const AM_Rect& 
     selectedSubGroup = -1;
 }
 
-AM_View_PresetTagger::~AM_View_PresetTagger() { setTagGroup(std::string()); }
+AM_View_PresetTagger::~AM_View_PresetTagger() {
+    setTagGroup(std::string());
+}
 
-AM_GuiObject* AM_View_PresetTagger::create(AM_IViewMan* manager) { return new AM_View_PresetTagger(manager); }
+AM_GuiObject* AM_View_PresetTagger::create(AM_IViewMan* manager) {
+    return new AM_View_PresetTagger(manager);
+}
 
 ModulePresetList* AM_View_PresetTagger::presetList() const {
     return PresetViewText::findList(getViewInterface(), "Presets");
@@ -82,21 +90,25 @@ void AM_View_PresetTagger::setTagGroup(const std::string& groupName) {
     if (!group) return;
     const std::vector<const AM_Tags::TagGroup*> subs = AM_Tags::subGroups(*model, *group);
     std::size_t largest = 0;
-    for (const AM_Tags::TagGroup* sub : subs) largest = std::max(largest, sub->tags.size());
+    for (const AM_Tags::TagGroup* sub : subs)
+        largest = std::max(largest, sub->tags.size());
     if (largest < 2) {
         twoColumn = false;
     } else if (model->displaysGroups) {
         twoColumn = true;
-        rows = std::max({rows, static_cast<int32_t>(AM_Tags::tagCount(*model, *group)), static_cast<int32_t>(largest) - 1});
+        rows = std::max({rows, static_cast<int32_t>(AM_Tags::tagCount(*model, *group)),
+                         static_cast<int32_t>(largest) - 1});
     } else {
         for (const AM_Tags::TagGroup* sub : subs)
-            for (const AM_Tags::Tag& tag : sub->tags) flatTagIDs.push_back(tag.tagID);
+            for (const AM_Tags::Tag& tag : sub->tags)
+                flatTagIDs.push_back(tag.tagID);
     }
 }
 
 void AM_View_PresetTagger::connectParameterPort(int port, const ParameterInfo* info) {
     if (port == 0 && info) {
-        static const char* const kChoices[][2] = {{"MetaCat", "Categories"}, {"MetaF", "Features"}, {"MetaCha", "Character"}};
+        static const char* const kChoices[][2] = {
+            {"MetaCat", "Categories"}, {"MetaF", "Features"}, {"MetaCha", "Character"}};
         for (const auto& choice : kChoices)
             if (info->matchesShortName(choice[0])) setTagGroup(choice[1]);
     }
@@ -108,8 +120,10 @@ void AM_View_PresetTagger::setPortValue(int32_t port, const void* value) {
     if (port != 0 || !group) return;
     const AM_Tags::Description* model = tagModel();
     const char* text = static_cast<const char*>(value);
-    if (!text || !*text || !model) tagIDs.clear();
-    else tagIDs = AM_Tags::parseTagList(*model, text, *group);
+    if (!text || !*text || !model)
+        tagIDs.clear();
+    else
+        tagIDs = AM_Tags::parseTagList(*model, text, *group);
     invalidate();
 }
 
@@ -163,7 +177,8 @@ std::vector<std::int64_t> AM_View_PresetTagger::rightColumnTags() const {
     const std::vector<const AM_Tags::TagGroup*> subs = subGroups();
     if (static_cast<std::size_t>(selectedSubGroup) >= subs.size()) return out;
     const auto& tags = subs[static_cast<std::size_t>(selectedSubGroup)]->tags;
-    for (std::size_t k = 1; k < tags.size(); ++k) out.push_back(tags[k].tagID);
+    for (std::size_t k = 1; k < tags.size(); ++k)
+        out.push_back(tags[k].tagID);
     return out;
 }
 
@@ -188,7 +203,8 @@ AM_Rect AM_View_PresetTagger::cellRect(int column, int i) const {
     }
     const float width = usable / static_cast<float>(columnCount());
     return {taggerFloor20(bounds.x + static_cast<float>(col) * width + shift),
-            taggerFloor20(bounds.y + static_cast<float>(row) * height), taggerFloor20(width), taggerFloor20(height)};
+            taggerFloor20(bounds.y + static_cast<float>(row) * height), taggerFloor20(width),
+            taggerFloor20(height)};
 }
 
 bool AM_View_PresetTagger::subGroupIsOn(int i) const {
@@ -201,7 +217,8 @@ bool AM_View_PresetTagger::subGroupIsOn(int i) const {
 
 // ---------------------------------------------------------------- painting
 
-void AM_View_PresetTagger::paintCell(AM_Context& context, const AM_Rect& r, const std::string& label, bool on) {
+void AM_View_PresetTagger::paintCell(AM_Context& context, const AM_Rect& r, const std::string& label,
+                                     bool on) {
     if (AM_Colour* fill = getColour(on ? kBackSelect : kBackground)) {
         context.setColour(fill);
         context.fillRect(r);
@@ -211,8 +228,10 @@ void AM_View_PresetTagger::paintCell(AM_Context& context, const AM_Rect& r, cons
         context.strokeRect({r.x + 0.5f, r.y + 0.5f, r.width - 1.0f, r.height - 1.0f}, 1.0f);
     }
     if (label.empty()) return;
-    if (AM_Colour* ink = getColour(on ? kTextSelect : kText)) context.setColour(ink);
-    else context.setColourHex(0xFFFFFFFF);
+    if (AM_Colour* ink = getColour(on ? kTextSelect : kText))
+        context.setColour(ink);
+    else
+        context.setColourHex(0xFFFFFFFF);
     AM_drawAlignedText(context, label.c_str(), r, *this);
 }
 
@@ -237,7 +256,8 @@ void AM_View_PresetTagger::paint(AM_Context& context) {
     const std::vector<std::int64_t> right = rightColumnTags();
     if (!model || right.empty()) return;
     for (std::size_t j = 0; j < right.size(); ++j)
-        paintCell(context, cellRect(1, static_cast<int>(j)), AM_Tags::tagName(*model, right[j], 0), taggerHas(tagIDs, right[j]));
+        paintCell(context, cellRect(1, static_cast<int>(j)), AM_Tags::tagName(*model, right[j], 0),
+                  taggerHas(tagIDs, right[j]));
 }
 
 // ---------------------------------------------------------------- clicks
@@ -262,7 +282,8 @@ void AM_View_PresetTagger::refused(std::int64_t tagID) {
     std::erase(tagIDs, tagID);
     ModulePresetList* list = presetList();
     if (list && list->viewMan())
-        list->viewMan()->queueMessageBox("Tag could not be set.", "Preset exceeded maximum number of category tags.");
+        list->viewMan()->queueMessageBox("Tag could not be set.",
+                                         "Preset exceeded maximum number of category tags.");
 }
 
 // False when the database refused the tag (taken back and announced).
@@ -331,7 +352,8 @@ void AM_View_PresetTagger::clickRight(std::int64_t e) {
     std::erase(tagIDs, e);
     removeFromPreset(e, true);
     const std::vector<std::int64_t> others = rightColumnTags();
-    if (std::none_of(others.begin(), others.end(), [this](std::int64_t o) { return taggerHas(tagIDs, o); }) && v >= 0) {
+    if (std::none_of(others.begin(), others.end(), [this](std::int64_t o) { return taggerHas(tagIDs, o); }) &&
+        v >= 0) {
         tagIDs.push_back(v);
         std::sort(tagIDs.begin(), tagIDs.end());
         addToPreset(v);

@@ -22,15 +22,33 @@
 
 namespace {
 
-constexpr char kTagFilterColourNames[AM_View_TagFilter::kColourCount][32] = {
-    "Background",          "Frame",                "Header Background",      "Header Text",
-    "Header Frame",        "Header Line",          "Tag Separator Line",     "Tag Background Off",
-    "Tag Frame Off",       "Tag Text Off",         "Tag Background On",      "Tag Frame On",
-    "Tag Text On",         "Tag Background Delete", "Tag Frame Delete",      "Tag Text Delete",
-    "Scrollbar Background", "Scrollbar Frame",     "Scrollbar Handle",       "Tag Background Off alt",
-    "Category Background Off VS", "Category Frame VS", "Category Text On",   "Category Background On VS"};
+constexpr char kTagFilterColourNames[AM_View_TagFilter::kColourCount][32] = {"Background",
+                                                                             "Frame",
+                                                                             "Header Background",
+                                                                             "Header Text",
+                                                                             "Header Frame",
+                                                                             "Header Line",
+                                                                             "Tag Separator Line",
+                                                                             "Tag Background Off",
+                                                                             "Tag Frame Off",
+                                                                             "Tag Text Off",
+                                                                             "Tag Background On",
+                                                                             "Tag Frame On",
+                                                                             "Tag Text On",
+                                                                             "Tag Background Delete",
+                                                                             "Tag Frame Delete",
+                                                                             "Tag Text Delete",
+                                                                             "Scrollbar Background",
+                                                                             "Scrollbar Frame",
+                                                                             "Scrollbar Handle",
+                                                                             "Tag Background Off alt",
+                                                                             "Category Background Off VS",
+                                                                             "Category Frame VS",
+                                                                             "Category Text On",
+                                                                             "Category Background On VS"};
 constexpr char kTagFilterGraphicNames[AM_View_TagFilter::kGraphicCount][32] = {
-    "Background", "Tag Background Off", "Tag Background On", "Tag Delete", "Triangle Open", "Triangle Closed"};
+    "Background", "Tag Background Off", "Tag Background On",
+    "Tag Delete", "Triangle Open",      "Triangle Closed"};
 constexpr char kTagFilterAlignChoices[][AM_ViewProperty::kChoiceNameSize] = {"left", "center", "right", ""};
 constexpr char kTagFilterTriangleChoices[][AM_ViewProperty::kChoiceNameSize] = {"none", "left", "right", ""};
 
@@ -39,7 +57,8 @@ constexpr int kTagFilterTwoStates[2][3] = {{7, 8, 9}, {10, 11, 12}};
 constexpr int kTagFilterFiveStates[5][3] = {{7, 8, 9}, {10, 8, 12}, {7, 8, 12}, {10, 21, 12}, {20, 21, 12}};
 
 std::string tagFilterUpper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return text;
 }
 
@@ -67,12 +86,17 @@ AM_View_TagFilter::AM_View_TagFilter(AM_IViewMan* manager, const AM_Rect& rect)
     setInstanceName(kTypeName);
     contentRect = {bounds.x, bounds.y, bounds.width - scrollBarWidth, bounds.height};
     contentRectBounds = bounds;
-    if (auto* agg = dynamic_cast<AM_AGG_ViewMan*>(viewMan)) ticker = std::make_unique<LayoutTicker>(*this, *agg);
+    if (auto* agg = dynamic_cast<AM_AGG_ViewMan*>(viewMan))
+        ticker = std::make_unique<LayoutTicker>(*this, *agg);
 }
 
-AM_View_TagFilter::~AM_View_TagFilter() { ticker.reset(); }
+AM_View_TagFilter::~AM_View_TagFilter() {
+    ticker.reset();
+}
 
-AM_GuiObject* AM_View_TagFilter::create(AM_IViewMan* manager) { return new AM_View_TagFilter(manager); }
+AM_GuiObject* AM_View_TagFilter::create(AM_IViewMan* manager) {
+    return new AM_View_TagFilter(manager);
+}
 
 AM_Context* AM_View_TagFilter::drawingContext() {
     auto* manager = dynamic_cast<AM_ViewMan*>(viewMan);
@@ -121,8 +145,10 @@ void AM_View_TagFilter::rebuild() {
 
     using AM_Tags::findGroup;
     if (const AM_Tags::TagGroup* g = findGroup(*model, "Categories", AM_Tags::compareBytes)) {
-        if (model->displaysGroups) buildCategorySection(*model, *g);
-        else buildPlainCategorySection(*model, *g);
+        if (model->displaysGroups)
+            buildCategorySection(*model, *g);
+        else
+            buildPlainCategorySection(*model, *g);
     }
     if (const AM_Tags::TagGroup* g = findGroup(*model, "Features", AM_Tags::compareBytes))
         featuresLine = buildGroupSection(*model, *g, 0);
@@ -141,7 +167,8 @@ void AM_View_TagFilter::rebuild() {
 }
 
 AM_View_Header* AM_View_TagFilter::makeHeader(const std::string& text) {
-    auto* header = new AM_View_Header(viewMan, {contentRect.x, contentRect.y, contentRect.width, layoutLineHeight});
+    auto* header =
+        new AM_View_Header(viewMan, {contentRect.x, contentRect.y, contentRect.width, layoutLineHeight});
     header->setScriptPersistent(false);
     header->setText(tagFilterUpper(text).c_str());
     header->setColour(getColour(kHeaderBackground), AM_View_Header::kBackground);
@@ -161,7 +188,8 @@ AM_View_Header* AM_View_TagFilter::makeHeader(const std::string& text) {
 }
 
 AM_Layout::LineFlow* AM_View_TagFilter::makeLine(int mode, const std::string& lineName) {
-    auto* line = new AM_Layout::LineFlow(viewMan, {contentRect.x, contentRect.y, contentRect.width, tagItemHeight});
+    auto* line =
+        new AM_Layout::LineFlow(viewMan, {contentRect.x, contentRect.y, contentRect.width, tagItemHeight});
     line->setScriptPersistent(false);
     line->setName(lineName + "-LineFlow");
     line->setMode(mode == 1 ? AM_Layout::LineFlow::kModePairs : AM_Layout::LineFlow::kModeNone);
@@ -172,7 +200,8 @@ AM_Layout::LineFlow* AM_View_TagFilter::makeLine(int mode, const std::string& li
 }
 
 AM_Layout::Spacer* AM_View_TagFilter::makeSeparator() {
-    auto* spacer = new AM_Layout::Spacer(viewMan, {contentRect.x, contentRect.y, contentRect.width, layoutLineHeight});
+    auto* spacer =
+        new AM_Layout::Spacer(viewMan, {contentRect.x, contentRect.y, contentRect.width, layoutLineHeight});
     spacer->setScriptPersistent(false);
     spacer->setColour(getColour(kTagSeparatorLine), 1);
     spacer->setLineSize(separatorLineSize);
@@ -181,8 +210,8 @@ AM_Layout::Spacer* AM_View_TagFilter::makeSeparator() {
     return spacer;
 }
 
-AM_StateButton::Control* AM_View_TagFilter::makeTagButton(std::int64_t tagID, const std::string& text, ItemType type,
-                                                           bool fiveStates) {
+AM_StateButton::Control* AM_View_TagFilter::makeTagButton(std::int64_t tagID, const std::string& text,
+                                                          ItemType type, bool fiveStates) {
     auto* button = new AM_StateButton::Control(viewMan, {contentRect.x, contentRect.y, 10.0f, tagItemHeight});
     button->setScriptPersistent(false);
     button->setText(text.c_str());
@@ -193,7 +222,8 @@ AM_StateButton::Control* AM_View_TagFilter::makeTagButton(std::int64_t tagID, co
 }
 
 AM_StateButton::Control* AM_View_TagFilter::makeDeleteButton(std::int64_t tagID) {
-    auto* button = new AM_StateButton::Control(viewMan, {contentRect.x, contentRect.y, tagItemHeight, tagItemHeight});
+    auto* button =
+        new AM_StateButton::Control(viewMan, {contentRect.x, contentRect.y, tagItemHeight, tagItemHeight});
     button->setScriptPersistent(false);
     button->setUserData("Type", kDeleteButton);
     button->setUserData("TagID", tagID);
@@ -237,7 +267,8 @@ void AM_View_TagFilter::styleButton(AM_StateButton::Control& button, bool fiveSt
     if (const boost::any* id = button.findUserData("TagID"); id && viewMan) {
         const std::int64_t tagID = boost::any_cast<std::int64_t>(*id);
         if (tagID >= 0 && tagID < 10000)
-            if (const std::optional<std::string> icon = PresetFavouriteFolder::markIcon(static_cast<std::int32_t>(tagID)))
+            if (const std::optional<std::string> icon =
+                    PresetFavouriteFolder::markIcon(static_cast<std::int32_t>(tagID)))
                 if (AM_Graphic* g = viewMan->getGraphic(icon->c_str())) {
                     button.getState(0).graphics[0] = g;
                     button.getState(1).graphics[0] = g;
@@ -276,9 +307,11 @@ AM_Layout::LineFlow* AM_View_TagFilter::buildGroupSection(const AM_Tags::Descrip
     return line;
 }
 
-void AM_View_TagFilter::buildCategorySection(const AM_Tags::Description& model, const AM_Tags::TagGroup& group) {
+void AM_View_TagFilter::buildCategorySection(const AM_Tags::Description& model,
+                                             const AM_Tags::TagGroup& group) {
     AM_View_Header* header = makeHeader(group.label.empty() ? group.name : group.label);
-    auto* inner = new AM_Layout::Stack(viewMan, {contentRect.x, contentRect.y, contentRect.width, layoutLineHeight});
+    auto* inner =
+        new AM_Layout::Stack(viewMan, {contentRect.x, contentRect.y, contentRect.width, layoutLineHeight});
     inner->setScriptPersistent(false);
     inner->setSizeToContent(true);
     inner->setAlign(AM_Layout::Stack::kAlignMin);
@@ -289,22 +322,25 @@ void AM_View_TagFilter::buildCategorySection(const AM_Tags::Description& model, 
     subCategoryLine = makeLine(0, "SubCategories");
     selectedCategorySeparator = makeSeparator();
     selectedCategoryLine = makeLine(1, "SelectedCategoryTags");
-    for (AM_ViewControl* c : std::initializer_list<AM_ViewControl*>{categoryLine, subCategorySeparator, subCategoryLine,
-                                                                    selectedCategorySeparator, selectedCategoryLine})
+    for (AM_ViewControl* c :
+         std::initializer_list<AM_ViewControl*>{categoryLine, subCategorySeparator, subCategoryLine,
+                                                selectedCategorySeparator, selectedCategoryLine})
         inner->addChild(c, kAllLayers, false);
     for (const AM_Tags::TagGroup* sub : AM_Tags::subGroups(model, group)) {
         AM_StateButton::Control* b = makeTagButton(-1, sub->name, kCategory, true);
         b->setUserData("SubGroupID", sub->tagGroupID);
         categoryLine->addChild(b, kAllLayers, false);
     }
-    for (AM_ViewControl* c : std::initializer_list<AM_ViewControl*>{subCategorySeparator, subCategoryLine,
-                                                                    selectedCategorySeparator, selectedCategoryLine})
+    for (AM_ViewControl* c : std::initializer_list<AM_ViewControl*>{
+             subCategorySeparator, subCategoryLine, selectedCategorySeparator, selectedCategoryLine})
         c->setVisible(false, kAllLayers, false);
 }
 
-void AM_View_TagFilter::buildPlainCategorySection(const AM_Tags::Description& model, const AM_Tags::TagGroup& group) {
+void AM_View_TagFilter::buildPlainCategorySection(const AM_Tags::Description& model,
+                                                  const AM_Tags::TagGroup& group) {
     AM_View_Header* header = makeHeader(group.label.empty() ? group.name : group.label);
-    auto* inner = new AM_Layout::Stack(viewMan, {contentRect.x, contentRect.y, contentRect.width, layoutLineHeight});
+    auto* inner =
+        new AM_Layout::Stack(viewMan, {contentRect.x, contentRect.y, contentRect.width, layoutLineHeight});
     inner->setScriptPersistent(false);
     inner->setSizeToContent(true);
     inner->setAlign(AM_Layout::Stack::kAlignMin);
@@ -316,8 +352,8 @@ void AM_View_TagFilter::buildPlainCategorySection(const AM_Tags::Description& mo
         for (const AM_Tags::Tag& tag : sub->tags) {
             const AM_Tags::TagGroup* owner = AM_Tags::groupOfTag(model, tag.tagID);
             const AM_Tags::Tag* found = owner ? owner->tagWithId(tag.tagID) : nullptr;
-            plainCategoryLine->addChild(makeTagButton(tag.tagID, found ? found->name : tag.name, kPlainTag, true),
-                                        kAllLayers, false);
+            plainCategoryLine->addChild(
+                makeTagButton(tag.tagID, found ? found->name : tag.name, kPlainTag, true), kAllLayers, false);
         }
 }
 
@@ -334,8 +370,8 @@ void AM_View_TagFilter::deleteChildrenOf(AM_ViewControl* line) {
 
 void AM_View_TagFilter::layoutScrollBar() {
     scrollBar.orientation = 0;
-    scrollBar.trackRect = {bounds.x + bounds.width - scrollBarWidth + 2.5f, bounds.y + 2.5f, scrollBarWidth - 5.0f,
-                           bounds.height - 5.0f};
+    scrollBar.trackRect = {bounds.x + bounds.width - scrollBarWidth + 2.5f, bounds.y + 2.5f,
+                           scrollBarWidth - 5.0f, bounds.height - 5.0f};
     scrollBar.visibleRect = contentRect;
     scrollBar.needsLayout = 1;
 }
@@ -415,7 +451,8 @@ void AM_View_TagFilter::layoutTick() {
     relayout();
 }
 
-bool AM_View_TagFilter::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) {
+bool AM_View_TagFilter::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                                          void* pointer) {
     if (!chosen) return true;
     const uint32_t command = item & 0xffffu;
     if (mode == 0 && (command == 1 || command == 5)) {
@@ -446,8 +483,8 @@ void AM_View_TagFilter::setVisible(bool on, uint32_t mask, bool withSiblings) {
 void AM_View_TagFilter::paint(AM_Context& context) {
     AM_Layout::Stack* stack = contentStack();
     if (!stack) return;
-    if (bounds.x != contentRectBounds.x || bounds.y != contentRectBounds.y || bounds.width != contentRectBounds.width ||
-        bounds.height != contentRectBounds.height) {
+    if (bounds.x != contentRectBounds.x || bounds.y != contentRectBounds.y ||
+        bounds.width != contentRectBounds.width || bounds.height != contentRectBounds.height) {
         contentRect = {bounds.x, bounds.y, bounds.width - scrollBarWidth, bounds.height};
         contentRectBounds = bounds;
         layoutScrollBar();
@@ -480,12 +517,14 @@ void AM_View_TagFilter::paint(AM_Context& context) {
         context.fillRect(contentRect);
     }
     context.popClipRect();
-    scrollBar.paint(context, getColour(kScrollbarBackground), getColour(kScrollbarFrame), getColour(kScrollbarHandle));
+    scrollBar.paint(context, getColour(kScrollbarBackground), getColour(kScrollbarFrame),
+                    getColour(kScrollbarHandle));
 }
 
 void AM_View_TagFilter::paintTree(AM_Context& context, const AM_Rect& dirty, bool drawSelf, bool drawMarks,
                                   bool withSiblings) {
-    if (AM_Layout::Stack* stack = contentStack(); stack && (stack->getNeedsLayout() || getControlFlags() != 0))
+    if (AM_Layout::Stack* stack = contentStack();
+        stack && (stack->getNeedsLayout() || getControlFlags() != 0))
         stack->layout(context, bounds);
     context.pushClipRect();
     AM_Rect clip = bounds;
@@ -494,7 +533,8 @@ void AM_View_TagFilter::paintTree(AM_Context& context, const AM_Rect& dirty, boo
     AM_ViewControl::paintTree(context, dirty, drawSelf, drawMarks, false);
     context.popClipRect();
     if (withSiblings)
-        if (AM_ViewControl* next = getNextSiblingControl()) next->paintTree(context, dirty, drawSelf, drawMarks, true);
+        if (AM_ViewControl* next = getNextSiblingControl())
+            next->paintTree(context, dirty, drawSelf, drawMarks, true);
 }
 
 bool AM_View_TagFilter::mouseDown(float x, float y, uint32_t) {
@@ -537,16 +577,19 @@ int AM_View_TagFilter::listProperties(AM_ViewProperty* out, int capacity) {
         AM_ViewProperty::makeFloat("tag item height", &tagItemHeight, 0, 99, 14, 1),
         AM_ViewProperty::makeFloat("tag font size", &tagFontSize, 0, 99, 9, 1),
         AM_ViewProperty::makeFloat("tag font v offset", &tagFontVOffset, -50, 50, -2, 1),
-        AM_ViewProperty::makeInt("tag separator line align", &separatorLineAlign, 0, 2, 0, kTagFilterAlignChoices),
+        AM_ViewProperty::makeInt("tag separator line align", &separatorLineAlign, 0, 2, 0,
+                                 kTagFilterAlignChoices),
         AM_ViewProperty::makeInt("header alignment", &headerAlignment, 0, 2, 0, kTagFilterAlignChoices),
-        AM_ViewProperty::makeInt("header triangle position", &headerTrianglePosition, 0, 2, 0, kTagFilterTriangleChoices),
+        AM_ViewProperty::makeInt("header triangle position", &headerTrianglePosition, 0, 2, 0,
+                                 kTagFilterTriangleChoices),
         AM_ViewProperty::makeFloat("header font size", &headerFontSize, 0, 99, 10, 1),
         AM_ViewProperty::makeFloat("header font v offset", &headerFontVOffset, -50, 50, -2, 1),
         AM_ViewProperty::makeFloat("header line size", &headerLineSize, 0, 99, 1, 1),
     };
     const int own = static_cast<int>(sizeof all / sizeof all[0]);
     int n = std::min(capacity, own);
-    for (int i = 0; i < n; ++i) out[i] = all[i];
+    for (int i = 0; i < n; ++i)
+        out[i] = all[i];
     if (capacity - n >= kPropertyCount) n += describeProperties(out + n);
     return n;
 }

@@ -46,7 +46,13 @@ public:
     static constexpr int32_t kMsgFocusSubGroup = 196;
     static constexpr uint32_t kAlt = 8;
     // The "Type" user data of the buttons.
-    enum ItemType : int32_t { kPlainTag = 0, kCategory = 1, kSubCategoryTag = 2, kChosenCategoryTag = 3, kDeleteButton = 4 };
+    enum ItemType : int32_t {
+        kPlainTag = 0,
+        kCategory = 1,
+        kSubCategoryTag = 2,
+        kChosenCategoryTag = 3,
+        kDeleteButton = 4
+    };
     enum Colour : int {
         kBackground = 0,
         kFrame,
@@ -135,9 +141,11 @@ public:
     void mouseDrag(float x, float y, uint32_t modifiers) override;
     void mouseUp(float x, float y, uint32_t modifiers) override;
     void mouseWheel(float x, float y, uint32_t modifiers, float step) override;
-    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                           void* pointer) override;
     void paint(AM_Context& context) override;
-    void paintTree(AM_Context& context, const AM_Rect& dirty, bool drawSelf, bool drawMarks, bool withSiblings) override;
+    void paintTree(AM_Context& context, const AM_Rect& dirty, bool drawSelf, bool drawMarks,
+                   bool withSiblings) override;
     void setVisible(bool visible, uint32_t layerMask, bool withSiblings) override;
     int listProperties(AM_ViewProperty* out, int capacity) override;
 
@@ -146,7 +154,9 @@ public:
     bool press(AM_StateButton::Control& button, const AM_Point& at, uint32_t modifiers) override;
     void drag(AM_StateButton::Control&, const AM_Point&, uint32_t) override {}
     void release(AM_StateButton::Control&, const AM_Point&, uint32_t) override {}
-    std::pair<bool, bool> contextClick(AM_StateButton::Control&, const AM_Point&, uint32_t) override { return {true, false}; }
+    std::pair<bool, bool> contextClick(AM_StateButton::Control&, const AM_Point&, uint32_t) override {
+        return {true, false};
+    }
 
     // ---- layout properties ----
     float layoutLineHeight = 16.0f;
@@ -174,11 +184,13 @@ private:
     const AM_Tags::Description* tagModel() const;
     void buildCategorySection(const AM_Tags::Description& model, const AM_Tags::TagGroup& group);
     void buildPlainCategorySection(const AM_Tags::Description& model, const AM_Tags::TagGroup& group);
-    AM_Layout::LineFlow* buildGroupSection(const AM_Tags::Description& model, const AM_Tags::TagGroup& group, int nameMode);
+    AM_Layout::LineFlow* buildGroupSection(const AM_Tags::Description& model, const AM_Tags::TagGroup& group,
+                                           int nameMode);
     AM_View_Header* makeHeader(const std::string& text);
     AM_Layout::LineFlow* makeLine(int mode, const std::string& lineName);
     AM_Layout::Spacer* makeSeparator();
-    AM_StateButton::Control* makeTagButton(std::int64_t tagID, const std::string& text, ItemType type, bool fiveStates);
+    AM_StateButton::Control* makeTagButton(std::int64_t tagID, const std::string& text, ItemType type,
+                                           bool fiveStates);
     AM_StateButton::Control* makeDeleteButton(std::int64_t tagID);
     void styleButton(AM_StateButton::Control& button, bool fiveStates);
     void layoutScrollBar();

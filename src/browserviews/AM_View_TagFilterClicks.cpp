@@ -10,7 +10,8 @@
 
 namespace {
 
-std::int64_t tagFilterInt(const AM_StateButton::Control& button, const char* key, std::int64_t fallback = -1) {
+std::int64_t tagFilterInt(const AM_StateButton::Control& button, const char* key,
+                          std::int64_t fallback = -1) {
     const boost::any* value = button.findUserData(key);
     if (!value) return fallback;
     if (const auto* id = boost::any_cast<std::int64_t>(value)) return *id;
@@ -57,7 +58,8 @@ const AM_Tags::TagGroup* AM_View_TagFilter::subGroupWithId(std::int64_t groupID)
 }
 
 bool AM_View_TagFilter::includedInRange(const AM_Tags::TagGroup& group) const {
-    return std::any_of(includedTags.begin(), includedTags.end(), [&](std::int64_t id) { return group.holds(id); });
+    return std::any_of(includedTags.begin(), includedTags.end(),
+                       [&](std::int64_t id) { return group.holds(id); });
 }
 
 void AM_View_TagFilter::tellDelegate() {
@@ -67,11 +69,20 @@ void AM_View_TagFilter::tellDelegate() {
 bool AM_View_TagFilter::press(AM_StateButton::Control& button, const AM_Point&, uint32_t modifiers) {
     if (!tagModel()) return false;
     switch (tagFilterInt(button, "Type")) {
-    case kPlainTag: toggleTag(button); break;
-    case kCategory: clickCategory(button, modifiers); break;
-    case kSubCategoryTag: toggleSubCategoryTag(button); break;
-    case kDeleteButton: removeCategoryTag(button); break;
-    default: break;
+    case kPlainTag:
+        toggleTag(button);
+        break;
+    case kCategory:
+        clickCategory(button, modifiers);
+        break;
+    case kSubCategoryTag:
+        toggleSubCategoryTag(button);
+        break;
+    case kDeleteButton:
+        removeCategoryTag(button);
+        break;
+    default:
+        break;
     }
     return false;
 }
@@ -87,7 +98,8 @@ void AM_View_TagFilter::toggleTag(AM_StateButton::Control& button) {
         const std::int64_t pair = tagFilterInt(button, "PairTagID");
         if (pair >= 0 && tagFilterHas(includedTags, pair)) {
             std::erase(includedTags, pair);
-            AM_ViewControl* partner = pair < id ? button.getPrevSiblingControl() : button.getNextSiblingControl();
+            AM_ViewControl* partner =
+                pair < id ? button.getPrevSiblingControl() : button.getNextSiblingControl();
             if (auto* b = dynamic_cast<AM_StateButton::Control*>(partner)) b->setCurrentState(0);
         }
     }
@@ -176,7 +188,8 @@ void AM_View_TagFilter::rebuildSubCategories() {
     tagFilterShow(subCategoryLine, true);
     if (!focused) return;
     for (const AM_Tags::Tag& tag : focused->tags)
-        subCategoryLine->addChild(makeTagButton(tag.tagID, tag.name, kSubCategoryTag, false), kAllLayers, false);
+        subCategoryLine->addChild(makeTagButton(tag.tagID, tag.name, kSubCategoryTag, false), kAllLayers,
+                                  false);
 }
 
 void AM_View_TagFilter::updateSubCategoryStates() {
@@ -221,7 +234,8 @@ void AM_View_TagFilter::rebuildSelectedCategoryTags() {
     for (const AM_Tags::TagGroup* sub : AM_Tags::subGroups(*model, *categories))
         for (std::int64_t id : includedTags) {
             if (!sub->holds(id)) continue;
-            AM_StateButton::Control* b = makeTagButton(id, AM_Tags::tagName(*model, id, 1), kChosenCategoryTag, false);
+            AM_StateButton::Control* b =
+                makeTagButton(id, AM_Tags::tagName(*model, id, 1), kChosenCategoryTag, false);
             b->setCurrentState(1);
             selectedCategoryLine->addChild(b, kAllLayers, false);
             selectedCategoryLine->addChild(makeDeleteButton(id), kAllLayers, false);

@@ -12,7 +12,8 @@
 void PresetViewLabelSettings::write(std::FILE* file, const char* control, const char* prefix) const {
     if (!file) return;
     auto line = [&](const std::string& key, const char* value) {
-        std::fprintf(file, "\nPROPERTY control='%s' name='%s' id='%d' value='%s'", control, key.c_str(), 0, value);
+        std::fprintf(file, "\nPROPERTY control='%s' name='%s' id='%d' value='%s'", control, key.c_str(), 0,
+                     value);
     };
     char value[64];
     line("labeltext", labeltext.c_str());
@@ -29,12 +30,18 @@ void PresetViewLabelSettings::write(std::FILE* file, const char* control, const 
 bool PresetViewLabelSettings::read(const std::string& key, const char* value, const std::string& prefix,
                                    std::size_t labelLimit) {
     const char* text = value ? value : "";
-    if (key == "labeltext") labeltext = std::string(text).substr(0, labelLimit);
-    else if (key == prefix + "Alignment") std::sscanf(text, "%d", &alignment);
-    else if (key == prefix + "VAlignment") std::sscanf(text, "%d", &vAlignment);
-    else if (key == prefix + "Size") std::sscanf(text, "%f", &size);
-    else if (key == prefix + "VOffset") std::sscanf(text, "%f", &vOffset);
-    else return false;
+    if (key == "labeltext")
+        labeltext = std::string(text).substr(0, labelLimit);
+    else if (key == prefix + "Alignment")
+        std::sscanf(text, "%d", &alignment);
+    else if (key == prefix + "VAlignment")
+        std::sscanf(text, "%d", &vAlignment);
+    else if (key == prefix + "Size")
+        std::sscanf(text, "%f", &size);
+    else if (key == prefix + "VOffset")
+        std::sscanf(text, "%f", &vOffset);
+    else
+        return false;
     return true;
 }
 

@@ -40,7 +40,9 @@ ModulePresetList* findList(const AM_View_Interface* vi, const std::string& name)
 // The list's database state: -1 without a database, else its scan state (6 ready; 3 and 2 let
 // the views show and take input while it scans).
 int scanState(const ModulePresetList* list);
-inline bool usable(int state) { return state < 0 || state == 6 || state == 3 || state == 2; }
+inline bool usable(int state) {
+    return state < 0 || state == 6 || state == 3 || state == 2;
+}
 // A soundset job or a preset scan runs (drops wait).
 bool systemBusy(AM_IViewMan* viewMan);
 

@@ -2,7 +2,8 @@
 
 #include "graphics/AM_Context.h"
 
-void AM_drawAlignedText(AM_Context& context, const char* text, const AM_Rect& rect, const AM_FontControl& control) {
+void AM_drawAlignedText(AM_Context& context, const char* text, const AM_Rect& rect,
+                        const AM_FontControl& control) {
     const int32_t alignment = control.getTextAlignment();
     switch (control.getVerticalAlignment()) {
     case AM_FontControl::kAlignTop:

@@ -5,4 +5,5 @@
 
 class AM_Context;
 
-void AM_drawAlignedText(AM_Context& context, const char* text, const AM_Rect& rect, const AM_FontControl& control);
+void AM_drawAlignedText(AM_Context& context, const char* text, const AM_Rect& rect,
+                        const AM_FontControl& control);

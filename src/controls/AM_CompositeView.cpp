@@ -1,12 +1,12 @@
 #include "controls/AM_CompositeView.h"
 
 #include "controls/AM_View_Slider.h"
-#include "layout/AM_CopiedGraphics.h"
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
 #include "gui/AM_ViewMan.h"
 #include "gui/AM_ViewMenuTable.h"
+#include "layout/AM_CopiedGraphics.h"
 
 #include <cmath>
 #include <cstdio>
@@ -20,10 +20,11 @@ const char kCompositeGraphics[2][32] = {"Alpha", "Shape"};
 const std::int32_t kTriggerTypes[] = {0};
 const std::int32_t kValueTypes[] = {1};
 const AM_ViewPortDescriptor kCompositeListeners[AM_CompositeView::kPortCount] = {
-    {0, "Prev Graphic", 1, kTriggerTypes}, {1, "Next Graphic", 1, kTriggerTypes}, {2, "Background", 1, kValueTypes},
-    {3, "Value", 1, kValueTypes},          {4, "Exposure", 1, kValueTypes},       {5, "Offset", 1, kValueTypes},
-    {6, "Gamma", 1, kValueTypes},          {7, "Hue", 1, kValueTypes},            {8, "Saturation", 1, kValueTypes},
-    {9, "Brightness", 1, kValueTypes}};
+    {0, "Prev Graphic", 1, kTriggerTypes}, {1, "Next Graphic", 1, kTriggerTypes},
+    {2, "Background", 1, kValueTypes},     {3, "Value", 1, kValueTypes},
+    {4, "Exposure", 1, kValueTypes},       {5, "Offset", 1, kValueTypes},
+    {6, "Gamma", 1, kValueTypes},          {7, "Hue", 1, kValueTypes},
+    {8, "Saturation", 1, kValueTypes},     {9, "Brightness", 1, kValueTypes}};
 
 struct CopiedAdjustments {
     float values[AM_CompositeView::kAdjustments] = {};
@@ -34,7 +35,9 @@ CopiedAdjustments& copiedAdjustments() {
     return copies;
 }
 
-AM_Graphic* graphicOf(AM_Tree* node) { return dynamic_cast<AM_Graphic*>(node); }
+AM_Graphic* graphicOf(AM_Tree* node) {
+    return dynamic_cast<AM_Graphic*>(node);
+}
 
 AM_Graphic* firstGraphic(AM_IViewMan* viewMan) {
     auto* manager = dynamic_cast<AM_ViewMan*>(viewMan);
@@ -47,24 +50,35 @@ const AM_CompositeView::SliderRange AM_CompositeView::kRanges[kAdjustments] = {
     {-12.0f, 12.0f, 0.0f, 0.01f}, {-50.0f, 50.0f, 0.0f, 1.0f},   {-2.0f, 2.0f, 0.0f, 0.01f},
     {0.0f, 360.0f, 0.0f, 1.0f},   {-100.0f, 100.0f, 0.0f, 1.0f}, {-100.0f, 100.0f, 0.0f, 1.0f}};
 
-AM_CompositeView::AM_CompositeView(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
-    setupColoursAndGraphics(0, 0, nullptr, kPortCount, kCompositeListeners, 3, kCompositeColours, 2, kCompositeGraphics,
-                            false);
+AM_CompositeView::AM_CompositeView(AM_IViewMan* manager, const AM_Rect& rect)
+    : AM_ViewControl(manager, rect) {
+    setupColoursAndGraphics(0, 0, nullptr, kPortCount, kCompositeListeners, 3, kCompositeColours, 2,
+                            kCompositeGraphics, false);
     setInstanceName(kTypeName);
     setFactory(&create);
 }
 
 AM_CompositeView::~AM_CompositeView() = default;
 
-AM_GuiObject* AM_CompositeView::create(AM_IViewMan* manager) { return new AM_CompositeView(manager); }
+AM_GuiObject* AM_CompositeView::create(AM_IViewMan* manager) {
+    return new AM_CompositeView(manager);
+}
 
-bool AM_CompositeView::hasCopiedAdjustments() { return copiedAdjustments().copied; }
+bool AM_CompositeView::hasCopiedAdjustments() {
+    return copiedAdjustments().copied;
+}
 
-void AM_CompositeView::forgetCopiedAdjustments() { copiedAdjustments() = {}; }
+void AM_CompositeView::forgetCopiedAdjustments() {
+    copiedAdjustments() = {};
+}
 
-AM_Graphic* AM_CompositeView::getCopiedGraphic() const { return getCopiedGraphicOf(viewMan); }
+AM_Graphic* AM_CompositeView::getCopiedGraphic() const {
+    return getCopiedGraphicOf(viewMan);
+}
 
-AM_Graphic* AM_CompositeView::getCopiedGraphicOf(const AM_IViewMan* manager) { return AM_copiedGraphicOf(manager); }
+AM_Graphic* AM_CompositeView::getCopiedGraphicOf(const AM_IViewMan* manager) {
+    return AM_copiedGraphicOf(manager);
+}
 
 bool AM_CompositeView::applySliderRange(AM_ViewControl* control, const SliderRange& range) {
     auto* slider = dynamic_cast<AM_View_Slider*>(control);
@@ -93,7 +107,8 @@ void AM_CompositeView::nextGraphic() {
 void AM_CompositeView::previousGraphic() {
     AM_Graphic* previous = currentGraphic ? graphicOf(currentGraphic->getPrevSibling()) : nullptr;
     if (!previous)
-        for (AM_Graphic* g = firstGraphic(viewMan); g; g = graphicOf(g->getNextSibling())) previous = g;
+        for (AM_Graphic* g = firstGraphic(viewMan); g; g = graphicOf(g->getNextSibling()))
+            previous = g;
     chooseGraphic(previous);
 }
 
@@ -147,7 +162,9 @@ void AM_CompositeView::listenerValueChanged(int n, const void* data) {
     }
 }
 
-void AM_CompositeView::onDoubleClick(float, float, uint32_t) { nextGraphic(); }
+void AM_CompositeView::onDoubleClick(float, float, uint32_t) {
+    nextGraphic();
+}
 
 bool AM_CompositeView::mouseDown(float x, float y, uint32_t modifiers) {
     if (!(modifiers & 2u)) {
@@ -161,10 +178,12 @@ bool AM_CompositeView::mouseDown(float x, float y, uint32_t modifiers) {
         const uint32_t disabledIfPlain = adjusted ? 0u : AM_ViewMenuItem::kDisabled;
         viewMan->addMenuItem(menu, kCmdCopyGraphic << 16 | 5u, "Copy Graphic", nullptr, 0);
         viewMan->addMenuItem(menu, kCmdEditCopied << 16 | 5u, "Edit Copied", nullptr, 0);
-        viewMan->addMenuItem(menu, kCmdCopyAdjustments << 16 | 5u, "Copy Adjustments", nullptr, disabledIfPlain);
+        viewMan->addMenuItem(menu, kCmdCopyAdjustments << 16 | 5u, "Copy Adjustments", nullptr,
+                             disabledIfPlain);
         viewMan->addMenuItem(menu, kCmdPasteAdjustments << 16 | 5u, "Paste Adjustments", nullptr,
                              hasCopiedAdjustments() ? 0u : AM_ViewMenuItem::kDisabled);
-        viewMan->addMenuItem(menu, kCmdResetAdjustments << 16 | 5u, "Reset Adjustments", nullptr, disabledIfPlain);
+        viewMan->addMenuItem(menu, kCmdResetAdjustments << 16 | 5u, "Reset Adjustments", nullptr,
+                             disabledIfPlain);
         viewMan->addMenuItem(menu, 0, "-", nullptr, AM_ViewMenuItem::kSeparator);
     }
     viewMan->addGraphicItems(menu, 4);
@@ -184,7 +203,8 @@ bool AM_CompositeView::handleValueKey(int32_t key, uint32_t) {
     return false;
 }
 
-bool AM_CompositeView::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) {
+bool AM_CompositeView::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                                         void* pointer) {
     if (mode == kEditMenuContext && chosen && (item & 0xffffu) == 5u) return true;
     if (mode != 0 || !chosen) return AM_ViewControl::handleEditCommand(x, y, mode, chosen, item, pointer);
     const uint32_t code = item & 0xffffu, id = item >> 16;
@@ -200,7 +220,8 @@ bool AM_CompositeView::handleEditCommand(float x, float y, int32_t mode, bool ch
     switch (id) {
     case kCmdCopyAdjustments:
         if (!graphic) break;
-        for (int k = 0; k < kAdjustments; ++k) copies.values[k] = graphic->getAdjustment(k);
+        for (int k = 0; k < kAdjustments; ++k)
+            copies.values[k] = graphic->getAdjustment(k);
         copies.copied = true;
         break;
     case kCmdPasteAdjustments:

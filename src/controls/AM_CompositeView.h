@@ -18,8 +18,21 @@ class AM_Graphic;
 class AM_CompositeView : public AM_ViewControl {
 public:
     static constexpr const char* kTypeName = "CompositeView";
-    enum ListenerPort : int { kPrevGraphic = 0, kNextGraphic, kBackground, kValue, kFirstAdjustment, kPortCount = 10 };
-    enum Command : uint32_t { kCmdCopyAdjustments = 1, kCmdPasteAdjustments, kCmdResetAdjustments, kCmdCopyGraphic, kCmdEditCopied };
+    enum ListenerPort : int {
+        kPrevGraphic = 0,
+        kNextGraphic,
+        kBackground,
+        kValue,
+        kFirstAdjustment,
+        kPortCount = 10
+    };
+    enum Command : uint32_t {
+        kCmdCopyAdjustments = 1,
+        kCmdPasteAdjustments,
+        kCmdResetAdjustments,
+        kCmdCopyGraphic,
+        kCmdEditCopied
+    };
     static constexpr int kAdjustments = 6;
     struct SliderRange {
         float minimum, maximum, defaultValue, step;
@@ -36,7 +49,8 @@ public:
     void onDoubleClick(float x, float y, uint32_t modifiers) override;
     bool mouseDown(float x, float y, uint32_t modifiers) override;
     bool handleValueKey(int32_t key, uint32_t modifiers) override;
-    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                           void* pointer) override;
     void paint(AM_Context& context) override;
 
     void chooseGraphic(AM_Graphic* graphic);

@@ -4,8 +4,8 @@
 #include "graphics/AM_Graphic.h"
 #include "gui/AM_ViewControl.h"
 
-void AM_paintStateBackground(AM_Context& context, AM_ViewControl& control, int graphicOn, int graphicOff, int colourOn,
-                             int colourOff) {
+void AM_paintStateBackground(AM_Context& context, AM_ViewControl& control, int graphicOn, int graphicOff,
+                             int colourOn, int colourOff) {
     const bool on = control.isEnabled();
     AM_Graphic* background = on ? control.getGraphic(graphicOn) : control.getGraphic(graphicOff);
     if (!background) background = control.getGraphic(graphicOn);

@@ -5,5 +5,5 @@
 class AM_Context;
 class AM_ViewControl;
 
-void AM_paintStateBackground(AM_Context& context, AM_ViewControl& control, int graphicOn, int graphicOff, int colourOn,
-                             int colourOff);
+void AM_paintStateBackground(AM_Context& context, AM_ViewControl& control, int graphicOn, int graphicOff,
+                             int colourOn, int colourOff);

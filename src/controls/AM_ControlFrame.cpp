@@ -13,6 +13,7 @@ void AM_paintControlFrame(AM_Context& context, const AM_Rect& bounds, AM_Graphic
     }
     if (border) {
         context.setColour(border);
-        context.strokeRect({bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1.0f, bounds.height - 1.0f}, 1.0f);
+        context.strokeRect({bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1.0f, bounds.height - 1.0f},
+                           1.0f);
     }
 }

@@ -13,7 +13,8 @@ template <std::size_t N> struct OptTableNames {
 template <std::size_t N> constexpr OptTableNames<N> optionNames(const char* const (&texts)[N]) {
     OptTableNames<N> out;
     for (std::size_t i = 0; i < N; ++i)
-        for (std::size_t c = 0; c < 31 && texts[i][c] != '\0'; ++c) out.names[i][c] = texts[i][c];
+        for (std::size_t c = 0; c < 31 && texts[i][c] != '\0'; ++c)
+            out.names[i][c] = texts[i][c];
     return out;
 }
 
@@ -24,7 +25,8 @@ constexpr const char* kOptGraphMode[] = {"eco", "fast", "glow", "fire", "wind"};
 constexpr const char* kOptNoneLeftRight[] = {"none", "left", "right"};
 constexpr const char* kOptLeftCenterRight[] = {"left", "center", "right"};
 constexpr const char* kOptIterativeMode[] = {"Off", "Only Buttons", "All"};
-constexpr const char* kOptExpandTo[] = {"none", "top level only", "one down", "two down", "three down", "all levels"};
+constexpr const char* kOptExpandTo[] = {"none",     "top level only", "one down",
+                                        "two down", "three down",     "all levels"};
 constexpr const char* kOptTopCenterBottom[] = {"top", "center", "bottom"};
 constexpr const char* kOptTextFormat[] = {"None", "Seconds"};
 constexpr const char* kOptWireWeight[] = {"thick", "slim", "line", "hair", "natural"};
@@ -58,7 +60,8 @@ constexpr auto kOptScrollTypeNames = optionNames(kOptScrollType);
 constexpr auto kOptMouseOverAlignNames = optionNames(kOptLeftCenterRight);
 constexpr auto kOptResizeTypeNames = optionNames(kOptResizeType);
 
-template <std::size_t N> constexpr AM_OptionTable optTable(const char* usedFor, const OptTableNames<N>& names) {
+template <std::size_t N>
+constexpr AM_OptionTable optTable(const char* usedFor, const OptTableNames<N>& names) {
     return {usedFor, names.names, static_cast<int32_t>(N)};
 }
 
@@ -87,8 +90,8 @@ constexpr AM_OptionTable kOptTables[] = {
     optTable("Resize Type H", kOptResizeTypeNames),
 };
 
-AM_ViewPreferenceItem optMakeItem(const char* group, const char* preference, const char* defaultValue, int32_t kind,
-                               int32_t scope, const char (*choices)[32], int32_t count) {
+AM_ViewPreferenceItem optMakeItem(const char* group, const char* preference, const char* defaultValue,
+                                  int32_t kind, int32_t scope, const char (*choices)[32], int32_t count) {
     AM_ViewPreferenceItem item;
     std::strncpy(item.group, group, sizeof item.group - 1);
     std::strncpy(item.name, preference, sizeof item.name - 1);
@@ -102,7 +105,9 @@ AM_ViewPreferenceItem optMakeItem(const char* group, const char* preference, con
 
 } // namespace
 
-std::span<const AM_OptionTable> AM_controlOptionTables() { return kOptTables; }
+std::span<const AM_OptionTable> AM_controlOptionTables() {
+    return kOptTables;
+}
 
 const AM_OptionTable* AM_findOptionTable(const char* usedFor) {
     if (!usedFor) return nullptr;
@@ -110,7 +115,9 @@ const AM_OptionTable* AM_findOptionTable(const char* usedFor) {
         if (std::strcmp(t.usedFor, usedFor) == 0) return &t;
     // The aliases that share a table with another property.
     static constexpr std::array<std::pair<const char*, const char*>, 3> kOptAliases = {
-        {{"tag separator line align", "header alignment"}, {"align item (V)", "align line"}, {"Resize Type V", "Resize Type H"}}};
+        {{"tag separator line align", "header alignment"},
+         {"align item (V)", "align line"},
+         {"Resize Type V", "Resize Type H"}}};
     for (const auto& [alias, owner] : kOptAliases)
         if (std::strcmp(alias, usedFor) == 0) return AM_findOptionTable(owner);
     return nullptr;
@@ -118,23 +125,30 @@ const AM_OptionTable* AM_findOptionTable(const char* usedFor) {
 
 std::span<const AM_ControlPreferenceDescription> AM_controlPreferenceDescriptions() {
     static const AM_ControlPreferenceDescription kOptDescriptions[] = {
-        {optMakeItem("Slider", "Iterative Mode", "Off", 0, AM_ViewPreferenceItem::kScopeControlType, kOptIterativeModeNames.names, 3)},
-        {optMakeItem("Wire In", "WireWeight", "slim", 1, AM_ViewPreferenceItem::kScopeControlType, kOptWireWeightNames.names, 5)},
+        {optMakeItem("Slider", "Iterative Mode", "Off", 0, AM_ViewPreferenceItem::kScopeControlType,
+                     kOptIterativeModeNames.names, 3)},
+        {optMakeItem("Wire In", "WireWeight", "slim", 1, AM_ViewPreferenceItem::kScopeControlType,
+                     kOptWireWeightNames.names, 5)},
         {optMakeItem("Wire In", "WireTransparency", "see thru", 1, AM_ViewPreferenceItem::kScopeControlType,
-                  kOptWireTransparencyNames.names, 4)},
-        {optMakeItem("DataGraph", "Graph Mode", "glow", 1, AM_ViewPreferenceItem::kScopeControlType, kOptGraphModeNames.names, 5)},
+                     kOptWireTransparencyNames.names, 4)},
+        {optMakeItem("DataGraph", "Graph Mode", "glow", 1, AM_ViewPreferenceItem::kScopeControlType,
+                     kOptGraphModeNames.names, 5)},
         {optMakeItem("MultiDataGraph", "Graph Mode", "glow", 1, AM_ViewPreferenceItem::kScopeControlType,
-                  kOptGraphModeNames.names, 5)},
+                     kOptGraphModeNames.names, 5)},
     };
     return kOptDescriptions;
 }
 
-const AM_ViewPreferenceItem& AM_sliderIterativeModePreference() { return AM_controlPreferenceDescriptions()[0].item; }
+const AM_ViewPreferenceItem& AM_sliderIterativeModePreference() {
+    return AM_controlPreferenceDescriptions()[0].item;
+}
 
 const AM_ViewPreferenceItem& AM_graphModePreference(bool multiGraph, bool allLooks) {
     static const AM_ViewPreferenceItem kOptThreeLooks[2] = {
-        optMakeItem("DataGraph", "Graph Mode", "glow", 1, AM_ViewPreferenceItem::kScopeControlType, kOptGraphModeNames.names, 3),
-        optMakeItem("MultiDataGraph", "Graph Mode", "glow", 1, AM_ViewPreferenceItem::kScopeControlType, kOptGraphModeNames.names, 3)};
+        optMakeItem("DataGraph", "Graph Mode", "glow", 1, AM_ViewPreferenceItem::kScopeControlType,
+                    kOptGraphModeNames.names, 3),
+        optMakeItem("MultiDataGraph", "Graph Mode", "glow", 1, AM_ViewPreferenceItem::kScopeControlType,
+                    kOptGraphModeNames.names, 3)};
     if (allLooks) return AM_controlPreferenceDescriptions()[multiGraph ? 4 : 3].item;
     return kOptThreeLooks[multiGraph ? 1 : 0];
 }

@@ -9,8 +9,8 @@
 #include <span>
 
 struct AM_OptionTable {
-    const char* usedFor;        // the property or preference that offers it
-    const char (*names)[32];    // count names, then the empty end entry
+    const char* usedFor;     // the property or preference that offers it
+    const char (*names)[32]; // count names, then the empty end entry
     int32_t count;
 };
 

@@ -26,7 +26,9 @@ constexpr AM_KeyboardScale kKeyboardScaleTable[AM_KeyboardScales::kCount] = {
 
 } // namespace
 
-const AM_KeyboardScale& AM_KeyboardScales::scale(int32_t k) { return kKeyboardScaleTable[std::clamp(k, 0, kCount - 1)]; }
+const AM_KeyboardScale& AM_KeyboardScales::scale(int32_t k) {
+    return kKeyboardScaleTable[std::clamp(k, 0, kCount - 1)];
+}
 
 uint32_t AM_KeyboardScales::apply(const char* pattern, int32_t root) {
     int32_t steps[13] = {1};

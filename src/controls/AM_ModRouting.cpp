@@ -1,10 +1,10 @@
 #include "controls/AM_ModRouting.h"
 
 #include "foundation/AM_Log.h"
-#include "guibase/AM_IViewMan.h"
 #include "gui/AM_ViewControlUndo.h"
 #include "gui/AM_ViewModuleRecord.h"
 #include "gui/AM_View_Interface.h"
+#include "guibase/AM_IViewMan.h"
 #include "params/ParameterInfo.h"
 #include "voices/AM_ModMatrixAccess.h"
 
@@ -80,7 +80,9 @@ const ParameterInfo* AM_findMatrixTarget(AM_View_Interface& vi, AM_IViewMan* vie
     });
     if (found) return found;
     if (!candidate) return nullptr;
-    if (viewMan) viewMan->addPendingUndo(new AM_ViewControl_ParameterUndo(viewMan, "Change Modulation Source", chosen.source, nullptr));
+    if (viewMan)
+        viewMan->addPendingUndo(
+            new AM_ViewControl_ParameterUndo(viewMan, "Change Modulation Source", chosen.source, nullptr));
     setSlotValue(vi, chosen.via, 0.0f);
     setSlotValue(vi, chosen.dest1, -1.0f);
     setSlotValue(vi, chosen.dest2, -1.0f);
@@ -97,7 +99,9 @@ bool AM_assignModulation(AM_View_Interface& vi, AM_IViewMan* viewMan, int32_t so
         AM_printMessage("MatrixTarget is nullptr :-(");
         return false;
     }
-    if (viewMan) viewMan->addPendingUndo(new AM_ViewControl_ParameterUndo(viewMan, "Change Modulation Dest", d, nullptr));
+    if (viewMan)
+        viewMan->addPendingUndo(
+            new AM_ViewControl_ParameterUndo(viewMan, "Change Modulation Dest", d, nullptr));
     setSlotValue(vi, d, static_cast<float>(destination.ParamID));
     return true;
 }
@@ -141,7 +145,8 @@ void AM_clearRoutingWithUndo(const AM_ModMatrixSlotEntry& routing, AM_IViewMan* 
     if (viewMan) {
         for (int32_t kind = 0; kind < AM_ModMatrixAccess::kTargetKinds; ++kind)
             if (const ParameterInfo* p = routing.matrix.getTargetParameter(kind, routing.slot))
-                viewMan->addPendingUndo(new AM_ViewControl_ParameterUndo(viewMan, AM_ModMatrixAccess::kUndoText, p, nullptr));
+                viewMan->addPendingUndo(
+                    new AM_ViewControl_ParameterUndo(viewMan, AM_ModMatrixAccess::kUndoText, p, nullptr));
     }
     routing.matrix.clearTarget(routing.slot);
 }

@@ -33,4 +33,6 @@ void AM_fillValueNames(AM_View_Interface* vi, const ParameterInfo& info, float m
     out.build(vi, info, minimum, count);
 }
 
-const char* AM_valueName(const AM_ValueNameTable& table, int index) { return table.at(index); }
+const char* AM_valueName(const AM_ValueNameTable& table, int index) {
+    return table.at(index);
+}

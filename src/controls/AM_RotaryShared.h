@@ -13,7 +13,6 @@ class AM_View_Interface;
 struct AM_Rect;
 struct ParameterInfo;
 
-
 // The float a value pointer points at; 0 for none.
 float AM_readPortFloat(const void* value);
 // Half away from zero to 0.01.

@@ -26,7 +26,8 @@ void AM_SliderSnapList::load(const void* block, std::size_t size) {
         e.label[kLabelSize - 1] = '\0';
         ++count;
     }
-    std::stable_sort(entries, entries + count, [](const Entry& a, const Entry& b) { return a.position > b.position; });
+    std::stable_sort(entries, entries + count,
+                     [](const Entry& a, const Entry& b) { return a.position > b.position; });
 }
 
 float AM_SliderSnapList::snap(float b) const {

@@ -20,7 +20,9 @@ Control::Control(AM_IViewMan* manager, const AM_Rect& rect)
     setInstanceName(kTypeName);
 }
 
-AM_GuiObject* Control::create(AM_IViewMan* manager) { return new Control(manager); }
+AM_GuiObject* Control::create(AM_IViewMan* manager) {
+    return new Control(manager);
+}
 
 void Control::resizeStates(std::size_t count) {
     states.resize(std::max<std::size_t>(count, 1));
@@ -90,8 +92,10 @@ void Control::paint(AM_Context& context) {
         textW -= h;
     }
     if (text.empty()) return;
-    if (ink) context.setColour(ink);
-    else context.setColourHex(0x000000FF);
+    if (ink)
+        context.setColour(ink);
+    else
+        context.setColourHex(0x000000FF);
     context.setFont(font);
     context.setFontSize(fontSize);
     const AM_Rect box{textX + insetH, bounds.y + insetV + verticalOffset, textW - 2.0f * insetH,

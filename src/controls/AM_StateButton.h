@@ -5,8 +5,8 @@
 // Threads: editor thread only.
 #pragma once
 
-#include "gui/AM_FontControl.h"
 #include "graphics/AM_Point.h"
+#include "gui/AM_FontControl.h"
 #include "layout/AM_LayoutResizePolicy.h"
 #include "soundsets/AM_UserDataMixIn.h"
 
@@ -45,7 +45,7 @@ public:
 
 struct State {
     enum : int { kFill = 0, kOutline = 1, kText = 2, kProgress = 3, kColourCount = 4 };
-    std::vector<AM_Graphic*> graphics = std::vector<AM_Graphic*>(1, nullptr); // not owned
+    std::vector<AM_Graphic*> graphics = std::vector<AM_Graphic*>(1, nullptr);         // not owned
     std::vector<AM_Colour*> colours = std::vector<AM_Colour*>(kColourCount, nullptr); // not owned
 };
 

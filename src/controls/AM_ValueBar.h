@@ -12,4 +12,5 @@ AM_Rect AM_zeroBasedBar(const AM_Rect& inner, float f, float minimum, float span
 
 // Draws a handle graphic across rect at position p (0..1, from the bottom or the left), scaled to
 // the rect's width (vertical) or height, at frame position p. Nothing for an empty graphic.
-void AM_drawHandleGraphic(AM_Context& context, AM_Graphic* handle, const AM_Rect& rect, float p, bool vertical);
+void AM_drawHandleGraphic(AM_Context& context, AM_Graphic* handle, const AM_Rect& rect, float p,
+                          bool vertical);

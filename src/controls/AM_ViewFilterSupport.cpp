@@ -12,8 +12,8 @@ AM_Rect parentArea(const AM_ViewControl& control) {
 
 bool shouldRun(const AM_ViewControl& control, const AM_Rect& area, const AM_Rect& dirty) {
     if (!control.isVisible(true) || control.hasEditFlag()) return false;
-    return area.x <= dirty.x + dirty.width && dirty.x <= area.x + area.width && area.y <= dirty.y + dirty.height &&
-           dirty.y <= area.y + area.height;
+    return area.x <= dirty.x + dirty.width && dirty.x <= area.x + area.width &&
+           area.y <= dirty.y + dirty.height && dirty.y <= area.y + area.height;
 }
 
 AM_Context* parentOffscreen(AM_ViewControl& control) {

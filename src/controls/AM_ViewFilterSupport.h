@@ -31,10 +31,12 @@ struct Pixels {
     bool empty() const { return !data || width <= 0 || height <= 0; }
     uint32_t at(int x, int y) const {
         if (x < 0 || y < 0 || x >= width || y >= height) return 0;
-        return data[static_cast<std::size_t>(y) * static_cast<std::size_t>(rowLength) + static_cast<std::size_t>(x)];
+        return data[static_cast<std::size_t>(y) * static_cast<std::size_t>(rowLength) +
+                    static_cast<std::size_t>(x)];
     }
     uint32_t& ref(int x, int y) {
-        return data[static_cast<std::size_t>(y) * static_cast<std::size_t>(rowLength) + static_cast<std::size_t>(x)];
+        return data[static_cast<std::size_t>(y) * static_cast<std::size_t>(rowLength) +
+                    static_cast<std::size_t>(x)];
     }
 };
 

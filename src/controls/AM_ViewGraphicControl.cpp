@@ -1,6 +1,5 @@
 #include "controls/AM_ViewGraphicControl.h"
 
-#include "gui/AM_EditMenu.h"
 #include "controls/AM_View_NodeView.h"
 #include "foundation/AM_Log.h"
 #include "graphics/AM_BlendMode.h"
@@ -9,6 +8,7 @@
 #include "graphics/AM_Graphic.h"
 #include "graphics/AM_View_StackElement.h"
 #include "graphics/AM_View_StackGraphic.h"
+#include "gui/AM_EditMenu.h"
 #include "gui/AM_ViewMan.h"
 #include "gui/AM_ViewMenuTable.h"
 
@@ -29,8 +29,7 @@ constexpr uint32_t commandOf(int32_t high, int32_t code) {
 }
 
 // Depth first over node, its subtree and its following siblings.
-template <class F>
-void walkNodes(AM_Tree* node, F& visit) {
+template <class F> void walkNodes(AM_Tree* node, F& visit) {
     for (; node; node = node->getNextSibling()) {
         visit(node);
         walkNodes(node->getFirstChild(), visit);
@@ -40,26 +39,32 @@ void walkNodes(AM_Tree* node, F& visit) {
 } // namespace
 
 const char AM_ViewGraphicControl::kToolNames[kToolCount][32] = {
-    "scale", "blur", "contrast", "brightness", "gamma", "perlinAlpha", "perlinBeta", "perlinN", "WorleySeed", "WorleyZoom"};
+    "scale",       "blur",       "contrast", "brightness", "gamma",
+    "perlinAlpha", "perlinBeta", "perlinN",  "WorleySeed", "WorleyZoom"};
 const char AM_ViewGraphicControl::kFilterKinds[kFilterKindCount][32] = {
     "blur", "hsv", "gamma", "noise", "b+c", "turbulence", "gradient", "mask", "glow", "texture"};
 const AM_ViewGraphicControl::Range AM_ViewGraphicControl::kToolRanges[kToolCount] = {
-    {0.1f, 5.0f, 0.1f}, {1.0f, 5.0f, 0.01f}, {-1.0f, 1.0f, 0.01f}, {-1.0f, 1.0f, 0.01f}, {0.0f, 3.0f, 0.01f},
-    {0.0f, 3.0f, 0.01f}, {0.0f, 3.0f, 0.01f}, {0.0f, 8.0f, 1.0f},   {1.0f, 2.0f, 0.01f},  {1.0f, 20.0f, 1.0f}};
+    {0.1f, 5.0f, 0.1f},  {1.0f, 5.0f, 0.01f}, {-1.0f, 1.0f, 0.01f}, {-1.0f, 1.0f, 0.01f},
+    {0.0f, 3.0f, 0.01f}, {0.0f, 3.0f, 0.01f}, {0.0f, 3.0f, 0.01f},  {0.0f, 8.0f, 1.0f},
+    {1.0f, 2.0f, 0.01f}, {1.0f, 20.0f, 1.0f}};
 
-AM_ViewGraphicControl::AM_ViewGraphicControl(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
-    setupColoursAndGraphics(0, 0, nullptr, 0, nullptr, 1, kGraphicControlColours, 2, kGraphicControlGraphics, false);
+AM_ViewGraphicControl::AM_ViewGraphicControl(AM_IViewMan* manager, const AM_Rect& rect)
+    : AM_ViewControl(manager, rect) {
+    setupColoursAndGraphics(0, 0, nullptr, 0, nullptr, 1, kGraphicControlColours, 2, kGraphicControlGraphics,
+                            false);
     setInstanceName(kTypeName);
     setFactory(&create);
 }
 
 AM_ViewGraphicControl::~AM_ViewGraphicControl() = default;
 
-AM_GuiObject* AM_ViewGraphicControl::create(AM_IViewMan* manager) { return new AM_ViewGraphicControl(manager); }
+AM_GuiObject* AM_ViewGraphicControl::create(AM_IViewMan* manager) {
+    return new AM_ViewGraphicControl(manager);
+}
 
 float* AM_ViewGraphicControl::toolField(int i) {
-    float* fields[kToolCount] = {&scale, &blur, &contrast, &brightness, &gamma, &perlinAlpha, &perlinBeta, &perlinN,
-                                 &worleySeed, &worleyZoom};
+    float* fields[kToolCount] = {&scale,       &blur,       &contrast, &brightness, &gamma,
+                                 &perlinAlpha, &perlinBeta, &perlinN,  &worleySeed, &worleyZoom};
     return fields[std::clamp(i, 0, kToolCount - 1)];
 }
 
@@ -85,8 +90,10 @@ void AM_ViewGraphicControl::setClientNodeView(AM_View_NodeView* view) {
 void AM_ViewGraphicControl::refreshClient(bool newRoot) {
     if (!clientNodeView) return;
     AM_ViewNode* root = stack ? stack->getRoot() : nullptr;
-    if (newRoot || !clientNodeView->getRoot()) clientNodeView->setRoot(root);
-    else clientNodeView->invalidate();
+    if (newRoot || !clientNodeView->getRoot())
+        clientNodeView->setRoot(root);
+    else
+        clientNodeView->invalidate();
 }
 
 void AM_ViewGraphicControl::stackValuesChanged(const float*, int) {
@@ -101,11 +108,11 @@ void AM_ViewGraphicControl::receiveMessage(AM_Object* sender, int32_t kind, int3
 
 // ---------------------------------------------------------------- selection
 
-template <class F>
-void AM_ViewGraphicControl::forSelected(F&& visit) {
+template <class F> void AM_ViewGraphicControl::forSelected(F&& visit) {
     if (!stack || !stack->getRoot()) return;
     auto each = [&visit](AM_Tree* node) {
-        if (auto* element = dynamic_cast<AM_View_StackElement*>(node); element && element->isSelected()) visit(element);
+        if (auto* element = dynamic_cast<AM_View_StackElement*>(node); element && element->isSelected())
+            visit(element);
     };
     each(stack->getRoot());
     walkNodes(stack->getRoot()->getFirstChild(), each);
@@ -166,7 +173,8 @@ void AM_ViewGraphicControl::refreshElementProperties() {
     if (!cachedElement) elementPropertyCount = 0;
     if (selected == cachedElement.get()) return;
     cachedElement = selected;
-    elementPropertyCount = selected ? std::max(0, selected->listProperties(elementProperties, kMaxElementProperties)) : 0;
+    elementPropertyCount =
+        selected ? std::max(0, selected->listProperties(elementProperties, kMaxElementProperties)) : 0;
     selectedElementProperty = -1;
 }
 
@@ -207,7 +215,8 @@ int AM_ViewGraphicControl::hitCell(const AM_Rect& row, int count, float px, floa
     return -1;
 }
 
-void AM_ViewGraphicControl::drawRow(AM_Context& context, const AM_Rect& row, const AM_ViewProperty* records, int count) {
+void AM_ViewGraphicControl::drawRow(AM_Context& context, const AM_Rect& row, const AM_ViewProperty* records,
+                                    int count) {
     if (count <= 0) return;
     context.setFontSize(10.0f);
     const float cell = row.width / static_cast<float>(count);
@@ -223,8 +232,10 @@ void AM_ViewGraphicControl::drawRow(AM_Context& context, const AM_Rect& row, con
             break;
         case AM_ViewProperty::kChoice: {
             const int32_t v = *static_cast<const int32_t*>(p.value);
-            if (p.choiceNames && v >= 0 && v < p.choiceCount()) std::snprintf(text, sizeof text, "%s", p.choiceNames[v]);
-            else std::snprintf(text, sizeof text, "%d", v);
+            if (p.choiceNames && v >= 0 && v < p.choiceCount())
+                std::snprintf(text, sizeof text, "%s", p.choiceNames[v]);
+            else
+                std::snprintf(text, sizeof text, "%d", v);
             break;
         }
         case AM_ViewProperty::kText:
@@ -270,7 +281,8 @@ bool AM_ViewGraphicControl::mouseDown(float px, float py, uint32_t modifiers) {
             for (AM_Tree* node = manager->getGraphicList(); node; node = node->getNextSibling()) {
                 auto* graphic = dynamic_cast<AM_Graphic*>(node);
                 if (!graphic || std::strcmp(graphic->getTypeName(), "stack") != 0) continue;
-                const uint32_t flags = AM_ViewMenuItem::kCheckable | (graphic == stack.get() ? AM_ViewMenuItem::kChecked : 0u);
+                const uint32_t flags =
+                    AM_ViewMenuItem::kCheckable | (graphic == stack.get() ? AM_ViewMenuItem::kChecked : 0u);
                 viewMan->addMenuItem(menu, commandOf(kCmdChooseStack, 5), graphic->getName(), graphic, flags);
             }
         viewMan->showPopupMenu();
@@ -312,20 +324,31 @@ void AM_ViewGraphicControl::mouseDrag(float px, float py, uint32_t) {
     case kDragScale:
     case kDragScaleUniform:
         if (!stack) break;
-        if (dragMode == kDragScaleUniform) resizeSelection(up, up, true);
-        else resizeSelection(dx, up, true);
+        if (dragMode == kDragScaleUniform)
+            resizeSelection(up, up, true);
+        else
+            resizeSelection(dx, up, true);
         invalidate();
         break;
     case kDragStackProperty:
         switch (selectedStackProperty) {
-        case 0: moveSelection(up, 0.0f); break;
-        case 1: moveSelection(0.0f, dy); break;
-        case 2: resizeSelection(up, 0.0f, false); break;
-        case 3: resizeSelection(0.0f, up, false); break;
+        case 0:
+            moveSelection(up, 0.0f);
+            break;
+        case 1:
+            moveSelection(0.0f, dy);
+            break;
+        case 2:
+            resizeSelection(up, 0.0f, false);
+            break;
+        case 3:
+            resizeSelection(0.0f, up, false);
+            break;
         case 4:
             if (stackPropertyCount > 4) adjustProperty(stackProperties[4], up);
             break;
-        default: break;
+        default:
+            break;
         }
         invalidate();
         break;
@@ -347,14 +370,16 @@ void AM_ViewGraphicControl::mouseWheel(float px, float py, uint32_t, float step)
         const Range& r = kToolRanges[std::clamp(selectedTool, 0, kToolCount - 1)];
         float& v = *toolField(selectedTool);
         v = std::clamp(v + (step < 0.0f ? -r.step : r.step), r.minimum, r.maximum);
-        AM_printMessage("%s: %f", kToolNames[std::clamp(selectedTool, 0, kToolCount - 1)], static_cast<double>(v));
+        AM_printMessage("%s: %f", kToolNames[std::clamp(selectedTool, 0, kToolCount - 1)],
+                        static_cast<double>(v));
     }
     invalidate();
 }
 
 // ---------------------------------------------------------------- commands and menus
 
-bool AM_ViewGraphicControl::handleEditCommand(float px, float py, int32_t mode, bool chosen, uint32_t item, void* pointer) {
+bool AM_ViewGraphicControl::handleEditCommand(float px, float py, int32_t mode, bool chosen, uint32_t item,
+                                              void* pointer) {
     if (!chosen) return true;
     const auto code = static_cast<int32_t>(item & 0xffffu), high = static_cast<int32_t>(item >> 16);
     AM_printMessage("command %d %d", code, high);
@@ -411,7 +436,8 @@ bool AM_ViewGraphicControl::handleEditCommand(float px, float py, int32_t mode, 
         addWithTail(folder);
         return true;
     } else if (high == kCmdChooseStack) {
-        if (auto* chosenStack = dynamic_cast<AM_View_StackGraphic*>(static_cast<AM_Graphic*>(pointer))) setStack(chosenStack);
+        if (auto* chosenStack = dynamic_cast<AM_View_StackGraphic*>(static_cast<AM_Graphic*>(pointer)))
+            setStack(chosenStack);
         return true;
     } else if (high == kCmdAddFilter) {
         const char* kind = static_cast<const char*>(pointer);
@@ -458,7 +484,8 @@ void AM_ViewGraphicControl::buildEditMenu(float px, float py, bool open) {
 void AM_ViewGraphicControl::paint(AM_Context& context) {
     const auto start = std::chrono::steady_clock::now();
     const int width = static_cast<int>(bounds.width), height = static_cast<int>(bounds.height);
-    if (!offscreen && viewMan && width > 0 && height > 0) offscreen.reset(viewMan->createContext(width, height));
+    if (!offscreen && viewMan && width > 0 && height > 0)
+        offscreen.reset(viewMan->createContext(width, height));
     if (offscreen) {
         offscreen->setBlendMode(1);
         offscreen->clear();
@@ -473,7 +500,8 @@ void AM_ViewGraphicControl::paint(AM_Context& context) {
     }
     drawStackProperties(context);
     drawElementProperties(context);
-    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+    const auto took =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
     AM_printMessage("GraphicControl::draw took %d Microseconds\n", static_cast<int>(took.count()));
 }
 
@@ -490,14 +518,16 @@ void AM_ViewGraphicControl::boundsChanged() {
 void AM_ViewGraphicControl::writeControlLine(std::FILE* file) {
     AM_ViewControl::writeControlLine(file);
     if (!file || blendMode == 0) return;
-    const char* mode = blendMode > 0 && blendMode < AM_BlendMode::kCount ? AM_blendModeNames[blendMode] : "normal";
+    const char* mode =
+        blendMode > 0 && blendMode < AM_BlendMode::kCount ? AM_blendModeNames[blendMode] : "normal";
     std::fprintf(file, "\nPROPERTY control='%s' name='blendMode' id='0' value='%s'", name, mode);
 }
 
 void AM_ViewGraphicControl::writeProperties(std::FILE* file) {
     AM_ViewControl::writeProperties(file);
     if (file && clientNodeView)
-        std::fprintf(file, "\nPROPERTY control='%s' name='clientNodeView' id='1' value='%s'", name, clientNodeView->getName());
+        std::fprintf(file, "\nPROPERTY control='%s' name='clientNodeView' id='1' value='%s'", name,
+                     clientNodeView->getName());
 }
 
 void AM_ViewGraphicControl::readProperty(const char* propertyName, int32_t id, const char* text) {
@@ -506,11 +536,14 @@ void AM_ViewGraphicControl::readProperty(const char* propertyName, int32_t id, c
         if (mode < 0 && text && *text) {
             char* end = nullptr;
             const long number = std::strtol(text, &end, 10);
-            mode = end && *end == 0 && number >= 0 && number < AM_BlendMode::kCount ? static_cast<int32_t>(number) : -1;
+            mode = end && *end == 0 && number >= 0 && number < AM_BlendMode::kCount
+                       ? static_cast<int32_t>(number)
+                       : -1;
         }
         // The drawing indexes the 13-entry table: anything else keeps the mode there is.
         if (mode < 0) {
-            AM_printMessage("%s: blendMode '%s' is no blend mode, keeping %d", name, text ? text : "", blendMode);
+            AM_printMessage("%s: blendMode '%s' is no blend mode, keeping %d", name, text ? text : "",
+                            blendMode);
             return;
         }
         blendMode = mode;
@@ -518,9 +551,11 @@ void AM_ViewGraphicControl::readProperty(const char* propertyName, int32_t id, c
     }
     if (propertyName && std::strcmp(propertyName, "clientNodeView") == 0) {
         AM_Tree* top = viewMan ? viewMan->getRootControl() : nullptr;
-        auto* view = dynamic_cast<AM_View_NodeView*>(top && text ? AM_GuiObject::findDescendantByName(top, text) : nullptr);
+        auto* view = dynamic_cast<AM_View_NodeView*>(
+            top && text ? AM_GuiObject::findDescendantByName(top, text) : nullptr);
         if (!view) {
-            AM_printMessage("WOOOPS... %s wants clientNodeView %s, but it doesn't exist...\n", name, text ? text : "");
+            AM_printMessage("WOOOPS... %s wants clientNodeView %s, but it doesn't exist...\n", name,
+                            text ? text : "");
             return;
         }
         setClientNodeView(view);

@@ -29,10 +29,24 @@ public:
     static constexpr int kMaxElementProperties = 100;
     static constexpr int kStackPropertyCount = 5;
     static constexpr float kRowHeight = 40.0f;
-    enum DragMode : int32_t { kDragElementProperty = 0, kDragMoveLayers, kDragScale, kDragScaleUniform, kDragStackProperty };
+    enum DragMode : int32_t {
+        kDragElementProperty = 0,
+        kDragMoveLayers,
+        kDragScale,
+        kDragScaleUniform,
+        kDragStackProperty
+    };
     enum Command : int32_t {
-        kCmdToolFirst = 50, kCmdToolLast = 59, kCmdBlendFirst = 101, kCmdBlendLast = 112, kCmdIndexFirst = 200,
-        kCmdIndexLast = 499, kCmdNewStack = 500, kCmdNewFolder = 501, kCmdChooseStack = 502, kCmdAddFilter = 503
+        kCmdToolFirst = 50,
+        kCmdToolLast = 59,
+        kCmdBlendFirst = 101,
+        kCmdBlendLast = 112,
+        kCmdIndexFirst = 200,
+        kCmdIndexLast = 499,
+        kCmdNewStack = 500,
+        kCmdNewFolder = 501,
+        kCmdChooseStack = 502,
+        kCmdAddFilter = 503
     };
 
     // Names and ranges of the tool parameters the wheel steps, and the filter kinds of "Add New...".
@@ -48,7 +62,8 @@ public:
     bool mouseDown(float x, float y, uint32_t modifiers) override;
     void mouseDrag(float x, float y, uint32_t modifiers) override;
     void mouseWheel(float x, float y, uint32_t modifiers, float step) override;
-    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                           void* pointer) override;
     void buildEditMenu(float x, float y, bool open) override;
     void paint(AM_Context& context) override;
     void boundsChanged() override;
@@ -91,13 +106,14 @@ private:
     const float* toolField(int i) const { return const_cast<AM_ViewGraphicControl*>(this)->toolField(i); }
     AM_Rect localRect() const { return {0.0f, 0.0f, bounds.width, bounds.height}; }
     AM_Rect stackRow() const { return {bounds.x, bounds.y, bounds.width, kRowHeight}; }
-    AM_Rect elementRow() const { return {bounds.x, bounds.y + bounds.height - kRowHeight, bounds.width, kRowHeight}; }
+    AM_Rect elementRow() const {
+        return {bounds.x, bounds.y + bounds.height - kRowHeight, bounds.width, kRowHeight};
+    }
     static int hitCell(const AM_Rect& row, int count, float px, float py);
     void refreshElementProperties();
     void addWithTail(AM_View_StackElement* element);
     void refreshClient(bool newRoot);
-    template <class F>
-    void forSelected(F&& visit);
+    template <class F> void forSelected(F&& visit);
     void moveSelection(float dx, float dy);
     // Resizes the selection, never below 10 units; centred: moved by minus half the change.
     void resizeSelection(float dw, float dh, bool centred);
@@ -108,7 +124,8 @@ private:
     int32_t dragMode = kDragMoveLayers;
     float blur = 1.0f, contrast = 0.0f, brightness = 0.0f, gamma = 1.0f;
     int32_t storedIndex = 2;
-    float scale = 1.0f, perlinAlpha = 2.0f, perlinBeta = 2.0f, perlinN = 0.0f, worleySeed = 1.0f, worleyZoom = 1.0f;
+    float scale = 1.0f, perlinAlpha = 2.0f, perlinBeta = 2.0f, perlinN = 0.0f, worleySeed = 1.0f,
+          worleyZoom = 1.0f;
     int32_t blendMode = 1;
     int32_t selectedTool = 0;
     std::unique_ptr<AM_Context> offscreen;

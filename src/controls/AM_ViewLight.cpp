@@ -1,8 +1,8 @@
 #include "controls/AM_ViewShading.h"
 
-#include "gui/AM_EditMenu.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
+#include "gui/AM_EditMenu.h"
 #include "gui/AM_View_Pane.h"
 
 #include <algorithm>
@@ -13,8 +13,12 @@ namespace {
 
 constexpr char kLightColours[1][32] = {"Light"};
 
-AM_Vec3 lightSub(const AM_Vec3& a, const AM_Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-double lightDot(const AM_Vec3& a, const AM_Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+AM_Vec3 lightSub(const AM_Vec3& a, const AM_Vec3& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+double lightDot(const AM_Vec3& a, const AM_Vec3& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 AM_Vec3 lightNormalised(const AM_Vec3& a) {
     const double l = std::sqrt(lightDot(a, a));
     return l > 0.0 ? AM_Vec3{a.x / l, a.y / l, a.z / l} : a;
@@ -23,14 +27,17 @@ AM_Vec3 lightNormalised(const AM_Vec3& a) {
 } // namespace
 
 AM_ViewLight::AM_ViewLight(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
-    setupColoursAndGraphics(AM_View_Pane::kStateShading, 0, nullptr, 0, nullptr, 1, kLightColours, 0, nullptr, false);
+    setupColoursAndGraphics(AM_View_Pane::kStateShading, 0, nullptr, 0, nullptr, 1, kLightColours, 0, nullptr,
+                            false);
     setInstanceName(kTypeName);
     setFactory(&create);
 }
 
 AM_ViewLight::~AM_ViewLight() = default;
 
-AM_GuiObject* AM_ViewLight::create(AM_IViewMan* manager) { return new AM_ViewLight(manager); }
+AM_GuiObject* AM_ViewLight::create(AM_IViewMan* manager) {
+    return new AM_ViewLight(manager);
+}
 
 namespace AM_ViewShadingEdit {
 
@@ -47,14 +54,17 @@ void buildEditMenu(AM_ViewControl& control, AM_IViewMan* viewMan, float x, float
 
 } // namespace AM_ViewShadingEdit
 
-bool AM_ViewLight::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) {
+bool AM_ViewLight::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                                     void* pointer) {
     if (AM_ViewShadingEdit::swallowsCommand(mode, item)) return true;
     return AM_ViewControl::handleEditCommand(x, y, mode, chosen, item, pointer);
 }
 
 void AM_ViewLight::buildEditMenu(float x, float y, bool open) {
-    if (open) AM_ViewShadingEdit::buildEditMenu(*this, viewMan, x, y);
-    else AM_ViewControl::buildEditMenu(x, y, false);
+    if (open)
+        AM_ViewShadingEdit::buildEditMenu(*this, viewMan, x, y);
+    else
+        AM_ViewControl::buildEditMenu(x, y, false);
 }
 
 AM_Rect AM_ViewLight::getAreaBounds() const {
@@ -64,14 +74,17 @@ AM_Rect AM_ViewLight::getAreaBounds() const {
 
 void AM_ViewLight::prepare(void*, void*) {
     const AM_Colour* colour = colours[0] ? colours[0] : (viewMan ? viewMan->findColour("white") : nullptr);
-    if (colour) rgba[0] = colour->getRed(), rgba[1] = colour->getGreen(), rgba[2] = colour->getBlue(), rgba[3] = colour->getAlpha();
-    else rgba[0] = rgba[1] = rgba[2] = rgba[3] = 1.0f;
+    if (colour)
+        rgba[0] = colour->getRed(), rgba[1] = colour->getGreen(), rgba[2] = colour->getBlue(),
+        rgba[3] = colour->getAlpha();
+    else
+        rgba[0] = rgba[1] = rgba[2] = rgba[3] = 1.0f;
     softnessFactor = std::pow(2.0, -static_cast<double>(softness));
 }
 
 AM_Vec3 AM_ViewLight::getPosition() const {
-    return {std::fabs(x) * x + bounds.x + bounds.width / 2.0, std::fabs(y) * y + bounds.y + bounds.height / 2.0,
-            static_cast<double>(std::fabs(z) * z)};
+    return {std::fabs(x) * x + bounds.x + bounds.width / 2.0,
+            std::fabs(y) * y + bounds.y + bounds.height / 2.0, static_cast<double>(std::fabs(z) * z)};
 }
 
 bool AM_ViewLight::blockedFrom(AM_Context& context, const AM_ViewPrimitive* shaded, const AM_Vec3& from,
@@ -153,6 +166,7 @@ int AM_ViewLight::listProperties(AM_ViewProperty* out, int capacity) {
         AM_ViewProperty::makeFloat("softness", &softness, 0.0f, 10.0f, 1.0f, 0.01f),
         AM_ViewProperty::makeFloat("size", &size, 1.0f, 100.0f, 1.0f, 0.01f)};
     const int n = std::min(capacity, kPropertyCount);
-    for (int i = 0; i < n && out; ++i) out[i] = all[i];
+    for (int i = 0; i < n && out; ++i)
+        out[i] = all[i];
     return out ? n : 0;
 }

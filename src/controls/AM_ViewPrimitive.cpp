@@ -12,14 +12,25 @@
 
 namespace {
 
-constexpr char kPrimitiveColours[AM_ViewPrimitive::kColourCount][32] = {"Diffuse", "Specular", "Ambient", "Reflection"};
+constexpr char kPrimitiveColours[AM_ViewPrimitive::kColourCount][32] = {"Diffuse", "Specular", "Ambient",
+                                                                        "Reflection"};
 constexpr char kPrimitiveGraphics[2][32] = {"Shape", "ReflectionMap"};
 
-AM_Vec3 shadeAdd(const AM_Vec3& a, const AM_Vec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-AM_Vec3 shadeSub(const AM_Vec3& a, const AM_Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-AM_Vec3 shadeMul(const AM_Vec3& a, double k) { return {a.x * k, a.y * k, a.z * k}; }
-double shadeDot(const AM_Vec3& a, const AM_Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-double shadeLength(const AM_Vec3& a) { return std::sqrt(shadeDot(a, a)); }
+AM_Vec3 shadeAdd(const AM_Vec3& a, const AM_Vec3& b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+AM_Vec3 shadeSub(const AM_Vec3& a, const AM_Vec3& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+AM_Vec3 shadeMul(const AM_Vec3& a, double k) {
+    return {a.x * k, a.y * k, a.z * k};
+}
+double shadeDot(const AM_Vec3& a, const AM_Vec3& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+double shadeLength(const AM_Vec3& a) {
+    return std::sqrt(shadeDot(a, a));
+}
 AM_Vec3 shadeNormalised(const AM_Vec3& a) {
     const double l = shadeLength(a);
     return l > 0.0 ? shadeMul(a, 1.0 / l) : a;
@@ -30,23 +41,29 @@ void shadeCopyColour(float out[4], const AM_Colour* colour) {
         out[0] = out[1] = out[2] = out[3] = 1.0f;
         return;
     }
-    out[0] = colour->getRed(), out[1] = colour->getGreen(), out[2] = colour->getBlue(), out[3] = colour->getAlpha();
+    out[0] = colour->getRed(), out[1] = colour->getGreen(), out[2] = colour->getBlue(),
+    out[3] = colour->getAlpha();
 }
 
-int shadeByte(double c) { return static_cast<int>(std::clamp(c, 0.0, 1.0) * 255.0 + 0.5); }
+int shadeByte(double c) {
+    return static_cast<int>(std::clamp(c, 0.0, 1.0) * 255.0 + 0.5);
+}
 
 } // namespace
 
-AM_ViewPrimitive::AM_ViewPrimitive(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
-    setupColoursAndGraphics(AM_View_Pane::kStateShading, 0, nullptr, 0, nullptr, kColourCount, kPrimitiveColours, 2,
-                            kPrimitiveGraphics, false);
+AM_ViewPrimitive::AM_ViewPrimitive(AM_IViewMan* manager, const AM_Rect& rect)
+    : AM_ViewControl(manager, rect) {
+    setupColoursAndGraphics(AM_View_Pane::kStateShading, 0, nullptr, 0, nullptr, kColourCount,
+                            kPrimitiveColours, 2, kPrimitiveGraphics, false);
     setInstanceName(kTypeName);
     setFactory(&create);
 }
 
 AM_ViewPrimitive::~AM_ViewPrimitive() = default;
 
-AM_GuiObject* AM_ViewPrimitive::create(AM_IViewMan* manager) { return new AM_ViewPrimitive(manager); }
+AM_GuiObject* AM_ViewPrimitive::create(AM_IViewMan* manager) {
+    return new AM_ViewPrimitive(manager);
+}
 
 const void* AM_ViewPrimitive::getParameterValuePointer(int n) {
     (void)n;
@@ -55,14 +72,17 @@ const void* AM_ViewPrimitive::getParameterValuePointer(int n) {
 
 void AM_ViewPrimitive::mouseWheel(float, float, uint32_t, float) {}
 
-bool AM_ViewPrimitive::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) {
+bool AM_ViewPrimitive::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                                         void* pointer) {
     if (AM_ViewShadingEdit::swallowsCommand(mode, item)) return true;
     return AM_ViewControl::handleEditCommand(x, y, mode, chosen, item, pointer);
 }
 
 void AM_ViewPrimitive::buildEditMenu(float x, float y, bool open) {
-    if (open) AM_ViewShadingEdit::buildEditMenu(*this, viewMan, x, y);
-    else AM_ViewControl::buildEditMenu(x, y, false);
+    if (open)
+        AM_ViewShadingEdit::buildEditMenu(*this, viewMan, x, y);
+    else
+        AM_ViewControl::buildEditMenu(x, y, false);
 }
 
 AM_Rect AM_ViewPrimitive::getAreaBounds() const {
@@ -70,7 +90,9 @@ AM_Rect AM_ViewPrimitive::getAreaBounds() const {
     return bounds;
 }
 
-void AM_ViewPrimitive::paint(AM_Context& context) { render(context); }
+void AM_ViewPrimitive::paint(AM_Context& context) {
+    render(context);
+}
 
 void AM_ViewPrimitive::prepare(void*, void*) {
     AM_Colour* white = viewMan ? viewMan->findColour("white") : nullptr;
@@ -245,7 +267,8 @@ bool AM_ViewPrimitive::intersectBox(const AM_Vec3& o, const AM_Vec3& d, AM_Vec3*
         const double t = (plane - a[k]) / (b[k] - a[k]);
         if (t < 0.0 || t > 1.0) continue;
         double p[3];
-        for (int m = 0; m < 3; ++m) p[m] = a[m] + (b[m] - a[m]) * t;
+        for (int m = 0; m < 3; ++m)
+            p[m] = a[m] + (b[m] - a[m]) * t;
         bool inside = true;
         for (int m = 0; m < 3; ++m)
             if (m != k && !(p[m] > lo[m] && p[m] < hi[m])) inside = false;
@@ -262,8 +285,8 @@ bool AM_ViewPrimitive::intersectBox(const AM_Vec3& o, const AM_Vec3& d, AM_Vec3*
     return false;
 }
 
-bool AM_ViewPrimitive::intersect(const AM_Vec3& origin, const AM_Vec3& direction, AM_Vec3* normal, AM_Vec3& point,
-                                 double& distance, bool flag) const {
+bool AM_ViewPrimitive::intersect(const AM_Vec3& origin, const AM_Vec3& direction, AM_Vec3* normal,
+                                 AM_Vec3& point, double& distance, bool flag) const {
     (void)flag;
     if (baseShape == kCylinder) return intersectCylinder(origin, direction, normal, point, distance);
     if (baseShape == kBox) return intersectBox(origin, direction, normal, point, distance);
@@ -292,7 +315,8 @@ AM_Vec3 AM_ViewPrimitive::shade(AM_Context& context, const AM_Vec3& view, const 
         const AM_Vec3 h = shadeNormalised(shadeAdd(l, view));
         const double s = -shadeDot(normal, h);
         if (s > 0.0) {
-            const double k = light->getSpecularity() * std::pow(s, light->getSoftnessFactor() * exponent) * lit * spe[3];
+            const double k =
+                light->getSpecularity() * std::pow(s, light->getSoftnessFactor() * exponent) * lit * spe[3];
             c = shadeAdd(c, {k * lc[0] * spe[0], k * lc[1] * spe[1], k * lc[2] * spe[2]});
         }
     }
@@ -307,7 +331,8 @@ void AM_ViewPrimitive::render(AM_Context& context) {
     }
     // Painted without a pane registering it, the derived values are made here.
     bool registered = false;
-    for (int k = 0; k < context.getPrimitiveCount() && !registered; ++k) registered = context.getPrimitive(k) == this;
+    for (int k = 0; k < context.getPrimitiveCount() && !registered; ++k)
+        registered = context.getPrimitive(k) == this;
     if (!registered) prepare(nullptr, nullptr);
     const int ox = static_cast<int>(context.getOriginX()), oy = static_cast<int>(context.getOriginY());
     const int w = context.getWidth(), h = context.getHeight(), row = context.getRowLength();
@@ -326,13 +351,15 @@ void AM_ViewPrimitive::render(AM_Context& context) {
         for (int j = j0; j <= j1; ++j) {
             AM_Vec3 normal{0.0, 0.0, 1.0}, point;
             double distance = 0.0;
-            if (!intersect({static_cast<double>(j - ox), static_cast<double>(i - oy), 1000.0}, down, &normal, point,
-                           distance, true))
+            if (!intersect({static_cast<double>(j - ox), static_cast<double>(i - oy), 1000.0}, down, &normal,
+                           point, distance, true))
                 continue;
             const AM_Vec3 c = shade(context, down, point, normal);
             const uint32_t source = 0xFF000000u | static_cast<uint32_t>(shadeByte(c.x)) << 16 |
-                                    static_cast<uint32_t>(shadeByte(c.y)) << 8 | static_cast<uint32_t>(shadeByte(c.z));
-            AM_blendPixel(&pixels[static_cast<std::size_t>(i) * static_cast<std::size_t>(row) + static_cast<std::size_t>(j)],
+                                    static_cast<uint32_t>(shadeByte(c.y)) << 8 |
+                                    static_cast<uint32_t>(shadeByte(c.z));
+            AM_blendPixel(&pixels[static_cast<std::size_t>(i) * static_cast<std::size_t>(row) +
+                                  static_cast<std::size_t>(j)],
                           source, AM_BlendMode::kNormal);
         }
 }
@@ -357,7 +384,8 @@ void AM_ViewPrimitive::paintSphere(AM_Context& context, float mx, float my, floa
         const double lx = light->x, ly = light->y, lz = light->z;
         s.direction = shadeNormalised({lx * lx * lx - mx, ly * ly * ly - my, lz * lz * lz});
         const float* lc = light->getColour();
-        for (int k = 0; k < 4; ++k) s.colour[k] = lc[k];
+        for (int k = 0; k < 4; ++k)
+            s.colour[k] = lc[k];
         s.intensity = light->brightness * lc[3];
         AM_printMessage("light %d %f %f %f x %f", lightCount - 1, s.direction.x, s.direction.y, s.direction.z,
                         s.intensity);
@@ -389,7 +417,8 @@ void AM_ViewPrimitive::paintSphere(AM_Context& context, float mx, float my, floa
                 for (int l = 0; l < lightCount; ++l) {
                     const SphereLight& s = lights[l];
                     const double nl = std::max(0.0, shadeDot(n, s.direction));
-                    diffuseSum = shadeAdd(diffuseSum, shadeMul(AM_Vec3{s.colour[0], s.colour[1], s.colour[2]}, s.intensity * nl));
+                    diffuseSum = shadeAdd(diffuseSum, shadeMul(AM_Vec3{s.colour[0], s.colour[1], s.colour[2]},
+                                                               s.intensity * nl));
                     const AM_Vec3 half = shadeNormalised(shadeAdd(s.direction, {0.0, 0.0, -1.0}));
                     specularSum += s.intensity * std::pow(std::clamp(shadeDot(n, half), 0.0, 1.0), k);
                 }
@@ -400,13 +429,12 @@ void AM_ViewPrimitive::paintSphere(AM_Context& context, float mx, float my, floa
             const double channel[3] = {diffuseSum.x, diffuseSum.y, diffuseSum.z};
             const double a = std::clamp(count * 255.0 * 0.25, 0.0, 255.0);
             const int a8 = static_cast<int>(a + 0.5);
-            uint32_t& pixel =
-                pixels[static_cast<std::size_t>(i) * static_cast<std::size_t>(row) + static_cast<std::size_t>(j)];
+            uint32_t& pixel = pixels[static_cast<std::size_t>(i) * static_cast<std::size_t>(row) +
+                                     static_cast<std::size_t>(j)];
             uint32_t out = 0;
             for (int ch = 0; ch < 3; ++ch) {
-                const double colour = std::clamp(spe[ch] * spec + dif[ch] * diffuse * channel[ch] / count +
-                                                     ambient * amb[ch],
-                                                 0.0, 1.0);
+                const double colour = std::clamp(
+                    spe[ch] * spec + dif[ch] * diffuse * channel[ch] / count + ambient * amb[ch], 0.0, 1.0);
                 const int shift = 16 - 8 * ch;
                 const int c = static_cast<int>((pixel >> shift) & 0xFFu);
                 const int v = static_cast<int>(colour * a + 0.5) + ((c * (255 - a8) + 127) >> 8);
@@ -436,6 +464,7 @@ int AM_ViewPrimitive::listProperties(AM_ViewProperty* out, int capacity) {
         AM_ViewProperty::makeFloat("anisotropy_density", &anisotropyDensity, 0.1f, 4.0f, 1.0f, 0.01f),
         AM_ViewProperty::makeFloat("anisotropy_height", &anisotropyHeight, 0.0f, 2.0f, 1.0f, 0.01f)};
     const int n = std::min(capacity, kPropertyCount);
-    for (int i = 0; i < n && out; ++i) out[i] = all[i];
+    for (int i = 0; i < n && out; ++i)
+        out[i] = all[i];
     return out ? n : 0;
 }

@@ -40,7 +40,8 @@ public:
 
     const void* getParameterValuePointer(int n) override;
     void mouseWheel(float x, float y, uint32_t modifiers, float step) override;
-    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                           void* pointer) override;
     void buildEditMenu(float x, float y, bool open) override;
     virtual AM_Rect getAreaBounds() const;
     void paint(AM_Context& context) override;
@@ -48,16 +49,17 @@ public:
 
     // The top's normal at the horizontal point (hx, hy).
     virtual AM_Vec3 capNormal(double hx, double hy) const;
-    virtual bool intersectCylinder(const AM_Vec3& origin, const AM_Vec3& direction, AM_Vec3* normal, AM_Vec3& point,
-                                   double& distance) const;
-    virtual bool intersectBox(const AM_Vec3& origin, const AM_Vec3& direction, AM_Vec3* normal, AM_Vec3& point,
-                              double& distance) const;
+    virtual bool intersectCylinder(const AM_Vec3& origin, const AM_Vec3& direction, AM_Vec3* normal,
+                                   AM_Vec3& point, double& distance) const;
+    virtual bool intersectBox(const AM_Vec3& origin, const AM_Vec3& direction, AM_Vec3* normal,
+                              AM_Vec3& point, double& distance) const;
     // By shape. point: the hit, or on a miss the point of closest approach where the shape has
     // one; distance: how far the ray passes inside (negative) or outside the shape.
     virtual bool intersect(const AM_Vec3& origin, const AM_Vec3& direction, AM_Vec3* normal, AM_Vec3& point,
                            double& distance, bool flag) const;
     // Unclamped colour of the point lit by the context's lights.
-    virtual AM_Vec3 shade(AM_Context& context, const AM_Vec3& view, const AM_Vec3& point, const AM_Vec3& normal) const;
+    virtual AM_Vec3 shade(AM_Context& context, const AM_Vec3& view, const AM_Vec3& point,
+                          const AM_Vec3& normal) const;
     // One ray per pixel; one pixel is one layout unit.
     virtual void render(AM_Context& context);
     // A lit sphere at (mx, my) of radius r, in pixels, with 2 x 2 samples per pixel.
@@ -97,7 +99,8 @@ public:
 
     virtual AM_Rect getAreaBounds() const;
     int listProperties(AM_ViewProperty* out, int capacity) override;
-    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                           void* pointer) override;
     void buildEditMenu(float x, float y, bool open) override;
 
     // Whether the point is lit; direction (light to point, unit) and intensity when it is.
@@ -124,6 +127,6 @@ public:
     float rgba[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 
 private:
-    bool blockedFrom(AM_Context& context, const AM_ViewPrimitive* shaded, const AM_Vec3& from, const AM_Vec3& point,
-                     AM_Vec3& direction) const;
+    bool blockedFrom(AM_Context& context, const AM_ViewPrimitive* shaded, const AM_Vec3& from,
+                     const AM_Vec3& point, AM_Vec3& direction) const;
 };

@@ -15,7 +15,9 @@ struct BumpVec {
     double x, y, z;
 };
 
-BumpVec bumpSub(const BumpVec& a, const BumpVec& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+BumpVec bumpSub(const BumpVec& a, const BumpVec& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
 
 BumpVec bumpCross(const BumpVec& a, const BumpVec& b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
@@ -38,17 +40,23 @@ uint32_t bumpOver(uint32_t pixel, int a, bool white) {
 
 } // namespace
 
-AM_View_BumpFilter::AM_View_BumpFilter(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
-    setupColoursAndGraphics(AM_View_Pane::kStateFilter, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, false);
+AM_View_BumpFilter::AM_View_BumpFilter(AM_IViewMan* manager, const AM_Rect& rect)
+    : AM_ViewControl(manager, rect) {
+    setupColoursAndGraphics(AM_View_Pane::kStateFilter, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr,
+                            false);
     setInstanceName(kTypeName);
     setFactory(&create);
 }
 
 AM_View_BumpFilter::~AM_View_BumpFilter() = default;
 
-AM_GuiObject* AM_View_BumpFilter::create(AM_IViewMan* manager) { return new AM_View_BumpFilter(manager); }
+AM_GuiObject* AM_View_BumpFilter::create(AM_IViewMan* manager) {
+    return new AM_View_BumpFilter(manager);
+}
 
-AM_Rect AM_View_BumpFilter::getAreaBounds() const { return AM_ViewFilter::parentArea(*this); }
+AM_Rect AM_View_BumpFilter::getAreaBounds() const {
+    return AM_ViewFilter::parentArea(*this);
+}
 
 void AM_View_BumpFilter::paintTree(AM_Context& context, const AM_Rect& dirty, bool drawSelf, bool drawMarks,
                                    bool withSiblings) {
@@ -71,7 +79,8 @@ void AM_View_BumpFilter::applyBump(AM_Context& context) {
             BumpVec p[9];
             for (int k = 0; k < 9; ++k) {
                 const int dx = k % 3 - 1, dy = k / 3 - 1;
-                p[k] = {static_cast<double>(dx), static_cast<double>(dy), (px.at(x + dx, y + dy) >> 24) / 255.0};
+                p[k] = {static_cast<double>(dx), static_cast<double>(dy),
+                        (px.at(x + dx, y + dy) >> 24) / 255.0};
             }
             BumpVec sum{0.0, 0.0, 0.0};
             for (const auto& t : kBumpTriangles) {

@@ -18,7 +18,8 @@ public:
     const char* getTypeName() const override { return kTypeName; }
 
     virtual AM_Rect getAreaBounds() const;
-    void paintTree(AM_Context& context, const AM_Rect& dirty, bool drawSelf, bool drawMarks, bool withSiblings) override;
+    void paintTree(AM_Context& context, const AM_Rect& dirty, bool drawSelf, bool drawMarks,
+                   bool withSiblings) override;
     // In place, rows top to bottom and each row left to right: a pixel's neighbourhood includes
     // the pixels above and to its left as already changed.
     virtual void applyBump(AM_Context& context);

@@ -1,37 +1,45 @@
 #include "controls/AM_View_Button.h"
 
-#include "gui/AM_EditMenu.h"
 #include "controls/View_ButtonAction.h"
 #include "foundation/AM_DataFolder.h"
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
-#include "gui/AM_View_Interface.h"
+#include "gui/AM_EditMenu.h"
+#include "gui/AM_MenuParameterData.h"
 #include "gui/AM_ViewControlUndo.h"
 #include "gui/AM_ViewMan.h"
-#include "platform/AM_GuiClipboard.h"
-#include "gui/AM_MenuParameterData.h"
+#include "gui/AM_View_Interface.h"
 #include "params/ParameterInfo.h"
 #include "platform/AM_ClipboardSessions.h"
+#include "platform/AM_GuiClipboard.h"
 
 #include <cmath>
-#include <memory>
-#include <vector>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace {
 
 const int32_t kButtonIntTypes[] = {0};
 const int32_t kButtonMenuTypes[] = {0x804};
-const AM_ViewPortDescriptor kButtonPorts[3] = {
-    {0, "Button Value", 1, kButtonIntTypes}, {1, "Mirror Value", 1, kButtonIntTypes}, {2, "Context Menu", 1, kButtonMenuTypes}};
+const AM_ViewPortDescriptor kButtonPorts[3] = {{0, "Button Value", 1, kButtonIntTypes},
+                                               {1, "Mirror Value", 1, kButtonIntTypes},
+                                               {2, "Context Menu", 1, kButtonMenuTypes}};
 constexpr char kButtonColourNames[5][32] = {"Background", "Border", "Text", "BackgroundHilite", "TextHilite"};
-constexpr char kButtonGraphicNames[4][32] = {"ButtonBackground", "ButtonForeGround", "ButtonONGraphic", "ButtonOFFGraphic"};
-enum : int { kButtonBackgroundSlot, kButtonBorderSlot, kButtonTextSlot, kButtonHiliteSlot, kButtonTextHiliteSlot };
+constexpr char kButtonGraphicNames[4][32] = {"ButtonBackground", "ButtonForeGround", "ButtonONGraphic",
+                                             "ButtonOFFGraphic"};
+enum : int {
+    kButtonBackgroundSlot,
+    kButtonBorderSlot,
+    kButtonTextSlot,
+    kButtonHiliteSlot,
+    kButtonTextHiliteSlot
+};
 enum : int { kButtonGraphicBackground, kButtonGraphicForeground, kButtonGraphicOn, kButtonGraphicOff };
 
 constexpr uint32_t kButtonCheck = 0x20000u, kButtonChecked = 0x60000u, kButtonSeparator = 0x80000u,
@@ -40,7 +48,9 @@ constexpr uint32_t kButtonKindCommand = 5, kButtonKindControl = 0x10;
 constexpr uint32_t kHoverDeclineFlag = 0x100u;
 constexpr uint32_t kNotUndoableFlags = 0x20000000u | 0x40000000u;
 
-constexpr uint32_t helpItem(uint32_t n) { return n << 16 | kButtonKindCommand; }
+constexpr uint32_t helpItem(uint32_t n) {
+    return n << 16 | kButtonKindCommand;
+}
 
 bool undoableParameter(const ParameterInfo* info) {
     if (!info || (info->flags & kNotUndoableFlags)) return false;
@@ -48,7 +58,9 @@ bool undoableParameter(const ParameterInfo* info) {
     return type == 0 || type == 1 || type == 2 || type == 4 || type == 5;
 }
 
-AM_ViewMan* fullManager(AM_IViewMan* viewMan) { return dynamic_cast<AM_ViewMan*>(viewMan); }
+AM_ViewMan* fullManager(AM_IViewMan* viewMan) {
+    return dynamic_cast<AM_ViewMan*>(viewMan);
+}
 
 constexpr int kDocumentationFolderKind = 12;
 constexpr int kButtonContextMenuPort = 2;
@@ -56,7 +68,9 @@ constexpr uint32_t kButtonMenuParameterBits = 0x804u;
 // A menu block larger than this is not a menu.
 constexpr float kButtonMaxMenuBlock = 65536.0f;
 
-std::string productName(AM_ViewMan* vm) { return vm ? vm->getPluginDescription().product.product : std::string(); }
+std::string productName(AM_ViewMan* vm) {
+    return vm ? vm->getPluginDescription().product.product : std::string();
+}
 
 std::optional<std::filesystem::path> documentationFolder(AM_ViewMan* vm) {
     if (!vm) return std::nullopt;
@@ -66,7 +80,8 @@ std::optional<std::filesystem::path> documentationFolder(AM_ViewMan* vm) {
 } // namespace
 
 AM_View_Button::AM_View_Button(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
-    setupColoursAndGraphics(0, 3, kButtonPorts, 0, nullptr, 5, kButtonColourNames, 4, kButtonGraphicNames, false);
+    setupColoursAndGraphics(0, 3, kButtonPorts, 0, nullptr, 5, kButtonColourNames, 4, kButtonGraphicNames,
+                            false);
     setFactory(&create);
     setInstanceName(kTypeName);
 }
@@ -78,7 +93,9 @@ AM_View_Button::~AM_View_Button() {
     }
 }
 
-AM_GuiObject* AM_View_Button::create(AM_IViewMan* manager) { return new AM_View_Button(manager); }
+AM_GuiObject* AM_View_Button::create(AM_IViewMan* manager) {
+    return new AM_View_Button(manager);
+}
 
 // ---------------------------------------------------------------- ports and messages
 
@@ -88,7 +105,8 @@ void AM_View_Button::connectParameterPort(int port, const ParameterInfo* info) {
         maxValue = info->maxValue;
         const AM_ValueToStringObject* formatter = ports[0].formatter;
         valueNames.clear();
-        if (!formatter || std::strcmp(formatter->getName(), "generic") == 0) valueNames.build(getViewInterface(), *info);
+        if (!formatter || std::strcmp(formatter->getName(), "generic") == 0)
+            valueNames.build(getViewInterface(), *info);
     }
     if (port == 1 && info && ports[0].formatter) ports[1].formatter = ports[0].formatter;
     AM_ViewControl::connectParameterPort(port, info);
@@ -127,7 +145,8 @@ void AM_View_Button::publishValueHint() {
     AM_View_Interface* vi = getViewInterface();
     readout->reference = vi ? vi->getModuleRecord(info->moduleIndex) : nullptr;
     std::snprintf(readout->key, sizeof readout->key, "%s", info->longName);
-    const char* text = valueNames.empty() ? nullptr : valueNames.at(static_cast<int32_t>(value - info->minValue));
+    const char* text =
+        valueNames.empty() ? nullptr : valueNames.at(static_cast<int32_t>(value - info->minValue));
     std::snprintf(readout->text, sizeof readout->text, "%s", text ? text : "");
     viewMan->publishParameterReadout(0, 1);
 }
@@ -226,7 +245,8 @@ bool AM_View_Button::runContextMenu(float x, float y, uint32_t modifiers) {
     AM_ViewMan* vm = fullManager(viewMan);
     if (!info || !(info->type & kButtonMenuParameterBits) || !vi || !vm) return false;
     if (!(info->maxValue > 0.0f && info->maxValue <= kButtonMaxMenuBlock)) return false;
-    const auto* data = static_cast<const uint8_t*>(vi->getParameterValue(static_cast<int32_t>(info->ParamID)));
+    const auto* data =
+        static_cast<const uint8_t*>(vi->getParameterValue(static_cast<int32_t>(info->ParamID)));
     const std::size_t size = static_cast<std::size_t>(info->maxValue);
     if (!AM_MenuParameterData::isReady(data, size)) return false;
     // The module's block may change while the menu is open: work on a copy, and hand the choice
@@ -254,8 +274,10 @@ void AM_View_Button::setToMinimum() {
 
 void AM_View_Button::mouseUp(float, float, uint32_t) {
     if (!pushOnly) return;
-    if (pushCountdown > 0) pushCountdown = -pushCountdown;
-    else setToMinimum();
+    if (pushCountdown > 0)
+        pushCountdown = -pushCountdown;
+    else
+        setToMinimum();
 }
 
 void AM_View_Button::onDoubleClick(float x, float y, uint32_t modifiers) {
@@ -271,8 +293,10 @@ bool AM_View_Button::mouseEntered(float, float) {
 }
 
 void AM_View_Button::timer() {
-    if (pushCountdown > 0) --pushCountdown;
-    else if (pushCountdown < 0 && ++pushCountdown == 0) setToMinimum();
+    if (pushCountdown > 0)
+        --pushCountdown;
+    else if (pushCountdown < 0 && ++pushCountdown == 0)
+        setToMinimum();
     if (watchPane && (!clientPane || !clientPane->isVisible(false))) {
         AM_printMessage("resetting button state because client pane is null / not visible");
         value = 0.0f;
@@ -310,7 +334,8 @@ bool AM_View_Button::runHelpMenu(float x, float y, uint32_t modifiers) {
     AM_ViewMan* vm = fullManager(viewMan);
     viewMan->addMenuItem(menu, helpItem(616), "Web Site", nullptr, 0);
     const std::optional<std::filesystem::path> docs = documentationFolder(vm);
-    if (docs && findUserGuide(*docs, productName(vm).c_str())) viewMan->addMenuItem(menu, helpItem(621), "User Guide", this, 0);
+    if (docs && findUserGuide(*docs, productName(vm).c_str()))
+        viewMan->addMenuItem(menu, helpItem(621), "User Guide", this, 0);
     viewMan->addMenuItem(menu, helpItem(621), "Docs Folder", nullptr, 0);
     viewMan->addMenuItem(menu, helpItem(617), "Support Forum", nullptr, 0);
     viewMan->addMenuItem(menu, helpItem(618), "tavr on Twitter", nullptr, 0);
@@ -328,10 +353,15 @@ bool AM_View_Button::handleHelpCommand(uint32_t id, void* pointer) {
     if (!vm) return false;
     switch (id) {
     case 616:
-        if (std::strncmp(name, "http", 4) == 0) vm->handleCommand(command, name);
-        else vm->handleCommand(command, nullptr);
+        if (std::strncmp(name, "http", 4) == 0)
+            vm->handleCommand(command, name);
+        else
+            vm->handleCommand(command, nullptr);
         return true;
-    case 617: case 618: case 619: case 620: {
+    case 617:
+    case 618:
+    case 619:
+    case 620: {
         static const char* const kPages[] = {"https://tavr.example/forum", "https://twitter.com/tavr",
                                              "https://facebook.com/tavr", "https://youtube.com/tavr"};
         vm->handleCommand(AM_ViewMan::commandCode("_web"), kPages[id - 617]);
@@ -366,7 +396,9 @@ bool AM_View_Button::handleHelpCommand(uint32_t id, void* pointer) {
 
 // ---------------------------------------------------------------- edit mode
 
-void AM_View_Button::addSeparator(int32_t menu) { viewMan->addMenuItem(menu, 0, "", nullptr, kButtonSeparator); }
+void AM_View_Button::addSeparator(int32_t menu) {
+    viewMan->addMenuItem(menu, 0, "", nullptr, kButtonSeparator);
+}
 
 void AM_View_Button::buildActionMenu(int32_t menu) {
     struct Listed {
@@ -377,14 +409,18 @@ void AM_View_Button::buildActionMenu(int32_t menu) {
     for (View_ButtonAction* action : liveActions(viewMan->getRootControl())) {
         View_AbstractButtonActionProvider* provider = action->getProvider();
         if (!provider) continue;
-        const std::string owner = action->isByType() ? provider->getOwnerTypeName() : provider->getOwnerName();
+        const std::string owner =
+            action->isByType() ? provider->getOwnerTypeName() : provider->getOwnerName();
         if (provider->getOwnerName() == name) continue;
         bool seen = false;
-        for (const Listed& l : listed) seen = seen || (l.name == action->getName() && l.owner == owner && l.byType == action->isByType());
+        for (const Listed& l : listed)
+            seen =
+                seen || (l.name == action->getName() && l.owner == owner && l.byType == action->isByType());
         if (seen) continue;
         listed.push_back({action->getName(), owner, action->isByType()});
         action->setName(action->getName());
-        viewMan->addMenuItem(menu, helpItem(2), action->getFullName().c_str(), action, hasAction(action) ? kButtonChecked : 0);
+        viewMan->addMenuItem(menu, helpItem(2), action->getFullName().c_str(), action,
+                             hasAction(action) ? kButtonChecked : 0);
     }
 }
 
@@ -418,18 +454,21 @@ void AM_View_Button::buildEditMenu(float x, float y, bool open) {
     if (open) viewMan->showPopupMenu();
 }
 
-bool AM_View_Button::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) {
+bool AM_View_Button::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                                       void* pointer) {
     const uint32_t kind = item & 0xFFFFu, id = item >> 16;
     if (chosen && mode == 0 && kind == kButtonKindCommand) {
         if (handleHelpCommand(id, pointer)) return true;
         return AM_ViewControl::handleEditCommand(x, y, mode, chosen, item, pointer);
     }
     if (chosen && mode == kEditMenuContext) {
-        if (kind == kButtonKindCommand && id == 1 && pointer) command = static_cast<const AM_ViewMan::CommandRow*>(pointer)->code;
+        if (kind == kButtonKindCommand && id == 1 && pointer)
+            command = static_cast<const AM_ViewMan::CommandRow*>(pointer)->code;
         else if (kind == kButtonKindCommand && id == 2 && pointer) {
             auto* action = static_cast<View_ButtonAction*>(pointer);
             if (!removeAction(action)) addAction(action);
-        } else if (kind == kButtonKindCommand && id == 100) pushOnly = pushOnly ? 0 : 1;
+        } else if (kind == kButtonKindCommand && id == 100)
+            pushOnly = pushOnly ? 0 : 1;
         else if (kind == kButtonKindControl && id == 0) {
             clientPane = static_cast<AM_ViewControl*>(pointer);
             invalidate();
@@ -457,24 +496,28 @@ void AM_View_Button::paint(AM_Context& context) {
     if (AM_Graphic* g = getGraphic(kButtonGraphicForeground)) g->draw(context, bounds, on ? 1.0f : 0.0f);
     if (AM_Graphic* g = getGraphic(kButtonGraphicOn); g && on) g->draw(context, bounds, 1.0f);
     if (AM_Graphic* g = getGraphic(kButtonGraphicOff); g && !on) g->draw(context, bounds, 1.0f);
-    AM_Colour* fill = on && getColour(kButtonHiliteSlot) ? getColour(kButtonHiliteSlot) : getColour(kButtonBackgroundSlot);
+    AM_Colour* fill =
+        on && getColour(kButtonHiliteSlot) ? getColour(kButtonHiliteSlot) : getColour(kButtonBackgroundSlot);
     if (fill) {
         context.setColour(fill);
         context.fillRect(bounds);
     }
     if (AM_Colour* border = getColour(kButtonBorderSlot)) {
         context.setColour(border);
-        context.strokeRect({bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1.0f, bounds.height - 1.0f}, 1.0f);
+        context.strokeRect({bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1.0f, bounds.height - 1.0f},
+                           1.0f);
     }
     if (AM_Colour* text = getColour(kButtonTextSlot)) {
         context.setFontSize(fontSize);
         context.setColour(on && getColour(kButtonTextHiliteSlot) ? getColour(kButtonTextHiliteSlot) : text);
-        context.drawText(on ? onText : offText, {bounds.x, bounds.y + textOffsetY, bounds.width, bounds.height},
-                         textAlignH, textAlignV != 0);
+        context.drawText(on ? onText : offText,
+                         {bounds.x, bounds.y + textOffsetY, bounds.width, bounds.height}, textAlignH,
+                         textAlignV != 0);
     }
 }
 
-AM_ViewControl* AM_View_Button::cloneChildren(bool withSiblings, AM_ViewControl* newParent, float dx, float dy) {
+AM_ViewControl* AM_View_Button::cloneChildren(bool withSiblings, AM_ViewControl* newParent, float dx,
+                                              float dy) {
     AM_ViewControl* copy = AM_ViewControl::cloneChildren(withSiblings, newParent, dx, dy);
     if (auto* button = dynamic_cast<AM_View_Button*>(copy)) {
         button->onValue = onValue, button->pushOnly = pushOnly, button->command = command;
@@ -492,9 +535,14 @@ AM_ViewControl* AM_View_Button::cloneChildren(bool withSiblings, AM_ViewControl*
 void AM_View_Button::writeProperties(std::FILE* file) {
     AM_ViewControl::writeProperties(file);
     if (!file) return;
-    if (clientPane) std::fprintf(file, "\nPROPERTY control='%s' name='clientpane' id='1' value='%s'", name, clientPane->getName());
-    if (master) std::fprintf(file, "\nPROPERTY control='%s' name='master' id='1' value='%s'", name, master->getName());
-    if (command) std::fprintf(file, "\nPROPERTY control='%s' name='ActionID' id='1' value='%X'", name, command);
+    if (clientPane)
+        std::fprintf(file, "\nPROPERTY control='%s' name='clientpane' id='1' value='%s'", name,
+                     clientPane->getName());
+    if (master)
+        std::fprintf(file, "\nPROPERTY control='%s' name='master' id='1' value='%s'", name,
+                     master->getName());
+    if (command)
+        std::fprintf(file, "\nPROPERTY control='%s' name='ActionID' id='1' value='%X'", name, command);
     if (pushOnly) std::fprintf(file, "\nPROPERTY control='%s' name='PushOnly' id='1' value='Yes'", name);
     writeActions(file, viewMan);
 }
@@ -506,7 +554,8 @@ void AM_View_Button::readProperty(const char* propertyName, int32_t id, const ch
     AM_Tree* top = viewMan ? viewMan->getRootControl() : nullptr;
     if (key == "clientpane") {
         clientPane = top ? dynamic_cast<AM_ViewControl*>(findDescendantByName(top, value)) : nullptr;
-        if (!clientPane) AM_printMessage("WOOOPS... %s wants clientpane %s, but it doesn't exist...\n", name, value);
+        if (!clientPane)
+            AM_printMessage("WOOOPS... %s wants clientpane %s, but it doesn't exist...\n", name, value);
     } else if (setButtonActionProperty(propertyName, value, viewMan)) {
     } else if (key == "master") {
         master = top ? dynamic_cast<AM_View_Button*>(findDescendantByName(top, value)) : nullptr;
@@ -523,7 +572,8 @@ int AM_View_Button::listProperties(AM_ViewProperty* out, int capacity) {
     int n = AM_ViewControl::listProperties(out, capacity);
     const ParameterInfo* range = master ? master->ports[0].parameter : ports[0].parameter;
     const AM_ViewProperty own[] = {AM_ViewProperty::makeOnOff("isMaster", &master_, false),
-                                   AM_ViewProperty::makeFloat("onValue", &onValue, range ? range->minValue : 0.0f,
+                                   AM_ViewProperty::makeFloat("onValue", &onValue,
+                                                              range ? range->minValue : 0.0f,
                                                               range ? range->maxValue : 1.0f, 1.0f, 1.0f)};
     for (const AM_ViewProperty& p : own)
         if (n < capacity) out[n++] = p;

@@ -6,10 +6,10 @@
 // Threads: editor thread only.
 #pragma once
 
-#include "gui/AM_ValueNameTable.h"
-#include "gui/AM_ICommandButton.h"
 #include "controls/View_ButtonActionClient.h"
 #include "gui/AM_FontControl.h"
+#include "gui/AM_ICommandButton.h"
+#include "gui/AM_ValueNameTable.h"
 #include "gui/AM_ViewControl.h"
 
 #include <cstdint>
@@ -25,7 +25,8 @@ class AM_View_MenuDelegate {
 public:
     virtual ~AM_View_MenuDelegate() = default;
     // {handled, return value}
-    virtual std::pair<bool, bool> onMouseDown(AM_View_Button& button, float x, float y, uint32_t modifiers) = 0;
+    virtual std::pair<bool, bool> onMouseDown(AM_View_Button& button, float x, float y,
+                                              uint32_t modifiers) = 0;
 };
 
 class AM_View_Button : public AM_ViewControl, public View_ButtonActionClient, public AM_ICommandButton {
@@ -51,7 +52,8 @@ public:
     void mouseUp(float x, float y, uint32_t modifiers) override;
     bool mouseEntered(float x, float y) override;
     void timer() override;
-    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                           void* pointer) override;
     void buildEditMenu(float x, float y, bool open) override;
     void paint(AM_Context& context) override;
     AM_ViewControl* cloneChildren(bool withSiblings, AM_ViewControl* newParent, float dx, float dy) override;
@@ -87,7 +89,8 @@ public:
     void setMouseDownDelegate(AM_View_MenuDelegate* d) { mouseDownDelegate = d; }
     // The user guide in the documentation folder: "<product> user guide.pdf", else the one entry
     // whose name contains "user guide.pdf"; none when there are none or several.
-    static std::optional<std::filesystem::path> findUserGuide(const std::filesystem::path& folder, const char* product);
+    static std::optional<std::filesystem::path> findUserGuide(const std::filesystem::path& folder,
+                                                              const char* product);
 
 private:
     bool runHelpMenu(float x, float y, uint32_t modifiers);

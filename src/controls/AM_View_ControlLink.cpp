@@ -1,13 +1,13 @@
 #include "controls/AM_View_ControlLink.h"
 
-#include "gui/AM_EditMenu.h"
+#include "controls/AM_View_ModClient.h"
 #include "controls/AM_View_Slider.h"
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Graphic.h"
-#include "guibase/AM_ViewProperty.h"
+#include "gui/AM_EditMenu.h"
 #include "gui/AM_View_Interface.h"
+#include "guibase/AM_ViewProperty.h"
 #include "params/ParameterInfo.h"
-#include "controls/AM_View_ModClient.h"
 
 #include <algorithm>
 #include <cstring>
@@ -21,31 +21,40 @@ constexpr char kLinkGraphicNames[2][32] = {"ControlLinkBackground", "ControlLink
 constexpr uint32_t kLinkLockCommand = 32, kLinkObjectItem = 16;
 constexpr uint32_t kLinkRightButton = 2, kLinkAlt = 8;
 
-bool linkIsKnob(const AM_ViewControl* c) { return c && c->getTypeName() && std::strcmp(c->getTypeName(), "Knob") == 0; }
+bool linkIsKnob(const AM_ViewControl* c) {
+    return c && c->getTypeName() && std::strcmp(c->getTypeName(), "Knob") == 0;
+}
 
 bool overMatrixSpot(AM_ViewControl* c, float x, float y) {
     auto* client = dynamic_cast<AM_View_ModClient*>(c);
-    return client && client->containsPoint(x, y) && client->isVisible(true) && client->getModDepthParameter() &&
-           client->isOverMatrixSpot(x, y);
+    return client && client->containsPoint(x, y) && client->isVisible(true) &&
+           client->getModDepthParameter() && client->isOverMatrixSpot(x, y);
 }
 
 } // namespace
 
-AM_View_ControlLink::AM_View_ControlLink(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
+AM_View_ControlLink::AM_View_ControlLink(AM_IViewMan* manager, const AM_Rect& rect)
+    : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, 1, kLinkPorts, 0, nullptr, 0, nullptr, 2, kLinkGraphicNames, true);
     setFactory(&create);
     setWheelGesturesFlag(true);
     setInstanceName(kTypeName);
 }
 
-AM_GuiObject* AM_View_ControlLink::create(AM_IViewMan* manager) { return new AM_View_ControlLink(manager); }
+AM_GuiObject* AM_View_ControlLink::create(AM_IViewMan* manager) {
+    return new AM_View_ControlLink(manager);
+}
 
-void AM_View_ControlLink::setPortValue(int32_t n, const void* value) { (void)n, (void)value; }
+void AM_View_ControlLink::setPortValue(int32_t n, const void* value) {
+    (void)n, (void)value;
+}
 
 void AM_View_ControlLink::spotTest(float x, float y) {
     skipFirst = skipSecond = false;
-    if (overMatrixSpot(linkedControl1, x, y)) skipSecond = true;
-    else if (overMatrixSpot(linkedControl2, x, y)) skipFirst = true;
+    if (overMatrixSpot(linkedControl1, x, y))
+        skipSecond = true;
+    else if (overMatrixSpot(linkedControl2, x, y))
+        skipFirst = true;
 }
 
 // ---------------------------------------------------------------- gestures
@@ -74,7 +83,8 @@ bool AM_View_ControlLink::mouseDown(float x, float y, uint32_t modifiers) {
     }
     spotTest(x, y);
     bool taken = false;
-    forEachLinked([&](AM_ViewControl* c, bool) { taken = c->editModeMouseDown(x, y, modifiers, 0) || taken; });
+    forEachLinked(
+        [&](AM_ViewControl* c, bool) { taken = c->editModeMouseDown(x, y, modifiers, 0) || taken; });
     invalidate();
     if (!taken) pressed = false;
     return taken;
@@ -85,8 +95,10 @@ void AM_View_ControlLink::mouseDrag(float x, float y, uint32_t modifiers) {
     activeTicks = kActiveTicks;
     lastX = x, lastY = y;
     forEachLinked([&](AM_ViewControl* c, bool first) {
-        if (first && mirrorFirst) c->editModeMouseDrag(2.0f * pressX - x, 2.0f * pressY - y, modifiers);
-        else c->editModeMouseDrag(x, y, modifiers);
+        if (first && mirrorFirst)
+            c->editModeMouseDrag(2.0f * pressX - x, 2.0f * pressY - y, modifiers);
+        else
+            c->editModeMouseDrag(x, y, modifiers);
     });
     invalidate();
 }
@@ -107,7 +119,9 @@ void AM_View_ControlLink::onDoubleClick(float x, float y, uint32_t modifiers) {
 void AM_View_ControlLink::mouseWheel(float x, float y, uint32_t modifiers, float step) {
     activeTicks = kActiveTicks;
     spotTest(x, y);
-    forEachLinked([&](AM_ViewControl* c, bool first) { c->mouseWheel(x, y, modifiers, first && switchProportionalCtrl ? -step : step); });
+    forEachLinked([&](AM_ViewControl* c, bool first) {
+        c->mouseWheel(x, y, modifiers, first && switchProportionalCtrl ? -step : step);
+    });
     invalidate();
 }
 
@@ -142,7 +156,8 @@ void AM_View_ControlLink::timer() {
 // ---------------------------------------------------------------- hit tests and painting
 
 AM_ViewControl* AM_View_ControlLink::getControlInPoint(float px, float py, bool log, AM_ViewControl* best) {
-    if (!probing || (viewMan && viewMan->isEditMode())) return AM_ViewControl::getControlInPoint(px, py, log, best);
+    if (!probing || (viewMan && viewMan->isEditMode()))
+        return AM_ViewControl::getControlInPoint(px, py, log, best);
     // Hidden for the walk: what lies below answers instead.
     const uint8_t shown = visible;
     visible = 0;
@@ -155,7 +170,8 @@ AM_ViewControl* AM_View_ControlLink::findControlBelow() {
     auto* top = viewMan ? dynamic_cast<AM_ViewControl*>(viewMan->getRootControl()) : nullptr;
     if (!top) return nullptr;
     probing = true;
-    AM_ViewControl* found = top->getControlInPoint(bounds.x + bounds.width * 0.5f, bounds.y + bounds.height * 0.5f, false, nullptr);
+    AM_ViewControl* found = top->getControlInPoint(bounds.x + bounds.width * 0.5f,
+                                                   bounds.y + bounds.height * 0.5f, false, nullptr);
     probing = false;
     return found;
 }
@@ -167,9 +183,12 @@ void AM_View_ControlLink::paint(AM_Context& context) {
 
 void AM_View_ControlLink::paintMidiAssignMark(AM_Context& context) {
     if (!midiLearnable) return;
-    if (linkedControl1) linkedControl1->paintMidiAssignMark(context);
-    else if (linkedControl2) linkedControl2->paintMidiAssignMark(context);
-    else AM_ViewControl::paintMidiAssignMark(context);
+    if (linkedControl1)
+        linkedControl1->paintMidiAssignMark(context);
+    else if (linkedControl2)
+        linkedControl2->paintMidiAssignMark(context);
+    else
+        AM_ViewControl::paintMidiAssignMark(context);
 }
 
 // ---------------------------------------------------------------- MIDI learn and menus
@@ -181,7 +200,8 @@ std::vector<const ParameterInfo*> AM_View_ControlLink::learnList() const {
         if (const AM_ViewPort* port = c->getNumPorts() > 0 ? c->getPort(0) : nullptr; port && port->parameter)
             list.push_back(port->parameter);
     }
-    if (list.size() == 2 && std::strcmp(list[1]->longName, list[0]->longName) < 0) std::swap(list[0], list[1]);
+    if (list.size() == 2 && std::strcmp(list[1]->longName, list[0]->longName) < 0)
+        std::swap(list[0], list[1]);
     return list;
 }
 
@@ -205,7 +225,8 @@ void AM_View_ControlLink::addMidiLearnMenu(int32_t menu) {
     listingLearnMenu = false;
 }
 
-bool AM_View_ControlLink::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) {
+bool AM_View_ControlLink::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                                            void* pointer) {
     if (!chosen) return true;
     const uint32_t command = item & 0xffffu;
     const int32_t high = static_cast<int32_t>(item >> 16);
@@ -227,7 +248,8 @@ bool AM_View_ControlLink::handleEditCommand(float x, float y, int32_t mode, bool
         auto* chosenControl = static_cast<AM_ViewControl*>(pointer);
         const bool first = high == linkMenu1;
         setLinkedControl(first ? 0 : 1, chosenControl);
-        AM_printMessage(first ? "linked control 1: %s" : "linked control 2: %s", chosenControl ? chosenControl->getName() : "");
+        AM_printMessage(first ? "linked control 1: %s" : "linked control 2: %s",
+                        chosenControl ? chosenControl->getName() : "");
         invalidate();
         return true;
     }
@@ -259,10 +281,13 @@ void AM_View_ControlLink::receiveMessage(AM_Object* sender, int32_t kind, int32_
 void AM_View_ControlLink::writeProperties(std::FILE* file) {
     AM_ViewControl::writeProperties(file);
     if (linkedControl1)
-        std::fprintf(file, "\nPROPERTY control='%s' name='linkedControl1' id='1' value='%s'", name, linkedControl1->getName());
+        std::fprintf(file, "\nPROPERTY control='%s' name='linkedControl1' id='1' value='%s'", name,
+                     linkedControl1->getName());
     if (linkedControl2)
-        std::fprintf(file, "\nPROPERTY control='%s' name='linkedControl2' id='1' value='%s'", name, linkedControl2->getName());
-    if (!midiLearnable) std::fprintf(file, "\nPROPERTY control='%s' name='isMidiLearnable' id='1' value='no'", name);
+        std::fprintf(file, "\nPROPERTY control='%s' name='linkedControl2' id='1' value='%s'", name,
+                     linkedControl2->getName());
+    if (!midiLearnable)
+        std::fprintf(file, "\nPROPERTY control='%s' name='isMidiLearnable' id='1' value='no'", name);
 }
 
 void AM_View_ControlLink::readProperty(const char* propertyName, int32_t id, const char* text) {
@@ -283,9 +308,10 @@ void AM_View_ControlLink::readProperty(const char* propertyName, int32_t id, con
 }
 
 int AM_View_ControlLink::listProperties(AM_ViewProperty* out, int capacity) {
-    const AM_ViewProperty own[] = {AM_ViewProperty::makeOnOff("isMidiLearnable", &midiLearnable, true),
-                                   AM_ViewProperty::makeOnOff("switchProportionalCtrl", &switchProportionalCtrl, false),
-                                   AM_ViewProperty::makeOnOff("forwardRightClick", &forwardRightClick, false)};
+    const AM_ViewProperty own[] = {
+        AM_ViewProperty::makeOnOff("isMidiLearnable", &midiLearnable, true),
+        AM_ViewProperty::makeOnOff("switchProportionalCtrl", &switchProportionalCtrl, false),
+        AM_ViewProperty::makeOnOff("forwardRightClick", &forwardRightClick, false)};
     int n = 0;
     for (const AM_ViewProperty& p : own)
         if (n < capacity) out[n++] = p;

@@ -33,7 +33,8 @@ public:
     void mouseExited() override;
     void timer() override;
     void receiveMessage(AM_Object* sender, int32_t kind, int32_t index, void* data) override;
-    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                           void* pointer) override;
     void buildEditMenu(float x, float y, bool open) override;
     void addMidiLearnMenu(int32_t menu) override;
     void paint(AM_Context& context) override;
@@ -51,7 +52,9 @@ public:
     std::vector<const ParameterInfo*> learnList() const;
 
     AM_ViewControl* getLinkedControl(int i) const { return i == 0 ? linkedControl1 : linkedControl2; }
-    void setLinkedControl(int i, AM_ViewControl* control) { (i == 0 ? linkedControl1 : linkedControl2) = control; }
+    void setLinkedControl(int i, AM_ViewControl* control) {
+        (i == 0 ? linkedControl1 : linkedControl2) = control;
+    }
     bool isActive() const { return pressed || activeTicks > 0; }
     void setSwitchProportional(bool on) { switchProportionalCtrl = on; }
     void setForwardRightClick(bool on) { forwardRightClick = on; }

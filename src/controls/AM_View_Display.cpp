@@ -1,20 +1,20 @@
 #include "controls/AM_View_Display.h"
 
-#include "gui/AM_EditMenu.h"
 #include "controls/AM_ControlFrame.h"
+#include "gui/AM_EditMenu.h"
 
+#include "engine/AM_ModulationMenu.h"
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
-#include "engine/AM_ModulationMenu.h"
 #include "gui/AM_ValueNameTable.h"
 #include "gui/AM_ViewControlUndo.h"
 #include "gui/AM_ViewHelpers.h"
 #include "gui/AM_ViewMan.h"
 #include "gui/AM_ViewModuleRecord.h"
-#include "guibase/AM_ViewProperty.h"
 #include "gui/AM_View_Interface.h"
+#include "guibase/AM_ViewProperty.h"
 #include "params/AM_ParameterText.h"
 #include "params/ParameterInfo.h"
 
@@ -70,7 +70,8 @@ AM_Rect AM_View_Display::beamRect;
 
 AM_View_Display::AM_View_Display(AM_IViewMan* manager, const AM_Rect& rect) : AM_FontControl(manager, rect) {
     setupColoursAndGraphics(0, 3, kDisplayPorts, 0, nullptr, 4, kDisplayColourNames,
-                            manager && manager->providesDefaultGraphics() ? 2 : 0, kDisplayGraphicNames, false);
+                            manager && manager->providesDefaultGraphics() ? 2 : 0, kDisplayGraphicNames,
+                            false);
     setFactory(&create);
     setInstanceName(kTypeName);
 }
@@ -79,12 +80,18 @@ AM_View_Display::~AM_View_Display() {
     if (beamTarget == this) beamTarget = nullptr;
 }
 
-AM_GuiObject* AM_View_Display::create(AM_IViewMan* manager) { return new AM_View_Display(manager); }
+AM_GuiObject* AM_View_Display::create(AM_IViewMan* manager) {
+    return new AM_View_Display(manager);
+}
 
 // ---------------------------------------------------------------- ports and values
 
-bool AM_View_Display::isReference() const { return own() && own()->kind() == AM_ParamKind::kReference; }
-bool AM_View_Display::isIntegerParameter() const { return own() && own()->kind() == AM_ParamKind::kInteger; }
+bool AM_View_Display::isReference() const {
+    return own() && own()->kind() == AM_ParamKind::kReference;
+}
+bool AM_View_Display::isIntegerParameter() const {
+    return own() && own()->kind() == AM_ParamKind::kInteger;
+}
 
 bool AM_View_Display::enabledByMask(int32_t v) const {
     const ParameterInfo* info = own();
@@ -114,9 +121,12 @@ void AM_View_Display::connectParameterPort(int port, const ParameterInfo* info) 
                     const float v = minValue + static_cast<float>(i);
                     char cell[32] = {};
                     // A whole number with a unit reads as the host shows it ("-12st").
-                    if (AM_ParameterText::hasUnit(*info)) AM_ParameterText::format(*info, v, cell, sizeof cell);
-                    else if (vi) vi->formatParameterValue(static_cast<int32_t>(info->ParamID), &v, cell, sizeof cell);
-                    else std::snprintf(cell, sizeof cell, "%d", roundValue(v));
+                    if (AM_ParameterText::hasUnit(*info))
+                        AM_ParameterText::format(*info, v, cell, sizeof cell);
+                    else if (vi)
+                        vi->formatParameterValue(static_cast<int32_t>(info->ParamID), &v, cell, sizeof cell);
+                    else
+                        std::snprintf(cell, sizeof cell, "%d", roundValue(v));
                     valueNames.emplace_back(cell);
                 }
             }
@@ -149,8 +159,10 @@ void AM_View_Display::takeModulationMenu(const ParameterInfo& info) {
         } else {
             char cell[32] = {};
             const float v = static_cast<float>(source);
-            if (vi) vi->formatParameterValue(static_cast<int32_t>(info.ParamID), &v, cell, sizeof cell);
-            else std::snprintf(cell, sizeof cell, "%d", source);
+            if (vi)
+                vi->formatParameterValue(static_cast<int32_t>(info.ParamID), &v, cell, sizeof cell);
+            else
+                std::snprintf(cell, sizeof cell, "%d", source);
             entries.push_back({source, cell});
         }
     }
@@ -198,7 +210,9 @@ void AM_View_Display::setPortValue(int32_t port, const void* data) {
 }
 
 void AM_View_Display::selectClientPage(int32_t page) {
-    if (!clientPane || page < 0 || page >= clientPane->getLayerCount() || page == clientPane->getCurrentLayer()) return;
+    if (!clientPane || page < 0 || page >= clientPane->getLayerCount() ||
+        page == clientPane->getCurrentLayer())
+        return;
     clientPane->selectLayer(page);
     sendToHost(0, 191, page, nullptr);
 }
@@ -211,7 +225,9 @@ void AM_View_Display::setPortValueFromNormalized(int n, const void* data) {
     if (n == 0) postInfo();
 }
 
-void AM_View_Display::setOwnValue(float v) { setPortValueFromNormalized(0, &v); }
+void AM_View_Display::setOwnValue(float v) {
+    setPortValueFromNormalized(0, &v);
+}
 
 void AM_View_Display::postInfo() {
     const ParameterInfo* info = own();
@@ -226,7 +242,8 @@ void AM_View_Display::postInfo() {
 
 // ---------------------------------------------------------------- menus
 
-int32_t AM_View_Display::addItem(int32_t menu, uint32_t id, const char* text, const void* data, bool checked) {
+int32_t AM_View_Display::addItem(int32_t menu, uint32_t id, const char* text, const void* data,
+                                 bool checked) {
     ++menuItemCount;
     return viewMan->addMenuItem(menu, id, text, const_cast<void*>(data), checked ? kCheckedItem : kCheckItem);
 }
@@ -302,7 +319,8 @@ std::vector<const ParameterInfo*> AM_View_Display::followingParameters() {
     if (!info || !vi) return out;
     for (int32_t k = 1; k <= kMaxCompanionParameters; ++k) {
         const ParameterInfo* next = vi->getParameterInfo(static_cast<int32_t>(info->ParamID) + k, false);
-        if (!next || next->kind() == AM_ParamKind::kReference || next->moduleIndex != info->moduleIndex) break;
+        if (!next || next->kind() == AM_ParamKind::kReference || next->moduleIndex != info->moduleIndex)
+            break;
         out.push_back(next);
     }
     return out;
@@ -314,9 +332,11 @@ bool AM_View_Display::addCompanionMenus(int32_t menu) {
     int32_t items = 0;
     bool added = false;
     for (const ParameterInfo* p : followingParameters()) {
-        if (p->kind() != AM_ParamKind::kInteger || vi->isParameterConnected(static_cast<int32_t>(p->ParamID))) continue;
+        if (p->kind() != AM_ParamKind::kInteger || vi->isParameterConnected(static_cast<int32_t>(p->ParamID)))
+            continue;
         const int32_t sub = viewMan->addSubMenu(menu, companionTitle(p->longName).c_str());
-        const float* current = static_cast<const float*>(vi->getParameterValue(static_cast<int32_t>(p->ParamID)));
+        const float* current =
+            static_cast<const float*>(vi->getParameterValue(static_cast<int32_t>(p->ParamID)));
         const int32_t now = current ? roundValue(*current) : 0;
         for (int32_t v = wholeBound(p->minValue); v <= wholeBound(p->maxValue); ++v) {
             if (items >= kMaxCompanionItems) return added;
@@ -337,7 +357,8 @@ void AM_View_Display::resetCompanions() {
     if (!vi) return;
     for (const ParameterInfo* p : followingParameters()) {
         if (p->kind() != AM_ParamKind::kInteger) continue;
-        AM_printMessage("InfoDisplay defaults alien parameter value %d for %s", roundValue(p->defaultValue), p->longName);
+        AM_printMessage("InfoDisplay defaults alien parameter value %d for %s", roundValue(p->defaultValue),
+                        p->longName);
         const float v = p->defaultValue;
         vi->view_setParameter(static_cast<int32_t>(p->ParamID), &v);
     }
@@ -350,7 +371,8 @@ void AM_View_Display::showTargetMenu(float x, float y) {
     if (!vi || !info || !viewMan) return;
     int32_t groups = -1;
     for (int32_t m = 0; m < vi->getNumModules(); ++m)
-        if (const AM_ViewModuleRecord* record = vi->getModuleRecord(m); record && (record->flags & 0xff) > groups)
+        if (const AM_ViewModuleRecord* record = vi->getModuleRecord(m);
+            record && (record->flags & 0xff) > groups)
             ++groups;
     const int32_t menu = viewMan->createMainMenu(this, x, y, 0);
     if ((info->flags & kMatrixBits) && isModMatrixTarget() && addCompanionMenus(menu)) addSeparator(menu);
@@ -368,7 +390,8 @@ void AM_View_Display::showTargetMenu(float x, float y) {
         if (!targetable(p)) continue;
         if (recentMenu < 0) recentMenu = viewMan->addSubMenu(menu, "Assign Recent");
         const std::string text = moduleName(p) + ": " + p->longName;
-        addItem(recentMenu, (p->ParamID << 16) | kKindValue, text.c_str(), nullptr, static_cast<int32_t>(p->ParamID) == current);
+        addItem(recentMenu, (p->ParamID << 16) | kKindValue, text.c_str(), nullptr,
+                static_cast<int32_t>(p->ParamID) == current);
     }
     if (current == -1) {
         addItem(menu, kUnassignId, "not assigned", nullptr, true);
@@ -390,7 +413,9 @@ void AM_View_Display::showTargetMenu(float x, float y) {
                 moduleIndex = p->moduleIndex;
                 sub = -1;
                 const AM_ViewModuleRecord* record = vi->getModuleRecord(moduleIndex);
-                if (!record || !(record->flags & AM_ViewModuleRecord::kGuiMark) || (record->flags & 0xff) != g) continue;
+                if (!record || !(record->flags & AM_ViewModuleRecord::kGuiMark) ||
+                    (record->flags & 0xff) != g)
+                    continue;
                 if (!groupStarted) addSeparator(menu);
                 groupStarted = true;
                 sub = viewMan->addSubMenu(menu, record->longName);
@@ -403,14 +428,17 @@ void AM_View_Display::showTargetMenu(float x, float y) {
     viewMan->showPopupMenu();
 }
 
-bool AM_View_Display::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* data) {
+bool AM_View_Display::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                                        void* data) {
     if (!chosen) return true;
     const uint32_t kind = item & 0xffffu, index = item >> 16;
     AM_View_Interface* vi = getViewInterface();
     if (mode == 0 && kind == kKindCommand && (index == 200 || index == 201)) {
         if (own() && viewMan) {
-            if (index == 200) viewMan->startMidiLearn(static_cast<int32_t>(own()->ParamID));
-            else viewMan->unlearnMidi(static_cast<int32_t>(own()->ParamID));
+            if (index == 200)
+                viewMan->startMidiLearn(static_cast<int32_t>(own()->ParamID));
+            else
+                viewMan->unlearnMidi(static_cast<int32_t>(own()->ParamID));
         }
         return true;
     }
@@ -423,7 +451,8 @@ bool AM_View_Display::handleEditCommand(float x, float y, int32_t mode, bool cho
                 return true;
             }
             const float v = static_cast<float>(index) + carried->minValue;
-            AM_printMessage("InfoDisplay sets alien parameter value %d for %s", roundValue(v), carried->longName);
+            AM_printMessage("InfoDisplay sets alien parameter value %d for %s", roundValue(v),
+                            carried->longName);
             if (vi) vi->view_setParameter(static_cast<int32_t>(carried->ParamID), &v);
             invalidate();
             return true;
@@ -448,8 +477,10 @@ bool AM_View_Display::handleEditCommand(float x, float y, int32_t mode, bool cho
         return true;
     }
     if (mode == kEditMenuContext && kind == kKindCommand && (index == 1 || index == 2)) {
-        if (index == 1) iterate = !iterate;
-        else invisibleDefault = !invisibleDefault;
+        if (index == 1)
+            iterate = !iterate;
+        else
+            invisibleDefault = !invisibleDefault;
         invalidate();
         return true;
     }
@@ -469,7 +500,8 @@ void AM_View_Display::buildEditMenu(float x, float y, bool open) {
     const int32_t attach = viewMan->addSubMenu(0, "Attach Pane");
     sendToHost(0, kMsgListContainers, attach, clientPane);
     addSeparator(0);
-    viewMan->addMenuItem(0, (1u << 16) | kKindCommand, "iterate", nullptr, iterate ? kCheckedItem : kCheckItem);
+    viewMan->addMenuItem(0, (1u << 16) | kKindCommand, "iterate", nullptr,
+                         iterate ? kCheckedItem : kCheckItem);
     viewMan->addMenuItem(0, (2u << 16) | kKindCommand, "invisible Default", nullptr,
                          invisibleDefault ? kCheckedItem : kCheckItem);
     if (open) viewMan->showPopupMenu();
@@ -521,7 +553,8 @@ AM_ViewControl* AM_View_Display::beamCandidateAt(float x, float y) {
     const ParameterInfo* port = hit->findPortForParameter(1, nullptr, nullptr);
     if (port && (port->flags & AM_ParamFlag::kMidiLearnable)) return hit;
     const int32_t mine = own() ? static_cast<int32_t>(own()->ParamID) : -1;
-    if (hit->acceptsModuleSelection(1, nullptr, nullptr) || hit->acceptsModuleSelection(4, nullptr, &mine)) return hit;
+    if (hit->acceptsModuleSelection(1, nullptr, nullptr) || hit->acceptsModuleSelection(4, nullptr, &mine))
+        return hit;
     return nullptr;
 }
 
@@ -556,7 +589,8 @@ void AM_View_Display::mouseDrag(float x, float y, uint32_t modifiers) {
 
 void AM_View_Display::paintValueAt(float x, float y) {
     auto* root = viewMan ? dynamic_cast<AM_ViewControl*>(viewMan->getRootControl()) : nullptr;
-    auto* other = root ? dynamic_cast<AM_View_Display*>(root->getControlInPoint(x, y, false, nullptr)) : nullptr;
+    auto* other =
+        root ? dynamic_cast<AM_View_Display*>(root->getControlInPoint(x, y, false, nullptr)) : nullptr;
     if (!other || other == this || other->getParent() != getParent()) return;
     const ParameterInfo* mine = own();
     const ParameterInfo* theirs = other->own();
@@ -621,7 +655,8 @@ void AM_View_Display::mouseWheel(float x, float y, uint32_t modifiers, float ste
             cur += s;
         } while (!enabledByMask(cur));
     } else {
-        const auto at = std::find_if(valueList.begin(), valueList.end(), [cur](const ValueEntry& e) { return e.value == cur; });
+        const auto at = std::find_if(valueList.begin(), valueList.end(),
+                                     [cur](const ValueEntry& e) { return e.value == cur; });
         if (at == valueList.end()) return;
         bool found = false;
         if (step >= 1.0f) {
@@ -663,7 +698,8 @@ void AM_View_Display::timer() {
 
 // ---------------------------------------------------------------- named values
 
-float AM_View_Display::resolveNamedValue(int32_t kind, const char* sourceName, const ParameterInfo* parameter) {
+float AM_View_Display::resolveNamedValue(int32_t kind, const char* sourceName,
+                                         const ParameterInfo* parameter) {
     std::string wanted;
     AM_View_Interface* vi = getViewInterface();
     if (kind == 4 && parameter && vi) {
@@ -681,22 +717,30 @@ float AM_View_Display::resolveNamedValue(int32_t kind, const char* sourceName, c
     return kNoValue;
 }
 
-bool AM_View_Display::acceptsModuleSelection(int32_t kind, const char* sourceName, const int32_t* indexRecord) {
-    if (kind == 0 && sourceName && AM_FontControl::acceptsModuleSelection(kind, sourceName, indexRecord)) return true;
+bool AM_View_Display::acceptsModuleSelection(int32_t kind, const char* sourceName,
+                                             const int32_t* indexRecord) {
+    if (kind == 0 && sourceName && AM_FontControl::acceptsModuleSelection(kind, sourceName, indexRecord))
+        return true;
     AM_View_Interface* vi = getViewInterface();
-    const ParameterInfo* parameter = kind == 4 && indexRecord && vi ? vi->getParameterInfo(*indexRecord, false) : nullptr;
+    const ParameterInfo* parameter =
+        kind == 4 && indexRecord && vi ? vi->getParameterInfo(*indexRecord, false) : nullptr;
     return resolveNamedValue(kind, sourceName, parameter) != kNoValue;
 }
 
-void AM_View_Display::handleMidiLearnMessage(int32_t kind, const char* sourceName, const int32_t* indexRecord) {
+void AM_View_Display::handleMidiLearnMessage(int32_t kind, const char* sourceName,
+                                             const int32_t* indexRecord) {
     AM_View_Interface* vi = getViewInterface();
-    const ParameterInfo* parameter = kind == 4 && indexRecord && vi ? vi->getParameterInfo(*indexRecord, false) : nullptr;
+    const ParameterInfo* parameter =
+        kind == 4 && indexRecord && vi ? vi->getParameterInfo(*indexRecord, false) : nullptr;
     const float v = resolveNamedValue(kind, sourceName, parameter);
-    if (v != kNoValue) setOwnValue(v);
-    else AM_FontControl::handleMidiLearnMessage(kind, sourceName, indexRecord);
+    if (v != kNoValue)
+        setOwnValue(v);
+    else
+        AM_FontControl::handleMidiLearnMessage(kind, sourceName, indexRecord);
 }
 
-const ParameterInfo* AM_View_Display::findPortForParameter(int32_t kind, const char* sourceName, const int32_t* indexRecord) {
+const ParameterInfo* AM_View_Display::findPortForParameter(int32_t kind, const char* sourceName,
+                                                           const int32_t* indexRecord) {
     if (kind == 1 && !sourceName && ports[2].parameter) return ports[2].parameter;
     return AM_FontControl::findPortForParameter(kind, sourceName, indexRecord);
 }
@@ -707,33 +751,44 @@ void AM_View_Display::paint(AM_Context& context) {
     if (invisibleDefault && roundValue(value) == roundValue(defaultValue)) return;
     context.setFont(font);
     context.setFontSize(fontSize);
-    AM_paintControlFrame(context, bounds, graphicCount > 0 ? getGraphic(0) : nullptr, getColour(0), getColour(1));
+    AM_paintControlFrame(context, bounds, graphicCount > 0 ? getGraphic(0) : nullptr, getColour(0),
+                         getColour(1));
     if (graphicCount > 1)
         if (AM_Graphic* face = getGraphic(1)) {
             float p = 0.0f;
-            if (onOffFeedback) p = roundValue(value) == roundValue(defaultValue) ? 0.0f : 1.0f;
-            else if (ports[1].parameter && meterMax != meterMin) p = (meterValue - meterMin) / (meterMax - meterMin);
-            else if (maxValue != minValue) p = (value - minValue) / (maxValue - minValue);
+            if (onOffFeedback)
+                p = roundValue(value) == roundValue(defaultValue) ? 0.0f : 1.0f;
+            else if (ports[1].parameter && meterMax != meterMin)
+                p = (meterValue - meterMin) / (meterMax - meterMin);
+            else if (maxValue != minValue)
+                p = (value - minValue) / (maxValue - minValue);
             face->draw(context, bounds, p);
             return;
         }
     if (onOffFeedback) return;
     AM_Colour* ink = roundValue(value) == inactiveValue && getColour(3) ? getColour(3) : getColour(2);
-    if (ink) context.setColour(ink);
-    else context.setColourHex(0x000000FFu);
+    if (ink)
+        context.setColour(ink);
+    else
+        context.setColourHex(0x000000FFu);
     const AM_Rect textRect{bounds.x, bounds.y + verticalOffset, bounds.width, bounds.height};
     const std::string text = valueText(value);
     shownText = text;
-    if (verticalAlignment == kAlignTop) context.drawText(text.c_str(), textRect, alignment, false);
+    if (verticalAlignment == kAlignTop)
+        context.drawText(text.c_str(), textRect, alignment, false);
     else if (verticalAlignment == kAlignBottom)
-        context.drawText(text.c_str(), {textRect.x, textRect.y + textRect.height - fontSize * 1.25f, textRect.width, fontSize * 1.25f},
-                         alignment, false);
-    else context.drawText(text.c_str(), textRect, alignment, true);
+        context.drawText(
+            text.c_str(),
+            {textRect.x, textRect.y + textRect.height - fontSize * 1.25f, textRect.width, fontSize * 1.25f},
+            alignment, false);
+    else
+        context.drawText(text.c_str(), textRect, alignment, true);
 }
 
 void AM_View_Display::paintInZLayer(AM_Context& context) {
     if (!beamDrag) return;
-    AM_Colour* out = viewMan ? viewMan->findColour(beamTarget ? "ModMatrixBeamOver" : "ModMatrixBeamOut") : nullptr;
+    AM_Colour* out =
+        viewMan ? viewMan->findColour(beamTarget ? "ModMatrixBeamOver" : "ModMatrixBeamOut") : nullptr;
     if (!out) out = getColour(2);
     if (out) context.setColour(out);
     if (beamTarget) beamTarget->paintTargetHighlight(context);
@@ -743,8 +798,10 @@ void AM_View_Display::paintInZLayer(AM_Context& context) {
 
 void AM_View_Display::paintBeamLine(AM_Context& context, const AM_Point& from, const AM_Point& to) {
     AM_Colour* out = viewMan ? viewMan->findColour("ModMatrixBeamOut") : nullptr;
-    if (out) context.setColour(out);
-    else context.setColourHex(0x00ccffddu);
+    if (out)
+        context.setColour(out);
+    else
+        context.setColourHex(0x00ccffddu);
     context.drawLine(from, to, 3.0f);
     context.setColourHex(0xffffffbbu);
     context.drawLine(from, to, 1.0f);
@@ -755,8 +812,10 @@ void AM_View_Display::paintBeamEnd(AM_Context& context, const AM_Point& at) {
         const float width = pass == 0 ? 3.0f : 1.0f;
         if (pass == 0) {
             AM_Colour* out = viewMan ? viewMan->findColour("ModMatrixBeamOut") : nullptr;
-            if (out) context.setColour(out);
-            else context.setColourHex(0x00ccffddu);
+            if (out)
+                context.setColour(out);
+            else
+                context.setColourHex(0x00ccffddu);
         } else {
             context.setColourHex(0xffffffbbu);
         }
@@ -772,7 +831,8 @@ void AM_View_Display::paintBeamEnd(AM_Context& context, const AM_Point& at) {
 void AM_View_Display::updateBeamRect(bool reset) {
     auto unite = [](AM_Rect a, const AM_Rect& b) {
         const float x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
-        const float x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
+        const float x1 = std::max(a.x + a.width, b.x + b.width),
+                    y1 = std::max(a.y + a.height, b.y + b.height);
         return AM_Rect{x0, y0, x1 - x0, y1 - y0};
     };
     AM_Rect r{std::min(pointer.x, beamStart.x) - 3.0f, std::min(pointer.y, beamStart.y) - 3.0f,
@@ -791,11 +851,14 @@ void AM_View_Display::updateBeamRect(bool reset) {
 void AM_View_Display::writeProperties(std::FILE* file) {
     AM_FontControl::writeProperties(file);
     if (clientPane)
-        std::fprintf(file, "\nPROPERTY control='%s' name='clientpane' id='1' value='%s'", name, clientPane->getName());
+        std::fprintf(file, "\nPROPERTY control='%s' name='clientpane' id='1' value='%s'", name,
+                     clientPane->getName());
     if (iterate) std::fprintf(file, "\nPROPERTY control='%s' name='iterate' id='1' value='yes'", name);
-    if (invisibleDefault) std::fprintf(file, "\nPROPERTY control='%s' name='invisibleDefault' id='1' value='yes'", name);
+    if (invisibleDefault)
+        std::fprintf(file, "\nPROPERTY control='%s' name='invisibleDefault' id='1' value='yes'", name);
     if (normedMouseTravel != 0)
-        std::fprintf(file, "\nPROPERTY control='%s' name='normedMouseTravel' id='0' value='%i'", name, normedMouseTravel);
+        std::fprintf(file, "\nPROPERTY control='%s' name='normedMouseTravel' id='0' value='%i'", name,
+                     normedMouseTravel);
 }
 
 void AM_View_Display::readProperty(const char* propertyName, int32_t id, const char* text) {
@@ -804,7 +867,8 @@ void AM_View_Display::readProperty(const char* propertyName, int32_t id, const c
         AM_Tree* top = viewMan ? viewMan->getRootControl() : nullptr;
         clientPane = top ? dynamic_cast<AM_ViewControl*>(findDescendantByName(top, text)) : nullptr;
         if (!clientPane)
-            AM_printMessage("WOOOPS... %s wants clientpane %s, but it doesn't exist...\n", name, text ? text : "");
+            AM_printMessage("WOOOPS... %s wants clientpane %s, but it doesn't exist...\n", name,
+                            text ? text : "");
     } else if (key == "iterate") {
         iterate = true;
     } else if (key == "forceDrag") {
@@ -827,7 +891,8 @@ void AM_View_Display::readProperty(const char* propertyName, int32_t id, const c
 int AM_View_Display::listProperties(AM_ViewProperty* out, int capacity) {
     const int font = listFontProperties(out, capacity);
     if (capacity < font + 6) return font;
-    out[font] = AM_ViewProperty::makeInt("normedMouseTravel", &normedMouseTravel, 0.0f, 100.0f, 0.0f, nullptr);
+    out[font] =
+        AM_ViewProperty::makeInt("normedMouseTravel", &normedMouseTravel, 0.0f, 100.0f, 0.0f, nullptr);
     out[font + 1] = AM_ViewProperty::makeOnOff("Value Menu upside down", &menuUpsideDown, false);
     out[font + 2] = AM_ViewProperty::makeOnOff("Sort Menu alphabetically", &sortMenu, false);
     out[font + 3] = AM_ViewProperty::makeInt("inactiveValue", &inactiveValue, -100.0f, 100.0f, 0.0f, nullptr);

@@ -7,8 +7,8 @@
 // Threads: editor thread only. The beam's target and rectangle are shared by all displays.
 #pragma once
 
-#include "gui/AM_FontControl.h"
 #include "graphics/AM_Point.h"
+#include "gui/AM_FontControl.h"
 
 #include <string>
 #include <vector>
@@ -51,9 +51,14 @@ public:
     // The text the display shows for a value of port 0.
     std::string valueText(float v);
     // The list a value menu and the wheel walk instead of the value names.
-    void setValueList(std::vector<ValueEntry> entries) { valueList = std::move(entries); hasValueList = true; }
+    void setValueList(std::vector<ValueEntry> entries) {
+        valueList = std::move(entries);
+        hasValueList = true;
+    }
     // The value list for kind 0 (when the display has one); nullptr for any other kind.
-    const std::vector<ValueEntry>* getValueList(int32_t kind) const { return kind == 0 && hasValueList ? &valueList : nullptr; }
+    const std::vector<ValueEntry>* getValueList(int32_t kind) const {
+        return kind == 0 && hasValueList ? &valueList : nullptr;
+    }
 
     // ---- control operations ----
     void connectParameterPort(int port, const ParameterInfo* info) override;
@@ -69,11 +74,13 @@ public:
     bool mouseEntered(float x, float y) override;
     void timer() override;
     bool needsTimerWhileHidden() const override { return false; }
-    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                           void* pointer) override;
     void buildEditMenu(float x, float y, bool open) override;
     bool acceptsModuleSelection(int32_t kind, const char* sourceName, const int32_t* indexRecord) override;
     void handleMidiLearnMessage(int32_t kind, const char* sourceName, const int32_t* indexRecord) override;
-    const ParameterInfo* findPortForParameter(int32_t kind, const char* sourceName, const int32_t* indexRecord) override;
+    const ParameterInfo* findPortForParameter(int32_t kind, const char* sourceName,
+                                              const int32_t* indexRecord) override;
     void paint(AM_Context& context) override;
     // The value's text as the display shows it (empty when it shows a graphic or nothing).
     const char* getText() const override { return shownText.c_str(); }

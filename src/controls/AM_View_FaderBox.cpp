@@ -1,11 +1,11 @@
 #include "controls/AM_View_FaderBox.h"
 
-#include "gui/AM_EditMenu.h"
 #include "controls/AM_ControlFrame.h"
 #include "controls/AM_ValueBar.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
+#include "gui/AM_EditMenu.h"
 #include "params/ParameterInfo.h"
 
 #include <algorithm>
@@ -16,8 +16,10 @@
 
 namespace {
 
-const int32_t kFaderHiliteTypes[] = {static_cast<int32_t>(AM_ParamKind::kMeter), static_cast<int32_t>(AM_ParamKind::kFloat)};
-const int32_t kFaderValueTypes[] = {static_cast<int32_t>(AM_ParamKind::kFloat), static_cast<int32_t>(AM_ParamKind::kMeta)};
+const int32_t kFaderHiliteTypes[] = {static_cast<int32_t>(AM_ParamKind::kMeter),
+                                     static_cast<int32_t>(AM_ParamKind::kFloat)};
+const int32_t kFaderValueTypes[] = {static_cast<int32_t>(AM_ParamKind::kFloat),
+                                    static_cast<int32_t>(AM_ParamKind::kMeta)};
 struct FaderPortTable {
     AM_ViewPortDescriptor ports[AM_View_FaderBox::kFaders + 1];
     FaderPortTable() {
@@ -36,13 +38,17 @@ constexpr char kFaderGraphicNames[3][32] = {"SliderBackground", "SliderValue", "
 
 } // namespace
 
-AM_View_FaderBox::AM_View_FaderBox(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
-    setupColoursAndGraphics(0, kFaders + 1, kFaderPorts.ports, 0, nullptr, 4, kFaderColourNames, 3, kFaderGraphicNames, true);
+AM_View_FaderBox::AM_View_FaderBox(AM_IViewMan* manager, const AM_Rect& rect)
+    : AM_ViewControl(manager, rect) {
+    setupColoursAndGraphics(0, kFaders + 1, kFaderPorts.ports, 0, nullptr, 4, kFaderColourNames, 3,
+                            kFaderGraphicNames, true);
     setFactory(&create);
     setInstanceName(kTypeName);
 }
 
-AM_GuiObject* AM_View_FaderBox::create(AM_IViewMan* manager) { return new AM_View_FaderBox(manager); }
+AM_GuiObject* AM_View_FaderBox::create(AM_IViewMan* manager) {
+    return new AM_View_FaderBox(manager);
+}
 
 float AM_View_FaderBox::pitch() const {
     return (vertical ? bounds.width - 2.0f : bounds.height - 2.0f) / static_cast<float>(faderCount);
@@ -93,13 +99,16 @@ void AM_View_FaderBox::mouseDrag(float x, float y, uint32_t modifiers) {
     (void)modifiers;
     const int i = faderAt(x, y);
     if (i < 0) return;
-    const float g = vertical ? 1.0f - (y - (bounds.y + 1.0f)) / (bounds.height - 2.0f) : (x - (bounds.x + 1.0f)) / (bounds.width - 2.0f);
+    const float g = vertical ? 1.0f - (y - (bounds.y + 1.0f)) / (bounds.height - 2.0f)
+                             : (x - (bounds.x + 1.0f)) / (bounds.width - 2.0f);
     if (!std::isfinite(g)) return;
     dragValue = minimum[i] + (maximum[i] - minimum[i]) * std::clamp(g, 0.0f, 1.0f);
     if (dragValue != value[i]) setPortValueFromNormalized(i + 1, &dragValue);
 }
 
-void AM_View_FaderBox::mouseUp(float x, float y, uint32_t modifiers) { mouseDrag(x, y, modifiers); }
+void AM_View_FaderBox::mouseUp(float x, float y, uint32_t modifiers) {
+    mouseDrag(x, y, modifiers);
+}
 
 void AM_View_FaderBox::timer() {
     if (!ports[0].parameter) return;
@@ -114,7 +123,8 @@ void AM_View_FaderBox::timer() {
     setPortValue(0, &v);
 }
 
-bool AM_View_FaderBox::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) {
+bool AM_View_FaderBox::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                                         void* pointer) {
     if (chosen && mode == kEditMenuContext && item == ((1u << 16) | 5u)) {
         vertical = !vertical;
         invalidate();
@@ -142,8 +152,8 @@ void AM_View_FaderBox::paint(AM_Context& context) {
         if (AM_Graphic* valueGraphic = getGraphic(1)) valueGraphic->draw(context, r, m);
         const bool lit = i == hiliteStep && hilite;
         if (AM_Colour* bar = lit ? hilite : getColour(2)) {
-            AM_Rect b = AM_zeroBasedBar({r.x + 1.0f, r.y + 1.0f, r.width - 2.0f, r.height - 2.0f}, value[i], minimum[i], range,
-                                        vertical);
+            AM_Rect b = AM_zeroBasedBar({r.x + 1.0f, r.y + 1.0f, r.width - 2.0f, r.height - 2.0f}, value[i],
+                                        minimum[i], range, vertical);
             if (lit && vertical && b.height < 1.0f) b = {b.x, b.y + b.height * 0.5f - 0.5f, b.width, 1.0f};
             context.setColour(bar);
             context.fillRect(b);
@@ -154,10 +164,12 @@ void AM_View_FaderBox::paint(AM_Context& context) {
 
 void AM_View_FaderBox::writeControlLine(std::FILE* file) {
     AM_ViewControl::writeControlLine(file);
-    std::fprintf(file, "\nPROPERTY control='%s' name='direction' id='0' value='%s'", name, vertical ? "vertical" : "horizontal");
+    std::fprintf(file, "\nPROPERTY control='%s' name='direction' id='0' value='%s'", name,
+                 vertical ? "vertical" : "horizontal");
 }
 
 void AM_View_FaderBox::readProperty(const char* propertyName, int32_t id, const char* text) {
-    if (propertyName && std::string_view(propertyName) == "direction") vertical = text && std::string_view(text) == "vertical";
+    if (propertyName && std::string_view(propertyName) == "direction")
+        vertical = text && std::string_view(text) == "vertical";
     AM_ViewControl::readProperty(propertyName, id, text);
 }

@@ -1,11 +1,11 @@
 #include "controls/AM_View_GSwitch.h"
 
-#include "gui/AM_EditMenu.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
-#include "gui/AM_View_Interface.h"
+#include "gui/AM_EditMenu.h"
 #include "gui/AM_ViewMan.h"
+#include "gui/AM_View_Interface.h"
 #include "params/ParameterInfo.h"
 
 #include <cmath>
@@ -18,16 +18,19 @@ namespace {
 
 const int32_t kGSwitchFileTypes[] = {0x604};
 const int32_t kGSwitchScaleTypes[] = {0};
-const AM_ViewPortDescriptor kGSwitchPorts[2] = {{0, "File", 1, kGSwitchFileTypes}, {1, "Scale", 1, kGSwitchScaleTypes}};
+const AM_ViewPortDescriptor kGSwitchPorts[2] = {{0, "File", 1, kGSwitchFileTypes},
+                                                {1, "Scale", 1, kGSwitchScaleTypes}};
 constexpr char kGSwitchColourNames[2][32] = {"Background", "Border"};
 constexpr char kGSwitchGraphicNames[1][32] = {"GSwitchBackground"};
 constexpr uint32_t kGSwitchCheck = 0x20000u, kGSwitchChecked = 0x60000u, kGSwitchSeparator = 0x80000u;
-constexpr uint32_t kGSwitchKindSize = 5, kGSwitchKindSkin = 27, kGSwitchKindAntialias = 0x22, kGSwitchKindGamma = 0x23, kGSwitchKindControl = 0x10;
+constexpr uint32_t kGSwitchKindSize = 5, kGSwitchKindSkin = 27, kGSwitchKindAntialias = 0x22,
+                   kGSwitchKindGamma = 0x23, kGSwitchKindControl = 0x10;
 constexpr uint32_t kGSwitchMakeDefault = 999;
 const char* const kGSwitchGammaNames[5] = {"brighter", "bright", "neutral", "dark", "darker"};
 
 // Through the port when it is bound, else straight to the core parameter of that name.
-void gswitchSetCore(AM_ViewControl& control, AM_ViewPort& port, int n, const char* parameterName, const void* value) {
+void gswitchSetCore(AM_ViewControl& control, AM_ViewPort& port, int n, const char* parameterName,
+                    const void* value) {
     if (port.parameter) {
         control.setPortValueFromNormalized(n, value);
         return;
@@ -37,7 +40,9 @@ void gswitchSetCore(AM_ViewControl& control, AM_ViewPort& port, int n, const cha
         vi->view_setParameter(static_cast<int32_t>(info->ParamID), value);
 }
 
-uint32_t gswitchItem(uint32_t index, uint32_t kind) { return index << 16 | kind; }
+uint32_t gswitchItem(uint32_t index, uint32_t kind) {
+    return index << 16 | kind;
+}
 
 bool gswitchSameSkin(const AM_ViewAlternative& entry, const std::string& loaded) {
     const std::filesystem::path path(loaded);
@@ -48,16 +53,21 @@ bool gswitchSameSkin(const AM_ViewAlternative& entry, const std::string& loaded)
 } // namespace
 
 AM_View_GSwitch::AM_View_GSwitch(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
-    setupColoursAndGraphics(0, 2, kGSwitchPorts, 0, nullptr, 2, kGSwitchColourNames, 1, kGSwitchGraphicNames, false);
+    setupColoursAndGraphics(0, 2, kGSwitchPorts, 0, nullptr, 2, kGSwitchColourNames, 1, kGSwitchGraphicNames,
+                            false);
     setFactory(&create);
     setInstanceName(kTypeName);
     if (AM_View_Interface* vi = getViewInterface()) {
-        if (const ParameterInfo* file = vi->findParameterByName("PCore", "GFile")) connectParameterPort(0, file);
-        if (const ParameterInfo* scale = vi->findParameterByName("PCore", "GScale")) connectParameterPort(1, scale);
+        if (const ParameterInfo* file = vi->findParameterByName("PCore", "GFile"))
+            connectParameterPort(0, file);
+        if (const ParameterInfo* scale = vi->findParameterByName("PCore", "GScale"))
+            connectParameterPort(1, scale);
     }
 }
 
-AM_GuiObject* AM_View_GSwitch::create(AM_IViewMan* manager) { return new AM_View_GSwitch(manager); }
+AM_GuiObject* AM_View_GSwitch::create(AM_IViewMan* manager) {
+    return new AM_View_GSwitch(manager);
+}
 
 bool AM_View_GSwitch::mouseDown(float x, float y, uint32_t) {
     auto* vm = dynamic_cast<AM_ViewMan*>(viewMan);
@@ -68,8 +78,8 @@ bool AM_View_GSwitch::mouseDown(float x, float y, uint32_t) {
         const AM_ViewAlternative* entry = vm->getAlternative(k);
         if (!entry) continue;
         const bool loaded = gswitchSameSkin(*entry, vm->getLoadedScriptPath());
-        vm->addMenuItem(menu, gswitchItem(static_cast<uint32_t>(k), kGSwitchKindSkin), entry->name.c_str(), nullptr,
-                        loaded ? kGSwitchChecked : kGSwitchCheck);
+        vm->addMenuItem(menu, gswitchItem(static_cast<uint32_t>(k), kGSwitchKindSkin), entry->name.c_str(),
+                        nullptr, loaded ? kGSwitchChecked : kGSwitchCheck);
         ++skins;
     }
     if (skins > 0) {
@@ -92,7 +102,8 @@ bool AM_View_GSwitch::mouseDown(float x, float y, uint32_t) {
     vm->addMenuItem(menu, 0, "", nullptr, kGSwitchSeparator);
     const char* antialiasing = vm->readTextPreference("AllViews", "Text Antialiasing", 0, "YES", 1);
     const bool on = antialiasing && std::strcmp(antialiasing, "YES") == 0;
-    vm->addMenuItem(menu, kGSwitchKindAntialias, "Text Antialiasing", nullptr, on ? kGSwitchChecked : kGSwitchCheck);
+    vm->addMenuItem(menu, kGSwitchKindAntialias, "Text Antialiasing", nullptr,
+                    on ? kGSwitchChecked : kGSwitchCheck);
     const int32_t gamma = vm->addSubMenu(menu, "Gamma");
     for (uint32_t k = 0; k < 5; ++k)
         vm->addMenuItem(gamma, gswitchItem(k, kGSwitchKindGamma), kGSwitchGammaNames[k], nullptr,
@@ -101,7 +112,8 @@ bool AM_View_GSwitch::mouseDown(float x, float y, uint32_t) {
     return true;
 }
 
-bool AM_View_GSwitch::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) {
+bool AM_View_GSwitch::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                                        void* pointer) {
     const uint32_t kind = item & 0xFFFFu, id = item >> 16;
     auto* vm = dynamic_cast<AM_ViewMan*>(viewMan);
     if (mode == 0 && chosen && vm) {
@@ -121,7 +133,8 @@ bool AM_View_GSwitch::handleEditCommand(float x, float y, int32_t mode, bool cho
             const AM_ViewAlternative* entry = vm->getAlternative(static_cast<int32_t>(id));
             AM_View_Interface* vi = getViewInterface();
             const ParameterInfo* file = ports[0].parameter ? ports[0].parameter
-                                                           : vi ? vi->findParameterByName("PCore", "GFile") : nullptr;
+                                        : vi               ? vi->findParameterByName("PCore", "GFile")
+                                                           : nullptr;
             if (entry && file) {
                 // The text parameter holds maxValue bytes, terminator included.
                 std::string text = entry->name;
@@ -143,7 +156,8 @@ bool AM_View_GSwitch::handleEditCommand(float x, float y, int32_t mode, bool cho
             return true;
         }
     }
-    if (mode == kEditMenuContext && ((kind == kGSwitchKindSize && id == 1) || kind == kGSwitchKindControl)) return true;
+    if (mode == kEditMenuContext && ((kind == kGSwitchKindSize && id == 1) || kind == kGSwitchKindControl))
+        return true;
     return AM_ViewControl::handleEditCommand(x, y, mode, chosen, item, pointer);
 }
 
@@ -163,6 +177,7 @@ void AM_View_GSwitch::paint(AM_Context& context) {
     }
     if (AM_Colour* border = getColour(1)) {
         context.setColour(border);
-        context.strokeRect({bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1.0f, bounds.height - 1.0f}, 1.0f);
+        context.strokeRect({bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1.0f, bounds.height - 1.0f},
+                           1.0f);
     }
 }

@@ -20,7 +20,8 @@ public:
 
     bool mouseDown(float x, float y, uint32_t modifiers) override;
     void mouseWheel(float, float, uint32_t, float) override {}
-    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                           void* pointer) override;
     void buildEditMenu(float x, float y, bool open) override;
     void paint(AM_Context& context) override;
 

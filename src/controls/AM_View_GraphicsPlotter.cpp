@@ -39,15 +39,17 @@ template <typename T> T readScene(const unsigned char* block, std::size_t offset
 
 AM_View_GraphicsPlotter::AM_View_GraphicsPlotter(AM_IViewMan* manager, const AM_Rect& rect)
     : AM_ViewControl(manager, rect) {
-    setupColoursAndGraphics(0, 1, kScenePorts, 0, nullptr, 1, kSceneColours, kGraphicSlots, sceneGraphicNames().names,
-                            true);
+    setupColoursAndGraphics(0, 1, kScenePorts, 0, nullptr, 1, kSceneColours, kGraphicSlots,
+                            sceneGraphicNames().names, true);
     setInstanceName(kTypeName);
     setFactory(&create);
 }
 
 AM_View_GraphicsPlotter::~AM_View_GraphicsPlotter() = default;
 
-AM_GuiObject* AM_View_GraphicsPlotter::create(AM_IViewMan* manager) { return new AM_View_GraphicsPlotter(manager); }
+AM_GuiObject* AM_View_GraphicsPlotter::create(AM_IViewMan* manager) {
+    return new AM_View_GraphicsPlotter(manager);
+}
 
 void AM_View_GraphicsPlotter::connectParameterPort(int port, const ParameterInfo* info) {
     AM_ViewControl::connectParameterPort(port, info);
@@ -75,7 +77,8 @@ void AM_View_GraphicsPlotter::paint(AM_Context& context) {
     const unsigned char* block = sceneBlock();
     if (!block) return;
     const auto count = readScene<std::uint64_t>(block, kCountOffset);
-    const int entries = count < static_cast<std::uint64_t>(kMaxEntries) ? static_cast<int>(count) : kMaxEntries;
+    const int entries =
+        count < static_cast<std::uint64_t>(kMaxEntries) ? static_cast<int>(count) : kMaxEntries;
     for (int i = 0; i < entries; ++i) {
         const std::size_t at = static_cast<std::size_t>(i) * kEntrySize;
         const int32_t slot = readScene<int32_t>(block, at + 8);
@@ -85,7 +88,8 @@ void AM_View_GraphicsPlotter::paint(AM_Context& context) {
         const float x = readScene<float>(block, at), y = readScene<float>(block, at + 4);
         const float opacity = readScene<float>(block, at + 12), scale = readScene<float>(block, at + 16);
         const float w = graphic->getWidth() * scale, h = graphic->getHeight() * scale;
-        const AM_Rect place{bounds.x + x * bounds.width - w / 2.0f, bounds.y + y * bounds.height - h / 2.0f, w, h};
+        const AM_Rect place{bounds.x + x * bounds.width - w / 2.0f, bounds.y + y * bounds.height - h / 2.0f,
+                            w, h};
         graphic->drawFrame(context, place, 1.0f, 0.0f, opacity);
     }
 }

@@ -1,9 +1,9 @@
 #include "controls/AM_View_Grid.h"
 
-#include "gui/AM_EditMenu.h"
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
+#include "gui/AM_EditMenu.h"
 #include "gui/AM_ViewModuleRecord.h"
 #include "gui/AM_View_Interface.h"
 #include "params/ParameterInfo.h"
@@ -20,14 +20,16 @@ namespace {
 // A plain block, or the engine's grid structure (a complex record whose second byte is 5).
 const int32_t kGridTypes[] = {static_cast<int32_t>(AM_ParamKind::kComplex), 0x504};
 const AM_ViewPortDescriptor kGridPorts[1] = {{0, "Grid Structure", 2, kGridTypes}};
-constexpr char kGridColourNames[12][32] = {"Background", "Border", "Dot", "Line", "Text", "Moduleback",
-                                           "Moduleborder", "Moduleshade", "ModuleSelect", "TextSelect", "TextOff",
-                                           "ModulebackOff"};
+constexpr char kGridColourNames[12][32] = {"Background",   "Border",     "Dot",          "Line",
+                                           "Text",         "Moduleback", "Moduleborder", "Moduleshade",
+                                           "ModuleSelect", "TextSelect", "TextOff",      "ModulebackOff"};
 constexpr char kGridGraphicNames[4][32] = {"Background", "ModuleBG", "ModuleBGSelect", "ModuleBGOff"};
 constexpr uint32_t kGridCheck = 0x20000u, kGridChecked = 0x60000u, kGridSeparator = 0x80000u;
 constexpr uint32_t kGridCommand = 5, kGridObjectItem = 16;
 
-uint32_t gridItem(int index) { return (static_cast<uint32_t>(index) << 16) | kGridCommand; }
+uint32_t gridItem(int index) {
+    return (static_cast<uint32_t>(index) << 16) | kGridCommand;
+}
 
 // One value of a Catmull-Rom segment between p1 and p2.
 float gridCatmullRom(float p0, float p1, float p2, float p3, float t) {
@@ -44,13 +46,16 @@ AM_View_Grid::AM_View_Grid(AM_IViewMan* manager, const AM_Rect& rect) : AM_FontC
     setInstanceName(kTypeName);
 }
 
-AM_GuiObject* AM_View_Grid::create(AM_IViewMan* manager) { return new AM_View_Grid(manager); }
+AM_GuiObject* AM_View_Grid::create(AM_IViewMan* manager) {
+    return new AM_View_Grid(manager);
+}
 
 // ---------------------------------------------------------------- names
 
 void AM_View_Grid::nameOf(const AM_GridCell& c, char (&out)[8]) {
     std::size_t n = 0;
-    while (n < 7 && c.name[n] != '\0') ++n;
+    while (n < 7 && c.name[n] != '\0')
+        ++n;
     std::memcpy(out, c.name, n);
     out[n] = '\0';
 }
@@ -90,8 +95,9 @@ void AM_View_Grid::setPortValue(int32_t n, const void* value) {
         }
         if (incoming.gridChannels < 1 || incoming.gridChannels > kColumns || incoming.gridRows < 1 ||
             incoming.gridRows > kRows) {
-            AM_printMessage("AM_View_Grid::setParameterValue refused a structure of %d channels and %d rows\n",
-                            static_cast<int>(incoming.gridChannels), static_cast<int>(incoming.gridRows));
+            AM_printMessage(
+                "AM_View_Grid::setParameterValue refused a structure of %d channels and %d rows\n",
+                static_cast<int>(incoming.gridChannels), static_cast<int>(incoming.gridRows));
             return;
         }
         structure = incoming;
@@ -119,14 +125,18 @@ void AM_View_Grid::applyStructure() {
 
 // The rack's unit named after the module: message 35 with action 1 show, 0 hide, 2 select.
 void AM_View_Grid::showModuleInRack(const char* moduleName, bool on) {
-    if (clientRack && moduleName) clientRack->receiveMessage(this, kMsgRackShowLayer, on ? 1 : 0, const_cast<char*>(moduleName));
+    if (clientRack && moduleName)
+        clientRack->receiveMessage(this, kMsgRackShowLayer, on ? 1 : 0, const_cast<char*>(moduleName));
 }
 
 void AM_View_Grid::selectModuleInRack(const char* moduleName) {
-    if (clientRack && moduleName) clientRack->receiveMessage(this, kMsgRackShowLayer, 2, const_cast<char*>(moduleName));
+    if (clientRack && moduleName)
+        clientRack->receiveMessage(this, kMsgRackShowLayer, 2, const_cast<char*>(moduleName));
 }
 
-void AM_View_Grid::sendStructure() { setPortValueFromNormalized(0, &structure); }
+void AM_View_Grid::sendStructure() {
+    setPortValueFromNormalized(0, &structure);
+}
 
 void AM_View_Grid::setSelectedName(const char* text) {
     if (selectedName[0] != '\0') sendToHost(kStateIsControl, kMsgSelectByName, 0, selectedName);
@@ -141,8 +151,11 @@ void AM_View_Grid::setSelectedName(const char* text) {
 // ---------------------------------------------------------------- mouse
 
 void AM_View_Grid::cellAt(float x, float y, int& column, int& row) const {
-    column = bounds.width > 0.0f ? static_cast<int>((x - bounds.x) * static_cast<float>(columns) / bounds.width) : 0;
-    row = bounds.height > 0.0f ? static_cast<int>((y - bounds.y) * static_cast<float>(rows) / bounds.height) : 0;
+    column = bounds.width > 0.0f
+                 ? static_cast<int>((x - bounds.x) * static_cast<float>(columns) / bounds.width)
+                 : 0;
+    row = bounds.height > 0.0f ? static_cast<int>((y - bounds.y) * static_cast<float>(rows) / bounds.height)
+                               : 0;
     column = std::clamp(column, 0, columns - 1);
     row = std::clamp(row, 0, rows - 1);
 }
@@ -224,9 +237,11 @@ void AM_View_Grid::moveCell(int fromColumn, int fromRow, int toColumn, int toRow
     if (columns == 1) {
         const AM_GridCell moved = cell(0, fromRow);
         if (fromRow < toRow)
-            for (int r = fromRow; r < toRow; ++r) cell(0, r) = cell(0, r + 1);
+            for (int r = fromRow; r < toRow; ++r)
+                cell(0, r) = cell(0, r + 1);
         else
-            for (int r = fromRow; r > toRow; --r) cell(0, r) = cell(0, r - 1);
+            for (int r = fromRow; r > toRow; --r)
+                cell(0, r) = cell(0, r - 1);
         cell(0, toRow) = moved;
     } else {
         std::swap(cell(fromColumn, fromRow), cell(toColumn, toRow));
@@ -239,7 +254,8 @@ void AM_View_Grid::mouseUp(float, float, uint32_t) {
     if (pressedColumn < 0) return;
     if (dropColumn < 0) dropColumn = pressedColumn, dropRow = pressedRow;
     AM_GridCell& pressed = cell(pressedColumn, pressedRow);
-    if ((pressed.flags & kFixed) && dropColumn == pressedColumn && dropRow == pressedRow) toggleActive(pressed);
+    if ((pressed.flags & kFixed) && dropColumn == pressedColumn && dropRow == pressedRow)
+        toggleActive(pressed);
     moveCell(pressedColumn, pressedRow, dropColumn, dropRow);
     pressedColumn = pressedRow = dropColumn = dropRow = -1;
     dragging = false;
@@ -269,7 +285,8 @@ void AM_View_Grid::openCellMenu(float x, float y, AM_GridCell& c) {
     if (c.flags & kHasSideChain) {
         viewMan->addMenuItem(menu, 0, "-", nullptr, kGridSeparator);
         for (int i = 0; i < columns; ++i)
-            viewMan->addMenuItem(menu, gridItem(50 + i), chains[i], &c, (c.flags & (0x4000u << i)) ? kGridChecked : kGridCheck);
+            viewMan->addMenuItem(menu, gridItem(50 + i), chains[i], &c,
+                                 (c.flags & (0x4000u << i)) ? kGridChecked : kGridCheck);
     }
     viewMan->addMenuItem(menu, 0, "-", nullptr, kGridSeparator);
     viewMan->addMenuItem(menu, gridItem(11), "active", &c, (c.flags & kActive) ? kGridChecked : kGridCheck);
@@ -293,9 +310,11 @@ void AM_View_Grid::openPlacementMenu(float x, float y, int column, int row) {
             if (isEmpty(c) || !(c.flags & kUnplaced)) continue;
             char text[8];
             nameOf(c, text);
-            if (const AM_ViewModuleRecord* module = vi->findModuleByName(text)) list.push_back({module->moduleNumber, &c});
+            if (const AM_ViewModuleRecord* module = vi->findModuleByName(text))
+                list.push_back({module->moduleNumber, &c});
         }
-    std::stable_sort(list.begin(), list.end(), [](const Entry& a, const Entry& b) { return a.number < b.number; });
+    std::stable_sort(list.begin(), list.end(),
+                     [](const Entry& a, const Entry& b) { return a.number < b.number; });
     const int32_t menu = std::max(viewMan->createMainMenu(this, x, y, 0), 0);
     for (const Entry& e : list) {
         char text[8];
@@ -320,15 +339,19 @@ void AM_View_Grid::buildEditMenu(float x, float y, bool open) {
     if (open) viewMan->showPopupMenu();
 }
 
-bool AM_View_Grid::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) {
+bool AM_View_Grid::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                                     void* pointer) {
     const uint32_t command = item & 0xffffu;
     const int index = static_cast<int>(item >> 16);
     if (mode == kEditMenuContext && command == kGridObjectItem && chosen) {
         auto* control = static_cast<AM_ViewControl*>(pointer);
         const char* type = control ? control->getTypeName() : nullptr;
-        if (!control) clientRack = clientPane = nullptr;
-        else if (type && std::strcmp(type, "Rack") == 0) clientRack = control;
-        else if (type && std::strcmp(type, "Pane") == 0) clientPane = control;
+        if (!control)
+            clientRack = clientPane = nullptr;
+        else if (type && std::strcmp(type, "Rack") == 0)
+            clientRack = control;
+        else if (type && std::strcmp(type, "Pane") == 0)
+            clientPane = control;
         invalidate();
         return true;
     }
@@ -343,7 +366,8 @@ bool AM_View_Grid::handleEditCommand(float x, float y, int32_t mode, bool chosen
     if (index < columns) {
         c->flags = (c->flags & ~(kInputMask | kSame)) | (0x100u << index);
     } else if (index == columns) {
-        const int column = pressedColumn >= 0 ? pressedColumn : static_cast<int>((c - &structure.cells[0][0]) % kColumns);
+        const int column =
+            pressedColumn >= 0 ? pressedColumn : static_cast<int>((c - &structure.cells[0][0]) % kColumns);
         c->flags = (c->flags & ~kInputMask) | (0x100u << column) | kSame;
     } else if (index >= 50 && index < 50 + columns) {
         c->flags = (c->flags & ~kSideChainMask) | (0x4000u << (index - 50));
@@ -354,7 +378,8 @@ bool AM_View_Grid::handleEditCommand(float x, float y, int32_t mode, bool chosen
         if (!(c->flags & kActive)) setSelectedName("");
     } else if (index >= 100) {
         const int k = index - 100;
-        const int column = std::clamp(k % columns, 0, columns - 1), row = std::clamp(k / columns, 0, rows - 1);
+        const int column = std::clamp(k % columns, 0, columns - 1),
+                  row = std::clamp(k / columns, 0, rows - 1);
         c->flags = (c->flags & ~(kInputMask | kUnplaced)) | (0x100u << column) | kActive;
         AM_GridCell& target = cell(column, row);
         std::swap(*c, target);
@@ -402,14 +427,16 @@ void AM_View_Grid::drawCell(AM_Context& context, const AM_Rect& rect, int column
         if (!child) {
             char stem[8];
             std::memcpy(stem, text, sizeof stem);
-            for (std::size_t n = std::strlen(stem); n > 0 && stem[n - 1] >= '0' && stem[n - 1] <= '9'; --n) stem[n - 1] = '\0';
+            for (std::size_t n = std::strlen(stem); n > 0 && stem[n - 1] >= '0' && stem[n - 1] <= '9'; --n)
+                stem[n - 1] = '\0';
             child = dynamic_cast<AM_Graphic*>(findDescendantByName(graphic, stem));
         }
         if (child) graphic = child;
     }
     if (colours[kModuleBack]) {
         if (pressed || active) {
-            context.setColour(selected && colours[kModuleSelect] ? colours[kModuleSelect] : colours[kModuleBack]);
+            context.setColour(selected && colours[kModuleSelect] ? colours[kModuleSelect]
+                                                                 : colours[kModuleBack]);
             context.fillRect(rect);
         } else if (colours[kModuleBackOff]) {
             context.setColour(colours[kModuleBackOff]);
@@ -430,7 +457,8 @@ int AM_View_Grid::sourceRow(int channel, int column, int row) {
     // A channel left of the cell runs earlier in the same row; others come from the rows above.
     for (int r = channel < column ? row : row - 1; r >= 0; --r) {
         const AM_GridCell& s = structure.cells[r][channel];
-        if (!isEmpty(s) && (s.flags & kActive) && !(s.flags & kUnplaced) && !(r == row && channel == column)) return r;
+        if (!isEmpty(s) && (s.flags & kActive) && !(s.flags & kUnplaced) && !(r == row && channel == column))
+            return r;
     }
     return -1;
 }
@@ -449,7 +477,8 @@ void AM_View_Grid::paintLink(AM_Context& context, const AM_Point& from, const AM
     points.clear();
     for (int i = 0; i <= n; ++i) {
         const float t = static_cast<float>(i) / static_cast<float>(n);
-        points.push_back({gridCatmullRom(before.x, from.x, to.x, after.x, t), gridCatmullRom(before.y, from.y, to.y, after.y, t)});
+        points.push_back({gridCatmullRom(before.x, from.x, to.x, after.x, t),
+                          gridCatmullRom(before.y, from.y, to.y, after.y, t)});
     }
     context.strokePolyline(points.data(), static_cast<int>(points.size()), 1.0f, false);
 }
@@ -464,7 +493,8 @@ void AM_View_Grid::paintSignals(AM_Context& context) {
             const AM_GridCell& g = structure.cells[r][c];
             if (isEmpty(g) || !(g.flags & kActive) || (g.flags & kUnplaced)) continue;
             const AM_Rect cr = inset(cellRect(c, r));
-            context.drawLine({cr.x + cr.width / 2.0f, cr.y + cr.height}, {cr.x + cr.width / 2.0f, bounds.y + bounds.height}, 1.0f);
+            context.drawLine({cr.x + cr.width / 2.0f, cr.y + cr.height},
+                             {cr.x + cr.width / 2.0f, bounds.y + bounds.height}, 1.0f);
             break;
         }
     for (int r = 0; r < rows; ++r)
@@ -482,7 +512,8 @@ void AM_View_Grid::paintSignals(AM_Context& context) {
                 const AM_Rect source = inset(cellRect(ch, sr));
                 const AM_Point from{source.x + source.width / 2.0f, source.y + source.height};
                 if (input) paintLink(context, from, {tx, target.y}, ch == c);
-                if (chain) paintLink(context, from, {tx + (ch < c ? -w / 4.0f : w / 4.0f), target.y}, ch == c);
+                if (chain)
+                    paintLink(context, from, {tx + (ch < c ? -w / 4.0f : w / 4.0f), target.y}, ch == c);
             }
         }
 }
@@ -494,7 +525,8 @@ void AM_View_Grid::paint(AM_Context& context) {
     }
     if (colours[kBorder]) {
         context.setColour(colours[kBorder]);
-        context.strokeRect({bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1.0f, bounds.height - 1.0f}, 1.0f);
+        context.strokeRect({bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1.0f, bounds.height - 1.0f},
+                           1.0f);
     }
     if (AM_Graphic* g = graphics[kGraphicBackground]) g->draw(context, bounds, 0.0f);
     if (columns < 1 || rows < 1) return;
@@ -519,7 +551,8 @@ void AM_View_Grid::paint(AM_Context& context) {
         }
     paintSignals(context);
     if (dragging && pressedColumn >= 0) {
-        const float w = bounds.width / static_cast<float>(columns), h = bounds.height / static_cast<float>(rows);
+        const float w = bounds.width / static_cast<float>(columns),
+                    h = bounds.height / static_cast<float>(rows);
         float x = pointerX - w / 2.0f + 3.0f, y = pointerY - h / 2.0f + 1.0f;
         x = std::clamp(x, bounds.x, std::max(bounds.x, bounds.x + bounds.width - (w - 6.0f)));
         y = std::clamp(y, bounds.y, std::max(bounds.y, bounds.y + bounds.height - (h - 2.0f)));
@@ -531,8 +564,12 @@ void AM_View_Grid::paint(AM_Context& context) {
 
 void AM_View_Grid::writeProperties(std::FILE* file) {
     AM_FontControl::writeProperties(file);
-    if (clientRack) std::fprintf(file, "\nPROPERTY control='%s' name='clientRack' id='1' value='%s'", name, clientRack->getName());
-    if (clientPane) std::fprintf(file, "\nPROPERTY control='%s' name='clientPane' id='1' value='%s'", name, clientPane->getName());
+    if (clientRack)
+        std::fprintf(file, "\nPROPERTY control='%s' name='clientRack' id='1' value='%s'", name,
+                     clientRack->getName());
+    if (clientPane)
+        std::fprintf(file, "\nPROPERTY control='%s' name='clientPane' id='1' value='%s'", name,
+                     clientPane->getName());
 }
 
 void AM_View_Grid::readProperty(const char* propertyName, int32_t id, const char* text) {
@@ -541,7 +578,8 @@ void AM_View_Grid::readProperty(const char* propertyName, int32_t id, const char
         AM_Tree* top = viewMan ? viewMan->getRootControl() : nullptr;
         auto* found = top && text ? dynamic_cast<AM_ViewControl*>(findDescendantByName(top, text)) : nullptr;
         if (!found) {
-            AM_printMessage("WOOOPS... %s wants clientpane %s, but it doesn't exist...\n", name, text ? text : "");
+            AM_printMessage("WOOOPS... %s wants clientpane %s, but it doesn't exist...\n", name,
+                            text ? text : "");
             return;
         }
         (key == "clientRack" ? clientRack : clientPane) = found;

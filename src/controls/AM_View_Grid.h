@@ -12,20 +12,33 @@
 #pragma once
 
 #include "engine/AM_GridStructure.h"
-#include "gui/AM_FontControl.h"
 #include "graphics/AM_Point.h"
+#include "gui/AM_FontControl.h"
 
 class AM_View_Grid : public AM_FontControl {
 public:
     static constexpr const char* kTypeName = "Grid";
     // Cell flags as the editor handles them.
-    static constexpr uint32_t kActive = 0x1, kUnplaced = 0x2, kInputMask = 0xF00, kSame = 0x1000, kHasSideChain = 0x2000,
-                              kSideChainMask = 0x3C000, kFixed = 0x80000, kHideTrailingOne = 0x100000;
+    static constexpr uint32_t kActive = 0x1, kUnplaced = 0x2, kInputMask = 0xF00, kSame = 0x1000,
+                              kHasSideChain = 0x2000, kSideChainMask = 0x3C000, kFixed = 0x80000,
+                              kHideTrailingOne = 0x100000;
     static constexpr int kRows = 16, kColumns = 4;
     static constexpr int32_t kMsgSelectByName = 78;
     static constexpr int32_t kMsgRackShowLayer = 35;
-    enum Colour { kBackground, kBorder, kDot, kLine, kText, kModuleBack, kModuleBorder, kModuleShade, kModuleSelect,
-                  kTextSelect, kTextOff, kModuleBackOff };
+    enum Colour {
+        kBackground,
+        kBorder,
+        kDot,
+        kLine,
+        kText,
+        kModuleBack,
+        kModuleBorder,
+        kModuleShade,
+        kModuleSelect,
+        kTextSelect,
+        kTextOff,
+        kModuleBackOff
+    };
     enum Graphic { kGraphicBackground, kGraphicModule, kGraphicModuleSelect, kGraphicModuleOff };
 
     AM_View_Grid(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 200.0f, 100.0f});
@@ -50,7 +63,8 @@ public:
     void mouseWheel(float, float, uint32_t, float) override {}
     void receiveMessage(AM_Object* sender, int32_t kind, int32_t index, void* data) override;
     void buildEditMenu(float x, float y, bool open) override;
-    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                           void* pointer) override;
     void writeProperties(std::FILE* file) override;
     void readProperty(const char* propertyName, int32_t id, const char* value) override;
 

@@ -5,10 +5,10 @@
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
+#include "gui/AM_Menu.h"
 #include "guibase/AM_IntersectRect.h"
 #include "guibase/AM_ViewProperty.h"
 #include "layout/AM_LayoutLineFlow.h"
-#include "gui/AM_Menu.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,13 +17,17 @@
 
 namespace {
 
-constexpr char kHeaderColourNames[6][32] = {"Background", "Background disabled", "Text", "Text disabled", "Triangle", "Line"};
-constexpr char kHeaderGraphicNames[4][32] = {"Background", "Background disabled", "Triangle enflated", "Triangle deflated"};
+constexpr char kHeaderColourNames[6][32] = {
+    "Background", "Background disabled", "Text", "Text disabled", "Triangle", "Line"};
+constexpr char kHeaderGraphicNames[4][32] = {"Background", "Background disabled", "Triangle enflated",
+                                             "Triangle deflated"};
 constexpr char kTruncationChoices[][AM_ViewProperty::kChoiceNameSize] = {"none", "left", ""};
 constexpr char kRenderStyleChoices[][AM_ViewProperty::kChoiceNameSize] = {"none", "undeline", ""};
 constexpr char kTriangleChoices[][AM_ViewProperty::kChoiceNameSize] = {"none", "left", "right", ""};
 
-void markLayout(AM_ViewControl* control) { AM_Layout::Base::invalidateIfLayout(control); }
+void markLayout(AM_ViewControl* control) {
+    AM_Layout::Base::invalidateIfLayout(control);
+}
 
 } // namespace
 
@@ -35,9 +39,13 @@ AM_View_Header::AM_View_Header(AM_IViewMan* manager, const AM_Rect& rect)
     setInstanceName(kTypeName);
 }
 
-AM_GuiObject* AM_View_Header::create(AM_IViewMan* manager) { return new AM_View_Header(manager); }
+AM_GuiObject* AM_View_Header::create(AM_IViewMan* manager) {
+    return new AM_View_Header(manager);
+}
 
-void AM_View_Header::markParentLayout() { markLayout(getParentControl()); }
+void AM_View_Header::markParentLayout() {
+    markLayout(getParentControl());
+}
 
 void AM_View_Header::setOpen(bool collapsedNow) {
     if (collapsedNow == collapsed) return;
@@ -76,7 +84,8 @@ void AM_View_Header::setText(const char* value) {
 }
 
 void AM_View_Header::addAlignmentItems(AM_Menu::Menu& menu) {
-    const std::pair<const char*, int32_t> items[] = {{"align left", kAlignLeft}, {"align center", kAlignCenter}, {"align right", kAlignRight}};
+    const std::pair<const char*, int32_t> items[] = {
+        {"align left", kAlignLeft}, {"align center", kAlignCenter}, {"align right", kAlignRight}};
     for (const auto& [title, value] : items) {
         const int32_t chosen = value;
         AM_Menu::Action* action = menu.addAction(title, [this, chosen] {
@@ -89,7 +98,8 @@ void AM_View_Header::addAlignmentItems(AM_Menu::Menu& menu) {
 }
 
 bool AM_View_Header::layout(AM_Context& context, const AM_Rect& dirty) {
-    if (auto* nested = dynamic_cast<AM_Layout::ILayouter*>(getFirstChildControl())) nested->layout(context, dirty);
+    if (auto* nested = dynamic_cast<AM_Layout::ILayouter*>(getFirstChildControl()))
+        nested->layout(context, dirty);
     updateHeight();
     return true;
 }
@@ -104,7 +114,8 @@ float AM_View_Header::measure() {
 }
 
 AM_Rect AM_View_Header::triangleSquare() const {
-    if (trianglePosition == kTriangleRight) return {bounds.x + bounds.width - barHeight, bounds.y, barHeight, barHeight};
+    if (trianglePosition == kTriangleRight)
+        return {bounds.x + bounds.width - barHeight, bounds.y, barHeight, barHeight};
     return {bounds.x, bounds.y, barHeight, barHeight};
 }
 
@@ -132,9 +143,12 @@ void AM_View_Header::paint(AM_Context& context) {
     context.setFont(font);
     context.setFontSize(fontSize);
     const bool on = isEnabled();
-    AM_paintStateBackground(context, *this, kGraphicBackground, kGraphicBackgroundDisabled, kBackground, kBackgroundDisabled);
-    if (AM_Colour* ink = on ? getColour(kText) : getColour(kTextDisabled)) context.setColour(ink);
-    else context.setColourHex(0x000000FF);
+    AM_paintStateBackground(context, *this, kGraphicBackground, kGraphicBackgroundDisabled, kBackground,
+                            kBackgroundDisabled);
+    if (AM_Colour* ink = on ? getColour(kText) : getColour(kTextDisabled))
+        context.setColour(ink);
+    else
+        context.setColourHex(0x000000FF);
 
     if (AM_ViewControl* body = getFirstChildControl()) {
         const AM_Rect& b = body->getBounds();
@@ -144,8 +158,10 @@ void AM_View_Header::paint(AM_Context& context) {
     }
 
     AM_Rect title{bounds.x, bounds.y, bounds.width, barHeight};
-    if (trianglePosition == kTriangleLeft) title.x += barHeight, title.width -= barHeight;
-    else if (trianglePosition == kTriangleRight) title.width -= barHeight;
+    if (trianglePosition == kTriangleLeft)
+        title.x += barHeight, title.width -= barHeight;
+    else if (trianglePosition == kTriangleRight)
+        title.width -= barHeight;
     AM_Rect clip{title.x, title.y, title.width, barHeight * 1.5f};
     AM_intersectRect(clip, context.getClipRect());
     if (textTruncation != kTruncateNone && truncatedText.empty() && !labelText.empty()) {
@@ -155,7 +171,8 @@ void AM_View_Header::paint(AM_Context& context) {
     const std::string& shown = truncatedText.empty() ? labelText : truncatedText;
     context.pushClipRect();
     context.setClipRect(clip);
-    AM_drawAlignedText(context, shown.c_str(), {title.x, title.y + verticalOffset, title.width, title.height}, *this);
+    AM_drawAlignedText(context, shown.c_str(), {title.x, title.y + verticalOffset, title.width, title.height},
+                       *this);
     context.popClipRect();
 
     if (trianglePosition == kTriangleLeft || trianglePosition == kTriangleRight)
@@ -171,7 +188,8 @@ void AM_View_Header::paint(AM_Context& context) {
 void AM_View_Header::writeProperties(std::FILE* file) {
     // A text from the script goes back into it; texts set by code are the creator's.
     if (file && textFromScript)
-        std::fprintf(file, "\nPROPERTY control='%s' name='labeltext' id='0' value='%s'", name, labelText.c_str());
+        std::fprintf(file, "\nPROPERTY control='%s' name='labeltext' id='0' value='%s'", name,
+                     labelText.c_str());
     AM_FontControl::writeProperties(file);
 }
 
@@ -179,18 +197,24 @@ void AM_View_Header::readProperty(const char* propertyName, int32_t id, const ch
     AM_FontControl::readProperty(propertyName, id, value);
     if (!propertyName || !value) return;
     const std::string_view key = propertyName;
-    if (key == "labeltext") setText(value), textFromScript = true;
-    else if (key == "labelTextAlignment") setTextAlignment(static_cast<int32_t>(std::atoi(value)));
-    else if (key == "labelTextVAlignment") setVerticalAlignment(static_cast<int32_t>(std::atoi(value)));
-    else if (key == "displayTextSize") setFontSize(std::strtof(value, nullptr));
-    else if (key == "displayTextVOffset") setVerticalOffset(std::strtof(value, nullptr));
+    if (key == "labeltext")
+        setText(value), textFromScript = true;
+    else if (key == "labelTextAlignment")
+        setTextAlignment(static_cast<int32_t>(std::atoi(value)));
+    else if (key == "labelTextVAlignment")
+        setVerticalAlignment(static_cast<int32_t>(std::atoi(value)));
+    else if (key == "displayTextSize")
+        setFontSize(std::strtof(value, nullptr));
+    else if (key == "displayTextVOffset")
+        setVerticalOffset(std::strtof(value, nullptr));
 }
 
 int AM_View_Header::listProperties(AM_ViewProperty* out, int capacity) {
     int n = listFontProperties(out, capacity);
-    const AM_ViewProperty own[] = {AM_ViewProperty::makeInt("text truncation", &textTruncation, 0, 1, kTruncateLeft, kTruncationChoices),
-                                   AM_ViewProperty::makeInt("render style", &renderStyle, 0, 1, 0, kRenderStyleChoices),
-                                   AM_ViewProperty::makeInt("triangle position", &trianglePosition, 0, 2, 0, kTriangleChoices)};
+    const AM_ViewProperty own[] = {
+        AM_ViewProperty::makeInt("text truncation", &textTruncation, 0, 1, kTruncateLeft, kTruncationChoices),
+        AM_ViewProperty::makeInt("render style", &renderStyle, 0, 1, 0, kRenderStyleChoices),
+        AM_ViewProperty::makeInt("triangle position", &trianglePosition, 0, 2, 0, kTriangleChoices)};
     for (const AM_ViewProperty& p : own)
         if (n < capacity) out[n++] = p;
     if (capacity - n >= kPropertyCount) n += describeProperties(out + n);

@@ -18,7 +18,9 @@ AM_View_Hotspot::AM_View_Hotspot(AM_IViewMan* manager, const AM_Rect& rect) : AM
 
 AM_View_Hotspot::~AM_View_Hotspot() = default;
 
-AM_GuiObject* AM_View_Hotspot::create(AM_IViewMan* manager) { return new AM_View_Hotspot(manager); }
+AM_GuiObject* AM_View_Hotspot::create(AM_IViewMan* manager) {
+    return new AM_View_Hotspot(manager);
+}
 
 std::string AM_View_Hotspot::webFolder() const {
     const char* folder = viewMan ? viewMan->readPreference("AllViews", "HotspotWebFolder", 0) : nullptr;
@@ -43,9 +45,10 @@ void AM_View_Hotspot::writePage() {
     const std::string folder = webFolder();
     AM_printMessage("<HTML><HEAD></HEAD><BODY>");
     AM_printMessage("<style type=\"text/css\">");
-    AM_printMessage("DIV.image_map {display:block; width:%dpx; height:%dpx; background:url(%s%s.jpg); position:relative; "
-                    "margin:2px auto 2px auto;}",
-                    static_cast<int>(page.width), static_cast<int>(page.height), folder.c_str(), background);
+    AM_printMessage(
+        "DIV.image_map {display:block; width:%dpx; height:%dpx; background:url(%s%s.jpg); position:relative; "
+        "margin:2px auto 2px auto;}",
+        static_cast<int>(page.width), static_cast<int>(page.height), folder.c_str(), background);
     AM_printMessage("a.HotSpot { display:block;width: 24px; height: 24px; background:url(%sHotSpot.png); "
                     "padding-top:2px; overflow:visible; }",
                     folder.c_str());
@@ -59,17 +62,20 @@ void AM_View_Hotspot::writePage() {
 
 void AM_View_Hotspot::writePart(int32_t part) {
     const AM_ViewControl* parent = getParentControl();
-    const float originX = parent ? parent->getBounds().x : bounds.x, originY = parent ? parent->getBounds().y : bounds.y;
+    const float originX = parent ? parent->getBounds().x : bounds.x,
+                originY = parent ? parent->getBounds().y : bounds.y;
     const int x = static_cast<int>(bounds.x - originX), y = static_cast<int>(bounds.y - originY);
     const int w = static_cast<int>(bounds.width), h = static_cast<int>(bounds.height);
     switch (part) {
     case kStyleRule:
-        AM_printMessage("#hotspot_%s { display:block; left: %dpx; top: %dpx; width: %dpx; height: %dpx; padding-top:2px; "
-                        "overflow:hidden; position:absolute;}",
-                        name, x, y, w, h);
+        AM_printMessage(
+            "#hotspot_%s { display:block; left: %dpx; top: %dpx; width: %dpx; height: %dpx; padding-top:2px; "
+            "overflow:hidden; position:absolute;}",
+            name, x, y, w, h);
         break;
     case kLink:
-        AM_printMessage("\t<DIV id=\"hotspot_%s\"><a class=\"HotSpot\" rel=\"{content:'tipContainer_%s',position:-1}\"></a></DIV>",
+        AM_printMessage("\t<DIV id=\"hotspot_%s\"><a class=\"HotSpot\" "
+                        "rel=\"{content:'tipContainer_%s',position:-1}\"></a></DIV>",
                         name, name);
         break;
     case kTooltip:

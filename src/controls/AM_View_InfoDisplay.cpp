@@ -1,6 +1,5 @@
 #include "controls/AM_View_InfoDisplay.h"
 
-#include "gui/AM_EditMenu.h"
 #include "browser/ModulePresetList.h"
 #include "controls/AM_ControlFrame.h"
 #include "controls/AM_View_InitPlugiStateMessageBox.h"
@@ -8,13 +7,14 @@
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
+#include "gui/AM_EditMenu.h"
 #include "gui/AM_IModulePresetList.h"
 #include "gui/AM_ViewControlUndo.h"
 #include "gui/AM_ViewMan.h"
 #include "gui/AM_ViewModuleRecord.h"
+#include "gui/AM_View_Interface.h"
 #include "guibase/AM_MessagePayload.h"
 #include "guibase/AM_ViewProperty.h"
-#include "gui/AM_View_Interface.h"
 #include "params/ParameterInfo.h"
 #include "soundsets/AM_FileArchiveProgress.h"
 
@@ -24,8 +24,12 @@
 #include <string_view>
 
 // The payload types of the status and job messages.
-template <> struct AM_PayloadTypeOf<AM_View_InfoDisplay::StatusRecord> { static constexpr AM_PayloadType value = AM_PayloadType::kStatusRecord; };
-template <> struct AM_PayloadTypeOf<std::shared_ptr<AM_FileArchive::Progress>> { static constexpr AM_PayloadType value = AM_PayloadType::kProgress; };
+template <> struct AM_PayloadTypeOf<AM_View_InfoDisplay::StatusRecord> {
+    static constexpr AM_PayloadType value = AM_PayloadType::kStatusRecord;
+};
+template <> struct AM_PayloadTypeOf<std::shared_ptr<AM_FileArchive::Progress>> {
+    static constexpr AM_PayloadType value = AM_PayloadType::kProgress;
+};
 
 namespace {
 
@@ -38,8 +42,9 @@ const char kInfoColourNames[3][32] = {"Background", "Border", "Text"};
 const char kInfoGraphicNames[1][32] = {"Background"};
 
 constexpr uint32_t kCheck = 0x20000u, kChecked = 0x60000u, kSeparator = 0x80000u;
-constexpr const char* kChannelLayouts[] = {"auto/surround", "multichannel", "stereo 1+2",     "stereo 3+4",   "stereo 5+6",
-                                           "stereo 7+8",    "mono",         "stereo-surround", "mono-surround"};
+constexpr const char* kChannelLayouts[] = {"auto/surround", "multichannel",    "stereo 1+2",
+                                           "stereo 3+4",    "stereo 5+6",      "stereo 7+8",
+                                           "mono",          "stereo-surround", "mono-surround"};
 constexpr const char* kSurroundOptions[] = {"all channels", "no lfe", "dry c + lfe"};
 
 float readValue(const void* value) {
@@ -50,8 +55,10 @@ float readValue(const void* value) {
 
 } // namespace
 
-AM_View_InfoDisplay::AM_View_InfoDisplay(AM_IViewMan* manager, const AM_Rect& rect) : AM_FontControl(manager, rect) {
-    setupColoursAndGraphics(kInfoTargetFlag, 4, kInfoPorts, 0, nullptr, 3, kInfoColourNames, 1, kInfoGraphicNames, true);
+AM_View_InfoDisplay::AM_View_InfoDisplay(AM_IViewMan* manager, const AM_Rect& rect)
+    : AM_FontControl(manager, rect) {
+    setupColoursAndGraphics(kInfoTargetFlag, 4, kInfoPorts, 0, nullptr, 3, kInfoColourNames, 1,
+                            kInfoGraphicNames, true);
     setFactory(&create);
     setInstanceName(kTypeName);
     if (manager && manager->getPluginTitle()) title = manager->getPluginTitle();
@@ -88,7 +95,8 @@ ModulePresetList* AM_View_InfoDisplay::presetList() {
 
 // ---------------------------------------------------------------- ports
 
-void AM_View_InfoDisplay::buildCellTable(std::vector<std::string>& cells, const ParameterInfo* info, bool modes) {
+void AM_View_InfoDisplay::buildCellTable(std::vector<std::string>& cells, const ParameterInfo* info,
+                                         bool modes) {
     cells.clear();
     AM_View_Interface* vi = getViewInterface();
     if (!info || info->maxValue < info->minValue) return;
@@ -165,8 +173,11 @@ void AM_View_InfoDisplay::receiveMessage(AM_Object* sender, int32_t kind, int32_
         return;
     }
     case kMsgPostProgress:
-        if (const auto* posted = AM_messagePayload<const std::shared_ptr<AM_FileArchive::Progress>>(kind, data)) job = *posted;
-        else job = nullptr;
+        if (const auto* posted =
+                AM_messagePayload<const std::shared_ptr<AM_FileArchive::Progress>>(kind, data))
+            job = *posted;
+        else
+            job = nullptr;
         jobFinished = false;
         invalidate();
         return;
@@ -182,8 +193,11 @@ void AM_View_InfoDisplay::receiveMessage(AM_Object* sender, int32_t kind, int32_
         presetGuard = kPresetGuardTicks;
         return;
     }
-    case kMsgRefreshParameters: presetGuard = kPresetGuardTicks; break;
-    default: break;
+    case kMsgRefreshParameters:
+        presetGuard = kPresetGuardTicks;
+        break;
+    default:
+        break;
     }
     AM_FontControl::receiveMessage(sender, kind, index, data);
 }
@@ -238,8 +252,8 @@ bool AM_View_InfoDisplay::mouseDown(float x, float y, uint32_t modifiers) {
         return at;
     };
     if (right) {
-        if (!AM_GuiObject::findDescendantByName(viewMan->getRootControl(), "MidiLearnPane") && ports[1].parameter &&
-            ports[2].parameter) {
+        if (!AM_GuiObject::findDescendantByName(viewMan->getRootControl(), "MidiLearnPane") &&
+            ports[1].parameter && ports[2].parameter) {
             const int32_t sub = viewMan->addSubMenu(menu, "MIDI Controllers");
             auto values = [&](int port, const std::vector<std::string>& cells) {
                 const ParameterInfo* info = ports[port].parameter;
@@ -256,11 +270,13 @@ bool AM_View_InfoDisplay::mouseDown(float x, float y, uint32_t modifiers) {
             add(sub, 0, "", nullptr, kSeparator);
             if (const ParameterInfo* pages = ports[3].parameter) {
                 const bool on = readValue(getParameterValuePointer(3)) == 1.0f;
-                add(sub, ((on ? 0u : 1u) << 16) | kKindSetParameter, "Show Midi pages", pages, on ? kChecked : kCheck);
+                add(sub, ((on ? 0u : 1u) << 16) | kKindSetParameter, "Show Midi pages", pages,
+                    on ? kChecked : kCheck);
             }
             add(menu, 0, "", nullptr, kSeparator);
         } else {
-            AM_printMessage("( inModifiers & AM_ctrl && ports[ 1 ].ParamInfo != NULL && ports[ 2 ].ParamInfo != NULL ) false");
+            AM_printMessage("( inModifiers & AM_ctrl && ports[ 1 ].ParamInfo != NULL && ports[ 2 ].ParamInfo "
+                            "!= NULL ) false");
         }
     } else if (ModulePresetList* list = presetList(); list && !list->entries().empty()) {
         menuPresetPaths.clear();
@@ -268,9 +284,10 @@ bool AM_View_InfoDisplay::mouseDown(float x, float y, uint32_t modifiers) {
         for (const PresetListItem& entry : list->entries()) {
             const auto u = entry.path().u8string();
             menuPresetPaths.emplace_back(u.begin(), u.end());
-            const int32_t at = add(menu, (2u << 16) | kKindCommand, entry.key().c_str(),
-                                   reinterpret_cast<void*>(static_cast<std::intptr_t>(menuPresetPaths.size() - 1)),
-                                   current.first == &entry ? kChecked : kCheck);
+            const int32_t at =
+                add(menu, (2u << 16) | kKindCommand, entry.key().c_str(),
+                    reinterpret_cast<void*>(static_cast<std::intptr_t>(menuPresetPaths.size() - 1)),
+                    current.first == &entry ? kChecked : kCheck);
             if (current.first == &entry && !checkedPreset) checkedPreset = at;
         }
     }
@@ -280,14 +297,16 @@ bool AM_View_InfoDisplay::mouseDown(float x, float y, uint32_t modifiers) {
     if (right && channel && vi) {
         add(menu, 0, "", nullptr, kSeparator);
         if (const ParameterInfo* layout = vi->findParameterByName("PCore", "ChLay")) {
-            const auto* v = static_cast<const float*>(vi->getParameterValue(static_cast<int32_t>(layout->ParamID)));
+            const auto* v =
+                static_cast<const float*>(vi->getParameterValue(static_cast<int32_t>(layout->ParamID)));
             for (uint32_t i = 0; i < 9; ++i)
                 add(menu, ((200u + i) << 16) | kKindCommand, kChannelLayouts[i], nullptr,
                     v && static_cast<uint32_t>(*v) == i ? kChecked : kCheck);
         }
         if (const ParameterInfo* surround = vi->findParameterByName("PCore", "SurrO")) {
             add(menu, 0, "", nullptr, kSeparator);
-            const auto* v = static_cast<const float*>(vi->getParameterValue(static_cast<int32_t>(surround->ParamID)));
+            const auto* v =
+                static_cast<const float*>(vi->getParameterValue(static_cast<int32_t>(surround->ParamID)));
             for (uint32_t i = 0; i < 3; ++i)
                 add(menu, ((300u + i) << 16) | kKindCommand, kSurroundOptions[i], nullptr,
                     v && static_cast<uint32_t>(*v) == i ? kChecked : kCheck);
@@ -299,8 +318,8 @@ bool AM_View_InfoDisplay::mouseDown(float x, float y, uint32_t modifiers) {
         const int32_t lo = static_cast<int32_t>(ports[0].parameter->minValue);
         for (std::size_t i = 0; i < modeNames.size(); ++i) {
             const bool checked = lo + static_cast<int32_t>(i) == modeValue;
-            const int32_t at = add(menu, (static_cast<uint32_t>(i) << 16) | kKindMode, modeNames[i].c_str(), nullptr,
-                                   checked ? kChecked : kCheck);
+            const int32_t at = add(menu, (static_cast<uint32_t>(i) << 16) | kKindMode, modeNames[i].c_str(),
+                                   nullptr, checked ? kChecked : kCheck);
             if (checked && !checkedMode) checkedMode = at;
         }
     }
@@ -309,7 +328,8 @@ bool AM_View_InfoDisplay::mouseDown(float x, float y, uint32_t modifiers) {
     return true;
 }
 
-bool AM_View_InfoDisplay::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* data) {
+bool AM_View_InfoDisplay::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                                            void* data) {
     if (!chosen) {
         menuPresetPaths.clear();
         return true;
@@ -351,9 +371,12 @@ bool AM_View_InfoDisplay::handleEditCommand(float x, float y, int32_t mode, bool
         return true;
     }
     if (mode == kEditMenuContext && kind == kKindCommand) {
-        if (index < 100) infoMask ^= index;
-        else if (index == 100) channel = !channel;
-        else return true;
+        if (index < 100)
+            infoMask ^= index;
+        else if (index == 100)
+            channel = !channel;
+        else
+            return true;
         invalidate();
         return true;
     }
@@ -365,16 +388,19 @@ void AM_View_InfoDisplay::buildEditMenu(float x, float y, bool open) {
     if (open) AM_openEditMenu(*this, x, y);
     AM_FontControl::buildEditMenu(x, y, false);
     viewMan->addMenuItem(0, 0, "", nullptr, kSeparator);
-    viewMan->addMenuItem(0, (1u << 16) | kKindCommand, "parameter info", nullptr, infoMask & 1u ? kChecked : kCheck);
-    viewMan->addMenuItem(0, (2u << 16) | kKindCommand, "edit info", nullptr, infoMask & 2u ? kChecked : kCheck);
+    viewMan->addMenuItem(0, (1u << 16) | kKindCommand, "parameter info", nullptr,
+                         infoMask & 1u ? kChecked : kCheck);
+    viewMan->addMenuItem(0, (2u << 16) | kKindCommand, "edit info", nullptr,
+                         infoMask & 2u ? kChecked : kCheck);
     viewMan->addMenuItem(0, 0, "", nullptr, kSeparator);
-    viewMan->addMenuItem(0, (100u << 16) | kKindCommand, "channel info", nullptr, channel ? kChecked : kCheck);
+    viewMan->addMenuItem(0, (100u << 16) | kKindCommand, "channel info", nullptr,
+                         channel ? kChecked : kCheck);
     if (open) viewMan->showPopupMenu();
 }
 
 AM_ViewControl* AM_View_InfoDisplay::getControlInPoint(float px, float py, bool log, AM_ViewControl* best) {
-    if (!(controlFlags & kEditFlag) && isVisible(true) && channel && px >= bounds.x && px < bounds.x + bounds.width &&
-        py >= bounds.y && py < bounds.y + bounds.height + 12.0f)
+    if (!(controlFlags & kEditFlag) && isVisible(true) && channel && px >= bounds.x &&
+        px < bounds.x + bounds.width && py >= bounds.y && py < bounds.y + bounds.height + 12.0f)
         return this;
     return AM_FontControl::getControlInPoint(px, py, log, best);
 }
@@ -403,15 +429,17 @@ void AM_View_InfoDisplay::initPluginState() {
     vi->presentPresetChanged();
 
     const std::string author = viewMan->getAuthorName() ? viewMan->getAuthorName() : "";
-    const std::string text = author.empty() ? std::string("\n#cm=main\nCcOp=100.00\n \n")
-                                            : "\n/*@meta\nAuthor:\n'" + author + "'\n*/\n#cm=main\nCcOp=100.00\n \n";
+    const std::string text = author.empty()
+                                 ? std::string("\n#cm=main\nCcOp=100.00\n \n")
+                                 : "\n/*@meta\nAuthor:\n'" + author + "'\n*/\n#cm=main\nCcOp=100.00\n \n";
     vi->setStateInfo(text.c_str(), static_cast<std::uint32_t>(text.size() + 1), "Presets");
     vi->refreshAllParameters();
     vi->sendInterComMessage("AudioMan", "SET_PLUGIN_INIT_STATE", author.c_str());
 
     if (list) {
         // The folders may have been rebuilt by the load: they are found again by their path.
-        PresetFolder* again = selected && list->rootFolder() ? list->rootFolder()->findByPath(selectedPath, false) : nullptr;
+        PresetFolder* again =
+            selected && list->rootFolder() ? list->rootFolder()->findByPath(selectedPath, false) : nullptr;
         if (again) list->selectFolder(again, true);
         if (folder && again) {
             const auto u = again->fileSystemPath().u8string();
@@ -427,7 +455,8 @@ void AM_View_InfoDisplay::initPluginState() {
 
 // ---------------------------------------------------------------- painting
 
-void AM_View_InfoDisplay::drawLine(AM_Context& context, const std::string& text, float offset, int32_t align, float size) {
+void AM_View_InfoDisplay::drawLine(AM_Context& context, const std::string& text, float offset, int32_t align,
+                                   float size) {
     context.setFontSize(size);
     const AM_Rect line{bounds.x, bounds.y + offset * bounds.height, bounds.width, bounds.height};
     context.drawText(text.c_str(), line, align, false);
@@ -466,23 +495,32 @@ void AM_View_InfoDisplay::paint(AM_Context& context) {
     context.setFontSize(fontSize);
     AM_paintControlFrame(context, bounds, getGraphic(0), getColour(0), getColour(1));
     AM_Colour* ink = getColour(2);
-    if (ink) context.setColour(ink);
-    else context.setColourHex(0x000000FFu);
+    if (ink)
+        context.setColour(ink);
+    else
+        context.setColourHex(0x000000FFu);
 
     if (job) {
         if (!jobText.empty()) {
-            const std::string line = jobTotal >= 2 ? std::to_string(jobCurrent) + "/" + std::to_string(jobTotal) + ":" + jobText
-                                                   : jobText;
+            const std::string line =
+                jobTotal >= 2 ? std::to_string(jobCurrent) + "/" + std::to_string(jobTotal) + ":" + jobText
+                              : jobText;
             drawLine(context, line, topOffset, kAlignLeft, fontSize);
             painted.push_back("job|" + line);
         }
         const AM_Rect bar{bounds.x, bounds.y + bottomOffset * bounds.height, bounds.width, fontSize + 3.0f};
-        if (ink) context.setColourRGBA(ink->getRed() * 0.5f, ink->getGreen() * 0.5f, ink->getBlue() * 0.5f, ink->getAlpha());
-        else context.setColourHex(0x000000FFu);
+        if (ink)
+            context.setColourRGBA(ink->getRed() * 0.5f, ink->getGreen() * 0.5f, ink->getBlue() * 0.5f,
+                                  ink->getAlpha());
+        else
+            context.setColourHex(0x000000FFu);
         context.strokeRect(bar, 1.0f);
-        context.fillRect({bar.x, bar.y, bar.width * std::clamp(jobPercent, 0.0f, 100.0f) / 100.0f, bar.height});
-        if (ink) context.setColour(ink);
-        else context.setColourHex(0x000000FFu);
+        context.fillRect(
+            {bar.x, bar.y, bar.width * std::clamp(jobPercent, 0.0f, 100.0f) / 100.0f, bar.height});
+        if (ink)
+            context.setColour(ink);
+        else
+            context.setColourHex(0x000000FFu);
         char percent[16];
         std::snprintf(percent, sizeof percent, "%3.0f%%", static_cast<double>(jobPercent));
         drawLine(context, percent, bottomOffset, kAlignCenter, fontSize);
@@ -495,10 +533,12 @@ void AM_View_InfoDisplay::paint(AM_Context& context) {
             static_cast<std::size_t>(modeValue) < modeNames.size()) {
             std::string mark = modeNames[static_cast<std::size_t>(modeValue)];
             if (const std::size_t space = mark.find(' ', 1); space != std::string::npos) mark.resize(space);
-            if (ink) context.setColourRGBA(ink->getRed(), ink->getGreen(), ink->getBlue(), ink->getAlpha() * 0.1f);
+            if (ink)
+                context.setColourRGBA(ink->getRed(), ink->getGreen(), ink->getBlue(), ink->getAlpha() * 0.1f);
             context.setFontSize(bigFontScale * fontSize);
-            context.drawText(mark.c_str(), {bounds.x + 2.0f, bounds.y + 1.0f, bounds.width - 4.0f, bounds.height}, kAlignRight,
-                             false);
+            context.drawText(mark.c_str(),
+                             {bounds.x + 2.0f, bounds.y + 1.0f, bounds.width - 4.0f, bounds.height},
+                             kAlignRight, false);
             painted.push_back("mode|" + mark);
             if (ink) context.setColour(ink);
         }
@@ -517,8 +557,10 @@ void AM_View_InfoDisplay::paint(AM_Context& context) {
         drawLine(context, first, topOffset, kAlignLeft, fontSize);
         drawLine(context, record->key, bottomOffset, kAlignLeft, fontSize);
         const std::string valueText = record->text;
-        if (valueText.size() < 14) drawLine(context, valueText, bigOffset, kAlignRight, bigFontScale * fontSize);
-        else drawLine(context, valueText, bottomOffset, kAlignRight, fontSize);
+        if (valueText.size() < 14)
+            drawLine(context, valueText, bigOffset, kAlignRight, bigFontScale * fontSize);
+        else
+            drawLine(context, valueText, bottomOffset, kAlignRight, fontSize);
         painted.push_back("info|" + first + "|" + record->key + "|" + valueText);
     }
     context.popClipRect();

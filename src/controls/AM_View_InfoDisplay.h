@@ -12,8 +12,8 @@
 #include "browser/PresetDrag.h"
 #include "controls/View_ButtonAction.h"
 #include "graphics/AM_WatchedPointer.h"
-#include "gui/AM_FontControl.h"
 #include "gui/AM_DragReceiver.h"
+#include "gui/AM_FontControl.h"
 
 #include <chrono>
 #include <functional>
@@ -37,8 +37,8 @@ public:
     // Messages it takes: a parameter readout of kind index, a status line (StatusRecord*), an
     // archive job's progress (std::shared_ptr<AM_FileArchive::Progress>*), the preset name (char*),
     // and that the parameters were refreshed.
-    static constexpr int32_t kMsgParameterReadout = 60, kMsgStatus = 61, kMsgPostProgress = 62, kMsgPresetPath = 63,
-                             kMsgRefreshParameters = 70;
+    static constexpr int32_t kMsgParameterReadout = 60, kMsgStatus = 61, kMsgPostProgress = 62,
+                             kMsgPresetPath = 63, kMsgRefreshParameters = 70;
     static constexpr uint32_t kKindCommand = 5, kKindMode = 27, kKindSetParameter = 29;
     // The record of kMsgStatus.
     struct StatusRecord {
@@ -66,7 +66,8 @@ public:
     // Fills result (refused, "Not Allowed", effect 0 unless accepted) and stores the effect in the
     // drag; true when the drop would load a preset. A drag from a browser view of another list
     // (source) is refused.
-    bool getDropFeedback(PresetDropInfo& result, PresetDrag& drag, const PresetListDragSource* source = nullptr);
+    bool getDropFeedback(PresetDropInfo& result, PresetDrag& drag,
+                         const PresetListDragSource* source = nullptr);
     // True when a preset was loaded.
     bool drop(PresetDrag& drag);
     void setDragSource(DragOf source) { dragOf = std::move(source); }
@@ -88,7 +89,8 @@ public:
     bool mouseDown(float x, float y, uint32_t modifiers) override;
     bool mouseEntered(float x, float y) override;
     void timer() override;
-    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                           void* pointer) override;
     void buildEditMenu(float x, float y, bool open) override;
     void paint(AM_Context& context) override;
     void setVisible(bool visible, uint32_t layerMask, bool withSiblings) override;
@@ -168,7 +170,8 @@ protected:
     AM_View_InfoDisplay* display;
 };
 
-class AM_View_InfoDisplay_InitPluginStateActionWithConfirm : public AM_View_InfoDisplay_InitPluginStateAction {
+class AM_View_InfoDisplay_InitPluginStateActionWithConfirm
+    : public AM_View_InfoDisplay_InitPluginStateAction {
 public:
     using AM_View_InfoDisplay_InitPluginStateAction::AM_View_InfoDisplay_InitPluginStateAction;
     void perform() override;

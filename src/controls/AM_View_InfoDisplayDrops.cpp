@@ -24,7 +24,8 @@ const PresetDraggedEntry* singleEntry(const std::vector<PresetDraggedEntry>& ent
 
 } // namespace
 
-bool AM_View_InfoDisplay::getDropFeedback(PresetDropInfo& result, PresetDrag& drag, const PresetListDragSource* source) {
+bool AM_View_InfoDisplay::getDropFeedback(PresetDropInfo& result, PresetDrag& drag,
+                                          const PresetListDragSource* source) {
     result = PresetDropInfo{};
     drag.storeEffect(0);
     auto* manager = dynamic_cast<AM_ViewMan*>(viewMan);
@@ -46,7 +47,8 @@ bool AM_View_InfoDisplay::getDropFeedback(PresetDropInfo& result, PresetDrag& dr
         if (target) wanted = AM_DropEffect::kCopy;
     }
     uint32_t effect = 0;
-    if (wanted == AM_DropEffect::kCopy && drag.offers(AM_DropEffect::kCopy)) effect = AM_DropEffect::kCopy;
+    if (wanted == AM_DropEffect::kCopy && drag.offers(AM_DropEffect::kCopy))
+        effect = AM_DropEffect::kCopy;
     else if (wanted == AM_DropEffect::kOwnAction && drag.offers(AM_DropEffect::kOwnAction))
         effect = AM_DropEffect::kOwnAction;
     drag.storeEffect(effect);

@@ -1,9 +1,9 @@
 #include "controls/AM_View_Keyboard.h"
 
-#include "gui/AM_EditMenu.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
+#include "gui/AM_EditMenu.h"
 #include "params/ParameterInfo.h"
 
 #include <algorithm>
@@ -22,10 +22,22 @@ const AM_ViewPortDescriptor kKeyboardPorts[5] = {{0, "KeyMeter", 1, kKeyboardMet
                                                  {3, "InternalVel", 1, kKeyboardIntTypes},
                                                  {4, "KeyPressed", 1, kKeyboardPressedTypes}};
 constexpr char kKeyboardColourNames[4][32] = {"Background", "Border", "Value", "BlackKeys"};
-constexpr char kKeyboardGraphicNames[16][32] = {"KeyboardBackground", "KeyboardValue", "KeyboardHandle", "key_wp",
-                                                "key_cp", "key_csp", "key_dp", "key_dsp",
-                                                "key_ep", "key_fp", "key_fsp", "key_gp",
-                                                "key_gsp", "key_ap", "key_asp", "key_hp"};
+constexpr char kKeyboardGraphicNames[16][32] = {"KeyboardBackground",
+                                                "KeyboardValue",
+                                                "KeyboardHandle",
+                                                "key_wp",
+                                                "key_cp",
+                                                "key_csp",
+                                                "key_dp",
+                                                "key_dsp",
+                                                "key_ep",
+                                                "key_fp",
+                                                "key_fsp",
+                                                "key_gp",
+                                                "key_gsp",
+                                                "key_ap",
+                                                "key_asp",
+                                                "key_hp"};
 constexpr uint32_t kKeyboardVertical = 0x10005u;
 constexpr int32_t kKeyboardWhiteNotes[7] = {0, 2, 4, 5, 7, 9, 11};
 constexpr int32_t kKeyboardBlackNotes[5] = {1, 3, 6, 8, 10};
@@ -42,7 +54,9 @@ AM_KeyboardKeys::Counts AM_KeyboardKeys::countKeys(int32_t keys) {
     return {octaves, 7 * octaves + whites[rest], 5 * octaves + blacks[rest]};
 }
 
-int32_t AM_KeyboardKeys::whiteSemitone(int32_t index) { return kKeyboardWhiteNotes[std::clamp(index, 0, 6)]; }
+int32_t AM_KeyboardKeys::whiteSemitone(int32_t index) {
+    return kKeyboardWhiteNotes[std::clamp(index, 0, 6)];
+}
 
 bool AM_KeyboardKeys::isBlack(int32_t semitone) {
     return semitone == 1 || semitone == 3 || semitone == 6 || semitone == 8 || semitone == 10;
@@ -64,15 +78,19 @@ AM_View_Keyboard::AM_View_Keyboard(AM_IViewMan* manager, const AM_Rect& rect)
     : AM_View_Keyboard(manager, rect, 5, kKeyboardPorts, 4, kKeyboardColourNames) {}
 
 AM_View_Keyboard::AM_View_Keyboard(AM_IViewMan* manager, const AM_Rect& rect, int portCount,
-                                   const AM_ViewPortDescriptor* portTable, int colourCount, const char (*colourNames)[32])
+                                   const AM_ViewPortDescriptor* portTable, int colourCount,
+                                   const char (*colourNames)[32])
     : AM_ViewControl(manager, rect) {
-    setupColoursAndGraphics(0, portCount, portTable, 0, nullptr, colourCount, colourNames, 16, kKeyboardGraphicNames, true);
+    setupColoursAndGraphics(0, portCount, portTable, 0, nullptr, colourCount, colourNames, 16,
+                            kKeyboardGraphicNames, true);
     setFactory(&create);
     setInstanceName(kTypeName);
     layoutKeys();
 }
 
-AM_GuiObject* AM_View_Keyboard::create(AM_IViewMan* manager) { return new AM_View_Keyboard(manager); }
+AM_GuiObject* AM_View_Keyboard::create(AM_IViewMan* manager) {
+    return new AM_View_Keyboard(manager);
+}
 
 void AM_View_Keyboard::layoutKeys() {
     const AM_KeyboardKeys::Counts counts = AM_KeyboardKeys::countKeys(numKeys);
@@ -107,13 +125,16 @@ void AM_View_Keyboard::setPortValue(int32_t n, const void* value) {
 void AM_View_Keyboard::noteAt(float dx, float dy, int32_t& note, int32_t& velocity) const {
     int32_t octave = 3;
     // An octave of zero width (no bounds yet) would never end the walk.
-    while (octaveWidth > 0.0f && dx > octaveWidth) dx -= octaveWidth, ++octave;
+    while (octaveWidth > 0.0f && dx > octaveWidth)
+        dx -= octaveWidth, ++octave;
     int32_t semitone = 0;
     float v = 0.0f;
     const float h = bounds.height > 0.0f ? bounds.height : 1.0f;
     if (dy <= blackKeyHeight) {
-        while (semitone < 11 && keyEdges[semitone + 1] <= dx) ++semitone;
-        v = AM_KeyboardKeys::isBlack(semitone) && blackKeyHeight > 0.0f ? dy * 127.0f / blackKeyHeight : dy * 127.0f / h;
+        while (semitone < 11 && keyEdges[semitone + 1] <= dx)
+            ++semitone;
+        v = AM_KeyboardKeys::isBlack(semitone) && blackKeyHeight > 0.0f ? dy * 127.0f / blackKeyHeight
+                                                                        : dy * 127.0f / h;
     } else {
         const int32_t k = whiteKeyWidth > 0.0f ? std::min(static_cast<int32_t>(dx / whiteKeyWidth), 6) : 0;
         semitone = AM_KeyboardKeys::whiteSemitone(k);
@@ -172,7 +193,8 @@ void AM_View_Keyboard::timer() {
     if (changed) invalidate();
 }
 
-bool AM_View_Keyboard::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) {
+bool AM_View_Keyboard::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                                         void* pointer) {
     if (chosen && mode == kEditMenuContext && item == kKeyboardVertical) return true;
     return AM_ViewControl::handleEditCommand(x, y, mode, chosen, item, pointer);
 }
@@ -242,7 +264,8 @@ void AM_View_Keyboard::paint(AM_Context& context) {
             const float xj = x + o * blackStarts[j % 5] / 100.0f + static_cast<float>(j / 5) * o - 0.5f;
             context.drawLine({xj, y + 0.5f}, {xj, blackBottom}, 1.0f);
             const int32_t note = kKeyboardBlackNotes[j % 5] + 12 * (j / 5 + 3);
-            context.drawLine({xj + o * 0.0785714f - 2.0f, blackBottom}, {xj, blackBottom}, note == meterNote ? 4.0f : 1.0f);
+            context.drawLine({xj + o * 0.0785714f - 2.0f, blackBottom}, {xj, blackBottom},
+                             note == meterNote ? 4.0f : 1.0f);
         }
     }
     for (int32_t n = AM_KeyboardKeys::kFirstNote; n < 96; ++n) {
@@ -250,7 +273,9 @@ void AM_View_Keyboard::paint(AM_Context& context) {
         if (!key || !isHeld(n)) continue;
         const int32_t s = n % 12;
         float left = x + static_cast<float>(n / 12 - 3) * octaveWidth;
-        left += AM_KeyboardKeys::isBlack(s) ? keyEdges[s] - 1.0f : whiteKeyWidth * static_cast<float>(AM_KeyboardKeys::whiteSlot(s));
+        left += AM_KeyboardKeys::isBlack(s)
+                    ? keyEdges[s] - 1.0f
+                    : whiteKeyWidth * static_cast<float>(AM_KeyboardKeys::whiteSlot(s));
         key->draw(context, {left, y, key->getWidth(), key->getHeight()}, 1.0f);
     }
     if (AM_Graphic* top = getGraphic(3); top && isHeld(96))

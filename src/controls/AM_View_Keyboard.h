@@ -19,7 +19,7 @@ struct Counts {
     int32_t octaves, whites, blacks;
 };
 Counts countKeys(int32_t keys);
-int32_t whiteSemitone(int32_t index);  // 0..6 -> C, D, E, F, G, A, B
+int32_t whiteSemitone(int32_t index); // 0..6 -> C, D, E, F, G, A, B
 bool isBlack(int32_t semitone);
 // Left of a semitone's key in white-key widths (black keys: the white key they sit on).
 int32_t whiteSlot(int32_t semitone);
@@ -41,7 +41,8 @@ public:
     void timer() override;
     // The held notes and meters are the engine's: a set (a key played here) or a block moves them.
     bool timerFollowsEngine() const override { return true; }
-    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                           void* pointer) override;
     void buildEditMenu(float x, float y, bool open) override;
     void paint(AM_Context& context) override;
     void boundsChanged() override { layoutKeys(); }
@@ -59,8 +60,8 @@ public:
 
 protected:
     // Protected for the graphic keyboard, which shares the ports and the timer.
-    AM_View_Keyboard(AM_IViewMan* viewMan, const AM_Rect& rect, int portCount, const AM_ViewPortDescriptor* ports,
-                     int colourCount, const char (*colourNames)[32]);
+    AM_View_Keyboard(AM_IViewMan* viewMan, const AM_Rect& rect, int portCount,
+                     const AM_ViewPortDescriptor* ports, int colourCount, const char (*colourNames)[32]);
     void layoutKeys();
     // The held keys' and the black keys' colours under the key outlines.
     void paintKeyFills(AM_Context& context);

@@ -1,11 +1,11 @@
 #include "controls/AM_View_KeyboardV2.h"
 
-#include "gui/AM_EditMenu.h"
 #include "controls/AM_KeyboardScales.h"
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
+#include "gui/AM_EditMenu.h"
 #include "gui/AM_View_Interface.h"
 #include "params/ParameterInfo.h"
 
@@ -22,20 +22,23 @@ const int32_t kKeyboardV2MeterTypes[] = {static_cast<int32_t>(AM_ParamKind::kMet
 const int32_t kKeyboardV2IntTypes[] = {static_cast<int32_t>(AM_ParamKind::kInteger)};
 const int32_t kKeyboardV2PressedTypes[] = {static_cast<int32_t>(AM_ParamKind::kComplexFloatBlock)};
 const AM_ViewPortDescriptor kKeyboardV2Ports[7] = {
-    {0, "KeyMeter", 1, kKeyboardV2MeterTypes},      {1, "VelMeter", 1, kKeyboardV2MeterTypes},
-    {2, "InternalKey", 1, kKeyboardV2IntTypes},     {3, "InternalVel", 1, kKeyboardV2IntTypes},
-    {4, "KeyPressed", 1, kKeyboardV2PressedTypes},  {5, "QuantizeBits", 1, kKeyboardV2IntTypes},
+    {0, "KeyMeter", 1, kKeyboardV2MeterTypes},     {1, "VelMeter", 1, kKeyboardV2MeterTypes},
+    {2, "InternalKey", 1, kKeyboardV2IntTypes},    {3, "InternalVel", 1, kKeyboardV2IntTypes},
+    {4, "KeyPressed", 1, kKeyboardV2PressedTypes}, {5, "QuantizeBits", 1, kKeyboardV2IntTypes},
     {6, "ParameterMode", 1, kKeyboardV2IntTypes}};
 constexpr char kKeyboardV2ColourNames[4][32] = {"Background", "Border", "Value", "Quantize"};
 constexpr uint32_t kKeyboardV2Command = 5;
 constexpr uint32_t kKeyboardV2Clear = 100;
 constexpr uint32_t kKeyboardV2Right = 2;
-constexpr const char* kKeyboardV2PositionNames[5] = {"cs_pos_norm", "ds_pos_norm", "fs_pos_norm", "gs_pos_norm", "as_pos_norm"};
+constexpr const char* kKeyboardV2PositionNames[5] = {"cs_pos_norm", "ds_pos_norm", "fs_pos_norm",
+                                                     "gs_pos_norm", "as_pos_norm"};
 constexpr int32_t kKeyboardV2BlackSemitones[5] = {1, 3, 6, 8, 10};
 // Graphic slots: 0 background, 3 the top C, 4 + semitone the key images.
 constexpr int kKeyboardV2Background = 0, kKeyboardV2TopKey = 3, kKeyboardV2FirstKey = 4;
 
-float keyboardV2Fraction(float relative) { return relative > 0.0f && relative < 1.0f ? relative : 0.65f; }
+float keyboardV2Fraction(float relative) {
+    return relative > 0.0f && relative < 1.0f ? relative : 0.65f;
+}
 
 bool keyboardV2Contains(const AM_Rect& r, float x, float y) {
     return x >= r.x && x <= r.x + r.width && y >= r.y && y <= r.y + r.height;
@@ -52,7 +55,9 @@ AM_View_KeyboardV2::AM_View_KeyboardV2(AM_IViewMan* manager, const AM_Rect& rect
     layoutGraphicKeys();
 }
 
-AM_GuiObject* AM_View_KeyboardV2::create(AM_IViewMan* manager) { return new AM_View_KeyboardV2(manager); }
+AM_GuiObject* AM_View_KeyboardV2::create(AM_IViewMan* manager) {
+    return new AM_View_KeyboardV2(manager);
+}
 
 void AM_View_KeyboardV2::layoutGraphicKeys() {
     AM_Graphic* white = getGraphic(kKeyboardV2TopKey);
@@ -69,8 +74,10 @@ void AM_View_KeyboardV2::layoutGraphicKeys() {
     }
     if (AM_Graphic* black = getGraphic(kKeyboardV2FirstKey + 1)) blackKeyWidth = black->getWidth() * scale;
     for (int32_t s = 0; s < 12; ++s)
-        if (!AM_KeyboardKeys::isBlack(s)) keyEdges[s] = static_cast<float>(AM_KeyboardKeys::whiteSlot(s)) * whiteKeyWidth;
-    for (int i = 0; i < 5; ++i) keyEdges[kKeyboardV2BlackSemitones[i]] = octaveWidth * blackKeyPositions[i] - blackKeyWidth / 2.0f;
+        if (!AM_KeyboardKeys::isBlack(s))
+            keyEdges[s] = static_cast<float>(AM_KeyboardKeys::whiteSlot(s)) * whiteKeyWidth;
+    for (int i = 0; i < 5; ++i)
+        keyEdges[kKeyboardV2BlackSemitones[i]] = octaveWidth * blackKeyPositions[i] - blackKeyWidth / 2.0f;
     blackKeyHeight = std::trunc(keyboardV2Fraction(relHeightSeparation) * bounds.height);
 }
 
@@ -80,7 +87,8 @@ float AM_View_KeyboardV2::keyWidth(int32_t semitone) const {
 
 int32_t AM_View_KeyboardV2::noteAtPoint(float dx, float dy) const {
     int32_t octave = 3;
-    while (octaveWidth > 0.0f && dx >= octaveWidth) dx -= octaveWidth, ++octave;
+    while (octaveWidth > 0.0f && dx >= octaveWidth)
+        dx -= octaveWidth, ++octave;
     int32_t semitone = 11;
     const bool topKey = dx < whiteKeyWidth && octave - 3 == whitesInGraphic / 7;
     if (topKey || dy > blackKeyHeight) {
@@ -114,12 +122,19 @@ void AM_View_KeyboardV2::setPortValue(int32_t n, const void* value) {
         std::memcpy(&v, value, sizeof v);
         // Engine values and script input pick the entry: only MIDI notes have one.
         auto store = [this, v](float note) {
-            if (note >= 0.0f && note <= static_cast<float>(kTopNote)) noteVelocity[static_cast<int32_t>(note)] = v / 127.0f;
+            if (note >= 0.0f && note <= static_cast<float>(kTopNote))
+                noteVelocity[static_cast<int32_t>(note)] = v / 127.0f;
         };
-        if (n <= kInternalVel) std::memcpy(n == kKeyMeter ? &keyMeter : n == kVelMeter ? &velMeter : n == kInternalKey ? &internalKey : &internalVel, &v, sizeof v);
+        if (n <= kInternalVel)
+            std::memcpy(n == kKeyMeter      ? &keyMeter
+                        : n == kVelMeter    ? &velMeter
+                        : n == kInternalKey ? &internalKey
+                                            : &internalVel,
+                        &v, sizeof v);
         if (n == kVelMeter) store(keyMeter);
         if (n == kInternalVel) store(internalKey);
-        if (n == kQuantizeBits) notesSet = static_cast<uint32_t>(std::clamp(std::floor(v + 0.5f), 0.0f, 4095.0f));
+        if (n == kQuantizeBits)
+            notesSet = static_cast<uint32_t>(std::clamp(std::floor(v + 0.5f), 0.0f, 4095.0f));
     }
     AM_ViewControl::setPortValue(n, value);
 }
@@ -150,7 +165,8 @@ void AM_View_KeyboardV2::showDotMenu(float x, float y) {
     if (!viewMan) return;
     viewMan->createMainMenu(this, x, y, 0);
     for (uint32_t k = 0; k < AM_KeyboardScales::kCount; ++k)
-        viewMan->addMenuItem(0, (k << 16) | kKeyboardV2Command, AM_KeyboardScales::scale(static_cast<int32_t>(k)).name, nullptr, 0x20000u);
+        viewMan->addMenuItem(0, (k << 16) | kKeyboardV2Command,
+                             AM_KeyboardScales::scale(static_cast<int32_t>(k)).name, nullptr, 0x20000u);
     viewMan->addMenuItem(0, 0, "-", nullptr, 0x80000u);
     viewMan->addMenuItem(0, (kKeyboardV2Clear << 16) | kKeyboardV2Command, "Clear", nullptr, 0);
     viewMan->addMenuItem(0, 0, "-", nullptr, 0x80000u);
@@ -204,7 +220,8 @@ void AM_View_KeyboardV2::applyScale(int32_t k, int32_t root) {
     setNotesSet(AM_KeyboardScales::apply(s.pattern, root));
 }
 
-bool AM_View_KeyboardV2::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) {
+bool AM_View_KeyboardV2::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                                           void* pointer) {
     const uint32_t high = item >> 16;
     if (chosen && (item & 0xFFFFu) == kKeyboardV2Command) {
         if (mode == 0 && high == kKeyboardV2Clear) {
@@ -232,14 +249,15 @@ void AM_View_KeyboardV2::buildEditMenu(float x, float y, bool open) {
     AM_ViewControl::buildEditMenu(x, y, false);
     viewMan->addMenuItem(0, 0, "-", nullptr, 0x80000u);
     viewMan->addMenuItem(0, (1u << 16) | kKeyboardV2Command, "vertical", nullptr, 0x20000u);
-    viewMan->addMenuItem(0, (2u << 16) | kKeyboardV2Command, "NoteOffOnMouseUp", nullptr, controlMode == 1 ? 0x60000u : 0x20000u);
+    viewMan->addMenuItem(0, (2u << 16) | kKeyboardV2Command, "NoteOffOnMouseUp", nullptr,
+                         controlMode == 1 ? 0x60000u : 0x20000u);
     if (open) viewMan->showPopupMenu();
 }
 
 void AM_View_KeyboardV2::paint(AM_Context& context) {
     const bool editing = (getControlFlags() & kEditFlag) != 0;
     if (editing) layoutGraphicKeys();
-    const uint8_t (&held)[AM_KeyboardKeys::kPressedBytes] = editing ? allPressed : pressed;
+    const uint8_t(&held)[AM_KeyboardKeys::kPressedBytes] = editing ? allPressed : pressed;
     const float x = bounds.x, y = bounds.y, e = velocityEffectOnAlpha;
     if (AM_Graphic* background = getGraphic(kKeyboardV2Background)) background->draw(context, bounds, 1.0f);
     AM_Colour* quantize = getColour(3);
@@ -250,8 +268,10 @@ void AM_View_KeyboardV2::paint(AM_Context& context) {
         AM_Graphic* key = getGraphic(kKeyboardV2FirstKey + s);
         if (!key) continue;
         const float kw = keyWidth(s);
-        const AM_Rect rect{x + static_cast<float>(n / 12 - 3) * octaveWidth + keyEdges[s], y, kw, key->getHeight() * scale};
-        if (AM_KeyboardKeys::held(held, n)) key->drawFrame(context, rect, 1.0f, 0.0f, e * noteVelocity[n] + (1.0f - e));
+        const AM_Rect rect{x + static_cast<float>(n / 12 - 3) * octaveWidth + keyEdges[s], y, kw,
+                           key->getHeight() * scale};
+        if (AM_KeyboardKeys::held(held, n))
+            key->drawFrame(context, rect, 1.0f, 0.0f, e * noteVelocity[n] + (1.0f - e));
         if (n >= 48) continue;
         dotRects[s] = {rect.x, rect.y + rect.height - kw, kw, kw};
         if (!scaleDotsShown) continue;
@@ -285,17 +305,21 @@ int AM_View_KeyboardV2::listProperties(AM_ViewProperty* out, int capacity) {
     static constexpr float defaults[5] = {0.13f, 0.30f, 0.55f, 0.71f, 0.87f};
     int n = 0;
     for (int i = 0; i < 5 && n < capacity; ++i)
-        out[n++] = AM_ViewProperty::makeFloat(kKeyboardV2PositionNames[i], &blackKeyPositions[i], 0, 1, defaults[i], 0.001f);
-    if (n < capacity) out[n++] = AM_ViewProperty::makeFloat("velocityEffectOnAlpha", &velocityEffectOnAlpha, 0, 1, 0, 0.01f);
+        out[n++] = AM_ViewProperty::makeFloat(kKeyboardV2PositionNames[i], &blackKeyPositions[i], 0, 1,
+                                              defaults[i], 0.001f);
+    if (n < capacity)
+        out[n++] =
+            AM_ViewProperty::makeFloat("velocityEffectOnAlpha", &velocityEffectOnAlpha, 0, 1, 0, 0.01f);
     return n;
 }
 
 void AM_View_KeyboardV2::writeControlLine(std::FILE* file) {
     AM_ViewControl::writeControlLine(file);
     for (int i = 0; i < 5; ++i)
-        std::fprintf(file, "\nPROPERTY control='%s' name='%s' id='0' value='%f'", name, kKeyboardV2PositionNames[i],
-                     static_cast<double>(blackKeyPositions[i]));
-    std::fprintf(file, "\nPROPERTY control='%s' name='controlMode' id='0' value='%d'", name, static_cast<int>(controlMode));
+        std::fprintf(file, "\nPROPERTY control='%s' name='%s' id='0' value='%f'", name,
+                     kKeyboardV2PositionNames[i], static_cast<double>(blackKeyPositions[i]));
+    std::fprintf(file, "\nPROPERTY control='%s' name='controlMode' id='0' value='%d'", name,
+                 static_cast<int>(controlMode));
     if (relHeightSeparation > 0.0f && relHeightSeparation < 1.0f)
         std::fprintf(file, "\nPROPERTY control='%s' name='RelHeightSeparation' id='0' value='%f'", name,
                      static_cast<double>(relHeightSeparation));
@@ -308,9 +332,12 @@ void AM_View_KeyboardV2::readProperty(const char* propertyName, int32_t id, cons
     const float finite = std::isfinite(number) ? number : 0.0f;
     for (int i = 0; i < 5; ++i)
         if (key == kKeyboardV2PositionNames[i]) blackKeyPositions[i] = finite;
-    if (key == "controlMode" && value) controlMode = static_cast<int32_t>(std::strtol(value, nullptr, 10));
-    else if (key == "velocityEffectOnAlpha") velocityEffectOnAlpha = std::clamp(finite, 0.0f, 1.0f);
-    else if (key == "RelHeightSeparation") relHeightSeparation = finite;
+    if (key == "controlMode" && value)
+        controlMode = static_cast<int32_t>(std::strtol(value, nullptr, 10));
+    else if (key == "velocityEffectOnAlpha")
+        velocityEffectOnAlpha = std::clamp(finite, 0.0f, 1.0f);
+    else if (key == "RelHeightSeparation")
+        relHeightSeparation = finite;
     layoutGraphicKeys();
     invalidate();
     AM_ViewControl::readProperty(propertyName, id, value);

@@ -24,7 +24,8 @@ public:
     bool mouseDown(float x, float y, uint32_t modifiers) override;
     void mouseDrag(float x, float y, uint32_t modifiers) override;
     void mouseUp(float x, float y, uint32_t modifiers) override;
-    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                           void* pointer) override;
     void buildEditMenu(float x, float y, bool open) override;
     void paint(AM_Context& context) override;
     void paintLockedMark(AM_Context& context, const AM_Rect& rect) override;
@@ -50,7 +51,9 @@ public:
     int32_t getControlMode() const { return controlMode; }
     void setControlMode(int32_t mode) { controlMode = mode; }
     int32_t getWhitesInGraphic() const { return whitesInGraphic; }
-    float getNoteVelocity(int32_t note) const { return note >= 0 && note <= kTopNote ? noteVelocity[note] : 0.0f; }
+    float getNoteVelocity(int32_t note) const {
+        return note >= 0 && note <= kTopNote ? noteVelocity[note] : 0.0f;
+    }
     const AM_Rect& getDotRect(int s) const { return dotRects[s]; }
     bool areScaleDotsShown() const { return scaleDotsShown; }
     float getBlackKeyPosition(int i) const { return blackKeyPositions[i]; }

@@ -1,17 +1,17 @@
 #include "controls/AM_View_Knob.h"
 
-#include "gui/AM_EditMenu.h"
 #include "controls/AM_RotaryShared.h"
-#include "layout/AM_View_Label.h"
 #include "foundation/AM_Log.h"
 #include "graphics/AM_BlendMode.h"
+#include "gui/AM_EditMenu.h"
 #include "gui/AM_RootView.h"
 #include "gui/AM_ViewControlUndo.h"
 #include "gui/AM_ViewMan.h"
 #include "gui/AM_ViewMenuTable.h"
 #include "gui/AM_ViewModuleRecord.h"
-#include "guibase/AM_ViewProperty.h"
 #include "gui/AM_View_Interface.h"
+#include "guibase/AM_ViewProperty.h"
+#include "layout/AM_View_Label.h"
 #include "params/AM_ValueToStringObject.h"
 #include "params/ParameterInfo.h"
 
@@ -120,7 +120,8 @@ void AM_View_Knob::setPortValue(int32_t n, const void* given) {
     if (n == kValuePort) {
         AM_View_ModClient::setPortValue(n, given);
         // The value given is the news (a host change may not have reached the engine yet).
-        const void* current = given ? given : (bound(kValuePort) ? getParameterValuePointer(kValuePort) : nullptr);
+        const void* current =
+            given ? given : (bound(kValuePort) ? getParameterValuePointer(kValuePort) : nullptr);
         value = convertNormalizedValue(kValuePort, 1, AM_readPortFloat(current));
         return;
     }
@@ -414,14 +415,16 @@ void AM_View_Knob::openNamesMenu(float x, float y) {
     const int32_t menu = viewMan->createMainMenu(this, x, y, 0);
     // One item per value, but never more than the value-name table holds: a huge range stops there.
     const float span = menuMaximum - menuMinimum;
-    const int count = span >= 0.0f && std::isfinite(span)
-                          ? static_cast<int>(std::min(span, static_cast<float>(AM_ValueNameTable::kMaxEntries - 1))) + 1
-                          : 0;
+    const int count =
+        span >= 0.0f && std::isfinite(span)
+            ? static_cast<int>(std::min(span, static_cast<float>(AM_ValueNameTable::kMaxEntries - 1))) + 1
+            : 0;
     int32_t checkedAt = 0;
     for (int k = 0; k < count; ++k) {
         const bool checked = menuMinimum + static_cast<float>(k) == menuValue;
-        const int32_t at = viewMan->addMenuItem(menu, amKnob::item(kKindItem, static_cast<uint32_t>(k)), menuName(k),
-                                                nullptr, checked ? amKnob::kChecked : amKnob::kCheck);
+        const int32_t at =
+            viewMan->addMenuItem(menu, amKnob::item(kKindItem, static_cast<uint32_t>(k)), menuName(k),
+                                 nullptr, checked ? amKnob::kChecked : amKnob::kCheck);
         if (checked && !checkedAt) checkedAt = at;
     }
     viewMan->addMenuItem(menu, 0, "-", nullptr, amKnob::kSeparator);

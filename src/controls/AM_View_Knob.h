@@ -9,8 +9,8 @@
 #pragma once
 
 #include "controls/AM_RotaryShared.h"
-#include "graphics/AM_Point.h"
 #include "controls/AM_View_ModClient.h"
+#include "graphics/AM_Point.h"
 
 #include <array>
 #include <vector>

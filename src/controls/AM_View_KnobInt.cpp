@@ -1,15 +1,15 @@
 #include "controls/AM_View_KnobInt.h"
 
 #include "controls/AM_RotaryShared.h"
-#include "layout/AM_View_Label.h"
 #include "foundation/AM_Log.h"
 #include "graphics/AM_BlendMode.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
 #include "gui/AM_ViewControlUndo.h"
 #include "gui/AM_ViewMenuTable.h"
-#include "guibase/AM_ViewProperty.h"
 #include "gui/AM_View_Interface.h"
+#include "guibase/AM_ViewProperty.h"
+#include "layout/AM_View_Label.h"
 #include "params/AM_ValueToStringObject.h"
 #include "params/ParameterInfo.h"
 
@@ -160,8 +160,9 @@ int32_t AM_View_KnobInt::addValueItems(int32_t menu) {
         const char* named = valueName(i - first);
         if (!named || std::strcmp(named, "#hidden") == 0) continue;
         const bool checked = i == value && !(info->flags & amKnobInt::kAlwaysSet);
-        const int32_t at = viewMan->addMenuItem(menu, kKindValue | (static_cast<uint32_t>(i - first) << 16), named,
-                                                nullptr, checked ? amKnobInt::kChecked : amKnobInt::kCheck);
+        const int32_t at =
+            viewMan->addMenuItem(menu, kKindValue | (static_cast<uint32_t>(i - first) << 16), named, nullptr,
+                                 checked ? amKnobInt::kChecked : amKnobInt::kCheck);
         if (checked && !checkedAt) checkedAt = at;
     }
     return checkedAt;

@@ -1,12 +1,12 @@
 #include "controls/AM_View_Meter.h"
 
-#include "gui/AM_EditMenu.h"
 #include "controls/AM_ControlFrame.h"
 #include "controls/AM_ValueBar.h"
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
+#include "gui/AM_EditMenu.h"
 #include "gui/AM_View_Interface.h"
 #include "params/ParameterInfo.h"
 
@@ -20,8 +20,9 @@ namespace {
 
 const int32_t kMeterValueTypes[] = {static_cast<int32_t>(AM_ParamKind::kMeter)};
 const int32_t kMeterRecordTypes[] = {static_cast<int32_t>(AM_ParamKind::kComplexFloatBlock)};
-const AM_ViewPortDescriptor kMeterPorts[3] = {
-    {0, "Meter Value", 1, kMeterValueTypes}, {1, "MultiMeter", 1, kMeterRecordTypes}, {2, "SurroundVU", 1, kMeterRecordTypes}};
+const AM_ViewPortDescriptor kMeterPorts[3] = {{0, "Meter Value", 1, kMeterValueTypes},
+                                              {1, "MultiMeter", 1, kMeterRecordTypes},
+                                              {2, "SurroundVU", 1, kMeterRecordTypes}};
 constexpr char kMeterColourNames[10][32] = {"Background", "Border", "Value",  "Value2", "Value3",
                                             "Value4",     "Value5", "Value6", "Value7", "Value8"};
 constexpr char kMeterGraphicNames[3][32] = {"MeterBackground", "MeterValue", "MeterHandle"};
@@ -32,12 +33,15 @@ constexpr uint32_t kMeterRefreshSkipFlags = 0x10000500u;
 } // namespace
 
 AM_View_Meter::AM_View_Meter(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
-    setupColoursAndGraphics(0, 3, kMeterPorts, 0, nullptr, 10, kMeterColourNames, 3, kMeterGraphicNames, true);
+    setupColoursAndGraphics(0, 3, kMeterPorts, 0, nullptr, 10, kMeterColourNames, 3, kMeterGraphicNames,
+                            true);
     setFactory(&create);
     setInstanceName(kTypeName);
 }
 
-AM_GuiObject* AM_View_Meter::create(AM_IViewMan* manager) { return new AM_View_Meter(manager); }
+AM_GuiObject* AM_View_Meter::create(AM_IViewMan* manager) {
+    return new AM_View_Meter(manager);
+}
 
 bool AM_View_Meter::inWindow(float x) const {
     const float offset = x - runningStep;
@@ -86,7 +90,8 @@ const uint8_t* AM_View_Meter::pollRecord(int n, int32_t& delay, std::size_t byte
 
 bool AM_View_Meter::pollLevels(int n, int32_t& delay, uint8_t (&stored)[8], bool withDivisor) {
     bool missing = false;
-    const uint8_t* record = pollRecord(n, delay, withDivisor ? sizeof(AM_MultiMeterRecord) : sizeof stored, missing);
+    const uint8_t* record =
+        pollRecord(n, delay, withDivisor ? sizeof(AM_MultiMeterRecord) : sizeof stored, missing);
     if (!record) return !missing;
     if (withDivisor) {
         int32_t d = 0;
@@ -182,7 +187,8 @@ void AM_View_Meter::paint(AM_Context& context) {
         const AM_Rect inner{bounds.x + 1.0f, bounds.y + 1.0f, bounds.width - 2.0f, bounds.height - 2.0f};
         if (AM_Colour* lamp = getColour(2)) {
             if (runningLight) {
-                const float strength = dimming && runningRange != 0.0f ? 1.0f - (value - runningStep) / runningRange : 1.0f;
+                const float strength =
+                    dimming && runningRange != 0.0f ? 1.0f - (value - runningStep) / runningRange : 1.0f;
                 float rgba[4] = {};
                 lamp->getRGBAf(rgba);
                 context.setColourRGBA(rgba[0], rgba[1], rgba[2], rgba[3] * strength);
@@ -200,15 +206,20 @@ void AM_View_Meter::paint(AM_Context& context) {
 void AM_View_Meter::paintRecords(AM_Context& context) {
     if (ports[1].parameter) {
         float s = 1.0f / 254.0f;
-        if (divisor >= 1) s = 1.0f / static_cast<float>(divisor);
-        else AM_printMessage("div not set - %d", static_cast<int>(divisor));
+        if (divisor >= 1)
+            s = 1.0f / static_cast<float>(divisor);
+        else
+            AM_printMessage("div not set - %d", static_cast<int>(divisor));
         for (int i = 0; i < 8; ++i) {
             AM_Colour* ink = getColour(i + 2);
             if (levels[i] == 255 || !ink) continue;
             const float l = static_cast<float>(levels[i]);
             context.setColour(ink);
-            if (vertical) context.fillRect({bounds.x, bounds.y + (1.0f - l * s) * (bounds.height - 1.0f), bounds.width, 1.0f});
-            else context.fillRect({bounds.x + l * s * (bounds.width - 1.0f), bounds.y, 1.0f, bounds.height});
+            if (vertical)
+                context.fillRect(
+                    {bounds.x, bounds.y + (1.0f - l * s) * (bounds.height - 1.0f), bounds.width, 1.0f});
+            else
+                context.fillRect({bounds.x + l * s * (bounds.width - 1.0f), bounds.y, 1.0f, bounds.height});
         }
     }
     AM_Graphic* strip = getGraphic(1);
@@ -217,14 +228,17 @@ void AM_View_Meter::paintRecords(AM_Context& context) {
     const float cellHeight = static_cast<float>(static_cast<int>(bounds.height / 2.0f));
     for (int i = 0; i < 8; ++i) {
         const float x = bounds.x + static_cast<float>(i) * cellWidth;
-        strip->draw(context, {x, bounds.y, cellWidth, cellHeight}, static_cast<float>(surroundLevels[i] >> 4) / 15.0f);
-        strip->draw(context, {x, bounds.y + cellHeight, cellWidth, cellHeight}, static_cast<float>(surroundLevels[i] & 15) / 15.0f);
+        strip->draw(context, {x, bounds.y, cellWidth, cellHeight},
+                    static_cast<float>(surroundLevels[i] >> 4) / 15.0f);
+        strip->draw(context, {x, bounds.y + cellHeight, cellWidth, cellHeight},
+                    static_cast<float>(surroundLevels[i] & 15) / 15.0f);
     }
 }
 
 // ---------------------------------------------------------------- menus, cloning, script
 
-bool AM_View_Meter::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) {
+bool AM_View_Meter::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                                      void* pointer) {
     const uint32_t high = item >> 16;
     if (chosen && mode == kEditMenuContext && (item & 0xffffu) == kMeterSwitch && high >= 1 && high <= 4) {
         bool* flags[4] = {&vertical, &moduleUpdate, &dimming, &runningLight};
@@ -243,9 +257,13 @@ void AM_View_Meter::buildEditMenu(float x, float y, bool open) {
     const struct {
         const char* title;
         bool on;
-    } switches[4] = {{"vertical", vertical}, {"ModuleUpdate", moduleUpdate}, {"Dimming", dimming}, {"RunningLight", runningLight}};
+    } switches[4] = {{"vertical", vertical},
+                     {"ModuleUpdate", moduleUpdate},
+                     {"Dimming", dimming},
+                     {"RunningLight", runningLight}};
     for (uint32_t i = 0; i < 4; ++i)
-        viewMan->addMenuItem(0, ((i + 1) << 16) | kMeterSwitch, switches[i].title, nullptr, switches[i].on ? 0x60000u : 0x20000u);
+        viewMan->addMenuItem(0, ((i + 1) << 16) | kMeterSwitch, switches[i].title, nullptr,
+                             switches[i].on ? 0x60000u : 0x20000u);
     if (open) viewMan->showPopupMenu();
 }
 
@@ -267,23 +285,34 @@ void AM_View_Meter::afterClone() {
 
 void AM_View_Meter::writeControlLine(std::FILE* file) {
     AM_ViewControl::writeControlLine(file);
-    std::fprintf(file, "\nPROPERTY control='%s' name='direction' id='0' value='%s'", name, vertical ? "vertical" : "horizontal");
-    if (moduleUpdate) std::fprintf(file, "\nPROPERTY control='%s' name='ModuleUpdate' id='0' value='Yes'", name);
+    std::fprintf(file, "\nPROPERTY control='%s' name='direction' id='0' value='%s'", name,
+                 vertical ? "vertical" : "horizontal");
+    if (moduleUpdate)
+        std::fprintf(file, "\nPROPERTY control='%s' name='ModuleUpdate' id='0' value='Yes'", name);
     if (dimming) std::fprintf(file, "\nPROPERTY control='%s' name='Dimming' id='0' value='Yes'", name);
     if (runningLight) {
         std::fprintf(file, "\nPROPERTY control='%s' name='RunningLight' id='0' value='Yes'", name);
-        std::fprintf(file, "\nPROPERTY control='%s' name='runningStep' id='0' value='%.2f'", name, static_cast<double>(runningStep));
-        std::fprintf(file, "\nPROPERTY control='%s' name='runningRange' id='0' value='%.2f'", name, static_cast<double>(runningRange));
+        std::fprintf(file, "\nPROPERTY control='%s' name='runningStep' id='0' value='%.2f'", name,
+                     static_cast<double>(runningStep));
+        std::fprintf(file, "\nPROPERTY control='%s' name='runningRange' id='0' value='%.2f'", name,
+                     static_cast<double>(runningRange));
     }
 }
 
 void AM_View_Meter::readProperty(const char* propertyName, int32_t id, const char* text) {
     const std::string_view key = propertyName ? propertyName : "";
-    if (key == "direction") vertical = text && std::string_view(text) == "vertical";
-    else if (key == "ModuleUpdate") moduleUpdate = true;
-    else if (key == "Dimming") dimming = true;
-    else if (key == "RunningLight") runningLight = true;
-    else if (key == "runningStep" && text) runningStep = std::strtof(text, nullptr);
-    else if (key == "runningRange" && text) runningRange = std::strtof(text, nullptr);
-    else AM_ViewControl::readProperty(propertyName, id, text);
+    if (key == "direction")
+        vertical = text && std::string_view(text) == "vertical";
+    else if (key == "ModuleUpdate")
+        moduleUpdate = true;
+    else if (key == "Dimming")
+        dimming = true;
+    else if (key == "RunningLight")
+        runningLight = true;
+    else if (key == "runningStep" && text)
+        runningStep = std::strtof(text, nullptr);
+    else if (key == "runningRange" && text)
+        runningRange = std::strtof(text, nullptr);
+    else
+        AM_ViewControl::readProperty(propertyName, id, text);
 }

@@ -34,7 +34,8 @@ public:
     bool needsTimerWhileHidden() const override { return false; }
     // A level record is read on a countdown of ticks, so its meter is walked every tick.
     bool timerFollowsEngine() const override { return !ports[1].parameter && !ports[2].parameter; }
-    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                           void* pointer) override;
     void buildEditMenu(float x, float y, bool open) override;
     void paint(AM_Context& context) override;
     void copySettingsTo(AM_View_Meter& other) const;

@@ -1,14 +1,14 @@
 #include "controls/AM_View_ModClient.h"
 
+#include "controls/AM_IModAssigner.h"
+#include "controls/AM_ModRouting.h"
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Context.h"
 #include "gui/AM_ViewControlUndo.h"
+#include "gui/AM_View_Interface.h"
 #include "guibase/AM_MessagePayload.h"
 #include "guibase/AM_ViewProperty.h"
-#include "gui/AM_View_Interface.h"
 #include "params/ParameterInfo.h"
-#include "controls/AM_ModRouting.h"
-#include "controls/AM_IModAssigner.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,7 +19,8 @@ constexpr uint32_t kModFineModifier = 1;
 
 } // namespace
 
-AM_View_ModClient::AM_View_ModClient(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {}
+AM_View_ModClient::AM_View_ModClient(AM_IViewMan* manager, const AM_Rect& rect)
+    : AM_ViewControl(manager, rect) {}
 
 AM_View_ModClient::~AM_View_ModClient() {
     if (auto* assigner = dynamic_cast<AM_IModAssigner*>(modAssigner)) assigner->forgetClient(this);
@@ -35,24 +36,28 @@ bool AM_View_ModClient::buildModulationMenu(const ParameterInfo* parameter, int3
     menuRoutings.clear();
     AM_View_Interface* vi = getViewInterface();
     if (!parameter || !vi || !viewMan) return false;
-    menuRoutings = AM_ModMatrixAccess::findByDestination(vi->getModulationTargets(), static_cast<int32_t>(parameter->ParamID));
+    menuRoutings = AM_ModMatrixAccess::findByDestination(vi->getModulationTargets(),
+                                                         static_cast<int32_t>(parameter->ParamID));
     if (menuRoutings.empty()) return false;
     const int32_t remove = viewMan->addSubMenu(menu, "remove modulation");
     for (std::size_t i = 0; i < menuRoutings.size(); ++i) {
         const std::string label = AM_routingMenuLabel(*vi, menuRoutings[i], true);
-        viewMan->addMenuItem(remove, (static_cast<uint32_t>(i) << 16) | kRemoveModulationKind, label.c_str(), nullptr, 0);
+        viewMan->addMenuItem(remove, (static_cast<uint32_t>(i) << 16) | kRemoveModulationKind, label.c_str(),
+                             nullptr, 0);
     }
     return true;
 }
 
-bool AM_View_ModClient::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) {
+bool AM_View_ModClient::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                                          void* pointer) {
     const uint32_t index = item >> 16;
     if (mode == 0 && (item & 0xffffu) == kRemoveModulationKind) {
         if (chosen && index < menuRoutings.size()) {
             AM_clearRoutingWithUndo(menuRoutings[index], viewMan);
             menuRoutings.clear();
             // The assigner shows the routings again without the removed one.
-            if (auto* assigner = dynamic_cast<AM_IModAssigner*>(modAssigner); assigner && assigner->showsMatrix())
+            if (auto* assigner = dynamic_cast<AM_IModAssigner*>(modAssigner);
+                assigner && assigner->showsMatrix())
                 assigner->publish();
         }
         return true;
@@ -76,7 +81,9 @@ bool AM_View_ModClient::depthReachable(float x, float y) const {
 
 float AM_View_ModClient::currentDepth() const {
     AM_View_Interface* vi = getViewInterface();
-    const void* value = vi && modDepthParameter ? vi->getParameterValue(static_cast<int32_t>(modDepthParameter->ParamID)) : nullptr;
+    const void* value = vi && modDepthParameter
+                            ? vi->getParameterValue(static_cast<int32_t>(modDepthParameter->ParamID))
+                            : nullptr;
     float v = 0.0f;
     if (value) std::memcpy(&v, value, sizeof v);
     return v;
@@ -106,7 +113,9 @@ bool AM_View_ModClient::beginModDepthDrag(float x, float y, uint32_t modifiers) 
     depthDragActive = true;
     fineMode = (modifiers & kModFineModifier) != 0;
     dragLast = {x, y};
-    if (viewMan) viewMan->addPendingUndo(new AM_ViewControl_ParameterUndo(viewMan, "Change Mod Depth", modDepthParameter, this));
+    if (viewMan)
+        viewMan->addPendingUndo(
+            new AM_ViewControl_ParameterUndo(viewMan, "Change Mod Depth", modDepthParameter, this));
     return true;
 }
 
@@ -116,8 +125,8 @@ void AM_View_ModClient::MC_adjustMatrixParameter(float delta) {
         AM_printMessage("AM_View_ModClient::MC_adjustMatrixParameter /w nullptr");
         return;
     }
-    const float value = std::clamp(currentDepth() + delta * (fineMode ? 0.01f : 1.0f), modDepthParameter->minValue,
-                                   modDepthParameter->maxValue);
+    const float value = std::clamp(currentDepth() + delta * (fineMode ? 0.01f : 1.0f),
+                                   modDepthParameter->minValue, modDepthParameter->maxValue);
     vi->view_setParameter(static_cast<int32_t>(modDepthParameter->ParamID), &value);
     invalidate();
 }
@@ -125,7 +134,9 @@ void AM_View_ModClient::MC_adjustMatrixParameter(float delta) {
 bool AM_View_ModClient::resetModDepth(float x, float y) {
     AM_View_Interface* vi = getViewInterface();
     if (!depthReachable(x, y) || !vi) return false;
-    if (viewMan) viewMan->addPendingUndo(new AM_ViewControl_ParameterUndo(viewMan, "Reset Parameter", modDepthParameter, this));
+    if (viewMan)
+        viewMan->addPendingUndo(
+            new AM_ViewControl_ParameterUndo(viewMan, "Reset Parameter", modDepthParameter, this));
     const float value = modDepthParameter->defaultValue;
     vi->view_setParameter(static_cast<int32_t>(modDepthParameter->ParamID), &value);
     invalidate();
@@ -149,7 +160,9 @@ void AM_View_ModClient::beginModDepthGesture() {
     if (!wantsWheelGestures() || !modDepthParameter || !isVisible(true) || !vi) return;
     gestureParameterId = static_cast<int32_t>(modDepthParameter->ParamID);
     vi->touchParameter(gestureParameterId, true);
-    if (viewMan) viewMan->addPendingUndo(new AM_ViewControl_ParameterUndo(viewMan, "Change Mod Depth", modDepthParameter, this));
+    if (viewMan)
+        viewMan->addPendingUndo(
+            new AM_ViewControl_ParameterUndo(viewMan, "Change Mod Depth", modDepthParameter, this));
 }
 
 void AM_View_ModClient::endParameterGesture() {
@@ -187,17 +200,21 @@ void AM_View_ModClient::paintOverlays(AM_Context& context) {
 void AM_View_ModClient::paintMatrixSpot(AM_Context& context) {
     if (!modDepthParameter || !isVisible(true)) return;
     AM_Colour* colour = modulationColour();
-    if (colour) context.setColour(colour);
-    else context.setColourHex(0xffa500ffu);
+    if (colour)
+        context.setColour(colour);
+    else
+        context.setColourHex(0xffa500ffu);
     context.fillCircle(spotCentre(), bounds.width * spotRadius * 0.01f);
 }
 
 int AM_View_ModClient::listProperties(AM_ViewProperty* out, int capacity) {
-    const AM_ViewProperty all[] = {AM_ViewProperty::makeFloat("MatrixSpot X", &spotX, 0, 100, 90, 1),
-                                   AM_ViewProperty::makeFloat("MatrixSpot Y", &spotY, 0, 100, 10, 1),
-                                   AM_ViewProperty::makeFloat("MatrixSpot Radius", &spotRadius, 4, 30, 8, 0.2f),
-                                   AM_ViewProperty::makeFloat("MatrixSpot Active", &activeRadius, 5, 50, 10, 1)};
+    const AM_ViewProperty all[] = {
+        AM_ViewProperty::makeFloat("MatrixSpot X", &spotX, 0, 100, 90, 1),
+        AM_ViewProperty::makeFloat("MatrixSpot Y", &spotY, 0, 100, 10, 1),
+        AM_ViewProperty::makeFloat("MatrixSpot Radius", &spotRadius, 4, 30, 8, 0.2f),
+        AM_ViewProperty::makeFloat("MatrixSpot Active", &activeRadius, 5, 50, 10, 1)};
     const int n = std::min(capacity, 4);
-    for (int i = 0; i < n; ++i) out[i] = all[i];
+    for (int i = 0; i < n; ++i)
+        out[i] = all[i];
     return n;
 }

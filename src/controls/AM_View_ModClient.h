@@ -30,7 +30,8 @@ public:
     AM_ViewControl* getControlInPoint(float px, float py, bool log, AM_ViewControl* best) override;
     int listProperties(AM_ViewProperty* out, int capacity) override;
     // Shows the depth; drawn by the subclasses.
-    virtual void drawModulation(AM_Context& context, float depth, int flags, AM_Colour* colour, AM_Colour* highlight) {
+    virtual void drawModulation(AM_Context& context, float depth, int flags, AM_Colour* colour,
+                                AM_Colour* highlight) {
         (void)context, (void)depth, (void)flags, (void)colour, (void)highlight;
     }
 
@@ -49,7 +50,8 @@ public:
     // parameter) to the menu being built; false when no routing targets it.
     bool buildModulationMenu(const ParameterInfo* parameter, int32_t menu);
     // Takes the "remove modulation" items; every other command goes to the base.
-    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                           void* pointer) override;
     // The assigner's refresh: true when the depth differs from the one shown.
     bool updateShownDepth(float depth);
     // The assigner's colours, else "ModMatrixBeamOver", else "orange" (highlight: "white").

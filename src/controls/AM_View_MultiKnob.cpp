@@ -1,15 +1,15 @@
 #include "controls/AM_View_MultiKnob.h"
 
-#include "gui/AM_EditMenu.h"
 #include "controls/AM_RotaryShared.h"
 #include "controls/AM_View_Knob.h"
-#include "layout/AM_View_Label.h"
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
+#include "gui/AM_EditMenu.h"
 #include "gui/AM_ViewMenuTable.h"
 #include "gui/AM_View_Interface.h"
+#include "layout/AM_View_Label.h"
 #include "params/ParameterInfo.h"
 
 #include <algorithm>
@@ -115,9 +115,9 @@ void AM_View_MultiKnob::openMenu(float x, float y) {
         if (last - first + 1 > kMaxMenuNames)
             AM_printMessage("%s: names menu cut to %d of %d values", name, listed, last - first + 1);
         for (int k = 0; k < listed; ++k) {
-            const int32_t at = viewMan->addMenuItem(menu, amMultiKnob::item(kKindItem, static_cast<uint32_t>(k)),
-                                                    nameOf(menuPort, k), nullptr,
-                                                    first + k == current ? amMultiKnob::kChecked : amMultiKnob::kCheck);
+            const int32_t at = viewMan->addMenuItem(
+                menu, amMultiKnob::item(kKindItem, static_cast<uint32_t>(k)), nameOf(menuPort, k), nullptr,
+                first + k == current ? amMultiKnob::kChecked : amMultiKnob::kCheck);
             if (first + k == current && !checkedAt) checkedAt = at;
         }
         viewMan->addMenuItem(menu, 0, "-", nullptr, AM_ViewMenuItem::kSeparator);
@@ -291,7 +291,8 @@ void AM_View_MultiKnob::paint(AM_Context& context) {
     const auto printName = [&](const char* text, const AM_Rect& box) {
         if (textVAlignment == 2) {
             const float lineHeight = std::min(box.height, textSize * 1.25f);
-            context.drawText(text, {box.x, box.y + box.height - lineHeight, box.width, lineHeight}, textAlignment, false);
+            context.drawText(text, {box.x, box.y + box.height - lineHeight, box.width, lineHeight},
+                             textAlignment, false);
         } else {
             context.drawText(text, box, textAlignment, textVAlignment == 1);
         }

@@ -14,12 +14,16 @@
 
 namespace {
 
-const char kNodeViewColours[AM_View_NodeView::kColourCount][32] = {"BackGround", "Border", "Text", "Cell back",
-                                                                    "Cell selected"};
+const char kNodeViewColours[AM_View_NodeView::kColourCount][32] = {"BackGround", "Border", "Text",
+                                                                   "Cell back", "Cell selected"};
 
-AM_ViewNode* nodeOf(AM_Tree* tree) { return dynamic_cast<AM_ViewNode*>(tree); }
+AM_ViewNode* nodeOf(AM_Tree* tree) {
+    return dynamic_cast<AM_ViewNode*>(tree);
+}
 
-bool hasChildren(AM_ViewNode* node) { return node && node->getFirstChild() != nullptr; }
+bool hasChildren(AM_ViewNode* node) {
+    return node && node->getFirstChild() != nullptr;
+}
 
 void collectRows(AM_ViewNode* first, int depth, bool showFolders, std::vector<AM_View_NodeView::Row>& rows) {
     for (AM_ViewNode* node = first; node; node = nodeOf(node->getNextSibling())) {
@@ -39,7 +43,8 @@ float drawAtLeft(AM_Context& context, AM_Graphic* graphic, const AM_Rect& area) 
 
 } // namespace
 
-AM_View_NodeView::AM_View_NodeView(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
+AM_View_NodeView::AM_View_NodeView(AM_IViewMan* manager, const AM_Rect& rect)
+    : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, 0, nullptr, 0, nullptr, kColourCount, kNodeViewColours, 0, nullptr, false);
     setInstanceName(kTypeName);
     setFactory(&create);
@@ -47,7 +52,9 @@ AM_View_NodeView::AM_View_NodeView(AM_IViewMan* manager, const AM_Rect& rect) : 
 
 AM_View_NodeView::~AM_View_NodeView() = default;
 
-AM_GuiObject* AM_View_NodeView::create(AM_IViewMan* manager) { return new AM_View_NodeView(manager); }
+AM_GuiObject* AM_View_NodeView::create(AM_IViewMan* manager) {
+    return new AM_View_NodeView(manager);
+}
 
 void AM_View_NodeView::setRoot(AM_ViewNode* node) {
     root = node;
@@ -71,7 +78,8 @@ std::vector<AM_View_NodeView::Row> AM_View_NodeView::listRows() const {
 }
 
 int AM_View_NodeView::visibleRows() const {
-    return rowHeight > 0 ? static_cast<int>((bounds.height - static_cast<float>(headerHeight)) / rowHeight) : 0;
+    return rowHeight > 0 ? static_cast<int>((bounds.height - static_cast<float>(headerHeight)) / rowHeight)
+                         : 0;
 }
 
 void AM_View_NodeView::clampScroll(int rows) {
@@ -103,7 +111,9 @@ void AM_View_NodeView::scrollBy(int rows) {
     invalidate();
 }
 
-void AM_View_NodeView::mouseWheel(float, float, uint32_t, float step) { scrollBy(static_cast<int>(step)); }
+void AM_View_NodeView::mouseWheel(float, float, uint32_t, float step) {
+    scrollBy(static_cast<int>(step));
+}
 
 void AM_View_NodeView::deselectListed(AM_ViewNode* first) {
     for (AM_ViewNode* node = first; node; node = nodeOf(node->getNextSibling())) {
@@ -126,7 +136,8 @@ bool AM_View_NodeView::mouseDown(float x, float y, uint32_t modifiers) {
         if (AM_ViewNode* node = nodeAt(dy - head)) {
             AM_printMessage("TOUCH %s", node->getName());
             int depth = 0;
-            for (AM_Tree* up = node->getParent(); up && up != root.get(); up = up->getParent()) ++depth;
+            for (AM_Tree* up = node->getParent(); up && up != root.get(); up = up->getParent())
+                ++depth;
             if (dx > bounds.width - row && hasChildren(node)) {
                 root = node;
                 scroll = 0;
@@ -292,7 +303,8 @@ void AM_View_NodeView::receiveMessage(AM_Object* sender, int32_t kind, int32_t i
     AM_ViewControl::receiveMessage(sender, kind, index, data);
 }
 
-void AM_View_NodeView::paintRow(AM_Context& context, const Row& row, const AM_Rect& r, AM_Colour* textColour) {
+void AM_View_NodeView::paintRow(AM_Context& context, const Row& row, const AM_Rect& r,
+                                AM_Colour* textColour) {
     AM_ViewNode* node = row.node;
     if (node->isSelected() && colours[kCellSelected]) {
         context.setColour(colours[kCellSelected]);
@@ -313,8 +325,10 @@ void AM_View_NodeView::paintRow(AM_Context& context, const Row& row, const AM_Re
     AM_Graphic* eye = viewMan ? viewMan->getGraphic(node->isHidden() ? "empty" : "eye") : nullptr;
     if (eye) {
         const float w = eye->getWidth(), h = eye->getHeight();
-        eye->draw(context,
-                  {inner.x + std::round((square - w) * 0.5f), inner.y + std::round((square - h) * 0.5f), w, h}, 1.0f);
+        eye->draw(
+            context,
+            {inner.x + std::round((square - w) * 0.5f), inner.y + std::round((square - h) * 0.5f), w, h},
+            1.0f);
     } else {
         AM_printMessage("no eye");
     }
@@ -325,7 +339,8 @@ void AM_View_NodeView::paintRow(AM_Context& context, const Row& row, const AM_Re
         const float top = rest.y + static_cast<float>(rowHeight - 8) * 0.5f;
         static constexpr float kDown[6] = {0, 1, 5, 9, 10, 1}, kRight[6] = {1, 0, 1, 10, 9, 5};
         const float* p = node->isCollapsed() ? kRight : kDown;
-        const AM_Point triangle[3] = {{rest.x + p[0], top + p[1]}, {rest.x + p[2], top + p[3]}, {rest.x + p[4], top + p[5]}};
+        const AM_Point triangle[3] = {
+            {rest.x + p[0], top + p[1]}, {rest.x + p[2], top + p[3]}, {rest.x + p[4], top + p[5]}};
         context.setColourHex(0x000000ffu);
         context.fillPolygon(triangle, 3, nullptr);
         rest.x += 12.0f, rest.width -= 12.0f;
@@ -356,15 +371,16 @@ void AM_View_NodeView::paint(AM_Context& context) {
         context.setColour(colours[kBackGround]);
         context.fillRect(bounds);
     }
-    AM_Colour* textColour = colours[kText] ? colours[kText] : (viewMan ? viewMan->findColour("black") : nullptr);
+    AM_Colour* textColour =
+        colours[kText] ? colours[kText] : (viewMan ? viewMan->findColour("black") : nullptr);
     context.setFontSize(12.0f);
     const std::vector<Row> rows = listRows();
     const int count = rowHeight > 0 ? static_cast<int>((h - head - 1.0f) / rh) : 0;
     for (int i = 0; i < count; ++i) {
         const int index = scroll + i;
         if (index < 0 || index >= static_cast<int>(rows.size())) break;
-        paintRow(context, rows[static_cast<std::size_t>(index)], {x + 1.0f, y + head + static_cast<float>(i) * rh, w - 2.0f, rh},
-                 textColour);
+        paintRow(context, rows[static_cast<std::size_t>(index)],
+                 {x + 1.0f, y + head + static_cast<float>(i) * rh, w - 2.0f, rh}, textColour);
     }
     if (paintMode == kPaintMove && activeNode) {
         context.setColourHex(0xffffff40u);

@@ -15,14 +15,17 @@ constexpr char kNoiseColours[1][32] = {"NoiseGradient"};
 } // namespace
 
 AM_View_PNoise::AM_View_PNoise(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
-    setupColoursAndGraphics(AM_View_Pane::kStateFilter, 0, nullptr, 0, nullptr, 1, kNoiseColours, 0, nullptr, false);
+    setupColoursAndGraphics(AM_View_Pane::kStateFilter, 0, nullptr, 0, nullptr, 1, kNoiseColours, 0, nullptr,
+                            false);
     setInstanceName(kTypeName);
     setFactory(&create);
 }
 
 AM_View_PNoise::~AM_View_PNoise() = default;
 
-AM_GuiObject* AM_View_PNoise::create(AM_IViewMan* manager) { return new AM_View_PNoise(manager); }
+AM_GuiObject* AM_View_PNoise::create(AM_IViewMan* manager) {
+    return new AM_View_PNoise(manager);
+}
 
 AM_Rect AM_View_PNoise::getAreaBounds() const {
     if (parentBounds)
@@ -37,7 +40,8 @@ void AM_View_PNoise::paintTree(AM_Context& context, const AM_Rect& dirty, bool d
             if (target->getPixels()) {
                 AM_printMessage("start perlin");
                 if (colours[kColourGradient])
-                    AM_paintPerlinNoiseGradient(*target, zoomX, zoomY, alpha, beta, octaves, colours[kColourGradient]);
+                    AM_paintPerlinNoiseGradient(*target, zoomX, zoomY, alpha, beta, octaves,
+                                                colours[kColourGradient]);
                 else
                     AM_paintPerlinNoise(*target, zoomX, zoomY, alpha, beta, octaves);
                 AM_printMessage("finish perlin");

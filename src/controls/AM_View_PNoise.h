@@ -19,7 +19,8 @@ public:
 
     // The parent's bounds while "ParentBounds" is on and there is a parent, else its own.
     virtual AM_Rect getAreaBounds() const;
-    void paintTree(AM_Context& context, const AM_Rect& dirty, bool drawSelf, bool drawMarks, bool withSiblings) override;
+    void paintTree(AM_Context& context, const AM_Rect& dirty, bool drawSelf, bool drawMarks,
+                   bool withSiblings) override;
     int listProperties(AM_ViewProperty* out, int capacity) override;
 
     int32_t octaves = 8;

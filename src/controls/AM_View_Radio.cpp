@@ -1,10 +1,10 @@
 #include "controls/AM_View_Radio.h"
 
-#include "gui/AM_EditMenu.h"
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
+#include "gui/AM_EditMenu.h"
 #include "params/ParameterInfo.h"
 
 #include <cmath>
@@ -22,7 +22,9 @@ constexpr char kRadioGraphicNames[2][32] = {"RadioBackground", "RadioForeGround"
 enum : int { kRadioBackground, kRadioBorder, kRadioText, kRadioBackgroundHilite, kRadioTextHilite };
 constexpr int kBitLimit = 32;
 
-int32_t maxBitsOf(const ParameterInfo* info) { return info ? static_cast<int32_t>(info->maxValue) : 0; }
+int32_t maxBitsOf(const ParameterInfo* info) {
+    return info ? static_cast<int32_t>(info->maxValue) : 0;
+}
 
 int32_t countSetBits(int32_t m) {
     int32_t rows = 0;
@@ -37,12 +39,15 @@ int32_t countSetBits(int32_t m) {
 } // namespace
 
 AM_View_Radio::AM_View_Radio(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
-    setupColoursAndGraphics(0, kPortCount, kRadioPorts, 0, nullptr, 5, kRadioColourNames, 2, kRadioGraphicNames, false);
+    setupColoursAndGraphics(0, kPortCount, kRadioPorts, 0, nullptr, 5, kRadioColourNames, 2,
+                            kRadioGraphicNames, false);
     setFactory(&create);
     setInstanceName(kTypeName);
 }
 
-AM_GuiObject* AM_View_Radio::create(AM_IViewMan* manager) { return new AM_View_Radio(manager); }
+AM_GuiObject* AM_View_Radio::create(AM_IViewMan* manager) {
+    return new AM_View_Radio(manager);
+}
 
 int32_t AM_View_Radio::rowsOfPort(int n) {
     const ParameterInfo* info = ports[n].parameter;
@@ -101,7 +106,8 @@ bool AM_View_Radio::mouseDown(float, float y, uint32_t modifiers) {
     return false;
 }
 
-bool AM_View_Radio::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) {
+bool AM_View_Radio::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                                      void* pointer) {
     if (!chosen) return true;
     return AM_ViewControl::handleEditCommand(x, y, mode, chosen, item, pointer);
 }
@@ -127,14 +133,16 @@ void AM_View_Radio::paint(AM_Context& context) {
     }
     if (rows > kMaxRows) {
         if (!warnedTooManyRows)
-            AM_printMessage("AM_View_Radio: %d rows asked for, showing %d", static_cast<int>(rows), static_cast<int>(kMaxRows));
+            AM_printMessage("AM_View_Radio: %d rows asked for, showing %d", static_cast<int>(rows),
+                            static_cast<int>(kMaxRows));
         warnedTooManyRows = true;
         rows = kMaxRows;
     }
     pattern &= rows > 0 ? (1u << rows) - 1u : 0u;
     rowCount = rows;
     if (AM_Graphic* g = getGraphic(1))
-        g->draw(context, bounds, rows > 0 ? static_cast<float>(pattern) / static_cast<float>((1u << rows) - 1u) : 0.0f);
+        g->draw(context, bounds,
+                rows > 0 ? static_cast<float>(pattern) / static_cast<float>((1u << rows) - 1u) : 0.0f);
 
     AM_Colour* background = getColour(kRadioBackground);
     AM_Colour* hilite = getColour(kRadioBackgroundHilite);
@@ -149,14 +157,17 @@ void AM_View_Radio::paint(AM_Context& context) {
             AM_Colour* fill = (pattern >> i & 1u) ? hilite : background;
             if (!fill) continue;
             context.setColour(fill);
-            context.fillRect({bounds.x, bounds.y + static_cast<float>(i) * rowHeight, bounds.width, rowHeight});
+            context.fillRect(
+                {bounds.x, bounds.y + static_cast<float>(i) * rowHeight, bounds.width, rowHeight});
         }
     }
     if (AM_Colour* border = getColour(kRadioBorder)) {
         context.setColour(border);
-        context.strokeRect({bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1.0f, bounds.height - 1.0f}, 1.0f);
+        context.strokeRect({bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1.0f, bounds.height - 1.0f},
+                           1.0f);
         for (int32_t i = 1; i < rows; ++i) {
-            const float ly = bounds.y + 0.5f + static_cast<float>(i) * (bounds.height - 1.0f) / static_cast<float>(rows);
+            const float ly =
+                bounds.y + 0.5f + static_cast<float>(i) * (bounds.height - 1.0f) / static_cast<float>(rows);
             context.drawLine({bounds.x + 1.0f, ly}, {bounds.x + bounds.width - 1.0f, ly}, 1.0f);
         }
     }
@@ -167,7 +178,8 @@ void AM_View_Radio::paint(AM_Context& context) {
             AM_Colour* ink = set && getColour(kRadioTextHilite) ? getColour(kRadioTextHilite) : text;
             context.setColour(ink);
             context.drawText(set ? "On" : "Off",
-                             {bounds.x, bounds.y + textOffsetY + static_cast<float>(i) * rowHeight, bounds.width, rowHeight},
+                             {bounds.x, bounds.y + textOffsetY + static_cast<float>(i) * rowHeight,
+                              bounds.width, rowHeight},
                              textAlignH, textAlignV != 0);
         }
     }

@@ -21,7 +21,8 @@ public:
 
     void onDoubleClick(float x, float y, uint32_t modifiers) override { mouseDown(x, y, modifiers); }
     bool mouseDown(float x, float y, uint32_t modifiers) override;
-    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                           void* pointer) override;
     void buildEditMenu(float x, float y, bool open) override;
     void paint(AM_Context& context) override;
 

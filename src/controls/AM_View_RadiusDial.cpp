@@ -36,13 +36,16 @@ float AM_radiusDialDragFactor(float s) {
     return 1.0f;
 }
 
-AM_View_RadiusDial::AM_View_RadiusDial(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
+AM_View_RadiusDial::AM_View_RadiusDial(AM_IViewMan* manager, const AM_Rect& rect)
+    : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, 4, kRadiusPorts, 0, nullptr, 0, nullptr, 3, kRadiusGraphicNames, true);
     setFactory(&create);
     setInstanceName(kTypeName);
 }
 
-AM_GuiObject* AM_View_RadiusDial::create(AM_IViewMan* manager) { return new AM_View_RadiusDial(manager); }
+AM_GuiObject* AM_View_RadiusDial::create(AM_IViewMan* manager) {
+    return new AM_View_RadiusDial(manager);
+}
 
 void AM_View_RadiusDial::connectParameterPort(int port, const ParameterInfo* info) {
     if (info && port == 0) {
@@ -64,14 +67,18 @@ void AM_View_RadiusDial::setPortValue(int32_t n, const void* value) {
 
 AM_Rect AM_View_RadiusDial::ballRect(float w, float h, float angleValue, float radiusValue) const {
     const float r = radiusMax != 0.0f ? (bounds.width - w) / 2.0f * radiusValue / radiusMax : 0.0f;
-    const float a = (angleMax != 0.0f ? angleValue / angleMax : 0.0f) * kRadiusTwoPi - std::numbers::pi_v<float> / 4.0f;
-    return {(bounds.width - w) / 2.0f + bounds.x + std::sin(a) * r, (bounds.height - h) / 2.0f + bounds.y - std::cos(a) * r, w, h};
+    const float a =
+        (angleMax != 0.0f ? angleValue / angleMax : 0.0f) * kRadiusTwoPi - std::numbers::pi_v<float> / 4.0f;
+    return {(bounds.width - w) / 2.0f + bounds.x + std::sin(a) * r,
+            (bounds.height - h) / 2.0f + bounds.y - std::cos(a) * r, w, h};
 }
 
 float AM_View_RadiusDial::wrapAngle(float a) const {
     if (!(angleMax > 0.0f) || !std::isfinite(a)) return 0.0f;
-    while (a > angleMax) a -= angleMax;
-    while (a < 0.0f) a += angleMax;
+    while (a > angleMax)
+        a -= angleMax;
+    while (a < 0.0f)
+        a += angleMax;
     return a;
 }
 
@@ -138,5 +145,6 @@ void AM_View_RadiusDial::paint(AM_Context& context) {
     if (AM_Graphic* background = getGraphic(0)) background->draw(context, bounds, 1.0f);
     if (AM_Graphic* meter = getGraphic(2))
         meter->draw(context, ballRect(meter->getWidth(), meter->getHeight(), angleMeter, radiusMeter), 1.0f);
-    if (AM_Graphic* ball = getGraphic(1)) ball->draw(context, ballRect(ball->getWidth(), ball->getHeight(), angle, radius), 1.0f);
+    if (AM_Graphic* ball = getGraphic(1))
+        ball->draw(context, ballRect(ball->getWidth(), ball->getHeight(), angle, radius), 1.0f);
 }

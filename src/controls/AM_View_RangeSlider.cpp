@@ -1,12 +1,12 @@
 #include "controls/AM_View_RangeSlider.h"
 
-#include "gui/AM_EditMenu.h"
 #include "controls/AM_ControlFrame.h"
 #include "foundation/AM_Log.h"
 #include "foundation/AM_Tree.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
+#include "gui/AM_EditMenu.h"
 #include "params/ParameterInfo.h"
 
 #include <algorithm>
@@ -25,7 +25,9 @@ const AM_ViewPortDescriptor kRangePorts[4] = {{0, "Min Value", 1, kRangeFloatTyp
 constexpr char kRangeColourNames[4][32] = {"Background", "Border", "Value", "Bar"};
 constexpr char kRangeGraphicNames[3][32] = {"SliderBackground", "SliderMin", "SliderMax"};
 
-unsigned rangeAddress(const void* p) { return static_cast<unsigned>(reinterpret_cast<uintptr_t>(p)); }
+unsigned rangeAddress(const void* p) {
+    return static_cast<unsigned>(reinterpret_cast<uintptr_t>(p));
+}
 
 bool rangeContains(const AM_Rect& r, float x, float y) {
     return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
@@ -37,8 +39,10 @@ iRangeSliderClient::~iRangeSliderClient() {
     if (rangeSlider) rangeSlider->connectClient(this, false);
 }
 
-AM_View_RangeSlider::AM_View_RangeSlider(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
-    setupColoursAndGraphics(0, 4, kRangePorts, 0, nullptr, 4, kRangeColourNames, 3, kRangeGraphicNames, false);
+AM_View_RangeSlider::AM_View_RangeSlider(AM_IViewMan* manager, const AM_Rect& rect)
+    : AM_ViewControl(manager, rect) {
+    setupColoursAndGraphics(0, 4, kRangePorts, 0, nullptr, 4, kRangeColourNames, 3, kRangeGraphicNames,
+                            false);
     setFactory(&create);
     setInstanceName(kTypeName);
 }
@@ -55,12 +59,18 @@ AM_View_RangeSlider::~AM_View_RangeSlider() {
     }
 }
 
-AM_GuiObject* AM_View_RangeSlider::create(AM_IViewMan* manager) { return new AM_View_RangeSlider(manager); }
+AM_GuiObject* AM_View_RangeSlider::create(AM_IViewMan* manager) {
+    return new AM_View_RangeSlider(manager);
+}
 
 // ---------------------------------------------------------------- values and geometry
 
-float AM_View_RangeSlider::getLow() { return ports[0].parameter ? getValue(0) : low; }
-float AM_View_RangeSlider::getHigh() { return ports[1].parameter ? getValue(1) : high; }
+float AM_View_RangeSlider::getLow() {
+    return ports[0].parameter ? getValue(0) : low;
+}
+float AM_View_RangeSlider::getHigh() {
+    return ports[1].parameter ? getValue(1) : high;
+}
 
 float AM_View_RangeSlider::lowPosition() {
     if (const ParameterInfo* info = ports[0].parameter) {
@@ -227,8 +237,10 @@ void AM_View_RangeSlider::autoSlideStep() {
 
 void AM_View_RangeSlider::timer() {
     // A slide of zero would never reach its target.
-    if (slideStep == 0.0f) stopAutoSlide();
-    else autoSlideStep();
+    if (slideStep == 0.0f)
+        stopAutoSlide();
+    else
+        autoSlideStep();
 }
 
 // ---------------------------------------------------------------- pointer
@@ -240,17 +252,22 @@ bool AM_View_RangeSlider::mouseDown(float x, float y, uint32_t modifiers) {
     const float a = vertical ? y : x;
     const float dL = std::fabs(a - (vertical ? l.y + l.height / 2.0f : l.x + l.width / 2.0f));
     const float dH = std::fabs(a - (vertical ? h.y + h.height / 2.0f : h.x + h.width / 2.0f));
-    if (dH < dL && dH < glueDistance) dragPart = kHigh;
-    else if (dL <= dH && dL < glueDistance) dragPart = kLow;
-    else dragPart = kNothing;
+    if (dH < dL && dH < glueDistance)
+        dragPart = kHigh;
+    else if (dL <= dH && dL < glueDistance)
+        dragPart = kLow;
+    else
+        dragPart = kNothing;
     const bool inBar = rangeContains(bar, x, y);
     if (dragMiddle && inBar) dragPart = kBoth;
     if (slidable && dragPart == kNothing) {
         const float s = getHigh() - getLow();
         const bool beforeLow = vertical ? y > l.y + l.height : x < l.x;
         const bool afterHigh = vertical ? y < h.y : x > h.x + h.width;
-        if (beforeLow) startAutoSlide(-s);
-        else if (afterHigh) startAutoSlide(s);
+        if (beforeLow)
+            startAutoSlide(-s);
+        else if (afterHigh)
+            startAutoSlide(s);
     }
     if (!inBar) zoomSaved = false;
     dragStartLow = getLow(), dragStartHigh = getHigh();
@@ -269,7 +286,8 @@ void AM_View_RangeSlider::mouseDrag(float x, float y, uint32_t modifiers) {
     const float d = (rangeMax - minHigh) * (start - along) / travel;
     float t = vertical ? d : -d;
     if (fineDrag) t *= 0.01f;
-    const bool moveLow = dragPart == kBoth || dragPart == kLow, moveHigh = dragPart == kBoth || dragPart == kHigh;
+    const bool moveLow = dragPart == kBoth || dragPart == kLow,
+               moveHigh = dragPart == kBoth || dragPart == kHigh;
     if (t < 0.0f) {
         if (moveLow) {
             const float v = std::max(dragStartLow + t, rangeMin);
@@ -358,7 +376,8 @@ void AM_View_RangeSlider::paint(AM_Context& context) {
 
 // ---------------------------------------------------------------- menus and script
 
-bool AM_View_RangeSlider::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) {
+bool AM_View_RangeSlider::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                                            void* pointer) {
     if (chosen && mode == kEditMenuContext && item == kClientCommand && pointer) {
         if (auto* client = dynamic_cast<iRangeSliderClient*>(static_cast<AM_ViewControl*>(pointer)))
             connectClient(client, !isClient(client));
@@ -387,19 +406,21 @@ void AM_View_RangeSlider::buildEditMenu(float x, float y, bool open) {
         auto* client = dynamic_cast<iRangeSliderClient*>(control);
         if (!client || control->isDisposed()) continue;
         ++found;
-        viewMan->addMenuItem(menu, kClientCommand, control->getName(), control, isClient(client) ? 0x60000u : 0x20000u);
+        viewMan->addMenuItem(menu, kClientCommand, control->getName(), control,
+                             isClient(client) ? 0x60000u : 0x20000u);
     }
     AM_printMessage("RangeSlider_MenuMaker visitied %d controls, found %d sliders", visited, found);
     if (open) viewMan->showPopupMenu();
 }
 
 int AM_View_RangeSlider::listProperties(AM_ViewProperty* out, int capacity) {
-    const AM_ViewProperty own[6] = {AM_ViewProperty::makeFloat("triangle Height", &triangleHeight, 3, 16, 6, 1),
-                                    AM_ViewProperty::makeFloat("Glue Distance", &glueDistance, 3, 24, 6, 1),
-                                    AM_ViewProperty::makeOnOff("Vertical", &vertical, true),
-                                    AM_ViewProperty::makeOnOff("Flip Triangles", &flipTriangles, false),
-                                    AM_ViewProperty::makeOnOff("Drag Middle", &dragMiddle, false),
-                                    AM_ViewProperty::makeOnOff("Slidable", &slidable, false)};
+    const AM_ViewProperty own[6] = {
+        AM_ViewProperty::makeFloat("triangle Height", &triangleHeight, 3, 16, 6, 1),
+        AM_ViewProperty::makeFloat("Glue Distance", &glueDistance, 3, 24, 6, 1),
+        AM_ViewProperty::makeOnOff("Vertical", &vertical, true),
+        AM_ViewProperty::makeOnOff("Flip Triangles", &flipTriangles, false),
+        AM_ViewProperty::makeOnOff("Drag Middle", &dragMiddle, false),
+        AM_ViewProperty::makeOnOff("Slidable", &slidable, false)};
     const int n = std::min(capacity, 6);
     std::copy(own, own + n, out);
     return n;
@@ -411,7 +432,8 @@ void AM_View_RangeSlider::writeProperties(std::FILE* file) {
         auto* control = dynamic_cast<AM_ViewControl*>(clients[i]);
         if (!control) continue;
         AM_printMessage("Name %d %s", i, control->getName());
-        std::fprintf(file, "\nPROPERTY control='%s' name='client' id='%d' value='%s'", name, i, control->getName());
+        std::fprintf(file, "\nPROPERTY control='%s' name='client' id='%d' value='%s'", name, i,
+                     control->getName());
     }
 }
 
@@ -419,8 +441,11 @@ void AM_View_RangeSlider::readProperty(const char* propertyName, int32_t id, con
     if (propertyName && std::string_view(propertyName) == "client" && value && viewMan) {
         AM_Tree* root = viewMan->getRootControl();
         if (AM_Tree* found = root ? root->findByName(value) : nullptr) {
-            if (auto* client = dynamic_cast<iRangeSliderClient*>(found)) connectClient(client, true);
-            else AM_printMessage("NULL -> iRangeSliderClient* client = dynamic_cast<iRangeSliderClient*>( inClient );");
+            if (auto* client = dynamic_cast<iRangeSliderClient*>(found))
+                connectClient(client, true);
+            else
+                AM_printMessage(
+                    "NULL -> iRangeSliderClient* client = dynamic_cast<iRangeSliderClient*>( inClient );");
             return;
         }
     }

@@ -1,9 +1,9 @@
 #include "controls/AM_View_Rec_Knob.h"
 
-#include "gui/AM_EditMenu.h"
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
+#include "gui/AM_EditMenu.h"
 #include "gui/AM_View_Interface.h"
 #include "params/ParameterInfo.h"
 
@@ -46,13 +46,16 @@ float AM_recKnobDragFactor(float s, uint32_t flags) {
     return 1.0f;
 }
 
-AM_View_Rec_Knob::AM_View_Rec_Knob(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
+AM_View_Rec_Knob::AM_View_Rec_Knob(AM_IViewMan* manager, const AM_Rect& rect)
+    : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, 4, kRecPorts, 0, nullptr, 0, nullptr, 2, kRecGraphicNames, true);
     setFactory(&create);
     setInstanceName(kTypeName);
 }
 
-AM_GuiObject* AM_View_Rec_Knob::create(AM_IViewMan* manager) { return new AM_View_Rec_Knob(manager); }
+AM_GuiObject* AM_View_Rec_Knob::create(AM_IViewMan* manager) {
+    return new AM_View_Rec_Knob(manager);
+}
 
 void AM_View_Rec_Knob::connectParameterPort(int port, const ParameterInfo* info) {
     if (info && port == 0) {
@@ -100,7 +103,8 @@ bool AM_View_Rec_Knob::mouseDown(float x, float y, uint32_t modifiers) {
         if (!ports[1].parameter || !viewMan) return false;
         viewMan->createMainMenu(this, x, y, 0);
         for (int32_t i = 0; i < menuNames.size(); ++i)
-            viewMan->addMenuItem(0, (static_cast<uint32_t>(i) << 16) | kRecCommand, menuNames.at(i), nullptr, 0);
+            viewMan->addMenuItem(0, (static_cast<uint32_t>(i) << 16) | kRecCommand, menuNames.at(i), nullptr,
+                                 0);
         addMidiLearnMenu(0);
         viewMan->showPopupMenu();
         return false;
@@ -129,11 +133,13 @@ void AM_View_Rec_Knob::mouseDrag(float x, float y, uint32_t modifiers) {
     const float delta = fineDrag ? d * 0.01f : d * 0.5f * dragFactor;
     if (recMode != 0 && ports[2].parameter) {
         const ParameterInfo* p = ports[2].parameter;
-        recValue = std::clamp(dragStartValue + delta, std::min(p->minValue, p->maxValue), std::max(p->minValue, p->maxValue));
+        recValue = std::clamp(dragStartValue + delta, std::min(p->minValue, p->maxValue),
+                              std::max(p->minValue, p->maxValue));
         writeRecordedValue();
         return;
     }
-    const float v = std::clamp(dragStartValue + delta, std::min(minimum, maximum), std::max(minimum, maximum));
+    const float v =
+        std::clamp(dragStartValue + delta, std::min(minimum, maximum), std::max(minimum, maximum));
     if (v != value) {
         float copy = v;
         setPortValueFromNormalized(0, &copy);
@@ -187,7 +193,8 @@ void AM_View_Rec_Knob::paint(AM_Context& context) {
     if (AM_Graphic* fore = getGraphic(1)) fore->draw(context, bounds, position);
 }
 
-bool AM_View_Rec_Knob::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) {
+bool AM_View_Rec_Knob::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                                         void* pointer) {
     const uint32_t high = item >> 16;
     if (chosen && (item & 0xFFFFu) == kRecCommand) {
         if (mode == kEditMenuContext && high == 1) {
@@ -225,7 +232,8 @@ void AM_View_Rec_Knob::buildEditMenu(float x, float y, bool open) {
 
 void AM_View_Rec_Knob::writeControlLine(std::FILE* file) {
     AM_ViewControl::writeControlLine(file);
-    std::fprintf(file, "\nPROPERTY control='%s' name='recParamOffset' id='0' value='%d'", name, static_cast<int>(recParamOffset));
+    std::fprintf(file, "\nPROPERTY control='%s' name='recParamOffset' id='0' value='%d'", name,
+                 static_cast<int>(recParamOffset));
 }
 
 void AM_View_Rec_Knob::readProperty(const char* propertyName, int32_t id, const char* text) {

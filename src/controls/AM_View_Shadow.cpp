@@ -20,7 +20,8 @@ constexpr char kShadowColours[1][32] = {"Highlight"};
 } // namespace
 
 AM_View_Shadow::AM_View_Shadow(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
-    setupColoursAndGraphics(AM_View_Pane::kStateFilter, 0, nullptr, 0, nullptr, 1, kShadowColours, 0, nullptr, false);
+    setupColoursAndGraphics(AM_View_Pane::kStateFilter, 0, nullptr, 0, nullptr, 1, kShadowColours, 0, nullptr,
+                            false);
     setInstanceName(kTypeName);
     setFactory(&create);
 }
@@ -29,7 +30,9 @@ AM_View_Shadow::~AM_View_Shadow() {
     if (mask) AM_TRACKED_FREE(mask);
 }
 
-AM_GuiObject* AM_View_Shadow::create(AM_IViewMan* manager) { return new AM_View_Shadow(manager); }
+AM_GuiObject* AM_View_Shadow::create(AM_IViewMan* manager) {
+    return new AM_View_Shadow(manager);
+}
 
 AM_Rect AM_View_Shadow::getAreaBounds() const {
     if (parentBounds)
@@ -60,8 +63,8 @@ void AM_View_Shadow::buildReliefMask(AM_Context& context, float direction) {
     if (!mask || px.empty() || maskWidth != px.width || maskHeight != px.height) return;
     for (int y = 0; y < px.height; ++y)
         for (int x = 0; x < px.width; ++x)
-            mask[static_cast<std::size_t>(y) * static_cast<std::size_t>(maskWidth) + static_cast<std::size_t>(x)] =
-                static_cast<uint8_t>(px.at(x, y) >> 24);
+            mask[static_cast<std::size_t>(y) * static_cast<std::size_t>(maskWidth) +
+                 static_cast<std::size_t>(x)] = static_cast<uint8_t>(px.at(x, y) >> 24);
     const double theta = direction * 2.0 * std::numbers::pi;
     const float h = static_cast<float>(2.0 * std::sin(theta)), v = static_cast<float>(2.0 * std::cos(theta));
     AM_printMessage("h/v %f %f", h, v);
@@ -71,8 +74,10 @@ void AM_View_Shadow::buildReliefMask(AM_Context& context, float direction) {
         const float c2 = c1 * softness;
         for (int y = 0; y < ht; ++y) {
             uint8_t* row = mask + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
-            if (h > 0.0f) smearLine(row, w, 1, c1, c2);
-            else smearLine(row + (w - 1), w, -1, c1, c2);
+            if (h > 0.0f)
+                smearLine(row, w, 1, c1, c2);
+            else
+                smearLine(row + (w - 1), w, -1, c1, c2);
         }
     }
     if (v != 0.0f) {
@@ -80,8 +85,11 @@ void AM_View_Shadow::buildReliefMask(AM_Context& context, float direction) {
         const float c2 = c1 * softness;
         for (int x = 0; x < w; ++x) {
             uint8_t* column = mask + x;
-            if (v > 0.0f) smearLine(column, ht, w, c1, c2);
-            else smearLine(column + static_cast<std::size_t>(ht - 1) * static_cast<std::size_t>(w), ht, -w, c1, c2);
+            if (v > 0.0f)
+                smearLine(column, ht, w, c1, c2);
+            else
+                smearLine(column + static_cast<std::size_t>(ht - 1) * static_cast<std::size_t>(w), ht, -w, c1,
+                          c2);
         }
     }
 }
@@ -97,10 +105,14 @@ void AM_View_Shadow::blurMask(float a, float g) {
             byte = static_cast<uint8_t>(std::clamp(s * g, 0.0f, 255.0f));
         }
     };
-    for (int y = 0; y < h; ++y) pass(mask + static_cast<std::size_t>(y) * static_cast<std::size_t>(w), w, 1);
-    for (int y = 0; y < h; ++y) pass(mask + static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + (w - 1), w, -1);
-    for (int x = 0; x < w; ++x) pass(mask + x, h, w);
-    for (int x = 0; x < w; ++x) pass(mask + static_cast<std::size_t>(h - 1) * static_cast<std::size_t>(w) + x, h, -w);
+    for (int y = 0; y < h; ++y)
+        pass(mask + static_cast<std::size_t>(y) * static_cast<std::size_t>(w), w, 1);
+    for (int y = 0; y < h; ++y)
+        pass(mask + static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + (w - 1), w, -1);
+    for (int x = 0; x < w; ++x)
+        pass(mask + x, h, w);
+    for (int x = 0; x < w; ++x)
+        pass(mask + static_cast<std::size_t>(h - 1) * static_cast<std::size_t>(w) + x, h, -w);
 }
 
 void AM_View_Shadow::paintShadow(AM_Context& context) {
@@ -119,14 +131,15 @@ void AM_View_Shadow::paintShadow(AM_Context& context) {
     }
     if (!mask || px.empty()) return;
     auto maskAt = [this](int x, int y) -> uint8_t {
-        return mask[static_cast<std::size_t>(y) * static_cast<std::size_t>(maskWidth) + static_cast<std::size_t>(x)];
+        return mask[static_cast<std::size_t>(y) * static_cast<std::size_t>(maskWidth) +
+                    static_cast<std::size_t>(x)];
     };
 
     if (highLight > 0.0f) {
         buildReliefMask(context, angle / 360.0f);
         const int f = static_cast<int>(highLight) * 255;
         AM_Colour* colour = colours[kColourHighlight] ? colours[kColourHighlight]
-                                                     : (viewMan ? viewMan->findColour("white") : nullptr);
+                                                      : (viewMan ? viewMan->findColour("white") : nullptr);
         for (int y = 0; y < px.height; ++y)
             for (int x = 0; x < px.width; ++x) {
                 const int m = maskAt(x, y);
@@ -156,7 +169,8 @@ void AM_View_Shadow::paintShadow(AM_Context& context) {
                 const int t = 255 - o;
                 uint32_t out = static_cast<uint32_t>(((A * 255 + 127) >> 8) & 0xFF) << 24;
                 for (int shift = 0; shift < 24; shift += 8)
-                    out |= static_cast<uint32_t>(((static_cast<int>((pixel >> shift) & 0xFFu) * t + 127) >> 8) & 0xFF)
+                    out |= static_cast<uint32_t>(
+                               ((static_cast<int>((pixel >> shift) & 0xFFu) * t + 127) >> 8) & 0xFF)
                            << shift;
                 pixel = out;
             }
@@ -168,8 +182,8 @@ void AM_View_Shadow::paintShadow(AM_Context& context) {
         const int yo = static_cast<int>(-distance * std::cos(theta));
         for (int y = 0; y < px.height; ++y)
             for (int x = 0; x < px.width; ++x)
-                mask[static_cast<std::size_t>(y) * static_cast<std::size_t>(maskWidth) + static_cast<std::size_t>(x)] =
-                    static_cast<uint8_t>(px.at(x + xo, y + yo) >> 24);
+                mask[static_cast<std::size_t>(y) * static_cast<std::size_t>(maskWidth) +
+                     static_cast<std::size_t>(x)] = static_cast<uint8_t>(px.at(x + xo, y + yo) >> 24);
         AM_printMessage("painting Shadow %d %d", xo, yo);
         blurMask(1.0f - blur, alpha);
         for (int y = 0; y < px.height; ++y)
@@ -196,6 +210,7 @@ int AM_View_Shadow::listProperties(AM_ViewProperty* out, int capacity) {
         AM_ViewProperty::makeFloat("depth", &depth, 0.0f, 1.0f, 0.5f, 0.01f),
         AM_ViewProperty::makeFloat("softness", &softness, 0.0f, 1.0f, 0.5f, 0.01f)};
     const int n = std::min(capacity, kPropertyCount);
-    for (int i = 0; i < n && out; ++i) out[i] = all[i];
+    for (int i = 0; i < n && out; ++i)
+        out[i] = all[i];
     return out ? n : 0;
 }

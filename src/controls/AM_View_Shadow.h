@@ -22,7 +22,8 @@ public:
 
     // The parent's bounds while "ParentBounds" is on and there is a parent, else its own.
     virtual AM_Rect getAreaBounds() const;
-    void paintTree(AM_Context& context, const AM_Rect& dirty, bool drawSelf, bool drawMarks, bool withSiblings) override;
+    void paintTree(AM_Context& context, const AM_Rect& dirty, bool drawSelf, bool drawMarks,
+                   bool withSiblings) override;
     // The mask from the context's alpha, smeared along the direction (a fraction of a turn).
     virtual void buildReliefMask(AM_Context& context, float direction);
     // Four one-pole passes (rows both ways, then columns both ways), each output times gain.

@@ -34,21 +34,30 @@ struct CreateItem {
     uint32_t kind;
 };
 // In menu order; the kind is the command's high part.
-constexpr CreateItem kCreateItems[] = {{"Circ Shape", 1}, {"Ticks", 7},          {"Rot Triangle", 2},
-                                       {"Star Shape", 6}, {"Rounded Rect", 3},   {"Cell Shape", 4},
+constexpr CreateItem kCreateItems[] = {{"Circ Shape", 1},     {"Ticks", 7},        {"Rot Triangle", 2},
+                                       {"Star Shape", 6},     {"Rounded Rect", 3}, {"Cell Shape", 4},
                                        {"Captioned Rect", 5}, {"Hexrect", 8}};
 
 AM_Shape* makeShapeOfKind(uint32_t kind, AM_IViewMan* viewMan, int32_t theme) {
     switch (kind) {
-    case 1: return new AM_ShapeCirc(viewMan, theme);
-    case 2: return new AM_ShapeRotateTri(viewMan, theme);
-    case 3: return new AM_RoundRect(viewMan, theme);
-    case 4: return new AM_CellShape(viewMan, theme);
-    case 5: return new AM_CaptionRect(viewMan, theme);
-    case 6: return new AM_ShapeStar(viewMan, theme);
-    case 7: return new AM_ShapeTickRing(viewMan, theme);
-    case 8: return new AM_ShapeHexaRect(viewMan, theme);
-    default: return nullptr;
+    case 1:
+        return new AM_ShapeCirc(viewMan, theme);
+    case 2:
+        return new AM_ShapeRotateTri(viewMan, theme);
+    case 3:
+        return new AM_RoundRect(viewMan, theme);
+    case 4:
+        return new AM_CellShape(viewMan, theme);
+    case 5:
+        return new AM_CaptionRect(viewMan, theme);
+    case 6:
+        return new AM_ShapeStar(viewMan, theme);
+    case 7:
+        return new AM_ShapeTickRing(viewMan, theme);
+    case 8:
+        return new AM_ShapeHexaRect(viewMan, theme);
+    default:
+        return nullptr;
     }
 }
 
@@ -58,8 +67,10 @@ void announceChange(AM_Shape* shape) {
 
 } // namespace
 
-AM_View_ShapeView::AM_View_ShapeView(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
-    setupColoursAndGraphics(0, 0, nullptr, 3, kShapeViewListeners, 1, kShapeViewSlots, 1, kShapeViewSlots, false);
+AM_View_ShapeView::AM_View_ShapeView(AM_IViewMan* manager, const AM_Rect& rect)
+    : AM_ViewControl(manager, rect) {
+    setupColoursAndGraphics(0, 0, nullptr, 3, kShapeViewListeners, 1, kShapeViewSlots, 1, kShapeViewSlots,
+                            false);
     char own[kNameSize];
     std::snprintf(own, sizeof own, "%s %d", "ShapeView", static_cast<int>(instanceNumber));
     setName(own);
@@ -69,7 +80,9 @@ AM_View_ShapeView::AM_View_ShapeView(AM_IViewMan* manager, const AM_Rect& rect) 
 
 AM_View_ShapeView::~AM_View_ShapeView() = default;
 
-AM_GuiObject* AM_View_ShapeView::create(AM_IViewMan* manager) { return new AM_View_ShapeView(manager); }
+AM_GuiObject* AM_View_ShapeView::create(AM_IViewMan* manager) {
+    return new AM_View_ShapeView(manager);
+}
 
 void AM_View_ShapeView::layoutParts() {
     const float x = bounds.x, y = bounds.y, w = bounds.width, h = bounds.height;
@@ -93,7 +106,8 @@ void AM_View_ShapeView::boundsChanged() {
 
 void AM_View_ShapeView::showTitle(const char* text) {
     AM_ViewControl* first = getFirstChildControl();
-    if (first && first->getTypeName() && std::strcmp(first->getTypeName(), "Label") == 0) first->setText(text);
+    if (first && first->getTypeName() && std::strcmp(first->getTypeName(), "Label") == 0)
+        first->setText(text);
 }
 
 void AM_View_ShapeView::selectShape(AM_Shape* shape) {
@@ -148,7 +162,8 @@ void AM_View_ShapeView::paint(AM_Context& context) {
     if (shape) {
         context.setFontSize(8.0f);
         context.setColourHex(0xffffffc0u);
-        for (int i = 0; i < paramCount; ++i) context.drawText(shape->getParamName(i), stripCell(i), 1, true);
+        for (int i = 0; i < paramCount; ++i)
+            context.drawText(shape->getParamName(i), stripCell(i), 1, true);
     } else {
         context.setFontSize(24.0f);
         context.setColourHex(0xffffff40u);
@@ -191,7 +206,8 @@ void AM_View_ShapeView::openEditMenu(float x, float y) {
     if (!viewMan) return;
     const int32_t menu = viewMan->createMainMenu(this, x, y, 0);
     const int32_t create = viewMan->addSubMenu(menu, "create new");
-    for (const CreateItem& item : kCreateItems) viewMan->addMenuItem(create, item.kind << 16 | kCmdCreate, item.title, nullptr, 0);
+    for (const CreateItem& item : kCreateItems)
+        viewMan->addMenuItem(create, item.kind << 16 | kCmdCreate, item.title, nullptr, 0);
     shapeMenu = viewMan->addSubMenu(menu, "select shape");
     sendToHost(AM_Graphic::kKindGraphic, kMsgReplyAsked, kMsgShapeQueryAnswer, &shapeMenu);
     colourMenu = -1;
@@ -214,7 +230,8 @@ void AM_View_ShapeView::openEditMenu(float x, float y) {
     viewMan->showPopupMenu();
 }
 
-bool AM_View_ShapeView::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) {
+bool AM_View_ShapeView::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                                          void* pointer) {
     if (!chosen) return true;
     const uint32_t code = item & 0xffffu, high = item >> 16;
     if (code == kCmdCreate) {
@@ -291,7 +308,8 @@ void AM_View_ShapeView::listenerValueChanged(int n, const void* value) {
         break;
     case 2:
         heightFactor = v;
-        if (selected) selected->setHeight(std::round(previews[1].height * 0.8f * v + previews[1].height * 0.2f));
+        if (selected)
+            selected->setHeight(std::round(previews[1].height * 0.8f * v + previews[1].height * 0.2f));
         break;
     default:
         return;
@@ -312,7 +330,8 @@ void AM_View_ShapeView::receiveMessage(AM_Object* sender, int32_t kind, int32_t 
             const int32_t first = *menu;
             const int count = std::min(selected->getColourCount(), AM_Shape::kColourSlots);
             for (int i = 0; i < count && first >= 0; ++i)
-                viewMan->addMenuItem(first + i, static_cast<uint32_t>(i) << 16 | kCmdColour, colour->getName(), colour, 0);
+                viewMan->addMenuItem(first + i, static_cast<uint32_t>(i) << 16 | kCmdColour,
+                                     colour->getName(), colour, 0);
         }
         break;
     case kMsgShapeQueryAnswer:
@@ -322,7 +341,8 @@ void AM_View_ShapeView::receiveMessage(AM_Object* sender, int32_t kind, int32_t 
                 viewMan->addMenuItem(*menu, kCmdSelect, graphic->getName(), graphic, 0);
         break;
     case kMsgColourChosen:
-        if (AM_Shape* shape = selected; shape && index >= 0 && index < std::min(shape->getColourCount(), AM_Shape::kColourSlots)) {
+        if (AM_Shape* shape = selected;
+            shape && index >= 0 && index < std::min(shape->getColourCount(), AM_Shape::kColourSlots)) {
             shape->setColour(index, AM_messagePayload<AM_Colour>(kind, data));
             announceChange(shape);
         }

@@ -36,7 +36,8 @@ public:
     void paint(AM_Context& context) override;
     bool mouseDown(float x, float y, uint32_t modifiers) override;
     void mouseDrag(float x, float y, uint32_t modifiers) override;
-    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                           void* pointer) override;
     void receiveMessage(AM_Object* sender, int32_t kind, int32_t index, void* data) override;
     void listenerValueChanged(int n, const void* value) override;
     void setColourAndRefreshRiders(AM_Colour* colour, int slot) override;

@@ -1,12 +1,12 @@
 #include "controls/AM_View_Slider.h"
 
-#include "gui/AM_EditMenu.h"
 #include "controls/AM_ControlOptionTables.h"
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Graphic.h"
+#include "gui/AM_EditMenu.h"
 #include "gui/AM_ViewPreferenceItem.h"
-#include "guibase/AM_ViewProperty.h"
 #include "gui/AM_View_Interface.h"
+#include "guibase/AM_ViewProperty.h"
 #include "params/AM_ValueToStringObject.h"
 #include "params/ParameterInfo.h"
 
@@ -17,7 +17,8 @@
 
 namespace {
 
-const int32_t kSliderValueTypes[] = {static_cast<int32_t>(AM_ParamKind::kFloat), static_cast<int32_t>(AM_ParamKind::kMeta),
+const int32_t kSliderValueTypes[] = {static_cast<int32_t>(AM_ParamKind::kFloat),
+                                     static_cast<int32_t>(AM_ParamKind::kMeta),
                                      static_cast<int32_t>(AM_ParamKind::kInteger)};
 const int32_t kSliderFeedbackTypes[] = {static_cast<int32_t>(AM_ParamKind::kMeter)};
 const int32_t kSliderSnapTypes[] = {static_cast<int32_t>(AM_ParamKind::kComplex),
@@ -37,18 +38,23 @@ float sliderReadFloat(const void* value) {
 }
 
 // Halves away from zero, as the pane layer wants it.
-int sliderLayerRound(float x) { return static_cast<int>(std::lround(x)); }
+int sliderLayerRound(float x) {
+    return static_cast<int>(std::lround(x));
+}
 
 } // namespace
 
 AM_View_Slider::AM_View_Slider(AM_IViewMan* manager, const AM_Rect& rect) : AM_View_ModClient(manager, rect) {
-    setupColoursAndGraphics(0, 3, kSliderPorts, 0, nullptr, 3, kSliderColourNames, 3, kSliderGraphicNames, false);
+    setupColoursAndGraphics(0, 3, kSliderPorts, 0, nullptr, 3, kSliderColourNames, 3, kSliderGraphicNames,
+                            false);
     setFactory(&create);
     setWheelGesturesFlag(true);
     setInstanceName(kTypeName);
 }
 
-AM_GuiObject* AM_View_Slider::create(AM_IViewMan* manager) { return new AM_View_Slider(manager); }
+AM_GuiObject* AM_View_Slider::create(AM_IViewMan* manager) {
+    return new AM_View_Slider(manager);
+}
 
 void AM_View_Slider::setInsets(float left, float top, float right, float bottom) {
     leftInset = left, topInset = top, rightInset = right, bottomInset = bottom;
@@ -183,7 +189,8 @@ void AM_View_Slider::setPortValueFromNormalized(int n, const void* v) {
         v = &x;
         float span = maximum - minimum;
         if (span == 0.0f) span = 1.0f;
-        layerSelection.setLayer(sliderLayerRound((x - minimum) / span * static_cast<float>(layerSelection.getHighestLayer())));
+        layerSelection.setLayer(
+            sliderLayerRound((x - minimum) / span * static_cast<float>(layerSelection.getHighestLayer())));
         layerSelection.applyLayer();
     }
     AM_View_ModClient::setPortValueFromNormalized(n, v);
@@ -194,7 +201,9 @@ void AM_View_Slider::set(float v) {
     if (std::isfinite(v)) setPortValueFromNormalized(0, &v);
 }
 
-void AM_View_Slider::setDefault() { set(convertNormalizedValue(0, 1, defaultValue)); }
+void AM_View_Slider::setDefault() {
+    set(convertNormalizedValue(0, 1, defaultValue));
+}
 
 void AM_View_Slider::takeFeedbackValue() {
     if (feedbackIsValue && feedbackBound()) set(feedbackValue);
@@ -209,8 +218,10 @@ void AM_View_Slider::valueText(char* out, std::size_t size) {
         return;
     }
     const int32_t entry = info ? static_cast<int32_t>(std::lround(value - info->minValue)) : -1;
-    if (const char* text = valueNames.at(entry)) std::snprintf(out, size, "%s", text);
-    else std::snprintf(out, size, "%d", static_cast<int>(value));
+    if (const char* text = valueNames.at(entry))
+        std::snprintf(out, size, "%s", text);
+    else
+        std::snprintf(out, size, "%d", static_cast<int>(value));
 }
 
 void AM_View_Slider::showReadout() {
@@ -234,7 +245,8 @@ void AM_View_Slider::receiveMessage(AM_Object* sender, int32_t kind, int32_t ind
         return;
     }
     if (kind == kMsgGone)
-        if (auto* gone = dynamic_cast<AM_ViewControl*>(sender); gone && layerSelection.forget(gone)) invalidate();
+        if (auto* gone = dynamic_cast<AM_ViewControl*>(sender); gone && layerSelection.forget(gone))
+            invalidate();
     AM_View_ModClient::receiveMessage(sender, kind, index, data);
 }
 
@@ -276,13 +288,16 @@ void AM_View_Slider::buildEditMenu(float x, float y, bool open) {
     if (open) AM_openEditMenu(*this, x, y);
     AM_View_ModClient::buildEditMenu(x, y, false);
     viewMan->addMenuItem(0, 0, "-", nullptr, kSliderSeparator);
-    viewMan->addMenuItem(0, (1u << 16) | kSliderToggle, "vertical", nullptr, vertical ? kSliderChecked : kSliderCheck);
-    viewMan->addMenuItem(0, (2u << 16) | kSliderToggle, "upsideDown", nullptr, upsideDown ? kSliderChecked : kSliderCheck);
+    viewMan->addMenuItem(0, (1u << 16) | kSliderToggle, "vertical", nullptr,
+                         vertical ? kSliderChecked : kSliderCheck);
+    viewMan->addMenuItem(0, (2u << 16) | kSliderToggle, "upsideDown", nullptr,
+                         upsideDown ? kSliderChecked : kSliderCheck);
     viewMan->addMenuItem(0, 0, "-", nullptr, kSliderSeparator);
     const int32_t formats = viewMan->addSubMenu(0, "Value To String");
     if (!ports[0].formatter) {
         ports[0].formatter = viewMan->findValueToStringObject("generic");
-        if (!ports[0].formatter) AM_printMessage("WARNING: NO SUCH VALUE TO STRING OBJECT KNOWN: %s", "generic");
+        if (!ports[0].formatter)
+            AM_printMessage("WARNING: NO SUCH VALUE TO STRING OBJECT KNOWN: %s", "generic");
     }
     if (AM_ValueToStringObject* first = viewMan->findValueToStringObject("generic")) {
         auto addFormatter = [&](AM_ValueToStringObject* f) {
@@ -307,27 +322,34 @@ void AM_View_Slider::attachPane(AM_ViewControl* pane, int place) {
     invalidate();
 }
 
-bool AM_View_Slider::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) {
+bool AM_View_Slider::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                                       void* pointer) {
     if (!chosen) return true;
     const uint32_t command = item & 0xffffu, high = item >> 16;
     if (mode == kEditMenuContext) {
         if (command == kSliderToggle && (high == 1 || high == 2)) {
-            if (high == 1) vertical = !vertical;
-            else upsideDown = !upsideDown;
+            if (high == 1)
+                vertical = !vertical;
+            else
+                upsideDown = !upsideDown;
             invalidate();
             return true;
         }
         if (command == kSliderObjectItem && high == 0 && pointer) {
-            if (isFormatter(pointer)) ports[0].formatter = static_cast<AM_ValueToStringObject*>(pointer);
-            else attachPane(static_cast<AM_ViewControl*>(pointer), -1);
+            if (isFormatter(pointer))
+                ports[0].formatter = static_cast<AM_ValueToStringObject*>(pointer);
+            else
+                attachPane(static_cast<AM_ViewControl*>(pointer), -1);
             invalidate();
             return true;
         }
         return AM_View_ModClient::handleEditCommand(x, y, mode, chosen, item, pointer);
     }
     if (mode == 0 && command == kSliderToggle) {
-        if (high == 200 && bound() && viewMan) viewMan->startMidiLearn(static_cast<int32_t>(ports[0].parameter->ParamID));
-        else if (high == 201 && bound() && viewMan) viewMan->unlearnMidi(static_cast<int32_t>(ports[0].parameter->ParamID));
+        if (high == 200 && bound() && viewMan)
+            viewMan->startMidiLearn(static_cast<int32_t>(ports[0].parameter->ParamID));
+        else if (high == 201 && bound() && viewMan)
+            viewMan->unlearnMidi(static_cast<int32_t>(ports[0].parameter->ParamID));
         else if (high >= 2 && static_cast<int>(high) - 2 < snapList.size())
             set(minimum + (maximum - minimum) * snapList[static_cast<int>(high) - 2].position);
     }
@@ -350,26 +372,33 @@ void AM_View_Slider::writeControlLine(std::FILE* file) {
     AM_View_ModClient::writeControlLine(file);
     std::fprintf(file, "\nPROPERTY control='%s' name='direction' id='0' value='%s'", name,
                  vertical ? "vertical" : "horizontal");
-    if (upsideDown) std::fprintf(file, "\nPROPERTY control='%s' name='order' id='0' value='upsideDown'", name);
+    if (upsideDown)
+        std::fprintf(file, "\nPROPERTY control='%s' name='order' id='0' value='upsideDown'", name);
 }
 
 void AM_View_Slider::writeProperties(std::FILE* file) {
     AM_View_ModClient::writeProperties(file);
     for (int i = 0; i < LayerSelectionExtension::kMaxPanes; ++i)
         if (AM_ViewControl* pane = layerSelection.getPane(i))
-            std::fprintf(file, "\nPROPERTY control='%s' name='clientpane' id='%d' value='%s'", name, i, pane->getName());
+            std::fprintf(file, "\nPROPERTY control='%s' name='clientpane' id='%d' value='%s'", name, i,
+                         pane->getName());
 }
 
 void AM_View_Slider::readProperty(const char* propertyName, int32_t id, const char* text) {
     const std::string_view key = propertyName ? propertyName : "";
     const std::string_view v = text ? text : "";
-    if (key == "direction") vertical = v == "vertical";
-    else if (key == "order") upsideDown = v == "upsideDown";
+    if (key == "direction")
+        vertical = v == "vertical";
+    else if (key == "order")
+        upsideDown = v == "upsideDown";
     else if (key == "clientpane" && id >= 0 && id < LayerSelectionExtension::kMaxPanes) {
         AM_Tree* top = viewMan ? viewMan->getRootControl() : nullptr;
         auto* pane = top ? dynamic_cast<AM_ViewControl*>(findDescendantByName(top, text)) : nullptr;
-        if (!pane) AM_printMessage("WOOOPS... %s wants clientpane %s, but it doesn't exist...\n", name, text ? text : "");
-        else if (!layerSelection.contains(pane)) attachPane(pane, id);
+        if (!pane)
+            AM_printMessage("WOOOPS... %s wants clientpane %s, but it doesn't exist...\n", name,
+                            text ? text : "");
+        else if (!layerSelection.contains(pane))
+            attachPane(pane, id);
     }
     AM_View_ModClient::readProperty(propertyName, id, text);
 }

@@ -11,9 +11,9 @@
 #pragma once
 
 #include "controls/AM_SliderSnapList.h"
+#include "controls/AM_View_ModClient.h"
 #include "gui/AM_ValueNameTable.h"
 #include "gui/LayerSelectionExtension.h"
-#include "controls/AM_View_ModClient.h"
 
 #include <cstdio>
 
@@ -65,7 +65,8 @@ public:
 
     // ---- messages, menus, preferences ----
     void receiveMessage(AM_Object* sender, int32_t kind, int32_t index, void* data) override;
-    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                           void* pointer) override;
     void buildEditMenu(float x, float y, bool open) override;
     void listPreferences(std::vector<const AM_ViewPreferenceItem*>& list) override;
     void registerPreferences(bool withSiblings, std::vector<const AM_ViewPreferenceItem*>& list) override;
@@ -74,7 +75,8 @@ public:
 
     // ---- drawing ----
     void paint(AM_Context& context) override;
-    void drawModulation(AM_Context& context, float depth, int flags, AM_Colour* colour, AM_Colour* highlight) override;
+    void drawModulation(AM_Context& context, float depth, int flags, AM_Colour* colour,
+                        AM_Colour* highlight) override;
     void paintModulationBeam(AM_Context& context, float depth, AM_Colour* outer, AM_Colour* inner);
 
     // ---- cloning and script ----
@@ -93,7 +95,9 @@ public:
     float getMaximum() const { return maximum; }
     // The range of a slider that another tool drives (the graphic adjustment view); a bound
     // parameter sets it again when the port is connected.
-    void setRange(float low, float high, float defaultTo) { minimum = low, maximum = high, defaultValue = defaultTo; }
+    void setRange(float low, float high, float defaultTo) {
+        minimum = low, maximum = high, defaultValue = defaultTo;
+    }
     bool isVertical() const { return vertical; }
     void setVertical(bool on) { vertical = on; }
     bool isUpsideDown() const { return upsideDown; }

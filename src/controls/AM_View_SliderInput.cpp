@@ -12,7 +12,9 @@
 
 namespace {
 
-float sliderRound(float x) { return std::floor(x + 0.5f); }
+float sliderRound(float x) {
+    return std::floor(x + 0.5f);
+}
 
 } // namespace
 
@@ -30,7 +32,8 @@ void AM_View_Slider::loadSnapList() {
         return;
     }
     const float capacity = std::max(info->maxValue, 0.0f);
-    snapList.load(vi->getParameterValue(static_cast<int32_t>(info->ParamID)), static_cast<std::size_t>(capacity));
+    snapList.load(vi->getParameterValue(static_cast<int32_t>(info->ParamID)),
+                  static_cast<std::size_t>(capacity));
 }
 
 float AM_View_Slider::snapValue(float x) const {
@@ -127,7 +130,8 @@ void AM_View_Slider::mouseDrag(float x, float y, uint32_t modifiers) {
     const float half = std::floor(handleLength / 2.0f);
     const float travel = (vertical ? bounds.height : bounds.width) - 2.0f - handleLength;
     if (travel == 0.0f) return;
-    float u = vertical ? 1.0f - (y - (bounds.y + 1.0f + half)) / travel : (x - (bounds.x + 1.0f + half)) / travel;
+    float u =
+        vertical ? 1.0f - (y - (bounds.y + 1.0f + half)) / travel : (x - (bounds.x + 1.0f + half)) / travel;
     if (stepped && range != 0.0f) u = sliderRound(u * range) / range;
     float v = upsideDown ? maximum - range * u : minimum + range * u;
     if (!stepped) v = snapValue(v);
@@ -172,10 +176,12 @@ void AM_View_Slider::mouseWheel(float x, float y, uint32_t modifiers, float step
     if (wheelModDepth(x, y, step, modifiers)) return;
     if (wantRTZ || mouseGestureOpen) return;
     if (bound() && viewMan && !wheelUndoOpen) {
-        viewMan->addPendingUndo(new AM_ViewControl_ParameterUndo(viewMan, "Change Parameter", ports[0].parameter, this));
+        viewMan->addPendingUndo(
+            new AM_ViewControl_ParameterUndo(viewMan, "Change Parameter", ports[0].parameter, this));
         wheelUndoOpen = true;
     }
-    const float increment = (modifiers & kShift) || (maximum - minimum <= 1.0f && valueNames.empty()) ? 0.01f : 1.0f;
+    const float increment =
+        (modifiers & kShift) || (maximum - minimum <= 1.0f && valueNames.empty()) ? 0.01f : 1.0f;
     bool up = step >= 0.0f;
     if (upsideDown) up = !up;
     const float v = std::clamp(up ? value + increment : value - increment, minimum, maximum);

@@ -29,29 +29,35 @@ void AM_View_Slider::paint(AM_Context& context) {
             span = feedback->maxValue - feedback->minValue;
         }
         context.setColour(bar);
-        context.fillRect(AM_zeroBasedBar({bounds.x + 1.0f, bounds.y + 1.0f, bounds.width - 2.0f, bounds.height - 2.0f}, f,
-                                         m, span, vertical));
+        context.fillRect(
+            AM_zeroBasedBar({bounds.x + 1.0f, bounds.y + 1.0f, bounds.width - 2.0f, bounds.height - 2.0f}, f,
+                            m, span, vertical));
     }
-    if (viewMan && viewMan->isEditMode() && (leftInset != 0.0f || topInset != 0.0f || rightInset != 0.0f || bottomInset != 0.0f)) {
+    if (viewMan && viewMan->isEditMode() &&
+        (leftInset != 0.0f || topInset != 0.0f || rightInset != 0.0f || bottomInset != 0.0f)) {
         const AM_Rect travel = travelRect();
         context.setColourHex(0xff880044u);
-        context.strokeRect({travel.x + 0.5f, travel.y + 0.5f, travel.width - 1.0f, travel.height - 1.0f}, 1.0f);
+        context.strokeRect({travel.x + 0.5f, travel.y + 0.5f, travel.width - 1.0f, travel.height - 1.0f},
+                           1.0f);
     }
     paintMatrixSpot(context);
 }
 
-void AM_View_Slider::drawModulation(AM_Context& context, float depth, int flags, AM_Colour* colour, AM_Colour* highlight) {
+void AM_View_Slider::drawModulation(AM_Context& context, float depth, int flags, AM_Colour* colour,
+                                    AM_Colour* highlight) {
     (void)flags;
     paintModulationBeam(context, depth, colour, highlight);
 }
 
-void AM_View_Slider::paintModulationBeam(AM_Context& context, float depth, AM_Colour* outer, AM_Colour* inner) {
+void AM_View_Slider::paintModulationBeam(AM_Context& context, float depth, AM_Colour* outer,
+                                         AM_Colour* inner) {
     if (depth == 0.0f) return;
     layoutHandle();
     const AM_Point start{handleRect.x + handleRect.width * 0.5f, handleRect.y + handleRect.height * 0.5f};
     const float length = (bounds.height - handleRect.height - topInset - bottomInset) * depth * 0.01f;
     const float low = bounds.y + handleRect.height * 0.5f;
-    const AM_Point line[2] = {start, {start.x, std::max(std::min(start.y - length, low + bounds.height - handleRect.height), low)}};
+    const AM_Point line[2] = {
+        start, {start.x, std::max(std::min(start.y - length, low + bounds.height - handleRect.height), low)}};
     if (outer) context.setColour(outer);
     context.strokePolyline(line, 2, 3.0f, false);
     if (inner) context.setColour(inner);

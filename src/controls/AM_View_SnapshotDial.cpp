@@ -1,11 +1,11 @@
 #include "controls/AM_View_SnapshotDial.h"
 
-#include "gui/AM_EditMenu.h"
 #include "controls/AM_ControlFrame.h"
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
+#include "gui/AM_EditMenu.h"
 #include "gui/AM_ViewControlUndo.h"
 #include "gui/AM_ViewModuleRecord.h"
 #include "gui/AM_View_Interface.h"
@@ -22,20 +22,25 @@ namespace {
 
 const int32_t kSnapFloatTypes[] = {static_cast<int32_t>(AM_ParamKind::kFloat)};
 const int32_t kSnapMeterTypes[] = {static_cast<int32_t>(AM_ParamKind::kMeter)};
-const AM_ViewPortDescriptor kSnapPorts[2] = {{0, "SnapshotDial Value", 1, kSnapFloatTypes}, {1, "Snapshot Meter", 1, kSnapMeterTypes}};
+const AM_ViewPortDescriptor kSnapPorts[2] = {{0, "SnapshotDial Value", 1, kSnapFloatTypes},
+                                             {1, "Snapshot Meter", 1, kSnapMeterTypes}};
 constexpr char kSnapColourNames[3][32] = {"Background", "Border", "Value"};
-constexpr char kSnapGraphicNames[7][32] = {"SnapshotDialBackground", "SnapshotDialValue", "SelectCirc", "DialCirc",
-                                           "DialHighlite", "DialDownlite", "DialMeter"};
+constexpr char kSnapGraphicNames[7][32] = {
+    "SnapshotDialBackground", "SnapshotDialValue", "SelectCirc", "DialCirc",
+    "DialHighlite",           "DialDownlite",      "DialMeter"};
 constexpr uint32_t kSnapCommand = 5;
 constexpr uint32_t kSnapAutoSelect = 1, kSnapCopy = 30, kSnapPaste = 31, kSnapLeft = 20, kSnapRight = 21;
 constexpr uint32_t kSnapAdd = 1, kSnapRemove = 2, kSnapAliasFirst = 3;
 constexpr size_t kSnapNamePart = 15;
 
-int32_t snapRound(float x) { return static_cast<int32_t>(std::floor(x + 0.5f)); }
+int32_t snapRound(float x) {
+    return static_cast<int32_t>(std::floor(x + 0.5f));
+}
 
 } // namespace
 
-AM_View_SnapshotDial::AM_View_SnapshotDial(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
+AM_View_SnapshotDial::AM_View_SnapshotDial(AM_IViewMan* manager, const AM_Rect& rect)
+    : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, 2, kSnapPorts, 0, nullptr, 3, kSnapColourNames, 7, kSnapGraphicNames, true);
     setFactory(&create);
     std::fill(std::begin(snapshotParam), std::end(snapshotParam), -1);
@@ -43,7 +48,9 @@ AM_View_SnapshotDial::AM_View_SnapshotDial(AM_IViewMan* manager, const AM_Rect& 
     setInstanceName(kTypeName);
 }
 
-AM_GuiObject* AM_View_SnapshotDial::create(AM_IViewMan* manager) { return new AM_View_SnapshotDial(manager); }
+AM_GuiObject* AM_View_SnapshotDial::create(AM_IViewMan* manager) {
+    return new AM_View_SnapshotDial(manager);
+}
 
 void AM_View_SnapshotDial::connectParameterPort(int port, const ParameterInfo* info) {
     if (port == 0 && info) stepCount = info->maxValue;
@@ -115,8 +122,10 @@ void AM_View_SnapshotDial::select(int32_t step) {
 
 void AM_View_SnapshotDial::turn(float f) {
     const float n = steps();
-    while (f > kTurn) f -= kTurn;
-    while (f < 0.0f) f += kTurn;
+    while (f > kTurn)
+        f -= kTurn;
+    while (f < 0.0f)
+        f += kTurn;
     float v = f / kTurn * n;
     if (autoSelect) select(snapRound(v) % std::max(snapRound(n), 1));
     setPortValueFromNormalized(0, &v);
@@ -146,7 +155,8 @@ bool AM_View_SnapshotDial::mouseDown(float x, float y, uint32_t modifiers) {
     if (right) {
         if (!viewMan) return false;
         viewMan->createMainMenu(this, x, y, 0);
-        viewMan->addMenuItem(0, (kSnapAutoSelect << 16) | kSnapCommand, "AutoSelect", nullptr, autoSelect ? 0x60000u : 0x20000u);
+        viewMan->addMenuItem(0, (kSnapAutoSelect << 16) | kSnapCommand, "AutoSelect", nullptr,
+                             autoSelect ? 0x60000u : 0x20000u);
         addMidiLearnMenu(0);
         buildAssignMenu(0);
         return viewMan->showPopupMenu();
@@ -167,7 +177,8 @@ void AM_View_SnapshotDial::mouseDrag(float x, float y, uint32_t modifiers) {
 void AM_View_SnapshotDial::mouseWheel(float x, float y, uint32_t modifiers, float step) {
     (void)x, (void)y;
     if (ports[0].parameter && viewMan && !wheelUndoOpen) {
-        viewMan->addPendingUndo(new AM_ViewControl_ParameterUndo(viewMan, "Change Parameter", ports[0].parameter, this));
+        viewMan->addPendingUndo(
+            new AM_ViewControl_ParameterUndo(viewMan, "Change Parameter", ports[0].parameter, this));
         wheelUndoOpen = true;
     }
     const float n = steps();
@@ -182,7 +193,8 @@ void AM_View_SnapshotDial::endParameterGesture() {
 void AM_View_SnapshotDial::onDoubleClick(float x, float y, uint32_t modifiers) {
     (void)modifiers;
     // Through the port: the record follows whatever parameter port 0 holds when it is captured.
-    if (ports[0].parameter && viewMan) viewMan->addPendingUndo(new AM_ViewControl_ParameterUndoPort(viewMan, 0, this));
+    if (ports[0].parameter && viewMan)
+        viewMan->addPendingUndo(new AM_ViewControl_ParameterUndoPort(viewMan, 0, this));
     if (!onRing(x, y)) return;
     float v = static_cast<float>(stepAt(x, y));
     setPortValueFromNormalized(0, &v);
@@ -236,31 +248,43 @@ void AM_View_SnapshotDial::interpolate(int32_t from, int32_t to) {
     };
     for (int32_t s = from + 1; s < to; ++s) {
         const float f = static_cast<float>(s - from) / static_cast<float>(to - from);
-        AM_printMessage("interpolating for step %d with factor %f", static_cast<int>(s % count), static_cast<double>(f));
+        AM_printMessage("interpolating for step %d with factor %f", static_cast<int>(s % count),
+                        static_cast<double>(f));
         for (int i = 0; i < paramCount; ++i) {
-            const int32_t p = stepParameter(i, s % count), a = stepParameter(i, from % count), b = stepParameter(i, to % count);
+            const int32_t p = stepParameter(i, s % count), a = stepParameter(i, from % count),
+                          b = stepParameter(i, to % count);
             if (p == 0 || !numeric(p) || a == 0 || b == 0) continue;
-            if (viewMan) viewMan->addPendingUndo(new AM_ViewControl_ParameterUndo(viewMan, "Change Parameter", vi->getParameterInfo(p, false), this));
+            if (viewMan)
+                viewMan->addPendingUndo(new AM_ViewControl_ParameterUndo(
+                    viewMan, "Change Parameter", vi->getParameterInfo(p, false), this));
             float v = current(a) + (current(b) - current(a)) * f;
             vi->view_setParameter(p, &v);
         }
     }
 }
 
-bool AM_View_SnapshotDial::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) {
+bool AM_View_SnapshotDial::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                                             void* pointer) {
     const uint32_t high = item >> 16;
-    if (!chosen || (item & 0xFFFFu) != kSnapCommand) return AM_ViewControl::handleEditCommand(x, y, mode, chosen, item, pointer);
+    if (!chosen || (item & 0xFFFFu) != kSnapCommand)
+        return AM_ViewControl::handleEditCommand(x, y, mode, chosen, item, pointer);
     AM_View_Interface* vi = getViewInterface();
     if (mode == kEditMenuContext) {
         const auto* info = static_cast<const ParameterInfo*>(pointer);
-        if (high == kSnapAdd && info) addSnapshotParameter(static_cast<int32_t>(info->ParamID));
-        else if (high == kSnapRemove && info) removeSnapshotParameter(static_cast<int32_t>(info->ParamID));
-        else if (high >= kSnapAliasFirst && info) setAlias(static_cast<int>(high - kSnapAliasFirst), static_cast<int32_t>(info->ParamID));
-        else return AM_ViewControl::handleEditCommand(x, y, mode, chosen, item, pointer);
+        if (high == kSnapAdd && info)
+            addSnapshotParameter(static_cast<int32_t>(info->ParamID));
+        else if (high == kSnapRemove && info)
+            removeSnapshotParameter(static_cast<int32_t>(info->ParamID));
+        else if (high >= kSnapAliasFirst && info)
+            setAlias(static_cast<int>(high - kSnapAliasFirst), static_cast<int32_t>(info->ParamID));
+        else
+            return AM_ViewControl::handleEditCommand(x, y, mode, chosen, item, pointer);
         return true;
     }
     switch (high) {
-    case kSnapAutoSelect: autoSelect = autoSelect ? 0 : 1; return true;
+    case kSnapAutoSelect:
+        autoSelect = autoSelect ? 0 : 1;
+        return true;
     case kSnapCopy:
         AM_printMessage("copy Snapshotdial");
         for (int i = 0; i < paramCount && snapshotParam[i] >= 0 && vi; ++i) {
@@ -278,7 +302,9 @@ bool AM_View_SnapshotDial::handleEditCommand(float x, float y, int32_t mode, boo
         for (int i = 0; i < paramCount && snapshotParam[i] >= 0 && vi; ++i) {
             const int32_t p = stepParameter(i, clickedStep);
             if (p == 0 || !numeric(p)) continue;
-            if (viewMan) viewMan->addPendingUndo(new AM_ViewControl_ParameterUndo(viewMan, "Change Parameter", vi->getParameterInfo(p, false), this));
+            if (viewMan)
+                viewMan->addPendingUndo(new AM_ViewControl_ParameterUndo(
+                    viewMan, "Change Parameter", vi->getParameterInfo(p, false), this));
             AM_printMessage("setting %d to %f", static_cast<int>(p), static_cast<double>(scrapbook[i]));
             float v = scrapbook[i];
             vi->view_setParameter(p, &v);
@@ -289,13 +315,15 @@ bool AM_View_SnapshotDial::handleEditCommand(float x, float y, int32_t mode, boo
     case kSnapRight: {
         const bool left = high == kSnapLeft;
         const int32_t from = left ? selectedStep : otherStep, to = left ? otherStep : selectedStep;
-        AM_printMessage(left ? "interpolate Snapshotdial counter clockwise %d - %d" : "interpolate Snapshotdial clockwise %d - %d",
+        AM_printMessage(left ? "interpolate Snapshotdial counter clockwise %d - %d"
+                             : "interpolate Snapshotdial clockwise %d - %d",
                         static_cast<int>(from), static_cast<int>(to));
         interpolate(from, to);
         if (viewMan) viewMan->addUndo();
         return true;
     }
-    default: return AM_ViewControl::handleEditCommand(x, y, mode, chosen, item, pointer);
+    default:
+        return AM_ViewControl::handleEditCommand(x, y, mode, chosen, item, pointer);
     }
 }
 
@@ -317,20 +345,23 @@ void AM_View_SnapshotDial::buildEditMenu(float x, float y, bool open) {
                 const AM_ViewModuleRecord* record = vi->getModuleRecord(module);
                 sub = viewMan->addSubMenu(add, record ? record->longName : "?");
             }
-            viewMan->addMenuItem(sub, (kSnapAdd << 16) | kSnapCommand, info->longName, const_cast<ParameterInfo*>(info), 0);
+            viewMan->addMenuItem(sub, (kSnapAdd << 16) | kSnapCommand, info->longName,
+                                 const_cast<ParameterInfo*>(info), 0);
         }
         if (paramCount > 0) {
             const int32_t remove = viewMan->addSubMenu(0, "Remove SnapShotParam");
             const int32_t alias = viewMan->addSubMenu(0, "Set AliasParam");
             for (int i = 0; i < paramCount; ++i) {
-                ParameterInfo* info = snapshotParam[i] >= 0 ? vi->getParameterInfo(snapshotParam[i], false) : nullptr;
+                ParameterInfo* info =
+                    snapshotParam[i] >= 0 ? vi->getParameterInfo(snapshotParam[i], false) : nullptr;
                 if (!info) continue;
                 viewMan->addMenuItem(remove, (kSnapRemove << 16) | kSnapCommand, info->longName, info, 0);
                 const int32_t choices = viewMan->addSubMenu(alias, info->longName);
                 for (int32_t id = snapshotParam[i]; id <= snapshotParam[i] + 31 && id < total; ++id)
                     if (ParameterInfo* candidate = vi->getParameterInfo(id, false))
-                        viewMan->addMenuItem(choices, ((kSnapAliasFirst + static_cast<uint32_t>(i)) << 16) | kSnapCommand,
-                                             candidate->longName, candidate, id == aliasParam[i] ? 0x60000u : 0x20000u);
+                        viewMan->addMenuItem(
+                            choices, ((kSnapAliasFirst + static_cast<uint32_t>(i)) << 16) | kSnapCommand,
+                            candidate->longName, candidate, id == aliasParam[i] ? 0x60000u : 0x20000u);
             }
         }
     }
@@ -350,7 +381,8 @@ void AM_View_SnapshotDial::paint(AM_Context& context) {
         if (AM_Graphic* g = getGraphic(4); g && i != selectedStep) g->draw(context, bounds, at);
     }
     if (AM_Graphic* g = getGraphic(6)) g->draw(context, bounds, meterValue / n);
-    if (AM_Graphic* g = getGraphic(5)) g->draw(context, bounds, n > 1.0f ? static_cast<float>(selectedStep) / (n - 1.0f) : 0.0f);
+    if (AM_Graphic* g = getGraphic(5))
+        g->draw(context, bounds, n > 1.0f ? static_cast<float>(selectedStep) / (n - 1.0f) : 0.0f);
     if (AM_Graphic* g = getGraphic(3)) g->draw(context, bounds, value / n);
 }
 
@@ -368,9 +400,11 @@ void AM_View_SnapshotDial::writeControlLine(std::FILE* file) {
     for (int i = 0; i < paramCount; ++i) {
         const char *module = nullptr, *parameter = nullptr;
         if (names(snapshotParam[i], module, parameter))
-            std::fprintf(file, "\nPROPERTY control='%s' name='s_parameter' id='%d' value='%s:%s'", name, i, module, parameter);
+            std::fprintf(file, "\nPROPERTY control='%s' name='s_parameter' id='%d' value='%s:%s'", name, i,
+                         module, parameter);
         if (aliasParam[i] > 0 && names(aliasParam[i], module, parameter))
-            std::fprintf(file, "\nPROPERTY control='%s' name='s_offset' id='%d' value='%s:%s'", name, i, module, parameter);
+            std::fprintf(file, "\nPROPERTY control='%s' name='s_offset' id='%d' value='%s:%s'", name, i,
+                         module, parameter);
     }
 }
 
@@ -378,7 +412,8 @@ void AM_View_SnapshotDial::readProperty(const char* propertyName, int32_t id, co
     const std::string_view key = propertyName ? propertyName : "";
     if ((key == "s_parameter" || key == "s_offset") && text && id >= 0 && id < kMaxParams) {
         const char* colon = std::strchr(text, ':');
-        const std::string_view module = colon ? std::string_view(text, static_cast<size_t>(colon - text)) : std::string_view();
+        const std::string_view module =
+            colon ? std::string_view(text, static_cast<size_t>(colon - text)) : std::string_view();
         const std::string_view parameter = colon ? std::string_view(colon + 1) : std::string_view(text);
         if (module.size() <= kSnapNamePart && parameter.size() <= kSnapNamePart) {
             char m[kSnapNamePart + 1] = {}, p[kSnapNamePart + 1] = {};

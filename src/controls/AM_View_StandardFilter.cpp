@@ -18,20 +18,24 @@ constexpr char kStandardFilterColours[1][32] = {"Overlay"};
 
 AM_View_StandardFilter::AM_View_StandardFilter(AM_IViewMan* manager, const AM_Rect& rect)
     : AM_ViewControl(manager, rect) {
-    setupColoursAndGraphics(AM_View_Pane::kStateFilter, 0, nullptr, 0, nullptr, 1, kStandardFilterColours, 0, nullptr,
-                            false);
+    setupColoursAndGraphics(AM_View_Pane::kStateFilter, 0, nullptr, 0, nullptr, 1, kStandardFilterColours, 0,
+                            nullptr, false);
     setInstanceName(kTypeName);
     setFactory(&create);
 }
 
 AM_View_StandardFilter::~AM_View_StandardFilter() = default;
 
-AM_GuiObject* AM_View_StandardFilter::create(AM_IViewMan* manager) { return new AM_View_StandardFilter(manager); }
+AM_GuiObject* AM_View_StandardFilter::create(AM_IViewMan* manager) {
+    return new AM_View_StandardFilter(manager);
+}
 
-AM_Rect AM_View_StandardFilter::getAreaBounds() const { return AM_ViewFilter::parentArea(*this); }
+AM_Rect AM_View_StandardFilter::getAreaBounds() const {
+    return AM_ViewFilter::parentArea(*this);
+}
 
-void AM_View_StandardFilter::paintTree(AM_Context& context, const AM_Rect& dirty, bool drawSelf, bool drawMarks,
-                                       bool withSiblings) {
+void AM_View_StandardFilter::paintTree(AM_Context& context, const AM_Rect& dirty, bool drawSelf,
+                                       bool drawMarks, bool withSiblings) {
     if (AM_ViewFilter::shouldRun(*this, getAreaBounds(), dirty))
         if (AM_Context* target = AM_ViewFilter::paintOrParentContext(*this, context)) applyTo(*target);
     AM_ViewControl::paintTree(context, dirty, drawSelf, drawMarks, withSiblings);
@@ -54,8 +58,8 @@ void AM_View_StandardFilter::applyTo(AM_Context& c) {
         c.setBlendMode(colourBlendMode);
         AM_printMessage("useContext->originX %f", c.getOriginX());
         const AM_Rect a = getAreaBounds();
-        const AM_Point corners[4] = {{a.x, a.y}, {a.x + a.width, a.y}, {a.x + a.width, a.y + a.height},
-                                     {a.x, a.y + a.height}};
+        const AM_Point corners[4] = {
+            {a.x, a.y}, {a.x + a.width, a.y}, {a.x + a.width, a.y + a.height}, {a.x, a.y + a.height}};
         c.fillPolygonWithColour(corners, 4, overlay);
         c.setBlendMode(saved);
     }
@@ -76,6 +80,7 @@ int AM_View_StandardFilter::listProperties(AM_ViewProperty* out, int capacity) {
         AM_ViewProperty::makeFloat("value", &value, -1.0f, 1.0f, 0.0f, 0.01f),
         AM_ViewProperty::makeInt("Colour BlendMode", &colourBlendMode, 0.0f, 12.0f, 0.0f, AM_blendModeNames)};
     const int n = std::min(capacity, kPropertyCount);
-    for (int i = 0; i < n && out; ++i) out[i] = all[i];
+    for (int i = 0; i < n && out; ++i)
+        out[i] = all[i];
     return out ? n : 0;
 }

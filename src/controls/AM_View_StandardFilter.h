@@ -20,7 +20,8 @@ public:
 
     // The parent's bounds; its own without a parent.
     virtual AM_Rect getAreaBounds() const;
-    void paintTree(AM_Context& context, const AM_Rect& dirty, bool drawSelf, bool drawMarks, bool withSiblings) override;
+    void paintTree(AM_Context& context, const AM_Rect& dirty, bool drawSelf, bool drawMarks,
+                   bool withSiblings) override;
     int listProperties(AM_ViewProperty* out, int capacity) override;
 
     // Runs the filter on the context's pixels.

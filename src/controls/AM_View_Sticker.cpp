@@ -1,7 +1,6 @@
 // The sticker's text, ports, pictures, placement, mouse and script lines.
 #include "controls/AM_View_Sticker.h"
 
-#include "gui/AM_EditMenu.h"
 #include "controls/AM_AlignedText.h"
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Colour.h"
@@ -9,6 +8,7 @@
 #include "graphics/AM_Font.h"
 #include "graphics/AM_MultiFrameGraphic.h"
 #include "graphics/AM_PngGraphic.h"
+#include "gui/AM_EditMenu.h"
 #include "gui/AM_ViewMan.h"
 #include "guibase/AM_ViewProperty.h"
 #include "params/ParameterInfo.h"
@@ -38,9 +38,15 @@ void copyBounded(char* out, std::size_t limit, const char* value) {
     out[n] = '\0';
 }
 
-uint32_t stickerItem(uint32_t code) { return (code << 16) | 5u; }
-uint32_t checkFlags(bool on) { return on ? AM_FontControl::kItemChecked : AM_FontControl::kItemUnchecked; }
-const char* yesOrNo(bool on) { return on ? "YES" : "NO"; }
+uint32_t stickerItem(uint32_t code) {
+    return (code << 16) | 5u;
+}
+uint32_t checkFlags(bool on) {
+    return on ? AM_FontControl::kItemChecked : AM_FontControl::kItemUnchecked;
+}
+const char* yesOrNo(bool on) {
+    return on ? "YES" : "NO";
+}
 
 // One press point and bounds for every sticker: only one is dragged at a time.
 struct StickerDrag {
@@ -52,14 +58,17 @@ StickerDrag stickerDrag;
 } // namespace
 
 AM_View_Sticker::AM_View_Sticker(AM_IViewMan* manager, const AM_Rect& rect) : AM_FontControl(manager, rect) {
-    setupColoursAndGraphics(0, 4, kStickerPorts, 0, nullptr, 1, kStickerColourNames, 2, kStickerGraphicNames, true);
+    setupColoursAndGraphics(0, 4, kStickerPorts, 0, nullptr, 1, kStickerColourNames, 2, kStickerGraphicNames,
+                            true);
     if (!colours[0] && viewMan) colours[0] = viewMan->findColour("black");
     setFactory(&create);
     setInstanceName(kTypeName);
     setText(name);
 }
 
-AM_GuiObject* AM_View_Sticker::create(AM_IViewMan* manager) { return new AM_View_Sticker(manager); }
+AM_GuiObject* AM_View_Sticker::create(AM_IViewMan* manager) {
+    return new AM_View_Sticker(manager);
+}
 
 void AM_View_Sticker::setText(const char* value) {
     copyBounded(text, kShortSize - 1, value);
@@ -77,7 +86,9 @@ void AM_View_Sticker::connectParameterPort(int port, const ParameterInfo* info) 
     AM_FontControl::connectParameterPort(port, info);
 }
 
-AM_MultiFrameGraphic* AM_View_Sticker::pictures() const { return dynamic_cast<AM_MultiFrameGraphic*>(getGraphic(0)); }
+AM_MultiFrameGraphic* AM_View_Sticker::pictures() const {
+    return dynamic_cast<AM_MultiFrameGraphic*>(getGraphic(0));
+}
 
 bool AM_View_Sticker::pictureFailed(AM_Graphic* frame) {
     auto* png = dynamic_cast<AM_PngGraphic*>(frame);
@@ -94,7 +105,8 @@ void AM_View_Sticker::setPortValue(int32_t port, const void* value) {
     if (port == 0) {
         const auto* incoming = static_cast<const char*>(value);
         if (usesLongText()) {
-            if (longText.size() < static_cast<std::size_t>(capacity) + 1) longText.assign(static_cast<std::size_t>(capacity) + 1, '\0');
+            if (longText.size() < static_cast<std::size_t>(capacity) + 1)
+                longText.assign(static_cast<std::size_t>(capacity) + 1, '\0');
             std::fill(longText.begin(), longText.end(), '\0');
             copyBounded(longText.data(), static_cast<std::size_t>(capacity), incoming);
             AM_printMessage("%s new paramLongText: '%s'\n", name, longText.data());
@@ -112,8 +124,9 @@ void AM_View_Sticker::setPortValue(int32_t port, const void* value) {
                         pictureIndex = i;
                         break;
                     }
-                    AM_printMessage("Background Image %s can not be loaded, will skip this one and try next image\n",
-                                    frame ? frame->getName() : "");
+                    AM_printMessage(
+                        "Background Image %s can not be loaded, will skip this one and try next image\n",
+                        frame ? frame->getName() : "");
                 }
             }
         }
@@ -134,13 +147,15 @@ void AM_View_Sticker::setPortValue(int32_t port, const void* value) {
 
 float AM_View_Sticker::positionValue(int port) {
     float v = -1.0f;
-    if (const void* current = portBound(port) ? getParameterValuePointer(port) : nullptr) std::memcpy(&v, current, sizeof v);
+    if (const void* current = portBound(port) ? getParameterValuePointer(port) : nullptr)
+        std::memcpy(&v, current, sizeof v);
     return v;
 }
 
 void AM_View_Sticker::redrawAround(const AM_Rect& area, float margin) {
     if (viewMan)
-        viewMan->redrawArea({area.x - margin, area.y - margin, area.width + 2.0f * margin, area.height + 2.0f * margin});
+        viewMan->redrawArea(
+            {area.x - margin, area.y - margin, area.width + 2.0f * margin, area.height + 2.0f * margin});
 }
 
 void AM_View_Sticker::timer() {
@@ -155,12 +170,13 @@ void AM_View_Sticker::timer() {
     const float px = positionValue(2), py = positionValue(3);
     if (pane && px != -1.0f && py != -1.0f) {
         const AM_Rect& p = pane->getBounds();
-        AM_printMessage("AM_View_Sticker::timer x: %f, y: %f offset", static_cast<double>(px), static_cast<double>(py));
+        AM_printMessage("AM_View_Sticker::timer x: %f, y: %f offset", static_cast<double>(px),
+                        static_cast<double>(py));
         float x = p.x + px, y = p.y + py;
         x = std::min(x, p.x + p.width - bounds.width), y = std::min(y, p.y + p.height - bounds.height);
         x = std::max(x, p.x), y = std::max(y, p.y);
-        AM_printMessage("parentBounds %f, %f absoluteBounds %f, %f", static_cast<double>(p.x), static_cast<double>(p.y),
-                        static_cast<double>(x), static_cast<double>(y));
+        AM_printMessage("parentBounds %f, %f absoluteBounds %f, %f", static_cast<double>(p.x),
+                        static_cast<double>(p.y), static_cast<double>(x), static_cast<double>(y));
         translate(x - bounds.x, y - bounds.y);
     }
     // Unset positions keep the place the layout script gave.
@@ -174,7 +190,8 @@ void AM_View_Sticker::setVisible(bool visible, uint32_t layerMask, bool withSibl
     if (visible && movable && !placed && !hasEditFlag()) {
         AM_FontControl::setVisible(false, layerMask, false);
         if (withSiblings)
-            if (auto* next = dynamic_cast<AM_ViewControl*>(getNextSibling())) next->setVisible(true, layerMask, true);
+            if (auto* next = dynamic_cast<AM_ViewControl*>(getNextSibling()))
+                next->setVisible(true, layerMask, true);
         return;
     }
     AM_FontControl::setVisible(visible, layerMask, withSiblings);
@@ -242,8 +259,8 @@ bool AM_View_Sticker::mouseDown(float x, float y, uint32_t modifiers) {
                 auto* png = dynamic_cast<AM_PngGraphic*>(frame);
                 std::string title = pictureTitle(png ? png->getFileName() : frame ? frame->getName() : "");
                 if (pictureFailed(frame)) title += " (Format Error)";
-                viewMan->addMenuItem(menu, stickerItem(kCmdFirstPicture + static_cast<uint32_t>(i)), title.c_str(), nullptr,
-                                     checkFlags(i == pictureIndex));
+                viewMan->addMenuItem(menu, stickerItem(kCmdFirstPicture + static_cast<uint32_t>(i)),
+                                     title.c_str(), nullptr, checkFlags(i == pictureIndex));
             }
         }
         if (imageCustomizable) {
@@ -305,8 +322,10 @@ void AM_View_Sticker::mouseWheel(float x, float y, uint32_t modifiers, float ste
         if (!multi) continue;
         AM_Graphic* frame = multi->getFrame(next);
         if (pictureFailed(frame)) {
-            if (next == last) s = -1;
-            else if (next == 0) s = 1;
+            if (next == last)
+                s = -1;
+            else if (next == 0)
+                s = 1;
             continue;
         }
         pictureIndex = next;
@@ -318,8 +337,10 @@ void AM_View_Sticker::mouseWheel(float x, float y, uint32_t modifiers, float ste
 bool AM_View_Sticker::handleValueKey(int32_t key, uint32_t modifiers) {
     (void)modifiers;
     if (!hasEditFlag() || (key != '+' && key != '-')) return false;
-    if (key == '+') fontSize += 1.0f;
-    else if (fontSize > 3.0f) fontSize -= 1.0f;
+    if (key == '+')
+        fontSize += 1.0f;
+    else if (fontSize > 3.0f)
+        fontSize -= 1.0f;
     invalidate();
     return true;
 }
@@ -328,11 +349,14 @@ bool AM_View_Sticker::handleValueKey(int32_t key, uint32_t modifiers) {
 
 std::string AM_View_Sticker::pictureTitle(const char* fileName) {
     std::string_view title = fileName ? fileName : "";
-    if (const std::size_t slash = title.find_last_of("/\\"); slash != std::string_view::npos) title.remove_prefix(slash + 1);
+    if (const std::size_t slash = title.find_last_of("/\\"); slash != std::string_view::npos)
+        title.remove_prefix(slash + 1);
     std::size_t digits = 0;
-    while (digits < title.size() && title[digits] >= '0' && title[digits] <= '9') ++digits;
+    while (digits < title.size() && title[digits] >= '0' && title[digits] <= '9')
+        ++digits;
     if (digits > 0 && digits + 1 < title.size() && title[digits] == '_') title.remove_prefix(digits + 1);
-    if (const std::size_t dot = title.rfind('.'); dot != std::string_view::npos && dot > 0) title = title.substr(0, dot);
+    if (const std::size_t dot = title.rfind('.'); dot != std::string_view::npos && dot > 0)
+        title = title.substr(0, dot);
     return std::string(title);
 }
 
@@ -345,10 +369,13 @@ std::optional<std::filesystem::path> AM_View_Sticker::customFolder() const {
     // Both names come from the skin: neither may climb out of the images folder.
     const char* pathName = manager->getPathName(multi->getPathIndex());
     std::filesystem::path folder = *images;
-    for (const std::string_view part : {std::string_view(pathName ? pathName : ""), std::string_view(multi->getName())}) {
+    for (const std::string_view part :
+         {std::string_view(pathName ? pathName : ""), std::string_view(multi->getName())}) {
         if (part.empty()) continue;
-        if (part.find_first_of("/\\") != std::string_view::npos || part.find("..") != std::string_view::npos) {
-            AM_printMessage("AM_View_Sticker: refusing the custom folder name '%.*s'", static_cast<int>(part.size()), part.data());
+        if (part.find_first_of("/\\") != std::string_view::npos ||
+            part.find("..") != std::string_view::npos) {
+            AM_printMessage("AM_View_Sticker: refusing the custom folder name '%.*s'",
+                            static_cast<int>(part.size()), part.data());
             return std::nullopt;
         }
         folder /= std::string(part);
@@ -361,7 +388,8 @@ void AM_View_Sticker::choosePicture(int index) {
     if (!multi || index < 0 || index >= multi->getFrameCount()) return;
     AM_Graphic* frame = multi->getFrame(index);
     if (pictureFailed(frame)) {
-        AM_printMessage("the image %s has failed to load. we should do something about it.", frame ? frame->getName() : "");
+        AM_printMessage("the image %s has failed to load. we should do something about it.",
+                        frame ? frame->getName() : "");
         return;
     }
     setPortValueFromNormalized(1, frame->getName());
@@ -369,20 +397,34 @@ void AM_View_Sticker::choosePicture(int index) {
     invalidate();
 }
 
-bool AM_View_Sticker::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) {
+bool AM_View_Sticker::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                                        void* pointer) {
     if (!chosen) return true;
     if (mode == kEditMenuContext && (item & 0xffffu) == 5u) {
         const uint32_t code = item >> 16;
         switch (code) {
-        case kCmdMovable: movable = !movable; return true;
-        case kCmdTextEditable: textEditable = !textEditable; return true;
-        case kCmdImageCustomizable: imageCustomizable = !imageCustomizable; return true;
-        case kCmdAlignLeft: setTextAlignment(kAlignLeft), invalidate(); return true;
-        case kCmdAlignCenter: setTextAlignment(kAlignCenter), invalidate(); return true;
-        case kCmdAlignRight: setTextAlignment(kAlignRight), invalidate(); return true;
+        case kCmdMovable:
+            movable = !movable;
+            return true;
+        case kCmdTextEditable:
+            textEditable = !textEditable;
+            return true;
+        case kCmdImageCustomizable:
+            imageCustomizable = !imageCustomizable;
+            return true;
+        case kCmdAlignLeft:
+            setTextAlignment(kAlignLeft), invalidate();
+            return true;
+        case kCmdAlignCenter:
+            setTextAlignment(kAlignCenter), invalidate();
+            return true;
+        case kCmdAlignRight:
+            setTextAlignment(kAlignRight), invalidate();
+            return true;
         case kCmdOpenFolder:
             if (auto* manager = dynamic_cast<AM_ViewMan*>(viewMan))
-                if (const auto folder = customFolder()) manager->handleCommand(AM_ViewMan::commandCode("_dir"), folder->c_str());
+                if (const auto folder = customFolder())
+                    manager->handleCommand(AM_ViewMan::commandCode("_dir"), folder->c_str());
             return true;
         default:
             if (code >= kCmdFirstPicture && code < kCmdFirstPicture + kMaxPictures) {
@@ -399,12 +441,17 @@ void AM_View_Sticker::buildEditMenu(float x, float y, bool open) {
     const int32_t menu = open ? AM_openEditMenu(*this, x, y) : 0;
     AM_FontControl::buildEditMenu(x, y, false);
     viewMan->addMenuItem(menu, stickerItem(kCmdMovable), "movable", nullptr, checkFlags(movable));
-    viewMan->addMenuItem(menu, stickerItem(kCmdTextEditable), "text editable", nullptr, checkFlags(textEditable));
-    viewMan->addMenuItem(menu, stickerItem(kCmdImageCustomizable), "show open folder", nullptr, checkFlags(imageCustomizable));
+    viewMan->addMenuItem(menu, stickerItem(kCmdTextEditable), "text editable", nullptr,
+                         checkFlags(textEditable));
+    viewMan->addMenuItem(menu, stickerItem(kCmdImageCustomizable), "show open folder", nullptr,
+                         checkFlags(imageCustomizable));
     viewMan->addMenuItem(menu, 0, "", nullptr, 0x80000u);
-    viewMan->addMenuItem(menu, stickerItem(kCmdAlignLeft), "align left", nullptr, checkFlags(alignment == kAlignLeft));
-    viewMan->addMenuItem(menu, stickerItem(kCmdAlignCenter), "align center", nullptr, checkFlags(alignment == kAlignCenter));
-    viewMan->addMenuItem(menu, stickerItem(kCmdAlignRight), "align right", nullptr, checkFlags(alignment == kAlignRight));
+    viewMan->addMenuItem(menu, stickerItem(kCmdAlignLeft), "align left", nullptr,
+                         checkFlags(alignment == kAlignLeft));
+    viewMan->addMenuItem(menu, stickerItem(kCmdAlignCenter), "align center", nullptr,
+                         checkFlags(alignment == kAlignCenter));
+    viewMan->addMenuItem(menu, stickerItem(kCmdAlignRight), "align right", nullptr,
+                         checkFlags(alignment == kAlignRight));
     if (open) viewMan->showPopupMenu();
 }
 
@@ -420,7 +467,8 @@ void AM_View_Sticker::paint(AM_Context& context) {
         if (background != lastDrawn) {
             lastDrawn = background;
             auto* multi = dynamic_cast<AM_MultiFrameGraphic*>(background);
-            if (!multi) AM_printMessage("that's totally the wrong graphic type (%s)!", background->getTypeName());
+            if (!multi)
+                AM_printMessage("that's totally the wrong graphic type (%s)!", background->getTypeName());
             pictureCount = multi ? multi->getFrameCount() : 0;
         }
         if (pictureIndex >= pictureCount) pictureIndex = pictureCount - 1;
@@ -429,18 +477,24 @@ void AM_View_Sticker::paint(AM_Context& context) {
             AM_Graphic* frame = multi ? multi->getFrame(pictureIndex) : nullptr;
             if (frame && portBound(1)) {
                 const auto* current = static_cast<const char*>(getParameterValuePointer(1));
-                if (!current || std::strcmp(current, frame->getName()) != 0) setPortValueFromNormalized(1, frame->getName());
+                if (!current || std::strcmp(current, frame->getName()) != 0)
+                    setPortValueFromNormalized(1, frame->getName());
             }
-            const float position = pictureCount > 1 ? static_cast<float>(pictureIndex) / static_cast<float>(pictureCount - 1) : 0.0f;
+            const float position =
+                pictureCount > 1 ? static_cast<float>(pictureIndex) / static_cast<float>(pictureCount - 1)
+                                 : 0.0f;
             background->draw(context, bounds, position);
             drawn = true;
         }
     }
     if (!drawn && fallback) fallback->draw(context, bounds, 1.0f);
 
-    if (AM_Colour* ink = getColour(0)) context.setColour(ink);
-    else context.setColourHex(0x000000FF);
-    const AM_Rect box{bounds.x + textOffsetX, bounds.y + textOffsetY + verticalOffset, bounds.width, bounds.height};
+    if (AM_Colour* ink = getColour(0))
+        context.setColour(ink);
+    else
+        context.setColourHex(0x000000FF);
+    const AM_Rect box{bounds.x + textOffsetX, bounds.y + textOffsetY + verticalOffset, bounds.width,
+                      bounds.height};
     if (usesLongText()) {
         const float lineHeight = std::trunc(fontSize * 1.5f);
         measuredHeight = context.drawTextWrapped(getLongText(), box, alignment, lineHeight) + 10.0f;
@@ -453,14 +507,21 @@ void AM_View_Sticker::paint(AM_Context& context) {
 
 void AM_View_Sticker::writeProperties(std::FILE* file) {
     if (file) {
-        std::fprintf(file, "\nPROPERTY control='%s' name='movable' id='0' value='%s'", name, yesOrNo(movable));
-        std::fprintf(file, "\nPROPERTY control='%s' name='textEditable' id='0' value='%s'", name, yesOrNo(textEditable));
-        std::fprintf(file, "\nPROPERTY control='%s' name='imageCustomizable' id='0' value='%s'", name, yesOrNo(imageCustomizable));
+        std::fprintf(file, "\nPROPERTY control='%s' name='movable' id='0' value='%s'", name,
+                     yesOrNo(movable));
+        std::fprintf(file, "\nPROPERTY control='%s' name='textEditable' id='0' value='%s'", name,
+                     yesOrNo(textEditable));
+        std::fprintf(file, "\nPROPERTY control='%s' name='imageCustomizable' id='0' value='%s'", name,
+                     yesOrNo(imageCustomizable));
         if (textOffsetX != 0.0f)
-            std::fprintf(file, "\nPROPERTY control='%s' name='textOffsetX' id='0' value='%f'", name, static_cast<double>(textOffsetX));
+            std::fprintf(file, "\nPROPERTY control='%s' name='textOffsetX' id='0' value='%f'", name,
+                         static_cast<double>(textOffsetX));
         if (textOffsetY != 0.0f)
-            std::fprintf(file, "\nPROPERTY control='%s' name='textOffsetY' id='0' value='%f'", name, static_cast<double>(textOffsetY));
-        if (font) std::fprintf(file, "\nPROPERTY control='%s' name='font' id='0' value='%s'", name, font->getName());
+            std::fprintf(file, "\nPROPERTY control='%s' name='textOffsetY' id='0' value='%f'", name,
+                         static_cast<double>(textOffsetY));
+        if (font)
+            std::fprintf(file, "\nPROPERTY control='%s' name='font' id='0' value='%s'", name,
+                         font->getName());
     }
     AM_FontControl::writeProperties(file);
 }
@@ -470,15 +531,24 @@ void AM_View_Sticker::readProperty(const char* propertyName, int32_t id, const c
     if (!propertyName || !value) return;
     const std::string_view key = propertyName;
     const bool yes = std::strcmp(value, "YES") == 0;
-    if (key == "stickerTextAlignment") setTextAlignment(static_cast<int32_t>(std::atoi(value)));
-    else if (key == "stickerTextVAlignment") setVerticalAlignment(static_cast<int32_t>(std::atoi(value)));
-    else if (key == "displayTextSize") setFontSize(std::strtof(value, nullptr));
-    else if (key == "displayTextVOffset") setVerticalOffset(std::strtof(value, nullptr));
-    else if (key == "textOffsetX") textOffsetX = std::strtof(value, nullptr);
-    else if (key == "textOffsetY") textOffsetY = std::strtof(value, nullptr);
-    else if (key == "movable" && yes) movable = true;
-    else if (key == "textEditable" && yes) textEditable = true;
-    else if (key == "imageCustomizable" && yes) imageCustomizable = true;
+    if (key == "stickerTextAlignment")
+        setTextAlignment(static_cast<int32_t>(std::atoi(value)));
+    else if (key == "stickerTextVAlignment")
+        setVerticalAlignment(static_cast<int32_t>(std::atoi(value)));
+    else if (key == "displayTextSize")
+        setFontSize(std::strtof(value, nullptr));
+    else if (key == "displayTextVOffset")
+        setVerticalOffset(std::strtof(value, nullptr));
+    else if (key == "textOffsetX")
+        textOffsetX = std::strtof(value, nullptr);
+    else if (key == "textOffsetY")
+        textOffsetY = std::strtof(value, nullptr);
+    else if (key == "movable" && yes)
+        movable = true;
+    else if (key == "textEditable" && yes)
+        textEditable = true;
+    else if (key == "imageCustomizable" && yes)
+        imageCustomizable = true;
 }
 
 int AM_View_Sticker::listProperties(AM_ViewProperty* out, int capacityLeft) {

@@ -1,11 +1,11 @@
 #include "controls/AM_View_TextInput.h"
 
-#include "gui/AM_EditMenu.h"
 #include "controls/AM_AlignedText.h"
 #include "controls/AM_ControlBackground.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
+#include "gui/AM_EditMenu.h"
 #include "guibase/AM_IntersectRect.h"
 #include "guibase/AM_ViewProperty.h"
 
@@ -17,8 +17,9 @@
 
 namespace {
 
-constexpr char kTextInputColourNames[7][32] = {"Background", "Background disabled", "Text", "Text disabled",
-                                               "Text not set", "Text not set & disabled", "Cursor Color"};
+constexpr char kTextInputColourNames[7][32] = {
+    "Background",   "Background disabled",     "Text",        "Text disabled",
+    "Text not set", "Text not set & disabled", "Cursor Color"};
 constexpr char kTextInputGraphicNames[2][32] = {"Background", "Background disabled"};
 constexpr char kTextInputTruncation[][AM_ViewProperty::kChoiceNameSize] = {"none", "left", ""};
 
@@ -28,19 +29,24 @@ void copyInto(char* out, std::size_t size, const char* value) {
     out[n] = '\0';
 }
 
-uint32_t textInputItem(uint32_t code) { return (code << 16) | 5u; }
+uint32_t textInputItem(uint32_t code) {
+    return (code << 16) | 5u;
+}
 
 } // namespace
 
 AM_View_TextInput::AM_View_TextInput(AM_IViewMan* manager, const AM_Rect& rect)
     : AM_FontControl(manager, rect), ResizeSetable(kFixed, kFixed, 100.0f, 100.0f) {
-    setupColoursAndGraphics(0, 0, nullptr, 0, nullptr, 7, kTextInputColourNames, 2, kTextInputGraphicNames, false);
+    setupColoursAndGraphics(0, 0, nullptr, 0, nullptr, 7, kTextInputColourNames, 2, kTextInputGraphicNames,
+                            false);
     if (viewMan && viewMan->findColour("defaultText")) colours[kText] = viewMan->findColour("black");
     setFactory(&create);
     setInstanceName(kTypeName);
 }
 
-AM_GuiObject* AM_View_TextInput::create(AM_IViewMan* manager) { return new AM_View_TextInput(manager); }
+AM_GuiObject* AM_View_TextInput::create(AM_IViewMan* manager) {
+    return new AM_View_TextInput(manager);
+}
 
 void AM_View_TextInput::setText(const char* value) {
     textShown.clear();
@@ -48,7 +54,9 @@ void AM_View_TextInput::setText(const char* value) {
     invalidate();
 }
 
-void AM_View_TextInput::clearText() { setText(""); }
+void AM_View_TextInput::clearText() {
+    setText("");
+}
 
 void AM_View_TextInput::setPlaceholder(const char* value) {
     placeholderShown.clear();
@@ -56,7 +64,9 @@ void AM_View_TextInput::setPlaceholder(const char* value) {
     invalidate();
 }
 
-void AM_View_TextInput::clearPlaceholder() { setPlaceholder(""); }
+void AM_View_TextInput::clearPlaceholder() {
+    setPlaceholder("");
+}
 
 bool AM_View_TextInput::mouseDown(float x, float y, uint32_t modifiers) {
     (void)x, (void)y, (void)modifiers;
@@ -80,14 +90,17 @@ void AM_View_TextInput::receiveMessage(AM_Object* sender, int32_t kind, int32_t 
 bool AM_View_TextInput::handleValueKey(int32_t key, uint32_t modifiers) {
     (void)modifiers;
     if (!hasEditFlag() || (key != '+' && key != '-')) return false;
-    if (key == '+') fontSize += 1.0f;
-    else if (fontSize > 3.0f) fontSize -= 1.0f;
+    if (key == '+')
+        fontSize += 1.0f;
+    else if (fontSize > 3.0f)
+        fontSize -= 1.0f;
     textShown.clear(), placeholderShown.clear();
     invalidate();
     return true;
 }
 
-bool AM_View_TextInput::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) {
+bool AM_View_TextInput::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                                          void* pointer) {
     if (chosen && mode == kEditMenuContext && (item & 0xffffu) == 5u) {
         const uint32_t code = item >> 16;
         if (code >= kCmdAlignLeft && code <= kCmdAlignRight) {
@@ -117,11 +130,15 @@ void AM_View_TextInput::paint(AM_Context& context) {
     AM_paintStateBackground(context, *this, 0, 1, kBackground, kBackgroundDisabled);
     const bool placeholderShownNow = !text[0] && placeholder[0];
     AM_Colour* ink = nullptr;
-    if (!on) ink = placeholderShownNow && getColour(kTextNotSetDisabled) ? getColour(kTextNotSetDisabled) : getColour(kTextDisabled);
+    if (!on)
+        ink = placeholderShownNow && getColour(kTextNotSetDisabled) ? getColour(kTextNotSetDisabled)
+                                                                    : getColour(kTextDisabled);
     if (!ink && placeholderShownNow) ink = getColour(kTextNotSet);
     if (!ink) ink = getColour(kText);
-    if (ink) context.setColour(ink);
-    else context.setColourHex(0x000000FF);
+    if (ink)
+        context.setColour(ink);
+    else
+        context.setColourHex(0x000000FF);
 
     const char* shown = placeholderShownNow ? placeholder : text;
     std::string& cache = placeholderShownNow ? placeholderShown : textShown;
@@ -137,8 +154,10 @@ void AM_View_TextInput::paint(AM_Context& context) {
     AM_intersectRect(clip, context.getClipRect());
     context.pushClipRect();
     context.setClipRect(clip);
-    if (fitTextToRect) wrappedHeight = context.drawTextWrapped(shown, box, alignment, std::trunc(fontSize * 1.5f)) + 10.0f;
-    else AM_drawAlignedText(context, shown, box, *this);
+    if (fitTextToRect)
+        wrappedHeight = context.drawTextWrapped(shown, box, alignment, std::trunc(fontSize * 1.5f)) + 10.0f;
+    else
+        AM_drawAlignedText(context, shown, box, *this);
     context.popClipRect();
 }
 
@@ -151,27 +170,36 @@ void AM_View_TextInput::readCustomProperty(const char* propertyName) {
 
 void AM_View_TextInput::writeControlLine(std::FILE* file) {
     AM_FontControl::writeControlLine(file);
-    if (file && fitTextToRect) std::fprintf(file, "\nPROPERTY control='%s' name='fitTextToRect' id='0' value='yes'", name);
+    if (file && fitTextToRect)
+        std::fprintf(file, "\nPROPERTY control='%s' name='fitTextToRect' id='0' value='yes'", name);
 }
 
 void AM_View_TextInput::readProperty(const char* propertyName, int32_t id, const char* value) {
     AM_FontControl::readProperty(propertyName, id, value);
     if (!propertyName || !value) return;
     const std::string_view key = propertyName;
-    if (key == "labeltext") setText(value);
-    else if (key == "labelTextAlignment") setTextAlignment(static_cast<int32_t>(std::atoi(value)));
-    else if (key == "labelTextVAlignment") setVerticalAlignment(static_cast<int32_t>(std::atoi(value)));
-    else if (key == "displayTextSize") setFontSize(std::strtof(value, nullptr));
-    else if (key == "displayTextVOffset") setVerticalOffset(std::strtof(value, nullptr));
-    else if (key == "fitTextToRect" && std::strcmp(value, "yes") == 0) fitTextToRect = true;
+    if (key == "labeltext")
+        setText(value);
+    else if (key == "labelTextAlignment")
+        setTextAlignment(static_cast<int32_t>(std::atoi(value)));
+    else if (key == "labelTextVAlignment")
+        setVerticalAlignment(static_cast<int32_t>(std::atoi(value)));
+    else if (key == "displayTextSize")
+        setFontSize(std::strtof(value, nullptr));
+    else if (key == "displayTextVOffset")
+        setVerticalOffset(std::strtof(value, nullptr));
+    else if (key == "fitTextToRect" && std::strcmp(value, "yes") == 0)
+        fitTextToRect = true;
 }
 
 int AM_View_TextInput::listProperties(AM_ViewProperty* out, int capacity) {
     int n = listFontProperties(out, capacity);
     // The listed default is the start value, so that a chosen "none" is written and read back.
     if (n < capacity)
-        out[n++] = AM_ViewProperty::makeInt("text truncation", &textTruncation, 0, 1, kTruncateLeft, kTextInputTruncation);
-    if (n < capacity) out[n++] = AM_ViewProperty::makeText("empty string replace", placeholder, sizeof placeholder);
+        out[n++] = AM_ViewProperty::makeInt("text truncation", &textTruncation, 0, 1, kTruncateLeft,
+                                            kTextInputTruncation);
+    if (n < capacity)
+        out[n++] = AM_ViewProperty::makeText("empty string replace", placeholder, sizeof placeholder);
     if (capacity - n >= kPropertyCount) n += describeProperties(out + n);
     return n;
 }

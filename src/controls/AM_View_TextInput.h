@@ -24,7 +24,15 @@ public:
     static constexpr int kTextSize = 256;
     static constexpr int kPlaceholderSize = 64;
     enum : int32_t { kTruncateNone = 0, kTruncateLeft = 1 };
-    enum : int { kBackground = 0, kBackgroundDisabled, kText, kTextDisabled, kTextNotSet, kTextNotSetDisabled, kCursor };
+    enum : int {
+        kBackground = 0,
+        kBackgroundDisabled,
+        kText,
+        kTextDisabled,
+        kTextNotSet,
+        kTextNotSetDisabled,
+        kCursor
+    };
     enum : uint32_t { kCmdAlignLeft = 3, kCmdAlignCenter = 4, kCmdAlignRight = 5 };
 
     explicit AM_View_TextInput(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 64.0f, 12.0f});
@@ -47,7 +55,8 @@ public:
     void receiveMessage(AM_Object* sender, int32_t kind, int32_t index, void* data) override;
     bool mouseDown(float x, float y, uint32_t modifiers) override;
     bool handleValueKey(int32_t key, uint32_t modifiers) override;
-    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                           void* pointer) override;
     void buildEditMenu(float x, float y, bool open) override;
     void paint(AM_Context& context) override;
     void readCustomProperty(const char* propertyName) override;

@@ -32,14 +32,17 @@ bool isFloatLike(const ParameterInfo& info) {
 
 } // namespace
 
-AM_View_ValueDisplay::AM_View_ValueDisplay(AM_IViewMan* manager, const AM_Rect& rect) : AM_FontControl(manager, rect) {
+AM_View_ValueDisplay::AM_View_ValueDisplay(AM_IViewMan* manager, const AM_Rect& rect)
+    : AM_FontControl(manager, rect) {
     setupColoursAndGraphics(0, 1, kValueDisplayPorts, 0, nullptr, 3, kValueDisplayColourNames, 2,
                             kValueDisplayGraphicNames, false);
     setFactory(&create);
     setInstanceName(kTypeName);
 }
 
-AM_GuiObject* AM_View_ValueDisplay::create(AM_IViewMan* manager) { return new AM_View_ValueDisplay(manager); }
+AM_GuiObject* AM_View_ValueDisplay::create(AM_IViewMan* manager) {
+    return new AM_View_ValueDisplay(manager);
+}
 
 std::string AM_View_ValueDisplay::formatNumber(float value, int32_t places, int32_t format) {
     places = std::clamp(places, 0, kMaxDecimalPlaces);
@@ -68,14 +71,16 @@ std::string AM_View_ValueDisplay::formatValue() {
     AM_ValueToStringObject* formatter = ports[0].formatter;
     const bool generic = !formatter || std::strcmp(formatter->getName(), "generic") == 0;
     // Without a formatter of its own a parameter with a unit shows its own text, the host's.
-    if (textFormat == kFormatNone && generic && ports[0].parameter && AM_ParameterText::hasUnit(*ports[0].parameter)) {
+    if (textFormat == kFormatNone && generic && ports[0].parameter &&
+        AM_ParameterText::hasUnit(*ports[0].parameter)) {
         char text[64] = {};
         AM_ParameterText::format(*ports[0].parameter, value, text, sizeof text);
         return text;
     }
     if (textFormat == kFormatNone && !generic) {
         char text[64] = {};
-        formatter->format(viewMan ? viewMan->getFormatContext() : nullptr, ports[0].parameter, value, text, sizeof text);
+        formatter->format(viewMan ? viewMan->getFormatContext() : nullptr, ports[0].parameter, value, text,
+                          sizeof text);
         return text;
     }
     return formatNumber(value, decimalPlaces, textFormat);
@@ -123,7 +128,8 @@ void AM_View_ValueDisplay::timer() {
     invalidate();
 }
 
-bool AM_View_ValueDisplay::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) {
+bool AM_View_ValueDisplay::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                                             void* pointer) {
     if (!chosen) return true;
     return AM_FontControl::handleEditCommand(x, y, mode, chosen, item, pointer);
 }
@@ -138,7 +144,8 @@ void AM_View_ValueDisplay::paint(AM_Context& context) {
     }
     if (AM_Colour* border = getColour(1)) {
         context.setColour(border);
-        context.strokeRect({bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1.0f, bounds.height - 1.0f}, 1.0f);
+        context.strokeRect({bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1.0f, bounds.height - 1.0f},
+                           1.0f);
     }
     if (AM_Graphic* valueGraphic = getGraphic(1)) {
         // A parameter without a range stays at the graphic's first position.
@@ -148,8 +155,10 @@ void AM_View_ValueDisplay::paint(AM_Context& context) {
         return;
     }
     if (!bound()) return;
-    if (AM_Colour* ink = getColour(2)) context.setColour(ink);
-    else context.setColourHex(0x000000FF);
+    if (AM_Colour* ink = getColour(2))
+        context.setColour(ink);
+    else
+        context.setColourHex(0x000000FF);
     drawnText = shownText = formatValue();
     AM_drawAlignedText(context, drawnText.c_str(), bounds, *this);
 }
@@ -162,7 +171,8 @@ void AM_View_ValueDisplay::readProperty(const char* propertyName, int32_t id, co
             return;
         }
         if (key == "displayTextAlignment") return setTextAlignment(static_cast<int32_t>(std::atoi(value)));
-        if (key == "displayTextVAlignment") return setVerticalAlignment(static_cast<int32_t>(std::atoi(value)));
+        if (key == "displayTextVAlignment")
+            return setVerticalAlignment(static_cast<int32_t>(std::atoi(value)));
         if (key == "displayTextSize") return setFontSize(std::strtof(value, nullptr));
         if (key == "displayTextVOffset") return setVerticalOffset(std::strtof(value, nullptr));
     }
@@ -173,6 +183,7 @@ int AM_View_ValueDisplay::listProperties(AM_ViewProperty* out, int capacity) {
     int n = listFontProperties(out, capacity);
     if (n < capacity)
         out[n++] = AM_ViewProperty::makeInt("Decimal Places", &decimalPlaces, 0, kMaxDecimalPlaces, 0);
-    if (n < capacity) out[n++] = AM_ViewProperty::makeInt("Text Format", &textFormat, 0, 1, 0, kTextFormatNames);
+    if (n < capacity)
+        out[n++] = AM_ViewProperty::makeInt("Text Format", &textFormat, 0, 1, 0, kTextFormatNames);
     return n;
 }

@@ -38,7 +38,8 @@ public:
     bool needsTimerWhileHidden() const override { return false; }
     bool needsValuesWhileHidden() const override { return false; }
     bool timerFollowsEngine() const override { return true; }
-    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                           void* pointer) override;
     void paint(AM_Context& context) override;
     void readProperty(const char* propertyName, int32_t id, const char* value) override;
     int listProperties(AM_ViewProperty* out, int capacity) override;

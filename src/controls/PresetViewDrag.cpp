@@ -16,12 +16,15 @@ AM_Clipboard::Content fromWindowContent(const AM_GuiClipboard::Clipboard& conten
                 // The window's item outlives the drop that asks for the file.
                 std::shared_ptr<AM_GuiClipboard::Item> from = shared;
                 const int32_t kind = e.kind;
-                item.addProvider([from, kind](const AM_Clipboard::Item&, const std::filesystem::path& folder) {
-                    return from->callProvider(folder, kind);
-                }, kind);
+                item.addProvider(
+                    [from, kind](const AM_Clipboard::Item&, const std::filesystem::path& folder) {
+                        return from->callProvider(folder, kind);
+                    },
+                    kind);
             } else if (e.source == AM_GuiClipboard::kSourcePath) {
-                item.entries.push_back({AM_Clipboard::Entry::kFile, e.kind, false,
-                                        std::filesystem::path(std::u8string(e.value.begin(), e.value.end()))});
+                item.entries.push_back(
+                    {AM_Clipboard::Entry::kFile, e.kind, false,
+                     std::filesystem::path(std::u8string(e.value.begin(), e.value.end()))});
             } else if (e.source == AM_GuiClipboard::kSourceText) {
                 item.addText(e.value, e.kind);
             }
@@ -72,9 +75,11 @@ void toWindowContent(const AM_Clipboard::Content& items, AM_GuiClipboard::Clipbo
                 // The window asks for the file without the browser's item: keep a copy of it.
                 auto source = std::make_shared<AM_Clipboard::Item>(item);
                 AM_Clipboard::FileProvider call = *provider;
-                out->addProvider([source, call](const AM_GuiClipboard::Item&, const std::filesystem::path& folder) {
-                    return call(*source, folder);
-                }, e.kind);
+                out->addProvider(
+                    [source, call](const AM_GuiClipboard::Item&, const std::filesystem::path& folder) {
+                        return call(*source, folder);
+                    },
+                    e.kind);
             }
         }
         content.items.push_back(std::move(out));

@@ -31,7 +31,8 @@ struct PresetViewDrag {
     std::unique_ptr<ClipboardDrag> drag;
     const PresetListDragSource* source = nullptr;
 
-    PresetViewDrag(AM_Clipboard::Content items, AM_DragDrop::Session* session, const PresetListDragSource* from)
+    PresetViewDrag(AM_Clipboard::Content items, AM_DragDrop::Session* session,
+                   const PresetListDragSource* from)
         : content(std::move(items)), drag(std::make_unique<ClipboardDrag>(content, session)), source(from) {}
     PresetViewDrag(const PresetViewDrag&) = delete;
     PresetViewDrag& operator=(const PresetViewDrag&) = delete;
@@ -50,8 +51,8 @@ bool copyToClipboard(AM_IViewMan* viewMan, const AM_Clipboard::Content& items);
 // What the editor's clipboard holds now; none without a view manager that has one.
 std::optional<AM_Clipboard::Content> pasteContent(AM_IViewMan* viewMan);
 
-// The editor window's drags: the session's content as clipboard items, the source being the content's initiator when it is a
-// browser view. None when the session is not a window's.
+// The editor window's drags: the session's content as clipboard items, the source being the content's
+// initiator when it is a browser view. None when the session is not a window's.
 std::unique_ptr<PresetViewDrag> fromSession(AM_DragDrop::Session& session);
 
 // The browser's clipboard items as the window's drag content: every file, text and provided entry

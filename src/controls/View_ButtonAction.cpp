@@ -8,12 +8,14 @@ View_ButtonAction::View_ButtonAction(View_AbstractButtonActionProvider* owner, c
 
 void View_ButtonAction::setName(const std::string& actionName) {
     name = actionName;
-    const std::string prefix = provider ? (byType ? provider->getOwnerTypeName() : provider->getOwnerName()) : "";
+    const std::string prefix =
+        provider ? (byType ? provider->getOwnerTypeName() : provider->getOwnerName()) : "";
     fullName = prefix + ":" + name;
 }
 
 View_AbstractButtonActionProvider::~View_AbstractButtonActionProvider() {
-    for (View_ButtonAction* action : actions) delete action;
+    for (View_ButtonAction* action : actions)
+        delete action;
 }
 
 void View_AbstractButtonActionProvider::collectActions(std::vector<View_ButtonAction*>& list) {

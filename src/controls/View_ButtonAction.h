@@ -11,7 +11,8 @@ class View_AbstractButtonActionProvider;
 
 class View_ButtonAction {
 public:
-    View_ButtonAction(View_AbstractButtonActionProvider* provider, const std::string& actionName, bool byType);
+    View_ButtonAction(View_AbstractButtonActionProvider* provider, const std::string& actionName,
+                      bool byType);
     virtual ~View_ButtonAction() = default;
     View_ButtonAction(const View_ButtonAction&) = delete;
     View_ButtonAction& operator=(const View_ButtonAction&) = delete;

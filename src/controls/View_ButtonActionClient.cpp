@@ -2,9 +2,9 @@
 
 #include "controls/View_ButtonAction.h"
 #include "foundation/AM_Log.h"
+#include "gui/AM_ViewControl.h"
 #include "guibase/AM_GuiObject.h"
 #include "guibase/AM_IViewMan.h"
-#include "gui/AM_ViewControl.h"
 
 #include <algorithm>
 #include <cstring>
@@ -22,7 +22,9 @@ void collectLive(AM_Tree* node, std::vector<View_ButtonAction*>& out, bool withD
     }
 }
 
-bool containsArrow(const std::string& text) { return text.find("->") != std::string::npos; }
+bool containsArrow(const std::string& text) {
+    return text.find("->") != std::string::npos;
+}
 
 } // namespace
 
@@ -45,25 +47,30 @@ bool View_ButtonActionClient::hasAction(const View_ButtonAction* action) const {
 
 std::size_t View_ButtonActionClient::pruneActions(AM_IViewMan* viewMan) {
     // Only addresses are compared: a pointer of a gone provider is never followed.
-    const std::vector<View_ButtonAction*> live = liveActions(viewMan ? viewMan->getRootControl() : nullptr, true);
-    std::erase_if(actions, [&](View_ButtonAction* a) { return std::find(live.begin(), live.end(), a) == live.end(); });
+    const std::vector<View_ButtonAction*> live =
+        liveActions(viewMan ? viewMan->getRootControl() : nullptr, true);
+    std::erase_if(actions,
+                  [&](View_ButtonAction* a) { return std::find(live.begin(), live.end(), a) == live.end(); });
     return actions.size();
 }
 
-bool View_ButtonActionClient::setButtonActionProperty(const char* propertyName, const char* value, AM_IViewMan* viewMan) {
+bool View_ButtonActionClient::setButtonActionProperty(const char* propertyName, const char* value,
+                                                      AM_IViewMan* viewMan) {
     if (!propertyName || std::strcmp(propertyName, "buttonAction") != 0) return false;
     const std::string text = value ? value : "";
     const std::size_t arrow = text.find("->");
     if (arrow == std::string::npos) {
-        AM_printMessage("View_ButtonActionClient::setButtonActionProperty no delimiter '->' found, will ignore: %s",
-                        text.c_str());
+        AM_printMessage(
+            "View_ButtonActionClient::setButtonActionProperty no delimiter '->' found, will ignore: %s",
+            text.c_str());
         return true;
     }
     const std::string controlName = text.substr(0, std::min(arrow, kNameCut));
     const std::string actionName = text.substr(arrow + 2, kNameCut);
     AM_Tree* root = viewMan ? viewMan->getRootControl() : nullptr;
-    auto* control = root ? dynamic_cast<AM_ViewControl*>(AM_GuiObject::findDescendantByName(root, controlName.c_str()))
-                         : nullptr;
+    auto* control =
+        root ? dynamic_cast<AM_ViewControl*>(AM_GuiObject::findDescendantByName(root, controlName.c_str()))
+             : nullptr;
     if (!control) {
         AM_printMessage("Okay.. provider control with name %s totally not found..", controlName.c_str());
         return true;
@@ -83,16 +90,18 @@ void View_ButtonActionClient::writeActions(std::FILE* file, AM_IViewMan* viewMan
     const std::vector<View_ButtonAction*> live = liveActions(viewMan ? viewMan->getRootControl() : nullptr);
     for (View_ButtonAction* action : actions) {
         if (std::find(live.begin(), live.end(), action) == live.end()) continue;
-        const std::string owner = action->getProvider() ? action->getProvider()->getOwnerName() : std::string();
+        const std::string owner =
+            action->getProvider() ? action->getProvider()->getOwnerName() : std::string();
         if (containsArrow(owner) || containsArrow(action->getName())) {
-            AM_printMessage("ERROR! And the lord said: You shall not use \"->\" in your action or control names for "
-                            "that will be see as a separator in the script file! Now go forth and multiply..");
+            AM_printMessage(
+                "ERROR! And the lord said: You shall not use \"->\" in your action or control names for "
+                "that will be see as a separator in the script file! Now go forth and multiply..");
             AM_printMessage("provider: %s", owner.c_str());
             AM_printMessage("provider: %s", action->getName().c_str());
             continue;
         }
-        std::fprintf(file, "\nPROPERTY control='%s' name='buttonAction' id='0' value='%s->%s'", getClientName(),
-                     owner.c_str(), action->getName().c_str());
+        std::fprintf(file, "\nPROPERTY control='%s' name='buttonAction' id='0' value='%s->%s'",
+                     getClientName(), owner.c_str(), action->getName().c_str());
     }
 }
 
@@ -102,7 +111,8 @@ void View_ButtonActionClient::performActions(AM_IViewMan* viewMan) {
     // A performed action may change the tree: run over a copy, checking each one again.
     const std::vector<View_ButtonAction*> run = actions;
     for (View_ButtonAction* action : run) {
-        const std::vector<View_ButtonAction*> live = liveActions(viewMan ? viewMan->getRootControl() : nullptr);
+        const std::vector<View_ButtonAction*> live =
+            liveActions(viewMan ? viewMan->getRootControl() : nullptr);
         if (std::find(live.begin(), live.end(), action) != live.end()) action->perform();
     }
 }

@@ -45,9 +45,12 @@ void holdFloatsInRange(AM_ViewProperty* list, int first, int count) {
 }
 
 void blurTrails(AM_Context& layer, int style) {
-    if (style == AM_DataGraphStyle::Glow) layer.blurRecursiveGraded(0.2f, 0.2f, 0.8f, 0.8f, 0.2f, 0.2f, 0.1f, 0.1f);
-    else if (style == AM_DataGraphStyle::Fire) layer.blurRecursiveGraded(0.1f, 0.1f, 0.2f, 0.2f, 0.2f, 0.2f, 0.8f, 0.8f);
-    else layer.blurRecursiveGraded(0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f);
+    if (style == AM_DataGraphStyle::Glow)
+        layer.blurRecursiveGraded(0.2f, 0.2f, 0.8f, 0.8f, 0.2f, 0.2f, 0.1f, 0.1f);
+    else if (style == AM_DataGraphStyle::Fire)
+        layer.blurRecursiveGraded(0.1f, 0.1f, 0.2f, 0.2f, 0.2f, 0.2f, 0.8f, 0.8f);
+    else
+        layer.blurRecursiveGraded(0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f);
 }
 
 void AlphaMask::apply(AM_IViewMan* viewMan, AM_Context& target, AM_Graphic* maskGraphic) {
@@ -57,7 +60,8 @@ void AlphaMask::apply(AM_IViewMan* viewMan, AM_Context& target, AM_Graphic* mask
         layer.reset();
         AM_printMessage("setting up alphaMask");
         layer = makeLayer(viewMan, w, h);
-        maskGraphic->drawFrame(*layer, {0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h)}, 0.0f, 0.0f, 1.0f);
+        maskGraphic->drawFrame(*layer, {0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h)}, 0.0f, 0.0f,
+                               1.0f);
         graphic = maskGraphic, width = w, height = h;
     }
     target.maskWith(*layer, 1.0f, false);
@@ -83,12 +87,15 @@ int readStyle(AM_IViewMan* viewMan, const char* group, int fallback) {
 }
 
 void storeStyle(AM_IViewMan* viewMan, const char* group, int style) {
-    if (viewMan) viewMan->storePreference(group, "Graph Mode", AM_DataGraphStyle::styleName(style), kPreferenceKind, 1, true);
+    if (viewMan)
+        viewMan->storePreference(group, "Graph Mode", AM_DataGraphStyle::styleName(style), kPreferenceKind, 1,
+                                 true);
 }
 
 std::vector<std::string> styleMenuEntries(bool all) {
     std::vector<std::string> out;
-    for (int i = 0; i < (all ? 5 : 3); ++i) out.emplace_back(AM_DataGraphStyle::styleName(i));
+    for (int i = 0; i < (all ? 5 : 3); ++i)
+        out.emplace_back(AM_DataGraphStyle::styleName(i));
     return out;
 }
 

@@ -35,7 +35,8 @@ bool AM_DataGraphPaste::parse(std::string_view text, AM_DataGraphSet& out) {
                     numbers.push_back(v);
                     AM_printMessage("found %f", v);
                 } else if (!overflowLogged) {
-                    AM_printMessage("pasted data holds more than %d numbers; the rest is ignored", kMaxNumbers);
+                    AM_printMessage("pasted data holds more than %d numbers; the rest is ignored",
+                                    kMaxNumbers);
                     overflowLogged = true;
                 }
                 ++inLine;
@@ -58,7 +59,8 @@ bool AM_DataGraphPaste::parse(std::string_view text, AM_DataGraphSet& out) {
         const auto [lo, hi] = std::minmax_element(numbers.begin(), numbers.end());
         const float mn = *lo, mx = *hi;
         if (mx > mn)
-            for (float& v : numbers) v = (v - mn) / (mx - mn);
+            for (float& v : numbers)
+                v = (v - mn) / (mx - mn);
     }
     out = AM_DataGraphSet::create(static_cast<int>(numbers.size()));
     out.values = numbers;

@@ -40,7 +40,8 @@ void closeRow(int j, AM_DataGraphPath& path) {
 } // namespace
 
 void fillLevelTable(float height, float table[256]) {
-    for (int i = 0; i < 256; ++i) table[i] = height - static_cast<float>(i) * height / 255.0f;
+    for (int i = 0; i < 256; ++i)
+        table[i] = height - static_cast<float>(i) * height / 255.0f;
 }
 
 bool buildScopePath(const std::uint8_t* levels, std::size_t bytes, float width, const float table[256],
@@ -54,7 +55,8 @@ bool buildScopePath(const std::uint8_t* levels, std::size_t bytes, float width, 
     return true;
 }
 
-void buildPointCloud(const std::uint8_t* block, std::size_t bytes, float width, float height, AM_DataGraphPath& path) {
+void buildPointCloud(const std::uint8_t* block, std::size_t bytes, float width, float height,
+                     AM_DataGraphPath& path) {
     path.clear();
     path.styleFlag = 0;
     if (!block) return;
@@ -87,8 +89,8 @@ void buildRowLines(const AM_DataGraphSet& set, float width, float height, float 
     }
 }
 
-void buildRowColumns(const AM_DataGraphSet& set, float width, float height, const AM_DataGraphColumns& columns,
-                     AM_DataGraphPath& path) {
+void buildRowColumns(const AM_DataGraphSet& set, float width, float height,
+                     const AM_DataGraphColumns& columns, AM_DataGraphPath& path) {
     path.clear();
     path.styleFlag = 2;
     const float W = width - 1.0f, H = height - 1.0f;
@@ -110,9 +112,13 @@ void buildRowColumns(const AM_DataGraphSet& set, float width, float height, cons
                 const float x = 0.5f + static_cast<float>(i) * c;
                 const int from = std::clamp(static_cast<int>(static_cast<float>(i) * step), 0, n - 1);
                 float mn = v[from], mx = v[from];
-                for (int k = from + 1; k < from + w && k < n; ++k) mn = std::min(mn, v[k]), mx = std::max(mx, v[k]);
-                if (!path.add(x - columns.xOffset, (1.0f - std::max(prevMax, mx)) * H + 0.5f - columns.yOffset)) break;
-                lower.push_back({x + columns.xOffset, (1.0f - std::min(prevMin, mn)) * H + 0.5f + columns.yOffset});
+                for (int k = from + 1; k < from + w && k < n; ++k)
+                    mn = std::min(mn, v[k]), mx = std::max(mx, v[k]);
+                if (!path.add(x - columns.xOffset,
+                              (1.0f - std::max(prevMax, mx)) * H + 0.5f - columns.yOffset))
+                    break;
+                lower.push_back(
+                    {x + columns.xOffset, (1.0f - std::min(prevMin, mn)) * H + 0.5f + columns.yOffset});
                 prevMin = mn, prevMax = mx;
             }
             for (auto it = lower.rbegin(); it != lower.rend(); ++it)
@@ -156,7 +162,8 @@ void buildRowEnvelope(const AM_DataGraphSet& set, float width, float height, int
                     keptMax = any ? std::max(keptMax, mx) : mx;
                     any = true;
                 }
-                for (int k = span - 1; k > 0; --k) maxHist[k] = maxHist[k - 1], minHist[k] = minHist[k - 1];
+                for (int k = span - 1; k > 0; --k)
+                    maxHist[k] = maxHist[k - 1], minHist[k] = minHist[k - 1];
                 maxHist[0] = keptMax, minHist[0] = keptMin;
                 float upper = -1e30f, low = 1e30f;
                 for (int k = 0; k < span; ++k) {
@@ -178,7 +185,8 @@ int spectrumLabelColumns(float width, int columns[32]) {
     if (n > 31) n = 31;
     if (n < 0) n = 0;
     for (int k = 0; k < n; ++k)
-        columns[k] = static_cast<int>(std::floor((static_cast<float>(k) + 0.5f) * width / static_cast<float>(n) + 0.5f));
+        columns[k] = static_cast<int>(
+            std::floor((static_cast<float>(k) + 0.5f) * width / static_cast<float>(n) + 0.5f));
     columns[n] = 100000;
     return n;
 }
@@ -193,6 +201,8 @@ float dbToY(float db, float height, float rangeDb) {
     return std::round((height - 9.0f) / 2.0f) - db * (height - 9.0f) / rangeDb;
 }
 
-bool spectrumSizeValid(std::int32_t size) { return size >= 1 && size <= 2048; }
+bool spectrumSizeValid(std::int32_t size) {
+    return size >= 1 && size <= 2048;
+}
 
 } // namespace AM_DataGraph

@@ -41,7 +41,8 @@ bool buildScopePath(const std::uint8_t* levels, std::size_t bytes, float width, 
                     AM_DataGraphPath& path);
 
 // Float pairs (x, y) in -100..100; pairs = bytes / 8, only those strictly inside the range.
-void buildPointCloud(const std::uint8_t* block, std::size_t bytes, float width, float height, AM_DataGraphPath& path);
+void buildPointCloud(const std::uint8_t* block, std::size_t bytes, float width, float height,
+                     AM_DataGraphPath& path);
 
 // Rows drawn as lines ("PolygonLine" 0). The highlighted part's point indices come back in
 // onIndex and offIndex (trunc(count x value)).
@@ -53,8 +54,8 @@ void buildRowLines(const AM_DataGraphSet& set, float width, float height, float 
 struct AM_DataGraphColumns {
     float xOffset = 0.0f, yOffset = 1.2f, averageFactor = 7.0f, xResolution = 0.1f;
 };
-void buildRowColumns(const AM_DataGraphSet& set, float width, float height, const AM_DataGraphColumns& columns,
-                     AM_DataGraphPath& path);
+void buildRowColumns(const AM_DataGraphSet& set, float width, float height,
+                     const AM_DataGraphColumns& columns, AM_DataGraphPath& path);
 
 // Rows of (minimum, maximum) pairs drawn as a thick envelope ("PolygonLine" 2 or 3), thickened
 // by lineWidth (in units of 1/H) over four or five neighbouring columns.

@@ -21,13 +21,15 @@ bool AM_DataGraphSet::parse(const std::uint8_t* block, std::size_t bytes, AM_Dat
     std::memcpy(&rows, block, 4);
     std::memcpy(&count, block + 4, 4);
     if (rows < 1 || rows > kMaxRows || count < 0) {
-        AM_printMessage("AM_DataGraphSet with %d rows of %d values refused", static_cast<int>(rows), static_cast<int>(count));
+        AM_printMessage("AM_DataGraphSet with %d rows of %d values refused", static_cast<int>(rows),
+                        static_cast<int>(count));
         return false;
     }
-    const std::uint64_t need = kHeaderBytes + static_cast<std::uint64_t>(rows) * static_cast<std::uint64_t>(count) * 4u;
+    const std::uint64_t need =
+        kHeaderBytes + static_cast<std::uint64_t>(rows) * static_cast<std::uint64_t>(count) * 4u;
     if (need > bytes) {
-        AM_printMessage("AM_DataGraphSet with %d rows of %d values exceeds its block of %d bytes", static_cast<int>(rows),
-               static_cast<int>(count), static_cast<int>(bytes));
+        AM_printMessage("AM_DataGraphSet with %d rows of %d values exceeds its block of %d bytes",
+                        static_cast<int>(rows), static_cast<int>(count), static_cast<int>(bytes));
         return false;
     }
     out.rows = rows;

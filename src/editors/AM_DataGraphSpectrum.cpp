@@ -22,8 +22,9 @@ struct CatmullRom {
 };
 } // namespace
 
-AM_DataGraphSpectrum::Result AM_DataGraphSpectrum::build(const std::uint8_t* block, std::size_t bytes, float width,
-                                                         float height, float rangeDb, AM_DataGraphPath& path) {
+AM_DataGraphSpectrum::Result AM_DataGraphSpectrum::build(const std::uint8_t* block, std::size_t bytes,
+                                                         float width, float height, float rangeDb,
+                                                         AM_DataGraphPath& path) {
     std::int32_t size = 2048;
     float rate = 44100.0f;
     if (block) {
@@ -35,7 +36,8 @@ AM_DataGraphSpectrum::Result AM_DataGraphSpectrum::build(const std::uint8_t* blo
         std::memcpy(&rate, block + 4, 4);
         if (!(rate >= 10000.0f && rate <= 300000.0f)) {
             if (--g_spectrumRateCountdown < 0) {
-                AM_printMessage("sample rate %d in spectrum out of bounds. Set to 44k1 default.", static_cast<int>(rate));
+                AM_printMessage("sample rate %d in spectrum out of bounds. Set to 44k1 default.",
+                                static_cast<int>(rate));
                 g_spectrumRateCountdown = 100;
             }
             rate = 44100.0f;
@@ -96,7 +98,8 @@ AM_DataGraphSpectrum::Result AM_DataGraphSpectrum::build(const std::uint8_t* blo
         o *= ratio;
         const int to = std::min(static_cast<int>(std::floor(o)), 1024);
         float peak = 0.0f;
-        for (int k = std::min(from, 1023); k < std::max(to, from + 1) && k < 1024; ++k) peak = std::max(peak, bins[k]);
+        for (int k = std::min(from, 1023); k < std::max(to, from + 1) && k < 1024; ++k)
+            peak = std::max(peak, bins[k]);
         columns[col] = AM_fastAmpToDb(peak);
         noteLabel(col, o);
         from = std::max(to, from + 1);
@@ -104,6 +107,7 @@ AM_DataGraphSpectrum::Result AM_DataGraphSpectrum::build(const std::uint8_t* blo
 
     path.clear();
     path.styleFlag = 1;
-    for (int c = 0; c < cols; ++c) path.add(static_cast<float>(c), AM_DataGraph::dbToY(columns[c], height, rangeDb));
+    for (int c = 0; c < cols; ++c)
+        path.add(static_cast<float>(c), AM_DataGraph::dbToY(columns[c], height, rangeDb));
     return Built;
 }

@@ -40,7 +40,8 @@ void recolourTrails(std::uint32_t* pixels, int width, int height, int stride, in
     if (!pixels || width <= 0 || height <= 0) return;
     if (style != Wind) {
         for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) pixels[y * stride + x] = recolourPixel(pixels[y * stride + x], style, productFlag);
+            for (int x = 0; x < width; ++x)
+                pixels[y * stride + x] = recolourPixel(pixels[y * stride + x], style, productFlag);
         return;
     }
     // Right to left and top to bottom, so each source is read before it is overwritten.
@@ -50,11 +51,14 @@ void recolourTrails(std::uint32_t* pixels, int width, int height, int stride, in
             const std::uint32_t src = sx >= 0 && sy < height ? pixels[sy * stride + sx] : 0u;
             pixels[y * stride + x] = recolourPixel(src, style, productFlag);
         }
-    for (int x = 0; x < width; ++x) pixels[(height - 1) * stride + x] = 0;
-    for (int y = 0; y < height; ++y) pixels[y * stride] = 0;
+    for (int x = 0; x < width; ++x)
+        pixels[(height - 1) * stride + x] = 0;
+    for (int y = 0; y < height; ++y)
+        pixels[y * stride] = 0;
 }
 
-void tintTrails(std::uint32_t* pixels, int width, int height, int stride, float r, float g, float b, float a) {
+void tintTrails(std::uint32_t* pixels, int width, int height, int stride, float r, float g, float b,
+                float a) {
     if (!pixels) return;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
@@ -63,8 +67,8 @@ void tintTrails(std::uint32_t* pixels, int width, int height, int stride, float 
             const float pr = std::min(static_cast<float>((p >> 16) & 0xFF) * 2.0f * r, pa);
             const float pg = std::min(static_cast<float>((p >> 8) & 0xFF) * 2.0f * g, pa);
             const float pb = std::min(static_cast<float>(p & 0xFF) * 2.0f * b, pa);
-            p = packArgb(static_cast<std::uint32_t>(pa), static_cast<std::uint32_t>(pr), static_cast<std::uint32_t>(pg),
-                     static_cast<std::uint32_t>(pb));
+            p = packArgb(static_cast<std::uint32_t>(pa), static_cast<std::uint32_t>(pr),
+                         static_cast<std::uint32_t>(pg), static_cast<std::uint32_t>(pb));
         }
 }
 

@@ -19,7 +19,9 @@ int shapeIndex(float v) {
     return static_cast<int>(std::clamp(v, -1.0e6f, 1.0e6f));
 }
 
-int clampToShapeRow(int v, int n) { return std::clamp(v, 0, n); }
+int clampToShapeRow(int v, int n) {
+    return std::clamp(v, 0, n);
+}
 
 // Adds the low-pass shape computed on positions 0..n, through put(position, offset).
 template <typename Put>
@@ -29,28 +31,32 @@ void eqLowPassShape(int n, int x0, float reference, float gain, float q, float y
     const int l = clampToShapeRow(x0 + shapeIndex(0.26f * q) - shapeIndex(0.3f * reference), n);
     const int c = clampToShapeRow(x0, n);
     const int e = clampToShapeRow(x0 - shapeIndex(0.26f * q) + shapeIndex(0.3f * reference), n);
-    for (int i = 0; i < l; ++i) put(i, pass * yS);
+    for (int i = 0; i < l; ++i)
+        put(i, pass * yS);
     if (c - l > 1) {
         const float du = 1.0f / static_cast<float>(c - l);
         float u = 0.0f;
-        for (int i = l; i < c; ++i, u += du) put(i, AM_EQBandShapes::hermite(pass, top, 0.0f, -pass / 2.0f, u) * yS);
+        for (int i = l; i < c; ++i, u += du)
+            put(i, AM_EQBandShapes::hermite(pass, top, 0.0f, -pass / 2.0f, u) * yS);
     }
     if (e - c > 1) {
         const float du = 1.0f / static_cast<float>(e - c);
         float u = 0.0f;
-        for (int i = c; i < e; ++i, u += du) put(i, AM_EQBandShapes::hermite(top, 0.0f, -pass / 2.0f, -top, u) * yS);
+        for (int i = c; i < e; ++i, u += du)
+            put(i, AM_EQBandShapes::hermite(top, 0.0f, -pass / 2.0f, -top, u) * yS);
     }
 }
 
 } // namespace
 
 const char AM_EQFilterTypeNames[kAM_EQFilterTypeCount][kAM_EQFilterTypeNameSize] = {
-    "Low Pass", "High Pass", "Band Pass", "Notch", "Peaking", "Low Shelving",
-    "High Shelving", "Bell", "Gain", "LP6", "HP6", "Allpass"};
+    "Low Pass",      "High Pass", "Band Pass", "Notch", "Peaking", "Low Shelving",
+    "High Shelving", "Bell",      "Gain",      "LP6",   "HP6",     "Allpass"};
 
 float AM_EQBandShapes::smoothStep(float u) {
     const float u2 = u * u;
-    const float sine = u * (1.0f - u2 / 6.0f * (1.0f - u2 / 20.0f * (1.0f - u2 / 42.0f * (1.0f - u2 / 72.0f))));
+    const float sine =
+        u * (1.0f - u2 / 6.0f * (1.0f - u2 / 20.0f * (1.0f - u2 / 42.0f * (1.0f - u2 / 72.0f))));
     return 0.5f + 0.5f * sine;
 }
 
@@ -66,14 +72,16 @@ void AM_EQBandShapes::peak(AM_Point* row, int n, float centre, float gain, float
     const int c = clampToShapeRow(shapeIndex(centre), n);
     float t = 1.0f;
     const int rightEnd = std::min(n, c + std::max(e, 0));
-    for (int i = c; i < rightEnd; ++i, t -= step) row[i].y -= smoothStep(kShapePi * t * t - kShapePi / 2.0f) * gain * yS;
+    for (int i = c; i < rightEnd; ++i, t -= step)
+        row[i].y -= smoothStep(kShapePi * t * t - kShapePi / 2.0f) * gain * yS;
     int start = c - e;
     t = 0.0f;
     if (start < 0) {
         t = static_cast<float>(e - c) * step;
         start = 0;
     }
-    for (int i = start; i < c; ++i, t += step) row[i].y -= smoothStep(kShapePi * t * t - kShapePi / 2.0f) * gain * yS;
+    for (int i = start; i < c; ++i, t += step)
+        row[i].y -= smoothStep(kShapePi * t * t - kShapePi / 2.0f) * gain * yS;
 }
 
 void AM_EQBandShapes::lowShelf(AM_Point* row, int n, float centre, float gain, float q) const {
@@ -81,7 +89,8 @@ void AM_EQBandShapes::lowShelf(AM_Point* row, int n, float centre, float gain, f
     const float k = 1.0f / ((0.01f * q) * (0.01f * q) * 5.0f + 1.0f);
     const int e = clampToShapeRow(shapeIndex(centre - 5.0f - 0.15f * reference * k), n);
     const int w = std::max(shapeIndex(0.8f * reference * k + 5.0f), 1);
-    for (int i = 0; i < e; ++i) row[i].y -= gain * yS;
+    for (int i = 0; i < e; ++i)
+        row[i].y -= gain * yS;
     float t = 1.0f;
     const float dt = 1.0f / static_cast<float>(w);
     for (int i = e; i < std::min(n, e + w); ++i, t -= dt)
@@ -91,9 +100,11 @@ void AM_EQBandShapes::lowShelf(AM_Point* row, int n, float centre, float gain, f
 void AM_EQBandShapes::highShelf(AM_Point* row, int n, float centre, float gain, float q) const {
     if (!row || n <= 0) return;
     const float k = 1.0f / ((0.01f * q) * (0.01f * q) * 5.0f + 1.0f);
-    const int e = clampToShapeRow(shapeIndex(reference) - shapeIndex(0.15f * reference * k + centre + 5.0f), n);
+    const int e =
+        clampToShapeRow(shapeIndex(reference) - shapeIndex(0.15f * reference * k + centre + 5.0f), n);
     const int w = std::max(shapeIndex(0.8f * reference * k + 5.0f), 1);
-    for (int j = 0; j < e; ++j) row[n - 1 - j].y -= gain * yS;
+    for (int j = 0; j < e; ++j)
+        row[n - 1 - j].y -= gain * yS;
     float t = 1.0f;
     const float dt = 1.0f / static_cast<float>(w);
     for (int j = e; j < std::min(n, e + w); ++j, t -= dt)
@@ -102,7 +113,8 @@ void AM_EQBandShapes::highShelf(AM_Point* row, int n, float centre, float gain, 
 
 void AM_EQBandShapes::lowPass(AM_Point* row, int n, float centre, float gain, float q) const {
     if (!row || n <= 0) return;
-    eqLowPassShape(n, shapeIndex(centre), reference, gain, q, yS, [&](int i, float offset) { row[i].y += offset; });
+    eqLowPassShape(n, shapeIndex(centre), reference, gain, q, yS,
+                   [&](int i, float offset) { row[i].y += offset; });
 }
 
 void AM_EQBandShapes::highPass(AM_Point* row, int n, float centre, float gain, float q) const {
@@ -124,12 +136,14 @@ void AM_EQBandShapes::bandPass(AM_Point* row, int n, float centre, float gain, f
     if (c - l > 1) {
         const float du = 1.0f / static_cast<float>(c - l);
         float u = 0.0f;
-        for (int i = l; i < c; ++i, u += du) row[i].y += top * (3.0f * u * u - 2.0f * u * u * u) * yS;
+        for (int i = l; i < c; ++i, u += du)
+            row[i].y += top * (3.0f * u * u - 2.0f * u * u * u) * yS;
     }
     if (e - c > 1) {
         const float du = 1.0f / static_cast<float>(e - c);
         float u = 0.0f;
-        for (int i = c; i < e; ++i, u += du) row[i].y += top * (1.0f - 3.0f * u * u + 2.0f * u * u * u) * yS;
+        for (int i = c; i < e; ++i, u += du)
+            row[i].y += top * (1.0f - 3.0f * u * u + 2.0f * u * u * u) * yS;
     }
 }
 
@@ -142,6 +156,7 @@ void AM_paintEQFrame(AM_Context& context, const AM_Rect& bounds, AM_Graphic* gra
     }
     if (border) {
         context.setColour(border);
-        context.strokeRect({bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1.0f, bounds.height - 1.0f}, 1.0f);
+        context.strokeRect({bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1.0f, bounds.height - 1.0f},
+                           1.0f);
     }
 }

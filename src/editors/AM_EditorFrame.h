@@ -32,4 +32,5 @@ void AM_paintEditorFrame(AM_Context& context, const AM_Rect& bounds, AM_Colour* 
                          AM_Graphic* graphic);
 bool AM_rectsTouch(const AM_Rect& a, const AM_Rect& b);
 // The inspector entries "line width" (1..10), "dot size" (3..10) and "dot shape".
-int AM_listEditorDotProperties(AM_ViewProperty* out, int capacity, float& lineWidth, float& dotSize, int32_t& dotShape);
+int AM_listEditorDotProperties(AM_ViewProperty* out, int capacity, float& lineWidth, float& dotSize,
+                               int32_t& dotShape);

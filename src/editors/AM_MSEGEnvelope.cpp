@@ -6,16 +6,21 @@
 
 namespace {
 
-float finiteOrZero(float v) { return std::isfinite(v) ? v : 0.0f; }
+float finiteOrZero(float v) {
+    return std::isfinite(v) ? v : 0.0f;
+}
 
 } // namespace
 
 MSEGEnvelope::MSEGEnvelope() {
-    for (int i = 0; i < kMaxSegments; ++i) points[i] = {static_cast<float>(i), 0.0f, 0.0f, -0.3f};
+    for (int i = 0; i < kMaxSegments; ++i)
+        points[i] = {static_cast<float>(i), 0.0f, 0.0f, -0.3f};
     points[kMaxSegments] = {};
 }
 
-void MSEGEnvelope::clear() { std::memset(static_cast<void*>(this), 0, sizeof *this); }
+void MSEGEnvelope::clear() {
+    std::memset(static_cast<void*>(this), 0, sizeof *this);
+}
 
 void MSEGEnvelope::sanitize() {
     numSegments = std::clamp<int32_t>(numSegments, 1, kMaxSegments);
@@ -50,7 +55,8 @@ bool MSEGEnvelope::insertPoint(float t, float v) {
             j = i;
             break;
         }
-    for (int i = n; i >= j; --i) points[i + 1] = points[i];
+    for (int i = n; i >= j; --i)
+        points[i + 1] = points[i];
     points[j] = points[j - 1];
     points[j].x = t;
     points[j].level = v;
@@ -64,7 +70,8 @@ bool MSEGEnvelope::removePoint(int k) {
     const int n = numSegments;
     if (k <= 0 || k > n || n < 2) return false;
     const MSEGPoint removed = points[k];
-    for (int i = k; i < n; ++i) points[i] = points[i + 1];
+    for (int i = k; i < n; ++i)
+        points[i] = points[i + 1];
     points[n] = removed;
     if (k < loopStart) --loopStart;
     if (k <= loopEnd) --loopEnd;
@@ -77,7 +84,7 @@ bool MSEGEnvelope::removePoint(int k) {
 void AM_msegSegmentBezier(AM_Point p0, AM_Point p3, float a, float b, AM_Point out[4]) {
     const AM_Point t1{p0.x + 0.33333f * (p3.x - p0.x), p0.y + 0.33333f * (p3.y - p0.y)};
     const AM_Point t2{p0.x + 0.66667f * (p3.x - p0.x), p0.y + 0.66667f * (p3.y - p0.y)};
-    const AM_Point lateCorner{p3.x, p0.y}; // (x1, y0)
+    const AM_Point lateCorner{p3.x, p0.y};  // (x1, y0)
     const AM_Point earlyCorner{p0.x, p3.y}; // (x0, y1)
     auto pull = [](AM_Point from, AM_Point to, float k) {
         return AM_Point{from.x + k * (to.x - from.x), from.y + k * (to.y - from.y)};

@@ -16,13 +16,17 @@ void build(AM_Menu::Menu& menu, const uint8_t* data, std::size_t size, const Cho
         const std::string text(field, strnlen(field, kTextSize));
         if (word & kEnd) break;
         AM_Menu::Menu* into = open.back();
-        if (word & kSeparator) into->addSeparator();
-        else if (word & kOpensSubMenu) open.push_back(into->addSubMenu(text.c_str()));
-        else into->addAction(text, nullptr, [choose, word, text] {
-            if (choose) choose(word, text);
-        });
+        if (word & kSeparator)
+            into->addSeparator();
+        else if (word & kOpensSubMenu)
+            open.push_back(into->addSubMenu(text.c_str()));
+        else
+            into->addAction(text, nullptr, [choose, word, text] {
+                if (choose) choose(word, text);
+            });
         int close = ((word & kClose1) ? 1 : 0) + ((word & kClose2) ? 2 : 0) + ((word & kClose4) ? 4 : 0);
-        while (close-- > 0 && open.size() > 1) open.pop_back();
+        while (close-- > 0 && open.size() > 1)
+            open.pop_back();
     }
 }
 

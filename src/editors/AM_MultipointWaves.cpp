@@ -16,7 +16,9 @@ bool cleanFloats(float* values, int count) {
     return changed;
 }
 
-float blendValue(float a, float b, float t) { return a + (b - a) * t; }
+float blendValue(float a, float b, float t) {
+    return a + (b - a) * t;
+}
 
 // The point the tangent at `at` aims from: the mirrored far end, bent toward the neighbour.
 float pseudoPoint(float at, float far, float neighbour, float shape) {
@@ -26,9 +28,11 @@ float pseudoPoint(float at, float far, float neighbour, float shape) {
 
 void rescaleTo(float* y, float wantedPeak) {
     float peak = 0.0f;
-    for (int i = 0; i < kSamples; ++i) peak = std::max(peak, std::fabs(y[i]));
+    for (int i = 0; i < kSamples; ++i)
+        peak = std::max(peak, std::fabs(y[i]));
     if (peak > 0.0f)
-        for (int i = 0; i < kSamples; ++i) y[i] *= wantedPeak / peak;
+        for (int i = 0; i < kSamples; ++i)
+            y[i] *= wantedPeak / peak;
 }
 
 // y[i] = side * (x[i - 1] + x[i + 1]) + centre * x[i], circular, then back to the old peak.
@@ -48,8 +52,10 @@ void filterThree(float* samples, float side, float centre) {
 template <std::size_t N> void moveRow(float (*rows)[N], int from, int to) {
     float held[N];
     std::memcpy(held, rows[from], sizeof held);
-    if (from < to) std::memmove(rows[from], rows[from + 1], sizeof held * static_cast<std::size_t>(to - from));
-    else std::memmove(rows[to + 1], rows[to], sizeof held * static_cast<std::size_t>(from - to));
+    if (from < to)
+        std::memmove(rows[from], rows[from + 1], sizeof held * static_cast<std::size_t>(to - from));
+    else
+        std::memmove(rows[to + 1], rows[to], sizeof held * static_cast<std::size_t>(from - to));
     std::memcpy(rows[to], held, sizeof held);
 }
 
@@ -60,7 +66,8 @@ void setDefault(PointSet& set) {
     static constexpr float kX[4] = {0.0f, 0.1f, 0.5f, 0.9f};
     static constexpr float kY[4] = {0.0f, 0.5f, 0.0f, -0.5f};
     for (int w = 0; w < kWaves; ++w)
-        for (int i = 0; i < 4; ++i) set.xPos[w][i] = kX[i], set.yPos[w][i] = kY[i];
+        for (int i = 0; i < 4; ++i)
+            set.xPos[w][i] = kX[i], set.yPos[w][i] = kY[i];
     set.pointCount = 4;
 }
 
@@ -72,7 +79,9 @@ bool sanitize(PointSet& set) {
     return changed;
 }
 
-bool sanitize(WaveTable& table) { return cleanFloats(&table.samples[0][0], kWaves * kSamples); }
+bool sanitize(WaveTable& table) {
+    return cleanFloats(&table.samples[0][0], kWaves * kSamples);
+}
 
 Wave waveOf(const PointSet& set, int w) {
     Wave wave;
@@ -114,8 +123,10 @@ Segment segmentOf(const Wave& wave, int count, int mode, int k, float endValue) 
     s.x1 = last ? 1.0f : wave.x[k + 1];
     s.y1 = last ? (oneShot ? endValue : wave.y[0]) : wave.y[k + 1];
     s.yp = k > 0 ? wave.y[k - 1] : (oneShot ? s.y0 : wave.y[count - 1]);
-    if (oneShot && k + 2 >= count) s.yn = endValue;
-    else s.yn = wave.y[(k + 2) % count];
+    if (oneShot && k + 2 >= count)
+        s.yn = endValue;
+    else
+        s.yn = wave.y[(k + 2) % count];
     s.out = wave.out[k];
     s.in = last ? wave.in[0] : wave.in[k + 1];
     return s;
@@ -130,7 +141,8 @@ float evaluateSegment(const PointSet& set, int mode, int w, int k, float x) {
 
 int segmentAt(const PointSet& set, int w, float x) {
     int k = 0;
-    while (k + 1 < set.pointCount && set.xPos[w][k + 1] <= x) ++k;
+    while (k + 1 < set.pointCount && set.xPos[w][k + 1] <= x)
+        ++k;
     return k;
 }
 
@@ -161,10 +173,12 @@ void renderWave(const PointSet& set, const WaveTable& table, int mode, int w, fl
         const float p = pseudoPoint(y0, y1, yp, set.outShape[w][k]);
         // A one-shot wave heads for the end value from its last two segments on.
         const float q = oneShot && k >= n - 2 ? 1.0f : pseudoPoint(y1, y0, yn, in);
-        for (int j = start; j < end; ++j, t += step) out[j] = -hermiteThrough(y0, y1, p, q, t);
+        for (int j = start; j < end; ++j, t += step)
+            out[j] = -hermiteThrough(y0, y1, p, q, t);
         start = end;
     }
-    for (int j = start; j < kRenderSize; ++j) out[j] = 0.0f;
+    for (int j = start; j < kRenderSize; ++j)
+        out[j] = 0.0f;
 }
 
 void peaksInPlace(float* buffer, int n) {
@@ -203,7 +217,8 @@ void moveWave(PointSet& set, WaveTable& table, bool drawMode, int from, int to) 
 }
 
 void copyWave(PointSet& set, WaveTable& table, bool drawMode, int source, int destination) {
-    if (source < 0 || destination < 0 || source >= kWaves || destination >= kWaves || source == destination) return;
+    if (source < 0 || destination < 0 || source >= kWaves || destination >= kWaves || source == destination)
+        return;
     if (drawMode) {
         std::memcpy(table.samples[destination], table.samples[source], sizeof table.samples[0]);
         return;
@@ -234,15 +249,21 @@ bool morphWaves(PointSet& set, WaveTable& table, bool drawMode, int a, int b) {
     return true;
 }
 
-void blur(float* samples) { filterThree(samples, 0.25f, 0.5f); }
-void sharpen(float* samples) { filterThree(samples, -0.1f, 0.8f); }
+void blur(float* samples) {
+    filterThree(samples, 0.25f, 0.5f);
+}
+void sharpen(float* samples) {
+    filterThree(samples, -0.1f, 0.8f);
+}
 
 void maximize(float* samples) {
     float hi = 0.0f, lo = 0.0f;
-    for (int i = 0; i < kSamples; ++i) hi = std::max(hi, samples[i]), lo = std::min(lo, samples[i]);
+    for (int i = 0; i < kSamples; ++i)
+        hi = std::max(hi, samples[i]), lo = std::min(lo, samples[i]);
     if (!(hi - lo > 0.0f)) return;
     const float middle = (hi + lo) * 0.5f, scale = 2.0f / (hi - lo);
-    for (int i = 0; i < kSamples; ++i) samples[i] = (samples[i] - middle) * scale;
+    for (int i = 0; i < kSamples; ++i)
+        samples[i] = (samples[i] - middle) * scale;
 }
 
 void setShapes(PointSet& set, int w, const int32_t* selected, float shape) {
@@ -253,13 +274,15 @@ void setShapes(PointSet& set, int w, const int32_t* selected, float shape) {
 void distribute(PointSet& set, int w) {
     const int n = set.pointCount;
     if (n < 2) return;
-    for (int i = 1; i < n; ++i) set.xPos[w][i] = static_cast<float>(i) / static_cast<float>(n);
+    for (int i = 1; i < n; ++i)
+        set.xPos[w][i] = static_cast<float>(i) / static_cast<float>(n);
 }
 
 void clearLevels(PointSet& set, int w) {
     const int n = set.pointCount;
     if (n < 2) return;
-    for (int i = 1; i < n; ++i) set.yPos[w][i] = set.yPos[w][0];
+    for (int i = 1; i < n; ++i)
+        set.yPos[w][i] = set.yPos[w][0];
 }
 
 int lineUp(PointSet& set, int w, const int32_t* selected) {
@@ -277,7 +300,8 @@ int lineUp(PointSet& set, int w, const int32_t* selected) {
     if (s == 0) dx = 1.0f, dy = 0.0f;
     for (int i = s + 1; i < n; ++i)
         if (selected[i])
-            set.yPos[w][i] = std::clamp(set.yPos[w][s] + (set.xPos[w][i] - set.xPos[w][s]) * dy / dx, -1.0f, 1.0f);
+            set.yPos[w][i] =
+                std::clamp(set.yPos[w][s] + (set.xPos[w][i] - set.xPos[w][s]) * dy / dx, -1.0f, 1.0f);
     return 0;
 }
 

@@ -79,7 +79,8 @@ void swapPoints(PointSet& set, int w, int i, int j);
 // Inserts (x, y) in every wave; the other waves than current keep their curve at x. Answers the
 // new point's index in the current wave, -1 when full. swapWith(i, j) hears every exchange of
 // points of the current wave (so that a selection can follow).
-template <typename Swap> int insertPoint(PointSet& set, int mode, int current, float x, float y, Swap swapWith);
+template <typename Swap>
+int insertPoint(PointSet& set, int mode, int current, float x, float y, Swap swapWith);
 // Removes point k (the last one when k is beyond) from every wave; false at 4 points.
 template <typename Swap> bool removePoint(PointSet& set, int current, int k, Swap swapWith);
 
@@ -104,7 +105,8 @@ int lineUp(PointSet& set, int w, const int32_t* selected);
 
 // ---------------------------------------------------------------- templates
 
-template <typename Swap> int insertPoint(PointSet& set, int mode, int current, float x, float y, Swap swapWith) {
+template <typename Swap>
+int insertPoint(PointSet& set, int mode, int current, float x, float y, Swap swapWith) {
     const int n = set.pointCount;
     if (n >= kMaxPoints) return -1;
     if (x > 1.0f) x = 0.999f;

@@ -83,7 +83,8 @@ AM_LogAxis AM_logAxis(float min, float max) {
 
 namespace AM_MultiDataGraph {
 
-bool mapPoints(const AM_RenderConfig& axes, const float* xy, int count, float width, float height, float* out) {
+bool mapPoints(const AM_RenderConfig& axes, const float* xy, int count, float width, float height,
+               float* out) {
     if (!axes.logX && axes.xMax == axes.xMin) return false;
     if (!axes.logY && axes.yMax == axes.yMin) return false;
     const double W = width - 4.0, H = height - 4.0;
@@ -92,8 +93,10 @@ bool mapPoints(const AM_RenderConfig& axes, const float* xy, int count, float wi
     const AM_LogAxis ly = AM_logAxis(axes.yMin, axes.yMax);
     for (int i = 0; i < count; ++i) {
         const double x = xy[2 * i], y = xy[2 * i + 1];
-        const double nx = axes.logX ? (std::log10(x + 1e-13) - lx.logMin) / lx.span : (x - axes.xMin) / (axes.xMax - axes.xMin);
-        const double ny = axes.logY ? (std::log10(y + 1e-13) - ly.logMin) / ly.span : (y - axes.yMin) / (axes.yMax - axes.yMin);
+        const double nx = axes.logX ? (std::log10(x + 1e-13) - lx.logMin) / lx.span
+                                    : (x - axes.xMin) / (axes.xMax - axes.xMin);
+        const double ny = axes.logY ? (std::log10(y + 1e-13) - ly.logMin) / ly.span
+                                    : (y - axes.yMin) / (axes.yMax - axes.yMin);
         out[2 * i] = static_cast<float>(nx * W + 2.0);
         out[2 * i + 1] = static_cast<float>(bottom - ny * H);
     }

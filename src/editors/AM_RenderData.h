@@ -49,5 +49,6 @@ AM_LogAxis AM_logAxis(float min, float max);
 namespace AM_MultiDataGraph {
 // Maps data points into local coordinates of a control of that size; false (nothing mapped)
 // when a linear axis has equal ends.
-bool mapPoints(const AM_RenderConfig& axes, const float* xy, int count, float width, float height, float* out);
+bool mapPoints(const AM_RenderConfig& axes, const float* xy, int count, float width, float height,
+               float* out);
 } // namespace AM_MultiDataGraph

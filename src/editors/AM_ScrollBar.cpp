@@ -13,7 +13,9 @@ bool scrollBarRectHolds(const AM_Rect& r, const AM_Point& p) {
 
 } // namespace
 
-float AM_ScrollBar::maxOffset() const { return std::max(contentSize - visibleExtent(), 0.0f); }
+float AM_ScrollBar::maxOffset() const {
+    return std::max(contentSize - visibleExtent(), 0.0f);
+}
 
 void AM_ScrollBar::layoutHandle() {
     handleRect = {trackRect.x + 0.5f, trackRect.y + 0.5f, trackRect.width - 1.0f, trackRect.height - 1.0f};

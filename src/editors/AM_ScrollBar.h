@@ -16,9 +16,9 @@ struct AM_ScrollBar {
     float offset = 0.0f;     // content units, within 0 .. max(contentSize - extent, 0)
     float step = 1.0f;       // the offset snaps to multiples of it; 0 or less: no snapping
     float contentSize = 0.0f;
-    AM_Rect visibleRect;     // its height (vertical) or width (horizontal) is the visible extent
+    AM_Rect visibleRect; // its height (vertical) or width (horizontal) is the visible extent
     AM_Rect trackRect;
-    AM_Rect handleRect;      // derived by layoutHandle
+    AM_Rect handleRect; // derived by layoutHandle
     AM_Point dragStart;
     uint8_t dragging = 0;
     float dragStartOffset = 0.0f;

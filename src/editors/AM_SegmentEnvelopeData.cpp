@@ -9,7 +9,9 @@ AM_BezierSegment flat(float x0, float x1, float level, float in1, float in2) {
     return {x0, level, in1, level, in2, level, x1, level};
 }
 
-float finiteOr(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
+float finiteOr(float v, float fallback) {
+    return std::isfinite(v) ? v : fallback;
+}
 
 } // namespace amSegmentData
 
@@ -35,7 +37,8 @@ void SegmentEnvelopeData::sanitize() {
 
 int SegmentEnvelopeData::extent(int slot) const {
     int n = 1;
-    while (slot + n < kSlots && (slot + n) % 4 != 0 && !isActive(slot + n)) ++n;
+    while (slot + n < kSlots && (slot + n) % 4 != 0 && !isActive(slot + n))
+        ++n;
     return n;
 }
 
@@ -62,7 +65,8 @@ std::vector<AM_BezierSegment> AM_segmentShapeCurve(int32_t waveType, float s, fl
     const float k = std::fabs(c);
     const float cx = c > 0 ? 1.0f : 0.0f, cy = c > 0 ? s : e;
     const float y1 = s + 0.25f * (e - s), y2 = s + 0.75f * (e - s);
-    out.push_back({0, s, 0.25f + k * (cx - 0.25f), y1 + k * (cy - y1), 0.75f + k * (cx - 0.75f), y2 + k * (cy - y2), 1, e});
+    out.push_back({0, s, 0.25f + k * (cx - 0.25f), y1 + k * (cy - y1), 0.75f + k * (cx - 0.75f),
+                   y2 + k * (cy - y2), 1, e});
     return out;
 }
 
@@ -71,15 +75,23 @@ void AM_applyRatchet(std::vector<AM_BezierSegment>& cubics, float r, float e) {
     int k = 1, scaled = -1;
     float g = 0.0f, m = 1.0f;
     bool gapAfterFirst = false;
-    if (r <= 1.5f) k = 1, g = r - 1, gapAfterFirst = true;
-    else if (r <= 2.0f) k = 2, scaled = 1, m = (r - 1.5f) * 2;
-    else if (r <= 2.5f) k = 2, g = (r - 2) * 2 / 3, gapAfterFirst = true;
-    else if (r <= 3.0f) k = 3, scaled = 1, m = (r - 2.5f) * 2;
-    else if (r <= 3.5f) k = 3, g = (r - 3) / 2;
-    else if (r <= 4.0f) k = 4, scaled = 3, m = (r - 3.5f) * 2;
-    else k = static_cast<int>(std::floor(r + 0.5f));
+    if (r <= 1.5f)
+        k = 1, g = r - 1, gapAfterFirst = true;
+    else if (r <= 2.0f)
+        k = 2, scaled = 1, m = (r - 1.5f) * 2;
+    else if (r <= 2.5f)
+        k = 2, g = (r - 2) * 2 / 3, gapAfterFirst = true;
+    else if (r <= 3.0f)
+        k = 3, scaled = 1, m = (r - 2.5f) * 2;
+    else if (r <= 3.5f)
+        k = 3, g = (r - 3) / 2;
+    else if (r <= 4.0f)
+        k = 4, scaled = 3, m = (r - 3.5f) * 2;
+    else
+        k = static_cast<int>(std::floor(r + 0.5f));
     const float width = (1 - g) / static_cast<float>(k);
-    for (AM_BezierSegment& c : cubics) c.x0 *= width, c.x1 *= width, c.x2 *= width, c.x3 *= width;
+    for (AM_BezierSegment& c : cubics)
+        c.x0 *= width, c.x1 *= width, c.x2 *= width, c.x3 *= width;
     const std::vector<AM_BezierSegment> first = cubics;
     float at = width;
     auto gap = [&] {
@@ -98,13 +110,15 @@ void AM_applyRatchet(std::vector<AM_BezierSegment>& cubics, float r, float e) {
         at += width;
     };
     if (g > 0 && gapAfterFirst) gap();
-    for (int i = 1; i < k; ++i) copy(i == scaled);
+    for (int i = 1; i < k; ++i)
+        copy(i == scaled);
     if (g > 0 && !gapAfterFirst) gap();
 }
 
 std::vector<AM_BezierSegment> SegmentEnvelopeData::curve(int slot) const {
     if (slot < 0 || slot >= kSlots) return {};
-    std::vector<AM_BezierSegment> out = AM_segmentShapeCurve(waveType[slot], startLevel[slot], endLevel[slot], shape[slot]);
+    std::vector<AM_BezierSegment> out =
+        AM_segmentShapeCurve(waveType[slot], startLevel[slot], endLevel[slot], shape[slot]);
     const float r = std::clamp(ratchet[slot], kMinRatchet, kMaxRatchet);
     if (r > 1.0f) AM_applyRatchet(out, r, endLevel[slot]);
     return out;

@@ -38,7 +38,8 @@ struct SegmentEnvelopeData {
 static_assert(sizeof(SegmentEnvelopeData) == 904);
 static_assert(offsetof(SegmentEnvelopeData, waveType) == 8 && offsetof(SegmentEnvelopeData, active) == 136 &&
               offsetof(SegmentEnvelopeData, shape) == 264 && offsetof(SegmentEnvelopeData, endLevel) == 392 &&
-              offsetof(SegmentEnvelopeData, startLevel) == 520 && offsetof(SegmentEnvelopeData, ratchet) == 648 &&
+              offsetof(SegmentEnvelopeData, startLevel) == 520 &&
+              offsetof(SegmentEnvelopeData, ratchet) == 648 &&
               offsetof(SegmentEnvelopeData, reserved1) == 776);
 
 // One cubic per shape piece: saw (any type but 1 and 2), square, triangle; s start, e end, c shape.

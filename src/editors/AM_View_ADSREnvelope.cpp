@@ -9,16 +9,17 @@
 namespace amADSREnvelope {
 
 const std::int32_t kStageTypes[] = {static_cast<std::int32_t>(AM_ParamKind::kFloat)};
-const AM_ViewPortDescriptor kPorts[AM_View_ADSREnvelope::kStagePortCount] = {
-    {0, "Attack", 1, kStageTypes},
-    {1, "Decay", 1, kStageTypes},
-    {2, "Sustain", 1, kStageTypes},
-    {3, "Fall/Rise", 1, kStageTypes},
-    {4, "Release", 1, kStageTypes}};
+const AM_ViewPortDescriptor kPorts[AM_View_ADSREnvelope::kStagePortCount] = {{0, "Attack", 1, kStageTypes},
+                                                                             {1, "Decay", 1, kStageTypes},
+                                                                             {2, "Sustain", 1, kStageTypes},
+                                                                             {3, "Fall/Rise", 1, kStageTypes},
+                                                                             {4, "Release", 1, kStageTypes}};
 // A travel change smaller than this is the rounding of the value path, not an edit.
 constexpr float kTravelStep = 0.0005f;
 
-float unit(float v) { return std::clamp(v, 0.0f, 1.0f); }
+float unit(float v) {
+    return std::clamp(v, 0.0f, 1.0f);
+}
 
 } // namespace amADSREnvelope
 
@@ -31,7 +32,9 @@ AM_View_ADSREnvelope::AM_View_ADSREnvelope(AM_IViewMan* manager, const AM_Rect& 
     rebuild();
 }
 
-AM_GuiObject* AM_View_ADSREnvelope::create(AM_IViewMan* manager) { return new AM_View_ADSREnvelope(manager); }
+AM_GuiObject* AM_View_ADSREnvelope::create(AM_IViewMan* manager) {
+    return new AM_View_ADSREnvelope(manager);
+}
 
 MSEGEnvelope AM_View_ADSREnvelope::shapeOf(const float travel[kStagePortCount]) {
     using amADSREnvelope::unit;
@@ -43,11 +46,12 @@ MSEGEnvelope AM_View_ADSREnvelope::shapeOf(const float travel[kStagePortCount]) 
     env.modeWord = MSEGEnvelope::encodeMode(1, 0.0f, 0.0f);
     const float sustain = unit(travel[kSustain]);
     const float held = unit(sustain + std::clamp(travel[kFallRise], -1.0f, 1.0f) * kFallRiseLevel);
-    const float times[4] = {unit(travel[kAttack]) * kStageUnits, unit(travel[kDecay]) * kStageUnits, kHoldUnits,
-                            unit(travel[kRelease]) * kStageUnits};
+    const float times[4] = {unit(travel[kAttack]) * kStageUnits, unit(travel[kDecay]) * kStageUnits,
+                            kHoldUnits, unit(travel[kRelease]) * kStageUnits};
     const float levels[5] = {0.0f, 1.0f, sustain, held, 0.0f};
     float x = 0.0f;
-    for (int k = 0; k < MSEGEnvelope::kPointCount; ++k) env.points[k] = {};
+    for (int k = 0; k < MSEGEnvelope::kPointCount; ++k)
+        env.points[k] = {};
     for (int k = 0; k <= 4; ++k) {
         if (k > 0) x += times[k - 1];
         env.points[k] = {x, levels[k], 0.0f, k == 1 || k == 3 ? kFallBend : 0.0f};
@@ -71,10 +75,11 @@ float AM_View_ADSREnvelope::travelOf(int port) const {
     if (!portConnected(port)) return 0.0f;
     const ParameterInfo* info = ports[port].parameter;
     // The knob's position for the value, in parameter units (the inverse of the value path's curve).
-    const float at = const_cast<AM_View_ADSREnvelope*>(this)->convertNormalizedValue(port, 1, ports[port].value);
-    const float t = info->maxValue != info->minValue ? amADSREnvelope::unit((at - info->minValue) /
-                                                                              (info->maxValue - info->minValue))
-                                                     : 0.0f;
+    const float at =
+        const_cast<AM_View_ADSREnvelope*>(this)->convertNormalizedValue(port, 1, ports[port].value);
+    const float t = info->maxValue != info->minValue
+                        ? amADSREnvelope::unit((at - info->minValue) / (info->maxValue - info->minValue))
+                        : 0.0f;
     return port == kFallRise ? 2.0f * t - 1.0f : t;
 }
 
@@ -86,7 +91,8 @@ float AM_View_ADSREnvelope::valueForTravel(int port, float travel) {
 
 void AM_View_ADSREnvelope::rebuild() {
     float travel[kStagePortCount];
-    for (int k = 0; k < kStagePortCount; ++k) travel[k] = travelOf(k);
+    for (int k = 0; k < kStagePortCount; ++k)
+        travel[k] = travelOf(k);
     current() = shapeOf(travel);
 }
 
@@ -113,12 +119,14 @@ void AM_View_ADSREnvelope::publish() {
     float edited[kStagePortCount];
     if (travelsOf(current(), edited)) {
         float before[kStagePortCount];
-        for (int k = 0; k < kStagePortCount; ++k) before[k] = travelOf(k);
+        for (int k = 0; k < kStagePortCount; ++k)
+            before[k] = travelOf(k);
         // A moved sustain point carries the fall or rise with it.
         if (std::fabs(edited[kSustain] - before[kSustain]) > amADSREnvelope::kTravelStep)
             edited[kFallRise] = before[kFallRise];
         for (int k = 0; k < kStagePortCount; ++k) {
-            if (!portConnected(k) || std::fabs(edited[k] - before[k]) <= amADSREnvelope::kTravelStep) continue;
+            if (!portConnected(k) || std::fabs(edited[k] - before[k]) <= amADSREnvelope::kTravelStep)
+                continue;
             float v = valueForTravel(k, edited[k]);
             setPortValueFromNormalized(k, &v);
         }

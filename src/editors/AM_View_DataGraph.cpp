@@ -6,11 +6,11 @@
 #include "graphics/AM_Context.h"
 #include "gui/AM_ViewMan.h"
 #include "gui/AM_ViewModuleRecord.h"
-#include "guibase/AM_ViewProperty.h"
 #include "gui/AM_View_Interface.h"
-#include "platform/AM_GuiClipboard.h"
+#include "guibase/AM_ViewProperty.h"
 #include "params/ParameterInfo.h"
 #include "platform/AM_ClipboardSessions.h"
+#include "platform/AM_GuiClipboard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,16 +24,21 @@ const std::int32_t kBlockTypes[] = {4};
 const std::int32_t kFloatTypes[] = {1};
 const std::int32_t kPointTypes[] = {1796};
 const std::int32_t kIntegerTypes[] = {0};
-const AM_ViewPortDescriptor kPorts[AM_View_DataGraph::kPortCount] = {
-    {0, "DataGraph Value", 1, kDataSetTypes}, {1, "Oscilloscope", 1, kDataSetTypes},
-    {2, "DoUpdate", 1, kMeterTypes},          {3, "Plain Spectrum", 1, kBlockTypes},
-    {4, "Blur", 1, kFloatTypes},              {5, "Meter Value (On)", 1, kMeterTypes},
-    {6, "Points", 1, kPointTypes},            {7, "Meter Value (Off)", 1, kMeterTypes},
-    {8, "ScopeSource1", 1, kIntegerTypes},    {9, "ScopeSource2", 1, kIntegerTypes},
-    {10, "ScopeSource3", 1, kIntegerTypes},   {11, "ScopeSource4", 1, kIntegerTypes},
-    {12, "Wheel", 1, kFloatTypes}};
-constexpr char kColourNames[AM_View_DataGraph::kColourCount][32] = {"Background", "Border", "Value",  "Value2",
-                                                                     "Marks",      "Grid",   "Value3", "Value4"};
+const AM_ViewPortDescriptor kPorts[AM_View_DataGraph::kPortCount] = {{0, "DataGraph Value", 1, kDataSetTypes},
+                                                                     {1, "Oscilloscope", 1, kDataSetTypes},
+                                                                     {2, "DoUpdate", 1, kMeterTypes},
+                                                                     {3, "Plain Spectrum", 1, kBlockTypes},
+                                                                     {4, "Blur", 1, kFloatTypes},
+                                                                     {5, "Meter Value (On)", 1, kMeterTypes},
+                                                                     {6, "Points", 1, kPointTypes},
+                                                                     {7, "Meter Value (Off)", 1, kMeterTypes},
+                                                                     {8, "ScopeSource1", 1, kIntegerTypes},
+                                                                     {9, "ScopeSource2", 1, kIntegerTypes},
+                                                                     {10, "ScopeSource3", 1, kIntegerTypes},
+                                                                     {11, "ScopeSource4", 1, kIntegerTypes},
+                                                                     {12, "Wheel", 1, kFloatTypes}};
+constexpr char kColourNames[AM_View_DataGraph::kColourCount][32] = {
+    "Background", "Border", "Value", "Value2", "Marks", "Grid", "Value3", "Value4"};
 constexpr char kGraphicNames[2][32] = {"DataGraphBackground", "DataGraphAlphaMask"};
 constexpr std::size_t kPasteTextKind = 23;
 
@@ -52,11 +57,12 @@ bool countdownFires(int& countdown) {
 int AM_View_DataGraph::styleIndex = AM_DataGraphStyle::Glow;
 long long AM_View_DataGraph::longestPaint[5] = {};
 
-AM_View_DataGraph::AM_View_DataGraph(AM_IViewMan* manager, const AM_Rect& rect) : AM_FontControl(manager, rect) {
+AM_View_DataGraph::AM_View_DataGraph(AM_IViewMan* manager, const AM_Rect& rect)
+    : AM_FontControl(manager, rect) {
     setInstanceName(kTypeName);
     AM_DataGraph::fillLevelTable(bounds.height, levelTable);
-    setupColoursAndGraphics(0, kPortCount, amDataGraph::kPorts, 0, nullptr, kColourCount, amDataGraph::kColourNames, 2,
-                            amDataGraph::kGraphicNames, true);
+    setupColoursAndGraphics(0, kPortCount, amDataGraph::kPorts, 0, nullptr, kColourCount,
+                            amDataGraph::kColourNames, 2, amDataGraph::kGraphicNames, true);
     setFactory(&create);
     refresh.lastTrigger = 0.111f; // the first real value counts as a change
     invalidate();
@@ -64,7 +70,9 @@ AM_View_DataGraph::AM_View_DataGraph(AM_IViewMan* manager, const AM_Rect& rect) 
 
 AM_View_DataGraph::~AM_View_DataGraph() = default;
 
-AM_GuiObject* AM_View_DataGraph::create(AM_IViewMan* manager) { return new AM_View_DataGraph(manager); }
+AM_GuiObject* AM_View_DataGraph::create(AM_IViewMan* manager) {
+    return new AM_View_DataGraph(manager);
+}
 
 int AM_View_DataGraph::listProperties(AM_ViewProperty* out, int capacity) {
     int n = listFontProperties(out, capacity);
@@ -105,7 +113,8 @@ void AM_View_DataGraph::connectParameterPort(int port, const ParameterInfo* info
         return;
     }
     if (port == kPortSpectrum && info->maxValue != static_cast<float>(AM_DataGraphSpectrum::kBlockBytes)) {
-        AM_printMessage("AM_View_DataGraph::connectParameterPort %s Param 3 / %s is wrong type", name, info->longName);
+        AM_printMessage("AM_View_DataGraph::connectParameterPort %s Param 3 / %s is wrong type", name,
+                        info->longName);
         path.clear();
         return;
     }
@@ -122,16 +131,27 @@ void AM_View_DataGraph::connectParameterPort(int port, const ParameterInfo* info
     AM_FontControl::connectParameterPort(port, info);
     if (ports[port].parameter != info) return; // refused by the base
     switch (port) {
-    case kPortDataSet: graphType = GraphType_HorizontalPath; break;
-    case kPortScope: graphType = GraphType_ScopeMinMax; break;
-    case kPortSpectrum: graphType = GraphType_AnalyserSpectrum2048; break;
-    case kPortPoints: graphType = GraphType_PointCloud; break;
-    default: break;
+    case kPortDataSet:
+        graphType = GraphType_HorizontalPath;
+        break;
+    case kPortScope:
+        graphType = GraphType_ScopeMinMax;
+        break;
+    case kPortSpectrum:
+        graphType = GraphType_AnalyserSpectrum2048;
+        break;
+    case kPortPoints:
+        graphType = GraphType_PointCloud;
+        break;
+    default:
+        break;
     }
     refresh.pathEmpty = true;
 }
 
-const void* AM_View_DataGraph::getParameterValuePointer(int) { return &dummyCell; }
+const void* AM_View_DataGraph::getParameterValuePointer(int) {
+    return &dummyCell;
+}
 
 const std::uint8_t* AM_View_DataGraph::block(int port, std::size_t& bytes) {
     bytes = 0;
@@ -186,7 +206,8 @@ void AM_View_DataGraph::buildScopePath() {
 
 void AM_View_DataGraph::buildSpectrumPath() {
     if (graphType != GraphType_AnalyserSpectrum2048) return;
-    if (!bound(kPortSpectrum)) return missingParameter("GraphType == GraphType_AnalyserSpectrum2048 but no parameter");
+    if (!bound(kPortSpectrum))
+        return missingParameter("GraphType == GraphType_AnalyserSpectrum2048 but no parameter");
     const ParameterInfo* info = ports[kPortSpectrum].parameter;
     std::size_t bytes = 0;
     const std::uint8_t* data = block(kPortSpectrum, bytes);
@@ -195,14 +216,16 @@ void AM_View_DataGraph::buildSpectrumPath() {
         path.clear();
         return;
     }
-    if (spectrum.build(data, bytes, bounds.width, bounds.height, rangeDb, path) == AM_DataGraphSpectrum::WrongBlock)
+    if (spectrum.build(data, bytes, bounds.width, bounds.height, rangeDb, path) ==
+        AM_DataGraphSpectrum::WrongBlock)
         AM_printMessage("AM_View_DataGraph %s Param 3 / %s is wrong type", name, info->longName);
     holdAsOneRow(path);
 }
 
 void AM_View_DataGraph::buildHorizontalPath() {
     if (graphType != GraphType_HorizontalPath) return;
-    if (!bound(kPortDataSet)) return missingParameter("GraphType == GraphType_HorizontalPath but no parameter");
+    if (!bound(kPortDataSet))
+        return missingParameter("GraphType == GraphType_HorizontalPath but no parameter");
     AM_DataGraphSet fromBlock;
     const AM_DataGraphSet* set = nullptr;
     if (pasted) {
@@ -218,13 +241,16 @@ void AM_View_DataGraph::buildHorizontalPath() {
     }
     switch (polygonLine) {
     case 1:
-        AM_DataGraph::buildRowColumns(*set, bounds.width, bounds.height, {polyXoff, polyYoff, averageFactor, xResolution},
-                                      path);
+        AM_DataGraph::buildRowColumns(*set, bounds.width, bounds.height,
+                                      {polyXoff, polyYoff, averageFactor, xResolution}, path);
         break;
     case 2:
-    case 3: AM_DataGraph::buildRowEnvelope(*set, bounds.width, bounds.height, polygonLine, lineWidthNormal, path); break;
+    case 3:
+        AM_DataGraph::buildRowEnvelope(*set, bounds.width, bounds.height, polygonLine, lineWidthNormal, path);
+        break;
     default:
-        AM_DataGraph::buildRowLines(*set, bounds.width, bounds.height, onValue, offValue, path, onIndex, offIndex);
+        AM_DataGraph::buildRowLines(*set, bounds.width, bounds.height, onValue, offValue, path, onIndex,
+                                    offIndex);
         break;
     }
 }
@@ -238,14 +264,24 @@ void AM_View_DataGraph::buildPointCloud() {
     holdAsOneRow(path);
 }
 
-float AM_View_DataGraph::dbToY(float db) { return AM_DataGraph::dbToY(db, bounds.height, rangeDb); }
+float AM_View_DataGraph::dbToY(float db) {
+    return AM_DataGraph::dbToY(db, bounds.height, rangeDb);
+}
 
 void AM_View_DataGraph::calculatePath() {
     switch (graphType) {
-    case GraphType_HorizontalPath: buildHorizontalPath(); break;
-    case GraphType_ScopeMinMax: buildScopePath(); break;
-    case GraphType_AnalyserSpectrum2048: buildSpectrumPath(); break;
-    case GraphType_PointCloud: buildPointCloud(); break;
+    case GraphType_HorizontalPath:
+        buildHorizontalPath();
+        break;
+    case GraphType_ScopeMinMax:
+        buildScopePath();
+        break;
+    case GraphType_AnalyserSpectrum2048:
+        buildSpectrumPath();
+        break;
+    case GraphType_PointCloud:
+        buildPointCloud();
+        break;
     default:
         if (amDataGraph::countdownFires(amDataGraph::noGraphCountdown))
             AM_printMessage("AM_View_DataGraph::calculatePath() with GraphType == GraphType_NoGraph");
@@ -267,7 +303,8 @@ void AM_View_DataGraph::timer() {
     }
     const bool hasTrigger = bound(kPortDoUpdate);
     const float trigger = hasTrigger ? portFloat(kPortDoUpdate) : 0.0f;
-    if (!refresh.tick(styleIndex == AM_DataGraphStyle::Eco, hasTrigger, trigger, redrawsBeforeStandby, metersChanged))
+    if (!refresh.tick(styleIndex == AM_DataGraphStyle::Eco, hasTrigger, trigger, redrawsBeforeStandby,
+                      metersChanged))
         return;
     renderGraphLayer(true);
     ++redraws;
@@ -279,7 +316,8 @@ void AM_View_DataGraph::boundsChanged() {
     refresh.pathEmpty = true;
     if (pathLayer) {
         const float s = layerScale();
-        pathLayer->resize(static_cast<int>(std::ceil(bounds.width * s)), static_cast<int>(std::ceil(bounds.height * s)));
+        pathLayer->resize(static_cast<int>(std::ceil(bounds.width * s)),
+                          static_cast<int>(std::ceil(bounds.height * s)));
         pathLayer->clear();
         pathLayer->setScale(s);
         renderGraphLayer(true);
@@ -287,7 +325,9 @@ void AM_View_DataGraph::boundsChanged() {
     invalidate();
 }
 
-float AM_View_DataGraph::layerScale() const { return AM_DataGraphLayers::layerScale(viewMan, layerScaleOverride); }
+float AM_View_DataGraph::layerScale() const {
+    return AM_DataGraphLayers::layerScale(viewMan, layerScaleOverride);
+}
 
 std::unique_ptr<AM_Context> AM_View_DataGraph::makeLayer(int width, int height) {
     return AM_DataGraphLayers::makeLayer(viewMan, width, height);
@@ -310,7 +350,8 @@ bool AM_View_DataGraph::isListeningToPreference(const char* preference) const {
 }
 
 void AM_View_DataGraph::notifyPreferenceChanged(const char* preference, const char* value) {
-    AM_printMessage("notifyPreferenceChanged %s %s, %s", name, preference ? preference : "", value ? value : "");
+    AM_printMessage("notifyPreferenceChanged %s %s, %s", name, preference ? preference : "",
+                    value ? value : "");
     readGraphModePreference();
 }
 
@@ -337,11 +378,13 @@ bool AM_View_DataGraph::mouseDown(float x, float y, uint32_t modifiers) {
 void AM_View_DataGraph::mouseWheel(float, float, uint32_t, float step) {
     const ParameterInfo* info = ports[kPortWheel].parameter;
     if (!info) return;
-    const float v = std::clamp(portFloat(kPortWheel) + (step > 0.0f ? 1.0f : -1.0f), info->minValue, info->maxValue);
+    const float v =
+        std::clamp(portFloat(kPortWheel) + (step > 0.0f ? 1.0f : -1.0f), info->minValue, info->maxValue);
     sendPortValue(kPortWheel, &v);
 }
 
-bool AM_View_DataGraph::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) {
+bool AM_View_DataGraph::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                                          void* pointer) {
     const uint32_t group = item & 0xffffu, id = item >> 16;
     if (chosen && mode != kEditMenuContext && group == kGroupOwn) {
         if (id >= kFirstStyleId && id < kFirstStyleId + 10) {
@@ -398,7 +441,8 @@ void AM_View_DataGraph::selectScopeSource(int index) {
 
 bool AM_View_DataGraph::canAssignModule(int32_t kind, const char* sourceName, const int32_t* indexRecord) {
     bool anySource = false;
-    for (int i = 0; i < kScopeSources; ++i) anySource = anySource || bound(kPortScopeSource1 + i);
+    for (int i = 0; i < kScopeSources; ++i)
+        anySource = anySource || bound(kPortScopeSource1 + i);
     if (!anySource) return AM_FontControl::canAssignModule(kind, sourceName, indexRecord);
     if (kind == 0) return true;
     if (kind == 4 && indexRecord) {
@@ -409,7 +453,8 @@ bool AM_View_DataGraph::canAssignModule(int32_t kind, const char* sourceName, co
     return AM_FontControl::canAssignModule(kind, sourceName, indexRecord);
 }
 
-void AM_View_DataGraph::handleMidiLearnMessage(int32_t kind, const char* sourceName, const int32_t* indexRecord) {
+void AM_View_DataGraph::handleMidiLearnMessage(int32_t kind, const char* sourceName,
+                                               const int32_t* indexRecord) {
     AM_View_Interface* vi = getViewInterface();
     if (kind == 0 && vi) {
         AM_printMessage("AM_View_DataGraph figure out assigning %s", sourceName ? sourceName : "");

@@ -35,10 +35,29 @@ public:
         GraphType_PointCloud = 4
     };
     enum Port : int {
-        kPortDataSet, kPortScope, kPortDoUpdate, kPortSpectrum, kPortBlur, kPortMeterOn, kPortPoints, kPortMeterOff,
-        kPortScopeSource1, kPortWheel = 12, kPortCount
+        kPortDataSet,
+        kPortScope,
+        kPortDoUpdate,
+        kPortSpectrum,
+        kPortBlur,
+        kPortMeterOn,
+        kPortPoints,
+        kPortMeterOff,
+        kPortScopeSource1,
+        kPortWheel = 12,
+        kPortCount
     };
-    enum Colour : int { kBackground, kBorder, kValue, kValue2, kMarks, kGrid, kValue3, kValue4, kColourCount };
+    enum Colour : int {
+        kBackground,
+        kBorder,
+        kValue,
+        kValue2,
+        kMarks,
+        kGrid,
+        kValue3,
+        kValue4,
+        kColourCount
+    };
     enum Graphic : int { kGraphicBackground, kGraphicAlphaMask };
     static constexpr uint32_t kGroupOwn = 5, kFirstStyleId = 50, kPasteId = 100;
     static constexpr int kScopeSources = 4;
@@ -69,7 +88,8 @@ public:
     void timer() override;
     // Its timer has nothing to do while it is hidden; shown, it catches up at once.
     bool needsTimerWhileHidden() const override { return false; }
-    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                           void* pointer) override;
     bool canAssignModule(int32_t kind, const char* sourceName, const int32_t* indexRecord) override;
     void handleMidiLearnMessage(int32_t kind, const char* sourceName, const int32_t* indexRecord) override;
     void paint(AM_Context& context) override;

@@ -18,16 +18,19 @@
 
 void AM_View_DataGraph::renderGraphLayer(bool recalculate) {
     if (recalculate) {
-        for (int j = 0; j < AM_DataGraphSet::kMaxRows; ++j) path.rowPoints[j] = path.rowFirst[j] = 0;
+        for (int j = 0; j < AM_DataGraphSet::kMaxRows; ++j)
+            path.rowPoints[j] = path.rowFirst[j] = 0;
         calculatePath();
     }
     bool anyRow = false;
-    for (int j = 0; j < AM_DataGraphSet::kMaxRows; ++j) anyRow = anyRow || path.rowPoints[j] >= 1;
+    for (int j = 0; j < AM_DataGraphSet::kMaxRows; ++j)
+        anyRow = anyRow || path.rowPoints[j] >= 1;
     refresh.pathEmpty = !anyRow;
     if (!anyRow) return;
     const float s = layerScale();
     if (!pathLayer) {
-        pathLayer = makeLayer(static_cast<int>(std::ceil(bounds.width * s)), static_cast<int>(std::ceil(bounds.height * s)));
+        pathLayer = makeLayer(static_cast<int>(std::ceil(bounds.width * s)),
+                              static_cast<int>(std::ceil(bounds.height * s)));
         pathLayer->setScale(s);
     }
     AM_Context& layer = *pathLayer;
@@ -37,15 +40,20 @@ void AM_View_DataGraph::renderGraphLayer(bool recalculate) {
     layer.setOrigin(0.0f, 0.0f);
     if (colours[kValue]) layer.setColour(colours[kValue]);
     switch (path.styleFlag) {
-    case 1: strokeRows(layer); break;
-    case 2: fillRows(layer); break;
+    case 1:
+        strokeRows(layer);
+        break;
+    case 2:
+        fillRows(layer);
+        break;
     default: {
         std::uint32_t* pixels = layer.getPixels();
         const int w = layer.getWidth(), h = layer.getHeight(), row = layer.getRowLength();
         for (int k = 0; pixels && k < path.rowPoints[0]; ++k) {
             const AM_DataGraphPoint& p = path.points[static_cast<std::size_t>(path.rowFirst[0] + k)];
             const float px = p.x * s, py = p.y * s;
-            if (!(px >= 0.0f && py >= 0.0f && px < static_cast<float>(w) && py < static_cast<float>(h))) continue;
+            if (!(px >= 0.0f && py >= 0.0f && px < static_cast<float>(w) && py < static_cast<float>(h)))
+                continue;
             pixels[static_cast<std::ptrdiff_t>(py) * row + static_cast<std::ptrdiff_t>(px)] = 0xFF64FF64u;
         }
         break;
@@ -66,7 +74,8 @@ void AM_View_DataGraph::treatLayer(AM_Context& layer) {
         layer.blurRecursive(0.5f, 0.5f, 0.5f, 0.5f);
         return;
     }
-    recolourTrails(layer.getPixels(), layer.getWidth(), layer.getHeight(), layer.getRowLength(), style, kProductFlag);
+    recolourTrails(layer.getPixels(), layer.getWidth(), layer.getHeight(), layer.getRowLength(), style,
+                   kProductFlag);
     AM_DataGraphLayers::blurTrails(layer, style);
 }
 
@@ -94,9 +103,12 @@ void AM_View_DataGraph::strokeRows(AM_Context& context) {
         const int n = AM_DataGraph::highlightStrokes(path.rowPoints[0], onIndex, offIndex, strokes);
         for (int i = 0; i < n; ++i) {
             const AM_DataGraph::HighlightStroke& stroke = strokes[i];
-            if (stroke.dimmed) context.setColour(colours[kValue2]);
-            else if (colours[kValue]) context.setColour(colours[kValue]);
-            drawPolyline(context, first + stroke.first, first + stroke.last, stroke.wide ? lineWidthGraph : 1.0f);
+            if (stroke.dimmed)
+                context.setColour(colours[kValue2]);
+            else if (colours[kValue])
+                context.setColour(colours[kValue]);
+            drawPolyline(context, first + stroke.first, first + stroke.last,
+                         stroke.wide ? lineWidthGraph : 1.0f);
         }
         return;
     }
@@ -128,7 +140,8 @@ void AM_View_DataGraph::fillRows(AM_Context& context) {
 
 void AM_View_DataGraph::paintSpectrumScale(AM_Context& context) {
     const float f = fontSize;
-    const float left = bounds.x, top = bounds.y, right = bounds.x + bounds.width, bottom = bounds.y + bounds.height;
+    const float left = bounds.x, top = bounds.y, right = bounds.x + bounds.width,
+                bottom = bounds.y + bounds.height;
     if (colours[kMarks] && bound(kPortSpectrum)) {
         for (int i = 0; i < spectrum.labelCount && i < 32; ++i) {
             const std::string text = AM_DataGraphStyle::frequencyLabel(spectrum.labelHz[i]);
@@ -170,7 +183,8 @@ void AM_View_DataGraph::paintSpectrumScale(AM_Context& context) {
     for (int j = std::min(path.rowCount, AM_DataGraphSet::kMaxRows) - 1; j >= 0; --j) {
         if (path.rowPoints[j] <= 1 || path.rowNames[j][0] == 0) continue;
         if (AM_Colour* c = rowColour(j)) context.setColour(c);
-        context.drawText(path.rowNames[j], {left + 20.0f, top + path.rowLabelY[j] - 16.0f, bounds.width - 40.0f, 12.0f},
+        context.drawText(path.rowNames[j],
+                         {left + 20.0f, top + path.rowLabelY[j] - 16.0f, bounds.width - 40.0f, 12.0f},
                          std::clamp<int32_t>(labelPosition, 0, 2));
     }
 }
@@ -183,11 +197,13 @@ void AM_View_DataGraph::paint(AM_Context& context) {
         context.setColour(colours[kBackground]);
         context.fillRect(bounds);
     }
-    if (graphics[kGraphicBackground]) graphics[kGraphicBackground]->drawFrame(context, bounds, 0.0f, 0.0f, 1.0f);
+    if (graphics[kGraphicBackground])
+        graphics[kGraphicBackground]->drawFrame(context, bounds, 0.0f, 0.0f, 1.0f);
     if (colours[kBorder]) {
         AM_Context& target = pathLayer ? *pathLayer : context;
-        const AM_Rect frame = pathLayer ? AM_Rect{0.5f, 0.5f, bounds.width - 1.0f, bounds.height - 1.0f}
-                                        : AM_Rect{bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1.0f, bounds.height - 1.0f};
+        const AM_Rect frame =
+            pathLayer ? AM_Rect{0.5f, 0.5f, bounds.width - 1.0f, bounds.height - 1.0f}
+                      : AM_Rect{bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1.0f, bounds.height - 1.0f};
         if (pathLayer) pathLayer->setOrigin(0.0f, 0.0f);
         target.setColour(colours[kBorder]);
         target.strokeRect(frame, 1.0f);
@@ -195,7 +211,8 @@ void AM_View_DataGraph::paint(AM_Context& context) {
     paintSpectrumScale(context);
     if (pathLayer) pathLayer->drawContext(context, bounds, 0);
     const auto elapsed =
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count();
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started)
+            .count();
     long long& longest = longestPaint[std::clamp(styleIndex, 0, 4)];
     longest = std::max<long long>(longest, elapsed);
     if ((controlFlags & kEditFlag) && hexagonClip > 0.0f && viewMan && viewMan->isEditMode()) {

@@ -6,9 +6,9 @@
 namespace {
 
 constexpr int kEQ6Bands = 6;
-constexpr char kEQ6GraphicNames[kEQ6Bands + 2][32] = {"EQ6_ViewBackground", "EQ6_ViewHandle1", "EQ6_ViewHandle2",
-                                                      "EQ6_ViewHandle3", "EQ6_ViewHandle4", "EQ6_ViewHandle5",
-                                                      "EQ6_ViewHandle6", "EQ6_ViewGainHandle"};
+constexpr char kEQ6GraphicNames[kEQ6Bands + 2][32] = {
+    "EQ6_ViewBackground", "EQ6_ViewHandle1", "EQ6_ViewHandle2", "EQ6_ViewHandle3",
+    "EQ6_ViewHandle4",    "EQ6_ViewHandle5", "EQ6_ViewHandle6", "EQ6_ViewGainHandle"};
 constexpr float kEQ6Frequencies[kEQ6Bands] = {0, 20, 40, 60, 80, 100};
 constexpr float kEQ6MeterFrequencies[kEQ6Bands] = {20, 40, 60, 80, 20, 40};
 const char* const kEQ6ModeEntries[] = {"EQ"};
@@ -27,11 +27,15 @@ const AM_ViewPortDescriptor* eq6Ports() {
 
 AM_View_EQ6_View::AM_View_EQ6_View(AM_IViewMan* manager, const AM_Rect& rect)
     : AM_View_EQViewBase(manager, rect,
-                         {kTypeName, kEQ6Bands, eq6Ports(), kEQ6GraphicNames, kEQ6Frequencies, kEQ6MeterFrequencies,
-                          kEQ6ModeEntries, 1, false, eq6CopyTable}) {
+                         {kTypeName, kEQ6Bands, eq6Ports(), kEQ6GraphicNames, kEQ6Frequencies,
+                          kEQ6MeterFrequencies, kEQ6ModeEntries, 1, false, eq6CopyTable}) {
     setFactory(&create);
 }
 
-AM_GuiObject* AM_View_EQ6_View::create(AM_IViewMan* manager) { return new AM_View_EQ6_View(manager); }
+AM_GuiObject* AM_View_EQ6_View::create(AM_IViewMan* manager) {
+    return new AM_View_EQ6_View(manager);
+}
 
-const float* AM_View_EQ6_View::getCopyTable() { return eq6CopyTable; }
+const float* AM_View_EQ6_View::getCopyTable() {
+    return eq6CopyTable;
+}

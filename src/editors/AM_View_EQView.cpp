@@ -6,9 +6,9 @@
 namespace {
 
 constexpr int kEQ4Bands = 4;
-constexpr char kEQ4GraphicNames[kEQ4Bands + 2][32] = {"EQViewBackground", "EQViewHandle1", "EQViewHandle2",
-                                                      "EQViewHandle3", "EQViewHandle4",
-                                                      "EQViewGainHandle"};
+constexpr char kEQ4GraphicNames[kEQ4Bands + 2][32] = {"EQViewBackground", "EQViewHandle1",
+                                                      "EQViewHandle2",    "EQViewHandle3",
+                                                      "EQViewHandle4",    "EQViewGainHandle"};
 constexpr float kEQ4Frequencies[kEQ4Bands] = {20, 40, 60, 80};
 constexpr float kEQ4MeterFrequencies[kEQ4Bands] = {20, 40, 60, 80};
 const char* const kEQ4ModeEntries[] = {"EQ", "Peaks", "Filter LP-BP-BP-HP", "Bandpasses", "Panned BPs"};
@@ -27,11 +27,15 @@ const AM_ViewPortDescriptor* eq4Ports() {
 
 AM_View_EQView::AM_View_EQView(AM_IViewMan* manager, const AM_Rect& rect)
     : AM_View_EQViewBase(manager, rect,
-                         {kTypeName, kEQ4Bands, eq4Ports(), kEQ4GraphicNames, kEQ4Frequencies, kEQ4MeterFrequencies,
-                          kEQ4ModeEntries, 5, true, eq4CopyTable}) {
+                         {kTypeName, kEQ4Bands, eq4Ports(), kEQ4GraphicNames, kEQ4Frequencies,
+                          kEQ4MeterFrequencies, kEQ4ModeEntries, 5, true, eq4CopyTable}) {
     setFactory(&create);
 }
 
-AM_GuiObject* AM_View_EQView::create(AM_IViewMan* manager) { return new AM_View_EQView(manager); }
+AM_GuiObject* AM_View_EQView::create(AM_IViewMan* manager) {
+    return new AM_View_EQView(manager);
+}
 
-const float* AM_View_EQView::getCopyTable() { return eq4CopyTable; }
+const float* AM_View_EQView::getCopyTable() {
+    return eq4CopyTable;
+}

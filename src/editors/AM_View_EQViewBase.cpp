@@ -33,14 +33,20 @@ void AM_View_EQViewBase::buildPortTable(AM_ViewPortDescriptor* out, int bands) {
         char base[24];
         const int band = k % bands, group = k / bands;
         const bool first = band == 0, last = band == bands - 1;
-        if (k == 3 * bands) std::snprintf(base, sizeof base, "Output Gain");
-        else if (group == 2 && first) std::snprintf(base, sizeof base, "S/Q Low");
-        else if (group == 2 && last) std::snprintf(base, sizeof base, "S/Q High");
+        if (k == 3 * bands)
+            std::snprintf(base, sizeof base, "Output Gain");
+        else if (group == 2 && first)
+            std::snprintf(base, sizeof base, "S/Q Low");
+        else if (group == 2 && last)
+            std::snprintf(base, sizeof base, "S/Q High");
         else {
             const char* word = group == 0 ? "Freq" : group == 1 ? "Gain" : "Q";
-            if (first) std::snprintf(base, sizeof base, "%s LowShelf", word);
-            else if (last) std::snprintf(base, sizeof base, "%s HiShelf", word);
-            else std::snprintf(base, sizeof base, "%s Mid%d", word, band);
+            if (first)
+                std::snprintf(base, sizeof base, "%s LowShelf", word);
+            else if (last)
+                std::snprintf(base, sizeof base, "%s HiShelf", word);
+            else
+                std::snprintf(base, sizeof base, "%s Mid%d", word, band);
         }
         for (int set = 0; set < 2; ++set) {
             AM_ViewPortDescriptor& d = out[k + set * values];
@@ -60,7 +66,8 @@ void AM_View_EQViewBase::buildPortTable(AM_ViewPortDescriptor* out, int bands) {
 AM_View_EQViewBase::AM_View_EQViewBase(AM_IViewMan* manager, const AM_Rect& rect, const Setup& chosen)
     : AM_ViewControl(manager, rect), setup(chosen) {
     const int b = setup.bands;
-    setupColoursAndGraphics(0, 6 * b + 3, setup.ports, 0, nullptr, 4, kFixedEQColourNames, b + 2, setup.graphicNames, true);
+    setupColoursAndGraphics(0, 6 * b + 3, setup.ports, 0, nullptr, 4, kFixedEQColourNames, b + 2,
+                            setup.graphicNames, true);
     char own[kNameSize];
     std::snprintf(own, sizeof own, "%s %d", setup.typeName, static_cast<int>(instanceNumber));
     setName(own);
@@ -80,9 +87,12 @@ void AM_View_EQViewBase::setPortValue(int32_t n, const void* v) {
     if (v) {
         float x = 0.0f;
         std::memcpy(&x, v, sizeof x);
-        if (n >= 0 && n < valueCount()) value[static_cast<std::size_t>(n)] = x;
-        else if (n >= valueCount() && n < 2 * valueCount()) meter[static_cast<std::size_t>(n - valueCount())] = x;
-        else if (n == modePort() && std::isfinite(x)) mode = static_cast<int>(std::lround(std::clamp(x, -1.0e6f, 1.0e6f)));
+        if (n >= 0 && n < valueCount())
+            value[static_cast<std::size_t>(n)] = x;
+        else if (n >= valueCount() && n < 2 * valueCount())
+            meter[static_cast<std::size_t>(n - valueCount())] = x;
+        else if (n == modePort() && std::isfinite(x))
+            mode = static_cast<int>(std::lround(std::clamp(x, -1.0e6f, 1.0e6f)));
     }
     AM_ViewControl::setPortValue(n, v);
 }
@@ -108,38 +118,68 @@ void AM_View_EQViewBase::storeAndSend(int port, float v) {
 // ---------------------------------------------------------------- shapes
 
 namespace {
-AM_EQBandShapes fixedBandFamily() { return {}; } // R 100, scale 1, R - int(centre)
+AM_EQBandShapes fixedBandFamily() {
+    return {};
+} // R 100, scale 1, R - int(centre)
 } // namespace
 
-void AM_View_EQViewBase::addPeakBand(AM_Point* row, int n, float c, float g, float q) { fixedBandFamily().peak(row, n, c, g, q); }
-void AM_View_EQViewBase::addLowShelfBand(AM_Point* row, int n, float c, float g, float q) { fixedBandFamily().lowShelf(row, n, c, g, q); }
-void AM_View_EQViewBase::addHighShelfBand(AM_Point* row, int n, float c, float g, float q) { fixedBandFamily().highShelf(row, n, c, g, q); }
-void AM_View_EQViewBase::addLowPassBand(AM_Point* row, int n, float c, float g, float q) { fixedBandFamily().lowPass(row, n, c, g, q); }
-void AM_View_EQViewBase::addHighPassBand(AM_Point* row, int n, float c, float g, float q) { fixedBandFamily().highPass(row, n, c, g, q); }
-void AM_View_EQViewBase::addBandPassBand(AM_Point* row, int n, float c, float g, float q) { fixedBandFamily().bandPass(row, n, c, g, q); }
+void AM_View_EQViewBase::addPeakBand(AM_Point* row, int n, float c, float g, float q) {
+    fixedBandFamily().peak(row, n, c, g, q);
+}
+void AM_View_EQViewBase::addLowShelfBand(AM_Point* row, int n, float c, float g, float q) {
+    fixedBandFamily().lowShelf(row, n, c, g, q);
+}
+void AM_View_EQViewBase::addHighShelfBand(AM_Point* row, int n, float c, float g, float q) {
+    fixedBandFamily().highShelf(row, n, c, g, q);
+}
+void AM_View_EQViewBase::addLowPassBand(AM_Point* row, int n, float c, float g, float q) {
+    fixedBandFamily().lowPass(row, n, c, g, q);
+}
+void AM_View_EQViewBase::addHighPassBand(AM_Point* row, int n, float c, float g, float q) {
+    fixedBandFamily().highPass(row, n, c, g, q);
+}
+void AM_View_EQViewBase::addBandPassBand(AM_Point* row, int n, float c, float g, float q) {
+    fixedBandFamily().bandPass(row, n, c, g, q);
+}
 
 std::vector<AM_View_EQViewBase::Shape> AM_View_EQViewBase::layoutOf(int modeValue) const {
     switch (modeValue) {
     case 0:
         if (setup.bands == 6) return {kLowShelf, kPeak, kPeak, kPeak, kPeak, kHighShelf};
         return {kLowShelf, kPeak, kPeak, kHighShelf};
-    case 1: return {kPeak, kPeak, kPeak, kPeak};
-    case 2: return {kLowPass, kBandPass, kBandPass, kHighPass};
+    case 1:
+        return {kPeak, kPeak, kPeak, kPeak};
+    case 2:
+        return {kLowPass, kBandPass, kBandPass, kHighPass};
     case 3:
-    case 4: return {kBandPass, kBandPass, kBandPass, kBandPass};
-    default: return {kLowShelf, kPeak, kPeak, kHighShelf};
+    case 4:
+        return {kBandPass, kBandPass, kBandPass, kBandPass};
+    default:
+        return {kLowShelf, kPeak, kPeak, kHighShelf};
     }
 }
 
 void AM_View_EQViewBase::addShape(Shape shape, float centre, float g, float q) {
     AM_Point* row = curve.data();
     switch (shape) {
-    case kPeak: addPeakBand(row, kRowLength, centre, g, q); break;
-    case kLowShelf: addLowShelfBand(row, kRowLength, centre, g, q); break;
-    case kHighShelf: addHighShelfBand(row, kRowLength, centre, g, q); break;
-    case kLowPass: addLowPassBand(row, kRowLength, centre, g, q); break;
-    case kHighPass: addHighPassBand(row, kRowLength, centre, g, q); break;
-    case kBandPass: addBandPassBand(row, kRowLength, centre, g, q); break;
+    case kPeak:
+        addPeakBand(row, kRowLength, centre, g, q);
+        break;
+    case kLowShelf:
+        addLowShelfBand(row, kRowLength, centre, g, q);
+        break;
+    case kHighShelf:
+        addHighShelfBand(row, kRowLength, centre, g, q);
+        break;
+    case kLowPass:
+        addLowPassBand(row, kRowLength, centre, g, q);
+        break;
+    case kHighPass:
+        addHighPassBand(row, kRowLength, centre, g, q);
+        break;
+    case kBandPass:
+        addBandPassBand(row, kRowLength, centre, g, q);
+        break;
     }
 }
 
@@ -215,20 +255,24 @@ int AM_View_EQViewBase::hitHandle(float x, float y) {
     for (int k = 0; k < b; ++k) {
         const AM_Graphic* g = graphics[1 + k];
         if (!g) continue;
-        const float left = bounds.x + leftMargin + 2.0f * value[static_cast<std::size_t>(k)] - g->getWidth() / 2.0f;
-        const float top = bounds.y + bounds.height / 2.0f - g->getHeight() / 2.0f - 2.0f * value[static_cast<std::size_t>(b + k)];
+        const float left =
+            bounds.x + leftMargin + 2.0f * value[static_cast<std::size_t>(k)] - g->getWidth() / 2.0f;
+        const float top = bounds.y + bounds.height / 2.0f - g->getHeight() / 2.0f -
+                          2.0f * value[static_cast<std::size_t>(b + k)];
         if (x >= left && x <= left + g->getWidth() && y >= top && y <= top + g->getHeight()) return k;
     }
     if (const AM_Graphic* g = graphics[b + 1]) {
         const AM_Point corner = gainHandleCorner();
-        if (x >= corner.x && x <= corner.x + g->getWidth() && y >= corner.y && y <= corner.y + g->getHeight()) return b;
+        if (x >= corner.x && x <= corner.x + g->getWidth() && y >= corner.y && y <= corner.y + g->getHeight())
+            return b;
     }
     return -1;
 }
 
 bool AM_View_EQViewBase::mouseDown(float x, float y, uint32_t modifiers) {
     if (modifiers & kFixedAltKey) {
-        for (int k = 0; k < valueCount(); ++k) storeAndSend(k, meter[static_cast<std::size_t>(k)]);
+        for (int k = 0; k < valueCount(); ++k)
+            storeAndSend(k, meter[static_cast<std::size_t>(k)]);
         return false;
     }
     rightButtonDrag = (modifiers & kFixedContextClick) ? 1 : 0;
@@ -236,8 +280,10 @@ bool AM_View_EQViewBase::mouseDown(float x, float y, uint32_t modifiers) {
     selectedHandle = hitHandle(x, y);
     if (selectedHandle >= 0) return true;
     if (rightButtonDrag) {
-        if (auto* manager = dynamic_cast<AM_ViewMan*>(viewMan)) manager->openMenu(x, y, 0, buildContextMenu());
-        else AM_printMessage("AM_View_EQViewBase::mouseDown %s: no view manager to show the menu", name);
+        if (auto* manager = dynamic_cast<AM_ViewMan*>(viewMan))
+            manager->openMenu(x, y, 0, buildContextMenu());
+        else
+            AM_printMessage("AM_View_EQViewBase::mouseDown %s: no view manager to show the menu", name);
     }
     return true;
 }
@@ -250,7 +296,8 @@ void AM_View_EQViewBase::dragStep(float x, float y) {
         if (dy == 0.0f) return;
         lastPointerY = y;
         if (selectedHandle == b) {
-            storeAndSend(3 * b, std::clamp(value[static_cast<std::size_t>(3 * b)] - 0.5f * dy, -36.0f, 36.0f));
+            storeAndSend(3 * b,
+                         std::clamp(value[static_cast<std::size_t>(3 * b)] - 0.5f * dy, -36.0f, 36.0f));
             return;
         }
         const int port = 2 * b + selectedHandle;
@@ -261,7 +308,9 @@ void AM_View_EQViewBase::dragStep(float x, float y) {
     storeAndSend(b + selectedHandle, std::clamp(24.0f - 0.5f * (y - (bounds.y + 10.0f)), -24.0f, 24.0f));
 }
 
-void AM_View_EQViewBase::mouseDrag(float x, float y, uint32_t) { dragStep(x, y); }
+void AM_View_EQViewBase::mouseDrag(float x, float y, uint32_t) {
+    dragStep(x, y);
+}
 
 void AM_View_EQViewBase::mouseUp(float x, float y, uint32_t) {
     dragStep(x, y);
@@ -273,10 +322,12 @@ void AM_View_EQViewBase::mouseUp(float x, float y, uint32_t) {
 AM_Menu::Menu AM_View_EQViewBase::buildContextMenu() {
     AM_Menu::Menu menu;
     menu.addAction("Copy", [this] {
-        for (int k = 0; k < valueCount(); ++k) setup.copyTable[k] = value[static_cast<std::size_t>(k)];
+        for (int k = 0; k < valueCount(); ++k)
+            setup.copyTable[k] = value[static_cast<std::size_t>(k)];
     });
     menu.addAction("Paste", [this] {
-        for (int k = 0; k < valueCount(); ++k) storeAndSend(k, setup.copyTable[k]);
+        for (int k = 0; k < valueCount(); ++k)
+            storeAndSend(k, setup.copyTable[k]);
     });
     menu.addSeparator();
     menu.addAction("Clear", [this] {
@@ -299,7 +350,8 @@ AM_Menu::Menu AM_View_EQViewBase::buildContextMenu() {
     return menu;
 }
 
-bool AM_View_EQViewBase::handleEditCommand(float x, float y, int32_t modeArgument, bool chosen, uint32_t item, void* pointer) {
+bool AM_View_EQViewBase::handleEditCommand(float x, float y, int32_t modeArgument, bool chosen, uint32_t item,
+                                           void* pointer) {
     if (item == kFixedLastOwnCommand) return true;
     return AM_ViewControl::handleEditCommand(x, y, modeArgument, chosen, item, pointer);
 }

@@ -8,8 +8,8 @@
 #pragma once
 
 #include "editors/AM_EQBandShapes.h"
-#include "gui/AM_ViewControl.h"
 #include "gui/AM_Menu.h"
+#include "gui/AM_ViewControl.h"
 
 #include <array>
 #include <vector>
@@ -51,7 +51,8 @@ public:
     void mouseUp(float x, float y, uint32_t modifiers) override;
     void mouseWheel(float, float, uint32_t, float) override {}
     void timer() override;
-    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                           void* pointer) override;
     void paint(AM_Context& context) override;
 
     // ---- the six shapes: row length 101, reference 100, scale 1, mirrored centre 100 - int(centre) ----

@@ -2,8 +2,8 @@
 #include "editors/AM_View_GenericEQ_View.h"
 
 #include "foundation/AM_Log.h"
-#include "guibase/AM_ViewProperty.h"
 #include "gui/AM_View_Interface.h"
+#include "guibase/AM_ViewProperty.h"
 #include "params/ParameterInfo.h"
 
 #include <algorithm>
@@ -18,12 +18,12 @@ const int32_t kGenericMeterTypes[] = {static_cast<int32_t>(AM_ParamKind::kMeter)
 const int32_t kGenericIntegerTypes[] = {static_cast<int32_t>(AM_ParamKind::kInteger)};
 
 constexpr char kGenericColourNames[AM_View_GenericEQ_View::kColourCount][32] = {
-    "Background", "Border", "Value", "Meter",
-    "EQ_Handle1", "EQ_Handle2", "EQ_Handle3", "EQ_Handle4", "EQ_Handle5", "EQ_Handle6", "EQ_Handle7", "EQ_Handle8",
-    "EQ_HandleOutline", "EQ_HandleText",
-    "EQ_Fill1", "EQ_Fill2", "EQ_Fill3", "EQ_Fill4", "EQ_Fill5", "EQ_Fill6", "EQ_Fill7", "EQ_Fill8",
-    "EQ_Outline1", "EQ_Outline2", "EQ_Outline3", "EQ_Outline4", "EQ_Outline5", "EQ_Outline6", "EQ_Outline7",
-    "EQ_Outline8", "EQ_NeutralLine", "GainHanlde"};
+    "Background",       "Border",        "Value",       "Meter",       "EQ_Handle1",  "EQ_Handle2",
+    "EQ_Handle3",       "EQ_Handle4",    "EQ_Handle5",  "EQ_Handle6",  "EQ_Handle7",  "EQ_Handle8",
+    "EQ_HandleOutline", "EQ_HandleText", "EQ_Fill1",    "EQ_Fill2",    "EQ_Fill3",    "EQ_Fill4",
+    "EQ_Fill5",         "EQ_Fill6",      "EQ_Fill7",    "EQ_Fill8",    "EQ_Outline1", "EQ_Outline2",
+    "EQ_Outline3",      "EQ_Outline4",   "EQ_Outline5", "EQ_Outline6", "EQ_Outline7", "EQ_Outline8",
+    "EQ_NeutralLine",   "GainHanlde"};
 constexpr char kGenericGraphicNames[1][32] = {"Background"};
 
 // A mode parameter with a wild range still gets a bounded list of names.
@@ -36,11 +36,17 @@ struct GenericLayout {
 };
 const GenericLayout kGenericLayouts[] = {
     {"4 Peaks", {GenericBand::kPeak, GenericBand::kPeak, GenericBand::kPeak, GenericBand::kPeak}},
-    {"LS-Peak-Peak-HS", {GenericBand::kLowShelf, GenericBand::kPeak, GenericBand::kPeak, GenericBand::kHighShelf}},
-    {"LS-P-P-P-P-HS", {GenericBand::kLowShelf, GenericBand::kPeak, GenericBand::kPeak, GenericBand::kPeak, GenericBand::kPeak, GenericBand::kHighShelf}},
-    {"LP-BP-BP-HP", {GenericBand::kLowPass, GenericBand::kBandPass, GenericBand::kBandPass, GenericBand::kHighPass}},
-    {"4 Bandpasses", {GenericBand::kBandPass, GenericBand::kBandPass, GenericBand::kBandPass, GenericBand::kBandPass}},
-    {"Panned Bandpasses", {GenericBand::kBandPass, GenericBand::kBandPass, GenericBand::kBandPass, GenericBand::kBandPass}},
+    {"LS-Peak-Peak-HS",
+     {GenericBand::kLowShelf, GenericBand::kPeak, GenericBand::kPeak, GenericBand::kHighShelf}},
+    {"LS-P-P-P-P-HS",
+     {GenericBand::kLowShelf, GenericBand::kPeak, GenericBand::kPeak, GenericBand::kPeak, GenericBand::kPeak,
+      GenericBand::kHighShelf}},
+    {"LP-BP-BP-HP",
+     {GenericBand::kLowPass, GenericBand::kBandPass, GenericBand::kBandPass, GenericBand::kHighPass}},
+    {"4 Bandpasses",
+     {GenericBand::kBandPass, GenericBand::kBandPass, GenericBand::kBandPass, GenericBand::kBandPass}},
+    {"Panned Bandpasses",
+     {GenericBand::kBandPass, GenericBand::kBandPass, GenericBand::kBandPass, GenericBand::kBandPass}},
 };
 
 // At most limit bytes of text, never half a character.
@@ -48,7 +54,8 @@ std::string cutModeName(const char* text, std::size_t limit) {
     std::size_t n = std::strlen(text);
     if (n > limit) {
         n = limit;
-        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0u) == 0x80u) --n;
+        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0u) == 0x80u)
+            --n;
     }
     return std::string(text, n);
 }
@@ -79,7 +86,9 @@ AM_View_GenericEQ_View::AM_View_GenericEQ_View(AM_IViewMan* manager, const AM_Re
         AM_ViewPortDescriptor& d = portTable[static_cast<std::size_t>(i)];
         d.index = i;
         d.acceptedTypeCount = 1;
-        d.acceptedTypes = i == kModePort ? kGenericIntegerTypes : i < kMeterFirstPort ? kGenericFloatTypes : kGenericMeterTypes;
+        d.acceptedTypes = i == kModePort        ? kGenericIntegerTypes
+                          : i < kMeterFirstPort ? kGenericFloatTypes
+                                                : kGenericMeterTypes;
     }
     setupColoursAndGraphics(0, kPortCount, portTable.data(), 0, nullptr, kColourCount, kGenericColourNames, 1,
                             kGenericGraphicNames, false);
@@ -87,15 +96,19 @@ AM_View_GenericEQ_View::AM_View_GenericEQ_View(AM_IViewMan* manager, const AM_Re
     char own[kNameSize];
     std::snprintf(own, sizeof own, "%s %d", "EQ_Generic_View", static_cast<int>(instanceNumber));
     setName(own);
-    for (int k = 1; k < kMaxBands; ++k) frequency[static_cast<std::size_t>(k)] = 100.0f / static_cast<float>(k);
-    for (AM_Rect& r : handleRect) r.width = r.height = 10.0f;
+    for (int k = 1; k < kMaxBands; ++k)
+        frequency[static_cast<std::size_t>(k)] = 100.0f / static_cast<float>(k);
+    for (AM_Rect& r : handleRect)
+        r.width = r.height = 10.0f;
     setDefaultLayout();
     updateScale();
 }
 
 AM_View_GenericEQ_View::~AM_View_GenericEQ_View() = default;
 
-AM_GuiObject* AM_View_GenericEQ_View::create(AM_IViewMan* manager) { return new AM_View_GenericEQ_View(manager); }
+AM_GuiObject* AM_View_GenericEQ_View::create(AM_IViewMan* manager) {
+    return new AM_View_GenericEQ_View(manager);
+}
 
 void AM_View_GenericEQ_View::updateScale() {
     xS = bounds.width / kDesignWidth;
@@ -154,8 +167,10 @@ void AM_View_GenericEQ_View::setPortValue(int32_t n, const void* value) {
     if (!value) return;
     float v = 0.0f;
     std::memcpy(&v, value, sizeof v);
-    if (float* field = localField(n)) *field = v;
-    else if (n == kModePort) setEQMode(static_cast<int32_t>(std::floor(v + 0.5f)));
+    if (float* field = localField(n))
+        *field = v;
+    else if (n == kModePort)
+        setEQMode(static_cast<int32_t>(std::floor(v + 0.5f)));
 }
 
 void AM_View_GenericEQ_View::storeAndSend(int port, float value) {
@@ -176,10 +191,12 @@ void AM_View_GenericEQ_View::setEQMode(int32_t mode) {
     if (!configurationsLoaded || mode == currentMode) return;
     const auto found = std::find_if(configurations.begin(), configurations.end(),
                                     [mode](const FilterConfiguration& c) { return c.id == mode; });
-    if (found == configurations.end()) setDefaultLayout();
+    if (found == configurations.end())
+        setDefaultLayout();
     else {
         bandCount = std::min(found->bandCount, kMaxBands);
-        for (int k = 0; k < bandCount; ++k) bandType[static_cast<std::size_t>(k)] = found->bandTypes[static_cast<std::size_t>(k)];
+        for (int k = 0; k < bandCount; ++k)
+            bandType[static_cast<std::size_t>(k)] = found->bandTypes[static_cast<std::size_t>(k)];
     }
     currentMode = mode;
     invalidate();
@@ -187,7 +204,8 @@ void AM_View_GenericEQ_View::setEQMode(int32_t mode) {
 
 void AM_View_GenericEQ_View::addFilterConfigurationForName(int32_t id, const char* text) {
     if (!text) text = "";
-    AM_printMessage("addFilterConfigurationForName is called with id %d and string %s", static_cast<int>(id), text);
+    AM_printMessage("addFilterConfigurationForName is called with id %d and string %s", static_cast<int>(id),
+                    text);
     for (const GenericLayout& layout : kGenericLayouts) {
         if (std::strcmp(layout.name, text) != 0) continue;
         FilterConfiguration c;
@@ -228,7 +246,8 @@ void AM_View_GenericEQ_View::loadConfigurations() {
     configurationsLoaded = true;
     // The mode the parameter holds now: a reopened editor shows the layout in use.
     float current = info->defaultValue;
-    if (const void* value = AM_FontControl::getParameterValuePointer(kModePort)) std::memcpy(&current, value, sizeof current);
+    if (const void* value = AM_FontControl::getParameterValuePointer(kModePort))
+        std::memcpy(&current, value, sizeof current);
     setEQMode(static_cast<int32_t>(std::floor(current + 0.5f)));
 }
 
@@ -242,21 +261,47 @@ AM_EQBandShapes AM_View_GenericEQ_View::shapes(int n) const {
     return s;
 }
 
-void AM_View_GenericEQ_View::addPeakBand(AM_Point* row, int n, float centre, float g, float bandQ) { shapes(n).peak(row, n, centre, g, bandQ); }
-void AM_View_GenericEQ_View::addLowShelfBand(AM_Point* row, int n, float centre, float g, float bandQ) { shapes(n).lowShelf(row, n, centre, g, bandQ); }
-void AM_View_GenericEQ_View::addHighShelfBand(AM_Point* row, int n, float centre, float g, float bandQ) { shapes(n).highShelf(row, n, centre, g, bandQ); }
-void AM_View_GenericEQ_View::addLowPassBand(AM_Point* row, int n, float centre, float g, float bandQ) { shapes(n).lowPass(row, n, centre, g, bandQ); }
-void AM_View_GenericEQ_View::addHighPassBand(AM_Point* row, int n, float centre, float g, float bandQ) { shapes(n).highPass(row, n, centre, g, bandQ); }
-void AM_View_GenericEQ_View::addBandPassBand(AM_Point* row, int n, float centre, float g, float bandQ) { shapes(n).bandPass(row, n, centre, g, bandQ); }
+void AM_View_GenericEQ_View::addPeakBand(AM_Point* row, int n, float centre, float g, float bandQ) {
+    shapes(n).peak(row, n, centre, g, bandQ);
+}
+void AM_View_GenericEQ_View::addLowShelfBand(AM_Point* row, int n, float centre, float g, float bandQ) {
+    shapes(n).lowShelf(row, n, centre, g, bandQ);
+}
+void AM_View_GenericEQ_View::addHighShelfBand(AM_Point* row, int n, float centre, float g, float bandQ) {
+    shapes(n).highShelf(row, n, centre, g, bandQ);
+}
+void AM_View_GenericEQ_View::addLowPassBand(AM_Point* row, int n, float centre, float g, float bandQ) {
+    shapes(n).lowPass(row, n, centre, g, bandQ);
+}
+void AM_View_GenericEQ_View::addHighPassBand(AM_Point* row, int n, float centre, float g, float bandQ) {
+    shapes(n).highPass(row, n, centre, g, bandQ);
+}
+void AM_View_GenericEQ_View::addBandPassBand(AM_Point* row, int n, float centre, float g, float bandQ) {
+    shapes(n).bandPass(row, n, centre, g, bandQ);
+}
 
-void AM_View_GenericEQ_View::addBandShape(AM_Point* row, int n, float centre, float g, float bandQ, int32_t type) {
+void AM_View_GenericEQ_View::addBandShape(AM_Point* row, int n, float centre, float g, float bandQ,
+                                          int32_t type) {
     switch (type) {
-    case kPeak: addPeakBand(row, n, centre, g, bandQ); break;
-    case kBandPass: addBandPassBand(row, n, centre, g, bandQ); break;
-    case kLowShelf: addLowShelfBand(row, n, centre, g, bandQ); break;
-    case kLowPass: addLowPassBand(row, n, centre, g, bandQ); break;
-    case kHighShelf: addHighShelfBand(row, n, centre, g, bandQ); break;
-    case kHighPass: addHighPassBand(row, n, centre, g, bandQ); break;
-    default: break;
+    case kPeak:
+        addPeakBand(row, n, centre, g, bandQ);
+        break;
+    case kBandPass:
+        addBandPassBand(row, n, centre, g, bandQ);
+        break;
+    case kLowShelf:
+        addLowShelfBand(row, n, centre, g, bandQ);
+        break;
+    case kLowPass:
+        addLowPassBand(row, n, centre, g, bandQ);
+        break;
+    case kHighShelf:
+        addHighShelfBand(row, n, centre, g, bandQ);
+        break;
+    case kHighPass:
+        addHighPassBand(row, n, centre, g, bandQ);
+        break;
+    default:
+        break;
     }
 }

@@ -29,10 +29,28 @@ public:
     static constexpr int kColourCount = 32;
     static constexpr float kDesignWidth = 221.0f, kDesignHeight = 117.0f;
     static constexpr int kNameLength = 31;
-    enum BandType : int32_t { kPeak = 0, kBandPass = 1, kLowShelf = 2, kLowPass = 3, kHighShelf = 4, kHighPass = 5 };
+    enum BandType : int32_t {
+        kPeak = 0,
+        kBandPass = 1,
+        kLowShelf = 2,
+        kLowPass = 3,
+        kHighShelf = 4,
+        kHighPass = 5
+    };
     // Colour slots.
-    enum : int { kBackground = 0, kBorder, kValue, kMeter, kHandle1, kHandleOutline = kHandle1 + 8, kHandleText,
-                 kFill1, kOutline1 = kFill1 + 8, kNeutralLine = kOutline1 + 8, kGainHandle };
+    enum : int {
+        kBackground = 0,
+        kBorder,
+        kValue,
+        kMeter,
+        kHandle1,
+        kHandleOutline = kHandle1 + 8,
+        kHandleText,
+        kFill1,
+        kOutline1 = kFill1 + 8,
+        kNeutralLine = kOutline1 + 8,
+        kGainHandle
+    };
 
     struct FilterConfiguration {
         int32_t id = 0;
@@ -40,7 +58,8 @@ public:
         int bandCount = 0;
     };
 
-    explicit AM_View_GenericEQ_View(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, kDesignWidth, kDesignHeight});
+    explicit AM_View_GenericEQ_View(AM_IViewMan* viewMan,
+                                    const AM_Rect& rect = {0.0f, 0.0f, kDesignWidth, kDesignHeight});
     ~AM_View_GenericEQ_View() override;
     static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
@@ -53,7 +72,8 @@ public:
     void mouseDrag(float x, float y, uint32_t modifiers) override;
     void mouseUp(float x, float y, uint32_t modifiers) override;
     void mouseWheel(float, float, uint32_t, float) override {}
-    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                           void* pointer) override;
     void buildEditMenu(float x, float y, bool open) override;
     void paint(AM_Context& context) override;
     void growBy(float left, float top, float right, float bottom, bool withSelection) override;

@@ -37,7 +37,8 @@ bool AM_View_GenericEQ_View::hitGainHandle(float x, float y) const {
 
 bool AM_View_GenericEQ_View::mouseDown(float x, float y, uint32_t modifiers) {
     if (modifiers & kGenericAltKey) {
-        for (int port = 0; port <= kOutputGainPort; ++port) storeAndSend(port, *localField(port));
+        for (int port = 0; port <= kOutputGainPort; ++port)
+            storeAndSend(port, *localField(port));
         return false;
     }
     rightButtonDrag = (modifiers & kGenericContextClick) ? 1 : 0;
@@ -85,10 +86,13 @@ void AM_View_GenericEQ_View::dragStep(float x, float y) {
         return;
     }
     storeAndSend(k, std::clamp((x - (bounds.x + leftMargin * xS) - grabOffsetX) * 0.5f / xS, 0.0f, 100.0f));
-    storeAndSend(8 + k, std::clamp(24.0f - (y - (bounds.y + 10.0f * yS) - grabOffsetY - 1.0f) * 0.5f / yS, -24.0f, 24.0f));
+    storeAndSend(8 + k, std::clamp(24.0f - (y - (bounds.y + 10.0f * yS) - grabOffsetY - 1.0f) * 0.5f / yS,
+                                   -24.0f, 24.0f));
 }
 
-void AM_View_GenericEQ_View::mouseDrag(float x, float y, uint32_t) { dragStep(x, y); }
+void AM_View_GenericEQ_View::mouseDrag(float x, float y, uint32_t) {
+    dragStep(x, y);
+}
 
 void AM_View_GenericEQ_View::mouseUp(float x, float y, uint32_t) {
     dragStep(x, y);
@@ -111,10 +115,12 @@ void AM_View_GenericEQ_View::onDoubleClick(float x, float y, uint32_t) {
 AM_Menu::Menu AM_View_GenericEQ_View::buildContextMenu() {
     AM_Menu::Menu menu;
     menu.addAction("Copy", [this] {
-        for (int port = 0; port <= kOutputGainPort; ++port) copyTable[static_cast<std::size_t>(port)] = *localField(port);
+        for (int port = 0; port <= kOutputGainPort; ++port)
+            copyTable[static_cast<std::size_t>(port)] = *localField(port);
     });
     menu.addAction("Paste", [this] {
-        for (int port = 0; port <= kOutputGainPort; ++port) storeAndSend(port, copyTable[static_cast<std::size_t>(port)]);
+        for (int port = 0; port <= kOutputGainPort; ++port)
+            storeAndSend(port, copyTable[static_cast<std::size_t>(port)]);
     });
     menu.addSeparator();
     menu.addAction("Clear", [this] {
@@ -130,7 +136,8 @@ AM_Menu::Menu AM_View_GenericEQ_View::buildContextMenu() {
     for (std::size_t i = 0; i < modeNames.size(); ++i) {
         const int32_t value = modeMinimum + static_cast<int32_t>(i);
         menu.addAction(modeNames[i].c_str(), [this, value] {
-            AM_printMessage("handled perform menu is called. switching eq mode to %d", static_cast<int>(value));
+            AM_printMessage("handled perform menu is called. switching eq mode to %d",
+                            static_cast<int>(value));
             const float v = static_cast<float>(value);
             sendPortValue(kModePort, &v);
             setPortValue(kModePort, &v);
@@ -139,9 +146,12 @@ AM_Menu::Menu AM_View_GenericEQ_View::buildContextMenu() {
     return menu;
 }
 
-void AM_View_GenericEQ_View::buildEditMenu(float x, float y, bool open) { AM_FontControl::buildEditMenu(x, y, open); }
+void AM_View_GenericEQ_View::buildEditMenu(float x, float y, bool open) {
+    AM_FontControl::buildEditMenu(x, y, open);
+}
 
-bool AM_View_GenericEQ_View::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) {
+bool AM_View_GenericEQ_View::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                                               void* pointer) {
     if (item == kGenericLastOwnCommand) return true;
     return AM_FontControl::handleEditCommand(x, y, mode, chosen, item, pointer);
 }

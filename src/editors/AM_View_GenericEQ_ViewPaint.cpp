@@ -44,10 +44,12 @@ void AM_View_GenericEQ_View::ensureBuffers(int n) {
     if (static_cast<int>(curvePoints.size()) != n) {
         curvePoints.assign(static_cast<std::size_t>(n), AM_Point{});
         bandPoints.assign(static_cast<std::size_t>(n) + 2, AM_Point{});
-        for (AM_Rect& r : handleRect) r.width = r.height = handleSize;
+        for (AM_Rect& r : handleRect)
+            r.width = r.height = handleSize;
     }
     if (hasEditFlag())
-        for (AM_Rect& r : handleRect) r.width = r.height = handleSize;
+        for (AM_Rect& r : handleRect)
+            r.width = r.height = handleSize;
 }
 
 void AM_View_GenericEQ_View::drawBand(AM_Context& context, int k, float baseline) {
@@ -56,7 +58,8 @@ void AM_View_GenericEQ_View::drawBand(AM_Context& context, int k, float baseline
     const float startX = bounds.x + leftMargin * xS;
     bandPoints[0] = {startX, baseline};
     bandPoints[static_cast<std::size_t>(n) + 1] = {curvePoints[static_cast<std::size_t>(n) - 1].x, baseline};
-    for (int i = 1; i <= n; ++i) bandPoints[static_cast<std::size_t>(i)].y = 0.0f;
+    for (int i = 1; i <= n; ++i)
+        bandPoints[static_cast<std::size_t>(i)].y = 0.0f;
     addBandShape(&bandPoints[1], n, frequency[band] * xS, 2.0f * gain[band], q[band], bandType[band]);
     for (int i = 0; i < n; ++i) {
         AM_Point& p = bandPoints[static_cast<std::size_t>(i) + 1];
@@ -71,7 +74,8 @@ void AM_View_GenericEQ_View::drawBand(AM_Context& context, int k, float baseline
     AM_Colour* outline = colours[kOutline1 + k];
     if (!outline) return;
     const bool selected = k == selectedHandle;
-    if (selected) context.setColour(outline);
+    if (selected)
+        context.setColour(outline);
     else {
         float c[4];
         outline->getRGBAf(c);
@@ -93,7 +97,9 @@ void AM_View_GenericEQ_View::drawBand(AM_Context& context, int k, float baseline
             break;
         }
     const int count = std::min(end - start, total - (start + 1));
-    if (count > 1) context.strokePolyline(&bandPoints[static_cast<std::size_t>(start) + 1], count, bandOutlineWidth, false);
+    if (count > 1)
+        context.strokePolyline(&bandPoints[static_cast<std::size_t>(start) + 1], count, bandOutlineWidth,
+                               false);
 }
 
 void AM_View_GenericEQ_View::drawHandle(AM_Context& context, int k) {
@@ -101,13 +107,17 @@ void AM_View_GenericEQ_View::drawHandle(AM_Context& context, int k) {
     const float hs = handleRect[band].width;
     const AM_Point centre{handleCentreX(k), centreLineY() - 2.0f * gain[band] * yS};
     AM_Colour* colour = colours[kHandle1 + k];
-    if (colour) context.setColour(colour);
-    else context.setColourRGBA(1.0f, 1.0f, 1.0f, 1.0f);
+    if (colour)
+        context.setColour(colour);
+    else
+        context.setColourRGBA(1.0f, 1.0f, 1.0f, 1.0f);
     context.fillCircle(centre, 0.5f * hs * yS);
     if (!colour) return;
     if (AM_Colour* ring = colours[kHandleOutline]) {
-        if (k == selectedHandle) context.setColour(ring);
-        else setGenericScaledAlpha(context, *ring, handleInactiveAlpha);
+        if (k == selectedHandle)
+            context.setColour(ring);
+        else
+            setGenericScaledAlpha(context, *ring, handleInactiveAlpha);
         context.strokeCircle(centre, 0.45f * hs * yS + 0.025f * yS, 0.05f * yS);
     }
     if (handleHighlightAlpha != 0.0f) {
@@ -128,8 +138,10 @@ void AM_View_GenericEQ_View::drawHandle(AM_Context& context, int k) {
 }
 
 void AM_View_GenericEQ_View::drawOutputGainHandle(AM_Context& context) {
-    if (AM_Colour* colour = colours[kGainHandle]) context.setColour(colour);
-    else context.setColourRGBA(1.0f, 1.0f, 1.0f, 1.0f);
+    if (AM_Colour* colour = colours[kGainHandle])
+        context.setColour(colour);
+    else
+        context.setColourRGBA(1.0f, 1.0f, 1.0f, 1.0f);
     const float g = std::clamp(outputGain, -24.0f, 24.0f);
     static constexpr AM_Point kShape[3] = {{0.0f, 0.5f}, {1.0f, 0.0f}, {1.0f, 1.0f}};
     AM_Point corners[3];
@@ -150,29 +162,35 @@ void AM_View_GenericEQ_View::paint(AM_Context& context) {
     const float startX = bounds.x + leftMargin * xS;
     if (n > 0 && colours[kValue]) {
         const float baseline = curveBaseline(centreLineY());
-        for (int i = 0; i < n; ++i) curvePoints[static_cast<std::size_t>(i)] = {startX + 2.0f * static_cast<float>(i), baseline};
+        for (int i = 0; i < n; ++i)
+            curvePoints[static_cast<std::size_t>(i)] = {startX + 2.0f * static_cast<float>(i), baseline};
         for (int k = 0; k < bandCount; ++k)
             if (k != selectedHandle) drawBand(context, k, baseline);
         if (selectedHandle >= 0 && selectedHandle < bandCount) drawBand(context, selectedHandle, baseline);
         if (AM_Colour* neutral = colours[kNeutralLine]) {
             context.setColour(neutral);
-            context.drawLine({startX, baseline}, {startX + (2.0f * 101.0f - 1.0f) * xS, baseline}, neutralLineWidth);
+            context.drawLine({startX, baseline}, {startX + (2.0f * 101.0f - 1.0f) * xS, baseline},
+                             neutralLineWidth);
         }
         context.setColour(colours[kValue]);
         context.strokePolyline(curvePoints.data(), n, meterLineWidth, false);
     }
     if (n > 0 && colours[kMeter]) {
         const float baseline = curveBaseline(centreLineY() - 2.0f * meterOutputGain);
-        for (int i = 0; i < n; ++i) curvePoints[static_cast<std::size_t>(i)] = {startX + 2.0f * static_cast<float>(i), baseline};
+        for (int i = 0; i < n; ++i)
+            curvePoints[static_cast<std::size_t>(i)] = {startX + 2.0f * static_cast<float>(i), baseline};
         for (int k = 0; k < bandCount; ++k) {
             const auto band = static_cast<std::size_t>(k);
-            addBandShape(curvePoints.data(), n, meterFrequency[band] * xS, 2.0f * meterGain[band], meterQ[band], bandType[band]);
+            addBandShape(curvePoints.data(), n, meterFrequency[band] * xS, 2.0f * meterGain[band],
+                         meterQ[band], bandType[band]);
         }
         context.setColour(colours[kMeter]);
         for (int i = 0; i + 1 < n; ++i)
-            context.drawLine(curvePoints[static_cast<std::size_t>(i)], curvePoints[static_cast<std::size_t>(i) + 1], meterLineWidth);
+            context.drawLine(curvePoints[static_cast<std::size_t>(i)],
+                             curvePoints[static_cast<std::size_t>(i) + 1], meterLineWidth);
     }
-    for (int k = 0; k < bandCount; ++k) drawHandle(context, k);
+    for (int k = 0; k < bandCount; ++k)
+        drawHandle(context, k);
     drawOutputGainHandle(context);
     context.popClipRect();
 }

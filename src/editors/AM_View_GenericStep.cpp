@@ -2,9 +2,9 @@
 
 #include "editors/AM_EditorFrame.h"
 #include "foundation/AM_Log.h"
+#include "gui/AM_View_Interface.h"
 #include "guibase/AM_ParameterReadout.h"
 #include "guibase/AM_ViewProperty.h"
-#include "gui/AM_View_Interface.h"
 #include "params/ParameterInfo.h"
 
 #include <algorithm>
@@ -16,11 +16,11 @@ namespace {
 const std::int32_t kStepsTypes[] = {0x904};
 const std::int32_t kMeterTypes[] = {AM_ParamKind::kMeter};
 const std::int32_t kIntegerTypes[] = {AM_ParamKind::kInteger};
-const AM_ViewPortDescriptor kStepPorts[6] = {{0, "Steps", 1, kStepsTypes},    {1, "Meter", 1, kMeterTypes},
-                                             {2, "NumSteps", 1, kIntegerTypes}, {3, "StepMode", 1, kIntegerTypes},
-                                             {4, "WaveMode", 1, kMeterTypes},  {5, "WaveVal", 1, kMeterTypes}};
-constexpr std::int32_t kStepCountTable[AM_View_GenericStep::kCountTableSize] = {2,  3,  4,  5,  6,  7,  8,  9,  10,
-                                                                                11, 12, 16, 24, 32, 48, 64, 96, 128};
+const AM_ViewPortDescriptor kStepPorts[6] = {
+    {0, "Steps", 1, kStepsTypes},      {1, "Meter", 1, kMeterTypes},    {2, "NumSteps", 1, kIntegerTypes},
+    {3, "StepMode", 1, kIntegerTypes}, {4, "WaveMode", 1, kMeterTypes}, {5, "WaveVal", 1, kMeterTypes}};
+constexpr std::int32_t kStepCountTable[AM_View_GenericStep::kCountTableSize] = {
+    2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 16, 24, 32, 48, 64, 96, 128};
 
 float stepFloatAt(const void* p) {
     float v = 0.0f;
@@ -29,7 +29,9 @@ float stepFloatAt(const void* p) {
 }
 
 // A damaged preset may carry NaN or infinity: such steps read as 0.
-float sanitizedStep(float v) { return std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0.0f; }
+float sanitizedStep(float v) {
+    return std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0.0f;
+}
 
 // Brings a shifted value back into -1..1 by whole turns of 2, without looping on huge values.
 float wrapIntoRange(float x) {
@@ -67,17 +69,21 @@ int32_t AM_View_GenericStep::countForIndex(int32_t index) {
     return kStepCountTable[std::clamp<int32_t>(index, 0, kCountTableSize - 1)];
 }
 
-AM_View_GenericStep::AM_View_GenericStep(AM_IViewMan* viewMan, const AM_Rect& rect) : AM_ViewControl(viewMan, rect) {
+AM_View_GenericStep::AM_View_GenericStep(AM_IViewMan* viewMan, const AM_Rect& rect)
+    : AM_ViewControl(viewMan, rect) {
     setupColoursAndGraphics(0, 6, kStepPorts, 0, nullptr, kEditorColourCount, AM_editorColourNames, 1,
                             AM_editorGraphicNames, true);
     setFactory(&create);
     setInstanceName(kTypeName);
-    for (float& s : steps) s = 2.0f * nextRandom() - 1.0f;
+    for (float& s : steps)
+        s = 2.0f * nextRandom() - 1.0f;
     altDrawMode = kErase;
     recomputeStepWidth();
 }
 
-AM_GuiObject* AM_View_GenericStep::create(AM_IViewMan* viewMan) { return new AM_View_GenericStep(viewMan); }
+AM_GuiObject* AM_View_GenericStep::create(AM_IViewMan* viewMan) {
+    return new AM_View_GenericStep(viewMan);
+}
 
 int AM_View_GenericStep::listProperties(AM_ViewProperty* out, int capacity) {
     return AM_listEditorDotProperties(out, capacity, lineWidth, dotSize, dotShape);
@@ -92,7 +98,8 @@ AM_Rect AM_View_GenericStep::getInnerRect() const {
 void AM_View_GenericStep::recomputeStepWidth() {
     const AM_Rect inner = getInnerRect();
     innerRect[0] = inner.x, innerRect[1] = inner.y, innerRect[2] = inner.width, innerRect[3] = inner.height;
-    stepWidth = stepCount > 0 ? std::max(0.0f, std::trunc(inner.width / static_cast<float>(stepCount))) : 0.0f;
+    stepWidth =
+        stepCount > 0 ? std::max(0.0f, std::trunc(inner.width / static_cast<float>(stepCount))) : 0.0f;
 }
 
 AM_View_GenericStep::StepPoint AM_View_GenericStep::stepToPoint(int i) {
@@ -142,7 +149,8 @@ void AM_View_GenericStep::restoreUnselected() {
 }
 
 void AM_View_GenericStep::clampAll() {
-    for (float& s : steps) s = sanitizedStep(s);
+    for (float& s : steps)
+        s = sanitizedStep(s);
 }
 
 // ---------------------------------------------------------------- ports
@@ -160,7 +168,8 @@ void AM_View_GenericStep::setPortValue(int32_t port, const void* value) {
         const float bytes = std::clamp(ports[kPortSteps].parameter->maxValue, 0.0f, 4.0f * kMaxSteps);
         const int count = static_cast<int>(bytes) / 4;
         std::memcpy(steps, value, static_cast<std::size_t>(count) * sizeof(float));
-        for (int i = 0; i < count; ++i) steps[i] = sanitizedStep(steps[i]);
+        for (int i = 0; i < count; ++i)
+            steps[i] = sanitizedStep(steps[i]);
     } else if (port == kPortNumSteps && value) {
         const float raw = stepFloatAt(value);
         int count = std::isfinite(raw) ? static_cast<int>(std::clamp(raw, -1.0e6f, 1.0e6f)) : 0;
@@ -182,7 +191,9 @@ void AM_View_GenericStep::setPortValue(int32_t port, const void* value) {
     AM_ViewControl::setPortValue(port, value);
 }
 
-void AM_View_GenericStep::sendRow() { setPortValueFromNormalized(kPortSteps, steps); }
+void AM_View_GenericStep::sendRow() {
+    setPortValueFromNormalized(kPortSteps, steps);
+}
 
 void AM_View_GenericStep::sendPortValue(int port, const void* value) {
     if (port != kPortSteps) {
@@ -203,7 +214,8 @@ void AM_View_GenericStep::postStepInfo(int step) {
     AM_View_Interface* vi = getViewInterface();
     info->reference = vi ? vi->getModuleRecord(ports[kPortSteps].parameter->moduleIndex) : nullptr;
     std::snprintf(info->key, sizeof info->key, "%s", "Step Value");
-    std::snprintf(info->text, sizeof info->text, "#%d=%.2f", shown + 1, static_cast<double>(steps[shown] * 100.0f));
+    std::snprintf(info->text, sizeof info->text, "#%d=%.2f", shown + 1,
+                  static_cast<double>(steps[shown] * 100.0f));
     viewMan->publishParameterReadout(0, 1);
 }
 
@@ -268,9 +280,15 @@ void AM_View_GenericStep::handleMouseExited() {
     invalidate();
 }
 
-bool AM_View_GenericStep::mouseEntered(float x, float y) { return handleMouseMoved(x, y); }
-void AM_View_GenericStep::mouseMoved(float x, float y) { handleMouseMoved(x, y); }
-void AM_View_GenericStep::mouseExited() { handleMouseExited(); }
+bool AM_View_GenericStep::mouseEntered(float x, float y) {
+    return handleMouseMoved(x, y);
+}
+void AM_View_GenericStep::mouseMoved(float x, float y) {
+    handleMouseMoved(x, y);
+}
+void AM_View_GenericStep::mouseExited() {
+    handleMouseExited();
+}
 
 // ---------------------------------------------------------------- press, drag, release
 
@@ -309,9 +327,9 @@ bool AM_View_GenericStep::mouseDown(float x, float y, uint32_t modifiers) {
     }
     dragMode = kFreehand;
     if (stepMode == kBars && currentStep >= 0 && currentStep < stepCount) {
-        const bool latch = stepWidth >= 6.0f
-                               ? dragStep == currentStep
-                               : std::abs(dragStep - currentStep) < 5 && std::fabs(dragValue - steps[currentStep]) < 0.5f;
+        const bool latch = stepWidth >= 6.0f ? dragStep == currentStep
+                                             : std::abs(dragStep - currentStep) < 5 &&
+                                                   std::fabs(dragValue - steps[currentStep]) < 0.5f;
         if (latch) dragStep = grabbedStep = currentStep;
     }
     if (hasSelection && !(dragStep >= 0 && dragStep < kMaxSteps && selected[dragStep])) {
@@ -380,7 +398,8 @@ void AM_View_GenericStep::warpWorkbench(int cur, float v) {
         if (!std::isfinite(pos)) pos = 0.0f;
         pos = std::clamp(pos, 0.0f, last);
         const int j = static_cast<int>(pos);
-        const float x = workbenchIn[j] + (workbenchIn[std::min(j + 1, m - 1)] - workbenchIn[j]) * (pos - static_cast<float>(j));
+        const float x = workbenchIn[j] + (workbenchIn[std::min(j + 1, m - 1)] - workbenchIn[j]) *
+                                             (pos - static_cast<float>(j));
         workbenchOut[i] = 2.0f * std::pow((x + 1.0f) * 0.5f, valueExp) - 1.0f;
     }
     commitWorkbench();
@@ -390,25 +409,32 @@ void AM_View_GenericStep::altDraw(int cur, float v) {
     const float delta = v - dragValue;
     switch (altDrawMode) {
     case kErase:
-        for (int i = std::max(rangeLow, 0); i <= std::min(rangeHigh, kMaxSteps - 1); ++i) steps[i] = 0.0f;
+        for (int i = std::max(rangeLow, 0); i <= std::min(rangeHigh, kMaxSteps - 1); ++i)
+            steps[i] = 0.0f;
         break;
     case kScale:
-        for (int i = 0; i < stepCount; ++i) steps[i] = pressCopy[i] * (1.0f + delta);
+        for (int i = 0; i < stepCount; ++i)
+            steps[i] = pressCopy[i] * (1.0f + delta);
         break;
     case kShift: {
         prepareWorkbench();
         const int m = workbenchCount;
         if (m == 0) break;
         const int d = (((dragStep - cur) % m) + m) % m;
-        for (int i = 0; i < m; ++i) workbenchOut[i] = wrapIntoRange(workbenchIn[(i + d) % m] + delta);
+        for (int i = 0; i < m; ++i)
+            workbenchOut[i] = wrapIntoRange(workbenchIn[(i + d) % m] + delta);
         commitWorkbench();
         break;
     }
-    case kWarp: warpWorkbench(cur, v); break;
-    case kFine:
-        for (int i = 0; i < stepCount; ++i) steps[i] = std::trunc(pressCopy[i] * 100.0f + delta) * 0.01f;
+    case kWarp:
+        warpWorkbench(cur, v);
         break;
-    default: break;
+    case kFine:
+        for (int i = 0; i < stepCount; ++i)
+            steps[i] = std::trunc(pressCopy[i] * 100.0f + delta) * 0.01f;
+        break;
+    default:
+        break;
     }
 }
 
@@ -421,7 +447,8 @@ void AM_View_GenericStep::dragStepOnce(float x, float y, bool selectionAtStart) 
         const int cur = std::clamp(hit.step, 0, last);
         rangeLow = std::min(dragStep, cur), rangeHigh = std::max(dragStep, cur);
         hoverStep = cur;
-        if (dragMode == kLine) drawLineRange(cur, hit.value);
+        if (dragMode == kLine)
+            drawLineRange(cur, hit.value);
         else {
             for (int i = 0; i < kMaxSteps; ++i)
                 if (i < rangeLow || i > rangeHigh) steps[i] = pressCopy[i];
@@ -434,7 +461,8 @@ void AM_View_GenericStep::dragStepOnce(float x, float y, bool selectionAtStart) 
         const int cur = std::clamp(pointToStep(x, y).step, 0, last);
         const int from = std::clamp(dragStep, 0, last);
         hoverStep = cur;
-        for (int i = std::min(from, cur); i <= std::max(from, cur); ++i) selected[i] = dragMode == kSelect ? 1 : 0;
+        for (int i = std::min(from, cur); i <= std::max(from, cur); ++i)
+            selected[i] = dragMode == kSelect ? 1 : 0;
         break;
     }
     default: {
@@ -467,7 +495,9 @@ void AM_View_GenericStep::mouseUp(float x, float y, uint32_t modifiers) {
     const bool deselecting = dragMode == kDeselect;
     mouseDrag(x, y, modifiers);
     // Checked after the last drag, so that the step it cleared counts too.
-    if (deselecting) hasSelection = std::any_of(std::begin(selected), std::end(selected), [](int32_t f) { return f != 0; });
+    if (deselecting)
+        hasSelection =
+            std::any_of(std::begin(selected), std::end(selected), [](int32_t f) { return f != 0; });
     dragMode = kFreehand;
     if (pendingClick && std::clamp(pointToStep(x, y).step, 0, std::max(0, stepCount - 1)) == pressStep)
         hasSelection = false;

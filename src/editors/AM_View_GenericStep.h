@@ -22,7 +22,14 @@ public:
     static constexpr int kMaxSteps = 128;
     static constexpr int kCountTableSize = 18;
     static constexpr int kFadeTicks = 60;
-    enum Port : int { kPortSteps = 0, kPortMeter, kPortNumSteps, kPortStepMode, kPortWaveMode, kPortWaveValue };
+    enum Port : int {
+        kPortSteps = 0,
+        kPortMeter,
+        kPortNumSteps,
+        kPortStepMode,
+        kPortWaveMode,
+        kPortWaveValue
+    };
     enum AltDraw : int32_t { kErase = 0, kScale, kShift, kWarp, kFine };
     enum DragMode : int32_t { kFreehand = 0, kLine, kAltDraw, kSelect, kDeselect };
     enum StepMode : int32_t { kStaircase = 0, kLineMode = 1, kBars = 2 };
@@ -64,7 +71,8 @@ public:
     void timer() override;
     // Its timer has nothing to do while it is hidden; shown, it catches up at once.
     bool needsTimerWhileHidden() const override { return false; }
-    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                           void* pointer) override;
     void paint(AM_Context& context) override;
     int listProperties(AM_ViewProperty* out, int capacity) override;
 

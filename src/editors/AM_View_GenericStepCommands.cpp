@@ -46,12 +46,16 @@ enum : uint32_t {
 };
 
 constexpr int kStepQuantiseLevels[6] = {4, 6, 8, 12, 16, 24};
-const char* const kStepShapeNames[7] = {"Ramp", "Triangle", "Sine", "Cosine", "Root", "Quadric", "Spectralize"};
+const char* const kStepShapeNames[7] = {"Ramp", "Triangle", "Sine",       "Cosine",
+                                        "Root", "Quadric",  "Spectralize"};
 const char* const kStepAltDrawNames[5] = {"Erase", "Scale", "Shift", "Warp", "Fine"};
-const char* const kStepSelectionNames[7] = {"Deselect",         "Invert",           "Shift Left",      "Shift Right",
-                                        "Select every 2nd", "Select every 3rd", "Select every 4th"};
+const char* const kStepSelectionNames[7] = {"Deselect",        "Invert",           "Shift Left",
+                                            "Shift Right",     "Select every 2nd", "Select every 3rd",
+                                            "Select every 4th"};
 
-uint32_t stepEntry(uint32_t command) { return (command << 16) | kStepEntryKind; }
+uint32_t stepEntry(uint32_t command) {
+    return (command << 16) | kStepEntryKind;
+}
 
 } // namespace
 
@@ -72,7 +76,8 @@ void AM_View_GenericStep::buildMenu(int32_t menu) {
     separator(menu);
     const int32_t shapes = vm.addSubMenu(menu, "Shapes");
     for (uint32_t k = 0; k < 7; ++k)
-        if (k < 6 || tableCount) vm.addMenuItem(shapes, stepEntry(kCmdShapeFirst + k), kStepShapeNames[k], nullptr, 0);
+        if (k < 6 || tableCount)
+            vm.addMenuItem(shapes, stepEntry(kCmdShapeFirst + k), kStepShapeNames[k], nullptr, 0);
     separator(menu);
     const int32_t alt = vm.addSubMenu(menu, "Alt-Draw");
     for (uint32_t k = 0; k < 5; ++k)
@@ -84,10 +89,12 @@ void AM_View_GenericStep::buildMenu(int32_t menu) {
     static constexpr struct {
         uint32_t command;
         const char* text;
-    } kTransforms[] = {{kCmdReverse, "Reverse"},      {kCmdInvert, "Invert"},         {kCmdRandomize, "Randomize"},
-                       {kCmdSoften, "Soften"},        {kCmdNormalize, "Normalize"},   {kCmdUnipolar, "Make Unipolar"},
+    } kTransforms[] = {{kCmdReverse, "Reverse"},       {kCmdInvert, "Invert"},
+                       {kCmdRandomize, "Randomize"},   {kCmdSoften, "Soften"},
+                       {kCmdNormalize, "Normalize"},   {kCmdUnipolar, "Make Unipolar"},
                        {kCmdStraighten, "Straighten"}, {kCmdReset, "Reset"}};
-    for (const auto& t : kTransforms) vm.addMenuItem(menu, stepEntry(t.command), t.text, nullptr, 0);
+    for (const auto& t : kTransforms)
+        vm.addMenuItem(menu, stepEntry(t.command), t.text, nullptr, 0);
     separator(menu);
     for (uint32_t k = 0; k < 6; ++k) {
         char text[32];
@@ -106,7 +113,8 @@ void AM_View_GenericStep::buildMenu(int32_t menu) {
     addMidiLearnMenu(menu);
 }
 
-bool AM_View_GenericStep::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) {
+bool AM_View_GenericStep::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                                            void* pointer) {
     if (!chosen) return true;
     std::memcpy(pressCopy, steps, sizeof steps);
     const uint32_t kind = item & 0xffffu, command = item >> 16;
@@ -114,7 +122,8 @@ bool AM_View_GenericStep::handleEditCommand(float x, float y, int32_t mode, bool
         if (command == 1) invalidate();
         return true;
     }
-    if (mode != 0 || kind != kStepEntryKind) return AM_ViewControl::handleEditCommand(x, y, mode, chosen, item, pointer);
+    if (mode != 0 || kind != kStepEntryKind)
+        return AM_ViewControl::handleEditCommand(x, y, mode, chosen, item, pointer);
     runCommand(command);
     return true;
 }
@@ -123,7 +132,8 @@ bool AM_View_GenericStep::handleEditCommand(float x, float y, int32_t mode, bool
 
 void AM_View_GenericStep::recordUndoFor(int port) {
     if (!viewMan || !portBound(port)) return;
-    viewMan->addPendingUndo(new AM_ViewControl_ParameterUndo(viewMan, "Change Parameter", ports[port].parameter, this));
+    viewMan->addPendingUndo(
+        new AM_ViewControl_ParameterUndo(viewMan, "Change Parameter", ports[port].parameter, this));
 }
 
 void AM_View_GenericStep::finish() {
@@ -153,16 +163,29 @@ void AM_View_GenericStep::fillShape(int k) {
         const float t = d > 0.0f ? static_cast<float>(i) / d : 0.0f;
         float v = 0.0f;
         switch (k) {
-        case 0: v = 2.0f * t - 1.0f; break;
-        case 1: v = 1.0f - 2.0f * std::fabs(1.0f - 2.0f * t); break;
-        case 2: v = std::sin(twoPi * t); break;
-        case 3: v = -std::cos(twoPi * t); break;
-        case 4: v = 2.0f * std::sqrt(t) - 1.0f; break;
-        default: v = 2.0f * t * t - 1.0f; break;
+        case 0:
+            v = 2.0f * t - 1.0f;
+            break;
+        case 1:
+            v = 1.0f - 2.0f * std::fabs(1.0f - 2.0f * t);
+            break;
+        case 2:
+            v = std::sin(twoPi * t);
+            break;
+        case 3:
+            v = -std::cos(twoPi * t);
+            break;
+        case 4:
+            v = 2.0f * std::sqrt(t) - 1.0f;
+            break;
+        default:
+            v = 2.0f * t * t - 1.0f;
+            break;
         }
         steps[i] = v;
     }
-    for (int i = n; i < kMaxSteps; ++i) steps[i] = steps[i % n];
+    for (int i = n; i < kMaxSteps; ++i)
+        steps[i] = steps[i % n];
 }
 
 void AM_View_GenericStep::spectralize() {
@@ -174,11 +197,14 @@ void AM_View_GenericStep::spectralize() {
         const double a = steps[h];
         const double p = twoPi * static_cast<double>(std::rand() % kMaxSteps) / kMaxSteps;
         if (a == 0.0) continue;
-        for (int i = 0; i < kMaxSteps; ++i) sum[i] += std::sin(twoPi * i * (h + 1) / kMaxSteps + p) * a;
+        for (int i = 0; i < kMaxSteps; ++i)
+            sum[i] += std::sin(twoPi * i * (h + 1) / kMaxSteps + p) * a;
     }
     double peak = 0.0;
-    for (double v : sum) peak = std::max(peak, std::fabs(v));
-    for (int i = 0; i < kMaxSteps; ++i) steps[i] = static_cast<float>(peak > 0.001 ? sum[i] / peak : sum[i]);
+    for (double v : sum)
+        peak = std::max(peak, std::fabs(v));
+    for (int i = 0; i < kMaxSteps; ++i)
+        steps[i] = static_cast<float>(peak > 0.001 ? sum[i] / peak : sum[i]);
     restoreUnselected();
     recordUndoFor(kPortSteps);
     sendRow();
@@ -206,7 +232,8 @@ void AM_View_GenericStep::runCommand(uint32_t command) {
     const int n = stepCount;
     switch (command) {
     case kCmdCopy:
-        for (int i = 0; i < kMaxSteps; ++i) copyBuffer[i] = i < n ? steps[i] : 0.0f;
+        for (int i = 0; i < kMaxSteps; ++i)
+            copyBuffer[i] = i < n ? steps[i] : 0.0f;
         copyFilled = true;
         return;
     case kCmdPaste:
@@ -215,18 +242,24 @@ void AM_View_GenericStep::runCommand(uint32_t command) {
         finish();
         return;
     case kCmdRandomize:
-        for (float& s : steps) s = std::clamp(s + nextRandom() - 0.5f, -1.0f, 1.0f);
+        for (float& s : steps)
+            s = std::clamp(s + nextRandom() - 0.5f, -1.0f, 1.0f);
         protectAndFinish();
         return;
     case kCmdSoften: {
         float old[kMaxSteps];
         std::memcpy(old, steps, sizeof old);
-        for (int i = 1; i < kMaxSteps - 1; ++i) steps[i] = 0.2f * (old[i - 1] + old[i + 1]) + 0.6f * old[i];
+        for (int i = 1; i < kMaxSteps - 1; ++i)
+            steps[i] = 0.2f * (old[i - 1] + old[i + 1]) + 0.6f * old[i];
         protectAndFinish();
         return;
     }
-    case kCmdNormalize: normalize(false); return;
-    case kCmdUnipolar: normalize(true); return;
+    case kCmdNormalize:
+        normalize(false);
+        return;
+    case kCmdUnipolar:
+        normalize(true);
+        return;
     case kCmdStraighten: {
         if (n <= 1) return;
         prepareWorkbench();
@@ -235,7 +268,8 @@ void AM_View_GenericStep::runCommand(uint32_t command) {
         if (m < 2) return;
         const float stepSize = (workbenchIn[m - 1] - workbenchIn[0]) / static_cast<float>(m - 1);
         float v = workbenchIn[0];
-        for (int i = 0; i < m; ++i, v += stepSize) workbenchOut[i] = v;
+        for (int i = 0; i < m; ++i, v += stepSize)
+            workbenchOut[i] = v;
         commitWorkbench();
         finish();
         return;
@@ -247,20 +281,24 @@ void AM_View_GenericStep::runCommand(uint32_t command) {
     case kCmdReverse: {
         prepareWorkbench();
         const int m = workbenchCount;
-        for (int i = 0; i < m; ++i) workbenchOut[i] = workbenchIn[m - 1 - i];
+        for (int i = 0; i < m; ++i)
+            workbenchOut[i] = workbenchIn[m - 1 - i];
         commitWorkbench();
         finish();
         return;
     }
     case kCmdInvert:
-        for (float& s : steps) s = -s;
+        for (float& s : steps)
+            s = -s;
         protectAndFinish();
         return;
-    default: break;
+    default:
+        break;
     }
     if (command >= kCmdQuantiseFirst && command < kCmdQuantiseFirst + 6) {
         const float levels = static_cast<float>(kStepQuantiseLevels[command - kCmdQuantiseFirst]);
-        for (float& s : steps) s = std::trunc((s + 1.0f) * levels + 0.5f) / levels - 1.0f;
+        for (float& s : steps)
+            s = std::trunc((s + 1.0f) * levels + 0.5f) / levels - 1.0f;
         finish();
     } else if (command >= kCmdShapeFirst && command < kCmdSpectralize) {
         fillShape(static_cast<int>(command - kCmdShapeFirst));
@@ -276,13 +314,19 @@ void AM_View_GenericStep::runCommand(uint32_t command) {
             hasSelection = false;
             break;
         case kCmdInvertSelection:
-            for (int i = 0; i < n; ++i) selected[i] = selected[i] ? 0 : 1;
+            for (int i = 0; i < n; ++i)
+                selected[i] = selected[i] ? 0 : 1;
             break;
-        case kCmdSelectionLeft: std::rotate(selected, selected + 1, selected + n); break;
-        case kCmdSelectionRight: std::rotate(selected, selected + n - 1, selected + n); break;
+        case kCmdSelectionLeft:
+            std::rotate(selected, selected + 1, selected + n);
+            break;
+        case kCmdSelectionRight:
+            std::rotate(selected, selected + n - 1, selected + n);
+            break;
         default: {
             const int every = static_cast<int>(command - kCmdEvery2nd) + 2;
-            for (int i = 0; i < n; ++i) selected[i] = i % every == 0 ? 1 : 0;
+            for (int i = 0; i < n; ++i)
+                selected[i] = i % every == 0 ? 1 : 0;
             hasSelection = true;
             break;
         }

@@ -29,8 +29,10 @@ void AM_View_GenericStep::paintDot(AM_Context& context, int i) {
     AM_Colour* c = colourFor(i, colours[kEditorDot]);
     if (!c) return;
     context.setColour(c);
-    if (dotShape == 1) context.fillCircle({p.x, p.y}, half);
-    else context.fillRect(dot);
+    if (dotShape == 1)
+        context.fillCircle({p.x, p.y}, half);
+    else
+        context.fillRect(dot);
 }
 
 void AM_View_GenericStep::paintStaircase(AM_Context& context) {
@@ -64,7 +66,8 @@ void AM_View_GenericStep::paintStaircase(AM_Context& context) {
         context.drawLine({end, level}, {end, mid + 0.5f}, lineWidth);
     }
     if (colours[kEditorDot])
-        for (int i = 0; i < stepCount; ++i) paintDot(context, i);
+        for (int i = 0; i < stepCount; ++i)
+            paintDot(context, i);
 }
 
 void AM_View_GenericStep::paintLine(AM_Context& context) {
@@ -95,7 +98,8 @@ void AM_View_GenericStep::paintLine(AM_Context& context) {
         context.drawLine({last.x + 0.5f, last.y + 0.5f}, {endX, first.y + 0.5f}, lineWidth);
     }
     if (colours[kEditorDot])
-        for (int i = 0; i < stepCount; ++i) paintDot(context, i);
+        for (int i = 0; i < stepCount; ++i)
+            paintDot(context, i);
 }
 
 void AM_View_GenericStep::paintBars(AM_Context& context) {
@@ -106,7 +110,8 @@ void AM_View_GenericStep::paintBars(AM_Context& context) {
         for (int i = 0; i < stepCount; ++i) {
             const StepPoint p = stepToPoint(i);
             const float cx = stepWidth >= 3.0f ? std::floor(p.x + 0.5f) + b * 0.5f : p.x + 0.5f;
-            AM_Colour* c = i == hoverStep && colours[kEditorMeter] ? colours[kEditorMeter] : colours[kEditorLine];
+            AM_Colour* c =
+                i == hoverStep && colours[kEditorMeter] ? colours[kEditorMeter] : colours[kEditorLine];
             c = colourFor(i, c);
             const float dir = p.y < zero ? -0.5f : 0.5f;
             context.setColour(c);
@@ -116,7 +121,8 @@ void AM_View_GenericStep::paintBars(AM_Context& context) {
     if (colours[kEditorDot]) {
         for (int i = 0; i < stepCount; ++i) {
             const StepPoint p = stepToPoint(i);
-            context.setColour(i == currentStep && colours[kEditorMeter] ? colours[kEditorMeter] : colours[kEditorDot]);
+            context.setColour(i == currentStep && colours[kEditorMeter] ? colours[kEditorMeter]
+                                                                        : colours[kEditorDot]);
             context.fillRect({std::trunc(p.x) - 1.0f, std::trunc(p.y) - 1.0f, 3.0f, 3.0f});
         }
     }
@@ -125,7 +131,8 @@ void AM_View_GenericStep::paintBars(AM_Context& context) {
 void AM_View_GenericStep::paintWave(AM_Context& context) {
     AM_Colour* dot = colours[kEditorDot];
     if (!dot) return;
-    for (int k = 7; k > 0; --k) trailX[k] = trailX[k - 1], trailY[k] = trailY[k - 1];
+    for (int k = 7; k > 0; --k)
+        trailX[k] = trailX[k - 1], trailY[k] = trailY[k - 1];
     float lo = -1.0f, hi = 1.0f;
     if (portBound(kPortWaveValue)) lo = getMinValue(kPortWaveValue), hi = getMaxValue(kPortWaveValue);
     const float range = hi != lo ? hi - lo : 1.0f;
@@ -159,9 +166,17 @@ void AM_View_GenericStep::paint(AM_Context& context) {
         return;
     }
     switch (stepMode) {
-    case kStaircase: paintStaircase(context); break;
-    case kLineMode: paintLine(context); break;
-    case kBars: paintBars(context); break;
-    default: AM_printMessage("unknown step mode in generic Step view"); break;
+    case kStaircase:
+        paintStaircase(context);
+        break;
+    case kLineMode:
+        paintLine(context);
+        break;
+    case kBars:
+        paintBars(context);
+        break;
+    default:
+        AM_printMessage("unknown step mode in generic Step view");
+        break;
     }
 }

@@ -16,8 +16,8 @@ const std::int32_t kReferenceTypes[] = {5};
 const AM_ViewPortDescriptor kPorts[AM_View_MetaRange::kPortCount] = {
     {0, "Upper", 1, kFloatTypes}, {1, "Lower", 1, kFloatTypes}, {2, "Param", 1, kReferenceTypes}};
 constexpr char kColourNames[4][32] = {"Background", "Border", "Value", "MetaLine"};
-constexpr char kGraphicNames[5][32] = {"MetaRangeBackground", "MetaRangeUpper", "MetaRangeLower", "MetaUniPolar",
-                                       "MetaBiPolar"};
+constexpr char kGraphicNames[5][32] = {"MetaRangeBackground", "MetaRangeUpper", "MetaRangeLower",
+                                       "MetaUniPolar", "MetaBiPolar"};
 // The axis values of "PCore", axis numbers 1 to 8.
 constexpr const char* kAxisNames[8] = {"X_1", "Y_1", "X_2", "Y_2", "X_3", "Y_3", "X_4", "Y_4"};
 
@@ -32,14 +32,17 @@ float readFloat(const void* p) {
 char AM_View_MetaRange::entry[kEntryLength + 1] = {};
 int AM_View_MetaRange::cycle = 0;
 
-AM_View_MetaRange::AM_View_MetaRange(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
+AM_View_MetaRange::AM_View_MetaRange(AM_IViewMan* manager, const AM_Rect& rect)
+    : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, kPortCount, amMetaRange::kPorts, 0, nullptr, 4, amMetaRange::kColourNames, 5,
                             amMetaRange::kGraphicNames, true);
     setFactory(&create);
     setInstanceName(kTypeName);
 }
 
-AM_GuiObject* AM_View_MetaRange::create(AM_IViewMan* manager) { return new AM_View_MetaRange(manager); }
+AM_GuiObject* AM_View_MetaRange::create(AM_IViewMan* manager) {
+    return new AM_View_MetaRange(manager);
+}
 
 // ---------------------------------------------------------------- binding and values
 
@@ -55,7 +58,8 @@ void AM_View_MetaRange::connectParameterPort(int port, const ParameterInfo* info
         AM_View_Interface* vi = getViewInterface();
         if (std::sscanf(info->shortName, "ML%d", &number) == 1 && vi) {
             const int n = number / 10;
-            axis = n >= 1 && n <= 8 ? vi->findParameterByName("PCore", amMetaRange::kAxisNames[n - 1]) : nullptr;
+            axis =
+                n >= 1 && n <= 8 ? vi->findParameterByName("PCore", amMetaRange::kAxisNames[n - 1]) : nullptr;
             if (axis) axisValue = vi->getParameterFloat(static_cast<int32_t>(axis->ParamID));
         }
     }
@@ -64,10 +68,13 @@ void AM_View_MetaRange::connectParameterPort(int port, const ParameterInfo* info
 
 void AM_View_MetaRange::setPortValue(int32_t n, const void* value) {
     invalidate();
-    if (n == kPortUpper) upper.value = amMetaRange::readFloat(value);
-    else if (n == kPortLower) lower.value = amMetaRange::readFloat(value);
+    if (n == kPortUpper)
+        upper.value = amMetaRange::readFloat(value);
+    else if (n == kPortLower)
+        lower.value = amMetaRange::readFloat(value);
     AM_ViewControl::setPortValue(n, value);
-    if (n == kPortTarget && value) setTarget(static_cast<int32_t>(std::lround(amMetaRange::readFloat(value))));
+    if (n == kPortTarget && value)
+        setTarget(static_cast<int32_t>(std::lround(amMetaRange::readFloat(value))));
 }
 
 void AM_View_MetaRange::setTarget(int32_t id) {
@@ -89,7 +96,8 @@ void AM_View_MetaRange::setTarget(int32_t id) {
     // The GUI side sees the offsets in the target's units too.
     for (int p : {kPortUpper, kPortLower}) {
         if (!ports[p].parameter) continue;
-        if (ParameterInfo* record = vi->getParameterInfo(static_cast<int32_t>(ports[p].parameter->ParamID), false)) {
+        if (ParameterInfo* record =
+                vi->getParameterInfo(static_cast<int32_t>(ports[p].parameter->ParamID), false)) {
             record->minValue = -r;
             record->maxValue = r;
             record->defaultValue = 0.0f;
@@ -152,13 +160,16 @@ void AM_View_MetaRange::mouseDrag(float x, float, uint32_t) {
     if (fine) {
         const float d = std::round(x - downX) * 0.01f * (grabbed == kScale ? -1.0f : 1.0f);
         const float v = std::clamp(grabValue + d, grabMinimum, grabMaximum);
-        if (grabbed == kScale) setTargetValue(v);
-        else setHandle(grabbed, v);
+        if (grabbed == kScale)
+            setTargetValue(v);
+        else
+            setHandle(grabbed, v);
         return;
     }
     if (grabbed == kScale) {
         if (x == downX) return;
-        const float v = std::clamp(targetStart - (grabMaximum - grabMinimum) / W * (x - downX), grabMinimum, grabMaximum);
+        const float v =
+            std::clamp(targetStart - (grabMaximum - grabMinimum) / W * (x - downX), grabMinimum, grabMaximum);
         if (v != targetValue) setTargetValue(v);
         return;
     }
@@ -171,8 +182,10 @@ void AM_View_MetaRange::mouseMoved(float x, float y) {
     const int part = hitTest(x, y);
     if (part == hovered) return;
     hovered = part;
-    if (part == kUpperHandle) sendPortValue(kPortUpper, &upper.value);
-    else if (part == kLowerHandle) sendPortValue(kPortLower, &lower.value);
+    if (part == kUpperHandle)
+        sendPortValue(kPortUpper, &upper.value);
+    else if (part == kLowerHandle)
+        sendPortValue(kPortLower, &lower.value);
 }
 
 void AM_View_MetaRange::onDoubleClick(float, float, uint32_t) {
@@ -185,9 +198,15 @@ void AM_View_MetaRange::onDoubleClick(float, float, uint32_t) {
     const float v = targetValue;
     const float low = target ? target->minValue : 0.0f, high = target ? target->maxValue : 0.0f;
     switch (cycle) {
-    case 1: setHandle(kPortUpper, low - v), setHandle(kPortLower, high - v); break;
-    case 2: setHandle(kPortUpper, high - v), setHandle(kPortLower, low - v); break;
-    default: setHandle(kPortUpper, upper.defaultValue), setHandle(kPortLower, lower.defaultValue); break;
+    case 1:
+        setHandle(kPortUpper, low - v), setHandle(kPortLower, high - v);
+        break;
+    case 2:
+        setHandle(kPortUpper, high - v), setHandle(kPortLower, low - v);
+        break;
+    default:
+        setHandle(kPortUpper, upper.defaultValue), setHandle(kPortLower, lower.defaultValue);
+        break;
     }
     cycle = (cycle + 1) % 3;
 }
@@ -216,7 +235,8 @@ void AM_View_MetaRange::receiveMessage(AM_Object* sender, int32_t kind, int32_t 
     AM_ViewControl::receiveMessage(sender, kind, index, data);
 }
 
-bool AM_View_MetaRange::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) {
+bool AM_View_MetaRange::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                                          void* pointer) {
     if (mode == kEditMenuContext) return AM_ViewControl::handleEditCommand(x, y, mode, chosen, item, pointer);
     return true;
 }

@@ -36,7 +36,8 @@ public:
     void mouseMoved(float x, float y) override;
     void mouseExited() override { hovered = kNone; }
     void receiveMessage(AM_Object* sender, int32_t kind, int32_t index, void* data) override;
-    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                           void* pointer) override;
 
     // The part under a point: a handle within 10 units of its tip, else the scale, else none.
     int hitTest(float x, float y);

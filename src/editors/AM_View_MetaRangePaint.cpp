@@ -25,12 +25,14 @@ int AM_View_MetaRange::hitTest(float px, float py) {
     const float W = bounds.width - 7.0f;
     const float ux = bounds.x + 3.5f + W * upper.position(), lx = bounds.x + 3.5f + W * lower.position();
     const float du = (px - ux) * (px - ux) + (py - bounds.y) * (py - bounds.y);
-    const float dl = (px - lx) * (px - lx) + (py - bounds.y - bounds.height) * (py - bounds.y - bounds.height);
+    const float dl =
+        (px - lx) * (px - lx) + (py - bounds.y - bounds.height) * (py - bounds.y - bounds.height);
     if (du < dl && du < 100.0f) return kUpperHandle;
     if (dl <= du && dl < 100.0f) return kLowerHandle;
     if (target) {
         const AM_Rect r = scaleRect(lastDeviceScale);
-        if (r.width > 0.0f && px >= r.x && px < r.x + r.width && py >= r.y && py < r.y + r.height) return kScale;
+        if (r.width > 0.0f && px >= r.x && px < r.x + r.width && py >= r.y && py < r.y + r.height)
+            return kScale;
     }
     return kNone;
 }
@@ -43,7 +45,8 @@ void AM_View_MetaRange::paint(AM_Context& context) {
         context.setColour(colours[kBackground]);
         context.fillRect(bounds);
     }
-    if (graphics[kBackgroundGraphic]) graphics[kBackgroundGraphic]->drawFrame(context, bounds, 0.0f, 0.0f, 1.0f);
+    if (graphics[kBackgroundGraphic])
+        graphics[kBackgroundGraphic]->drawFrame(context, bounds, 0.0f, 0.0f, 1.0f);
     if (target) {
         if (AM_Graphic* scale = graphics[bipolar ? kBiPolar : kUniPolar]) {
             // The scale is wider than the strip and slides: what lies outside stays unpainted.

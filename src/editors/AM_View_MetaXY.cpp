@@ -1,11 +1,11 @@
 #include "editors/AM_View_MetaXY.h"
 
-#include "gui/AM_EditMenu.h"
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Graphic.h"
+#include "gui/AM_EditMenu.h"
 #include "gui/AM_ViewMenuTable.h"
-#include "guibase/AM_ViewProperty.h"
 #include "gui/AM_View_Interface.h"
+#include "guibase/AM_ViewProperty.h"
 #include "params/AM_ValueToStringObject.h"
 #include "params/ParameterInfo.h"
 
@@ -18,16 +18,21 @@ namespace amMetaXY {
 
 const std::int32_t kFloatTypes[] = {1, 2};
 const AM_ViewPortDescriptor kPorts[AM_View_MetaXY::kPortCount] = {
-    {0, "MetaX Value1", 2, kFloatTypes}, {1, "MetaX Value2", 2, kFloatTypes}, {2, "MetaX Value3", 2, kFloatTypes},
-    {3, "MetaX Value4", 2, kFloatTypes}, {4, "MetaY Value1", 2, kFloatTypes}, {5, "MetaY Value2", 2, kFloatTypes},
+    {0, "MetaX Value1", 2, kFloatTypes}, {1, "MetaX Value2", 2, kFloatTypes},
+    {2, "MetaX Value3", 2, kFloatTypes}, {3, "MetaX Value4", 2, kFloatTypes},
+    {4, "MetaY Value1", 2, kFloatTypes}, {5, "MetaY Value2", 2, kFloatTypes},
     {6, "MetaY Value3", 2, kFloatTypes}, {7, "MetaY Value4", 2, kFloatTypes}};
 constexpr char kColourNames[1][32] = {"DisplayInfoColour"};
-constexpr char kGraphicNames[7][32] = {"MetaXYBackground", "MetaXYActiveState", "MetaXYGrabFeedback", "MetaXYIndicator1",
-                                       "MetaXYIndicator2", "MetaXYIndicator3",  "MetaXYIndicator4"};
+constexpr char kGraphicNames[7][32] = {"MetaXYBackground", "MetaXYActiveState", "MetaXYGrabFeedback",
+                                       "MetaXYIndicator1", "MetaXYIndicator2",  "MetaXYIndicator3",
+                                       "MetaXYIndicator4"};
 constexpr std::uint32_t kSeparator = AM_ViewMenuItem::kSeparator;
-constexpr std::uint32_t kCheck = AM_ViewMenuItem::kCheckable, kChecked = AM_ViewMenuItem::kCheckable | AM_ViewMenuItem::kChecked;
+constexpr std::uint32_t kCheck = AM_ViewMenuItem::kCheckable,
+                        kChecked = AM_ViewMenuItem::kCheckable | AM_ViewMenuItem::kChecked;
 
-constexpr std::uint32_t item(std::uint32_t id, std::uint32_t group) { return id << 16 | group; }
+constexpr std::uint32_t item(std::uint32_t id, std::uint32_t group) {
+    return id << 16 | group;
+}
 
 // The steps shared by both axes below their own upper rows.
 float lowerFactor(float r) {
@@ -50,17 +55,21 @@ AM_View_MetaXY::AM_View_MetaXY(AM_IViewMan* manager, const AM_Rect& rect) : AM_V
     setInstanceName(kTypeName);
 }
 
-AM_GuiObject* AM_View_MetaXY::create(AM_IViewMan* manager) { return new AM_View_MetaXY(manager); }
+AM_GuiObject* AM_View_MetaXY::create(AM_IViewMan* manager) {
+    return new AM_View_MetaXY(manager);
+}
 
 int AM_View_MetaXY::listProperties(AM_ViewProperty* out, int capacity) {
-    const AM_ViewProperty all[] = {AM_ViewProperty::makeInt("displayMode", &displayMode, 0, 3, 0),
-                                   AM_ViewProperty::makeFloat("displayLineWidth", &lineWidth, 0.1f, 5, 0.1f, 0.01f),
-                                   AM_ViewProperty::makeFloat("displayPaddingSides", &paddingSides, 0, 50, 0, 0.1f),
-                                   AM_ViewProperty::makeFloat("displayPaddingHigh", &paddingHigh, 0, 50, 0, 0.1f),
-                                   AM_ViewProperty::makeFloat("sensitivityX", &sensitivity[0], 0.1f, 10, 1, 0.1f),
-                                   AM_ViewProperty::makeFloat("sensitivityY", &sensitivity[1], 0.1f, 10, 1, 0.1f)};
+    const AM_ViewProperty all[] = {
+        AM_ViewProperty::makeInt("displayMode", &displayMode, 0, 3, 0),
+        AM_ViewProperty::makeFloat("displayLineWidth", &lineWidth, 0.1f, 5, 0.1f, 0.01f),
+        AM_ViewProperty::makeFloat("displayPaddingSides", &paddingSides, 0, 50, 0, 0.1f),
+        AM_ViewProperty::makeFloat("displayPaddingHigh", &paddingHigh, 0, 50, 0, 0.1f),
+        AM_ViewProperty::makeFloat("sensitivityX", &sensitivity[0], 0.1f, 10, 1, 0.1f),
+        AM_ViewProperty::makeFloat("sensitivityY", &sensitivity[1], 0.1f, 10, 1, 0.1f)};
     const int n = std::min<int>(capacity, 6);
-    for (int i = 0; i < n; ++i) out[i] = all[i];
+    for (int i = 0; i < n; ++i)
+        out[i] = all[i];
     return n;
 }
 
@@ -100,7 +109,9 @@ void AM_View_MetaXY::setPortValue(int32_t n, const void* value) {
     if (displayMode == kPanWidth) invalidate();
 }
 
-float AM_View_MetaXY::curvePosition(int port) { return convertNormalizedValue(port, 1, getValue(port)); }
+float AM_View_MetaXY::curvePosition(int port) {
+    return convertNormalizedValue(port, 1, getValue(port));
+}
 
 void AM_View_MetaXY::setCurvePosition(int port, float position) {
     position = std::clamp(position, minimum[port], maximum[port]);
@@ -193,11 +204,14 @@ void AM_View_MetaXY::onDoubleClick(float, float, uint32_t) {
     };
     if (displayMode == kPanWidth) {
         bool atMaximum = false;
-        for (int port = kFirstY; port < kPortCount; ++port) atMaximum = atMaximum || (bound(port) && start[port] == maximum[port]);
+        for (int port = kFirstY; port < kPortCount; ++port)
+            atMaximum = atMaximum || (bound(port) && start[port] == maximum[port]);
         for (int port = 0; port < kPortCount; ++port) {
             if (!bound(port)) continue;
-            if (port < kFirstY) setValue(port, ports[port].parameter->defaultValue);
-            else setValue(port, atMaximum ? minimum[port] : maximum[port]);
+            if (port < kFirstY)
+                setValue(port, ports[port].parameter->defaultValue);
+            else
+                setValue(port, atMaximum ? minimum[port] : maximum[port]);
         }
     } else {
         for (int port = 0; port < kPortCount; ++port)
@@ -217,7 +231,8 @@ void AM_View_MetaXY::timer() {
 void AM_View_MetaXY::takeFromSelection(int mode) {
     AM_printMessage(mode == 1 ? "assign X from selection\n" : "assign Y from selection\n");
     const int first = mode == 1 ? 0 : kFirstY;
-    for (int i = 0; i < kAxisPorts; ++i) connectParameterPort(first + i, nullptr);
+    for (int i = 0; i < kAxisPorts; ++i)
+        connectParameterPort(first + i, nullptr);
     assignMode = mode;
     if (AM_ViewControl* head = viewMan ? viewMan->getSelectionHead() : nullptr)
         head->selectionMessage(this, kMsgAssignFromSelection, 0, this);
@@ -228,10 +243,12 @@ void AM_View_MetaXY::takeFromSelection(int mode) {
 void AM_View_MetaXY::receiveMessage(AM_Object* sender, int32_t kind, int32_t index, void* data) {
     if (kind == kMsgAssignFromSelection && data == this && assignMode != 0) {
         auto* from = dynamic_cast<AM_ViewControl*>(sender);
-        const ParameterInfo* info = from && from != this && from->getNumPorts() > 0 ? from->getParamInfo(0) : nullptr;
+        const ParameterInfo* info =
+            from && from != this && from->getNumPorts() > 0 ? from->getParamInfo(0) : nullptr;
         const int first = assignMode == 1 ? 0 : kFirstY;
         bool known = false;
-        for (int i = 0; i < kAxisPorts && info; ++i) known = known || ports[first + i].parameter == info;
+        for (int i = 0; i < kAxisPorts && info; ++i)
+            known = known || ports[first + i].parameter == info;
         if (info && !known)
             for (int i = 0; i < kAxisPorts; ++i)
                 if (!bound(first + i)) {
@@ -260,12 +277,14 @@ void AM_View_MetaXY::buildEditMenu(float x, float y, bool open) {
     viewMan->addMenuItem(0, item(kTakeY, kGroupOwn), "Selection 2 Y", nullptr, 0);
     // The formatters the manager knows: the chain that holds "generic", from its first member.
     AM_Tree* chain = viewMan->findValueToStringObject("generic");
-    while (chain && chain->getPrevSibling()) chain = chain->getPrevSibling();
+    while (chain && chain->getPrevSibling())
+        chain = chain->getPrevSibling();
     static constexpr struct {
         const char* title;
         std::uint32_t id;
         int port;
-    } kFormatterMenus[2] = {{"Value To String X", kFormatterX, 0}, {"Value To String Y", kFormatterY, kFirstY}};
+    } kFormatterMenus[2] = {{"Value To String X", kFormatterX, 0},
+                            {"Value To String Y", kFormatterY, kFirstY}};
     for (const auto& entry : kFormatterMenus) {
         viewMan->addMenuItem(0, 0, "-", nullptr, kSeparator);
         const int32_t sub = viewMan->addSubMenu(0, entry.title);
@@ -285,7 +304,8 @@ void AM_View_MetaXY::applyFormatter(uint32_t id, void* pointer) {
     ports[id > 9 ? kFirstY : 0].formatter = formatter;
 }
 
-bool AM_View_MetaXY::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t itemId, void* pointer) {
+bool AM_View_MetaXY::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t itemId,
+                                       void* pointer) {
     if (!chosen) return AM_ViewControl::handleEditCommand(x, y, mode, chosen, itemId, pointer);
     const uint32_t group = itemId & 0xffffu, id = itemId >> 16;
     if (mode == kEditMenuContext) {
@@ -294,8 +314,10 @@ bool AM_View_MetaXY::handleEditCommand(float x, float y, int32_t mode, bool chos
             return true;
         }
         if (group == kGroupLook && id >= 3) {
-            if (id <= 5) displayMode = static_cast<int32_t>(id) - 3;
-            else applyFormatter(id, pointer);
+            if (id <= 5)
+                displayMode = static_cast<int32_t>(id) - 3;
+            else
+                applyFormatter(id, pointer);
             invalidate();
             return true;
         }
@@ -303,8 +325,10 @@ bool AM_View_MetaXY::handleEditCommand(float x, float y, int32_t mode, bool chos
     }
     if (group == kGroupOwn && (id == kLearn || id == kUnlearn) && bound(0) && viewMan) {
         const auto parameter = static_cast<int32_t>(ports[0].parameter->ParamID);
-        if (id == kLearn) viewMan->startMidiLearn(parameter);
-        else viewMan->unlearnMidi(parameter);
+        if (id == kLearn)
+            viewMan->startMidiLearn(parameter);
+        else
+            viewMan->unlearnMidi(parameter);
     }
     return true;
 }
@@ -314,15 +338,19 @@ bool AM_View_MetaXY::handleEditCommand(float x, float y, int32_t mode, bool chos
 void AM_View_MetaXY::writeControlLine(std::FILE* file) {
     AM_ViewControl::writeControlLine(file);
     if (!file || displayMode == kNoDisplay) return;
-    std::fprintf(file, "\nPROPERTY control='%s' name='displayMode' id='0' value='%d'", name, static_cast<int>(displayMode));
+    std::fprintf(file, "\nPROPERTY control='%s' name='displayMode' id='0' value='%d'", name,
+                 static_cast<int>(displayMode));
     const struct {
         const char* key;
         float value;
-    } lines[] = {{"displayLineWidth", lineWidth},       {"displayPaddingHigh", paddingHigh},
-                 {"displayPaddingSides", paddingSides}, {"controlSensitivityX", sensitivity[0]},
+    } lines[] = {{"displayLineWidth", lineWidth},
+                 {"displayPaddingHigh", paddingHigh},
+                 {"displayPaddingSides", paddingSides},
+                 {"controlSensitivityX", sensitivity[0]},
                  {"controlSensitivityY", sensitivity[1]}};
     for (const auto& line : lines)
-        std::fprintf(file, "\nPROPERTY control='%s' name='%s' id='0' value='%f'", name, line.key, static_cast<double>(line.value));
+        std::fprintf(file, "\nPROPERTY control='%s' name='%s' id='0' value='%f'", name, line.key,
+                     static_cast<double>(line.value));
 }
 
 void AM_View_MetaXY::readProperty(const char* propertyName, int32_t id, const char* value) {
@@ -333,15 +361,21 @@ void AM_View_MetaXY::readProperty(const char* propertyName, int32_t id, const ch
             static constexpr struct {
                 const char* key;
                 float low, high;
-            } kKeys[] = {{"displayLineWidth", 0.1f, 5},     {"displayPaddingSides", 0, 50}, {"displayPaddingHigh", 0, 50},
-                         {"controlSensitivityX", 0.1f, 10}, {"controlSensitivityY", 0.1f, 10}};
-            float* const fields[] = {&lineWidth, &paddingSides, &paddingHigh, &sensitivity[0], &sensitivity[1]};
+            } kKeys[] = {{"displayLineWidth", 0.1f, 5},
+                         {"displayPaddingSides", 0, 50},
+                         {"displayPaddingHigh", 0, 50},
+                         {"controlSensitivityX", 0.1f, 10},
+                         {"controlSensitivityY", 0.1f, 10}};
+            float* const fields[] = {&lineWidth, &paddingSides, &paddingHigh, &sensitivity[0],
+                                     &sensitivity[1]};
             for (int k = 0; k < 5; ++k) {
                 if (std::strcmp(propertyName, kKeys[k].key) != 0) continue;
                 // Script values reach every drag and stroke: unreadable ones are refused.
                 const float v = std::strtof(value, nullptr);
-                if (std::isfinite(v)) *fields[k] = std::clamp(v, kKeys[k].low, kKeys[k].high);
-                else AM_printMessage("MetaXY %s: %s ignored", kKeys[k].key, value);
+                if (std::isfinite(v))
+                    *fields[k] = std::clamp(v, kKeys[k].low, kKeys[k].high);
+                else
+                    AM_printMessage("MetaXY %s: %s ignored", kKeys[k].key, value);
             }
         }
     }
@@ -350,7 +384,9 @@ void AM_View_MetaXY::readProperty(const char* propertyName, int32_t id, const ch
     displayMode = std::clamp<int32_t>(displayMode, kNoDisplay, 3);
     if (!std::isfinite(lineWidth)) lineWidth = 1.5f;
     lineWidth = std::clamp(lineWidth, 0.1f, 5.0f);
-    for (float* f : {&paddingSides, &paddingHigh}) *f = std::isfinite(*f) ? std::clamp(*f, 0.0f, 50.0f) : 0.0f;
-    for (float& s : sensitivity) s = std::isfinite(s) ? std::clamp(s, 0.1f, 10.0f) : 1.0f;
+    for (float* f : {&paddingSides, &paddingHigh})
+        *f = std::isfinite(*f) ? std::clamp(*f, 0.0f, 50.0f) : 0.0f;
+    for (float& s : sensitivity)
+        s = std::isfinite(s) ? std::clamp(s, 0.1f, 10.0f) : 1.0f;
     invalidate();
 }

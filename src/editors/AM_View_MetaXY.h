@@ -16,7 +16,15 @@ public:
     static constexpr const char* kTypeName = "MetaXY";
     static constexpr int kAxisPorts = 4, kFirstY = 4, kPortCount = 8;
     enum DisplayMode : int32_t { kNoDisplay = 0, kPanWidth = 1, kGrabFeedback = 2 };
-    enum Graphic : int { kBackground, kActiveState, kGrabKnob, kIndicator1, kIndicator2, kIndicator3, kIndicator4 };
+    enum Graphic : int {
+        kBackground,
+        kActiveState,
+        kGrabKnob,
+        kIndicator1,
+        kIndicator2,
+        kIndicator3,
+        kIndicator4
+    };
     // Edit-menu commands: group 5 takes the selection, group 16 the look and the formatters.
     static constexpr uint32_t kGroupOwn = 5, kGroupLook = 16;
     static constexpr uint32_t kTakeX = 1, kTakeY = 2, kFormatterX = 7, kFormatterY = 11;
@@ -42,7 +50,8 @@ public:
     void mouseWheel(float x, float y, uint32_t modifiers, float step) override;
     void receiveMessage(AM_Object* sender, int32_t kind, int32_t index, void* data) override;
     void buildEditMenu(float x, float y, bool open) override;
-    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                           void* pointer) override;
     void writeControlLine(std::FILE* file) override;
     void readProperty(const char* propertyName, int32_t id, const char* value) override;
     int listProperties(AM_ViewProperty* out, int capacity) override;

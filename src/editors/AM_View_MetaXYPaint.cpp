@@ -33,7 +33,8 @@ float AM_View_MetaXY::currentWidth() {
 
 void AM_View_MetaXY::paint(AM_Context& context) {
     if (graphics[kBackground]) graphics[kBackground]->drawFrame(context, bounds, 0.0f, 0.0f, 1.0f);
-    if (dragging && graphics[kActiveState]) graphics[kActiveState]->drawFrame(context, bounds, 0.0f, 0.0f, 1.0f);
+    if (dragging && graphics[kActiveState])
+        graphics[kActiveState]->drawFrame(context, bounds, 0.0f, 0.0f, 1.0f);
     if (displayMode == kPanWidth) {
         const float pan = currentPan(), width = currentWidth();
         const float d = std::min(1.0f - std::fabs(pan), width);
@@ -55,8 +56,10 @@ void AM_View_MetaXY::drawPanWidth(AM_Context& context, float left, float right) 
     const float x1 = lineAt(left), x2 = lineAt(right);
     const bool apart = std::fabs(x2 - x1) > L;
     if (apart && colour) {
-        if (colour->isGradient() && colour->getStopCount() >= 2) context.setColourFromGradient(colour, right - left, 1.0f);
-        else context.setColourRGBA(colour->getRed(), colour->getGreen(), colour->getBlue(), 0.4f);
+        if (colour->isGradient() && colour->getStopCount() >= 2)
+            context.setColourFromGradient(colour, right - left, 1.0f);
+        else
+            context.setColourRGBA(colour->getRed(), colour->getGreen(), colour->getBlue(), 0.4f);
         context.fillRect({x1, y + V, x2 - x1, h - 2 * V});
     }
     if (colour) context.setColour(colour);

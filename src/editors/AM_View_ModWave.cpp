@@ -12,14 +12,17 @@
 
 namespace amModWave {
 
-constexpr char kColourNames[AM_View_ModWave::kColourCount][32] = {"Background", "Border", "Line", "Second", "Zero"};
+constexpr char kColourNames[AM_View_ModWave::kColourCount][32] = {"Background", "Border", "Line", "Second",
+                                                                  "Zero"};
 const std::int32_t kFloatTypes[] = {static_cast<std::int32_t>(AM_ParamKind::kFloat)};
 const std::int32_t kListTypes[] = {static_cast<std::int32_t>(AM_ParamKind::kInteger)};
 const AM_ViewPortDescriptor kLfoPorts[AM_View_LfoWave::kPortCount] = {
     {0, "Symmetry", 1, kFloatTypes}, {1, "Phase", 1, kFloatTypes}, {2, "Polarity", 1, kListTypes}};
-const AM_ViewPortDescriptor kRampPorts[AM_View_RampWave::kPortCount] = {
-    {0, "Up", 1, kFloatTypes},   {1, "Hold", 1, kFloatTypes}, {2, "Down", 1, kFloatTypes},
-    {3, "Rest", 1, kFloatTypes}, {4, "Clock", 1, kListTypes}};
+const AM_ViewPortDescriptor kRampPorts[AM_View_RampWave::kPortCount] = {{0, "Up", 1, kFloatTypes},
+                                                                        {1, "Hold", 1, kFloatTypes},
+                                                                        {2, "Down", 1, kFloatTypes},
+                                                                        {3, "Rest", 1, kFloatTypes},
+                                                                        {4, "Clock", 1, kListTypes}};
 // The inset of the curve from the control's edge, so that a level of 0 or 1 stays visible.
 constexpr float kInset = 3.0f;
 
@@ -28,8 +31,8 @@ constexpr float kInset = 3.0f;
 AM_View_ModWave::AM_View_ModWave(AM_IViewMan* manager, const AM_Rect& rect, int portTotal,
                                  const AM_ViewPortDescriptor* portList)
     : AM_ViewControl(manager, rect) {
-    setupColoursAndGraphics(0, portTotal, portList, 0, nullptr, kColourCount, amModWave::kColourNames, 0, nullptr,
-                            false);
+    setupColoursAndGraphics(0, portTotal, portList, 0, nullptr, kColourCount, amModWave::kColourNames, 0,
+                            nullptr, false);
 }
 
 void AM_View_ModWave::nameAfter(const char* typeName) {
@@ -74,7 +77,8 @@ void AM_View_ModWave::paint(AM_Context& context) {
     }
     if (colours[kBorder]) {
         context.setColour(colours[kBorder]);
-        context.strokeRect({bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1.0f, bounds.height - 1.0f}, 1.0f);
+        context.strokeRect({bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1.0f, bounds.height - 1.0f},
+                           1.0f);
     }
     context.popClipRect();
 }
@@ -87,7 +91,9 @@ AM_View_LfoWave::AM_View_LfoWave(AM_IViewMan* manager, const AM_Rect& rect)
     nameAfter(kTypeName);
 }
 
-AM_GuiObject* AM_View_LfoWave::create(AM_IViewMan* manager) { return new AM_View_LfoWave(manager); }
+AM_GuiObject* AM_View_LfoWave::create(AM_IViewMan* manager) {
+    return new AM_View_LfoWave(manager);
+}
 
 float AM_View_LfoWave::levelAt(int curve, float u) const {
     // Symmetry and Phase are percent; the renderer reads them as fractions of the cycle.
@@ -99,7 +105,9 @@ float AM_View_LfoWave::levelAt(int curve, float u) const {
     return (v + 1.0f) * 0.5f; // bipolar or positive, the picture spans the card the same way
 }
 
-float AM_View_LfoWave::zeroLevel() const { return portValue(kPolarity, 0.0f) >= 0.5f ? 0.0f : 0.5f; }
+float AM_View_LfoWave::zeroLevel() const {
+    return portValue(kPolarity, 0.0f) >= 0.5f ? 0.0f : 0.5f;
+}
 
 // ---------------------------------------------------------------- ramp
 
@@ -109,7 +117,9 @@ AM_View_RampWave::AM_View_RampWave(AM_IViewMan* manager, const AM_Rect& rect)
     nameAfter(kTypeName);
 }
 
-AM_GuiObject* AM_View_RampWave::create(AM_IViewMan* manager) { return new AM_View_RampWave(manager); }
+AM_GuiObject* AM_View_RampWave::create(AM_IViewMan* manager) {
+    return new AM_View_RampWave(manager);
+}
 
 void AM_View_RampWave::stageLengths(double out[4]) const {
     const float percent[4] = {portValue(kUp, 0.0f), portValue(kHold, 0.0f), portValue(kDown, 50.0f),
@@ -117,7 +127,8 @@ void AM_View_RampWave::stageLengths(double out[4]) const {
     const auto clock = static_cast<std::int32_t>(std::lround(portValue(kClock, 0.0f)));
     for (int k = 0; k < 4; ++k) {
         // A stage lasts at least one control value: its progress per value is at most 1.
-        const double step = Zelk_Ramp::stageStep(std::clamp(percent[k], 0.0f, 100.0f), clock, kSampleRate, kTempo);
+        const double step =
+            Zelk_Ramp::stageStep(std::clamp(percent[k], 0.0f, 100.0f), clock, kSampleRate, kTempo);
         out[k] = step > 0.0 ? 1.0 / std::min(step, 1.0) : 0.0;
     }
     if (percent[3] >= 100.0f) out[3] = out[0] + out[1] + out[2];

@@ -12,7 +12,8 @@ public:
     enum Colour : int { kBackground, kBorder, kLine, kSecond, kZero, kColourCount };
     static constexpr int kMaxSamples = 1024;
 
-    AM_View_ModWave(AM_IViewMan* viewMan, const AM_Rect& rect, int portTotal, const AM_ViewPortDescriptor* portList);
+    AM_View_ModWave(AM_IViewMan* viewMan, const AM_Rect& rect, int portTotal,
+                    const AM_ViewPortDescriptor* portList);
     void paint(AM_Context& context) override;
     bool mouseDown(float, float, uint32_t) override { return false; }
 

@@ -3,11 +3,11 @@
 #include "editors/AM_DataGraphLayers.h"
 #include "editors/AM_DataGraphStyle.h"
 #include "foundation/AM_Log.h"
-#include "graphics/AM_Context.h"
 #include "graphics/AM_Colour.h"
+#include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
-#include "guibase/AM_ViewProperty.h"
 #include "gui/AM_View_Interface.h"
+#include "guibase/AM_ViewProperty.h"
 #include "params/ParameterInfo.h"
 
 #include <algorithm>
@@ -20,9 +20,10 @@ namespace amMultiDataGraph {
 const std::int32_t kBlockTypes[] = {4};
 const std::int32_t kMeterTypes[] = {3};
 const std::int32_t kFloatTypes[] = {1};
-const AM_ViewPortDescriptor kPorts[AM_View_MultiDataGraph::kPortCount] = {
-    {0, "RenderData", 1, kBlockTypes}, {1, "RenderConfig", 1, kBlockTypes},
-    {2, "DoUpdate", 1, kMeterTypes},   {3, "Blur", 1, kFloatTypes}};
+const AM_ViewPortDescriptor kPorts[AM_View_MultiDataGraph::kPortCount] = {{0, "RenderData", 1, kBlockTypes},
+                                                                          {1, "RenderConfig", 1, kBlockTypes},
+                                                                          {2, "DoUpdate", 1, kMeterTypes},
+                                                                          {3, "Blur", 1, kFloatTypes}};
 constexpr char kColourNames[AM_View_MultiDataGraph::kColourCount][32] = {
     "Graph Colour 0", "Graph Colour 1", "Graph Colour 2", "Graph Colour 3", "Graph Colour 4",
     "Graph Colour 5", "Graph Colour 6", "Graph Colour 7", "Graph Colour 8", "Graph Colour 9",
@@ -33,7 +34,8 @@ constexpr char kGraphicNames[2][32] = {"DataGraphBackground", "DataGraphAlphaMas
 
 int AM_View_MultiDataGraph::styleIndex = AM_DataGraphStyle::Fast;
 
-AM_View_MultiDataGraph::AM_View_MultiDataGraph(AM_IViewMan* manager, const AM_Rect& rect) : AM_FontControl(manager, rect) {
+AM_View_MultiDataGraph::AM_View_MultiDataGraph(AM_IViewMan* manager, const AM_Rect& rect)
+    : AM_FontControl(manager, rect) {
     setInstanceName(kTypeName);
     setupColoursAndGraphics(0, kPortCount, amMultiDataGraph::kPorts, 0, nullptr, kColourCount,
                             amMultiDataGraph::kColourNames, 2, amMultiDataGraph::kGraphicNames, true);
@@ -46,12 +48,15 @@ AM_View_MultiDataGraph::AM_View_MultiDataGraph(AM_IViewMan* manager, const AM_Re
 
 AM_View_MultiDataGraph::~AM_View_MultiDataGraph() = default;
 
-AM_GuiObject* AM_View_MultiDataGraph::create(AM_IViewMan* manager) { return new AM_View_MultiDataGraph(manager); }
+AM_GuiObject* AM_View_MultiDataGraph::create(AM_IViewMan* manager) {
+    return new AM_View_MultiDataGraph(manager);
+}
 
 int AM_View_MultiDataGraph::listProperties(AM_ViewProperty* out, int capacity) {
     int n = listFontProperties(out, capacity);
-    const AM_ViewProperty own[] = {AM_ViewProperty::makeFloat("Line Width Normal", &lineWidthNormal, 0.5f, 5, 1, 0.1f),
-                                   AM_ViewProperty::makeFloat("Line Width Thick", &lineWidthThick, 0.5f, 5, 1, 0.1f)};
+    const AM_ViewProperty own[] = {
+        AM_ViewProperty::makeFloat("Line Width Normal", &lineWidthNormal, 0.5f, 5, 1, 0.1f),
+        AM_ViewProperty::makeFloat("Line Width Thick", &lineWidthThick, 0.5f, 5, 1, 0.1f)};
     for (const AM_ViewProperty& p : own)
         if (n < capacity) out[n++] = p;
     return n;
@@ -75,7 +80,8 @@ const std::uint8_t* AM_View_MultiDataGraph::block(int port, std::size_t& bytes) 
     const ParameterInfo* info = ports[port].parameter;
     AM_View_Interface* vi = getViewInterface();
     if (!info || !vi) return nullptr;
-    const auto* p = static_cast<const std::uint8_t*>(vi->getParameterValue(static_cast<std::int32_t>(info->ParamID)));
+    const auto* p =
+        static_cast<const std::uint8_t*>(vi->getParameterValue(static_cast<std::int32_t>(info->ParamID)));
     if (p && std::isfinite(info->maxValue) && info->maxValue > 0)
         bytes = static_cast<std::size_t>(std::min(info->maxValue, 1.0e9f));
     return bytes ? p : nullptr;
@@ -94,10 +100,12 @@ int AM_View_MultiDataGraph::mapPoints(const AM_RenderGraph& graph, std::vector<A
     out.assign(static_cast<std::size_t>(n) + 1, AM_Point{});
     if (n <= 0) return 0;
     std::vector<float> mapped(static_cast<std::size_t>(2 * n));
-    if (!AM_MultiDataGraph::mapPoints(axes(), graph.points.data(), n, bounds.width, bounds.height, mapped.data()))
+    if (!AM_MultiDataGraph::mapPoints(axes(), graph.points.data(), n, bounds.width, bounds.height,
+                                      mapped.data()))
         return 0;
-    for (int i = 0; i < n; ++i) out[static_cast<std::size_t>(i)] = {mapped[2 * static_cast<std::size_t>(i)],
-                                                                     mapped[2 * static_cast<std::size_t>(i) + 1]};
+    for (int i = 0; i < n; ++i)
+        out[static_cast<std::size_t>(i)] = {mapped[2 * static_cast<std::size_t>(i)],
+                                            mapped[2 * static_cast<std::size_t>(i) + 1]};
     return n;
 }
 
@@ -129,11 +137,13 @@ void AM_View_MultiDataGraph::treatLayer(AM_Context& layer) {
                 const int sx = x - 2, sy = y + 2;
                 pixels[y * row + x] = sx >= 0 && sy < h ? pixels[sy * row + sx] : 0u;
             }
-        for (int x = 0; pixels && x < w; ++x) pixels[(h - 1) * row + x] = 0;
-        for (int y = 0; pixels && y < h; ++y) pixels[y * row] = 0;
+        for (int x = 0; pixels && x < w; ++x)
+            pixels[(h - 1) * row + x] = 0;
+        for (int y = 0; pixels && y < h; ++y)
+            pixels[y * row] = 0;
     }
-    tintTrails(layer.getPixels(), layer.getWidth(), layer.getHeight(), layer.getRowLength(), tint[0], tint[1], tint[2],
-               tint[3]);
+    tintTrails(layer.getPixels(), layer.getWidth(), layer.getHeight(), layer.getRowLength(), tint[0], tint[1],
+               tint[2], tint[3]);
     AM_DataGraphLayers::blurTrails(layer, style);
 }
 
@@ -145,7 +155,8 @@ void AM_View_MultiDataGraph::renderLayer() {
     ++renders;
     const float s = layerScale();
     if (!pathLayer) {
-        pathLayer = makeLayer(static_cast<int>(std::ceil(bounds.width * s)), static_cast<int>(std::ceil(bounds.height * s)));
+        pathLayer = makeLayer(static_cast<int>(std::ceil(bounds.width * s)),
+                              static_cast<int>(std::ceil(bounds.height * s)));
         pathLayer->setScale(s);
     }
     AM_Context& layer = *pathLayer;
@@ -165,20 +176,26 @@ bool AM_View_MultiDataGraph::drawGraphs(AM_Context& layer) {
     if (!bound(kPortRenderData) || !haveData) return false;
     if (data.hasFrame && lastHadFrame && drewOnce && data.frameNumber == lastFrame) return true;
     lastHadFrame = data.hasFrame, lastFrame = data.frameNumber, drewOnce = true;
-    lastDrawNanoseconds =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    lastDrawNanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                              std::chrono::steady_clock::now().time_since_epoch())
+                              .count();
     layer.clear();
     ++framesDrawn;
     std::vector<AM_Point> points, stems;
     for (const AM_RenderGraph& graph : data.graphs) {
         if (!graph.enabled) continue;
         const int n = mapPoints(graph, points);
-        if (n <= 0 || graph.colourIndex < 0 || graph.colourIndex > 10 || !colours[graph.colourIndex]) continue;
+        if (n <= 0 || graph.colourIndex < 0 || graph.colourIndex > 10 || !colours[graph.colourIndex])
+            continue;
         layer.setColour(colours[graph.colourIndex]);
         const float w = lineWidthNormal;
         switch (graph.drawMode) {
-        case 0: layer.strokePolyline(points.data(), n, w, false); break;
-        case 1: layer.strokePolyline(points.data(), n, w, true); break;
+        case 0:
+            layer.strokePolyline(points.data(), n, w, false);
+            break;
+        case 1:
+            layer.strokePolyline(points.data(), n, w, true);
+            break;
         case 2:
             layer.fillPolygon(points.data(), n, nullptr);
             layer.strokePolyline(points.data(), n, w, false);
@@ -195,13 +212,16 @@ bool AM_View_MultiDataGraph::drawGraphs(AM_Context& layer) {
                                                       : AM_Rect{0.0f, p.y - h, p.x, w};
                 if (!(r.width > 0.0f && r.height > 0.0f)) continue;
                 if (!stems.empty()) stems.push_back({kAM_PointSeparator, kAM_PointSeparator});
-                stems.insert(stems.end(), {{r.x, r.y}, {r.x + r.width, r.y}, {r.x + r.width, r.y + r.height},
+                stems.insert(stems.end(), {{r.x, r.y},
+                                           {r.x + r.width, r.y},
+                                           {r.x + r.width, r.y + r.height},
                                            {r.x, r.y + r.height}});
             }
             if (!stems.empty()) layer.fillPolygon(stems.data(), static_cast<int>(stems.size()), nullptr);
             break;
         }
-        default: break;
+        default:
+            break;
         }
     }
     return true;
@@ -211,7 +231,8 @@ bool AM_View_MultiDataGraph::drawGraphs(AM_Context& layer) {
 
 void AM_View_MultiDataGraph::paintBackground(AM_Context& context) {
     const float s = layerScale();
-    const int w = static_cast<int>(std::ceil(bounds.width * s)), h = static_cast<int>(std::ceil(bounds.height * s));
+    const int w = static_cast<int>(std::ceil(bounds.width * s)),
+              h = static_cast<int>(std::ceil(bounds.height * s));
     if (!backgroundLayer) {
         backgroundLayer = makeLayer(w, h);
         backgroundLayer->setScale(s);
@@ -254,14 +275,16 @@ void AM_View_MultiDataGraph::paint(AM_Context& context) {
                 context.setColour(colours[kBackground]);
                 context.fillRect(bounds);
             }
-            if (graphics[kGraphicBackground]) graphics[kGraphicBackground]->drawFrame(context, bounds, 0.0f, 0.0f, 1.0f);
+            if (graphics[kGraphicBackground])
+                graphics[kGraphicBackground]->drawFrame(context, bounds, 0.0f, 0.0f, 1.0f);
         }
     }
     if (colours[kBorder]) {
         AM_Context& target = hadLayer ? *pathLayer : context;
         if (hadLayer) pathLayer->setOrigin(0.0f, 0.0f);
-        const AM_Rect frame = hadLayer ? AM_Rect{0.5f, 0.5f, bounds.width - 1.0f, bounds.height - 1.0f}
-                                       : AM_Rect{bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1.0f, bounds.height - 1.0f};
+        const AM_Rect frame =
+            hadLayer ? AM_Rect{0.5f, 0.5f, bounds.width - 1.0f, bounds.height - 1.0f}
+                     : AM_Rect{bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1.0f, bounds.height - 1.0f};
         target.setColour(colours[kBorder]);
         target.strokeRect(frame, 1.0f);
     }
@@ -275,8 +298,8 @@ void AM_View_MultiDataGraph::timer() {
     if (--countdown < -1) countdown = 1, due = true;
     if (!isVisible(false)) return;
     if (bound(kPortDoUpdate)) {
-        if (getViewInterface() && getViewInterface()->getParameterFloat(
-                                      static_cast<std::int32_t>(ports[kPortDoUpdate].parameter->ParamID)) != 0.0f) {
+        if (getViewInterface() && getViewInterface()->getParameterFloat(static_cast<std::int32_t>(
+                                      ports[kPortDoUpdate].parameter->ParamID)) != 0.0f) {
             renderLayer();
             invalidate();
         }
@@ -302,8 +325,9 @@ void AM_View_MultiDataGraph::boundsChanged() {
             layer->setScale(s);
         }
     if (graphicLayer && graphics[kGraphicBackground]) {
-        graphicLayer->resize(std::max(1, static_cast<int>(std::ceil(graphics[kGraphicBackground]->getWidth() * s))),
-                             std::max(1, static_cast<int>(std::ceil(graphics[kGraphicBackground]->getHeight() * s))));
+        graphicLayer->resize(
+            std::max(1, static_cast<int>(std::ceil(graphics[kGraphicBackground]->getWidth() * s))),
+            std::max(1, static_cast<int>(std::ceil(graphics[kGraphicBackground]->getHeight() * s))));
         graphicLayer->setScale(s);
     }
     if (pathLayer) {
@@ -343,7 +367,8 @@ bool AM_View_MultiDataGraph::mouseDown(float x, float y, uint32_t modifiers) {
 bool AM_View_MultiDataGraph::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
                                                void* pointer) {
     const uint32_t group = item & 0xffffu, id = item >> 16;
-    if (chosen && mode != kEditMenuContext && group == kGroupOwn && id >= kFirstStyleId && id < kFirstStyleId + 10) {
+    if (chosen && mode != kEditMenuContext && group == kGroupOwn && id >= kFirstStyleId &&
+        id < kFirstStyleId + 10) {
         if (id - kFirstStyleId < 5) {
             styleIndex = static_cast<int>(id - kFirstStyleId);
             AM_DataGraphLayers::storeStyle(viewMan, kTypeName, styleIndex);

@@ -8,8 +8,8 @@
 
 #include "editors/AM_DataGraphLayers.h"
 #include "editors/AM_RenderData.h"
-#include "gui/AM_FontControl.h"
 #include "graphics/AM_Point.h"
+#include "gui/AM_FontControl.h"
 
 #include <memory>
 #include <string>
@@ -40,7 +40,8 @@ public:
     void connectParameterPort(int port, const ParameterInfo* info) override;
     bool mouseDown(float x, float y, uint32_t modifiers) override;
     void timer() override;
-    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                           void* pointer) override;
     void paint(AM_Context& context) override;
     void boundsChanged() override;
     int listProperties(AM_ViewProperty* out, int capacity) override;

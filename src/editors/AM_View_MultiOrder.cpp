@@ -1,12 +1,12 @@
 #include "editors/AM_View_MultiOrder.h"
 
-#include "gui/AM_EditMenu.h"
 #include "editors/AM_View_Multipoint.h"
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
 #include "graphics/AM_Point.h"
+#include "gui/AM_EditMenu.h"
 #include "gui/AM_ViewMan.h"
 
 #include <algorithm>
@@ -25,7 +25,8 @@ const AM_ViewPortDescriptor kOrderPorts[4] = {{0, "Curve", 1, kOrderCurveTypes},
                                               {1, "Cluster", 1, kOrderClusterTypes},
                                               {2, "Select", 1, kOrderSelectTypes},
                                               {3, "Mode", 1, kOrderModeTypes}};
-const char kOrderColours[7][32] = {"Background", "Border", "Dot", "Line", "Text", "SelectBorder", "TweenBorder"};
+const char kOrderColours[7][32] = {"Background", "Border",       "Dot",        "Line",
+                                   "Text",       "SelectBorder", "TweenBorder"};
 const char kOrderGraphics[1][32] = {"Background"};
 
 constexpr float kStartPosition = 8.0f / 17.0f;
@@ -35,20 +36,23 @@ constexpr uint32_t kAttachEntry = 16;
 
 } // namespace
 
-AM_View_MultiOrder::AM_View_MultiOrder(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
+AM_View_MultiOrder::AM_View_MultiOrder(AM_IViewMan* manager, const AM_Rect& rect)
+    : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, 4, kOrderPorts, 0, nullptr, 7, kOrderColours, 1, kOrderGraphics, true);
     setFactory(&create);
     setInstanceName(kTypeName);
     static constexpr struct {
         int slot;
         const char* colour;
-    } kFallbacks[] = {{kBackground, "trans black"}, {kBorder, "grey"}, {kSelectBorder, "orange"}, {kTweenBorder, "yellow"}};
+    } kFallbacks[] = {
+        {kBackground, "trans black"}, {kBorder, "grey"}, {kSelectBorder, "orange"}, {kTweenBorder, "yellow"}};
     for (const auto& f : kFallbacks)
         if (!colours[f.slot] && viewMan) colours[f.slot] = viewMan->findColour(f.colour);
     for (int i = 0; i < kTiles; ++i) {
         tilePos[i] = kStartPosition;
         tileTarget[i] = static_cast<float>(i) / kTiles;
-        for (float& t : thumb[i]) t = 0.5f;
+        for (float& t : thumb[i])
+            t = 0.5f;
     }
     layoutTiles();
 }
@@ -58,7 +62,9 @@ AM_View_MultiOrder::~AM_View_MultiOrder() {
     if (client) client->setOrderClient(nullptr);
 }
 
-AM_GuiObject* AM_View_MultiOrder::create(AM_IViewMan* manager) { return new AM_View_MultiOrder(manager); }
+AM_GuiObject* AM_View_MultiOrder::create(AM_IViewMan* manager) {
+    return new AM_View_MultiOrder(manager);
+}
 
 // ---------------------------------------------------------------- client
 
@@ -69,7 +75,8 @@ void AM_View_MultiOrder::markThumbnailDirty(int wave) {
 }
 
 void AM_View_MultiOrder::markRangeDirty(int a, int b) {
-    for (int i = std::min(a, b) + 1; i < std::max(a, b); ++i) markThumbnailDirty(i);
+    for (int i = std::min(a, b) + 1; i < std::max(a, b); ++i)
+        markThumbnailDirty(i);
 }
 
 void AM_View_MultiOrder::setSelectedWave(int wave) {
@@ -80,7 +87,8 @@ void AM_View_MultiOrder::setSelectedWave(int wave) {
 void AM_View_MultiOrder::attachClient(AM_View_Multipoint* editor) {
     if (client) client->setOrderClient(nullptr);
     client = editor;
-    for (int i = 0; i < kTiles; ++i) markThumbnailDirty(i);
+    for (int i = 0; i < kTiles; ++i)
+        markThumbnailDirty(i);
     if (client) client->setOrderClient(this);
     invalidate();
 }
@@ -101,11 +109,13 @@ void AM_View_MultiOrder::receiveMessage(AM_Object* sender, int32_t kind, int32_t
 // ---------------------------------------------------------------- tiles
 
 void AM_View_MultiOrder::layoutTile(int i) {
-    tileRect[i] = {bounds.x + (bounds.width - 6.0f) * tilePos[i] + 3.5f, bounds.y + 0.5f, tileWidth(), bounds.height - 1.0f};
+    tileRect[i] = {bounds.x + (bounds.width - 6.0f) * tilePos[i] + 3.5f, bounds.y + 0.5f, tileWidth(),
+                   bounds.height - 1.0f};
 }
 
 void AM_View_MultiOrder::layoutTiles() {
-    for (int i = 0; i < kTiles; ++i) layoutTile(i);
+    for (int i = 0; i < kTiles; ++i)
+        layoutTile(i);
 }
 
 int AM_View_MultiOrder::tileAt(float x, float y) const {
@@ -149,7 +159,8 @@ void AM_View_MultiOrder::timer() {
         for (int i = 0; i < kTiles; ++i) {
             if (!thumbDirty[i]) continue;
             const float* peaks = client->getWavePeaks(i, kThumbPoints);
-            for (int j = 0; j < kThumbPoints; ++j) thumb[i][j] = 0.5f - peaks[j] * 0.4f;
+            for (int j = 0; j < kThumbPoints; ++j)
+                thumb[i][j] = 0.5f - peaks[j] * 0.4f;
             thumbDirty[i] = false;
             --dirtyCount;
             invalidate();
@@ -231,7 +242,8 @@ void AM_View_MultiOrder::mouseDrag(float x, float y, uint32_t modifiers) {
     if (dragState == 1) {
         AM_Rect& r = tileRect[selected];
         r.x = std::clamp(r.x + x - lastPointerX, bounds.x, bounds.x + bounds.width - tw);
-        slot = std::clamp(static_cast<int>((tw * 0.5f + r.x - bounds.x) * kTiles / bounds.width), 0, kTiles - 1);
+        slot =
+            std::clamp(static_cast<int>((tw * 0.5f + r.x - bounds.x) * kTiles / bounds.width), 0, kTiles - 1);
         int place = 0;
         for (int i = 0; i < kTiles; ++i) {
             if (i == selected) continue;
@@ -273,7 +285,8 @@ void AM_View_MultiOrder::mouseUp(float x, float y, uint32_t modifiers) {
         selected = tween = to;
         std::memcpy(thumb[to], movedThumb, sizeof movedThumb);
         tilePos[to] = bounds.width > 0.0f ? (moved.x - bounds.x) / bounds.width : 0.0f;
-        for (int i = 0; i < kTiles; ++i) tileTarget[i] = static_cast<float>(i) / kTiles;
+        for (int i = 0; i < kTiles; ++i)
+            tileTarget[i] = static_cast<float>(i) / kTiles;
         layoutTiles();
         invalidate();
     } else if (dragState == 2) {
@@ -323,7 +336,8 @@ void AM_View_MultiOrder::buildEditMenu(float x, float y, bool open) {
     if (open) viewMan->showPopupMenu();
 }
 
-bool AM_View_MultiOrder::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) {
+bool AM_View_MultiOrder::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                                           void* pointer) {
     if (mode == kEditMenuContext && (item & 0xffffu) == kAttachEntry) {
         if (chosen && pointer) {
             auto* editor = dynamic_cast<AM_View_Multipoint*>(static_cast<AM_ViewControl*>(pointer));
@@ -337,7 +351,8 @@ bool AM_View_MultiOrder::handleEditCommand(float x, float y, int32_t mode, bool 
 void AM_View_MultiOrder::writeProperties(std::FILE* file) {
     AM_ViewControl::writeProperties(file);
     if (file && client)
-        std::fprintf(file, "\nPROPERTY control='%s' name='clientmultipoint' id='1' value='%s'", name, client->getName());
+        std::fprintf(file, "\nPROPERTY control='%s' name='clientmultipoint' id='1' value='%s'", name,
+                     client->getName());
 }
 
 void AM_View_MultiOrder::readProperty(const char* propertyName, int32_t id, const char* value) {
@@ -347,7 +362,8 @@ void AM_View_MultiOrder::readProperty(const char* propertyName, int32_t id, cons
     AM_Tree* root = viewMan ? viewMan->getRootControl() : nullptr;
     AM_Tree* found = root && value ? root->findByName(value) : nullptr;
     if (!found) {
-        AM_printMessage("WOOOPS... %s wants clientpane %s, but it doesn't exist...\n", name, value ? value : "");
+        AM_printMessage("WOOOPS... %s wants clientpane %s, but it doesn't exist...\n", name,
+                        value ? value : "");
         return;
     }
     // Only an editor can serve the strip's wave operations.
@@ -370,13 +386,16 @@ void AM_View_MultiOrder::paint(AM_Context& context) {
             context.setColour(colours[kBackground]);
             context.fillRect(r);
         }
-        AM_Colour* border = i == selected ? colours[kSelectBorder] : (i >= lo && i <= hi ? colours[kTweenBorder] : colours[kBorder]);
+        AM_Colour* border = i == selected ? colours[kSelectBorder]
+                                          : (i >= lo && i <= hi ? colours[kTweenBorder] : colours[kBorder]);
         if (border) context.setColour(border);
         context.strokeRect(r, 1.0f);
         AM_Point line[kThumbPoints];
         for (int j = 0; j < kThumbPoints; ++j)
-            line[j] = {r.x + 1.0f + static_cast<float>(j) * (r.width - 2.0f) / 19.0f, r.y + 1.0f + (r.height - 2.0f) * thumb[i][j]};
-        for (int j = 0; j + 1 < kThumbPoints; ++j) context.drawLine(line[j], line[j + 1], 0.5f);
+            line[j] = {r.x + 1.0f + static_cast<float>(j) * (r.width - 2.0f) / 19.0f,
+                       r.y + 1.0f + (r.height - 2.0f) * thumb[i][j]};
+        for (int j = 0; j + 1 < kThumbPoints; ++j)
+            context.drawLine(line[j], line[j + 1], 0.5f);
     };
     for (int i = 0; i < kTiles; ++i)
         if (i != selected) drawTile(i);

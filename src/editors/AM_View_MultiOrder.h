@@ -9,8 +9,8 @@
 // one of them ends. Threads: editor thread only.
 #pragma once
 
-#include "gui/AM_ViewControl.h"
 #include "gui/AM_Menu.h"
+#include "gui/AM_ViewControl.h"
 
 #include <memory>
 
@@ -45,7 +45,8 @@ public:
     void mouseDrag(float x, float y, uint32_t modifiers) override;
     void mouseUp(float x, float y, uint32_t modifiers) override;
     void timer() override;
-    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                           void* pointer) override;
     void buildEditMenu(float x, float y, bool open) override;
     void paint(AM_Context& context) override;
     void writeProperties(std::FILE* file) override;

@@ -14,17 +14,17 @@ namespace amMultiStage {
 const std::int32_t kBlockTypes[] = {1284};
 const std::int32_t kPhaseTypes[] = {3};
 const AM_ViewPortDescriptor kPorts[AM_View_MultiStage::kPortCount] = {
-    {0, "MSEG1", 1, kBlockTypes},    {1, "MSEG2", 1, kBlockTypes},    {2, "MSEG3", 1, kBlockTypes},
-    {3, "MSEG4", 1, kBlockTypes},    {4, "Phase1", 1, kPhaseTypes},   {5, "Phase2", 1, kPhaseTypes},
-    {6, "Phase3", 1, kPhaseTypes},   {7, "Phase4", 1, kPhaseTypes},   {8, "MSEG5", 1, kBlockTypes},
-    {9, "MSEG6", 1, kBlockTypes},    {10, "MSEG7", 1, kBlockTypes},   {11, "MSEG8", 1, kBlockTypes},
-    {12, "Phase5", 1, kPhaseTypes},  {13, "Phase6", 1, kPhaseTypes},  {14, "Phase7", 1, kPhaseTypes},
+    {0, "MSEG1", 1, kBlockTypes},   {1, "MSEG2", 1, kBlockTypes},   {2, "MSEG3", 1, kBlockTypes},
+    {3, "MSEG4", 1, kBlockTypes},   {4, "Phase1", 1, kPhaseTypes},  {5, "Phase2", 1, kPhaseTypes},
+    {6, "Phase3", 1, kPhaseTypes},  {7, "Phase4", 1, kPhaseTypes},  {8, "MSEG5", 1, kBlockTypes},
+    {9, "MSEG6", 1, kBlockTypes},   {10, "MSEG7", 1, kBlockTypes},  {11, "MSEG8", 1, kBlockTypes},
+    {12, "Phase5", 1, kPhaseTypes}, {13, "Phase6", 1, kPhaseTypes}, {14, "Phase7", 1, kPhaseTypes},
     {15, "Phase8", 1, kPhaseTypes}};
 constexpr char kColourNames[AM_View_MultiStage::kColourCount][32] = {
-    "Background", "Border", "Dot", "Line", "Text", "SelectDot", "Grid", "SelectLoop", "LoopRegion", "ShadeEnv",
-    "LoopPoint", "PhaseLine", "OffLine", "Fill"};
+    "Background", "Border",     "Dot",      "Line",      "Text",      "SelectDot", "Grid",
+    "SelectLoop", "LoopRegion", "ShadeEnv", "LoopPoint", "PhaseLine", "OffLine",   "Fill"};
 constexpr char kGraphicNames[AM_View_MultiStage::kGraphicCount][32] = {"Background", "EnvDrag0", "EnvDrag1",
-                                                                        "EnvDrag2", "MultiEnv"};
+                                                                       "EnvDrag2", "MultiEnv"};
 constexpr int kDataPorts[AM_View_MultiStage::kEnvelopes] = {0, 1, 2, 3, 8, 9, 10, 11};
 constexpr int kPhasePorts[AM_View_MultiStage::kEnvelopes] = {4, 5, 6, 7, 12, 13, 14, 15};
 constexpr char kDotShapes[][AM_ViewProperty::kChoiceNameSize] = {"square", "circle", ""};
@@ -46,27 +46,39 @@ AM_View_MultiStage::AM_View_MultiStage(AM_IViewMan* manager, const AM_Rect& rect
     setInstanceName(kTypeName);
 }
 
-AM_GuiObject* AM_View_MultiStage::create(AM_IViewMan* manager) { return new AM_View_MultiStage(manager); }
+AM_GuiObject* AM_View_MultiStage::create(AM_IViewMan* manager) {
+    return new AM_View_MultiStage(manager);
+}
 
-int AM_View_MultiStage::dataPortOf(int e) { return e >= 0 && e < kEnvelopes ? amMultiStage::kDataPorts[e] : -1; }
-int AM_View_MultiStage::phasePortOf(int e) { return e >= 0 && e < kEnvelopes ? amMultiStage::kPhasePorts[e] : -1; }
+int AM_View_MultiStage::dataPortOf(int e) {
+    return e >= 0 && e < kEnvelopes ? amMultiStage::kDataPorts[e] : -1;
+}
+int AM_View_MultiStage::phasePortOf(int e) {
+    return e >= 0 && e < kEnvelopes ? amMultiStage::kPhasePorts[e] : -1;
+}
 int AM_View_MultiStage::envelopeOfPort(int port) {
     for (int e = 0; e < kEnvelopes; ++e)
         if (amMultiStage::kDataPorts[e] == port) return e;
     return -1;
 }
 
-bool AM_View_MultiStage::hasCopiedEnvelope() { return amMultiStage::copyFilled; }
-void AM_View_MultiStage::forgetCopiedEnvelope() { amMultiStage::copyFilled = false; }
+bool AM_View_MultiStage::hasCopiedEnvelope() {
+    return amMultiStage::copyFilled;
+}
+void AM_View_MultiStage::forgetCopiedEnvelope() {
+    amMultiStage::copyFilled = false;
+}
 
 int AM_View_MultiStage::listProperties(AM_ViewProperty* out, int capacity) {
-    const AM_ViewProperty all[] = {AM_ViewProperty::makeInt("layerOffset", &layerOffset, 0, 30, 0),
-                                   AM_ViewProperty::makeFloat("alpha icon off", &alphaIconOff, 0, 100, 100, 1),
-                                   AM_ViewProperty::makeFloat("line width", &lineWidth, 1, 10, 1, 0.1f),
-                                   AM_ViewProperty::makeFloat("dot size", &dotSize, 3, 10, 5, 0.1f),
-                                   AM_ViewProperty::makeInt("dot shape", &dotShape, 0, 1, 0, amMultiStage::kDotShapes)};
+    const AM_ViewProperty all[] = {
+        AM_ViewProperty::makeInt("layerOffset", &layerOffset, 0, 30, 0),
+        AM_ViewProperty::makeFloat("alpha icon off", &alphaIconOff, 0, 100, 100, 1),
+        AM_ViewProperty::makeFloat("line width", &lineWidth, 1, 10, 1, 0.1f),
+        AM_ViewProperty::makeFloat("dot size", &dotSize, 3, 10, 5, 0.1f),
+        AM_ViewProperty::makeInt("dot shape", &dotShape, 0, 1, 0, amMultiStage::kDotShapes)};
     const int n = std::min<int>(capacity, 5);
-    for (int i = 0; i < n; ++i) out[i] = all[i];
+    for (int i = 0; i < n; ++i)
+        out[i] = all[i];
     return n;
 }
 
@@ -88,12 +100,14 @@ void AM_View_MultiStage::setPortValue(int32_t port, const void* value) {
     if (value == &envelopes[e]) return;
     const ParameterInfo* info = ports[port].parameter;
     if (!info || !value) {
-        AM_printMessage("AM_View_MultiStage::setParameterValue ( int inNumPort, void* inValue ) value NULL\n");
+        AM_printMessage(
+            "AM_View_MultiStage::setParameterValue ( int inNumPort, void* inValue ) value NULL\n");
         return;
     }
     // The declared size bounds the copy; whatever is shorter keeps the rest of the record.
     const float declared = std::isfinite(info->maxValue) ? info->maxValue : 0.0f;
-    const std::size_t n = static_cast<std::size_t>(std::clamp(declared, 0.0f, static_cast<float>(sizeof(MSEGEnvelope))));
+    const std::size_t n =
+        static_cast<std::size_t>(std::clamp(declared, 0.0f, static_cast<float>(sizeof(MSEGEnvelope))));
     std::memcpy(static_cast<void*>(&envelopes[e]), value, n);
     envelopes[e].sanitize();
     if (e == currentEnvelope) decodeCurrent();
@@ -103,7 +117,8 @@ void AM_View_MultiStage::connectParameterPort(int port, const ParameterInfo* inf
     const int e = envelopeOfPort(port);
     if (e >= 0 && info) {
         bool lowerFree = true;
-        for (int k = 0; k <= e; ++k) lowerFree = lowerFree && !portConnected(dataPortOf(k));
+        for (int k = 0; k <= e; ++k)
+            lowerFree = lowerFree && !portConnected(dataPortOf(k));
         if (lowerFree) currentEnvelope = e;
     }
     AM_ViewControl::connectParameterPort(port, info);
@@ -140,7 +155,8 @@ void AM_View_MultiStage::setVisible(bool on, uint32_t mask, bool withSiblings) {
     AM_ViewControl::setVisible(on, mask, withSiblings);
     if (!on || mask == 0) return;
     int lowest = 0;
-    while (!(mask >> lowest & 1u)) ++lowest;
+    while (!(mask >> lowest & 1u))
+        ++lowest;
     const int e = lowest - layerOffset;
     if (e >= 0 && e < kEnvelopes && portConnected(dataPortOf(e))) makeCurrent(e);
 }
@@ -150,7 +166,8 @@ void AM_View_MultiStage::timer() {
     const int port = phasePortOf(currentEnvelope);
     if (!portConnected(port)) return;
     AM_View_Interface* vi = getViewInterface();
-    const void* value = vi ? vi->getParameterValue(static_cast<int32_t>(ports[port].parameter->ParamID)) : nullptr;
+    const void* value =
+        vi ? vi->getParameterValue(static_cast<int32_t>(ports[port].parameter->ParamID)) : nullptr;
     if (!value) return;
     float phase = 0.0f;
     std::memcpy(&phase, value, sizeof phase);

@@ -21,20 +21,45 @@ public:
     static constexpr int32_t kMsgModulatorUsage = 35;
     enum Action : int32_t { kNone = 0, kMove, kZoom, kShape, kDraw, kErase, kLoopStart, kLoopEnd };
     enum Colour : int {
-        kBackground, kBorder, kDot, kLine, kText, kSelectDot, kGrid, kSelectLoop, kLoopRegion, kShadeEnv,
-        kLoopPoint, kPhaseLine, kOffLine, kFill, kColourCount
+        kBackground,
+        kBorder,
+        kDot,
+        kLine,
+        kText,
+        kSelectDot,
+        kGrid,
+        kSelectLoop,
+        kLoopRegion,
+        kShadeEnv,
+        kLoopPoint,
+        kPhaseLine,
+        kOffLine,
+        kFill,
+        kColourCount
     };
     enum Graphic : int { kGraphicBackground, kEnvDrag0, kEnvDrag1, kEnvDrag2, kMultiEnv, kGraphicCount };
     // Menu commands (item id = command x 65536 + 5).
     enum Command : uint32_t {
-        kCmdCopy = 1, kCmdPaste = 2, kCmdHalf = 10, kCmdDouble = 11, kCmdUpsideDown = 12, kCmdTimeSnap = 20,
-        kCmdLevelSnap = 21, kCmdQuantise = 22, kCmdUnitSpacing = 23, kCmdEvenSpacing = 24, kCmdPointer = 25,
-        kCmdRemovePoint = 30, kCmdLoopStartHere = 31, kCmdLoopEndHere = 32
+        kCmdCopy = 1,
+        kCmdPaste = 2,
+        kCmdHalf = 10,
+        kCmdDouble = 11,
+        kCmdUpsideDown = 12,
+        kCmdTimeSnap = 20,
+        kCmdLevelSnap = 21,
+        kCmdQuantise = 22,
+        kCmdUnitSpacing = 23,
+        kCmdEvenSpacing = 24,
+        kCmdPointer = 25,
+        kCmdRemovePoint = 30,
+        kCmdLoopStartHere = 31,
+        kCmdLoopEndHere = 32
     };
 
     AM_View_MultiStage(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 200.0f, 100.0f});
     // A variant that binds other ports (it then maps them to the records itself).
-    AM_View_MultiStage(AM_IViewMan* viewMan, const AM_Rect& rect, int portTotal, const AM_ViewPortDescriptor* portList);
+    AM_View_MultiStage(AM_IViewMan* viewMan, const AM_Rect& rect, int portTotal,
+                       const AM_ViewPortDescriptor* portList);
     static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
 
@@ -47,7 +72,8 @@ public:
     void mouseUp(float x, float y, uint32_t modifiers) override;
     void mouseWheel(float, float, uint32_t, float) override {}
     void timer() override;
-    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                           void* pointer) override;
     void paint(AM_Context& context) override;
     void setVisible(bool visible, uint32_t layerMask, bool withSiblings) override;
     int listProperties(AM_ViewProperty* out, int capacity) override;
@@ -94,7 +120,9 @@ public:
     int32_t dotShape = 0;
 
 protected:
-    bool portConnected(int port) const { return port >= 0 && port < portCount && ports[port].parameter != nullptr; }
+    bool portConnected(int port) const {
+        return port >= 0 && port < portCount && ports[port].parameter != nullptr;
+    }
 
 private:
     void decodeCurrent();
@@ -104,7 +132,8 @@ private:
     void openAreaMenu(float x, float y);
     void paintBackground(AM_Context& context);
     void fillEnvelope(AM_Context& context);
-    void strokeEnvelope(AM_Context& context, const MSEGEnvelope& env, int count, int highlighted, AM_Colour* colour);
+    void strokeEnvelope(AM_Context& context, const MSEGEnvelope& env, int count, int highlighted,
+                        AM_Colour* colour);
 
     MSEGEnvelope envelopes[kEnvelopes];
     int32_t envelopeVisible[kEnvelopes] = {};

@@ -8,7 +8,9 @@
 
 namespace amMultiStage {
 
-float snapTo(float value, float snap, float top) { return std::min(static_cast<float>(static_cast<int>(snap * value + 0.5f)) / snap, top); }
+float snapTo(float value, float snap, float top) {
+    return std::min(static_cast<float>(static_cast<int>(snap * value + 0.5f)) / snap, top);
+}
 
 } // namespace amMultiStage
 
@@ -85,8 +87,10 @@ bool AM_View_MultiStage::mouseDown(float x, float y, uint32_t modifiers) {
     if (y < bounds.y + 10.0f) {
         const float xs = toScreen(env.points[env.loopStart].x, 0).x;
         const float xe = toScreen(env.points[env.loopEnd].x, 0).x;
-        if (std::fabs(xs - 3.0f - x) < 8.0f) dragAction = env.loopStart == env.loopEnd && x > xs ? kLoopEnd : kLoopStart;
-        else if (std::fabs(xe + 3.0f - x) < 8.0f) dragAction = kLoopEnd;
+        if (std::fabs(xs - 3.0f - x) < 8.0f)
+            dragAction = env.loopStart == env.loopEnd && x > xs ? kLoopEnd : kLoopStart;
+        else if (std::fabs(xe + 3.0f - x) < 8.0f)
+            dragAction = kLoopEnd;
         invalidate();
         return true;
     }
@@ -119,8 +123,10 @@ bool AM_View_MultiStage::mouseDown(float x, float y, uint32_t modifiers) {
     if (pressedSegment >= 0) {
         dragAction = kShape;
         MSEGPoint& s = env.points[pressedSegment];
-        if (std::fabs(s.shapeA) <= std::fabs(s.shapeB)) s.shapeA = 0.0f;
-        else s.shapeB = 0.0f;
+        if (std::fabs(s.shapeA) <= std::fabs(s.shapeB))
+            s.shapeA = 0.0f;
+        else
+            s.shapeB = 0.0f;
         shapeStart = {s.shapeA, s.shapeB};
         shapeAll = control;
         invalidate();
@@ -154,14 +160,18 @@ void AM_View_MultiStage::dragTo(AM_Point p, bool publishing) {
         if (k < 0 || k > n || !(a.height > 0.0f)) return;
         float level = std::clamp((a.height - (p.y + grabOffset.y - a.y)) / a.height, 0.0f, 1.0f);
         float t = timeAt(p.x + grabOffset.x);
-        if (k == 0) t = 0.0f;
-        else t = std::max(t, env.points[k - 1].x);
+        if (k == 0)
+            t = 0.0f;
+        else
+            t = std::max(t, env.points[k - 1].x);
         t = std::min(t, MSEGEnvelope::kMaxTime);
         if (editMode != 1 && k < n) t = std::min(t, env.points[k + 1].x);
         MSEGPoint& pt = env.points[k];
         if (t == pt.x && level == pt.level) return;
-        if (t > pt.x && t - viewSpan > viewOffset) viewOffset = t - viewSpan;
-        else if (t < pt.x && t < viewOffset) viewOffset = t;
+        if (t > pt.x && t - viewSpan > viewOffset)
+            viewOffset = t - viewSpan;
+        else if (t < pt.x && t < viewOffset)
+            viewOffset = t;
         if (!freeMove) {
             if (timeSnap > 0) t = amMultiStage::snapTo(t, timeSnap, MSEGEnvelope::kMaxTime);
             if (levelSnap > 0) level = amMultiStage::snapTo(level, levelSnap, 1.0f);
@@ -202,7 +212,8 @@ void AM_View_MultiStage::dragTo(AM_Point p, bool publishing) {
         shapeStart.y += dy * 0.01f;
         const float sa = std::clamp(shapeStart.x, -1.0f, 1.0f), sb = std::clamp(shapeStart.y, -1.0f, 1.0f);
         const int from = shapeAll ? 0 : pressedSegment, to = shapeAll ? n - 1 : pressedSegment;
-        for (int i = std::max(from, 0); i <= to && i < n; ++i) env.points[i].shapeA = sa, env.points[i].shapeB = sb;
+        for (int i = std::max(from, 0); i <= to && i < n; ++i)
+            env.points[i].shapeA = sa, env.points[i].shapeB = sb;
         publish();
         didMouse = 1;
         break;
@@ -265,7 +276,8 @@ void AM_View_MultiStage::mouseUp(float, float, uint32_t) {
     MSEGEnvelope& env = current();
     if (dragAction == kShape) {
         if (!didMouse) {
-            const int from = shapeAll ? 0 : pressedSegment, to = shapeAll ? env.numSegments - 1 : pressedSegment;
+            const int from = shapeAll ? 0 : pressedSegment,
+                      to = shapeAll ? env.numSegments - 1 : pressedSegment;
             for (int i = std::max(from, 0); i <= to && i < env.numSegments; ++i)
                 env.points[i].shapeA = env.points[i].shapeB = 0.0f;
         }

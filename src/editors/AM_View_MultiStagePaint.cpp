@@ -19,8 +19,14 @@ AM_BezierSegment toSegment(const AM_Point c[4]) {
 }
 
 AM_BezierSegment straight(AM_Point a, AM_Point b) {
-    return {a.x, a.y, a.x + (b.x - a.x) / 3, a.y + (b.y - a.y) / 3, a.x + 2 * (b.x - a.x) / 3,
-            a.y + 2 * (b.y - a.y) / 3, b.x, b.y};
+    return {a.x,
+            a.y,
+            a.x + (b.x - a.x) / 3,
+            a.y + (b.y - a.y) / 3,
+            a.x + 2 * (b.x - a.x) / 3,
+            a.y + 2 * (b.y - a.y) / 3,
+            b.x,
+            b.y};
 }
 
 } // namespace amMultiStage
@@ -35,7 +41,8 @@ void AM_View_MultiStage::paintBackground(AM_Context& context) {
         context.fillRect(bounds);
     } else {
         AM_Colour* loop = colours[kLoopRegion];
-        if ((dragAction == kLoopStart || dragAction == kLoopEnd) && colours[kSelectLoop]) loop = colours[kSelectLoop];
+        if ((dragAction == kLoopStart || dragAction == kLoopEnd) && colours[kSelectLoop])
+            loop = colours[kSelectLoop];
         const float xs = toScreen(env.points[env.loopStart].x, 0).x;
         const float xe = toScreen(env.points[env.loopEnd].x, 0).x;
         context.setColour(background);
@@ -93,8 +100,8 @@ void AM_View_MultiStage::fillEnvelope(AM_Context& context) {
     context.fillCurve(path);
 }
 
-void AM_View_MultiStage::strokeEnvelope(AM_Context& context, const MSEGEnvelope& env, int count, int highlighted,
-                                        AM_Colour* colour) {
+void AM_View_MultiStage::strokeEnvelope(AM_Context& context, const MSEGEnvelope& env, int count,
+                                        int highlighted, AM_Colour* colour) {
     // The segments join end to end: one stroke for all but the highlighted one, which goes on top.
     const bool separate = highlighted >= 0 && highlighted < count && colours[kSelectDot];
     std::vector<AM_BezierSegment> path;
@@ -139,14 +146,16 @@ void AM_View_MultiStage::paint(AM_Context& context) {
         context.setColour(colours[kBorder]);
         context.strokeRect({x + 0.5f, y + 0.5f, w - 1, h - 1}, 0.8f);
     }
-    if (AM_Graphic* icon = graphics[kEnvDrag0 + editMode]) icon->drawFrame(context, iconRects[editMode], 0.0f, 0.0f, 1.0f);
+    if (AM_Graphic* icon = graphics[kEnvDrag0 + editMode])
+        icon->drawFrame(context, iconRects[editMode], 0.0f, 0.0f, 1.0f);
     if (colours[kFill]) fillEnvelope(context);
 
     // Time grid with a label every power-of-two step.
     context.setFontSize(9);
     const int u0 = static_cast<int>(viewOffset), u1 = static_cast<int>(viewOffset + viewSpan);
     int step = 1;
-    while ((u1 - u0) / step > 24) step *= 2;
+    while ((u1 - u0) / step > 24)
+        step *= 2;
     for (int u = u0; u <= u1 && colours[kGrid]; ++u) {
         const float sx = toScreen(static_cast<float>(u), 0).x + 0.5f;
         const bool major = u % step == 0;
@@ -176,7 +185,8 @@ void AM_View_MultiStage::paint(AM_Context& context) {
         AM_printMessage("oh - env[ %d ].numSegments %d", currentEnvelope, count);
         count = 4;
     }
-    AM_Colour* line = !envelopeVisible[currentEnvelope] && colours[kOffLine] ? colours[kOffLine] : colours[kLine];
+    AM_Colour* line =
+        !envelopeVisible[currentEnvelope] && colours[kOffLine] ? colours[kOffLine] : colours[kLine];
     if (line) strokeEnvelope(context, env, count, pressedSegment, line);
 
     for (int k = 0; k <= count; ++k) {
@@ -184,12 +194,16 @@ void AM_View_MultiStage::paint(AM_Context& context) {
         const float r = dotSize / 2;
         if (s.x + r < a.x || s.x - r > a.x + a.width || s.y + r < a.y || s.y - r > a.y + a.height) continue;
         AM_Colour* c = colours[kDot];
-        if (k == pressedPoint && colours[kSelectDot]) c = colours[kSelectDot];
-        else if ((k == env.loopStart || k == env.loopEnd) && colours[kLoopPoint]) c = colours[kLoopPoint];
+        if (k == pressedPoint && colours[kSelectDot])
+            c = colours[kSelectDot];
+        else if ((k == env.loopStart || k == env.loopEnd) && colours[kLoopPoint])
+            c = colours[kLoopPoint];
         if (!c) continue;
         context.setColour(c);
-        if (dotShape == 1) context.fillCircle(s, r);
-        else context.fillRect({s.x - r, s.y - r, dotSize, dotSize});
+        if (dotShape == 1)
+            context.fillCircle(s, r);
+        else
+            context.fillRect({s.x - r, s.y - r, dotSize, dotSize});
     }
     context.popClipRect();
 }

@@ -15,19 +15,21 @@ const std::int32_t kIntTypes[] = {0};
 const std::int32_t kFloatTypes[] = {1};
 const std::int32_t kBlockTypes[] = {4};
 const AM_ViewPortDescriptor kPorts[AM_View_MultiXY::kPortCount] = {
-    {0, "FocusedXY", 1, kIntTypes},    {1, "XY 1 State", 1, kIntTypes},  {2, "XY 2 State", 1, kIntTypes},
-    {3, "XY 3 State", 1, kIntTypes},   {4, "XY 4 State", 1, kIntTypes},  {5, "XY 1 X", 1, kFloatTypes},
-    {6, "XY 1 Y", 1, kFloatTypes},     {7, "XY 2 X", 1, kFloatTypes},    {8, "XY 2 Y", 1, kFloatTypes},
-    {9, "XY 3 X", 1, kFloatTypes},     {10, "XY 3 Y", 1, kFloatTypes},   {11, "XY 4 X", 1, kFloatTypes},
-    {12, "XY 4 Y", 1, kFloatTypes},    {13, "Context Menu", 1, kBlockTypes}, {14, "Command", 1, kBlockTypes}};
-constexpr char kColourNames[AM_View_MultiXY::kHandles][32] = {"XY 1 Colour", "XY 2 Colour", "XY 3 Colour", "XY 4 Colour"};
-constexpr char kGraphicNames[2 + AM_View_MultiXY::kHandles][32] = {"Background",  "Background Focused", "XY 1 Handle",
-                                                                   "XY 2 Handle", "XY 3 Handle",        "XY 4 Handle"};
+    {0, "FocusedXY", 1, kIntTypes},  {1, "XY 1 State", 1, kIntTypes},      {2, "XY 2 State", 1, kIntTypes},
+    {3, "XY 3 State", 1, kIntTypes}, {4, "XY 4 State", 1, kIntTypes},      {5, "XY 1 X", 1, kFloatTypes},
+    {6, "XY 1 Y", 1, kFloatTypes},   {7, "XY 2 X", 1, kFloatTypes},        {8, "XY 2 Y", 1, kFloatTypes},
+    {9, "XY 3 X", 1, kFloatTypes},   {10, "XY 3 Y", 1, kFloatTypes},       {11, "XY 4 X", 1, kFloatTypes},
+    {12, "XY 4 Y", 1, kFloatTypes},  {13, "Context Menu", 1, kBlockTypes}, {14, "Command", 1, kBlockTypes}};
+constexpr char kColourNames[AM_View_MultiXY::kHandles][32] = {"XY 1 Colour", "XY 2 Colour", "XY 3 Colour",
+                                                              "XY 4 Colour"};
+constexpr char kGraphicNames[2 + AM_View_MultiXY::kHandles][32] = {
+    "Background", "Background Focused", "XY 1 Handle", "XY 2 Handle", "XY 3 Handle", "XY 4 Handle"};
 
 // "+" or "-" and the magnitude with one decimal, at least four characters, zero-filled.
 std::string signedText(float v) {
     std::ostringstream out;
-    out << (v < 0 ? "-" : "+") << std::fixed << std::setprecision(1) << std::setw(4) << std::setfill('0') << std::fabs(v);
+    out << (v < 0 ? "-" : "+") << std::fixed << std::setprecision(1) << std::setw(4) << std::setfill('0')
+        << std::fabs(v);
     return out.str();
 }
 
@@ -40,14 +42,17 @@ AM_View_MultiXY::AM_View_MultiXY(AM_IViewMan* manager, const AM_Rect& rect) : AM
     setInstanceName(kTypeName);
 }
 
-AM_GuiObject* AM_View_MultiXY::create(AM_IViewMan* manager) { return new AM_View_MultiXY(manager); }
+AM_GuiObject* AM_View_MultiXY::create(AM_IViewMan* manager) {
+    return new AM_View_MultiXY(manager);
+}
 
 int AM_View_MultiXY::listProperties(AM_ViewProperty* out, int capacity) {
     const AM_ViewProperty all[] = {AM_ViewProperty::makeFloat("Handle Radius", &handleRadius, 2, 100, 10, 1),
                                    AM_ViewProperty::makeFloat("Border Offset", &borderOffset, 0, 100, 0, 1),
                                    AM_ViewProperty::makeOnOff("Allow Disable", &allowDisable, false)};
     const int n = std::min<int>(capacity, 3);
-    for (int i = 0; i < n; ++i) out[i] = all[i];
+    for (int i = 0; i < n; ++i)
+        out[i] = all[i];
     return n;
 }
 
@@ -67,7 +72,8 @@ int AM_View_MultiXY::handleState(int i) {
 
 AM_Point AM_View_MultiXY::handlePosition(int i) {
     const float m = borderOffset + handleRadius;
-    const float xr = getMaxValue(xPort(i)) - getMinValue(xPort(i)), yr = getMaxValue(yPort(i)) - getMinValue(yPort(i));
+    const float xr = getMaxValue(xPort(i)) - getMinValue(xPort(i)),
+                yr = getMaxValue(yPort(i)) - getMinValue(yPort(i));
     const float u = xr != 0 ? (getValue(xPort(i)) - getMinValue(xPort(i))) / xr : 0.0f;
     const float v = yr != 0 ? (getValue(yPort(i)) - getMinValue(yPort(i))) / yr : 0.0f;
     return {u * (bounds.width - 2 * m) + m, (1 - v) * (bounds.height - 2 * m) + m};
@@ -81,7 +87,8 @@ std::vector<int> AM_View_MultiXY::drawOrder() {
         return a.first != b.first ? a.first < b.first : a.second > b.second;
     });
     std::vector<int> out;
-    for (const auto& k : keyed) out.push_back(k.second);
+    for (const auto& k : keyed)
+        out.push_back(k.second);
     return out;
 }
 
@@ -200,8 +207,9 @@ void AM_View_MultiXY::mouseWheel(float, float, uint32_t, float step) {
 void AM_View_MultiXY::callCommand(int port, uint32_t word, const std::string& text) {
     const unsigned id = word & 0xffu, argument = word >> 16;
     auto report = [&](const std::string& tail) {
-        const std::string line = "ERROR:[callCommand] Control '" + std::string(name) + "' called for Command " +
-                                 std::to_string(id) + ":" + std::to_string(argument) + ":'" + text + "', " + tail;
+        const std::string line = "ERROR:[callCommand] Control '" + std::string(name) +
+                                 "' called for Command " + std::to_string(id) + ":" +
+                                 std::to_string(argument) + ":'" + text + "', " + tail;
         AM_printMessage("%s", line.c_str());
     };
     const ParameterInfo* info = port >= 0 && port < portCount ? ports[port].parameter : nullptr;
@@ -209,6 +217,7 @@ void AM_View_MultiXY::callCommand(int port, uint32_t word, const std::string& te
     if (info->kind() != AM_ParamKind::kComplex) return report("but connected parameter is not complex.");
     const int size = std::isfinite(info->maxValue) ? static_cast<int>(info->maxValue) : -1;
     if (size != 4)
-        return report("size of complex parameter is " + std::to_string(size) + ", expected " + std::to_string(4) + ".");
+        return report("size of complex parameter is " + std::to_string(size) + ", expected " +
+                      std::to_string(4) + ".");
     setPortValueFromNormalized(port, &word);
 }

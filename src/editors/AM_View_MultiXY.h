@@ -8,9 +8,9 @@
 // Threads: editor thread only.
 #pragma once
 
+#include "gui/AM_Menu.h"
 #include "gui/AM_ViewControl.h"
 #include "guibase/AM_ViewProperty.h"
-#include "gui/AM_Menu.h"
 
 #include <string>
 #include <vector>

@@ -29,16 +29,19 @@ AM_Menu::Menu AM_View_MultiXY::buildContextMenu() {
     const ParameterInfo* info = ports[kMenuPort].parameter;
     if (info && info->kind() == AM_ParamKind::kComplex && std::isfinite(info->maxValue) && info->maxValue > 0)
         if (const void* block = getParameterValuePointer(kMenuPort))
-            AM_MultiXYMenu::build(menu, static_cast<const uint8_t*>(block), static_cast<std::size_t>(info->maxValue),
-                                  [this](uint32_t word, const std::string& text) { callCommand(kCommandPort, word, text); });
+            AM_MultiXYMenu::build(
+                menu, static_cast<const uint8_t*>(block), static_cast<std::size_t>(info->maxValue),
+                [this](uint32_t word, const std::string& text) { callCommand(kCommandPort, word, text); });
     return menu;
 }
 
 void AM_View_MultiXY::showContextMenu(float x, float y) {
     AM_Menu::Menu menu = buildContextMenu();
     if (menu.getCount() == 0) return;
-    if (auto* manager = dynamic_cast<AM_ViewMan*>(viewMan)) manager->openMenu(x, y, 0, std::move(menu));
-    else AM_printMessage("AM_View_MultiXY::showContextMenu %s: no view manager to show the menu", name);
+    if (auto* manager = dynamic_cast<AM_ViewMan*>(viewMan))
+        manager->openMenu(x, y, 0, std::move(menu));
+    else
+        AM_printMessage("AM_View_MultiXY::showContextMenu %s: no view manager to show the menu", name);
 }
 
 void AM_View_MultiXY::paint(AM_Context& context) {
@@ -52,12 +55,16 @@ void AM_View_MultiXY::paint(AM_Context& context) {
         const AM_Point centre{c.x + bounds.x, c.y + bounds.y};
         if (AM_Graphic* g = graphics[2 + i]) {
             const float opacity = state == kDisabled ? 0.0f : (state == kEnabled ? 0.5f : 1.0f);
-            g->drawFrame(context, {centre.x - handleRadius, centre.y - handleRadius, 2 * handleRadius, 2 * handleRadius},
-                         0.0f, 0.0f, opacity);
+            g->drawFrame(
+                context,
+                {centre.x - handleRadius, centre.y - handleRadius, 2 * handleRadius, 2 * handleRadius}, 0.0f,
+                0.0f, opacity);
             continue;
         }
-        if (colours[i]) context.setColour(colours[i]);
-        else context.setColourRGBA(254.0f / 255.0f, 127.0f / 255.0f, 156.0f / 255.0f, 1.0f);
+        if (colours[i])
+            context.setColour(colours[i]);
+        else
+            context.setColourRGBA(254.0f / 255.0f, 127.0f / 255.0f, 156.0f / 255.0f, 1.0f);
         context.fillCircle(centre, handleRadius);
     }
 }

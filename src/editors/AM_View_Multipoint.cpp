@@ -24,8 +24,8 @@ const AM_ViewPortDescriptor kMultipointPorts[4] = {{0, "Curve", 1, kCurveTypes},
                                                    {1, "Wavetables", 1, kWaveTypes},
                                                    {2, "Select", 1, kSelectTypes},
                                                    {3, "Mode", 1, kModeTypes}};
-const char kMultipointColours[8][32] = {"Background", "Border", "Dot", "Line", "Text", "SelectDot", "MorphCurve",
-                                        "Curve Fill"};
+const char kMultipointColours[8][32] = {"Background", "Border",    "Dot",        "Line",
+                                        "Text",       "SelectDot", "MorphCurve", "Curve Fill"};
 const char kMultipointGraphics[1][32] = {"Background"};
 const char kDotShapeNames[3][AM_ViewProperty::kChoiceNameSize] = {"square", "circle", ""};
 
@@ -34,8 +34,10 @@ constexpr uint32_t kPointShift = 1, kPointContext = 2, kPointControl = 4, kPoint
 
 } // namespace
 
-AM_View_Multipoint::AM_View_Multipoint(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
-    setupColoursAndGraphics(0, 4, kMultipointPorts, 0, nullptr, 8, kMultipointColours, 1, kMultipointGraphics, false);
+AM_View_Multipoint::AM_View_Multipoint(AM_IViewMan* manager, const AM_Rect& rect)
+    : AM_ViewControl(manager, rect) {
+    setupColoursAndGraphics(0, 4, kMultipointPorts, 0, nullptr, 8, kMultipointColours, 1, kMultipointGraphics,
+                            false);
     setFactory(&create);
     setInstanceName(kTypeName);
     AM_Multipoint::setDefault(points);
@@ -46,7 +48,9 @@ AM_View_Multipoint::~AM_View_Multipoint() {
     if (orderClient) orderClient->forgetClient(this);
 }
 
-AM_GuiObject* AM_View_Multipoint::create(AM_IViewMan* manager) { return new AM_View_Multipoint(manager); }
+AM_GuiObject* AM_View_Multipoint::create(AM_IViewMan* manager) {
+    return new AM_View_Multipoint(manager);
+}
 
 void AM_View_Multipoint::updateInnerRect() {
     innerRect = {bounds.x + 5.0f, bounds.y + 5.0f, bounds.width - 10.0f, bounds.height - 10.0f};
@@ -61,7 +65,8 @@ void AM_View_Multipoint::setPortValue(int32_t n, const void* value) {
         void* own = n == kPortCurve ? static_cast<void*>(&points) : static_cast<void*>(&table);
         if (value == own) return;
         if (!value || !info) {
-            AM_printMessage("AM_View_Multipoint::setParameterValue ( int inNumPort, void* inValue ) value NULL\n");
+            AM_printMessage(
+                "AM_View_Multipoint::setParameterValue ( int inNumPort, void* inValue ) value NULL\n");
             return;
         }
         const int size = static_cast<int>(info->maxValue);
@@ -72,7 +77,8 @@ void AM_View_Multipoint::setPortValue(int32_t n, const void* value) {
         std::memcpy(own, value, bytes);
         if (n == kPortCurve) {
             AM_Multipoint::sanitize(points);
-            for (int i = points.pointCount; i < AM_Multipoint::kMaxPoints; ++i) setPointSelected(i, false);
+            for (int i = points.pointCount; i < AM_Multipoint::kMaxPoints; ++i)
+                setPointSelected(i, false);
         } else {
             AM_Multipoint::sanitize(table);
         }
@@ -86,7 +92,8 @@ void AM_View_Multipoint::setPortValue(int32_t n, const void* value) {
         if (!std::isfinite(v)) v = info->minValue;
         // Kept where the morph source stays a wave: 0..15 plus the fraction toward the next one.
         selectPosition = std::clamp(v - info->minValue, 0.0f, static_cast<float>(AM_Multipoint::kWaves - 1));
-        const int wave = std::clamp(static_cast<int>(std::round(selectPosition)), 0, AM_Multipoint::kWaves - 1);
+        const int wave =
+            std::clamp(static_cast<int>(std::round(selectPosition)), 0, AM_Multipoint::kWaves - 1);
         if (wave != currentWave) {
             currentWave = wave;
             if (orderClient) orderClient->setSelectedWave(wave);
@@ -99,7 +106,8 @@ void AM_View_Multipoint::setPortValue(int32_t n, const void* value) {
         float v = 0.0f;
         std::memcpy(&v, value, sizeof v);
         const int m = std::isfinite(v) ? static_cast<int>(v + 0.1f) : 0;
-        const int newMode = m == 1 ? AM_Multipoint::kOneShot : (m == 2 || m == 3 ? AM_Multipoint::kDraw : AM_Multipoint::kPeriodic);
+        const int newMode = m == 1 ? AM_Multipoint::kOneShot
+                                   : (m == 2 || m == 3 ? AM_Multipoint::kDraw : AM_Multipoint::kPeriodic);
         if (newMode != mode) {
             mode = newMode;
             markAllDirty();
@@ -108,12 +116,17 @@ void AM_View_Multipoint::setPortValue(int32_t n, const void* value) {
     }
 }
 
-void AM_View_Multipoint::sendPoints() { setPortValueFromNormalized(kPortCurve, &points); }
-void AM_View_Multipoint::sendWaves() { setPortValueFromNormalized(kPortWaves, &table); }
+void AM_View_Multipoint::sendPoints() {
+    setPortValueFromNormalized(kPortCurve, &points);
+}
+void AM_View_Multipoint::sendWaves() {
+    setPortValueFromNormalized(kPortWaves, &table);
+}
 
 void AM_View_Multipoint::markAllDirty() {
     if (orderClient)
-        for (int w = 0; w < AM_Multipoint::kWaves; ++w) orderClient->markThumbnailDirty(w);
+        for (int w = 0; w < AM_Multipoint::kWaves; ++w)
+            orderClient->markThumbnailDirty(w);
 }
 
 void AM_View_Multipoint::markDirty(int wave) {
@@ -121,8 +134,7 @@ void AM_View_Multipoint::markDirty(int wave) {
 }
 
 void AM_View_Multipoint::receiveMessage(AM_Object* sender, int32_t kind, int32_t index, void* data) {
-    if (kind == kMsgGone && sender && sender == static_cast<AM_Object*>(orderClient))
-        orderClient = nullptr;
+    if (kind == kMsgGone && sender && sender == static_cast<AM_Object*>(orderClient)) orderClient = nullptr;
     AM_ViewControl::receiveMessage(sender, kind, index, data);
 }
 
@@ -169,7 +181,8 @@ bool AM_View_Multipoint::removePoint(int k) {
     if (points.pointCount <= AM_Multipoint::kMinPoints) return false;
     if (k >= points.pointCount - 1) k = points.pointCount - 1;
     setPointSelected(k, false);
-    AM_Multipoint::removePoint(points, currentWave, k, [this](int i, int j) { std::swap(selected[i], selected[j]); });
+    AM_Multipoint::removePoint(points, currentWave, k,
+                               [this](int i, int j) { std::swap(selected[i], selected[j]); });
     markAllDirty();
     sendPoints();
     invalidate();
@@ -217,7 +230,8 @@ bool AM_View_Multipoint::mouseDown(float x, float y, uint32_t modifiers) {
     dragModifiers = 0;
     if (modifiers & kPointContext) {
         if ((modifiers & kPointAlt) && h < 0 && points.pointCount < AM_Multipoint::kMaxPoints) {
-            insertPoint((x - innerRect.x) / innerRect.width, 2.0f * (y - innerRect.y) / innerRect.height - 1.0f);
+            insertPoint((x - innerRect.x) / innerRect.width,
+                        2.0f * (y - innerRect.y) / innerRect.height - 1.0f);
             sendPoints();
             markAllDirty();
             invalidate();
@@ -254,8 +268,8 @@ bool AM_View_Multipoint::mouseDown(float x, float y, uint32_t modifiers) {
         if (i != 0) dxMin = std::max(dxMin, -px), dxMax = std::min(dxMax, 1.0f - px);
         dyMin = std::max(dyMin, -(py + 1.0f)), dyMax = std::min(dyMax, 1.0f - py);
     }
-    band = {x + dxMin * innerRect.width, y + dyMin * innerRect.height * 0.5f, (dxMax - dxMin) * innerRect.width,
-            (dyMax - dyMin) * innerRect.height * 0.5f};
+    band = {x + dxMin * innerRect.width, y + dyMin * innerRect.height * 0.5f,
+            (dxMax - dxMin) * innerRect.width, (dyMax - dyMin) * innerRect.height * 0.5f};
     invalidate();
     return true;
 }
@@ -269,8 +283,10 @@ void AM_View_Multipoint::mouseDrag(float x, float y, uint32_t modifiers) {
 
 void AM_View_Multipoint::mouseUp(float x, float y, uint32_t modifiers) {
     mouseDrag(x, y, modifiers);
-    if (mode != AM_Multipoint::kDraw && rubberBand) selectInBand();
-    else markDirty(currentWave);
+    if (mode != AM_Multipoint::kDraw && rubberBand)
+        selectInBand();
+    else
+        markDirty(currentWave);
     rubberBand = false;
     dragModifiers = 0;
     invalidate();
@@ -292,7 +308,8 @@ void AM_View_Multipoint::dragTo(float x, float y, bool send) {
     }
     if (rubberBand) {
         const float left = std::min(pressPointX, x), top = std::min(pressPointY, y);
-        band = {left - 1.0f, top - 1.0f, std::fabs(x - pressPointX) + 2.0f, std::fabs(y - pressPointY) + 2.0f};
+        band = {left - 1.0f, top - 1.0f, std::fabs(x - pressPointX) + 2.0f,
+                std::fabs(y - pressPointY) + 2.0f};
         invalidate();
         return;
     }
@@ -329,7 +346,8 @@ void AM_View_Multipoint::dragPoints(float x, float y) {
     }
     // Points that passed a neighbour change places with it (stable, point 0 stays first).
     for (int i = 2; i < n; ++i)
-        for (int j = i; j > 1 && xs[j - 1] > xs[j]; --j) swapPoints(j - 1, j, currentWave);
+        for (int j = i; j > 1 && xs[j - 1] > xs[j]; --j)
+            swapPoints(j - 1, j, currentWave);
     pressPointX = x, pressPointY = y;
 }
 
@@ -338,9 +356,11 @@ void AM_View_Multipoint::drawSample(float x, float y, bool atPress) {
     const float offset = x - innerRect.x;
     if (!atPress && (offset < 0.0f || offset > innerRect.width)) return;
     // One mapping for press and drag, so both address the same sample under the pointer.
-    const int k = std::clamp(static_cast<int>(offset * AM_Multipoint::kSamples / innerRect.width), 0, AM_Multipoint::kSamples - 1);
+    const int k = std::clamp(static_cast<int>(offset * AM_Multipoint::kSamples / innerRect.width), 0,
+                             AM_Multipoint::kSamples - 1);
     const float mid = innerRect.y + innerRect.height * 0.5f;
-    const float value = dragModifiers == 2 ? 0.0f : std::clamp((mid - y) / (innerRect.height * 0.5f), -1.0f, 1.0f);
+    const float value =
+        dragModifiers == 2 ? 0.0f : std::clamp((mid - y) / (innerRect.height * 0.5f), -1.0f, 1.0f);
     float* row = table.samples[currentWave];
     row[k] = value;
     if (!atPress) {
@@ -366,14 +386,15 @@ bool AM_View_Multipoint::useColour(AM_Context& context, int slot) const {
     return colour != nullptr;
 }
 
-int AM_View_Multipoint::buildSegmentPolyline(const AM_Multipoint::Wave& wave, int k, float endValue, AM_Point* out, int room,
-                                             AM_Context& context) const {
+int AM_View_Multipoint::buildSegmentPolyline(const AM_Multipoint::Wave& wave, int k, float endValue,
+                                             AM_Point* out, int room, AM_Context& context) const {
     const AM_Multipoint::Segment s = AM_Multipoint::segmentOf(wave, points.pointCount, mode, k, endValue);
     AM_Point line[32];
     for (int i = 0; i < 32; ++i) {
         const float t = static_cast<float>(i) / 31.0f;
         const float x = s.x0 + t * (s.x1 - s.x0);
-        line[i] = {innerRect.x + x * innerRect.width, innerRect.y + (s.at(t) + 1.0f) * innerRect.height * 0.5f};
+        line[i] = {innerRect.x + x * innerRect.width,
+                   innerRect.y + (s.at(t) + 1.0f) * innerRect.height * 0.5f};
     }
     const int count = context.optimizePath(line, 32, 0.5f, 0.2f);
     if (count > room) return 0;
@@ -387,7 +408,8 @@ void AM_View_Multipoint::paint(AM_Context& context) {
     updateInnerRect();
     if (useColour(context, kBackground)) context.fillRect(bounds);
     if (useColour(context, kBorder))
-        context.strokeRect({bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1.0f, bounds.height - 1.0f}, 0.8f);
+        context.strokeRect({bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1.0f, bounds.height - 1.0f},
+                           0.8f);
     if (AM_Graphic* graphic = getGraphic(0)) graphic->drawFrame(context, bounds, 0.0f, 0.0f, 0.0f);
     if (useColour(context, kText)) {
         char text[24]; // "Wave " and any int
@@ -397,8 +419,10 @@ void AM_View_Multipoint::paint(AM_Context& context) {
         context.drawText(text, innerRect, 1, true);
         context.setFontSize(size);
     }
-    if (mode == AM_Multipoint::kDraw) paintDrawMode(context);
-    else paintPointMode(context);
+    if (mode == AM_Multipoint::kDraw)
+        paintDrawMode(context);
+    else
+        paintPointMode(context);
     if (rubberBand && useColour(context, kSelectDot)) context.strokeRect(band, 1.0f);
     context.popClipRect();
 }
@@ -411,7 +435,8 @@ void AM_View_Multipoint::paintPointMode(AM_Context& context) {
     if (useColour(context, kCurveFill)) {
         static AM_Point fill[1002];
         int count = 0;
-        for (int k = 0; k < n; ++k) count += buildSegmentPolyline(wave, k, end, fill + count, 1000 - count, context);
+        for (int k = 0; k < n; ++k)
+            count += buildSegmentPolyline(wave, k, end, fill + count, 1000 - count, context);
         if (count > 1) {
             fill[count] = {fill[count - 1].x, mid};
             fill[count + 1] = {fill[0].x, mid};
@@ -421,14 +446,17 @@ void AM_View_Multipoint::paintPointMode(AM_Context& context) {
     useColour(context, kMorphCurve);
     {
         const int source = std::clamp(static_cast<int>(selectPosition), 0, AM_Multipoint::kWaves - 1);
-        const AM_Multipoint::Wave morph = AM_Multipoint::blendedWave(points, source, selectPosition - static_cast<float>(source));
+        const AM_Multipoint::Wave morph =
+            AM_Multipoint::blendedWave(points, source, selectPosition - static_cast<float>(source));
         for (int k = 0; k < n; ++k) {
             const AM_Multipoint::Segment s = AM_Multipoint::segmentOf(morph, n, mode, k, end);
-            AM_Point a{innerRect.x + s.x0 * innerRect.width, innerRect.y + (s.y0 + 1.0f) * innerRect.height * 0.5f};
+            AM_Point a{innerRect.x + s.x0 * innerRect.width,
+                       innerRect.y + (s.y0 + 1.0f) * innerRect.height * 0.5f};
             for (int i = 1; i <= 10; ++i) {
                 const float t = static_cast<float>(i) * 0.1f;
                 const float x = s.x0 + t * (s.x1 - s.x0);
-                const AM_Point b{innerRect.x + x * innerRect.width, innerRect.y + (s.at(t) + 1.0f) * innerRect.height * 0.5f};
+                const AM_Point b{innerRect.x + x * innerRect.width,
+                                 innerRect.y + (s.at(t) + 1.0f) * innerRect.height * 0.5f};
                 context.drawLine(a, b, 1.0f);
                 a = b;
             }
@@ -446,8 +474,10 @@ void AM_View_Multipoint::paintPointMode(AM_Context& context) {
         if (i == n && mode == AM_Multipoint::kOneShot) p.y = innerRect.y + innerRect.height;
         const bool on = selected[i == n ? 0 : i] != 0;
         if (!useColour(context, on ? kSelectDot : kDot) && on) useColour(context, kDot);
-        if (dotShape == 1) context.fillCircle(p, dotSize * 0.5f);
-        else context.fillRect({p.x - dotSize * 0.5f, p.y - dotSize * 0.5f, dotSize, dotSize});
+        if (dotShape == 1)
+            context.fillCircle(p, dotSize * 0.5f);
+        else
+            context.fillRect({p.x - dotSize * 0.5f, p.y - dotSize * 0.5f, dotSize, dotSize});
     }
 }
 
@@ -463,7 +493,8 @@ void AM_View_Multipoint::paintDrawMode(AM_Context& context) {
             return table.samples[source][k] + (table.samples[next][k] - table.samples[source][k]) * a;
         };
         for (int k = 0; k + 1 < AM_Multipoint::kSamples; ++k) {
-            const AM_Point p{innerRect.x + 0.5f + static_cast<float>(k) * step, mid + 0.5f - value(k) * innerRect.height * 0.5f};
+            const AM_Point p{innerRect.x + 0.5f + static_cast<float>(k) * step,
+                             mid + 0.5f - value(k) * innerRect.height * 0.5f};
             const AM_Point q{innerRect.x + 0.5f + static_cast<float>(k + 1) * step,
                              mid + 0.5f - value(k + 1) * innerRect.height * 0.5f};
             context.drawLine(p, q, 1.0f);

@@ -21,12 +21,28 @@ public:
     static constexpr const char* kTypeName = "MultiPoint";
     enum Port : int { kPortCurve = 0, kPortWaves = 1, kPortSelect = 2, kPortMode = 3 };
     enum ColourSlot : int {
-        kBackground = 0, kBorder, kDot, kLine, kText, kSelectDot, kMorphCurve, kCurveFill
+        kBackground = 0,
+        kBorder,
+        kDot,
+        kLine,
+        kText,
+        kSelectDot,
+        kMorphCurve,
+        kCurveFill
     };
     // Menu commands (entry (command << 16) | 5).
     enum Command : uint32_t {
-        kCmdCopy = 32, kCmdPaste = 33, kCmdInsert = 35, kCmdRemove = 36, kCmdSmooth = 40, kCmdLinear = 41,
-        kCmdPeaks = 42, kCmdDistribute = 45, kCmdClearOrLineUp = 46, kCmdBlur = 50, kCmdSharpen = 51,
+        kCmdCopy = 32,
+        kCmdPaste = 33,
+        kCmdInsert = 35,
+        kCmdRemove = 36,
+        kCmdSmooth = 40,
+        kCmdLinear = 41,
+        kCmdPeaks = 42,
+        kCmdDistribute = 45,
+        kCmdClearOrLineUp = 46,
+        kCmdBlur = 50,
+        kCmdSharpen = 51,
         kCmdMaximize = 52
     };
     static constexpr uint32_t commandItem(uint32_t command) { return (command << 16) | 5u; }
@@ -53,7 +69,8 @@ public:
     bool mouseDown(float x, float y, uint32_t modifiers) override;
     void mouseDrag(float x, float y, uint32_t modifiers) override;
     void mouseUp(float x, float y, uint32_t modifiers) override;
-    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                           void* pointer) override;
     void paint(AM_Context& context) override;
     void receiveMessage(AM_Object* sender, int32_t kind, int32_t index, void* data) override;
     int listProperties(AM_ViewProperty* out, int capacity) override;

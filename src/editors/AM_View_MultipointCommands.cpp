@@ -33,8 +33,12 @@ constexpr uint32_t kMultipointSeparator = 0x80000;
 
 } // namespace
 
-bool AM_View_Multipoint::isCopyBufferFilled() { return waveSetCopy().filled; }
-void AM_View_Multipoint::clearCopyBuffer() { waveSetCopy().filled = false; }
+bool AM_View_Multipoint::isCopyBufferFilled() {
+    return waveSetCopy().filled;
+}
+void AM_View_Multipoint::clearCopyBuffer() {
+    waveSetCopy().filled = false;
+}
 
 // ---------------------------------------------------------------- menus
 
@@ -44,7 +48,9 @@ void AM_View_Multipoint::buildPointMenu(float x, float y, int hit) {
     menuInsertX = (x - innerRect.x) / innerRect.width;
     menuInsertY = 2.0f * (y - innerRect.y) / innerRect.height - 1.0f;
     const int32_t menu = viewMan->createMainMenu(this, x, y, 0);
-    auto add = [&](uint32_t command, const char* text) { viewMan->addMenuItem(menu, commandItem(command), text, nullptr, 0); };
+    auto add = [&](uint32_t command, const char* text) {
+        viewMan->addMenuItem(menu, commandItem(command), text, nullptr, 0);
+    };
     auto separator = [&] { viewMan->addMenuItem(menu, 0, "-", nullptr, kMultipointSeparator); };
     const int n = points.pointCount;
     if (hit < 0 && n <= AM_Multipoint::kMaxPoints - 1) {
@@ -72,7 +78,9 @@ void AM_View_Multipoint::buildPointMenu(float x, float y, int hit) {
 void AM_View_Multipoint::buildDrawMenu(float x, float y) {
     if (!viewMan) return;
     const int32_t menu = viewMan->createMainMenu(this, x, y, 0);
-    auto add = [&](uint32_t command, const char* text) { viewMan->addMenuItem(menu, commandItem(command), text, nullptr, 0); };
+    auto add = [&](uint32_t command, const char* text) {
+        viewMan->addMenuItem(menu, commandItem(command), text, nullptr, 0);
+    };
     add(kCmdBlur, "blur");
     add(kCmdSharpen, "sharpen");
     add(kCmdMaximize, "maximize");
@@ -82,7 +90,8 @@ void AM_View_Multipoint::buildDrawMenu(float x, float y) {
     viewMan->showPopupMenu();
 }
 
-bool AM_View_Multipoint::handleEditCommand(float x, float y, int32_t menuMode, bool chosen, uint32_t item, void* pointer) {
+bool AM_View_Multipoint::handleEditCommand(float x, float y, int32_t menuMode, bool chosen, uint32_t item,
+                                           void* pointer) {
     if (menuMode == kEditMenuContext || (item & 0xffffu) != 5u)
         return AM_ViewControl::handleEditCommand(x, y, menuMode, chosen, item, pointer);
     if (chosen) runCommand(item >> 16);
@@ -117,7 +126,8 @@ void AM_View_Multipoint::runCommand(uint32_t command) {
     case kCmdSmooth:
     case kCmdLinear:
     case kCmdPeaks: {
-        const float shape = command == kCmdSmooth ? AM_Multipoint::kSmooth : (command == kCmdLinear ? 0.0f : -1.0f);
+        const float shape =
+            command == kCmdSmooth ? AM_Multipoint::kSmooth : (command == kCmdLinear ? 0.0f : -1.0f);
         AM_Multipoint::setShapes(points, currentWave, selectedCount > 0 ? selected : nullptr, shape);
         sendPoints();
         markDirty(currentWave);
@@ -143,13 +153,17 @@ void AM_View_Multipoint::runCommand(uint32_t command) {
     case kCmdBlur:
     case kCmdSharpen:
     case kCmdMaximize:
-        if (command == kCmdBlur) AM_Multipoint::blur(samples);
-        else if (command == kCmdSharpen) AM_Multipoint::sharpen(samples);
-        else AM_Multipoint::maximize(samples);
+        if (command == kCmdBlur)
+            AM_Multipoint::blur(samples);
+        else if (command == kCmdSharpen)
+            AM_Multipoint::sharpen(samples);
+        else
+            AM_Multipoint::maximize(samples);
         sendWaves();
         markDirty(currentWave);
         break;
-    default: return;
+    default:
+        return;
     }
     invalidate();
 }
@@ -157,8 +171,10 @@ void AM_View_Multipoint::runCommand(uint32_t command) {
 // ---------------------------------------------------------------- wave operations
 
 void AM_View_Multipoint::sendChangedWaves() {
-    if (mode == AM_Multipoint::kDraw) sendWaves();
-    else sendPoints();
+    if (mode == AM_Multipoint::kDraw)
+        sendWaves();
+    else
+        sendPoints();
     invalidate();
 }
 
@@ -172,13 +188,16 @@ void AM_View_Multipoint::selectWave(int wave) {
 }
 
 void AM_View_Multipoint::moveWave(int from, int to) {
-    if (from < 0 || to < 0 || from >= AM_Multipoint::kWaves || to >= AM_Multipoint::kWaves || from == to) return;
+    if (from < 0 || to < 0 || from >= AM_Multipoint::kWaves || to >= AM_Multipoint::kWaves || from == to)
+        return;
     AM_Multipoint::moveWave(points, table, mode == AM_Multipoint::kDraw, from, to);
     sendChangedWaves();
 }
 
 void AM_View_Multipoint::copyWave(int source, int destination) {
-    if (source < 0 || destination < 0 || source >= AM_Multipoint::kWaves || destination >= AM_Multipoint::kWaves || source == destination) return;
+    if (source < 0 || destination < 0 || source >= AM_Multipoint::kWaves ||
+        destination >= AM_Multipoint::kWaves || source == destination)
+        return;
     AM_Multipoint::copyWave(points, table, mode == AM_Multipoint::kDraw, source, destination);
     sendChangedWaves();
 }

@@ -1,13 +1,13 @@
 #include "editors/AM_View_Scale4.h"
 
-#include "gui/AM_EditMenu.h"
 #include "editors/AM_EditorFrame.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
-#include "guibase/AM_ParameterReadout.h"
+#include "gui/AM_EditMenu.h"
 #include "gui/AM_ViewMenuTable.h"
-#include "guibase/AM_ViewProperty.h"
 #include "gui/AM_View_Interface.h"
+#include "guibase/AM_ParameterReadout.h"
+#include "guibase/AM_ViewProperty.h"
 #include "params/ParameterInfo.h"
 
 #include <algorithm>
@@ -19,7 +19,8 @@ namespace {
 
 const std::int32_t kScaleTypes[] = {0x304};
 const std::int32_t kScaleMeterTypes[] = {AM_ParamKind::kMeter};
-const AM_ViewPortDescriptor kScalePorts[2] = {{0, "Scale", 1, kScaleTypes}, {1, "Meter", 1, kScaleMeterTypes}};
+const AM_ViewPortDescriptor kScalePorts[2] = {{0, "Scale", 1, kScaleTypes},
+                                              {1, "Meter", 1, kScaleMeterTypes}};
 const char* const kScaleNoteNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
 constexpr float kGrabDistance = 49.0f;   // squared: 7 units
 constexpr float kNearestLimit = 1000.0f; // squared
@@ -39,7 +40,9 @@ AM_View_Scale4::AM_View_Scale4(AM_IViewMan* viewMan, const AM_Rect& rect) : AM_V
     setInstanceName(kTypeName);
 }
 
-AM_GuiObject* AM_View_Scale4::create(AM_IViewMan* viewMan) { return new AM_View_Scale4(viewMan); }
+AM_GuiObject* AM_View_Scale4::create(AM_IViewMan* viewMan) {
+    return new AM_View_Scale4(viewMan);
+}
 
 int AM_View_Scale4::listProperties(AM_ViewProperty* out, int capacity) {
     return AM_listEditorDotProperties(out, capacity, lineWidth, dotSize, dotShape);
@@ -56,7 +59,8 @@ AM_View_Scale4::ScalePoint AM_View_Scale4::velocityPoint(uint32_t in, uint32_t o
 AM_View_Scale4::ScalePoint AM_View_Scale4::keyPoint(uint32_t in, uint32_t out, int i) const {
     const AM_Rect a = getArea();
     const float key = static_cast<float>(std::clamp(ScaleCurves::pointOf(in, i) - 20, 0, 90));
-    return {key / 90.0f * a.width + a.x, (1.0f - static_cast<float>(ScaleCurves::pointOf(out, i)) / 127.0f) * a.height + a.y};
+    return {key / 90.0f * a.width + a.x,
+            (1.0f - static_cast<float>(ScaleCurves::pointOf(out, i)) / 127.0f) * a.height + a.y};
 }
 
 AM_View_Scale4::ScalePoint AM_View_Scale4::pointAt(int i) const {
@@ -78,10 +82,12 @@ int AM_View_Scale4::nearestPoint(float x, float y, float& distance) const {
 
 void AM_View_Scale4::setPortValue(int32_t port, const void* value) {
     if (port == 0 && value && value != &curves && ports[0].parameter) {
-        const float declared = std::clamp(ports[0].parameter->maxValue, 0.0f, static_cast<float>(sizeof curves));
+        const float declared =
+            std::clamp(ports[0].parameter->maxValue, 0.0f, static_cast<float>(sizeof curves));
         std::memcpy(&curves, value, static_cast<std::size_t>(declared));
         // Only the low 7 bits of each point count.
-        for (uint32_t* w : {&curves.keyX, &curves.keyY, &curves.velX, &curves.velY}) *w &= 0x7f7f7f7fu;
+        for (uint32_t* w : {&curves.keyX, &curves.keyY, &curves.velX, &curves.velY})
+            *w &= 0x7f7f7f7fu;
     }
     if (port == 0 || port == 1) AM_ViewControl::setPortValue(port, value);
 }
@@ -103,13 +109,15 @@ void AM_View_Scale4::showHint(int input, int output) {
     } else {
         // MIDI key 60 is C4, the piano's lowest key 21 is A0.
         std::snprintf(info->key, sizeof info->key, "%s", "Key Scale");
-        std::snprintf(info->text, sizeof info->text, "%s%d -> %d", kScaleNoteNames[((input % 12) + 12) % 12], input / 12 - 1,
-                      output);
+        std::snprintf(info->text, sizeof info->text, "%s%d -> %d", kScaleNoteNames[((input % 12) + 12) % 12],
+                      input / 12 - 1, output);
     }
     viewMan->publishParameterReadout(0, 1);
 }
 
-void AM_View_Scale4::publish() { setPortValueFromNormalized(0, &curves); }
+void AM_View_Scale4::publish() {
+    setPortValueFromNormalized(0, &curves);
+}
 
 // ---------------------------------------------------------------- mouse
 
@@ -144,23 +152,31 @@ void AM_View_Scale4::mouseDrag(float x, float y, uint32_t modifiers) {
                                 : std::clamp(21 + static_cast<int>(88.0f * fx), 21, 109);
     const int out = std::clamp(127 - static_cast<int>(127.0f * fy), 0, 127);
     int values[4][2];
-    for (int i = 0; i < 4; ++i) values[i][0] = ScaleCurves::pointOf(inputs(), i), values[i][1] = ScaleCurves::pointOf(outputs(), i);
+    for (int i = 0; i < 4; ++i)
+        values[i][0] = ScaleCurves::pointOf(inputs(), i), values[i][1] = ScaleCurves::pointOf(outputs(), i);
     int at = dragPoint;
     values[at][0] = in, values[at][1] = out;
     // The dragged point keeps the inputs in order by trading places with the points it passes.
-    while (at < 3 && values[at + 1][0] < values[at][0]) std::swap(values[at], values[at + 1]), ++at;
-    while (at > 0 && values[at - 1][0] > values[at][0]) std::swap(values[at], values[at - 1]), --at;
+    while (at < 3 && values[at + 1][0] < values[at][0])
+        std::swap(values[at], values[at + 1]), ++at;
+    while (at > 0 && values[at - 1][0] > values[at][0])
+        std::swap(values[at], values[at - 1]), --at;
     dragPoint = at;
     uint32_t& xs = inputs();
     uint32_t& ys = outputs();
-    for (int i = 0; i < 4; ++i) xs = ScaleCurves::withPoint(xs, i, values[i][0]), ys = ScaleCurves::withPoint(ys, i, values[i][1]);
+    for (int i = 0; i < 4; ++i)
+        xs = ScaleCurves::withPoint(xs, i, values[i][0]), ys = ScaleCurves::withPoint(ys, i, values[i][1]);
     dragInput = in, dragOutput = out;
     publish();
 }
 
-void AM_View_Scale4::mouseUp(float x, float y, uint32_t modifiers) { mouseDrag(x, y, modifiers); }
+void AM_View_Scale4::mouseUp(float x, float y, uint32_t modifiers) {
+    mouseDrag(x, y, modifiers);
+}
 
-bool AM_View_Scale4::mouseEntered(float x, float y) { return handleMouseMoved(x, y); }
+bool AM_View_Scale4::mouseEntered(float x, float y) {
+    return handleMouseMoved(x, y);
+}
 
 bool AM_View_Scale4::handleMouseMoved(float x, float y) {
     float distance = 0.0f;
@@ -192,7 +208,8 @@ void AM_View_Scale4::buildEditMenu(float x, float y, bool open) {
     if (open) viewMan->showPopupMenu();
 }
 
-bool AM_View_Scale4::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) {
+bool AM_View_Scale4::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                                       void* pointer) {
     if (chosen && mode == kEditMenuContext && (item & 0xffffu) == 5u && (item >> 16) == kSecondaryCommand) {
         showVelocity = showVelocity ? 0 : 1;
         hoverPoint = dragPoint = -1;
@@ -204,7 +221,8 @@ bool AM_View_Scale4::handleEditCommand(float x, float y, int32_t mode, bool chos
 
 void AM_View_Scale4::writeControlLine(std::FILE* file) {
     AM_ViewControl::writeControlLine(file);
-    if (file && showVelocity) std::fprintf(file, "\nPROPERTY control='%s' name='scaleVal' id='0' value='YES'", name);
+    if (file && showVelocity)
+        std::fprintf(file, "\nPROPERTY control='%s' name='scaleVal' id='0' value='YES'", name);
 }
 
 void AM_View_Scale4::readProperty(const char* propertyName, int32_t id, const char* value) {
@@ -219,10 +237,16 @@ void AM_View_Scale4::paint(AM_Context& context) {
     const AM_Rect a = getArea();
     AM_paintEditorFrame(context, bounds, colours[kEditorBackground], colours[kEditorBorder], graphics[0]);
     ScalePoint p[4];
-    for (int i = 0; i < 4; ++i) p[i] = pointAt(i);
+    for (int i = 0; i < 4; ++i)
+        p[i] = pointAt(i);
     if (colours[kEditorFill]) {
-        const AM_Point shape[8] = {{a.x, p[0].y},  {p[0].x, p[0].y}, {p[1].x, p[1].y},           {p[2].x, p[2].y},
-                                   {p[3].x, p[3].y}, {a.x + a.width, p[3].y}, {a.x + a.width, a.y + a.height},
+        const AM_Point shape[8] = {{a.x, p[0].y},
+                                   {p[0].x, p[0].y},
+                                   {p[1].x, p[1].y},
+                                   {p[2].x, p[2].y},
+                                   {p[3].x, p[3].y},
+                                   {a.x + a.width, p[3].y},
+                                   {a.x + a.width, a.y + a.height},
                                    {a.x, a.y + a.height}};
         context.setColour(colours[kEditorFill]);
         context.fillPolygonPlain(shape, 8);
@@ -230,7 +254,8 @@ void AM_View_Scale4::paint(AM_Context& context) {
     if (colours[kEditorLine]) {
         context.setColour(colours[kEditorLine]);
         context.drawLine({a.x, p[0].y}, {p[0].x, p[0].y}, lineWidth);
-        for (int i = 1; i < 4; ++i) context.drawLine({p[i - 1].x, p[i - 1].y}, {p[i].x, p[i].y}, lineWidth);
+        for (int i = 1; i < 4; ++i)
+            context.drawLine({p[i - 1].x, p[i - 1].y}, {p[i].x, p[i].y}, lineWidth);
         context.drawLine({p[3].x, p[3].y}, {a.x + a.width, p[3].y}, lineWidth);
     }
     if (colours[kEditorDot]) {

@@ -41,7 +41,8 @@ public:
     void mouseExited() override { handleMouseExited(); }
     virtual bool handleMouseMoved(float x, float y);
     virtual void handleMouseExited();
-    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                           void* pointer) override;
     void buildEditMenu(float x, float y, bool open) override;
     void paint(AM_Context& context) override;
     void writeControlLine(std::FILE* file) override;
@@ -59,7 +60,9 @@ public:
     void setShowVelocity(bool on) { showVelocity = on ? 1 : 0; }
     int getDragPoint() const { return dragPoint; }
     int getHoverPoint() const { return hoverPoint; }
-    AM_Rect getArea() const { return {bounds.x + 5.0f, bounds.y + 5.0f, bounds.width - 10.0f, bounds.height - 10.0f}; }
+    AM_Rect getArea() const {
+        return {bounds.x + 5.0f, bounds.y + 5.0f, bounds.width - 10.0f, bounds.height - 10.0f};
+    }
 
 private:
     ScalePoint pointAt(int i) const;

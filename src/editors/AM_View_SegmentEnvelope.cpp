@@ -14,20 +14,23 @@ namespace amSegmentEnvelope {
 const std::int32_t kBlockTypes[] = {4};
 const std::int32_t kListenerTypes[] = {0};
 const AM_ViewPortDescriptor kPorts[1] = {{0, "Envelope", 1, kBlockTypes}};
-const AM_ViewPortDescriptor kListenerPorts[3] = {
-    {0, "Saw Shape", 1, kListenerTypes}, {1, "Square Shape", 1, kListenerTypes}, {2, "Triangle Shape", 1, kListenerTypes}};
+const AM_ViewPortDescriptor kListenerPorts[3] = {{0, "Saw Shape", 1, kListenerTypes},
+                                                 {1, "Square Shape", 1, kListenerTypes},
+                                                 {2, "Triangle Shape", 1, kListenerTypes}};
 constexpr char kColourNames[AM_View_SegmentEnvelope::kColourCount][32] = {
-    "Background", "Border", "SeglineLeft", "SeglineRight", "Line", "LineSelected", "Fill", "Tool", "ToolSelected"};
+    "Background",   "Border", "SeglineLeft", "SeglineRight", "Line",
+    "LineSelected", "Fill",   "Tool",        "ToolSelected"};
 constexpr char kGraphicNames[1][32] = {"Background"};
 constexpr char kProfiles[][AM_ViewProperty::kChoiceNameSize] = {"select only", "level+select", "hover tools",
-                                                                "mouse all", "mouse+menu", ""};
+                                                                "mouse all",   "mouse+menu",   ""};
 
 } // namespace amSegmentEnvelope
 
 AM_View_SegmentEnvelope::AM_View_SegmentEnvelope(AM_IViewMan* manager, const AM_Rect& rect)
     : AM_ViewControl(manager, rect) {
-    setupColoursAndGraphics(0, 1, amSegmentEnvelope::kPorts, 3, amSegmentEnvelope::kListenerPorts, kColourCount,
-                            amSegmentEnvelope::kColourNames, 1, amSegmentEnvelope::kGraphicNames, false);
+    setupColoursAndGraphics(0, 1, amSegmentEnvelope::kPorts, 3, amSegmentEnvelope::kListenerPorts,
+                            kColourCount, amSegmentEnvelope::kColourNames, 1,
+                            amSegmentEnvelope::kGraphicNames, false);
     setFactory(&create);
     setInstanceName(kTypeName);
     applyUsageProfile();
@@ -43,11 +46,14 @@ AM_View_SegmentEnvelope::~AM_View_SegmentEnvelope() {
     if (magnifySource && magnifySource->magnifier == this) magnifySource->magnifier = nullptr;
 }
 
-AM_GuiObject* AM_View_SegmentEnvelope::create(AM_IViewMan* manager) { return new AM_View_SegmentEnvelope(manager); }
+AM_GuiObject* AM_View_SegmentEnvelope::create(AM_IViewMan* manager) {
+    return new AM_View_SegmentEnvelope(manager);
+}
 
 int AM_View_SegmentEnvelope::listProperties(AM_ViewProperty* out, int capacity) {
     const AM_ViewProperty all[] = {
-        AM_ViewProperty::makeInt("usage profile", &usageProfile, 0, 4, kHoverTools, amSegmentEnvelope::kProfiles),
+        AM_ViewProperty::makeInt("usage profile", &usageProfile, 0, 4, kHoverTools,
+                                 amSegmentEnvelope::kProfiles),
         AM_ViewProperty::makeFloat("handle width", &handleWidth, 8, 100, 20, 1),
         AM_ViewProperty::makeFloat("handle height", &handleHeight, 4, 100, 10, 1),
         // Listed with the value the control starts at, so that a user's 80 is written like any other.
@@ -55,21 +61,29 @@ int AM_View_SegmentEnvelope::listProperties(AM_ViewProperty* out, int capacity) 
         AM_ViewProperty::makeFloat("magnify inset", &magnifyInset, 0, 200, 40, 1),
         AM_ViewProperty::makeFloat("hexagonClip", &hexagonClip, 0, 50, 0, 0.1f)};
     const int n = std::min<int>(capacity, 6);
-    for (int i = 0; i < n; ++i) out[i] = all[i];
+    for (int i = 0; i < n; ++i)
+        out[i] = all[i];
     return n;
 }
 
 AM_View_SegmentEnvelope::Switches AM_View_SegmentEnvelope::switchesOf(int32_t profile) {
     switch (profile) {
-    case kSelectOnly: return {true, false, false, false, false, false, false, false, false};
-    case kLevelSelect: return {true, true, false, true, false, false, false, false, false};
-    case kMouseAll: return {false, true, false, false, true, false, false, true, true};
-    case kMouseMenu: return {false, true, false, false, true, true, true, false, false};
-    default: return {false, true, true, true, false, false, false, false, false};
+    case kSelectOnly:
+        return {true, false, false, false, false, false, false, false, false};
+    case kLevelSelect:
+        return {true, true, false, true, false, false, false, false, false};
+    case kMouseAll:
+        return {false, true, false, false, true, false, false, true, true};
+    case kMouseMenu:
+        return {false, true, false, false, true, true, true, false, false};
+    default:
+        return {false, true, true, true, false, false, false, false, false};
     }
 }
 
-void AM_View_SegmentEnvelope::applyUsageProfile() { switches = switchesOf(usageProfile); }
+void AM_View_SegmentEnvelope::applyUsageProfile() {
+    switches = switchesOf(usageProfile);
+}
 
 // ---------------------------------------------------------------- record and publishing
 
@@ -106,7 +120,9 @@ void AM_View_SegmentEnvelope::publish() {
 
 void AM_View_SegmentEnvelope::updateListeners() {
     guard = true;
-    const int type = selectedSegment >= 0 && selectedSegment < SegmentEnvelopeData::kSlots ? data->waveType[selectedSegment] : -1;
+    const int type = selectedSegment >= 0 && selectedSegment < SegmentEnvelopeData::kSlots
+                         ? data->waveType[selectedSegment]
+                         : -1;
     for (int k = 0; k < 3; ++k) {
         AM_ViewPort* port = getExtPortConnection(k);
         if (!port || !port->owner || !port->descriptor) continue;
@@ -124,7 +140,8 @@ void AM_View_SegmentEnvelope::listenerValueChanged(int k, const void* value) {
         if (selectedSegment >= 0 && selectedSegment < SegmentEnvelopeData::kSlots) {
             AM_View_SegmentEnvelope* owner = magnifySource ? magnifySource : this;
             if (viewMan && owner->portBound())
-                viewMan->addPendingUndo(new AM_ViewControl_ParameterUndo(viewMan, "Change Parameter", owner->ports[0].parameter, owner));
+                viewMan->addPendingUndo(new AM_ViewControl_ParameterUndo(viewMan, "Change Parameter",
+                                                                         owner->ports[0].parameter, owner));
             data->waveType[selectedSegment] = k;
             publish();
             if (viewMan) viewMan->addUndo();
@@ -159,7 +176,8 @@ void AM_View_SegmentEnvelope::setMagnifier(AM_View_SegmentEnvelope* other) {
 void AM_View_SegmentEnvelope::writeProperties(std::FILE* file) {
     AM_ViewControl::writeProperties(file);
     if (file && magnifier)
-        std::fprintf(file, "\nPROPERTY control='%s' name='magnifier' id='%d' value='%s'", name, 0, magnifier->getName());
+        std::fprintf(file, "\nPROPERTY control='%s' name='magnifier' id='%d' value='%s'", name, 0,
+                     magnifier->getName());
 }
 
 void AM_View_SegmentEnvelope::readProperty(const char* propertyName, int32_t id, const char* value) {

@@ -16,10 +16,27 @@
 class AM_View_SegmentEnvelope : public AM_ViewControl {
 public:
     static constexpr const char* kTypeName = "SegmentEnvelope";
-    enum Tool : int32_t { kNoTool = 0, kStartLevel = 1, kEndLevel = 2, kTypeTool = 4, kShapeTool = 5, kRatchetTool = 6, kSelectTool = 7 };
+    enum Tool : int32_t {
+        kNoTool = 0,
+        kStartLevel = 1,
+        kEndLevel = 2,
+        kTypeTool = 4,
+        kShapeTool = 5,
+        kRatchetTool = 6,
+        kSelectTool = 7
+    };
     enum Profile : int32_t { kSelectOnly = 0, kLevelSelect, kHoverTools, kMouseAll, kMouseMenu };
     enum Colour : int {
-        kBackground, kBorder, kSeglineLeft, kSeglineRight, kLine, kLineSelected, kFill, kTool, kToolSelected, kColourCount
+        kBackground,
+        kBorder,
+        kSeglineLeft,
+        kSeglineRight,
+        kLine,
+        kLineSelected,
+        kFill,
+        kTool,
+        kToolSelected,
+        kColourCount
     };
     static constexpr uint32_t kEditOutlineColour = 0xcc00ccaa;
 
@@ -40,7 +57,8 @@ public:
     bool mouseEntered(float x, float y) override;
     void mouseMoved(float x, float y) override;
     void mouseExited() override;
-    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                           void* pointer) override;
     void buildEditMenu(float x, float y, bool open) override;
     void paint(AM_Context& context) override;
     void writeProperties(std::FILE* file) override;
@@ -68,15 +86,16 @@ public:
 
     // Switches the usage profile sets.
     struct Switches {
-        bool hoverHighlight, levelHandles, shapeTools, levelsFollow, bodyShapeDrag, rightTypeMenu, wheelRatchet,
-            rightDragRatchet, wheelWaveType;
+        bool hoverHighlight, levelHandles, shapeTools, levelsFollow, bodyShapeDrag, rightTypeMenu,
+            wheelRatchet, rightDragRatchet, wheelWaveType;
         bool operator==(const Switches&) const = default;
     };
     static Switches switchesOf(int32_t profile);
     const Switches& getSwitches() const { return switches; }
 
     int32_t usageProfile = kHoverTools;
-    float handleWidth = 20.0f, handleHeight = 10.0f, toolSize = 10.0f, magnifyInset = 40.0f, hexagonClip = 0.0f;
+    float handleWidth = 20.0f, handleHeight = 10.0f, toolSize = 10.0f, magnifyInset = 40.0f,
+          hexagonClip = 0.0f;
 
 private:
     bool portBound() const { return ports[0].parameter != nullptr; }

@@ -1,8 +1,8 @@
 // Hit tests, gestures and menus of the segment envelope editor.
 #include "editors/AM_View_SegmentEnvelope.h"
 
-#include "gui/AM_EditMenu.h"
 #include "foundation/AM_Log.h"
+#include "gui/AM_EditMenu.h"
 #include "gui/AM_ViewControlUndo.h"
 
 #include <algorithm>
@@ -12,7 +12,9 @@
 namespace amSegmentEnvelope {
 
 constexpr uint32_t kCheck = 0x20000, kChecked = 0x60000;
-constexpr uint32_t typeItem(uint32_t command) { return (command << 16) | 5u; }
+constexpr uint32_t typeItem(uint32_t command) {
+    return (command << 16) | 5u;
+}
 
 } // namespace amSegmentEnvelope
 
@@ -31,7 +33,8 @@ float AM_View_SegmentEnvelope::x0() const {
 AM_Rect AM_View_SegmentEnvelope::segmentRect(int slot) const {
     if (slot < 0 || slot >= SegmentEnvelopeData::kSlots) return {};
     const float w = sw();
-    return {x0() + static_cast<float>(slot) * w, bounds.y, static_cast<float>(data->extent(slot)) * w, bounds.height};
+    return {x0() + static_cast<float>(slot) * w, bounds.y, static_cast<float>(data->extent(slot)) * w,
+            bounds.height};
 }
 
 int AM_View_SegmentEnvelope::segmentAt(float x) const {
@@ -40,7 +43,8 @@ int AM_View_SegmentEnvelope::segmentAt(float x) const {
     int remembered = 0;
     for (int j = 0; j < SegmentEnvelopeData::kSlots; ++j) {
         if (data->isActive(j)) remembered = j;
-        if (x >= left + static_cast<float>(j) * w && x < left + static_cast<float>(j + 1) * w) return remembered;
+        if (x >= left + static_cast<float>(j) * w && x < left + static_cast<float>(j + 1) * w)
+            return remembered;
     }
     return -1;
 }
@@ -58,7 +62,8 @@ int AM_View_SegmentEnvelope::hitTestTool(AM_Point p, int slot) const {
         const float ys = r.y + (r.height - handleHeight) * (1 - data->startLevel[slot]);
         if (p.x <= r.x + handleWidth && p.y >= ys - 4 && p.y <= ys + handleHeight + 4) return kStartLevel;
         const float ye = r.y + (r.height - handleHeight) * (1 - data->endLevel[slot]);
-        if (p.x >= r.x + r.width - handleWidth && p.y >= ye - 4 && p.y <= ye + handleHeight + 4) return kEndLevel;
+        if (p.x >= r.x + r.width - handleWidth && p.y >= ye - 4 && p.y <= ye + handleHeight + 4)
+            return kEndLevel;
     }
     if (switches.shapeTools) {
         const float t = toolSize, q = (r.height - 3 * t) / 4, tx = r.x + (r.width - t) / 2;
@@ -110,15 +115,24 @@ bool AM_View_SegmentEnvelope::mouseDown(float x, float y, uint32_t modifiers) {
     if (dragTool == kNoTool && switches.bodyShapeDrag) dragTool = kShapeTool;
     const float h = bounds.height;
     if (seg >= 0) switch (dragTool) {
-        case kStartLevel: startValue = h * data->startLevel[seg], followPointer = switches.levelsFollow; break;
-        case kEndLevel: startValue = h * data->endLevel[seg], followPointer = switches.levelsFollow; break;
-        case kTypeTool: startValue = static_cast<float>(data->waveType[seg]) * 20 + 10; break;
+        case kStartLevel:
+            startValue = h * data->startLevel[seg], followPointer = switches.levelsFollow;
+            break;
+        case kEndLevel:
+            startValue = h * data->endLevel[seg], followPointer = switches.levelsFollow;
+            break;
+        case kTypeTool:
+            startValue = static_cast<float>(data->waveType[seg]) * 20 + 10;
+            break;
         case kShapeTool:
             inverted = data->startLevel[seg] < data->endLevel[seg];
             startValue = h * data->shape[seg];
             break;
-        case kRatchetTool: startValue = h * data->ratchet[seg]; break;
-        default: break;
+        case kRatchetTool:
+            startValue = h * data->ratchet[seg];
+            break;
+        default:
+            break;
         }
     if (dragTool == kNoTool && magnifier) {
         dragTool = kSelectTool;
@@ -138,15 +152,22 @@ void AM_View_SegmentEnvelope::mouseDrag(float x, float y, uint32_t) {
     const float moved = press.y - y;
     const float v = (moved + startValue) / h;
     switch (dragTool) {
-    case kStartLevel: data->startLevel[target] = std::clamp(v, 0.0f, 1.0f); break;
-    case kEndLevel: data->endLevel[target] = std::clamp(v, 0.0f, 1.0f); break;
+    case kStartLevel:
+        data->startLevel[target] = std::clamp(v, 0.0f, 1.0f);
+        break;
+    case kEndLevel:
+        data->endLevel[target] = std::clamp(v, 0.0f, 1.0f);
+        break;
     case kTypeTool:
         data->waveType[target] = static_cast<int32_t>(std::clamp(v, 0.0f, 2.999f));
         updateListeners();
         break;
-    case kShapeTool: data->shape[target] = std::clamp(inverted ? (startValue - moved) / h : v, -1.0f, 1.0f); break;
+    case kShapeTool:
+        data->shape[target] = std::clamp(inverted ? (startValue - moved) / h : v, -1.0f, 1.0f);
+        break;
     case kRatchetTool:
-        data->ratchet[target] = std::clamp(v, SegmentEnvelopeData::kMinRatchet, SegmentEnvelopeData::kMaxRatchet);
+        data->ratchet[target] =
+            std::clamp(v, SegmentEnvelopeData::kMinRatchet, SegmentEnvelopeData::kMaxRatchet);
         AM_printMessage("ratchet: %f", data->ratchet[target]);
         break;
     case kSelectTool:
@@ -159,7 +180,8 @@ void AM_View_SegmentEnvelope::mouseDrag(float x, float y, uint32_t) {
         updateListeners();
         invalidate();
         return;
-    default: return;
+    default:
+        return;
     }
     publish();
 }
@@ -173,7 +195,8 @@ void AM_View_SegmentEnvelope::mouseWheel(float x, float y, uint32_t modifiers, f
     if (!switches.wheelWaveType && !switches.wheelRatchet) return;
     AM_View_SegmentEnvelope* owner = magnifySource ? magnifySource : this;
     if (owner->portBound() && viewMan && !wheelGestureOpen) {
-        viewMan->addPendingUndo(new AM_ViewControl_ParameterUndo(viewMan, "Change Parameter", owner->ports[0].parameter, owner));
+        viewMan->addPendingUndo(
+            new AM_ViewControl_ParameterUndo(viewMan, "Change Parameter", owner->ports[0].parameter, owner));
         wheelGestureOpen = 1;
         viewMan->setWheelGestureControl(this);
     }
@@ -207,8 +230,10 @@ void AM_View_SegmentEnvelope::onDoubleClick(float x, float y, uint32_t) {
         pressMagnified(seg);
         return;
     }
-    if (magnifySource) data->shape[seg] = 0.0f;
-    else std::swap(data->startLevel[seg], data->endLevel[seg]);
+    if (magnifySource)
+        data->shape[seg] = 0.0f;
+    else
+        std::swap(data->startLevel[seg], data->endLevel[seg]);
     publish();
 }
 
@@ -252,15 +277,18 @@ void AM_View_SegmentEnvelope::buildEditMenu(float x, float y, bool open) {
             }
         }
         std::erase(found, static_cast<AM_ViewControl*>(this));
-        AM_printMessage("Palette_MenuMaker visitied %d controls, found %d Palettes", visited, static_cast<int>(found.size()));
+        AM_printMessage("Palette_MenuMaker visitied %d controls, found %d Palettes", visited,
+                        static_cast<int>(found.size()));
         const int32_t sub = viewMan->addSubMenu(0, "Magnified View");
         for (AM_ViewControl* c : found)
-            viewMan->addMenuItem(sub, 16, c->getName(), c, c == magnifier ? amSegmentEnvelope::kChecked : amSegmentEnvelope::kCheck);
+            viewMan->addMenuItem(sub, 16, c->getName(), c,
+                                 c == magnifier ? amSegmentEnvelope::kChecked : amSegmentEnvelope::kCheck);
     }
     if (open) viewMan->showPopupMenu();
 }
 
-bool AM_View_SegmentEnvelope::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) {
+bool AM_View_SegmentEnvelope::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                                                void* pointer) {
     const uint32_t kind = item & 0xffffu, command = item >> 16;
     if (mode == 0 && kind == 5 && command >= 1 && command <= 3) {
         if (!chosen) return true;

@@ -90,14 +90,16 @@ void AM_View_SegmentEnvelope::paint(AM_Context& context) {
             context.setColour(colours[kSeglineRight]);
             context.drawLine({r.x + r.width - 0.5f, r.y}, {r.x + r.width - 0.5f, r.y + r.height}, 1);
         }
-        const bool selected = i == selectedSegment || (switches.hoverHighlight && hoveredTool == kNoTool && i == hoveredSegment);
+        const bool selected = i == selectedSegment ||
+                              (switches.hoverHighlight && hoveredTool == kNoTool && i == hoveredSegment);
         AM_Colour* line = selected && colours[kLineSelected] ? colours[kLineSelected] : colours[kLine];
         if (!line) continue;
         std::vector<AM_BezierSegment> path = data->curve(i);
         for (AM_BezierSegment& s : path) {
             auto mapX = [&](float u) { return r.x + r.width * u; };
             auto mapY = [&](float v) { return r.y + r.height - 1 - (r.height - 2) * v; };
-            s = {mapX(s.x0), mapY(s.y0), mapX(s.x1), mapY(s.y1), mapX(s.x2), mapY(s.y2), mapX(s.x3), mapY(s.y3)};
+            s = {mapX(s.x0), mapY(s.y0), mapX(s.x1), mapY(s.y1),
+                 mapX(s.x2), mapY(s.y2), mapX(s.x3), mapY(s.y3)};
         }
         if (hexagonClip > 0) clipToOutline(path, clip);
         context.setColour(line);
@@ -107,7 +109,9 @@ void AM_View_SegmentEnvelope::paint(AM_Context& context) {
     const int hs = hoveredSegment;
     if (hs >= 0 && data->isActive(hs) && (magnifyStep < 0 || hs == magnifyStep)) {
         const AM_Rect r = segmentRect(hs);
-        auto toolColour = [&](int tool) { return hoveredTool == tool && colours[kToolSelected] ? colours[kToolSelected] : colours[kTool]; };
+        auto toolColour = [&](int tool) {
+            return hoveredTool == tool && colours[kToolSelected] ? colours[kToolSelected] : colours[kTool];
+        };
         if (switches.levelHandles) {
             for (int side = 0; side < 2; ++side) {
                 AM_Colour* c = toolColour(side == 0 ? kStartLevel : kEndLevel);
@@ -115,8 +119,10 @@ void AM_View_SegmentEnvelope::paint(AM_Context& context) {
                 const float level = side == 0 ? data->startLevel[hs] : data->endLevel[hs];
                 const float yb = r.y + (r.height - handleHeight) * (1 - level);
                 const float ex = side == 0 ? r.x : r.x + r.width, dir = side == 0 ? 1.0f : -1.0f;
-                const AM_Point tag[5] = {{ex, r.y + r.height * (1 - level)}, {ex + dir * handleHeight, yb + handleHeight},
-                                         {ex + dir * handleWidth, yb + handleHeight}, {ex + dir * handleWidth, yb},
+                const AM_Point tag[5] = {{ex, r.y + r.height * (1 - level)},
+                                         {ex + dir * handleHeight, yb + handleHeight},
+                                         {ex + dir * handleWidth, yb + handleHeight},
+                                         {ex + dir * handleWidth, yb},
                                          {ex + dir * handleHeight, yb}};
                 context.setColour(c);
                 context.fillPolygon(tag, 5, nullptr);

@@ -13,11 +13,11 @@ namespace {
 
 const int32_t kSplineFloatTypes[] = {1};
 constexpr char kSplineColourNames[AM_View_SplineEQ::kColourCount][32] = {
-    "Background", "Zero Line", "Mixed Curve", "Handle1", "Handle2", "Handle3", "Handle4",
-    "Curve1", "Curve2", "Curve3", "Curve4", "Fill1", "Fill2", "Fill3", "Fill4",
-    "HoveredHandle1", "HoveredHandle2", "HoveredHandle3", "HoveredHandle4",
-    "HoveredCurve1", "HoveredCurve2", "HoveredCurve3", "HoveredCurve4",
-    "HoveredFill1", "HoveredFill2", "HoveredFill3", "HoveredFill4"};
+    "Background",     "Zero Line",     "Mixed Curve",   "Handle1",        "Handle2",        "Handle3",
+    "Handle4",        "Curve1",        "Curve2",        "Curve3",         "Curve4",         "Fill1",
+    "Fill2",          "Fill3",         "Fill4",         "HoveredHandle1", "HoveredHandle2", "HoveredHandle3",
+    "HoveredHandle4", "HoveredCurve1", "HoveredCurve2", "HoveredCurve3",  "HoveredCurve4",  "HoveredFill1",
+    "HoveredFill2",   "HoveredFill3",  "HoveredFill4"};
 constexpr char kSplineGraphicNames[1][32] = {"Background"};
 constexpr uint32_t kSplineLastOwnCommand = (0x7fffu << 16) | 5u;
 
@@ -31,8 +31,13 @@ AM_View_SplineEQ::AM_View_SplineEQ(AM_IViewMan* manager, const AM_Rect& rect)
         d.index = i;
         d.acceptedTypeCount = 1;
         d.acceptedTypes = kSplineFloatTypes;
-        if (i < 24) std::snprintf(d.name, sizeof d.name, "%s Band %d", groups[i / 8], i % 8 + 1);
-        else std::snprintf(d.name, sizeof d.name, "%s", i == 24 ? "Global Gain" : i == 25 ? "Snapshot Morph" : "Morph Gain 1");
+        if (i < 24)
+            std::snprintf(d.name, sizeof d.name, "%s Band %d", groups[i / 8], i % 8 + 1);
+        else
+            std::snprintf(d.name, sizeof d.name, "%s",
+                          i == 24   ? "Global Gain"
+                          : i == 25 ? "Snapshot Morph"
+                                    : "Morph Gain 1");
     }
     setupColoursAndGraphics(0, kPortCount, portTable.data(), 0, nullptr, kColourCount, kSplineColourNames, 1,
                             kSplineGraphicNames, false);
@@ -55,7 +60,9 @@ AM_View_SplineEQ::AM_View_SplineEQ(AM_IViewMan* manager, const AM_Rect& rect)
 
 AM_View_SplineEQ::~AM_View_SplineEQ() = default;
 
-AM_GuiObject* AM_View_SplineEQ::create(AM_IViewMan* manager) { return new AM_View_SplineEQ(manager); }
+AM_GuiObject* AM_View_SplineEQ::create(AM_IViewMan* manager) {
+    return new AM_View_SplineEQ(manager);
+}
 
 void AM_View_SplineEQ::updatePlot() {
     plotX = bounds.x + plotInset, plotY = bounds.y + plotInset;
@@ -74,7 +81,9 @@ float AM_View_SplineEQ::xToFrequency(float x) const {
     return plotWidth > 0.0f ? std::exp2(lo + x * (hi - lo) / plotWidth) : minFrequency;
 }
 
-float AM_View_SplineEQ::gainToY(float g) const { return (g - minGain) * -plotHeight / (maxGain - minGain) + plotHeight; }
+float AM_View_SplineEQ::gainToY(float g) const {
+    return (g - minGain) * -plotHeight / (maxGain - minGain) + plotHeight;
+}
 
 float AM_View_SplineEQ::yToGain(float y) const {
     return plotHeight != 0.0f ? minGain + (maxGain - minGain) * (y - plotHeight) / -plotHeight : 0.0f;
@@ -98,11 +107,13 @@ void AM_View_SplineEQ::setPortValue(int32_t n, const void* value) {
     if (n < 8 && held) {
         bands[band].frequencyValue = v;
         bands[band].frequency = AM_splineEQValueToHertz(v);
-    } else if (n >= 8 && n < 16 && held) bands[band].gain = v;
+    } else if (n >= 8 && n < 16 && held)
+        bands[band].gain = v;
     else if (n >= 16 && n < 24 && held) {
         bands[band].q = qFromValue(v);
         bands[band].qValue = v;
-    } else if (n == kGlobalGainPort) globalGainOffset = gainToY(v) - plotHeight / 2.0f;
+    } else if (n == kGlobalGainPort)
+        globalGainOffset = gainToY(v) - plotHeight / 2.0f;
     else if (n == kMorphPort) {
         AM_printMessage("MORPH: %f", v);
         morph = v;
@@ -112,7 +123,8 @@ void AM_View_SplineEQ::setPortValue(int32_t n, const void* value) {
 
 void AM_View_SplineEQ::sendValue(int port, float v) {
     // Set-port-value: clamped to the parameter's range, stored in the port and sent.
-    if (const ParameterInfo* info = getParamInfo(port)) v = std::clamp(v, getMinValue(port), getMaxValue(port)), (void)info;
+    if (const ParameterInfo* info = getParamInfo(port))
+        v = std::clamp(v, getMinValue(port), getMaxValue(port)), (void)info;
     ports[port].value = v;
     sendPortValue(port, &v);
 }
@@ -121,7 +133,8 @@ void AM_View_SplineEQ::sendValue(int port, float v) {
 
 int AM_View_SplineEQ::hitHandle(float x, float y) const {
     for (std::size_t i = 0; i < handles.size(); ++i)
-        if (std::fabs(x - handles[i].x) <= handleRadius && std::fabs(y - handles[i].y) <= handleRadius) return static_cast<int>(i);
+        if (std::fabs(x - handles[i].x) <= handleRadius && std::fabs(y - handles[i].y) <= handleRadius)
+            return static_cast<int>(i);
     return -1;
 }
 
@@ -145,7 +158,9 @@ void AM_View_SplineEQ::mouseDrag(float x, float y, uint32_t) {
     sendValue(8 + grabbedBand, b.gain);
 }
 
-void AM_View_SplineEQ::mouseUp(float, float, uint32_t) { dragging = false; }
+void AM_View_SplineEQ::mouseUp(float, float, uint32_t) {
+    dragging = false;
+}
 
 void AM_View_SplineEQ::mouseMoved(float x, float y) {
     hoveredBand = hitHandle(x, y);
@@ -179,7 +194,8 @@ void AM_View_SplineEQ::onDoubleClick(float x, float y, uint32_t) {
         }
 }
 
-bool AM_View_SplineEQ::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) {
+bool AM_View_SplineEQ::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                                         void* pointer) {
     if (item == 0 || item == kSplineLastOwnCommand) return true;
     return AM_FontControl::handleEditCommand(x, y, mode, chosen, item, pointer);
 }

@@ -30,8 +30,16 @@ public:
     static constexpr int kPortCount = 27;
     static constexpr int kColourCount = 27;
     static constexpr int kGlobalGainPort = 24, kMorphPort = 25;
-    enum : int { kZeroLine = 1, kMixedCurve = 2, kHandle1 = 3, kCurve1 = 7, kFill1 = 11, kHoveredHandle1 = 15,
-                 kHoveredCurve1 = 19, kHoveredFill1 = 23 };
+    enum : int {
+        kZeroLine = 1,
+        kMixedCurve = 2,
+        kHandle1 = 3,
+        kCurve1 = 7,
+        kFill1 = 11,
+        kHoveredHandle1 = 15,
+        kHoveredCurve1 = 19,
+        kHoveredFill1 = 23
+    };
 
     explicit AM_View_SplineEQ(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 221.0f, 117.0f});
     ~AM_View_SplineEQ() override;
@@ -49,7 +57,8 @@ public:
     bool mouseEntered(float, float) override { return true; }
     void mouseMoved(float x, float y) override;
     void mouseExited() override;
-    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                           void* pointer) override;
     void paint(AM_Context& context) override;
 
     // ---- own operations ----

@@ -14,7 +14,8 @@ SvfCoefficients AM_View_SplineEQ::coefficientsOf(const SplineEQBand& band) const
     const float g = AM_splineEQTan(x);
     const float a = std::pow(10.0f, band.gain * 0.025f);
     SvfCoefficients c;
-    if (band.type == 0) c.setup(7, g, band.q, a);
+    if (band.type == 0)
+        c.setup(7, g, band.q, a);
     else {
         const float qs = (band.q - qMin) * 1.9f / (qMax - qMin) + 0.1f;
         c.setup(band.type == 2 ? 5 : 6, g, qs, a);
@@ -27,7 +28,8 @@ float AM_View_SplineEQ::responseDb(const SplineEQBand& band, float frequency) co
     return static_cast<float>(20.0 * std::log10(coefficientsOf(band).magnitude(w)));
 }
 
-void AM_View_SplineEQ::computeBandCurve(const SplineEQBand& band, std::vector<AM_Point>& curve, AM_Point& handle) {
+void AM_View_SplineEQ::computeBandCurve(const SplineEQBand& band, std::vector<AM_Point>& curve,
+                                        AM_Point& handle) {
     const float xc = frequencyToX(band.frequency), yc = gainToY(band.gain);
     handle = {xc + plotX, yc + plotY + globalGainOffset};
     handles.push_back(handle);
@@ -35,7 +37,8 @@ void AM_View_SplineEQ::computeBandCurve(const SplineEQBand& band, std::vector<AM
     samples.clear();
     samples.push_back({xc, 0});
     samples.push_back({plotWidth, 0});
-    for (int i = 0; i < 200; ++i) samples.push_back({static_cast<float>(i) * plotWidth / 200.0f, 0});
+    for (int i = 0; i < 200; ++i)
+        samples.push_back({static_cast<float>(i) * plotWidth / 200.0f, 0});
     std::sort(samples.begin(), samples.end(), [](const AM_Point& a, const AM_Point& b) { return a.x < b.x; });
     for (AM_Point& p : samples) {
         const double w = 2.0 * std::numbers::pi * xToFrequency(p.x) / sampleRate;
@@ -45,14 +48,16 @@ void AM_View_SplineEQ::computeBandCurve(const SplineEQBand& band, std::vector<AM
     spline.sampleColumns(samples, curve);
 }
 
-void AM_View_SplineEQ::drawBandCurve(AM_Context& context, std::size_t k, AM_Colour* curveColour, AM_Colour* fillColour) {
+void AM_View_SplineEQ::drawBandCurve(AM_Context& context, std::size_t k, AM_Colour* curveColour,
+                                     AM_Colour* fillColour) {
     std::vector<AM_Point> curve;
     AM_Point handle;
     computeBandCurve(bands[k], curve, handle);
     bandCurves.push_back(curve);
     if (curve.empty()) return;
     const float dy = plotY + globalGainOffset;
-    for (AM_Point& p : curve) p.x += plotX, p.y += dy;
+    for (AM_Point& p : curve)
+        p.x += plotX, p.y += dy;
     if (fillColour) {
         polygon.clear();
         polygon.push_back({plotX, plotY + plotHeight / 2.0f + globalGainOffset});
@@ -95,12 +100,14 @@ void AM_View_SplineEQ::drawMixedCurve(AM_Context& context) {
     for (int i = 0; static_cast<float>(i) < plotWidth; ++i) {
         float sum = 0.0f;
         for (const std::vector<AM_Point>& curve : bandCurves)
-            if (static_cast<std::size_t>(i) < curve.size()) sum += plotHeight / 2.0f - curve[static_cast<std::size_t>(i)].y;
+            if (static_cast<std::size_t>(i) < curve.size())
+                sum += plotHeight / 2.0f - curve[static_cast<std::size_t>(i)].y;
         mixedCurve.push_back({static_cast<float>(i), plotHeight / 2.0f - sum});
     }
     std::erase_if(mixedCurve, [this](const AM_Point& p) { return p.x < 0.0f || p.x > plotWidth; });
     if (mixedCurve.size() < 2 || !colours[kMixedCurve]) return;
-    for (AM_Point& p : mixedCurve) p.x += plotX, p.y += plotY + globalGainOffset;
+    for (AM_Point& p : mixedCurve)
+        p.x += plotX, p.y += plotY + globalGainOffset;
     context.setColour(colours[kMixedCurve]);
     context.strokePolyline(mixedCurve.data(), static_cast<int>(mixedCurve.size()), 2.0f, false);
 }
@@ -112,7 +119,8 @@ void AM_View_SplineEQ::paint(AM_Context& context) {
     for (std::size_t k = 0; k < bands.size(); ++k) {
         const bool hovered = bands[k].index == hoveredBand;
         const int n = static_cast<int>(k);
-        drawBandCurve(context, k, colours[(hovered ? kHoveredCurve1 : kCurve1) + n], colours[(hovered ? kHoveredFill1 : kFill1) + n]);
+        drawBandCurve(context, k, colours[(hovered ? kHoveredCurve1 : kCurve1) + n],
+                      colours[(hovered ? kHoveredFill1 : kFill1) + n]);
     }
     for (std::size_t k = 0; k < bands.size(); ++k) {
         const int n = static_cast<int>(k);

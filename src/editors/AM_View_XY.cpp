@@ -23,16 +23,22 @@ float unit(const AM_View_XY::Axis& a) {
 } // namespace amXY
 
 AM_View_XY::AM_View_XY(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
-    setupColoursAndGraphics(0, kPortCount, amXY::kPorts, 0, nullptr, 3, amXY::kColourNames, 2, amXY::kGraphicNames,
-                            false);
+    setupColoursAndGraphics(0, kPortCount, amXY::kPorts, 0, nullptr, 3, amXY::kColourNames, 2,
+                            amXY::kGraphicNames, false);
     setFactory(&create);
     setInstanceName(kTypeName);
 }
 
-AM_GuiObject* AM_View_XY::create(AM_IViewMan* manager) { return new AM_View_XY(manager); }
+AM_GuiObject* AM_View_XY::create(AM_IViewMan* manager) {
+    return new AM_View_XY(manager);
+}
 
-float AM_View_XY::unitX() const { return amXY::unit(axes[kPortX]); }
-float AM_View_XY::unitY() const { return amXY::unit(axes[kPortY]); }
+float AM_View_XY::unitX() const {
+    return amXY::unit(axes[kPortX]);
+}
+float AM_View_XY::unitY() const {
+    return amXY::unit(axes[kPortY]);
+}
 
 void AM_View_XY::connectParameterPort(int port, const ParameterInfo* info) {
     if (info && (port == kPortX || port == kPortY)) {
@@ -79,12 +85,14 @@ void AM_View_XY::mouseDrag(float x, float y, uint32_t) {
     // when what would be sent differs from what the parameter holds.
     const Axis& ax = axes[kPortX];
     if (W > 0.0f && ax.maximum != ax.minimum) {
-        const float v = ax.minimum + (ax.maximum - ax.minimum) * std::clamp((x - (bounds.x + 3.0f)) / W, 0.0f, 1.0f);
+        const float v =
+            ax.minimum + (ax.maximum - ax.minimum) * std::clamp((x - (bounds.x + 3.0f)) / W, 0.0f, 1.0f);
         if (convertNormalizedValue(kPortX, 0, v) != ax.value) setAxis(kPortX, v);
     }
     const Axis& ay = axes[kPortY];
     if (H > 0.0f && ay.maximum != ay.minimum) {
-        const float v = ay.minimum + (ay.maximum - ay.minimum) * std::clamp(1.0f - (y - (bounds.y + 3.0f)) / H, 0.0f, 1.0f);
+        const float v = ay.minimum + (ay.maximum - ay.minimum) *
+                                         std::clamp(1.0f - (y - (bounds.y + 3.0f)) / H, 0.0f, 1.0f);
         if (convertNormalizedValue(kPortY, 0, v) != ay.value) setAxis(kPortY, v);
     }
 }
@@ -108,7 +116,8 @@ void AM_View_XY::paint(AM_Context& context) {
         context.setColour(colours[kBorder]);
         context.strokeRect({x + 0.5f, y + 0.5f, w - 1.0f, h - 1.0f}, 0.8f);
     }
-    if (graphics[kBackgroundGraphic]) graphics[kBackgroundGraphic]->drawFrame(context, bounds, 0.0f, 0.0f, 1.0f);
+    if (graphics[kBackgroundGraphic])
+        graphics[kBackgroundGraphic]->drawFrame(context, bounds, 0.0f, 0.0f, 1.0f);
     if (AM_Graphic* puck = graphics[kPuck]) {
         const float pw = puck->getWidth(), ph = puck->getHeight();
         puck->drawFrame(context, {x + (w - pw) * ex, y + (h - ph) * ey, pw, ph}, 0.0f, 0.0f, 1.0f);

@@ -27,10 +27,26 @@ void AM_Biquad::update() {
     double n0 = 0, n1 = 0, n2 = 0, d0 = 1, d1 = -2.0 * c, d2 = 1.0 - alpha;
     d0 = 1.0 + alpha;
     switch (type) {
-    case LowPass: n0 = (1.0 - c) / 2.0; n1 = 1.0 - c; n2 = n0; break;
-    case BandPass: n0 = s / 2.0; n1 = 0.0; n2 = -s / 2.0; break;
-    case Notch: n0 = 1.0; n1 = -2.0 * c; n2 = 1.0; break;
-    case HighPass: n0 = (1.0 + c) / 2.0; n1 = -(1.0 + c); n2 = n0; break;
+    case LowPass:
+        n0 = (1.0 - c) / 2.0;
+        n1 = 1.0 - c;
+        n2 = n0;
+        break;
+    case BandPass:
+        n0 = s / 2.0;
+        n1 = 0.0;
+        n2 = -s / 2.0;
+        break;
+    case Notch:
+        n0 = 1.0;
+        n1 = -2.0 * c;
+        n2 = 1.0;
+        break;
+    case HighPass:
+        n0 = (1.0 + c) / 2.0;
+        n1 = -(1.0 + c);
+        n2 = n0;
+        break;
     case LowShelf: {
         const double r = 2.0 * std::sqrt(A) * alpha;
         n0 = A * ((A + 1) - (A - 1) * c + r);
@@ -61,7 +77,11 @@ void AM_Biquad::update() {
         d1 = -2.0 * c;
         d2 = 1.0 - alpha / A;
         break;
-    case AllPass: n0 = 1.0 - alpha; n1 = -2.0 * c; n2 = 1.0 + alpha; break;
+    case AllPass:
+        n0 = 1.0 - alpha;
+        n1 = -2.0 * c;
+        n2 = 1.0 + alpha;
+        break;
     default:
         b0 = b1 = b2 = 0.0f;
         a1 = 1.0f;

@@ -18,7 +18,8 @@ namespace {
 constexpr float kDbToNeper = 0.11512925464970228f; // e^(dB x this) = 10^(dB/20)
 constexpr float kLimiterDrive = 0.6942f;
 
-const AM_NameSlot kTypeNames[6] = {"Tube Class A", "Tube Class AB", "Tube 2 Stages", "Hard Clip", "Rectify", "Foldback"};
+const AM_NameSlot kTypeNames[6] = {"Tube Class A", "Tube Class AB", "Tube 2 Stages",
+                                   "Hard Clip",    "Rectify",       "Foldback"};
 const AM_NameSlot kPostFilterNames[2] = {"Dual-Band Shelf", "Guitar Cab 4x12"};
 
 // 2^x: the integer part as round(x - 0.5) by the 1.5 x 2^23 trick, a cubic for the fraction and
@@ -38,16 +39,25 @@ struct Band {
     int gainFrom; // 0 fixed, 1 Low + gain, 2 High + gain
 };
 const Band kBands[2][6] = {
-    {{4, 100.0f, 0.71f, 0.0f, 1}, {5, 1000.0f, 1.0f, 0.0f, 0}, {5, 1000.0f, 1.0f, 0.0f, 0},
-     {5, 1000.0f, 1.0f, 0.0f, 0}, {5, 1000.0f, 1.0f, 0.0f, 0}, {6, 10000.0f, 0.71f, 0.0f, 2}},
-    {{3, 60.0f, 0.6f, 0.0f, 0}, {5, 130.0f, 0.6f, 10.0f, 1}, {5, 1200.0f, 0.13f, -11.0f, 0},
-     {5, 2700.0f, 0.12f, -13.0f, 0}, {0, 2800.0f, 5.0f, 0.0f, 0}, {5, 6500.0f, 0.6f, 0.0f, 2}},
+    {{4, 100.0f, 0.71f, 0.0f, 1},
+     {5, 1000.0f, 1.0f, 0.0f, 0},
+     {5, 1000.0f, 1.0f, 0.0f, 0},
+     {5, 1000.0f, 1.0f, 0.0f, 0},
+     {5, 1000.0f, 1.0f, 0.0f, 0},
+     {6, 10000.0f, 0.71f, 0.0f, 2}},
+    {{3, 60.0f, 0.6f, 0.0f, 0},
+     {5, 130.0f, 0.6f, 10.0f, 1},
+     {5, 1200.0f, 0.13f, -11.0f, 0},
+     {5, 2700.0f, 0.12f, -13.0f, 0},
+     {0, 2800.0f, 5.0f, 0.0f, 0},
+     {5, 6500.0f, 0.6f, 0.0f, 2}},
 };
 
 const ParameterInfo* parameterTable() {
     static const ParameterInfo* const table = [] {
         static ParameterInfo records[AM_Distortion::kParameterCount];
-        auto make = [](const char* s, const char* l, std::uint32_t kind, float lo, float hi, float def, std::uint32_t flags) {
+        auto make = [](const char* s, const char* l, std::uint32_t kind, float lo, float hi, float def,
+                       std::uint32_t flags) {
             ParameterInfo p(s, l, kind, lo, hi, def, "");
             p.flags = flags;
             return p;
@@ -130,16 +140,23 @@ void* AM_Distortion::getParameterPointer(std::int32_t index) {
     return &p->input + (index - 1);
 }
 
-void AM_Distortion::createVoice(void* memory) { voice = new (memory) DistortionVoice(); }
+void AM_Distortion::createVoice(void* memory) {
+    voice = new (memory) DistortionVoice();
+}
 
-std::int32_t AM_Distortion::oversampling(float fs) { return fs < 64000.0f ? 4 : (fs < 128000.0f ? 2 : 1); }
+std::int32_t AM_Distortion::oversampling(float fs) {
+    return fs < 64000.0f ? 4 : (fs < 128000.0f ? 2 : 1);
+}
 
-float AM_Distortion::tiltCentre(float centerFreq) { return 110.0f * fastPow2((centerFreq - 69.0f) / 12.0f); }
+float AM_Distortion::tiltCentre(float centerFreq) {
+    return 110.0f * fastPow2((centerFreq - 69.0f) / 12.0f);
+}
 
 // ---------------------------------------------------------------- voice set-up
 
 AM_Distortion::DistortionVoice::DistortionVoice() {
-    for (TubeStage& s : stages) s.rate = 44100.0f;
+    for (TubeStage& s : stages)
+        s.rate = 44100.0f;
 }
 
 void AM_Distortion::DistortionVoice::reset() {
@@ -149,9 +166,12 @@ void AM_Distortion::DistortionVoice::reset() {
     down1.reset();
     down2.reset();
     feedback[0] = feedback[1] = AM_OnePole::kRestState;
-    for (AM_MultiModeFilter& f : sections) f.reset();
-    for (AM_OnePole& f : onePoles) f.reset();
-    for (TubeStage& s : stages) s.rest();
+    for (AM_MultiModeFilter& f : sections)
+        f.reset();
+    for (AM_OnePole& f : onePoles)
+        f.reset();
+    for (TubeStage& s : stages)
+        s.rest();
 }
 
 void AM_Distortion::DistortionVoice::setSampleRate(float rate_) {
@@ -163,20 +183,34 @@ void AM_Distortion::DistortionVoice::setSampleRate(float rate_) {
     onePoles[3].setFrequency(30.0f * rateFactor, rate);
     onePoles[4].setFrequency(300.0f * rateFactor, rate);
     onePoles[5].setFrequency(300.0f * rateFactor, rate);
-    for (TubeStage& s : stages) s.setRate(rate);
+    for (TubeStage& s : stages)
+        s.setRate(rate);
 }
 
-void AM_Distortion::DistortionVoice::setFilterSection(std::int32_t index, std::int32_t filterType, float frequency,
-                                                      float q, float gainDb) {
+void AM_Distortion::DistortionVoice::setFilterSection(std::int32_t index, std::int32_t filterType,
+                                                      float frequency, float q, float gainDb) {
     std::int32_t mode = AM_MultiModeFilter::Bell;
     switch (filterType) {
-    case 0: mode = AM_MultiModeFilter::LowPass; break;
-    case 1: mode = AM_MultiModeFilter::BandPass; break;
-    case 2: mode = AM_MultiModeFilter::Notch; break;
-    case 3: mode = AM_MultiModeFilter::HighPass; break;
-    case 4: mode = AM_MultiModeFilter::LowShelf; break;
-    case 6: mode = AM_MultiModeFilter::HighShelf; break;
-    default: break;
+    case 0:
+        mode = AM_MultiModeFilter::LowPass;
+        break;
+    case 1:
+        mode = AM_MultiModeFilter::BandPass;
+        break;
+    case 2:
+        mode = AM_MultiModeFilter::Notch;
+        break;
+    case 3:
+        mode = AM_MultiModeFilter::HighPass;
+        break;
+    case 4:
+        mode = AM_MultiModeFilter::LowShelf;
+        break;
+    case 6:
+        mode = AM_MultiModeFilter::HighShelf;
+        break;
+    default:
+        break;
     }
     // The bell's q column is a bandwidth.
     const float Q = mode == AM_MultiModeFilter::Bell ? 1.0f / (0.30559716f * q) : q;
@@ -187,7 +221,8 @@ void AM_Distortion::DistortionVoice::setFilterSection(std::int32_t index, std::i
     sections[index].setCoefficients(mode, &g, &Q, &A);
 }
 
-void AM_Distortion::DistortionVoice::setTilt(bool post, float f1, float gain1, float q1, float f2, float gain2, float q2) {
+void AM_Distortion::DistortionVoice::setTilt(bool post, float f1, float gain1, float q1, float f2,
+                                             float gain2, float q2) {
     const int base = post ? 4 : 0;
     setFilterSection(base + 0, 4, f1, q1, gain1);
     setFilterSection(base + 1, 4, f1, q1, gain1);
@@ -291,7 +326,9 @@ template <int Type, int Post> void runChain(Voice& v, float* work, int frames) {
 
 using Chain = void (*)(Voice&, float*, int);
 
-const unsigned char* stateBegin(const Voice& v) { return reinterpret_cast<const unsigned char*>(&v.up1); }
+const unsigned char* stateBegin(const Voice& v) {
+    return reinterpret_cast<const unsigned char*>(&v.up1);
+}
 std::size_t stateBytes(const Voice& v) {
     return static_cast<std::size_t>(reinterpret_cast<const unsigned char*>(v.onePoles + 6) - stateBegin(v));
 }
@@ -304,20 +341,27 @@ template <int Type> Chain chainFor(std::int32_t post) {
 
 Chain chainFor(std::int32_t type, std::int32_t post) {
     switch (type) {
-    case AM_Distortion::TubeClassA: return chainFor<AM_Distortion::TubeClassA>(post);
-    case AM_Distortion::TubeClassAB: return chainFor<AM_Distortion::TubeClassAB>(post);
-    case AM_Distortion::Tube2Stages: return chainFor<AM_Distortion::Tube2Stages>(post);
-    case AM_Distortion::HardClip: return chainFor<AM_Distortion::HardClip>(post);
-    case AM_Distortion::Rectify: return chainFor<AM_Distortion::Rectify>(post);
-    case AM_Distortion::Foldback: return chainFor<AM_Distortion::Foldback>(post);
-    default: return chainFor<-1>(post);
+    case AM_Distortion::TubeClassA:
+        return chainFor<AM_Distortion::TubeClassA>(post);
+    case AM_Distortion::TubeClassAB:
+        return chainFor<AM_Distortion::TubeClassAB>(post);
+    case AM_Distortion::Tube2Stages:
+        return chainFor<AM_Distortion::Tube2Stages>(post);
+    case AM_Distortion::HardClip:
+        return chainFor<AM_Distortion::HardClip>(post);
+    case AM_Distortion::Rectify:
+        return chainFor<AM_Distortion::Rectify>(post);
+    case AM_Distortion::Foldback:
+        return chainFor<AM_Distortion::Foldback>(post);
+    default:
+        return chainFor<-1>(post);
     }
 }
 
 } // namespace
 
-void AM_Distortion::DistortionVoice::process(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,
-                                             AM_ProcessContext& context) {
+void AM_Distortion::DistortionVoice::process(std::int32_t& chunkStart, std::int32_t& chunkLength,
+                                             AM_RunRecord& record, AM_ProcessContext& context) {
     auto& ctx = static_cast<AM_CircuitContext&>(context);
     if (chunkStart < 0 || chunkLength <= 0 || chunkStart + chunkLength > 4 || !record.parameterBlock) return;
     const int n = 16 * chunkLength;
@@ -342,7 +386,8 @@ void AM_Distortion::DistortionVoice::process(std::int32_t& chunkStart, std::int3
     float* outR = ctx.work[record.outputChannel + 1] + offset;
 
     const bool silent = restsOnSilence && AM_BlockKernels::allPositiveZero(inL, inR, n);
-    if (silent && resting && ctx.sampleRate == restingRate && std::memcmp(&p, &restingParameters, sizeof p) == 0) {
+    if (silent && resting && ctx.sampleRate == restingRate &&
+        std::memcmp(&p, &restingParameters, sizeof p) == 0) {
         std::memset(outL, 0, sizeof(float) * static_cast<std::size_t>(n));
         std::memset(outR, 0, sizeof(float) * static_cast<std::size_t>(n));
         ++skippedChunks;
@@ -356,8 +401,12 @@ void AM_Distortion::DistortionVoice::process(std::int32_t& chunkStart, std::int3
 
     alignas(16) float buffer[2 * kMaxOversampledFrames];
     switch (factor) {
-    case 4: AM_Polyphase::upsample4x(buffer, inL, inR, n, up1, up2); break;
-    case 2: AM_Polyphase::upsample2x(buffer, inL, inR, n, up1); break;
+    case 4:
+        AM_Polyphase::upsample4x(buffer, inL, inR, n, up1, up2);
+        break;
+    case 2:
+        AM_Polyphase::upsample2x(buffer, inL, inR, n, up1);
+        break;
     default:
         for (int k = 0; k < n; ++k) {
             buffer[2 * k] = inL[k];
@@ -367,8 +416,12 @@ void AM_Distortion::DistortionVoice::process(std::int32_t& chunkStart, std::int3
     }
     chainFor(type, postFilter)(*this, buffer, factor * n);
     switch (factor) {
-    case 4: AM_Polyphase::downsample4x(outL, outR, buffer, n, down1, down2); break;
-    case 2: AM_Polyphase::downsample2x(outL, outR, buffer, n, down1); break;
+    case 4:
+        AM_Polyphase::downsample4x(outL, outR, buffer, n, down1, down2);
+        break;
+    case 2:
+        AM_Polyphase::downsample2x(outL, outR, buffer, n, down1);
+        break;
     default:
         for (int k = 0; k < n; ++k) {
             outL[k] = buffer[2 * k];

@@ -16,10 +16,26 @@
 
 class AM_Distortion : public AM_SimpleAudioObject {
 public:
-    enum Type : std::int32_t { TubeClassA = 0, TubeClassAB = 1, Tube2Stages = 2, HardClip = 3, Rectify = 4, Foldback = 5 };
+    enum Type : std::int32_t {
+        TubeClassA = 0,
+        TubeClassAB = 1,
+        Tube2Stages = 2,
+        HardClip = 3,
+        Rectify = 4,
+        Foldback = 5
+    };
     enum PostFilter : std::int32_t { DualBandShelf = 0, GuitarCab = 1 };
     enum Index : std::int32_t {
-        kType = 0, kInput, kOutput, kPreTilt, kPostTilt, kCenterFreq, kLow, kHigh, kPostFilter, kParameterCount
+        kType = 0,
+        kInput,
+        kOutput,
+        kPreTilt,
+        kPostTilt,
+        kCenterFreq,
+        kLow,
+        kHigh,
+        kPostFilter,
+        kParameterCount
     };
 
     // The module's parameter block; its order is not the index order (see getParameterPointer).
@@ -44,7 +60,8 @@ public:
             const float g = grid.lowpass(u + bias);
             const float q = -g;
             float y = 0.0f;
-            if (q > 1.0f) y = -80.0f;
+            if (q > 1.0f)
+                y = -80.0f;
             else if (q > 0.0f) {
                 const float q3 = q * q * q;
                 y = -80.0f * q3 * (2.0f - q3);
@@ -70,7 +87,8 @@ public:
         void setTilt(bool post, float f1, float gain1, float q1, float f2, float gain2, float q2);
         // Bands for Dual-Band Shelf (0) and Guitar Cab 4x12 (1); any other value sets up nothing.
         void setPostFilter(std::int32_t postFilter, float low, float high);
-        void setFilterSection(std::int32_t section, std::int32_t filterType, float frequency, float q, float gainDb);
+        void setFilterSection(std::int32_t section, std::int32_t filterType, float frequency, float q,
+                              float gainDb);
         // One chunk's set-up from a parameter block at host rate fs (what process does first).
         void setUp(const Parameters& p, float fs);
 

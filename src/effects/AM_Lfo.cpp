@@ -44,7 +44,9 @@ constexpr LfoRow kLfoRows[AM_Lfo::kParameterCount] = {
     {"FMD1", "FreqMod Dpt", kLfoFloat, -5, 5, 0, 0xF},
 };
 
-const auto& lfoTable() { return AM_parameterTable<kLfoRows>(); }
+const auto& lfoTable() {
+    return AM_parameterTable<kLfoRows>();
+}
 
 const AM_NameSlot kRestartNames[4] = {"sync", "gate", "single", "random"};
 const AM_NameSlot kPolarityNames[2] = {"bipolar", "positive"};
@@ -67,9 +69,12 @@ double cyclesAtSongPosition(double inc, double quarters, double sampleRate, doub
     return std::isfinite(cycles) ? cycles : 0.0;
 }
 
-double fractionOf(double x) { return x - std::floor(x); }
+double fractionOf(double x) {
+    return x - std::floor(x);
+}
 
-float readSourceEnd(const AM_CircuitContext& c, std::int32_t source, std::int32_t start, std::int32_t length) {
+float readSourceEnd(const AM_CircuitContext& c, std::int32_t source, std::int32_t start,
+                    std::int32_t length) {
     if (source <= 0 || source >= AM_CircuitContext::kMaxSources) return 0.0f;
     return c.modWindows[source][4 * (start + length) - 1];
 }
@@ -80,7 +85,8 @@ AM_Lfo::AM_Lfo(AM_AudioObjectOwner* owner_, const char* instanceName) : AM_Audio
     numParameters = kParameterCount;
     numOutputs = kOutputs;
     messageMask |= AM_ModuleFlag::kBypassable | AM_ModuleFlag::kGateEvents | AM_ModuleFlag::kModulationSource;
-    for (int i = 0; i < kParameterCount; ++i) records[i] = lfoTable().records[i];
+    for (int i = 0; i < kParameterCount; ++i)
+        records[i] = lfoTable().records[i];
     const char* one = std::strchr(name, '1');
     const bool first = one && one != name;
     records[kSync].defaultValue = first ? 2.0f : 6.0f;
@@ -95,7 +101,9 @@ AM_LfoVoice* AM_Lfo::voiceAt(std::int32_t voice) {
     return reinterpret_cast<AM_LfoVoice*>(static_cast<char*>(voiceState) + voice * step);
 }
 
-float AM_Lfo::getValueMeter() const { return AM_Relaxed::load(valueMeter); }
+float AM_Lfo::getValueMeter() const {
+    return AM_Relaxed::load(valueMeter);
+}
 
 AM_RandomState& AM_Lfo::random() {
     if (!randomState) {
@@ -113,10 +121,18 @@ const ParameterInfo* AM_Lfo::getParameterInfo(std::int32_t index) {
 
 std::int32_t AM_Lfo::getParameterValueNames(std::int32_t index, const AM_NameSlot*& names) {
     switch (index) {
-    case kSync: names = AM_SyncTimeNoteNames; return kSyncTimeNoteCount;
-    case kRestart: names = kRestartNames; return 4;
-    case kPolarity: names = kPolarityNames; return 2;
-    default: names = nullptr; return 0;
+    case kSync:
+        names = AM_SyncTimeNoteNames;
+        return kSyncTimeNoteCount;
+    case kRestart:
+        names = kRestartNames;
+        return 4;
+    case kPolarity:
+        names = kPolarityNames;
+        return 2;
+    default:
+        names = nullptr;
+        return 0;
     }
 }
 
@@ -125,25 +141,40 @@ void* AM_Lfo::getParameterPointer(std::int32_t index) {
     AM_LfoParams* p = params();
     if (!p) return nullptr;
     switch (index) {
-    case kSync: return &p->sync;
-    case kRestart: return &p->restart;
-    case kSymmetry: return &p->symmetry;
-    case kPhase: return &p->phase;
-    case kPolarity: return &p->polarity;
-    case kSwing: return &p->swing;
-    case kDelay: return &p->delay;
-    case kDepthModSource: return &p->depthModSource;
-    case kDepthModDepth: return &p->depthModDepth;
-    case kRate: return &p->rate;
-    case kFreqModSource: return &p->freqModSource;
-    case kFreqModDepth: return &p->freqModDepth;
-    default: return nullptr;
+    case kSync:
+        return &p->sync;
+    case kRestart:
+        return &p->restart;
+    case kSymmetry:
+        return &p->symmetry;
+    case kPhase:
+        return &p->phase;
+    case kPolarity:
+        return &p->polarity;
+    case kSwing:
+        return &p->swing;
+    case kDelay:
+        return &p->delay;
+    case kDepthModSource:
+        return &p->depthModSource;
+    case kDepthModDepth:
+        return &p->depthModDepth;
+    case kRate:
+        return &p->rate;
+    case kFreqModSource:
+        return &p->freqModSource;
+    case kFreqModDepth:
+        return &p->freqModDepth;
+    default:
+        return nullptr;
     }
 }
 
 // ---------------------------------------------------------------- life cycle
 
-AM_ProcessRoutine AM_Lfo::getProcessRoutine(AM_ProcessContext&) { return &AM_Lfo::processFourOutputs; }
+AM_ProcessRoutine AM_Lfo::getProcessRoutine(AM_ProcessContext&) {
+    return &AM_Lfo::processFourOutputs;
+}
 
 bool AM_Lfo::needsPreRun() {
     const AM_LfoParams* p = params();
@@ -234,7 +265,8 @@ void AM_Lfo::restartVoice(AM_LfoVoice& s, std::int32_t voice, const AM_ProcessCo
     setGate(p && p->symmetry > p->phase, voice, true, context);
 }
 
-void AM_Lfo::receiveGateEvent(std::int32_t& voice, std::int32_t& kind, float&, float&, AM_ProcessContext& context) {
+void AM_Lfo::receiveGateEvent(std::int32_t& voice, std::int32_t& kind, float&, float&,
+                              AM_ProcessContext& context) {
     if (kind != 1 && kind != 3) return;
     AM_LfoParams* p = params();
     AM_LfoVoice* s = voiceAt(voice);
@@ -247,15 +279,18 @@ void AM_Lfo::receiveGateEvent(std::int32_t& voice, std::int32_t& kind, float&, f
         s->randoms[1] = random().nextSharedBipolar();
         // The gate as it will be once the next span has jumped to the song position.
         const double inc = increment(*p, context, p->rate);
-        const double g = fractionOf(cyclesAtSongPosition(inc, context.songPosition, context.sampleRate, context.tempo) +
-                                    p->phase * 0.01);
+        const double g =
+            fractionOf(cyclesAtSongPosition(inc, context.songPosition, context.sampleRate, context.tempo) +
+                       p->phase * 0.01);
         const std::int64_t sinceOn = lastGateOnPosition.load(std::memory_order_relaxed) - position;
         setGate(g < p->symmetry * 0.01 || (sinceOn >= 0 && sinceOn < 60), voice, true, context);
         s->fade = 0.0f;
         s->unitsSinceRestart = 0;
         break;
     }
-    case kGateRestart: restartVoice(*s, voice, context); break;
+    case kGateRestart:
+        restartVoice(*s, voice, context);
+        break;
     case kRandomRestart:
         restartVoice(*s, voice, context);
         s->phase = random().nextSharedUnit();
@@ -273,7 +308,8 @@ void AM_Lfo::receiveGateEvent(std::int32_t& voice, std::int32_t& kind, float&, f
             if (last != 0 && sinceOn >= 0 && sinceOn < 8) setGate(true, voice, true, context);
         }
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -300,7 +336,8 @@ void AM_Lfo::processFourOutputs(std::int32_t& chunkStart, std::int32_t& chunkLen
         if (spanStart < module->renderedUntil.load(std::memory_order_relaxed) && voice != pending) {
             // Another voice has computed this span of the shared cycle already.
             for (int o = 0; o < kOutputs; ++o)
-                for (std::int32_t i = 4 * start; i < 4 * (start + length); ++i) c.modWindows[out + o][i] = state->cache[o][i];
+                for (std::int32_t i = 4 * start; i < 4 * (start + length); ++i)
+                    c.modWindows[out + o][i] = state->cache[o][i];
             return;
         }
         if (voice == pending) {
@@ -308,7 +345,8 @@ void AM_Lfo::processFourOutputs(std::int32_t& chunkStart, std::int32_t& chunkLen
             state->phase = 0.0;
             state->fade = 0.0f;
             state->unitsSinceRestart = 0;
-            for (int k = 0; k < 3; ++k) state->randoms[k] = r.nextSharedBipolar();
+            for (int k = 0; k < 3; ++k)
+                state->randoms[k] = r.nextSharedBipolar();
             state->gateSent = 0;
         }
         module->pendingRestartVoice.store(-1, std::memory_order_relaxed);
@@ -320,7 +358,8 @@ void AM_Lfo::processFourOutputs(std::int32_t& chunkStart, std::int32_t& chunkLen
     const double inc = module->increment(p, context, x);
     if (s.resyncPending) {
         s.resyncPending = 0;
-        s.phase = static_cast<float>(fractionOf(cyclesAtSongPosition(inc, c.songPosition, c.sampleRate, c.tempo)));
+        s.phase =
+            static_cast<float>(fractionOf(cyclesAtSongPosition(inc, c.songPosition, c.sampleRate, c.tempo)));
     }
     s.unitsSinceRestart += length;
     const double swingE = 1.0 + p.swing * 0.005;
@@ -330,7 +369,8 @@ void AM_Lfo::processFourOutputs(std::int32_t& chunkStart, std::int32_t& chunkLen
     // Fade-in per value, in proportion to the span's length; a hold-off of whole units first.
     const double sampleRate = c.sampleRate > 0.0f ? c.sampleRate : 44100.0;
     const double delayL = static_cast<double>(p.delayScale) * p.delay * 0.01;
-    const float fadeStep = static_cast<float>(4.0 * length / ((4.0 * delayL * delayL * delayL + 1.0 / sampleRate) * sampleRate));
+    const float fadeStep =
+        static_cast<float>(4.0 * length / ((4.0 * delayL * delayL * delayL + 1.0 / sampleRate) * sampleRate));
     const double holdOff = static_cast<double>(p.holdScale) * sampleRate * p.delay * 0.01 / 16.0;
     const bool fading = p.depthAndDelay != 0;
     const float dm = p.depthModDepth * 0.01f;
@@ -417,12 +457,15 @@ void AM_Lfo::processFourOutputs(std::int32_t& chunkStart, std::int32_t& chunkLen
     s.values[2] = rnd;
     s.values[3] = sine;
 
-    if (length == 0) AM_printMessage("TriggerHigh = -1");
-    else module->setGate(gate, voice, false, context);
+    if (length == 0)
+        AM_printMessage("TriggerHigh = -1");
+    else
+        module->setGate(gate, voice, false, context);
     AM_Relaxed::store(module->valueMeter, tri);
     if (single) {
         for (int o = 0; o < kOutputs; ++o)
-            for (std::int32_t i = 4 * start; i < 4 * (start + length); ++i) s.cache[o][i] = c.modWindows[out + o][i];
+            for (std::int32_t i = 4 * start; i < 4 * (start + length); ++i)
+                s.cache[o][i] = c.modWindows[out + o][i];
     }
     module->renderedUntil.store(spanStart + length, std::memory_order_relaxed);
 }

@@ -25,12 +25,12 @@ struct AM_RandomState;
 
 // The shared parameter block.
 struct AM_LfoParams {
-    std::int32_t sync = 2;         // -3..23: -3..-1 free rates, then AM_SyncNoteNames
-    std::int32_t restart = 1;      // AM_Lfo::Restart
+    std::int32_t sync = 2;    // -3..23: -3..-1 free rates, then AM_SyncNoteNames
+    std::int32_t restart = 1; // AM_Lfo::Restart
     float symmetry = 50.0f;
     float phase = 0.0f;
-    std::int32_t outputIndex = 0;  // first of the four sources (prepare)
-    std::int32_t polarity = 0;     // 0 bipolar, 1 positive
+    std::int32_t outputIndex = 0; // first of the four sources (prepare)
+    std::int32_t polarity = 0;    // 0 bipolar, 1 positive
     std::uint8_t depthAndDelay = 1;
     std::uint8_t fourOutputs = 1;
     float delay = 0.0f;
@@ -47,26 +47,43 @@ struct AM_LfoParams {
 
 // Per-voice state.
 struct AM_LfoVoice {
-    double phase = 0.0;            // 0..2, one double cycle
-    float fade = 0.0f;             // 0..1
+    double phase = 0.0; // 0..2, one double cycle
+    float fade = 0.0f;  // 0..1
     std::int32_t unitsSinceRestart = 0;
-    float randoms[4] = {};         // previous, current, next, after-next
+    float randoms[4] = {}; // previous, current, next, after-next
     std::int32_t resyncPending = 0;
     double previousPosition = 0.0;
-    float values[4] = {};          // triangle, square, random, sine after Polarity
-    float cache[4][16] = {};       // "single": voice 0's outputs of the last span
-    double swingSplit = -1.0;      // latched split of the double cycle; not set when <= 0
-    float symmetryLatch = -1.0f;   // latched symmetry of the current cycle; not set when negative
+    float values[4] = {};        // triangle, square, random, sine after Polarity
+    float cache[4][16] = {};     // "single": voice 0's outputs of the last span
+    double swingSplit = -1.0;    // latched split of the double cycle; not set when <= 0
+    float symmetryLatch = -1.0f; // latched symmetry of the current cycle; not set when negative
     std::uint8_t gateSent = 0;
 };
 
 class AM_Lfo : public AM_AudioObject {
 public:
     enum Parameter : std::int32_t {
-        kSync, kRestart, kSymmetry, kPhase, kValueMeter, kPolarity, kSwing, kDelay, kDepthModSource, kDepthModDepth,
-        kRate, kFreqModSource, kFreqModDepth, kParameterCount
+        kSync,
+        kRestart,
+        kSymmetry,
+        kPhase,
+        kValueMeter,
+        kPolarity,
+        kSwing,
+        kDelay,
+        kDepthModSource,
+        kDepthModDepth,
+        kRate,
+        kFreqModSource,
+        kFreqModDepth,
+        kParameterCount
     };
-    enum Restart : std::int32_t { kSyncRestart = 0, kGateRestart = 1, kSingleRestart = 2, kRandomRestart = 3 };
+    enum Restart : std::int32_t {
+        kSyncRestart = 0,
+        kGateRestart = 1,
+        kSingleRestart = 2,
+        kRandomRestart = 3
+    };
     static constexpr std::int32_t kOutputs = 4;
 
     // Sync and DepthMod Dpt1 default by the name: "1/16" and 100 when its first "1" comes after
@@ -111,7 +128,9 @@ public:
 
     AM_LfoVoice* voiceAt(std::int32_t voice);
     float getValueMeter() const;
-    std::int32_t getPendingRestartVoice() const { return pendingRestartVoice.load(std::memory_order_relaxed); }
+    std::int32_t getPendingRestartVoice() const {
+        return pendingRestartVoice.load(std::memory_order_relaxed);
+    }
 
 private:
     AM_LfoParams* params() { return static_cast<AM_LfoParams*>(sharedState); }

@@ -80,22 +80,32 @@ inline std::uint8_t extremeByte(float v) {
     return displayByte(v);
 }
 
-bool scopeSilentInput(std::int32_t input, const float* left, const float* right, const float* source, std::int32_t steps) {
+bool scopeSilentInput(std::int32_t input, const float* left, const float* right, const float* source,
+                      std::int32_t steps) {
     switch (input) {
-    case 1: return AM_allZero(left, steps);
-    case 2: return AM_allZero(right, steps);
-    case 3: return AM_allZero(source, steps);
-    default: return AM_BlockKernels::allZero(left, right, steps);
+    case 1:
+        return AM_allZero(left, steps);
+    case 2:
+        return AM_allZero(right, steps);
+    case 3:
+        return AM_allZero(source, steps);
+    default:
+        return AM_BlockKernels::allZero(left, right, steps);
     }
 }
 
 // Sample k of the chosen input (0: the mean of both rows, 1 left, 2 right, 3 the source window).
-float inputSample(std::int32_t input, const float* left, const float* right, const float* source, std::int32_t k) {
+float inputSample(std::int32_t input, const float* left, const float* right, const float* source,
+                  std::int32_t k) {
     switch (input) {
-    case 1: return left[k];
-    case 2: return right[k];
-    case 3: return source[k];
-    default: return static_cast<float>((static_cast<double>(left[k]) + right[k]) * 0.5);
+    case 1:
+        return left[k];
+    case 2:
+        return right[k];
+    case 3:
+        return source[k];
+    default:
+        return static_cast<float>((static_cast<double>(left[k]) + right[k]) * 0.5);
     }
 }
 
@@ -106,12 +116,14 @@ bool zeroFires(std::int32_t armed, float previous, float c1, float c2) {
 
 void fillCentre(AM_Oscilloscope::VoiceState& v) {
     for (auto& buffer : v.display)
-        for (std::uint8_t& b : buffer) storeByte(b, AM_Oscilloscope::kCentre);
+        for (std::uint8_t& b : buffer)
+            storeByte(b, AM_Oscilloscope::kCentre);
 }
 
 } // namespace
 
-AM_Oscilloscope::AM_Oscilloscope(AM_AudioObjectOwner* owner, const char* instanceName) : AM_AudioObject(owner, instanceName) {
+AM_Oscilloscope::AM_Oscilloscope(AM_AudioObjectOwner* owner, const char* instanceName)
+    : AM_AudioObject(owner, instanceName) {
     numParameters = kParameterCount;
     numChannels = 2;
     messageMask |= AM_ModuleFlag::kGateEvents;
@@ -138,16 +150,26 @@ void* AM_Oscilloscope::getParameterPointer(std::int32_t index) {
     auto* b = static_cast<Block*>(sharedState);
     if (!b) return index == kUpdate ? &update : nullptr;
     switch (index) {
-    case kMode: return &b->mode;
-    case kFrequency: return &b->frequency;
-    case kScale: return &b->scale;
-    case kUpdate: return &update;
-    case kInput: return &b->input;
-    case kCrossing1: return &b->crossing1;
-    case kCrossing2: return &b->crossing2;
-    case kPitchCrossings: return &b->pitchCrossings;
-    case kModSource: return &b->modSource;
-    default: return nullptr;
+    case kMode:
+        return &b->mode;
+    case kFrequency:
+        return &b->frequency;
+    case kScale:
+        return &b->scale;
+    case kUpdate:
+        return &update;
+    case kInput:
+        return &b->input;
+    case kCrossing1:
+        return &b->crossing1;
+    case kCrossing2:
+        return &b->crossing2;
+    case kPitchCrossings:
+        return &b->pitchCrossings;
+    case kModSource:
+        return &b->modSource;
+    default:
+        return nullptr;
     }
 }
 
@@ -163,25 +185,34 @@ void* AM_Oscilloscope::getParameterData(std::int32_t id, std::int32_t* size) {
     if (!v || !b) return nullptr;
     const std::int32_t mode = loadWord(b->mode);
     const std::int32_t buffer = (mode == 0 || loadWord(v->writing) == 1) ? 0 : 1;
-    for (std::int32_t k = 0; k < kBufferBytes; ++k) editorCopy[k] = loadByte(v->display[buffer][k]);
+    for (std::int32_t k = 0; k < kBufferBytes; ++k)
+        editorCopy[k] = loadByte(v->display[buffer][k]);
     if (size) *size = kBufferBytes;
     return editorCopy;
 }
 
 void AM_Oscilloscope::parameterChanged(std::int32_t& index, float& value, float&) {
-    if (index == kMode && sharedState) storeWord(static_cast<Block*>(sharedState)->mode, static_cast<std::int32_t>(std::lround(value)));
+    if (index == kMode && sharedState)
+        storeWord(static_cast<Block*>(sharedState)->mode, static_cast<std::int32_t>(std::lround(value)));
 }
 
-AM_ProcessRoutine AM_Oscilloscope::getProcessRoutine(AM_ProcessContext&) { return &AM_Oscilloscope::processScope; }
+AM_ProcessRoutine AM_Oscilloscope::getProcessRoutine(AM_ProcessContext&) {
+    return &AM_Oscilloscope::processScope;
+}
 
-std::int32_t AM_Oscilloscope::voiceCount() const { return voiceStride > 0 ? std::max(voiceCopies, 1) : 1; }
+std::int32_t AM_Oscilloscope::voiceCount() const {
+    return voiceStride > 0 ? std::max(voiceCopies, 1) : 1;
+}
 
 AM_Oscilloscope::VoiceState* AM_Oscilloscope::voice(std::int32_t index) {
     if (!voiceState || index < 0 || index >= voiceCount()) return nullptr;
-    return reinterpret_cast<VoiceState*>(static_cast<char*>(voiceState) + static_cast<std::ptrdiff_t>(index) * voiceStride);
+    return reinterpret_cast<VoiceState*>(static_cast<char*>(voiceState) +
+                                         static_cast<std::ptrdiff_t>(index) * voiceStride);
 }
 
-float AM_Oscilloscope::updateFlag() const { return AM_Relaxed::load(update); }
+float AM_Oscilloscope::updateFlag() const {
+    return AM_Relaxed::load(update);
+}
 
 void AM_Oscilloscope::prepare(AM_ProcessContext&) {
     for (std::int32_t k = 0; k < voiceCount(); ++k)
@@ -196,7 +227,8 @@ void AM_Oscilloscope::reset() {
         if (VoiceState* v = voice(k)) v->restart = 1;
 }
 
-void AM_Oscilloscope::receiveGateEvent(std::int32_t& voiceIndex, std::int32_t& kind, float&, float&, AM_ProcessContext&) {
+void AM_Oscilloscope::receiveGateEvent(std::int32_t& voiceIndex, std::int32_t& kind, float&, float&,
+                                       AM_ProcessContext&) {
     gateEvent(voiceIndex, kind);
 }
 
@@ -206,19 +238,23 @@ void AM_Oscilloscope::gateEvent(std::int32_t voiceIndex, std::int32_t kind) {
     if (VoiceState* v = voice(voiceIndex)) v->restart = 1;
 }
 
-bool AM_Oscilloscope::restsThrough(const AM_RunRecord& record, const AM_RestRun& run, const AM_ProcessContext& context) {
+bool AM_Oscilloscope::restsThrough(const AM_RunRecord& record, const AM_RestRun& run,
+                                   const AM_ProcessContext& context) {
     // The rows stay as they are over the chunks: no module that rests writes them.
     const auto* v = static_cast<const VoiceState*>(record.voiceState);
     const auto* b = static_cast<const Block*>(record.parameterBlock);
-    if (record.routine != &AM_Oscilloscope::processScope || !v || !b || v->restart || b->pitchCrossings > 0 || b->input == 3 ||
-        v->column < kColumns)
+    if (record.routine != &AM_Oscilloscope::processScope || !v || !b || v->restart || b->pitchCrossings > 0 ||
+        b->input == 3 || v->column < kColumns)
         return false;
     const auto& ctx = static_cast<const AM_CircuitContext&>(context);
-    const std::int32_t l = record.inputChannel, r = std::min<std::int32_t>(l + 1, AM_CircuitContext::kWorkChannels - 1);
+    const std::int32_t l = record.inputChannel,
+                       r = std::min<std::int32_t>(l + 1, AM_CircuitContext::kWorkChannels - 1);
     const float* left = ctx.work[l];
     const float* right = ctx.work[r];
     const std::uint32_t rows = 1u << l | 1u << r;
-    if ((run.zeroRows & rows) != rows && !scopeSilentInput(b->input, left, right, nullptr, 16 * run.length(0))) return false;
+    if ((run.zeroRows & rows) != rows &&
+        !scopeSilentInput(b->input, left, right, nullptr, 16 * run.length(0)))
+        return false;
     float previous = v->previous;
     for (std::int32_t c = 0; c < run.chunks; ++c) {
         if (zeroFires(v->armed, previous, b->crossing1 * 0.01f, b->crossing2 * 0.01f)) return false;
@@ -232,7 +268,8 @@ void AM_Oscilloscope::restChunks(AM_RunRecord& record, const AM_RestRun& run, AM
     const auto* b = static_cast<const Block*>(record.parameterBlock);
     const auto& ctx = static_cast<const AM_CircuitContext&>(context);
     const float* left = ctx.work[record.inputChannel];
-    const float* right = ctx.work[std::min<std::int32_t>(record.inputChannel + 1, AM_CircuitContext::kWorkChannels - 1)];
+    const float* right =
+        ctx.work[std::min<std::int32_t>(record.inputChannel + 1, AM_CircuitContext::kWorkChannels - 1)];
     v->previous = inputSample(b->input, left, right, nullptr, 16 * run.last - 1);
 }
 
@@ -247,7 +284,8 @@ void AM_Oscilloscope::processScope(std::int32_t& chunkStart, std::int32_t& chunk
         auto& ctx = static_cast<AM_CircuitContext&>(context);
         const float* left = ctx.work[record.inputChannel] + 16 * chunkStart;
         const float* right =
-            ctx.work[std::min<std::int32_t>(record.inputChannel + 1, AM_CircuitContext::kWorkChannels - 1)] + 16 * chunkStart;
+            ctx.work[std::min<std::int32_t>(record.inputChannel + 1, AM_CircuitContext::kWorkChannels - 1)] +
+            16 * chunkStart;
         if (scopeSilentInput(b->input, left, right, nullptr, n) &&
             !zeroFires(v->armed, v->previous, b->crossing1 * 0.01f, b->crossing2 * 0.01f)) {
             v->previous = inputSample(b->input, left, right, nullptr, n - 1);
@@ -266,8 +304,9 @@ void AM_Oscilloscope::capture(std::int32_t& chunkStart, std::int32_t& chunkLengt
     const std::int32_t n = 16 * chunkLength;
     if (!v || !b || n <= 0) return;
     const float* left = ctx.work[record.inputChannel] + 16 * chunkStart;
-    const float* right = ctx.work[std::min<std::int32_t>(record.inputChannel + 1, AM_CircuitContext::kWorkChannels - 1)] +
-                         16 * chunkStart;
+    const float* right =
+        ctx.work[std::min<std::int32_t>(record.inputChannel + 1, AM_CircuitContext::kWorkChannels - 1)] +
+        16 * chunkStart;
     const float fs = ctx.sampleRate;
     const float c1 = b->crossing1 * 0.01f;
     const float c2 = b->crossing2 * 0.01f;
@@ -335,8 +374,10 @@ void AM_Oscilloscope::capture(std::int32_t& chunkStart, std::int32_t& chunkLengt
         const float x = sampleAt(k);
         if (column >= kColumns) {
             if (!armed) {
-                if (x <= c1 && previous > c1) armed = 1;
-                else previous = x;
+                if (x <= c1 && previous > c1)
+                    armed = 1;
+                else
+                    previous = x;
                 continue;
             }
             // A rise to c2 or above ends the wait, from below zero or from between zero and c2.

@@ -15,7 +15,16 @@
 class AM_Oscilloscope : public AM_AudioObject {
 public:
     enum Parameter : std::int32_t {
-        kMode, kFrequency, kScale, kUpdate, kPlot, kInput, kCrossing1, kCrossing2, kPitchCrossings, kModSource,
+        kMode,
+        kFrequency,
+        kScale,
+        kUpdate,
+        kPlot,
+        kInput,
+        kCrossing1,
+        kCrossing2,
+        kPitchCrossings,
+        kModSource,
         kParameterCount
     };
     static constexpr std::int32_t kColumns = 512;
@@ -34,13 +43,13 @@ public:
     struct VoiceState {
         std::uint8_t display[2][kBufferBytes];
         float maximum, minimum, sum;
-        std::int32_t count;       // samples in the current column
-        std::int32_t column;      // 0..512; 512: full, waiting for the trigger
-        std::int32_t writing;     // buffer being written
+        std::int32_t count;   // samples in the current column
+        std::int32_t column;  // 0..512; 512: full, waiting for the trigger
+        std::int32_t writing; // buffer being written
         float previous;
         std::int32_t armed;
         std::int32_t restart;
-        float previousLeft;       // frequency measurement
+        float previousLeft; // frequency measurement
         std::uint32_t crossings;
         std::uint32_t samples;
     };
@@ -71,14 +80,15 @@ public:
                              AM_ProcessContext& context);
     // Waiting for the trigger on an input that stays silent over the chunks: only the last
     // sample is kept.
-    bool restsThrough(const AM_RunRecord& record, const AM_RestRun& run, const AM_ProcessContext& context) override;
+    bool restsThrough(const AM_RunRecord& record, const AM_RestRun& run,
+                      const AM_ProcessContext& context) override;
     void restChunks(AM_RunRecord& record, const AM_RestRun& run, AM_ProcessContext& context) override;
 
 private:
     std::int32_t voiceCount() const;
     // The chunk's capture, trigger and display (processScope's whole work).
-    [[gnu::noinline]] static void capture(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,
-                                          AM_ProcessContext& context);
+    [[gnu::noinline]] static void capture(std::int32_t& chunkStart, std::int32_t& chunkLength,
+                                          AM_RunRecord& record, AM_ProcessContext& context);
 
     float update = 0.0f; // "Update": 1 when new display data is ready
     std::uint8_t editorCopy[kBufferBytes] = {};

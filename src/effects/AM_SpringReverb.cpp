@@ -24,7 +24,9 @@ inline float clip(float v) {
     return (2.0f - std::fabs(v)) * v;
 }
 
-inline float dbGain(float db) { return std::exp(db * kReverbDbToNeper); }
+inline float dbGain(float db) {
+    return std::exp(db * kReverbDbToNeper);
+}
 
 const ParameterInfo* reverbParameterTable() {
     static const ParameterInfo* const table = [] {
@@ -33,10 +35,12 @@ const ParameterInfo* reverbParameterTable() {
             const char* name;
             float lo, hi, def;
         };
-        const Row rows[] = {{"Drive", -12, 24, 0}, {"Tone", 0, 24, 12},  {"Tension", -25, 25, 0}, {"Decay", 0, 100, 50},
-                            {"Width", 0, 100, 0},  {"Dry", 0, 100, 100}, {"Wet", 0, 100, 50},      {"Shake", -0.5f, 0.5f, 0}};
+        const Row rows[] = {{"Drive", -12, 24, 0}, {"Tone", 0, 24, 12},      {"Tension", -25, 25, 0},
+                            {"Decay", 0, 100, 50}, {"Width", 0, 100, 0},     {"Dry", 0, 100, 100},
+                            {"Wet", 0, 100, 50},   {"Shake", -0.5f, 0.5f, 0}};
         for (int i = 0; i < AM_SpringReverb::kParameterCount; ++i) {
-            records[i] = ParameterInfo(rows[i].name, rows[i].name, AM_ParamKind::kFloat, rows[i].lo, rows[i].hi, rows[i].def, "");
+            records[i] = ParameterInfo(rows[i].name, rows[i].name, AM_ParamKind::kFloat, rows[i].lo,
+                                       rows[i].hi, rows[i].def, "");
             records[i].flags = 0x7;
         }
         return records;
@@ -67,7 +71,8 @@ bool AM_SpringReverb::SpringChannel::createLines() {
             made = false;
         }
         if (!made) {
-            AM_printMessage("ERROR AM_SpringReverb: no memory for the delay lines of spring %d", static_cast<int>(index));
+            AM_printMessage("ERROR AM_SpringReverb: no memory for the delay lines of spring %d",
+                            static_cast<int>(index));
             releaseLines();
             return false;
         }
@@ -76,7 +81,8 @@ bool AM_SpringReverb::SpringChannel::createLines() {
 }
 
 void AM_SpringReverb::SpringChannel::releaseLines() {
-    for (sampleDelay& line : lines) line.release();
+    for (sampleDelay& line : lines)
+        line.release();
 }
 
 void AM_SpringReverb::SpringChannel::setFilterFrequencies(float highPass, float lowPass) {
@@ -88,7 +94,8 @@ void AM_SpringReverb::SpringChannel::setFilterFrequencies(float highPass, float 
 void AM_SpringReverb::SpringChannel::reset() {
     for (sampleDelay& line : lines)
         if (line.ring) std::memset(line.ring, 0, sizeof(float) * static_cast<std::size_t>(line.length));
-    for (AM_Biquad& b : allPasses) b.reset();
+    for (AM_Biquad& b : allPasses)
+        b.reset();
     highPassB.reset();
     feedbackLowPass.reset();
     highPassC.reset();
@@ -106,9 +113,12 @@ inline void writeLine(sampleDelay& line, float x) {
     line.writeIndex = (line.writeIndex + 1) & line.mask;
 }
 // A compare and select (maxss), no library call.
-inline float larger(float a, float b) { return a > b ? a : b; }
+inline float larger(float a, float b) {
+    return a > b ? a : b;
+}
 inline float chain(AM_Biquad* allPasses, int k, float x) {
-    for (int i = k; i < AM_SpringReverb::kAllPasses; i += 4) x = allPasses[i].process(x);
+    for (int i = k; i < AM_SpringReverb::kAllPasses; i += 4)
+        x = allPasses[i].process(x);
     return x;
 }
 
@@ -253,10 +263,16 @@ void* AM_SpringReverb::getParameterPointer(std::int32_t index) {
     return &values[index];
 }
 
-float AM_SpringReverb::value(std::int32_t index) const { return AM_Relaxed::load(values[index]); }
-void AM_SpringReverb::setValue(std::int32_t index, float v) { AM_Relaxed::store(values[index], v); }
+float AM_SpringReverb::value(std::int32_t index) const {
+    return AM_Relaxed::load(values[index]);
+}
+void AM_SpringReverb::setValue(std::int32_t index, float v) {
+    AM_Relaxed::store(values[index], v);
+}
 
-void AM_SpringReverb::createVoice(void* memory) { voice = new (memory) SpringReverbVoice(); }
+void AM_SpringReverb::createVoice(void* memory) {
+    voice = new (memory) SpringReverbVoice();
+}
 
 void AM_SpringReverb::updateVoices() {
     // A rebuild destroys the voice before it makes the new one; messages must not find the old one.
@@ -284,7 +300,8 @@ bool AM_SpringReverb::createDelayLines(ReverbState& s) {
         s.channels[1].releaseLines();
         return false;
     }
-    for (SineOscillator& o : s.oscillators) o.fill();
+    for (SineOscillator& o : s.oscillators)
+        o.fill();
     return true;
 }
 
@@ -327,9 +344,11 @@ void AM_SpringReverb::SpringReverbVoice::release() {
 }
 
 void AM_SpringReverb::SpringReverbVoice::reset() {
-    for (auto& u : up) u.reset();
+    for (auto& u : up)
+        u.reset();
     upExtra.reset();
-    for (auto& d : down) d.reset();
+    for (auto& d : down)
+        d.reset();
     downExtra.reset();
     clearRequest.store(true, std::memory_order_release);
     if (auto* m = static_cast<AM_SpringReverb*>(module)) m->setValue(kShake, 0.0f);
@@ -342,9 +361,11 @@ void AM_SpringReverb::SpringReverbVoice::clearTail() {
     std::memset(decimatedLeft, 0, sizeof decimatedLeft);
     std::memset(decimatedRight, 0, sizeof decimatedRight);
     // The resamplers' memory is part of the tail too: without it the next chunk is silent.
-    for (auto& u : up) u.reset();
+    for (auto& u : up)
+        u.reset();
     upExtra.reset();
-    for (auto& dn : down) dn.reset();
+    for (auto& dn : down)
+        dn.reset();
     downExtra.reset();
     clearState(*state);
     mixValid = false;
@@ -353,12 +374,14 @@ void AM_SpringReverb::SpringReverbVoice::clearTail() {
 
 // Only a new rate, Tension, Decay, Tone or Drive changes a coefficient; only the rate changes
 // the filters' and the followers'.
-void AM_SpringReverb::SpringReverbVoice::setCoefficients(ReverbState& s, float fs, std::int32_t D, float tension, float decay,
-                                                         float tone, float drive) {
+void AM_SpringReverb::SpringReverbVoice::setCoefficients(ReverbState& s, float fs, std::int32_t D,
+                                                         float tension, float decay, float tone,
+                                                         float drive) {
     const float controls[4] = {tension, decay, tone, drive};
     const bool rateChanged = recomputeEveryChunk || !(fs == s.setForRate);
     bool changed = rateChanged;
-    for (int i = 0; i < 4; ++i) changed = changed || !(controls[i] == s.setForControls[i]);
+    for (int i = 0; i < 4; ++i)
+        changed = changed || !(controls[i] == s.setForControls[i]);
     if (!changed) return;
     const float fr = fs / static_cast<float>(D);
     if (rateChanged) {
@@ -392,24 +415,26 @@ void AM_SpringReverb::SpringReverbVoice::setCoefficients(ReverbState& s, float f
         ch.m = c == 0 ? 0.09f : 0.13f;
         ch.setFilterFrequencies(10.0f, 3800.0f + 600.0f * d * d);
     }
-    for (int i = 0; i < 4; ++i) s.setForControls[i] = controls[i];
+    for (int i = 0; i < 4; ++i)
+        s.setForControls[i] = controls[i];
 }
 
-
-void AM_SpringReverb::SpringReverbVoice::process(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,
-                                                 AM_ProcessContext& context) {
+void AM_SpringReverb::SpringReverbVoice::process(std::int32_t& chunkStart, std::int32_t& chunkLength,
+                                                 AM_RunRecord& record, AM_ProcessContext& context) {
     auto& ctx = static_cast<AM_CircuitContext&>(context);
     if (chunkStart < 0 || chunkLength <= 0 || chunkStart + chunkLength > 4) return;
     if (!state || !state->linesPresent) {
         // Without its memory the reverb passes the signal on untouched (the pair is processed in place).
         if (!missingLogged) {
             missingLogged = true;
-            AM_printMessage("ERROR AM_SpringReverb: no processing state or delay lines, passing the signal through");
+            AM_printMessage(
+                "ERROR AM_SpringReverb: no processing state or delay lines, passing the signal through");
         }
         const int offset = 16 * chunkStart;
         if (record.inputChannel != record.outputChannel)
             for (int c = 0; c < 2; ++c)
-                std::memcpy(ctx.work[record.outputChannel + c] + offset, ctx.work[record.inputChannel + c] + offset,
+                std::memcpy(ctx.work[record.outputChannel + c] + offset,
+                            ctx.work[record.inputChannel + c] + offset,
                             sizeof(float) * 16 * static_cast<std::size_t>(chunkLength));
         return;
     }
@@ -442,13 +467,15 @@ void AM_SpringReverb::SpringReverbVoice::process(std::int32_t& chunkStart, std::
     }
 
     // Kept up to date while resting too (cheap when nothing moved).
-    setCoefficients(s, fs, D, owner_->value(kTension), owner_->value(kDecay), owner_->value(kTone), owner_->value(kDrive));
+    setCoefficients(s, fs, D, owner_->value(kTension), owner_->value(kDecay), owner_->value(kTone),
+                    owner_->value(kDrive));
 
     const bool silentInput = AM_BlockKernels::allZero(in[0], in[1], n);
     if (resting) {
         // Cleared and silent: the output is the silent input, until sound or a moving Shake.
         if (silentInput && S == lastShake) {
-            for (float* o : out) std::memset(o, 0, sizeof(float) * static_cast<std::size_t>(n));
+            for (float* o : out)
+                std::memset(o, 0, sizeof(float) * static_cast<std::size_t>(n));
             return;
         }
         resting = false;
@@ -463,7 +490,9 @@ void AM_SpringReverb::SpringReverbVoice::process(std::int32_t& chunkStart, std::
     }
     const Mix from = mix;
     const float step = 1.0f / static_cast<float>(n);
-    auto at = [&](float Mix::*field, int k) { return from.*field + (target.*field - from.*field) * step * static_cast<float>(k + 1); };
+    auto at = [&](float Mix::*field, int k) {
+        return from.*field + (target.*field - from.*field) * step * static_cast<float>(k + 1);
+    };
     mix = target;
 
     // Input stage at the host rate.
@@ -478,9 +507,15 @@ void AM_SpringReverb::SpringReverbVoice::process(std::int32_t& chunkStart, std::
     }
 
     switch (D) {
-    case 2: AM_Polyphase::downsample2x(decimatedLeft, decimatedRight, work, m, down[0]); break;
-    case 4: AM_Polyphase::downsample4x(decimatedLeft, decimatedRight, work, m, down[0], down[1]); break;
-    case 8: AM_Polyphase::downsample8x(decimatedLeft, decimatedRight, work, m, down[0], down[1], down[2]); break;
+    case 2:
+        AM_Polyphase::downsample2x(decimatedLeft, decimatedRight, work, m, down[0]);
+        break;
+    case 4:
+        AM_Polyphase::downsample4x(decimatedLeft, decimatedRight, work, m, down[0], down[1]);
+        break;
+    case 8:
+        AM_Polyphase::downsample8x(decimatedLeft, decimatedRight, work, m, down[0], down[1], down[2]);
+        break;
     default:
         AM_Polyphase::downsample8x(decimatedLeft, decimatedRight, work, 2 * m, down[0], down[1], down[2]);
         for (int k = 0; k < 2 * m; ++k) {
@@ -522,9 +557,15 @@ void AM_SpringReverb::SpringReverbVoice::process(std::int32_t& chunkStart, std::
     }
 
     switch (D) {
-    case 2: AM_Polyphase::upsample2x(work, decimatedLeft, decimatedRight, m, up[0]); break;
-    case 4: AM_Polyphase::upsample4x(work, decimatedLeft, decimatedRight, m, up[0], up[1]); break;
-    case 8: AM_Polyphase::upsample8x(work, decimatedLeft, decimatedRight, m, up[0], up[1], up[2]); break;
+    case 2:
+        AM_Polyphase::upsample2x(work, decimatedLeft, decimatedRight, m, up[0]);
+        break;
+    case 4:
+        AM_Polyphase::upsample4x(work, decimatedLeft, decimatedRight, m, up[0], up[1]);
+        break;
+    case 8:
+        AM_Polyphase::upsample8x(work, decimatedLeft, decimatedRight, m, up[0], up[1], up[2]);
+        break;
     default:
         AM_Polyphase::upsample8x(work, decimatedLeft, decimatedRight, m, up[0], up[1], up[2]);
         AM_Polyphase::upsample2xInPlace(work, 8 * m, upExtra);
@@ -554,7 +595,8 @@ void AM_SpringReverb::SpringReverbVoice::process(std::int32_t& chunkStart, std::
     const bool quiet = mayRest && silentInput && S == lastShake && linePeak < kRestLevel;
     quietFrames = quiet ? quietFrames + m : 0;
     lastShake = S;
-    const std::int32_t round = std::max(left.lenA + left.lenB + left.lenC + left.lenD, right.lenA + right.lenB + right.lenC + right.lenD) +
+    const std::int32_t round = std::max(left.lenA + left.lenB + left.lenC + left.lenD,
+                                        right.lenA + right.lenB + right.lenC + right.lenD) +
                                static_cast<std::int32_t>(0.02f * fr);
     if (quietFrames >= round) {
         clearTail();

@@ -23,7 +23,17 @@
 
 class AM_SpringReverb : public AM_SimpleAudioObject {
 public:
-    enum Index : std::int32_t { kDrive = 0, kTone, kTension, kDecay, kWidth, kDry, kWet, kShake, kParameterCount };
+    enum Index : std::int32_t {
+        kDrive = 0,
+        kTone,
+        kTension,
+        kDecay,
+        kWidth,
+        kDry,
+        kWet,
+        kShake,
+        kParameterCount
+    };
     static constexpr std::int32_t kLineLength = 32768;
     static constexpr std::int32_t kAllPasses = 64;
     static constexpr std::int32_t kTableSize = 2048;
@@ -41,7 +51,7 @@ public:
 
     struct SineOscillator {
         float table[kTableSize] = {};
-        float phase = 0.0f;     // in table entries
+        float phase = 0.0f; // in table entries
         float increment = 0.0f;
         bool filled = false;
         void fill();
@@ -62,7 +72,7 @@ public:
         SpringChannel(const SpringChannel&) = delete;
         SpringChannel& operator=(const SpringChannel&) = delete;
 
-        bool createLines();  // false (logged) when a line could not be allocated
+        bool createLines(); // false (logged) when a line could not be allocated
         void releaseLines();
         bool hasLines() const { return lines[0].ring && lines[1].ring && lines[2].ring && lines[3].ring; }
         void setFilterFrequencies(float highPass, float lowPass);
@@ -70,7 +80,7 @@ public:
         float process(float x);
 
         float rate = 11025.0f;
-        sampleDelay lines[4]; // A, B, C, D
+        sampleDelay lines[4];            // A, B, C, D
         AM_Biquad allPasses[kAllPasses]; // chain k: k, k + 4, ..., k + 60
         AM_OnePole highPassB, feedbackLowPass, highPassC;
         float g1 = 0.0f, g2 = 0.0f;
@@ -130,14 +140,15 @@ public:
         bool mixValid = false;
         // Rest: after a silent input and a tail far below hearing the chunks are skipped.
         bool resting = false;
-        bool mayRest = true;             // false: never rests (the reference the tests compare with)
+        bool mayRest = true;              // false: never rests (the reference the tests compare with)
         bool recomputeEveryChunk = false; // true: coefficients every chunk (the tests' reference)
-        std::int32_t quietFrames = 0;    // reduced-rate frames of silent input and a tail below kRestLevel
-        float lastShake = 0.0f;          // S of the last chunk processed
+        std::int32_t quietFrames = 0;     // reduced-rate frames of silent input and a tail below kRestLevel
+        float lastShake = 0.0f;           // S of the last chunk processed
 
     private:
         void clearTail(); // the tail, the resamplers and the mix; not the Shake control
-        void setCoefficients(ReverbState& s, float fs, std::int32_t D, float tension, float decay, float tone, float drive);
+        void setCoefficients(ReverbState& s, float fs, std::int32_t D, float tension, float decay, float tone,
+                             float drive);
     };
 
     // Every value written to the lines stays below this (about -252 dB) before the tail is cut.

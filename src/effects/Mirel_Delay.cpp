@@ -23,11 +23,16 @@ struct DelayParamRow {
 };
 
 constexpr DelayParamRow kDelayParamRows[Mirel_Delay::kParameterCount] = {
-    {"LDel", "Left Delay", 1, 16, 2, 0},    {"CDel", "Center Delay", 1, 16, 4, 0},
-    {"RDel", "Right Delay", 1, 16, 4, 0},   {"SVol", "Side Vol", 0, 100, 20, 0},
-    {"CVol", "Center Vol", 0, 100, 0, 0},   {"FeedB", "Feedback", 0, 100, 25, 0},
-    {"HP", "HP", 0, 100, 0, 0},             {"LP", "LP", 0, 100, 100, 0},
-    {"Dry", "Dry", 0, 100, 100, 0},         {"Wow", "Wow", 0, 100, 50, 0},
+    {"LDel", "Left Delay", 1, 16, 2, 0},
+    {"CDel", "Center Delay", 1, 16, 4, 0},
+    {"RDel", "Right Delay", 1, 16, 4, 0},
+    {"SVol", "Side Vol", 0, 100, 20, 0},
+    {"CVol", "Center Vol", 0, 100, 0, 0},
+    {"FeedB", "Feedback", 0, 100, 25, 0},
+    {"HP", "HP", 0, 100, 0, 0},
+    {"LP", "LP", 0, 100, 100, 0},
+    {"Dry", "Dry", 0, 100, 100, 0},
+    {"Wow", "Wow", 0, 100, 50, 0},
     {"Difus", "Diffuse", 0, 100, 0, 1700},
 };
 
@@ -69,7 +74,8 @@ inline float readDelayLine(const float* data, std::int32_t mask, std::int32_t wr
     return a + (b - a) * r;
 }
 
-void passDelayInput(AM_CircuitContext& ctx, const AM_RunRecord& record, std::int32_t offset, std::int32_t frames) {
+void passDelayInput(AM_CircuitContext& ctx, const AM_RunRecord& record, std::int32_t offset,
+                    std::int32_t frames) {
     for (std::int32_t c = 0; c < 2; ++c) {
         const float* in = ctx.work[record.inputChannel + c] + offset;
         float* out = ctx.work[record.outputChannel + c] + offset;
@@ -83,10 +89,11 @@ template <class State> bool isZero(const State& state) {
 
 // Silent input into an empty line with every filter and resampler at rest: the general step would
 // write zeros and put out zeros, so only the taps, the write position and the output move.
-bool restsThisChunk(const Mirel_Delay::VoiceState& v, const Mirel_Delay::Line& line, const float* left, const float* right,
-                    std::int32_t n) {
-    return !v.processesSilence && !v.needsReset && v.quietWrites >= line.length && v.lowpass == 0.0f && v.highpassX1 == 0.0f &&
-           v.highpassY1 == 0.0f && AM_BlockKernels::allZero(left, right, n) && isZero(v.up[0]) && isZero(v.down[0]);
+bool restsThisChunk(const Mirel_Delay::VoiceState& v, const Mirel_Delay::Line& line, const float* left,
+                    const float* right, std::int32_t n) {
+    return !v.processesSilence && !v.needsReset && v.quietWrites >= line.length && v.lowpass == 0.0f &&
+           v.highpassX1 == 0.0f && v.highpassY1 == 0.0f && AM_BlockKernels::allZero(left, right, n) &&
+           isZero(v.up[0]) && isZero(v.down[0]);
 }
 
 // Both filters take their coefficients from the host rate and run at twice it: their corners lie
@@ -115,7 +122,8 @@ void updateFilters(Mirel_Delay::VoiceState& v, float lp, float hp, float fs) {
 
 } // namespace
 
-Mirel_Delay::Mirel_Delay(AM_AudioObjectOwner* owner, const char* instanceName) : AM_AudioObject(owner, instanceName) {
+Mirel_Delay::Mirel_Delay(AM_AudioObjectOwner* owner, const char* instanceName)
+    : AM_AudioObject(owner, instanceName) {
     numParameters = kParameterCount;
     numChannels = 2;
 }
@@ -137,7 +145,9 @@ void* Mirel_Delay::getParameterPointer(std::int32_t index) {
     return static_cast<float*>(sharedState) + index;
 }
 
-AM_ProcessRoutine Mirel_Delay::getProcessRoutine(AM_ProcessContext&) { return &Mirel_Delay::processDelay; }
+AM_ProcessRoutine Mirel_Delay::getProcessRoutine(AM_ProcessContext&) {
+    return &Mirel_Delay::processDelay;
+}
 
 void Mirel_Delay::prepare(AM_ProcessContext&) {
     void* block = getSharedMemory(kSharedBlockBytes);
@@ -148,7 +158,8 @@ void Mirel_Delay::reset() {
     if (!voiceState) return;
     const std::int32_t copies = voiceStride > 0 ? std::max(voiceCopies, 1) : 1;
     for (std::int32_t k = 0; k < copies; ++k) {
-        auto* v = reinterpret_cast<VoiceState*>(static_cast<char*>(voiceState) + static_cast<std::ptrdiff_t>(k) * voiceStride);
+        auto* v = reinterpret_cast<VoiceState*>(static_cast<char*>(voiceState) +
+                                                static_cast<std::ptrdiff_t>(k) * voiceStride);
         v->needsReset = 1;
         // One line for the one voice the effect runs; other copies pass their input through.
         if (k == 0 && !v->mainLine && v->sharedBlock) {
@@ -234,7 +245,8 @@ void Mirel_Delay::processDelay(std::int32_t& chunkStart, std::int32_t& chunkLeng
         v->tapRight = tapR;
         v->quietWrites = std::min(v->quietWrites, line->length - m) + m;
         for (std::int32_t c = 0; c < 2; ++c)
-            std::memset(ctx.work[record.outputChannel + c] + offset, 0, static_cast<std::size_t>(n) * sizeof(float));
+            std::memset(ctx.work[record.outputChannel + c] + offset, 0,
+                        static_cast<std::size_t>(n) * sizeof(float));
         return;
     }
     updateFilters(*v, lp, hp, fs);
@@ -280,7 +292,7 @@ void Mirel_Delay::processDelay(std::int32_t& chunkStart, std::int32_t& chunkLeng
     v->highpassX1 = x1;
     v->highpassY1 = y1;
 
-    AM_Polyphase::downsample2x(ctx.work[record.outputChannel] + offset, ctx.work[record.outputChannel + 1] + offset,
-                               v->work, n, v->down[0]);
+    AM_Polyphase::downsample2x(ctx.work[record.outputChannel] + offset,
+                               ctx.work[record.outputChannel + 1] + offset, v->work, n, v->down[0]);
     if (cutDown) v->down[0].reset();
 }

@@ -17,7 +17,17 @@ struct ParameterInfo;
 class Mirel_Delay : public AM_AudioObject {
 public:
     enum Parameter : std::int32_t {
-        kLeftDelay, kCenterDelay, kRightDelay, kSideVol, kCenterVol, kFeedback, kHP, kLP, kDry, kWow, kDiffuse,
+        kLeftDelay,
+        kCenterDelay,
+        kRightDelay,
+        kSideVol,
+        kCenterVol,
+        kFeedback,
+        kHP,
+        kLP,
+        kDry,
+        kWow,
+        kDiffuse,
         kParameterCount
     };
     static constexpr std::int32_t kSharedBlockBytes = 0x202000;
@@ -34,18 +44,18 @@ public:
     };
 
     struct VoiceState {
-        alignas(16) float work[512];          // interleaved stereo at twice the host rate
-        AM_Polyphase::UpState up[2];          // the delay uses the first stage
+        alignas(16) float work[512]; // interleaved stereo at twice the host rate
+        AM_Polyphase::UpState up[2]; // the delay uses the first stage
         AM_Polyphase::DownState down[2];
-        void* sharedBlock;                    // set by prepare
-        Line* mainLine;                       // null until the first reset: the chunk passes through
+        void* sharedBlock; // set by prepare
+        Line* mainLine;    // null until the first reset: the chunk passes through
         std::int32_t needsReset;
-        float tapLeft, tapCenter, tapRight;   // doubled-rate samples behind the last written value
-        float wowPhase;                       // [0, 1)
+        float tapLeft, tapCenter, tapRight; // doubled-rate samples behind the last written value
+        float wowPhase;                     // [0, 1)
         float lowpass;
         float highpassX1, highpassY1;
-        std::int32_t quietWrites;             // writes below -200 dB since the last louder one; the line's length: quiet
-        std::int32_t processesSilence;        // non-zero: silent chunks take the general path (the tests' reference)
+        std::int32_t quietWrites; // writes below -200 dB since the last louder one; the line's length: quiet
+        std::int32_t processesSilence; // non-zero: silent chunks take the general path (the tests' reference)
         // The filters' coefficients and the settings and rate they were made for; made again
         // only when one of those moves (filterUpdates counts how often, 0: not yet).
         float filterLp, filterHp, filterRate;

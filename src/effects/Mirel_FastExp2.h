@@ -21,6 +21,8 @@ inline float fastExp2(float x) {
 }
 
 // Hz of a note number: 110 x 2^((note - 69) / 12).
-inline float noteFrequency(float note) { return 110.0f * fastExp2((note - 69.0f) * (1.0f / 12.0f)); }
+inline float noteFrequency(float note) {
+    return 110.0f * fastExp2((note - 69.0f) * (1.0f / 12.0f));
+}
 
 } // namespace Mirel

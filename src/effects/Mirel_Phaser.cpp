@@ -47,7 +47,8 @@ struct PhaserTypeNames {
     AM_NameSlot slots[4];
     PhaserTypeNames() {
         const char* texts[4] = {"Stoned", "Flanged", "Glossy", "Flangy"};
-        for (int i = 0; i < 4; ++i) AM_fillNameSlot(slots[i], texts[i]);
+        for (int i = 0; i < 4; ++i)
+            AM_fillNameSlot(slots[i], texts[i]);
     }
 };
 
@@ -61,8 +62,9 @@ struct PhaserParams {
 PhaserParams readPhaserParams(const void* block) {
     const auto* f = static_cast<const float*>(block);
     const auto* i = static_cast<const std::int32_t*>(block);
-    return {f[Mirel_Phaser::kRate],  f[Mirel_Phaser::kFeedback], f[Mirel_Phaser::kStereo], f[Mirel_Phaser::kPhase],
-            f[Mirel_Phaser::kWet],   f[Mirel_Phaser::kDepth],    f[Mirel_Phaser::kCenter], i[Mirel_Phaser::kSync]};
+    return {f[Mirel_Phaser::kRate],   f[Mirel_Phaser::kFeedback], f[Mirel_Phaser::kStereo],
+            f[Mirel_Phaser::kPhase],  f[Mirel_Phaser::kWet],      f[Mirel_Phaser::kDepth],
+            f[Mirel_Phaser::kCenter], i[Mirel_Phaser::kSync]};
 }
 
 // Into [0, 1) from either side: unclamped modulation may drive the rate below zero, and offsets
@@ -73,7 +75,9 @@ inline float wrapSweepPhase(float x) {
     return x < 1.0f ? x : 0.0f;
 }
 
-inline float sweepTriangle(float x) { return 2.0f * x < 1.0f ? 2.0f * x : 2.0f - 2.0f * x; }
+inline float sweepTriangle(float x) {
+    return 2.0f * x < 1.0f ? 2.0f * x : 2.0f - 2.0f * x;
+}
 
 // Sweep rate in Hz; with Sync the phase is also set from the song position when resuming.
 float phaserSweepRate(const PhaserParams& p, const AM_ProcessContext& ctx, bool resuming, float& phase) {
@@ -90,12 +94,13 @@ float phaserSweepRate(const PhaserParams& p, const AM_ProcessContext& ctx, bool 
 }
 
 // True when the bypass holds this chunk (the input has been copied to the output).
-bool phaserSilenceBypass(Mirel_Phaser::VoiceState& v, const float* inL, const float* inR, float* outL, float* outR,
-                   std::int32_t n, bool& resuming) {
+bool phaserSilenceBypass(Mirel_Phaser::VoiceState& v, const float* inL, const float* inR, float* outL,
+                         float* outR, std::int32_t n, bool& resuming) {
     if (v.silentChunks <= Mirel_Phaser::kSilentChunks) return false;
     // The sum of magnitudes: an anti-phase pair or whole cycles of a tone sum to nothing while sounding.
     float sum = 0.0f;
-    for (std::int32_t k = 0; k < n; ++k) sum += std::fabs(inL[k]) + std::fabs(inR[k]);
+    for (std::int32_t k = 0; k < n; ++k)
+        sum += std::fabs(inL[k]) + std::fabs(inR[k]);
     if (sum < Mirel_Phaser::kSilence) {
         if (outL != inL) std::memmove(outL, inL, sizeof(float) * static_cast<std::size_t>(n));
         if (outR != inR) std::memmove(outR, inR, sizeof(float) * static_cast<std::size_t>(n));
@@ -111,7 +116,8 @@ void passPhaserInput(const float* inL, const float* inR, float* outL, float* out
 }
 
 // d samples behind the value written last, linearly interpolated (whole part i, fraction r).
-inline float readFlangerLine(const float* data, std::int32_t mask, std::int32_t writeIndex, std::int32_t i, float r) {
+inline float readFlangerLine(const float* data, std::int32_t mask, std::int32_t writeIndex, std::int32_t i,
+                             float r) {
     const float a = data[(writeIndex + mask - i) & mask];
     const float b = data[(writeIndex + mask - i - 1) & mask];
     return a + (b - a) * r;
@@ -131,7 +137,8 @@ struct PhaserChunkIo {
     std::int32_t n;
 };
 
-PhaserChunkIo phaserChunkIo(AM_ProcessContext& context, const AM_RunRecord& record, std::int32_t start, std::int32_t length) {
+PhaserChunkIo phaserChunkIo(AM_ProcessContext& context, const AM_RunRecord& record, std::int32_t start,
+                            std::int32_t length) {
     auto& ctx = static_cast<AM_CircuitContext&>(context);
     const std::int32_t offset = 16 * start;
     return {ctx.work[record.inputChannel] + offset, ctx.work[record.inputChannel + 1] + offset,
@@ -157,10 +164,14 @@ void DcBlocker::setFromNote(float note, float period) {
 }
 
 void RampedBiquad::setLowpass(float note, float rho, float period, float rampRate, bool reset) {
-    const double w = kPhaserTwoPi * static_cast<double>(Mirel::noteFrequency(note)) * static_cast<double>(period);
+    const double w =
+        kPhaserTwoPi * static_cast<double>(Mirel::noteFrequency(note)) * static_cast<double>(period);
     const double W = w * w;
-    const double cosw = (((((-2.605e-7 * W + 2.47609e-5) * W - 0.0013888397) * W + 0.0416666418) * W - 0.4999999963) * W + 1.0);
-    const double sinw = ((((2.7557319e-6 * W - 1.9841270e-4) * W + 0.0083333338) * W - 0.16666667) * W + 1.0) * w;
+    const double cosw =
+        (((((-2.605e-7 * W + 2.47609e-5) * W - 0.0013888397) * W + 0.0416666418) * W - 0.4999999963) * W +
+         1.0);
+    const double sinw =
+        ((((2.7557319e-6 * W - 1.9841270e-4) * W + 0.0083333338) * W - 0.16666667) * W + 1.0) * w;
     const double alpha = sinw / (static_cast<double>(rho) + 0.707);
     const double g = 1.0 / (1.0 + alpha);
     const float target[5] = {static_cast<float>((1.0 - cosw) / 2.0 * g), static_cast<float>((1.0 - cosw) * g),
@@ -189,7 +200,8 @@ void RampedBiquad::beginRamp(const float (&target)[5], float rampRate, bool rese
 
 // ---------------------------------------------------------------- module
 
-Mirel_Phaser::Mirel_Phaser(AM_AudioObjectOwner* owner, const char* instanceName) : AM_AudioObject(owner, instanceName) {
+Mirel_Phaser::Mirel_Phaser(AM_AudioObjectOwner* owner, const char* instanceName)
+    : AM_AudioObject(owner, instanceName) {
     numParameters = kParameterCount;
     numChannels = 2;
 }
@@ -231,7 +243,8 @@ void Mirel_Phaser::reset() {
     if (!voiceState) return;
     const std::int32_t copies = voiceStride > 0 ? std::max(voiceCopies, 1) : 1;
     for (std::int32_t k = 0; k < copies; ++k) {
-        auto* v = reinterpret_cast<VoiceState*>(static_cast<char*>(voiceState) + static_cast<std::ptrdiff_t>(k) * voiceStride);
+        auto* v = reinterpret_cast<VoiceState*>(static_cast<char*>(voiceState) +
+                                                static_cast<std::ptrdiff_t>(k) * voiceStride);
         v->needsReset = 1;
         // The one voice the effect runs owns the lines; other copies pass their input through.
         if (k == 0 && !v->lineA && v->sharedBlock) {
@@ -270,11 +283,14 @@ void Mirel_Phaser::processType0(std::int32_t& chunkStart, std::int32_t& chunkLen
 
     if (v->needsReset) {
         v->needsReset = 0;
-        for (SaturatingAllpass& s : v->stages) s.x1 = s.s = 0.0f;
+        for (SaturatingAllpass& s : v->stages)
+            s.x1 = s.s = 0.0f;
         v->dcLeft.x1 = v->dcLeft.y1 = v->dcRight.x1 = v->dcRight.y1 = 0.0f;
         v->lastLeft = v->lastRight = 0.0f;
-        for (auto& s : v->up) s.reset();
-        for (auto& s : v->down) s.reset();
+        for (auto& s : v->up)
+            s.reset();
+        for (auto& s : v->down)
+            s.reset();
         v->wetRamp = wet;
         resuming = true;
     }
@@ -306,7 +322,8 @@ void Mirel_Phaser::processType0(std::int32_t& chunkStart, std::int32_t& chunkLen
         const float xR = wrapSweepPhase(phase + st + ph);
         stages[0].setFromNote(low + (high - low) * sweepTriangle(xL), t4);
         stages[1].setFromNote(low + (high - low) * sweepTriangle(xR), t4);
-        for (int s = 2; s < 8; ++s) stages[s].a = stages[s & 1].a;
+        for (int s = 2; s < 8; ++s)
+            stages[s].a = stages[s & 1].a;
         for (std::int32_t j = 16 * block; j < 16 * block + 16; ++j) {
             wetRamp += wetStep;
             const float hL = dcL.process(0.125f * work[2 * j]);
@@ -371,8 +388,10 @@ void Mirel_Phaser::processType1(std::int32_t& chunkStart, std::int32_t& chunkLen
         v->needsReset = 0;
         std::memset(a.data, 0, sizeof(float) * static_cast<std::size_t>(a.length));
         std::memset(b.data, 0, sizeof(float) * static_cast<std::size_t>(b.length));
-        for (auto& s : v->up) s.reset();
-        for (auto& s : v->down) s.reset();
+        for (auto& s : v->up)
+            s.reset();
+        for (auto& s : v->down)
+            s.reset();
         v->wetRamp = wet;
         resuming = true;
     }
@@ -391,7 +410,9 @@ void Mirel_Phaser::processType1(std::int32_t& chunkStart, std::int32_t& chunkLen
     // Read positions beyond the line would wrap into what was just written; far outside they would
     // not even fit an integer. Hold them inside it.
     const float maxPosition = static_cast<float>(a.length - 2);
-    auto position = [maxPosition](float d) { return std::clamp(std::isfinite(d) ? d : 0.0f, 0.0f, maxPosition); };
+    auto position = [maxPosition](float d) {
+        return std::clamp(std::isfinite(d) ? d : 0.0f, 0.0f, maxPosition);
+    };
 
     AM_Polyphase::upsample4x(v->work, io.inL, io.inR, io.n, v->up[0], v->up[1]);
     RampedBiquad bq = v->feedbackFilter;
@@ -417,8 +438,10 @@ void Mirel_Phaser::processType1(std::int32_t& chunkStart, std::int32_t& chunkLen
             wetRamp += wetStep;
             const float aL = readFlangerLine(dataA, maskA, wa, ipL, rpL);
             const float aR = readFlangerLine(dataB, maskB, wb, ipR, rpR);
-            for (int k = 0; k < 5; ++k) bq.current[k] -= bq.step[k];
-            const float b0 = bq.current[0], b1 = bq.current[1], b2 = bq.current[2], a1 = bq.current[3], a2 = bq.current[4];
+            for (int k = 0; k < 5; ++k)
+                bq.current[k] -= bq.step[k];
+            const float b0 = bq.current[0], b1 = bq.current[1], b2 = bq.current[2], a1 = bq.current[3],
+                        a2 = bq.current[4];
             const float yL = b0 * aL + 0.99999f * bq.s1L;
             bq.s1L = b1 * aL - a1 * yL + bq.s2L;
             bq.s2L = b2 * aL - a2 * yL;

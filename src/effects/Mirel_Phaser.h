@@ -66,7 +66,18 @@ struct RampedBiquad {
 
 class Mirel_Phaser : public AM_AudioObject {
 public:
-    enum Parameter : std::int32_t { kType, kRate, kFeedback, kStereo, kSync, kPhase, kWet, kDepth, kCenter, kParameterCount };
+    enum Parameter : std::int32_t {
+        kType,
+        kRate,
+        kFeedback,
+        kStereo,
+        kSync,
+        kPhase,
+        kWet,
+        kDepth,
+        kCenter,
+        kParameterCount
+    };
     static constexpr std::int32_t kSharedBlockBytes = 0x10000;
     static constexpr std::int32_t kLineLength = 8192;
     // Chunks of silent output after which the bypass holds.
@@ -74,18 +85,18 @@ public:
     static constexpr float kSilence = 1e-7f;
 
     struct VoiceState {
-        alignas(16) float work[512];  // interleaved stereo at four times the host rate
+        alignas(16) float work[512]; // interleaved stereo at four times the host rate
         AM_Polyphase::UpState up[2];
         AM_Polyphase::DownState down[2];
-        RampedBiquad feedbackFilter;  // "Flanged"
-        void* sharedBlock;            // set by prepare
-        Mirel_Delay::Line* lineA;     // null until the first reset: the chunk passes through
+        RampedBiquad feedbackFilter; // "Flanged"
+        void* sharedBlock;           // set by prepare
+        Mirel_Delay::Line* lineA;    // null until the first reset: the chunk passes through
         Mirel_Delay::Line* lineB;
-        SaturatingAllpass stages[8];  // left 1, right 1, left 2, right 2, ...
+        SaturatingAllpass stages[8]; // left 1, right 1, left 2, right 2, ...
         DcBlocker dcLeft, dcRight;
-        float lastLeft, lastRight;    // the chain outputs fed back
+        float lastLeft, lastRight; // the chain outputs fed back
         std::int32_t needsReset;
-        float phase;                  // sweep phase, [0, 1)
+        float phase; // sweep phase, [0, 1)
         std::int32_t silentChunks;
         float wetRamp;
     };

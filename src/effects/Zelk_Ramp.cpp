@@ -19,7 +19,9 @@ constexpr RampRow kRampRows[Zelk_Ramp::kParameterCount] = {
     {"Clock", "ClockMode", AM_ParamKind::kInteger, 0, 3, 0, 0x24},
 };
 
-const auto& rampTable() { return AM_parameterTable<kRampRows>(); }
+const auto& rampTable() {
+    return AM_parameterTable<kRampRows>();
+}
 
 const AM_NameSlot kClockNames[4] = {"0-20 sec", "1/4 sync", "1/1 sync", "4/1 sync"};
 
@@ -29,10 +31,14 @@ constexpr float kStageTo[4] = {1.0f, 1.0f, 0.0f, 0.0f};
 
 float stagePercent(const Zelk_RampParams& p, std::int32_t stage) {
     switch (stage) {
-    case Zelk_Ramp::kUpStage: return p.up;
-    case Zelk_Ramp::kHoldStage: return p.hold;
-    case Zelk_Ramp::kDownStage: return p.down;
-    default: return p.rest;
+    case Zelk_Ramp::kUpStage:
+        return p.up;
+    case Zelk_Ramp::kHoldStage:
+        return p.hold;
+    case Zelk_Ramp::kDownStage:
+        return p.down;
+    default:
+        return p.rest;
     }
 }
 
@@ -43,7 +49,8 @@ std::int32_t firstStage(const Zelk_RampParams& p) {
 }
 
 template <bool kSynced>
-void processRamp(std::int32_t chunkStart, std::int32_t chunkLength, AM_RunRecord& record, AM_ProcessContext& context) {
+void processRamp(std::int32_t chunkStart, std::int32_t chunkLength, AM_RunRecord& record,
+                 AM_ProcessContext& context) {
     auto& s = *static_cast<Zelk_RampVoice*>(record.voiceState);
     const auto& p = *static_cast<const Zelk_RampParams*>(record.parameterBlock);
     auto& c = static_cast<AM_CircuitContext&>(context);
@@ -56,7 +63,8 @@ void processRamp(std::int32_t chunkStart, std::int32_t chunkLength, AM_RunRecord
 
     if (s.stage >= Zelk_Ramp::kRestStage && p.rest == 100.0f) {
         c.modActivity[own] = 0;
-        for (std::int32_t i = 4 * first; i < 4 * end; ++i) window[i] = 0.0f;
+        for (std::int32_t i = 4 * first; i < 4 * end; ++i)
+            window[i] = 0.0f;
         return;
     }
     c.modActivity[own] = 1;
@@ -105,7 +113,8 @@ void processRamp(std::int32_t chunkStart, std::int32_t chunkLength, AM_RunRecord
 
 } // namespace
 
-Zelk_Ramp::Zelk_Ramp(AM_AudioObjectOwner* owner_, const char* instanceName) : AM_AudioObject(owner_, instanceName) {
+Zelk_Ramp::Zelk_Ramp(AM_AudioObjectOwner* owner_, const char* instanceName)
+    : AM_AudioObject(owner_, instanceName) {
     numParameters = kParameterCount;
     numOutputs = 1;
     messageMask |= AM_ModuleFlag::kGateEvents | AM_ModuleFlag::kModulationSource;
@@ -136,12 +145,18 @@ void* Zelk_Ramp::getParameterPointer(std::int32_t index) {
     Zelk_RampParams* p = params();
     if (!p) return nullptr;
     switch (index) {
-    case kUp: return &p->up;
-    case kHold: return &p->hold;
-    case kDown: return &p->down;
-    case kRest: return &p->rest;
-    case kClockMode: return &p->clockMode;
-    default: return nullptr;
+    case kUp:
+        return &p->up;
+    case kHold:
+        return &p->hold;
+    case kDown:
+        return &p->down;
+    case kRest:
+        return &p->rest;
+    case kClockMode:
+        return &p->clockMode;
+    default:
+        return nullptr;
     }
 }
 
@@ -160,7 +175,8 @@ void Zelk_Ramp::prepare(AM_ProcessContext&) {
     if (Zelk_RampParams* p = params()) p->outputIndex = firstOutput;
 }
 
-void Zelk_Ramp::receiveGateEvent(std::int32_t& voice, std::int32_t& kind, float&, float&, AM_ProcessContext&) {
+void Zelk_Ramp::receiveGateEvent(std::int32_t& voice, std::int32_t& kind, float&, float&,
+                                 AM_ProcessContext&) {
     if (kind != 1) return;
     Zelk_RampVoice* s = voiceAt(voice);
     const Zelk_RampParams* p = params();

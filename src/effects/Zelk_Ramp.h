@@ -15,7 +15,7 @@
 struct AM_ProcessContext;
 
 struct Zelk_RampParams {
-    float up = 0.0f;       // percent
+    float up = 0.0f; // percent
     float hold = 0.0f;
     float down = 50.0f;
     float rest = 100.0f;

@@ -26,9 +26,9 @@ public:
     virtual void* resolve() { return nullptr; }
 
     AMM_ObjectAccessor* next = nullptr;
-    std::uint16_t indexValues[kLevels] = {};    // written by the machine before every use
+    std::uint16_t indexValues[kLevels] = {}; // written by the machine before every use
     std::int8_t indexRegisters[kLevels] = {-1, -1, -1, -1, -1, -1, -1, -1}; // -1: the level has no index
-    std::int32_t isInt = 0;                     // the machine uses the int forms of load and store
+    std::int32_t isInt = 0; // the machine uses the int forms of load and store
     std::uint8_t flag = 1;
 };
 

@@ -7,7 +7,9 @@
 #include <cstring>
 
 namespace {
-constexpr std::uint64_t bufferAlign16(std::uint64_t n) { return (n + 15) & ~std::uint64_t(15); }
+constexpr std::uint64_t bufferAlign16(std::uint64_t n) {
+    return (n + 15) & ~std::uint64_t(15);
+}
 constexpr const char* kAudioBufferSource = "AudioModulesFrame\\AM_AudioBuffer";
 } // namespace
 
@@ -37,11 +39,13 @@ bool AM_AudioBuffer::allocate(std::uint64_t frames, std::int32_t channelsWanted,
     }
     const std::uint64_t table = sizeof(float*) * static_cast<std::uint64_t>(channelsWanted);
     if (frames > kMaxBytes / 4) {
-        AM_printMessage("[AM_AudioBuffer::allocate] refused, too many frames for %d channels", channelsWanted);
+        AM_printMessage("[AM_AudioBuffer::allocate] refused, too many frames for %d channels",
+                        channelsWanted);
         return false;
     }
     const std::uint64_t channelBytes = bufferAlign16(frames * 4);
-    const std::uint64_t total = bufferAlign16(table) + channelBytes * static_cast<std::uint64_t>(channelsWanted - 1) + frames * 4;
+    const std::uint64_t total =
+        bufferAlign16(table) + channelBytes * static_cast<std::uint64_t>(channelsWanted - 1) + frames * 4;
     if (total > kMaxBytes) {
         AM_printMessage("[AM_AudioBuffer::allocate] refused, %d channels too large", channelsWanted);
         return false;
@@ -58,7 +62,8 @@ bool AM_AudioBuffer::allocate(std::uint64_t frames, std::int32_t channelsWanted,
     bytes = total;
     channels = static_cast<float**>(block);
     for (std::int32_t c = 0; c < channelsWanted; ++c)
-        channels[c] = reinterpret_cast<float*>(static_cast<char*>(block) + bufferAlign16(table) + channelBytes * static_cast<std::uint64_t>(c));
+        channels[c] = reinterpret_cast<float*>(static_cast<char*>(block) + bufferAlign16(table) +
+                                               channelBytes * static_cast<std::uint64_t>(c));
     frameCount = frames;
     channelCount = channelsWanted;
     sampleRate = rate;
@@ -67,7 +72,9 @@ bool AM_AudioBuffer::allocate(std::uint64_t frames, std::int32_t channelsWanted,
 
 std::uint64_t AM_AudioBuffer::channelOffset(std::int32_t c) const {
     const float* p = channel(c);
-    return p != nullptr ? static_cast<std::uint64_t>(reinterpret_cast<const char*>(p) - static_cast<const char*>(storage)) : 0;
+    return p != nullptr ? static_cast<std::uint64_t>(reinterpret_cast<const char*>(p) -
+                                                     static_cast<const char*>(storage))
+                        : 0;
 }
 
 void AM_AudioBuffer::free() {

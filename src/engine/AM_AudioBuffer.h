@@ -31,8 +31,8 @@ public:
     std::uint64_t frameCount = 0;
     std::int32_t channelCount = 0;
     std::int32_t sampleRate = 0;
-    void* storage = nullptr;     // tracked, owned
-    float** channels = nullptr;  // inside the storage
+    void* storage = nullptr;    // tracked, owned
+    float** channels = nullptr; // inside the storage
 
 private:
     std::uint64_t bytes = 0;

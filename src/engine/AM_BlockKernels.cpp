@@ -22,7 +22,9 @@ bool avx2Available() {
 
 constinit AM_KernelPath<AM_BlockPath> blockPath{&avx2Available};
 
-bool onAvx2() { return blockPath.current() == AM_BlockPath::kAvx2; }
+bool onAvx2() {
+    return blockPath.current() == AM_BlockPath::kAvx2;
+}
 // Chosen at load, not in some block.
 [[maybe_unused]] const bool kChosenAtLoad = onAvx2();
 
@@ -38,11 +40,17 @@ bool onAvx2() { return blockPath.current() == AM_BlockPath::kAvx2; }
 
 namespace AM_BlockKernels {
 
-bool available(AM_BlockPath path) { return blockPath.available(path); }
+bool available(AM_BlockPath path) {
+    return blockPath.available(path);
+}
 
-AM_BlockPath current() { return blockPath.current(); }
+AM_BlockPath current() {
+    return blockPath.current();
+}
 
-bool use(AM_BlockPath path) { return blockPath.use(path); }
+bool use(AM_BlockPath path) {
+    return blockPath.use(path);
+}
 
 void writeStereo(float* w0, float* w1, float gain, float* toL, float* toR, std::int32_t count,
                  std::uint32_t& bitsL, std::uint32_t& bitsR) {

@@ -1,7 +1,7 @@
 // The block path's loops over whole rows of samples: the flushed and scaled output of a chunk,
-// the clears and copies of rows, and the level meters' scan. They run on baseline x86-64 (SSE2) or, where the processor has it, with
-// AVX2 eight frames at a time (chosen once at load). Both give the same bits: the AVX2 forms do
-// the same operations on every value, without fused multiply-adds.
+// the clears and copies of rows, and the level meters' scan. They run on baseline x86-64 (SSE2) or, where the
+// processor has it, with AVX2 eight frames at a time (chosen once at load). Both give the same bits: the AVX2
+// forms do the same operations on every value, without fused multiply-adds.
 #pragma once
 
 #include <cstdint>

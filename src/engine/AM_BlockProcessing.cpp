@@ -5,9 +5,9 @@
 #include "engine/AM_BlockKernelBodies.h"
 #include "engine/AM_BlockKernels.h"
 #include "engine/AM_FloatingPointGuard.h"
-#include "foundation/AM_AudioThread.h"
 #include "engine/AM_Flush.h"
 #include "engine/AM_MainLoopCircuit.h"
+#include "foundation/AM_AudioThread.h"
 #include "foundation/AM_Log.h"
 #include "params/AM_RelaxedAccess.h"
 #include "params/AM_StopWatch.h"
@@ -27,20 +27,27 @@ void clearFrames(float* out, std::int32_t from, std::int32_t to) {
 
 // count frames of a host row from frame from, or silence for an absent row.
 void copyOrClear(float* to, const float* row, std::int32_t from, std::int32_t count) {
-    if (row != nullptr) std::memcpy(to, row + from, sizeof(float) * static_cast<std::size_t>(count));
-    else std::memset(to, 0, sizeof(float) * static_cast<std::size_t>(count));
+    if (row != nullptr)
+        std::memcpy(to, row + from, sizeof(float) * static_cast<std::size_t>(count));
+    else
+        std::memset(to, 0, sizeof(float) * static_cast<std::size_t>(count));
 }
 
 // The next chunk of the latency paths: 64 frames, or what is left rounded up to whole 16-frame units.
-std::int32_t latencyChunk(std::int32_t toRender) { return toRender >= 64 ? 64 : (toRender + 15) & ~15; }
+std::int32_t latencyChunk(std::int32_t toRender) {
+    return toRender >= 64 ? 64 : (toRender + 15) & ~15;
+}
 
 using AM_BlockKernelBodies::magnitudeBits;
 
 } // namespace
 
-AM_BlockProcessor::AM_BlockProcessor(AM_BlockHost& host_) : host(host_) { midiInput.setMidiLed(&midiLed); }
+AM_BlockProcessor::AM_BlockProcessor(AM_BlockHost& host_) : host(host_) {
+    midiInput.setMidiLed(&midiLed);
+}
 
-AM_BlockProcessor::AM_BlockProcessor(AM_BlockHost& host_, AM_CircuitContext& context_, AM_MainLoopCircuit& main_)
+AM_BlockProcessor::AM_BlockProcessor(AM_BlockHost& host_, AM_CircuitContext& context_,
+                                     AM_MainLoopCircuit& main_)
     : AM_BlockProcessor(host_) {
     attach(context_, main_);
 }
@@ -137,8 +144,10 @@ void AM_BlockProcessor::process() {
         AM_printMessage("resetting base latency pref because num samples = %d", io.frames);
         host.turnBaseLatencyOn();
     }
-    if (outputCount >= 3) processMultiOut();
-    else processLatency();
+    if (outputCount >= 3)
+        processMultiOut();
+    else
+        processLatency();
     presetFade();
     rendering = false;
 }
@@ -149,13 +158,15 @@ void AM_BlockProcessor::skipWhileLoading() {
     midiQueue.swapMidiBuffers();
     writeSilence();
     // Only the loading stage holds still; a fade further on goes on with the next rendered block.
-    if (isAttached() && !firstBlock && fade.stage() == presetFade_Loading) fade.apply(io.outputs, outputCount, io.frames);
+    if (isAttached() && !firstBlock && fade.stage() == presetFade_Loading)
+        fade.apply(io.outputs, outputCount, io.frames);
     rendering = false;
 }
 
 void AM_BlockProcessor::writeSilence() {
     const std::int32_t n = std::max(io.frames, 0);
-    for (float* out : io.outputs) clearFrames(out, 0, n);
+    for (float* out : io.outputs)
+        clearFrames(out, 0, n);
 }
 
 void AM_BlockProcessor::writeBypassOutput() {
@@ -170,14 +181,16 @@ void AM_BlockProcessor::writeBypassOutput() {
             clearFrames(outL, 0, n);
             clearFrames(outR, 0, n);
         } else if (outL == outR) {
-            for (std::int32_t k = 0; k < n; ++k) outL[k] = 0.5f * (inL[k] + inR[k]);
+            for (std::int32_t k = 0; k < n; ++k)
+                outL[k] = 0.5f * (inL[k] + inR[k]);
         } else {
             if (outL != inL) std::memmove(outL, inL, sizeof(float) * static_cast<std::size_t>(n));
             if (outR != inR) std::memmove(outR, inR, sizeof(float) * static_cast<std::size_t>(n));
         }
     }
     for (int c = 2; c < AM_HostBlock::kChannels; ++c)
-        if (io.outputs[c] != nullptr && io.outputs[c] != outL && io.outputs[c] != outR) clearFrames(io.outputs[c], 0, n);
+        if (io.outputs[c] != nullptr && io.outputs[c] != outL && io.outputs[c] != outR)
+            clearFrames(io.outputs[c], 0, n);
 }
 
 void AM_BlockProcessor::processLatency() {
@@ -236,7 +249,8 @@ void AM_BlockProcessor::processLatency() {
         for (std::int32_t k = 0; k < n; ++k) {
             const float l = outputCarry[0][k], r = outputCarry[1][k];
             if (outL != nullptr) {
-                if (mono) outL[k] = AM_flushedValue(l + r);
+                if (mono)
+                    outL[k] = AM_flushedValue(l + r);
                 else {
                     outL[k] = l;
                     outR[k] = r;
@@ -244,7 +258,8 @@ void AM_BlockProcessor::processLatency() {
             }
         }
         const std::int32_t left = pendingOutputFrames - n;
-        for (int c = 0; c < 2; ++c) std::memmove(outputCarry[c], outputCarry[c] + n, sizeof(float) * static_cast<std::size_t>(left));
+        for (int c = 0; c < 2; ++c)
+            std::memmove(outputCarry[c], outputCarry[c] + n, sizeof(float) * static_cast<std::size_t>(left));
     } else {
         // Frames waiting in the output carry go first, as they are (already scaled).
         takeInput(pendingOutputFrames);
@@ -262,7 +277,7 @@ void AM_BlockProcessor::processLatency() {
                 bitsR |= magnitudeBits(r);
             }
         }
-        std::int32_t newPending = 0;    // the last chunk's frames beyond the block
+        std::int32_t newPending = 0; // the last chunk's frames beyond the block
         // Silent chunks' host frames are cleared together, from silentFrom up to outPos, when a
         // chunk with sound follows or the block ends (their input was taken before, as it must).
         std::int32_t silentFrom = -1;
@@ -299,10 +314,12 @@ void AM_BlockProcessor::processLatency() {
                 float* w = context->work[row];
                 AM_BlockKernels::copy(w, carryRows[row] + carryRead, fromCarry);
                 if (hostRows[row] != nullptr)
-                    std::memcpy(w + fromCarry, hostRows[row] + inPos, sizeof(float) * static_cast<std::size_t>(fromHost));
+                    std::memcpy(w + fromCarry, hostRows[row] + inPos,
+                                sizeof(float) * static_cast<std::size_t>(fromHost));
                 else
                     std::memset(w + fromCarry, 0, sizeof(float) * static_cast<std::size_t>(fromHost));
-                if (const std::int32_t past = chunk - fromCarry - fromHost; past > 0) // frames past the block's end
+                if (const std::int32_t past = chunk - fromCarry - fromHost;
+                    past > 0) // frames past the block's end
                     std::memset(w + fromCarry + fromHost, 0, sizeof(float) * static_cast<std::size_t>(past));
             }
             carryRead += fromCarry;
@@ -311,23 +328,30 @@ void AM_BlockProcessor::processLatency() {
             // since are only read.
             static_assert(AM_CircuitContext::kChunkFrames == AM_BlockKernels::kRowFloats);
             if (rows > filledRows && !rowsKnown)
-                AM_BlockKernels::clearUnlessZero(context->work[filledRows], AM_CircuitContext::kChunkFrames * (rows - filledRows));
+                AM_BlockKernels::clearUnlessZero(context->work[filledRows],
+                                                 AM_CircuitContext::kChunkFrames * (rows - filledRows));
             if (mayRest && !restAsked && rendered > 0) {
                 // The later chunks are no longer than this one: its silent rows serve them all.
                 restAsked = true;
-                const std::int32_t chunks = (toRender + AM_CircuitContext::kChunkFrames - 1) / AM_CircuitContext::kChunkFrames;
+                const std::int32_t chunks =
+                    (toRender + AM_CircuitContext::kChunkFrames - 1) / AM_CircuitContext::kChunkFrames;
                 static_assert(AM_CircuitContext::kWorkChannels < 32);
-                const AM_RestRun run{chunks, latencyChunk(toRender - (chunks - 1) * AM_CircuitContext::kChunkFrames) / 16,
-                                     (1u << cleared) - 1};
+                const AM_RestRun run{
+                    chunks, latencyChunk(toRender - (chunks - 1) * AM_CircuitContext::kChunkFrames) / 16,
+                    (1u << cleared) - 1};
                 const AM_MidiDispatchListener* listener = midiInput.getDispatchListener();
                 const auto end = static_cast<std::uint32_t>(rendered + 16 * run.units());
                 resting = (listener == nullptr || listener->quietUntil(end)) &&
-                          ((run.zeroRows & 3u) == 3u || AM_BlockKernels::allPositiveZero(context->work[0], context->work[1], chunk)) &&
+                          ((run.zeroRows & 3u) == 3u ||
+                           AM_BlockKernels::allPositiveZero(context->work[0], context->work[1], chunk)) &&
                           main->restBlock(record, run, *context);
             }
             // c. MIDI of this chunk.
-            if (resting) dispatchMidiEvents(static_cast<std::uint32_t>(rendered), static_cast<std::uint32_t>(rendered + chunk));
-            else renderChunk(record, rendered, chunk);
+            if (resting)
+                dispatchMidiEvents(static_cast<std::uint32_t>(rendered),
+                                   static_cast<std::uint32_t>(rendered + chunk));
+            else
+                renderChunk(record, rendered, chunk);
             zeroWorkRows = resting ? cleared : 0;
             rendered += chunk;
             // e. flush (in the output loops below, which store the flushed rows back) and
@@ -344,12 +368,18 @@ void AM_BlockProcessor::processLatency() {
                 if (outL != nullptr) {
                     constexpr bool steady = std::is_same_v<decltype(gains), AM_BlockKernelBodies::SteadyGain>;
                     if constexpr (steady) {
-                        if (mono) AM_BlockKernels::writeMono(w0, w1, gains.value, outL + outPos, toHost, bitsL);
-                        else AM_BlockKernels::writeStereo(w0, w1, gains.value, outL + outPos, outR + outPos, toHost, bitsL, bitsR);
+                        if (mono)
+                            AM_BlockKernels::writeMono(w0, w1, gains.value, outL + outPos, toHost, bitsL);
+                        else
+                            AM_BlockKernels::writeStereo(w0, w1, gains.value, outL + outPos, outR + outPos,
+                                                         toHost, bitsL, bitsR);
                     } else {
-                        if (mono) AM_BlockKernels::writeMonoRamp(w0, w1, gains.values, outL + outPos, toHost, bitsL);
-                        else AM_BlockKernels::writeStereoRamp(w0, w1, gains.values, outL + outPos, outR + outPos, toHost, bitsL,
-                                                              bitsR);
+                        if (mono)
+                            AM_BlockKernels::writeMonoRamp(w0, w1, gains.values, outL + outPos, toHost,
+                                                           bitsL);
+                        else
+                            AM_BlockKernels::writeStereoRamp(w0, w1, gains.values, outL + outPos,
+                                                             outR + outPos, toHost, bitsL, bitsR);
                     }
                     flushed = toHost;
                 }
@@ -393,7 +423,8 @@ void AM_BlockProcessor::processLatency() {
         float* const rows[4] = {inputCarry[0], inputCarry[1], sideChainCarry[0], sideChainCarry[1]};
         for (int row = 0; row < 4; ++row)
             if ((silentCarries & (1u << row)) == 0)
-                std::memmove(rows[row], rows[row] + carryRead, sizeof(float) * static_cast<std::size_t>(carriedInputFrames));
+                std::memmove(rows[row], rows[row] + carryRead,
+                             sizeof(float) * static_cast<std::size_t>(carriedInputFrames));
     }
     pendingOutputFrames = kLatency - carriedInputFrames;
     lastOutputGain = gain;
@@ -452,7 +483,8 @@ void AM_BlockProcessor::scanActiveModules(AM_RunRecord& record, std::int32_t fra
 }
 
 std::int32_t AM_BlockProcessor::beginLatencyBlock(AM_RunRecord& record, std::int32_t frames) {
-    if (carriedInputFrames + pendingOutputFrames != kLatency) carriedInputFrames = kLatency - pendingOutputFrames;
+    if (carriedInputFrames + pendingOutputFrames != kLatency)
+        carriedInputFrames = kLatency - pendingOutputFrames;
     const std::int32_t toRender = frames - pendingOutputFrames;
     context->unitsLeft = toRender > 0 ? toRender / 16 : 0;
     context->blockStart = 1;
@@ -461,7 +493,8 @@ std::int32_t AM_BlockProcessor::beginLatencyBlock(AM_RunRecord& record, std::int
 }
 
 void AM_BlockProcessor::renderChunk(AM_RunRecord& record, std::int32_t chunkStart, std::int32_t chunk) {
-    dispatchMidiEvents(static_cast<std::uint32_t>(chunkStart), static_cast<std::uint32_t>(chunkStart + chunk));
+    dispatchMidiEvents(static_cast<std::uint32_t>(chunkStart),
+                       static_cast<std::uint32_t>(chunkStart + chunk));
     std::int32_t start = 0;
     std::int32_t units = fade.rendersShortChunks() ? 1 : chunk / 16;
     if (record.routine != nullptr) record.routine(start, units, record, *context);
@@ -470,7 +503,7 @@ void AM_BlockProcessor::renderChunk(AM_RunRecord& record, std::int32_t chunkStar
 void AM_BlockProcessor::processChunks16() {
     AM_FloatingPointGuard floatingPoint;
     AM_AudioThread::Scope audioThread; // shared services take their non-blocking paths here
-    if (hostBypassed) { // a direct call bypasses like process does
+    if (hostBypassed) {                // a direct call bypasses like process does
         writeBypassOutput();
         return;
     }
@@ -501,8 +534,10 @@ void AM_BlockProcessor::processChunks16() {
         for (std::int32_t i = 0; i < rows; ++i) {
             const std::int32_t source = map.inputMap[i];
             const float* in = source >= 0 ? io.inputs[source] : nullptr;
-            if (in != nullptr) AM_BlockKernels::copy(context->work[i], in + pos, chunk);
-            else AM_BlockKernels::clear(context->work[i], AM_CircuitContext::kChunkFrames);
+            if (in != nullptr)
+                AM_BlockKernels::copy(context->work[i], in + pos, chunk);
+            else
+                AM_BlockKernels::clear(context->work[i], AM_CircuitContext::kChunkFrames);
         }
         for (std::int32_t i = 0; i < rows; ++i) {
             const std::int32_t row = outputCount + i;
@@ -530,8 +565,10 @@ void AM_BlockProcessor::processChunks16() {
     for (int o = 0; o < AM_HostBlock::kChannels; ++o) {
         float* out = io.outputs[o];
         if (out == nullptr) continue;
-        if (map.outputMap[o] < 0 || map.silent[o]) clearFrames(out, 0, hostFrames);
-        else clearFrames(out, n, hostFrames);
+        if (map.outputMap[o] < 0 || map.silent[o])
+            clearFrames(out, 0, hostFrames);
+        else
+            clearFrames(out, n, hostFrames);
     }
     lastOutputGain = target;
     finishBlock(n, n, 2);
@@ -586,7 +623,8 @@ void AM_BlockProcessor::rebuildModulationTables() {
         const std::int32_t m = info->moduleIndex;
         // Enclosing circuit: the module itself or its nearest owner that is a circuit row.
         std::int32_t enclosing = -1;
-        for (AM_Tree* node = main->findModuleByIndex(m); node != nullptr && enclosing < 0; node = node->getParent()) {
+        for (AM_Tree* node = main->findModuleByIndex(m); node != nullptr && enclosing < 0;
+             node = node->getParent()) {
             auto* module = dynamic_cast<AM_AudioObject*>(node);
             if (module == nullptr) break;
             for (std::int32_t r = 0; r < rowsUsed; ++r)
@@ -599,7 +637,8 @@ void AM_BlockProcessor::rebuildModulationTables() {
         if (runRow < 0) continue;
         AM_CircuitContext::SlotRow& apply = context->applyTable[runRow];
         AM_CircuitContext::SlotRow& restore = context->restoreTable[enclosing];
-        if (apply.count >= AM_CircuitContext::kMaxSlotsPerRow || restore.count >= AM_CircuitContext::kMaxSlotsPerRow) {
+        if (apply.count >= AM_CircuitContext::kMaxSlotsPerRow ||
+            restore.count >= AM_CircuitContext::kMaxSlotsPerRow) {
             AM_printMessage("[rebuildModulationTables] too many slots in one circuit, slot %d left out", j);
             continue;
         }
@@ -641,7 +680,9 @@ void AM_BlockProcessor::processMultiOut() {
     auto sideChainOf = [this, &map](std::int32_t row) -> const float* {
         return map.inputMap[row] >= 0 ? io.sideChains[row] : nullptr;
     };
-    auto fedOutput = [this, &map](int o) { return io.outputs[o] != nullptr && map.outputMap[o] >= 0 && !map.silent[o]; };
+    auto fedOutput = [this, &map](int o) {
+        return io.outputs[o] != nullptr && map.outputMap[o] >= 0 && !map.silent[o];
+    };
     // Appends host frames [from, from + count) of every internal channel to the input carries at `at`.
     auto carryInput = [&](std::int32_t from, std::int32_t count, std::int32_t at) {
         for (std::int32_t i = 0; i < rows; ++i) {
@@ -673,13 +714,15 @@ void AM_BlockProcessor::processMultiOut() {
         for (int o = 0; o < AM_HostBlock::kChannels; ++o) {
             if (!fedOutput(o)) continue;
             std::memcpy(io.outputs[o], multiOutputCarry[o], sizeof(float) * static_cast<std::size_t>(n));
-            std::memmove(multiOutputCarry[o], multiOutputCarry[o] + n, sizeof(float) * static_cast<std::size_t>(pendingOutputFrames - n));
+            std::memmove(multiOutputCarry[o], multiOutputCarry[o] + n,
+                         sizeof(float) * static_cast<std::size_t>(pendingOutputFrames - n));
         }
     } else {
         takeInput(pendingOutputFrames);
         for (int o = 0; o < AM_HostBlock::kChannels; ++o)
             if (fedOutput(o))
-                std::memcpy(io.outputs[o], multiOutputCarry[o], sizeof(float) * static_cast<std::size_t>(pendingOutputFrames));
+                std::memcpy(io.outputs[o], multiOutputCarry[o],
+                            sizeof(float) * static_cast<std::size_t>(pendingOutputFrames));
         std::int32_t outPos = pendingOutputFrames;
         while (toRender > 0) {
             const std::int32_t chunk = latencyChunk(toRender);
@@ -691,16 +734,20 @@ void AM_BlockProcessor::processMultiOut() {
                 const float* in = inputOf(i);
                 std::memset(context->work[i], 0, sizeof(context->work[i]));
                 if (in == nullptr) continue;
-                std::memcpy(context->work[i], multiInputCarry[i] + carryRead, sizeof(float) * static_cast<std::size_t>(fromCarry));
-                std::memcpy(context->work[i] + fromCarry, in + inPos, sizeof(float) * static_cast<std::size_t>(fromHost));
+                std::memcpy(context->work[i], multiInputCarry[i] + carryRead,
+                            sizeof(float) * static_cast<std::size_t>(fromCarry));
+                std::memcpy(context->work[i] + fromCarry, in + inPos,
+                            sizeof(float) * static_cast<std::size_t>(fromHost));
             }
             for (std::int32_t i = 0; i < rows; ++i) {
                 const float* sc = sideChainOf(i);
                 const std::int32_t row = outputCount + i;
                 if (sc == nullptr || row >= rows) continue;
                 std::memset(context->work[row], 0, sizeof(context->work[row]));
-                std::memcpy(context->work[row], multiSideChainCarry[i] + carryRead, sizeof(float) * static_cast<std::size_t>(fromCarry));
-                std::memcpy(context->work[row] + fromCarry, sc + inPos, sizeof(float) * static_cast<std::size_t>(fromHost));
+                std::memcpy(context->work[row], multiSideChainCarry[i] + carryRead,
+                            sizeof(float) * static_cast<std::size_t>(fromCarry));
+                std::memcpy(context->work[row] + fromCarry, sc + inPos,
+                            sizeof(float) * static_cast<std::size_t>(fromHost));
             }
             carryRead += fromCarry;
             inPos += chunk - fromCarry;
@@ -712,14 +759,17 @@ void AM_BlockProcessor::processMultiOut() {
             for (int o = 0; o < AM_HostBlock::kChannels; ++o) {
                 if (!fedOutput(o)) continue;
                 const std::int32_t row = map.outputMap[o];
-                if ((flushed & (1u << row)) == 0) AM_flushNonFiniteAndDenormals(context->work[row], chunk / 4);
+                if ((flushed & (1u << row)) == 0)
+                    AM_flushNonFiniteAndDenormals(context->work[row], chunk / 4);
                 flushed |= 1u << row;
                 float g = gain;
                 for (std::int32_t k = 0; k < chunk; ++k) {
                     const float x = AM_flushedValue(context->work[row][k] * g);
                     g += step;
-                    if (k < toHost) io.outputs[o][outPos + k] = x;
-                    else multiOutputCarry[o][k - toHost] = x;
+                    if (k < toHost)
+                        io.outputs[o][outPos + k] = x;
+                    else
+                        multiOutputCarry[o][k - toHost] = x;
                 }
             }
             gain += step * static_cast<float>(chunk);
@@ -732,7 +782,8 @@ void AM_BlockProcessor::processMultiOut() {
         takeInput(n);
         carriedInputFrames -= carryRead;
         for (std::int32_t i = 0; i < rows; ++i) {
-            std::memmove(multiInputCarry[i], multiInputCarry[i] + carryRead, sizeof(float) * static_cast<std::size_t>(carriedInputFrames));
+            std::memmove(multiInputCarry[i], multiInputCarry[i] + carryRead,
+                         sizeof(float) * static_cast<std::size_t>(carriedInputFrames));
             std::memmove(multiSideChainCarry[i], multiSideChainCarry[i] + carryRead,
                          sizeof(float) * static_cast<std::size_t>(carriedInputFrames));
         }
@@ -750,15 +801,19 @@ void AM_BlockProcessor::dispatchMidiEvents(std::uint32_t start, std::uint32_t en
     midiQueue.dispatchMidiEvents(start, end, midiChain, midiInput.getDispatchListener());
 }
 
-float AM_BlockProcessor::getOutputLevel() { return main->getOutputLevel(); }
+float AM_BlockProcessor::getOutputLevel() {
+    return main->getOutputLevel();
+}
 
 void AM_BlockProcessor::processMultiChannel() {
     AM_FloatingPointGuard floatingPoint;
     AM_AudioThread::Scope audioThread; // shared services take their non-blocking paths here
     const std::int32_t n = std::max(io.frames, 0);
     // The renderer renders the host's frame t at t + its input latency (0 after a disagreement).
-    const bool agreed = renderer.inLatencyCounter + renderer.outLatencyCounter == AM_MultiChannelRenderer::kLatency;
-    const std::int32_t delay = agreed ? std::clamp(renderer.inLatencyCounter, 0, AM_MultiChannelRenderer::kLatency) : 0;
+    const bool agreed =
+        renderer.inLatencyCounter + renderer.outLatencyCounter == AM_MultiChannelRenderer::kLatency;
+    const std::int32_t delay =
+        agreed ? std::clamp(renderer.inLatencyCounter, 0, AM_MultiChannelRenderer::kLatency) : 0;
     midiQueue.swapMidiBuffers(static_cast<std::uint32_t>(delay));
     midiQueue.sortMidiEvents();
     if (hostBypassed) {

@@ -110,10 +110,10 @@ public:
     bool firstBlock = true;
     bool hostBypassed = false;
     bool rebuildModulationPending = false;
-    std::int32_t renderMode = 0;          // 1: run the idle work once before the first block
-    std::int32_t latencyReportMode = 0;   // 4: the idle hook runs after a reset
+    std::int32_t renderMode = 0;        // 1: run the idle work once before the first block
+    std::int32_t latencyReportMode = 0; // 4: the idle hook runs after a reset
     std::int32_t resetCount = 0;
-    std::int32_t pendingOutputFrames = 0;  // 0..15
+    std::int32_t pendingOutputFrames = 0;       // 0..15
     std::int32_t carriedInputFrames = kLatency; // 1..16
     float lastOutputGain = 0.0f;
     std::int32_t activeModuleScanCountdown = 0;
@@ -121,7 +121,7 @@ public:
     std::int32_t outputCount = 2;
     std::int32_t channelRenderMode = 1;
     std::int32_t internalChannels = 10;
-    float midiLed = 0.0f;                 // "MidiLed"
+    float midiLed = 0.0f; // "MidiLed"
 
     // The carries; only the first 16 frames of each are used. The input and side-chain carries are
     // written only by the stereo latency path and reset (silentCarries follows them).

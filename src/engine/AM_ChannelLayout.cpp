@@ -16,7 +16,8 @@ void surroundPositions(std::int32_t* positions, bool oddZero) {
         positions[n++] = -k;
         positions[n++] = k;
     }
-    while (n < AM_ChannelLayout::kChannels) positions[n++] = 0;
+    while (n < AM_ChannelLayout::kChannels)
+        positions[n++] = 0;
 }
 
 } // namespace
@@ -29,8 +30,10 @@ void AM_ChannelLayout::compute(std::uint32_t inputsPresent, std::uint32_t output
     const int inputs = std::popcount(inputsPresent & 0xFFFFu);
     if (surrO < 0 || surrO > 2) surrO = 0;
     std::int32_t L = (chLay >= 0 && chLay <= 8) ? chLay : 0;
-    if (outputs == 1) L = 6;
-    else if (outputs == 2 && L != 6 && L != 8) L = 2;
+    if (outputs == 1)
+        L = 6;
+    else if (outputs == 2 && L != 6 && L != 8)
+        L = 2;
     layout = L;
     for (int i = 0; i < kChannels; ++i) {
         inputMap[i] = inPresent(i) ? i : -1;
@@ -52,7 +55,8 @@ void AM_ChannelLayout::compute(std::uint32_t inputsPresent, std::uint32_t output
         layoutClass = inputs & 1;
         break;
     case 1:
-        for (int i = 0; i < kChannels; ++i) positions[i] = i;
+        for (int i = 0; i < kChannels; ++i)
+            positions[i] = i;
         layoutClass = 8;
         break;
     case 2:

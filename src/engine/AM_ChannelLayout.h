@@ -9,14 +9,15 @@
 struct AM_ChannelLayout {
     static constexpr int kChannels = 16;
 
-    std::int32_t layout = 0;                  // "ChLay" after the forcing by the output count
-    std::int32_t inputMap[kChannels] = {};    // host input feeding internal channel i, -1 = none
-    std::int32_t outputMap[kChannels] = {};   // internal channel feeding host output i, -1 = none
-    std::uint8_t silent[kChannels] = {};      // host output i is cleared, not fed
-    std::int32_t positions[kChannels] = {};   // speaker position per internal channel
-    std::int32_t layoutClass = 0;             // "ChanMet"
+    std::int32_t layout = 0;                // "ChLay" after the forcing by the output count
+    std::int32_t inputMap[kChannels] = {};  // host input feeding internal channel i, -1 = none
+    std::int32_t outputMap[kChannels] = {}; // internal channel feeding host output i, -1 = none
+    std::uint8_t silent[kChannels] = {};    // host output i is cleared, not fed
+    std::int32_t positions[kChannels] = {}; // speaker position per internal channel
+    std::int32_t layoutClass = 0;           // "ChanMet"
 
     // inputsPresent / outputsPresent: bit i set when host pointer i is present. chLay 0..8, surrO 0..2
     // (others count as 0).
-    void compute(std::uint32_t inputsPresent, std::uint32_t outputsPresent, std::int32_t chLay, std::int32_t surrO);
+    void compute(std::uint32_t inputsPresent, std::uint32_t outputsPresent, std::int32_t chLay,
+                 std::int32_t surrO);
 };

@@ -2,7 +2,8 @@
 
 void AM_CircuitContext::markWindowsUnwritten() {
     for (auto& window : modWindows)
-        for (float& v : window) v = kUnwrittenMarker;
+        for (float& v : window)
+            v = kUnwrittenMarker;
 }
 
 void AM_CircuitContext::applySlots(std::int32_t row, std::int32_t start, std::int32_t length) {
@@ -12,7 +13,8 @@ void AM_CircuitContext::applySlots(std::int32_t row, std::int32_t start, std::in
     for (std::int32_t i = 0; i < n; ++i) {
         AM_ModulationSlot* slot = r.slots[i];
         if (!slot || slot->targetId < 0) continue;
-        slot->apply(endOfChunkValue(slot->source, start, length), endOfChunkValue(slot->viaSource, start, length));
+        slot->apply(endOfChunkValue(slot->source, start, length),
+                    endOfChunkValue(slot->viaSource, start, length));
     }
 }
 

@@ -20,7 +20,7 @@ struct AM_CircuitContext : AM_ProcessContext {
     static constexpr int kChunkFrames = 64;
     static constexpr int kWorkChannels = 16;
     static constexpr int kWindowValues = 16;
-    static constexpr int kMaxSources = 128;   // source 0 is "none"
+    static constexpr int kMaxSources = 128; // source 0 is "none"
     static constexpr int kMaxCircuits = 16;
     static constexpr int kMaxSlotsPerRow = 64;
     // What a source holds where its module did not write its part of the window.

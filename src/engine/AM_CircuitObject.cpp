@@ -17,8 +17,12 @@ constexpr std::uint32_t kSyncTriggerFlags = 0x104;
 
 const AM_NameSlot kOffOn[2] = {"Off", "On"};
 
-std::int32_t align16(std::int32_t bytes) { return (bytes + 15) & ~15; }
-std::int32_t align8(std::int32_t bytes) { return (bytes + 7) & ~7; }
+std::int32_t align16(std::int32_t bytes) {
+    return (bytes + 15) & ~15;
+}
+std::int32_t align8(std::int32_t bytes) {
+    return (bytes + 7) & ~7;
+}
 
 const ParameterInfo& activeTemplate() {
     static const ParameterInfo info = [] {
@@ -38,17 +42,21 @@ const ParameterInfo& syncTriggerTemplate() {
     return info;
 }
 
-AM_CircuitContext& circuitContext(AM_ProcessContext& context) { return static_cast<AM_CircuitContext&>(context); }
+AM_CircuitContext& circuitContext(AM_ProcessContext& context) {
+    return static_cast<AM_CircuitContext&>(context);
+}
 
 } // namespace
 
-AM_CircuitObject::AM_CircuitObject(AM_AudioObjectOwner* owner_, const char* instanceName, std::int32_t channels,
-                                   std::int32_t baseChannel_)
+AM_CircuitObject::AM_CircuitObject(AM_AudioObjectOwner* owner_, const char* instanceName,
+                                   std::int32_t channels, std::int32_t baseChannel_)
     : AM_AudioObject(owner_, instanceName), channelCount(channels), baseChannel(baseChannel_) {
     numChannels = channels;
     messageMask |= AM_ModuleFlag::kCircuit | AM_ModuleFlag::kMidiEvents;
-    for (auto& v : visible) v.store(0, std::memory_order_relaxed);
-    for (auto& v : oversizeLogged) v.store(false, std::memory_order_relaxed);
+    for (auto& v : visible)
+        v.store(0, std::memory_order_relaxed);
+    for (auto& v : oversizeLogged)
+        v.store(false, std::memory_order_relaxed);
 }
 
 AM_CircuitObject::~AM_CircuitObject() = default;
@@ -62,7 +70,8 @@ void AM_CircuitObject::receiveMessage(AM_Object* sender, std::int32_t kind, std:
         SharedState* s = getCircuitState();
         for (std::int32_t i = 0; i < s->runRecordCount; ++i) {
             AM_RunRecord& r = s->runRecords[i];
-            if (r.module && (data == nullptr || r.parameterBlock == data)) r.routine = r.module->getProcessRoutine(*context);
+            if (r.module && (data == nullptr || r.parameterBlock == data))
+                r.routine = r.module->getProcessRoutine(*context);
         }
     } else if (kind == AM_VoiceMessage::kProcessorConnected) {
         if (auto* processor = dynamic_cast<AM_ParameterProcessor*>(sender))
@@ -75,10 +84,9 @@ void AM_CircuitObject::addChild(AM_Tree* node) {
     auto* child = dynamic_cast<AM_AudioObject*>(node);
     AM_ASSERT_TEXT(child != nullptr, "circuit children must be audio objects");
     if (child->getNumChannels() > channelCount) {
-        AM_printMessage("CIRCUIT ERROR: AudioObject %s needs more Channels than available! %d vs %d", child->name,
-                        child->getNumChannels(), channelCount);
+        AM_printMessage("CIRCUIT ERROR: AudioObject %s needs more Channels than available! %d vs %d",
+                        child->name, child->getNumChannels(), channelCount);
         return; // not added: the caller keeps it
-
     }
     AM_AudioObject::addChild(child);
 
@@ -89,8 +97,8 @@ void AM_CircuitObject::addChild(AM_Tree* node) {
         child->instances = copies;
     }
     if (runRecordCount + copies > kMaxRunRecords) {
-        AM_printMessage("ERROR: circuit %s holds at most %d run records; %s does not run", name, kMaxRunRecords,
-                        child->name);
+        AM_printMessage("ERROR: circuit %s holds at most %d run records; %s does not run", name,
+                        kMaxRunRecords, child->name);
         return;
     }
     runRecordCount += copies;
@@ -110,18 +118,26 @@ std::int32_t AM_CircuitObject::circuitSharedBytes() const {
     return align16(bytes);
 }
 
-std::int32_t AM_CircuitObject::circuitVoiceBytes() const { return align16(static_cast<std::int32_t>(sizeof(VoiceState))); }
+std::int32_t AM_CircuitObject::circuitVoiceBytes() const {
+    return align16(static_cast<std::int32_t>(sizeof(VoiceState)));
+}
 
 bool AM_CircuitObject::isBypassable(AM_AudioObject* child) {
     return (child->getMessageMask() & AM_ModuleFlag::kBypassable) != 0;
 }
 
-std::int32_t AM_CircuitObject::getSharedDataSize() { return circuitSharedBytes(); }
-std::int32_t AM_CircuitObject::getVoiceDataSize() { return circuitVoiceBytes(); }
+std::int32_t AM_CircuitObject::getSharedDataSize() {
+    return circuitSharedBytes();
+}
+std::int32_t AM_CircuitObject::getVoiceDataSize() {
+    return circuitVoiceBytes();
+}
 
 // ---------------------------------------------------------------- configuration
 
-void AM_CircuitObject::setChannelGrouping(std::int32_t grouping) { channelGrouping = grouping; }
+void AM_CircuitObject::setChannelGrouping(std::int32_t grouping) {
+    channelGrouping = grouping;
+}
 
 void AM_CircuitObject::enableSyncTrigger(bool on) {
     if (on == syncTrigger) return;
@@ -129,7 +145,8 @@ void AM_CircuitObject::enableSyncTrigger(bool on) {
     numParameters += on ? 1 : -1;
 }
 
-std::int32_t AM_CircuitObject::addRoutingParameter(std::int32_t choices, const char* routeName, std::int32_t defaultValue) {
+std::int32_t AM_CircuitObject::addRoutingParameter(std::int32_t choices, const char* routeName,
+                                                   std::int32_t defaultValue) {
     const std::int32_t n = static_cast<std::int32_t>(routing.size());
     if (n >= kMaxRouting) {
         AM_printMessage("ERROR: circuit %s takes at most %d routing selectors", name, kMaxRouting);
@@ -165,8 +182,10 @@ void AM_CircuitObject::prepare(AM_ProcessContext& context_) {
     const std::int32_t routingCount = static_cast<std::int32_t>(routing.size());
 
     // 1. Own parameter records: routing, one "Active" per bypass entry, the sync trigger.
-    ownRecords.assign(static_cast<std::size_t>(routingCount + bypassCount + (syncTrigger ? 1 : 0)), activeTemplate());
-    for (std::int32_t i = 0; i < routingCount; ++i) ownRecords[i] = routing[i].record;
+    ownRecords.assign(static_cast<std::size_t>(routingCount + bypassCount + (syncTrigger ? 1 : 0)),
+                      activeTemplate());
+    for (std::int32_t i = 0; i < routingCount; ++i)
+        ownRecords[i] = routing[i].record;
     if (syncTrigger) ownRecords.back() = syncTriggerTemplate();
 
     // 2. Shared state layout.
@@ -183,7 +202,8 @@ void AM_CircuitObject::prepare(AM_ProcessContext& context_) {
     s->circuitRow = circuitIndex;
     s->subclassData = base + circuitSharedBytes();
     s->activeList[0] = kActiveListEnd;
-    if (auto* v = static_cast<VoiceState*>(voiceState)) v->subclassVoice = static_cast<char*>(voiceState) + circuitVoiceBytes();
+    if (auto* v = static_cast<VoiceState*>(voiceState))
+        v->subclassVoice = static_cast<char*>(voiceState) + circuitVoiceBytes();
     const std::int32_t declaredBypass = bypassCount;
     bypassCount = 0;
 
@@ -210,7 +230,8 @@ void AM_CircuitObject::prepare(AM_ProcessContext& context_) {
 
     if (channelGrouping == 0) {
         std::int32_t i = 0;
-        for (AM_AudioObject* child = firstChildModule(); child && i < runRecordCount; child = child->nextModule(), ++i) {
+        for (AM_AudioObject* child = firstChildModule(); child && i < runRecordCount;
+             child = child->nextModule(), ++i) {
             fillRecord(i, child, 0);
             AM_RunRecord& r = s->runRecords[i];
             r.inputChannel = static_cast<std::uint8_t>(child->getInputChannelOffset() + baseChannel);
@@ -222,7 +243,8 @@ void AM_CircuitObject::prepare(AM_ProcessContext& context_) {
                 std::memcpy(shortText, child->name, n);
                 char longText[40];
                 std::snprintf(longText, sizeof longText, "Active %s", shortText);
-                ownRecords[static_cast<std::size_t>(routingCount + bypassCount)].setNames(shortText, longText);
+                ownRecords[static_cast<std::size_t>(routingCount + bypassCount)].setNames(shortText,
+                                                                                          longText);
                 ++bypassCount;
             }
         }
@@ -286,7 +308,8 @@ void AM_CircuitObject::updateVoices() {
 const ParameterInfo* AM_CircuitObject::getParameterInfo(std::int32_t index) {
     const std::int32_t routingCount = static_cast<std::int32_t>(routing.size());
     if (index < 0) return nullptr;
-    if (!ownRecords.empty()) return index < static_cast<std::int32_t>(ownRecords.size()) ? &ownRecords[index] : nullptr;
+    if (!ownRecords.empty())
+        return index < static_cast<std::int32_t>(ownRecords.size()) ? &ownRecords[index] : nullptr;
     if (index < routingCount) return &routing[index].record;
     if (syncTrigger && index >= routingCount + bypassCount) return &syncTriggerTemplate();
     return &activeTemplate();
@@ -323,7 +346,8 @@ void AM_CircuitObject::parameterChanged(std::int32_t& index, float& /*value*/, f
     SharedState* s = getCircuitState();
     const std::int32_t b = index - routingCount;
     if (!s || b < 0 || b >= s->bypassEntryCount) {
-        if (!syncTrigger) AM_printMessage("ALERT: AM_CircuitObject got bypass info for non-existing Module\n");
+        if (!syncTrigger)
+            AM_printMessage("ALERT: AM_CircuitObject got bypass info for non-existing Module\n");
         return;
     }
     const bool on = s->bypassEntries[b].value != 0;
@@ -413,13 +437,15 @@ void AM_CircuitObject::raiseAsked(std::int32_t record, std::uint32_t ticket, boo
     const std::uint64_t wanted = (static_cast<std::uint64_t>(ticket) << 1) | (on ? 1u : 0u);
     std::uint64_t current = asked[record].load(std::memory_order_relaxed);
     while ((current >> 1) < ticket &&
-           !asked[record].compare_exchange_weak(current, wanted, std::memory_order_acq_rel, std::memory_order_relaxed)) {
+           !asked[record].compare_exchange_weak(current, wanted, std::memory_order_acq_rel,
+                                                std::memory_order_relaxed)) {
     }
 }
 
 void AM_CircuitObject::publishVisibleState() {
     bool inOrder[kMaxRunRecords] = {};
-    for (std::int32_t p = 0; p < plan.orderLength; ++p) inOrder[plan.order[p]] = true;
+    for (std::int32_t p = 0; p < plan.orderLength; ++p)
+        inOrder[plan.order[p]] = true;
     for (std::int32_t i = 0; i < runRecordCount; ++i) {
         visible[i].store(inOrder[i] ? 2 : 0, std::memory_order_relaxed);
     }
@@ -446,7 +472,8 @@ void AM_CircuitObject::setRunOrderCount(std::int32_t count) {
     publishPlan();
 }
 
-void AM_CircuitObject::setModule(const char* instanceName, std::int32_t inputChannel, std::int32_t outputChannel) {
+void AM_CircuitObject::setModule(const char* instanceName, std::int32_t inputChannel,
+                                 std::int32_t outputChannel) {
     std::int32_t record = -1;
     if (firstChild && instanceName)
         if (AM_AudioObject* module = firstChildModule()->findModuleByName(instanceName))
@@ -473,7 +500,8 @@ std::int32_t AM_CircuitObject::findRecordByShortName(const char* text) const {
 }
 
 AM_AudioObject* AM_CircuitObject::getRecordModule(std::int32_t record) const {
-    return record >= 0 && record < static_cast<std::int32_t>(recordModules.size()) ? recordModules[record] : nullptr;
+    return record >= 0 && record < static_cast<std::int32_t>(recordModules.size()) ? recordModules[record]
+                                                                                   : nullptr;
 }
 
 AM_RunRecord* AM_CircuitObject::getRunRecord(std::int32_t i) {
@@ -484,7 +512,8 @@ AM_RunRecord* AM_CircuitObject::getRunRecord(std::int32_t i) {
 std::int32_t AM_CircuitObject::isActive(std::int32_t m) {
     std::int32_t up = 1;
     if (parent)
-        if (auto* p = dynamic_cast<AM_AudioObject*>(parent); p && p->isCircuit()) up = p->isActive(moduleIndex);
+        if (auto* p = dynamic_cast<AM_AudioObject*>(parent); p && p->isCircuit())
+            up = p->isActive(moduleIndex);
     if (up == 0 || m == 0 || m == moduleIndex) return up;
     for (std::int32_t i = 0; i < static_cast<std::int32_t>(recordModules.size()); ++i) {
         if (!recordModules[i] || recordModules[i]->moduleIndex != m) continue;
@@ -505,7 +534,8 @@ bool AM_CircuitObject::takeNewPlan() {
     SharedState* s = getCircuitState();
     ++planCount;
     s->runOrderLength = std::clamp(p->orderLength, 0, s->runRecordCount);
-    for (std::int32_t i = 0; i < s->runOrderLength; ++i) s->runOrder[i] = p->order[i];
+    for (std::int32_t i = 0; i < s->runOrderLength; ++i)
+        s->runOrder[i] = p->order[i];
     for (std::int32_t i = 0; i < s->runRecordCount; ++i) {
         AM_RunRecord& r = s->runRecords[i];
         r.inputChannel = p->inputChannel[i];
@@ -520,7 +550,8 @@ bool AM_CircuitObject::takeNewPlan() {
     return true;
 }
 
-void AM_CircuitObject::applyRequest(AM_RunRecord& r, std::uint8_t value, std::uint8_t kind, std::int64_t stamp) {
+void AM_CircuitObject::applyRequest(AM_RunRecord& r, std::uint8_t value, std::uint8_t kind,
+                                    std::int64_t stamp) {
     const std::int32_t bit = value ? 1 : 0;
     if (kind == AM_RunPlan::kLayout) {
         if (bit && !(r.flags & 1)) {
@@ -559,7 +590,9 @@ void AM_CircuitObject::applyRequest(AM_RunRecord& r, std::uint8_t value, std::ui
     if (bit && kind == AM_RunPlan::kBypass && r.module) r.module->reset();
 }
 
-AM_ProcessRoutine AM_CircuitObject::getProcessRoutine(AM_ProcessContext&) { return &AM_CircuitObject::processChunk; }
+AM_ProcessRoutine AM_CircuitObject::getProcessRoutine(AM_ProcessContext&) {
+    return &AM_CircuitObject::processChunk;
+}
 
 void AM_CircuitObject::processChunk(std::int32_t& start, std::int32_t& length, AM_RunRecord& record,
                                     AM_ProcessContext& context_) {
@@ -593,11 +626,12 @@ namespace {
 }
 } // namespace
 
-void AM_CircuitObject::storeModulationOutputs(AM_AudioObject* child, AM_CircuitContext& ctx, std::int32_t start,
-                                              std::int32_t length) {
+void AM_CircuitObject::storeModulationOutputs(AM_AudioObject* child, AM_CircuitContext& ctx,
+                                              std::int32_t start, std::int32_t length) {
     if (child->getMessageMask() & AM_ModuleFlag::kWritesAllSources) {
         const std::int32_t n = std::min(ctx.modSourceCount + 1, AM_CircuitContext::kMaxSources);
-        for (std::int32_t src = 0; src < n; ++src) ctx.modLastValues[src] = ctx.endOfChunkValue(src, start, length);
+        for (std::int32_t src = 0; src < n; ++src)
+            ctx.modLastValues[src] = ctx.endOfChunkValue(src, start, length);
         return;
     }
     const std::int32_t first = std::max(child->firstOutput, 0);
@@ -606,7 +640,8 @@ void AM_CircuitObject::storeModulationOutputs(AM_AudioObject* child, AM_CircuitC
     // The same window value for every source, found once (endOfChunkValue's 0 outside the window).
     const std::int32_t v = AM_CircuitContext::endOfChunkIndex(start, length);
     if (v < 0) {
-        for (std::int32_t src = first; src < end; ++src) ctx.modLastValues[src] = 0.0f;
+        for (std::int32_t src = first; src < end; ++src)
+            ctx.modLastValues[src] = 0.0f;
         return;
     }
     // The copy first, a call-free loop; a value the module did not write is put right afterwards.
@@ -647,9 +682,11 @@ void AM_CircuitObject::runModule(std::int32_t& start, std::int32_t& length, AM_R
                 // Too large for the copy: the processors modulate the child's own block and
                 // restore it afterwards.
                 std::int32_t slot = 0;
-                while (slot < static_cast<std::int32_t>(recordModules.size()) && recordModules[slot] != child) ++slot;
+                while (slot < static_cast<std::int32_t>(recordModules.size()) && recordModules[slot] != child)
+                    ++slot;
                 if (slot >= kMaxRunRecords || !oversizeLogged[slot].exchange(true))
-                    AM_printMessage("ALERT! AM_CircuitObject::runModule param size of %s larger than sizeof tmpParams: %d",
+                    AM_printMessage("ALERT! AM_CircuitObject::runModule param size of %s larger than sizeof "
+                                    "tmpParams: %d",
                                     child->name, size);
             } else {
                 std::memcpy(temporary, ownBlock, static_cast<std::size_t>(size));
@@ -660,16 +697,18 @@ void AM_CircuitObject::runModule(std::int32_t& start, std::int32_t& length, AM_R
         chain = routeInputs(child, record.parameterBlock, record.voiceNumber, context_);
     }
 
-    if (record.crossfading) runModuleChunked(start, length, record, context_);
-    else if ((record.flags & 1) && record.routine) record.routine(start, length, record, context_);
+    if (record.crossfading)
+        runModuleChunked(start, length, record, context_);
+    else if ((record.flags & 1) && record.routine)
+        record.routine(start, length, record, context_);
 
     storeModulationOutputs(child, ctx, start, length);
     if (chain && !copied) routeOutputs(child, chain, context_);
     record.parameterBlock = ownBlock;
 }
 
-AM_ParameterProcessor* AM_CircuitObject::routeInputs(AM_AudioObject* child, void* parameterBlock, std::int32_t voice,
-                                                     AM_ProcessContext& context_) {
+AM_ParameterProcessor* AM_CircuitObject::routeInputs(AM_AudioObject* child, void* parameterBlock,
+                                                     std::int32_t voice, AM_ProcessContext& context_) {
     if (!child->hasInputConnections() || child->isCircuit()) return nullptr;
     std::int32_t start = 0, length = 0;
     if (auto* v = static_cast<VoiceState*>(voiceState)) {
@@ -691,7 +730,8 @@ AM_ParameterProcessor* AM_CircuitObject::routeInputs(AM_AudioObject* child, void
 
 void AM_CircuitObject::routeOutputs(AM_AudioObject* child, AM_ParameterProcessor* chain, AM_ProcessContext&) {
     if (!chain || !child->hasInputConnections() || child->isCircuit()) return;
-    for (AM_ParameterProcessor* p = chain; p; p = p->successor) p->restoreTargets(child);
+    for (AM_ParameterProcessor* p = chain; p; p = p->successor)
+        p->restoreTargets(child);
 }
 
 void AM_CircuitObject::runModuleChunked(std::int32_t& start, std::int32_t& length, AM_RunRecord& record,
@@ -708,7 +748,8 @@ void AM_CircuitObject::runModuleChunked(std::int32_t& start, std::int32_t& lengt
     for (std::int32_t i = 0; i < channels; ++i) {
         const std::int32_t in = record.inputChannel + i;
         if (in < AM_CircuitContext::kWorkChannels && i < AM_CircuitContext::kWorkChannels)
-            std::memcpy(&ctx.dry[i][first], &ctx.work[in][first], static_cast<std::size_t>(frames) * sizeof(float));
+            std::memcpy(&ctx.dry[i][first], &ctx.work[in][first],
+                        static_cast<std::size_t>(frames) * sizeof(float));
     }
     if (d >= 1.0f && !towardsBypass) child->reset();
     if ((d <= 0.0f || d >= 1.0f) && record.changeStamp < ctx.unitCounter) d = towardsBypass ? 1.0f : 0.0f;
@@ -719,15 +760,20 @@ void AM_CircuitObject::runModuleChunked(std::int32_t& start, std::int32_t& lengt
     const float m = d + static_cast<float>(frames) * l;
     std::int32_t h = 0, r = 0;
     if (towardsBypass) {
-        if (d >= 1.0f) r = frames;
+        if (d >= 1.0f)
+            r = frames;
         else if (m > 1.0f) {
             h = static_cast<std::int32_t>((1.0f - d) / l);
             r = frames - h;
-        } else h = frames;
+        } else
+            h = frames;
     } else {
-        if (d <= 0.0f) r = frames;
-        else if (m < 0.0f) h = static_cast<std::int32_t>(d / -l);
-        else h = frames;
+        if (d <= 0.0f)
+            r = frames;
+        else if (m < 0.0f)
+            h = static_cast<std::int32_t>(d / -l);
+        else
+            h = frames;
     }
     h = std::clamp(h, 0, frames);
     r = std::clamp(r, 0, frames - h);
@@ -738,8 +784,10 @@ void AM_CircuitObject::runModuleChunked(std::int32_t& start, std::int32_t& lengt
         float* out = &ctx.work[outChannel][first];
         const float* dry = &ctx.dry[i][first];
         float u = d;
-        for (std::int32_t k = 0; k < h; ++k, u += l) out[k] = (1.0f - u) * out[k] + u * dry[k];
-        for (std::int32_t k = h; k < h + r; ++k) out[k] = dry[k];
+        for (std::int32_t k = 0; k < h; ++k, u += l)
+            out[k] = (1.0f - u) * out[k] + u * dry[k];
+        for (std::int32_t k = h; k < h + r; ++k)
+            out[k] = dry[k];
     }
     record.fadePosition = std::clamp(m, 0.0f, 1.0f);
     if (m <= 0.0f || m >= 1.0f) record.crossfading = false;
@@ -762,7 +810,8 @@ void AM_CircuitObject::collectActiveModules(AM_RunRecord& /*own*/, AM_ProcessCon
                 s->needsRunModule[n] = child->hasInputConnections() && !child->isCircuit() ? 1 : 0;
                 // Output counts and this flag are set while the tree is built, never on the audio thread.
                 s->publishesSources[n] =
-                    child->numOutputs > 0 || (child->getMessageMask() & AM_ModuleFlag::kWritesAllSources) ? 1 : 0;
+                    child->numOutputs > 0 || (child->getMessageMask() & AM_ModuleFlag::kWritesAllSources) ? 1
+                                                                                                          : 0;
                 ++n;
             } else if (n == kActiveListSize - 1) {
                 // The list holds 63 entries; later children wait until earlier ones stop.

@@ -92,7 +92,8 @@ public:
     virtual void setChannelGrouping(std::int32_t grouping);
     virtual void enableSyncTrigger(bool on);
     // Returns the selector's index n; its parameter is "CrcR" (n = 0) or "CrcR<n + 1>".
-    virtual std::int32_t addRoutingParameter(std::int32_t choices, const char* name, std::int32_t defaultValue);
+    virtual std::int32_t addRoutingParameter(std::int32_t choices, const char* name,
+                                             std::int32_t defaultValue);
     // names stays owned by the caller and must outlive the circuit.
     virtual void setRoutingValueNames(std::int32_t n, const AM_NameSlot* names);
 
@@ -107,12 +108,16 @@ public:
 
     // ---- audio thread ----
     virtual void collectActiveModules(AM_RunRecord& own, AM_ProcessContext& context);
-    virtual AM_ParameterProcessor* routeInputs(AM_AudioObject* child, void* parameterBlock, std::int32_t voice,
-                                               AM_ProcessContext& context);
-    virtual void routeOutputs(AM_AudioObject* child, AM_ParameterProcessor* chain, AM_ProcessContext& context);
-    void runModule(std::int32_t& start, std::int32_t& length, AM_RunRecord& record, AM_ProcessContext& context);
-    void runModuleChunked(std::int32_t& start, std::int32_t& length, AM_RunRecord& record, AM_ProcessContext& context);
-    static void processChunk(std::int32_t& start, std::int32_t& length, AM_RunRecord& record, AM_ProcessContext& context);
+    virtual AM_ParameterProcessor* routeInputs(AM_AudioObject* child, void* parameterBlock,
+                                               std::int32_t voice, AM_ProcessContext& context);
+    virtual void routeOutputs(AM_AudioObject* child, AM_ParameterProcessor* chain,
+                              AM_ProcessContext& context);
+    void runModule(std::int32_t& start, std::int32_t& length, AM_RunRecord& record,
+                   AM_ProcessContext& context);
+    void runModuleChunked(std::int32_t& start, std::int32_t& length, AM_RunRecord& record,
+                          AM_ProcessContext& context);
+    static void processChunk(std::int32_t& start, std::int32_t& length, AM_RunRecord& record,
+                             AM_ProcessContext& context);
 
     // ---- inspection ----
     std::int32_t getChannelCount() const { return channelCount; }
@@ -193,12 +198,12 @@ private:
     std::vector<AM_ParameterProcessor*> recordProcessor; // per run record, when the child is one
     std::vector<AM_CircuitObject*> recordCircuit;        // per run record, when the child is one
     std::mutex writerMutex;
-    AM_RunPlan plan;                                     // the writer copy
+    AM_RunPlan plan; // the writer copy
     AM_RunPlanExchange exchange;
-    std::vector<std::uint32_t> appliedSeq;               // audio thread only
-    std::uint32_t planCount = 0;                         // audio thread only
-    std::vector<std::int32_t> linkedFirst;               // per run record + 1: range in linkedRecords
-    std::vector<std::int32_t> linkedRecords;             // records of the modules that follow a switch
+    std::vector<std::uint32_t> appliedSeq;   // audio thread only
+    std::uint32_t planCount = 0;             // audio thread only
+    std::vector<std::int32_t> linkedFirst;   // per run record + 1: range in linkedRecords
+    std::vector<std::int32_t> linkedRecords; // records of the modules that follow a switch
     AM_FixedQueue<AudioRequest, 128> audioRequests;
     std::atomic<std::int32_t> audioRequestsDropped{0};
     // What non-audio readers see: bit 1 in the run order.

@@ -49,7 +49,8 @@ AM_FFT::~AM_FFT() {
     for (int i = 0; i < kCodes; ++i) {
         kiss_fft_free(forward_[i]);
         kiss_fft_free(inverse_[i]);
-        for (float* t : twiddles_[i]) AM_TRACKED_FREE(t);
+        for (float* t : twiddles_[i])
+            AM_TRACKED_FREE(t);
     }
     AM_TRACKED_FREE(work_);
     for (float* s : scratch_) {

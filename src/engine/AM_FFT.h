@@ -15,8 +15,8 @@ struct kiss_fft_state;
 class AM_FFT {
 public:
     // Size code c selects N = 2^c points.
-    static constexpr int kMinSizeCode = 8;   // 256 points
-    static constexpr int kMaxSizeCode = 14;  // 16384 points
+    static constexpr int kMinSizeCode = 8;  // 256 points
+    static constexpr int kMaxSizeCode = 14; // 16384 points
     static constexpr int kScratchBytes = 8192;
 
     // Creates every configuration up front; transforms never allocate.

@@ -58,10 +58,12 @@ void sinCos4(float* sines, float* cosines, const float* angles, const int* count
     if (!count || *count <= 0) return;
     const int n = *count;
     int i = 0;
-    for (; i + 4 <= n; i += 4) sinCosLanes(angles + i, sines + i, cosines + i);
+    for (; i + 4 <= n; i += 4)
+        sinCosLanes(angles + i, sines + i, cosines + i);
     if (i < n) {
         float a[4] = {}, s[4], c[4];
-        for (int k = 0; i + k < n; ++k) a[k] = angles[i + k];
+        for (int k = 0; i + k < n; ++k)
+            a[k] = angles[i + k];
         sinCosLanes(a, s, c);
         for (int k = 0; i + k < n; ++k) {
             sines[i + k] = s[k];

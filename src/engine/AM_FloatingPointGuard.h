@@ -14,8 +14,12 @@ public:
 #if defined(__x86_64__) || defined(__i386__) || defined(_M_X64)
     static constexpr std::uint32_t kFlushToZero = 0x8000;      // MXCSR bit 15
     static constexpr std::uint32_t kDenormalsAreZero = 0x0040; // MXCSR bit 6
-    static std::uint32_t controlState() { return _mm_getcsr(); }
-    static void setControlState(std::uint32_t state) { _mm_setcsr(state); }
+    static std::uint32_t controlState() {
+        return _mm_getcsr();
+    }
+    static void setControlState(std::uint32_t state) {
+        _mm_setcsr(state);
+    }
 #elif defined(__aarch64__)
     static constexpr std::uint32_t kFlushToZero = 1u << 24; // FPCR.FZ covers both directions
     static constexpr std::uint32_t kDenormalsAreZero = 0;
@@ -31,7 +35,9 @@ public:
 #else
     static constexpr std::uint32_t kFlushToZero = 0;
     static constexpr std::uint32_t kDenormalsAreZero = 0;
-    static std::uint32_t controlState() { return 0; }
+    static std::uint32_t controlState() {
+        return 0;
+    }
     static void setControlState(std::uint32_t) {}
 #endif
 

@@ -17,8 +17,11 @@ inline float AM_flushedValue(float value) {
 
 // values: count floats, each flushed in place.
 inline void AM_flushValues(float* values, std::int32_t count) {
-    for (std::int32_t i = 0; i < count; ++i) values[i] = AM_flushedValue(values[i]);
+    for (std::int32_t i = 0; i < count; ++i)
+        values[i] = AM_flushedValue(values[i]);
 }
 
 // values: groups x 4 floats.
-inline void AM_flushNonFiniteAndDenormals(float* values, std::int32_t groups) { AM_flushValues(values, 4 * groups); }
+inline void AM_flushNonFiniteAndDenormals(float* values, std::int32_t groups) {
+    AM_flushValues(values, 4 * groups);
+}

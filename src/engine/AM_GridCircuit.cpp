@@ -1,10 +1,10 @@
 #include "engine/AM_GridCircuit.h"
 
+#include "engine/AM_AudioObjectMethod.h"
 #include "engine/AM_CircuitContext.h"
 #include "engine/AM_IModuleDirectory.h"
 #include "foundation/AM_Log.h"
 #include "params/AM_RelaxedAccess.h"
-#include "engine/AM_AudioObjectMethod.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -19,7 +19,8 @@ const AM_NameSlot kOffBypass[2] = {"Off", "Bypass"};
 
 const ParameterInfo& structureRecord() {
     static const ParameterInfo info = [] {
-        ParameterInfo p("Grid", "Grid Structure", 0x504, 0.0f, static_cast<float>(kStructureCapacity), 1.0f, "");
+        ParameterInfo p("Grid", "Grid Structure", 0x504, 0.0f, static_cast<float>(kStructureCapacity), 1.0f,
+                        "");
         p.flags = 0x80000c0;
         return p;
     }();
@@ -80,8 +81,8 @@ public:
 
 AM_GridCircuit::AM_GridCircuit(AM_AudioObjectOwner* owner_, AM_IModuleDirectory* directory_)
     : AM_CircuitObject(owner_, "FXGrid: FXGrid", kChannels, 0), directory(directory_),
-      param(AM_GridStructure::empty()), current(AM_GridStructure::empty()), defaults(AM_GridStructure::empty()),
-      applied(AM_GridStructure::empty()) {
+      param(AM_GridStructure::empty()), current(AM_GridStructure::empty()),
+      defaults(AM_GridStructure::empty()), applied(AM_GridStructure::empty()) {
     numParameters += ownParameterCount;
 }
 
@@ -97,7 +98,8 @@ void AM_GridCircuit::addChild(AM_Tree* node) {
     std::lock_guard<std::recursive_mutex> lock(layoutMutex);
     const std::int32_t n = runRecordCount;
     if (n >= kMaxModules) {
-        AM_printMessage("CIRCUIT ERROR: the grid holds at most %d modules; %s is not added\n", kMaxModules, child->name);
+        AM_printMessage("CIRCUIT ERROR: the grid holds at most %d modules; %s is not added\n", kMaxModules,
+                        child->name);
         return;
     }
     const std::int32_t row = n / 4, column = n % 4;
@@ -125,10 +127,16 @@ void AM_GridCircuit::addChild(AM_Tree* node) {
 }
 
 // The grid switches its modules through its layout, never through "Active" switches.
-bool AM_GridCircuit::isBypassable(AM_AudioObject*) { return false; }
+bool AM_GridCircuit::isBypassable(AM_AudioObject*) {
+    return false;
+}
 
-std::int32_t AM_GridCircuit::getVoiceDataSize() { return circuitVoiceBytes(); }
-std::int32_t AM_GridCircuit::getSharedDataSize() { return circuitSharedBytes() + 16; }
+std::int32_t AM_GridCircuit::getVoiceDataSize() {
+    return circuitVoiceBytes();
+}
+std::int32_t AM_GridCircuit::getSharedDataSize() {
+    return circuitSharedBytes() + 16;
+}
 
 std::int32_t* AM_GridCircuit::bypassValue() {
     SharedState* s = getCircuitState();
@@ -261,8 +269,11 @@ void AM_GridCircuit::setShortNamesLocked() {
             if (!cell.isNamed()) continue;
             const std::string text = cell.nameText();
             AM_ModuleRow info;
-            if (directory->findModuleInfo(text.c_str(), info)) cell.setName(info.shortName);
-            else AM_printMessage("ALERT! AM_GridCircuit::setShortNamesToCurrent() can not find %s", text.c_str());
+            if (directory->findModuleInfo(text.c_str(), info))
+                cell.setName(info.shortName);
+            else
+                AM_printMessage("ALERT! AM_GridCircuit::setShortNamesToCurrent() can not find %s",
+                                text.c_str());
         }
 }
 
@@ -289,7 +300,8 @@ bool AM_GridCircuit::applyLocked() {
 
     // Check before changing anything: a refused block leaves the layout in effect.
     switch (P.check()) {
-    case AM_GridStructure::Check::kOk: break;
+    case AM_GridStructure::Check::kOk:
+        break;
     case AM_GridStructure::Check::kBadTag:
         AM_printMessage("ERROR: Grid Structure with unknown tag 0x%x refused\n", P.tag);
         P = applied;
@@ -342,7 +354,8 @@ bool AM_GridCircuit::applyLocked() {
             AM_GridCell& cell = P.cells[r][c];
             if (!cell.isNamed() || P.inside(r, c)) continue;
             if (cell.flags & F::kOn) {
-                AM_printMessage("WARNING: grid cell %s outside the grid was on; switched off", cell.nameText().c_str());
+                AM_printMessage("WARNING: grid cell %s outside the grid was on; switched off",
+                                cell.nameText().c_str());
                 cell.switchOff();
             }
             if (AM_GridCell* free = P.firstFree(true)) std::swap(*free, cell);
@@ -389,10 +402,18 @@ bool AM_GridCircuit::applyLocked() {
 
                 std::int32_t input = base;
                 switch (cell.flags & F::kInputMask) {
-                case 0x100: input = base; break;
-                case 0x200: input = base + 2; break;
-                case 0x400: input = base + 4; break;
-                case 0x800: input = base + 6; break;
+                case 0x100:
+                    input = base;
+                    break;
+                case 0x200:
+                    input = base + 2;
+                    break;
+                case 0x400:
+                    input = base + 4;
+                    break;
+                case 0x800:
+                    input = base + 6;
+                    break;
                 default:
                     cell.flags = (cell.flags & ~F::kInputMask) | 0x100;
                     break;
@@ -404,10 +425,18 @@ bool AM_GridCircuit::applyLocked() {
                     cell.flags |= F::kSideChain;
                     std::int32_t side = base;
                     switch (cell.flags & F::kSideChainMask) {
-                    case 0x4000: side = base; break;
-                    case 0x8000: side = base + 2; break;
-                    case 0x10000: side = base + 4; break;
-                    case 0x20000: side = base + 6; break;
+                    case 0x4000:
+                        side = base;
+                        break;
+                    case 0x8000:
+                        side = base + 2;
+                        break;
+                    case 0x10000:
+                        side = base + 4;
+                        break;
+                    case 0x20000:
+                        side = base + 6;
+                        break;
                     default:
                         cell.flags = (cell.flags & ~F::kSideChainMask) | 0x4000;
                         break;
@@ -418,7 +447,8 @@ bool AM_GridCircuit::applyLocked() {
                     if (AM_AudioObject* m = getRecordModule(record)) m->setSideChainBuffer(side, buffer);
                 }
                 // A meter the audio thread polls.
-                if (record < kMaxModules) AM_Relaxed::store(moduleStates[record], askedActive(record) ? 1.0f : 0.0f);
+                if (record < kMaxModules)
+                    AM_Relaxed::store(moduleStates[record], askedActive(record) ? 1.0f : 0.0f);
             }
         publishPlan();
     }
@@ -448,8 +478,8 @@ void AM_GridCircuit::clearGrid() {
     applyLocked();
 }
 
-void AM_GridCircuit::setCell(std::int32_t column, std::int32_t row, std::int32_t moduleIndex, std::int32_t inputColumn,
-                             std::int32_t sideChainColumn, std::int32_t on) {
+void AM_GridCircuit::setCell(std::int32_t column, std::int32_t row, std::int32_t moduleIndex,
+                             std::int32_t inputColumn, std::int32_t sideChainColumn, std::int32_t on) {
     std::lock_guard<std::recursive_mutex> lock(layoutMutex);
     AM_ModuleRow info;
     if (!lookUpModule(moduleIndex, info)) return;
@@ -459,9 +489,12 @@ void AM_GridCircuit::setCell(std::int32_t column, std::int32_t row, std::int32_t
     AM_GridCell* found = nullptr;
     for (std::uint32_t r = 0; r < param.gridRows && r < AM_GridStructure::kMaxRows && !found; ++r)
         for (std::uint32_t c = 0; c < param.gridChannels && c < AM_GridStructure::kMaxColumns && !found; ++c)
-            if (param.cells[r][c].isNamed() && rowHasName(info, param.cells[r][c])) found = &param.cells[r][c];
-    if (found) found->setName(firstName.c_str());
-    else found = &param.cells[0][0];
+            if (param.cells[r][c].isNamed() && rowHasName(info, param.cells[r][c]))
+                found = &param.cells[r][c];
+    if (found)
+        found->setName(firstName.c_str());
+    else
+        found = &param.cells[0][0];
 
     const auto columns = static_cast<std::int32_t>(param.gridChannels);
     const auto rows = static_cast<std::int32_t>(param.gridRows);
@@ -474,11 +507,14 @@ void AM_GridCircuit::setCell(std::int32_t column, std::int32_t row, std::int32_t
             target->switchOff();
             std::swap(*target, *found);
         }
-        if (on) target->flags = (target->flags & ~F::kSwitchedOff) | F::kOn;
-        else target->flags &= ~(F::kOn | F::kSwitchedOff);
+        if (on)
+            target->flags = (target->flags & ~F::kSwitchedOff) | F::kOn;
+        else
+            target->flags &= ~(F::kOn | F::kSwitchedOff);
         target->flags = (target->flags & ~F::kInputMask) | (1u << (F::kInputShift + inputColumn));
         if (target->flags & F::kSideChain)
-            target->flags = (target->flags & ~F::kSideChainMask) | (1u << (F::kSideChainShift + sideChainColumn));
+            target->flags =
+                (target->flags & ~F::kSideChainMask) | (1u << (F::kSideChainShift + sideChainColumn));
     }
     applyLocked();
 }
@@ -498,8 +534,10 @@ void AM_GridCircuit::setCellActive(std::int32_t row, std::int32_t column, std::i
         return;
     std::lock_guard<std::recursive_mutex> lock(layoutMutex);
     AM_GridCell& cell = param.cells[row][column];
-    if (on == 1) cell.flags |= F::kOn;
-    else cell.flags &= ~F::kOn;
+    if (on == 1)
+        cell.flags |= F::kOn;
+    else
+        cell.flags &= ~F::kOn;
     applyLocked();
 }
 
@@ -521,7 +559,8 @@ void AM_GridCircuit::processPlain(std::int32_t& start, std::int32_t& length, AM_
 }
 
 bool AM_GridCircuit::restsThrough(const AM_RunRecord& record, const AM_RestRun&, const AM_ProcessContext&) {
-    if (record.routine != &AM_GridCircuit::processPlain || record.module != this || planWaiting()) return false;
+    if (record.routine != &AM_GridCircuit::processPlain || record.module != this || planWaiting())
+        return false;
     const SharedState* s = getCircuitState();
     return s != nullptr && s->activeList[0] == kActiveListEnd;
 }
@@ -563,9 +602,12 @@ void AM_GridCircuit::run(bool modulated, std::int32_t& start, std::int32_t& leng
         child.voiceData = record.voiceData;
         if (child.voiceState) child.voiceState = static_cast<float*>(child.voiceState) + record.voiceOffset;
         child.flags = (child.flags & ~0x20) | carried;
-        if (s->needsRunModule[k]) self->runModule(start, length, child, context_);
-        else if (child.crossfading) self->runModuleChunked(start, length, child, context_);
-        else if ((child.flags & 1) && child.routine) child.routine(start, length, child, context_);
+        if (s->needsRunModule[k])
+            self->runModule(start, length, child, context_);
+        else if (child.crossfading)
+            self->runModuleChunked(start, length, child, context_);
+        else if ((child.flags & 1) && child.routine)
+            child.routine(start, length, child, context_);
         carried = child.flags & 0x20;
         own.crossfading = child.crossfading;
         own.fadePosition = child.fadePosition;

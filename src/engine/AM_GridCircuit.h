@@ -46,8 +46,8 @@ public:
     // with its message and changes nothing (the parameter copy returns to the layout in effect).
     virtual bool setStructure();
     virtual void clearGrid();
-    virtual void setCell(std::int32_t column, std::int32_t row, std::int32_t moduleIndex, std::int32_t inputColumn,
-                         std::int32_t sideChainColumn, std::int32_t on);
+    virtual void setCell(std::int32_t column, std::int32_t row, std::int32_t moduleIndex,
+                         std::int32_t inputColumn, std::int32_t sideChainColumn, std::int32_t on);
     virtual void markLoaded();
     virtual void setCellActive(std::int32_t row, std::int32_t column, std::int32_t on);
 
@@ -61,10 +61,13 @@ public:
     // Local index of "Grid Structure" (the circuit base's parameters come first).
     std::int32_t structureParameterIndex() const { return getCircuitParameterCount(); }
 
-    static void processModulated(std::int32_t& start, std::int32_t& length, AM_RunRecord& record, AM_ProcessContext& context);
-    static void processPlain(std::int32_t& start, std::int32_t& length, AM_RunRecord& record, AM_ProcessContext& context);
+    static void processModulated(std::int32_t& start, std::int32_t& length, AM_RunRecord& record,
+                                 AM_ProcessContext& context);
+    static void processPlain(std::int32_t& start, std::int32_t& length, AM_RunRecord& record,
+                             AM_ProcessContext& context);
     // No effect running, no plan waiting: its chunks only mark the record.
-    bool restsThrough(const AM_RunRecord& record, const AM_RestRun& run, const AM_ProcessContext& context) override;
+    bool restsThrough(const AM_RunRecord& record, const AM_RestRun& run,
+                      const AM_ProcessContext& context) override;
     void restChunks(AM_RunRecord& record, const AM_RestRun& run, AM_ProcessContext& context) override;
 
 protected:

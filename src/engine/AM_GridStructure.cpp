@@ -4,7 +4,8 @@
 
 std::string AM_GridCell::nameText() const {
     std::size_t n = 0;
-    while (n < sizeof name && name[n] != '\0') ++n;
+    while (n < sizeof name && name[n] != '\0')
+        ++n;
     return std::string(name, n);
 }
 
@@ -17,12 +18,15 @@ bool AM_GridCell::nameEquals(const char* text) const {
     return text[sizeof name] == '\0'; // an unterminated name equals an 8-character text
 }
 
-bool AM_GridCell::sameName(const AM_GridCell& other) const { return std::strncmp(name, other.name, sizeof name) == 0; }
+bool AM_GridCell::sameName(const AM_GridCell& other) const {
+    return std::strncmp(name, other.name, sizeof name) == 0;
+}
 
 void AM_GridCell::setName(const char* text) {
     std::memset(name, 0, sizeof name);
     if (!text) return;
-    for (std::size_t i = 0; i + 1 < sizeof name && text[i] != '\0'; ++i) name[i] = text[i];
+    for (std::size_t i = 0; i + 1 < sizeof name && text[i] != '\0'; ++i)
+        name[i] = text[i];
 }
 
 void AM_GridCell::clear() {
@@ -58,7 +62,8 @@ void AM_GridStructure::convertByteOrder() {
     gridChannels = __builtin_bswap32(gridChannels);
     gridRows = __builtin_bswap32(gridRows);
     for (auto& row : cells)
-        for (AM_GridCell& c : row) c.flags = __builtin_bswap32(c.flags);
+        for (AM_GridCell& c : row)
+            c.flags = __builtin_bswap32(c.flags);
 }
 
 AM_GridCell* AM_GridStructure::find(const char* name) {

@@ -62,7 +62,9 @@ struct AM_GridStructure {
     Check check() const;
     // Converts a block written in the other byte order (tag, dimensions, cell flags).
     void convertByteOrder();
-    bool inside(std::uint32_t row, std::uint32_t column) const { return row < gridRows && column < gridChannels; }
+    bool inside(std::uint32_t row, std::uint32_t column) const {
+        return row < gridRows && column < gridChannels;
+    }
     // Row-major search; nullptr when no cell holds the name.
     AM_GridCell* find(const char* name);
     AM_GridCell* firstFree(bool insideOnly);

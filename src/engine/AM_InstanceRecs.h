@@ -18,7 +18,7 @@ class CustomParamTable;
 
 struct AM_MidiProgram {
     std::string path;
-    std::string name;     // at most 63 characters
+    std::string name; // at most 63 characters
     std::int32_t bank = 0;
     std::int32_t program = 0;
     std::vector<std::uint8_t> state; // the preset's binary parameter state

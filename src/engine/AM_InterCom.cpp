@@ -20,7 +20,8 @@ char* appendCut(char* out, const char* end, const char* text) {
     if (n > room) {
         n = room;
         // Step back over continuation bytes so that a cut never leaves half a character.
-        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+            --n;
     }
     std::memcpy(out, text, n);
     out[n] = '\0';
@@ -30,9 +31,9 @@ char* appendCut(char* out, const char* end, const char* text) {
 } // namespace
 
 const char* const AM_InterComObject::kClassNames[16] = {
-    "AudioMan",  "AudioObject", "AudioCircuit", "AudioMetaProcess", "AudioModulator", "AudioMixer",
-    "AudioEffect", "AudioProxy", "ViewMan",     "ViewObject",       "ViewControl",    "ViewGraphic",
-    "ViewColour", "ViewSurface", "ViewFilter",  "ViewSceneObject"};
+    "AudioMan",    "AudioObject", "AudioCircuit", "AudioMetaProcess", "AudioModulator", "AudioMixer",
+    "AudioEffect", "AudioProxy",  "ViewMan",      "ViewObject",       "ViewControl",    "ViewGraphic",
+    "ViewColour",  "ViewSurface", "ViewFilter",   "ViewSceneObject"};
 
 std::mutex& AM_InterComObject::ringMutex() {
     static std::mutex m;
@@ -68,12 +69,16 @@ AM_InterComObject::~AM_InterComObject() {
 
 const ParameterInfo* AM_InterComObject::getParameterInfo(std::int32_t index) {
     if (index < 0 || index >= kParameterCount) return nullptr;
-    if (index == kQueued) records[index].maxValue = static_cast<float>(kSlotCount);
-    else records[index].maxValue = static_cast<float>(kSlotSize - 1);
+    if (index == kQueued)
+        records[index].maxValue = static_cast<float>(kSlotCount);
+    else
+        records[index].maxValue = static_cast<float>(kSlotSize - 1);
     return &records[index];
 }
 
-void* AM_InterComObject::getParameterPointer(std::int32_t index) { return index == kQueued ? &queued : nullptr; }
+void* AM_InterComObject::getParameterPointer(std::int32_t index) {
+    return index == kQueued ? &queued : nullptr;
+}
 
 // ---------------------------------------------------------------- engine -> editor
 
@@ -136,7 +141,8 @@ void* AM_InterComObject::getParameterData(std::int32_t index, std::int32_t* size
 std::int32_t AM_InterComObject::takeMessages(char (*out)[kSlotSize], std::int32_t max) {
     std::lock_guard<std::mutex> guard(ringMutex());
     std::int32_t n = 0;
-    while (n < max && readNextLocked(out[n])) ++n;
+    while (n < max && readNextLocked(out[n]))
+        ++n;
     return n;
 }
 
@@ -144,7 +150,9 @@ std::int32_t AM_InterComObject::getQueuedCount() const {
     return static_cast<std::int32_t>(AM_Relaxed::load(queued) + 0.5f);
 }
 
-std::int32_t AM_InterComObject::getWriteIndex() const { return slotOf(static_cast<std::uint32_t>(places.load(std::memory_order_relaxed) >> 32) - 1u); }
+std::int32_t AM_InterComObject::getWriteIndex() const {
+    return slotOf(static_cast<std::uint32_t>(places.load(std::memory_order_relaxed) >> 32) - 1u);
+}
 
 std::int32_t AM_InterComObject::getReadIndex() const {
     std::lock_guard<std::mutex> guard(ringMutex());
@@ -153,13 +161,16 @@ std::int32_t AM_InterComObject::getReadIndex() const {
 
 // ---------------------------------------------------------------- editor -> engine
 
-void AM_InterComObject::parse(const char* text, Parsed& out) { AM_splitInterComText(text, kSlotSize, out); }
+void AM_InterComObject::parse(const char* text, Parsed& out) {
+    AM_splitInterComText(text, kSlotSize, out);
+}
 
 void AM_InterComObject::setParameterComplex(std::int32_t& index, const void* data, std::int32_t length) {
     if (index != kMessage || !data || length <= 0) return;
     // The text need not be terminated inside length bytes: copy what may be read and end it.
     char text[kSlotSize + 1];
-    const std::size_t n = strnlen(static_cast<const char*>(data), static_cast<std::size_t>(std::min(length, kSlotSize)));
+    const std::size_t n =
+        strnlen(static_cast<const char*>(data), static_cast<std::size_t>(std::min(length, kSlotSize)));
     std::memcpy(text, data, n);
     text[n] = '\0';
     deliver(text);
@@ -196,10 +207,14 @@ void AM_InterComObject::deliver(const char* text) {
             module->receiveCommand(parsed.subject, parsed.body);
         } else if (std::strcmp(name, "Preferences") == 0) {
             AM_PreferencesAudio* prefs = engineHost ? engineHost->getSharedPreferences() : nullptr;
-            if (prefs) prefs->receiveCom(parsed.subject, parsed.body, this, engineHost->getParameterProvider());
-            else AM_printMessage("AM_InterComObject::setParameterComplex no preferences for \"%s\"", parsed.subject);
+            if (prefs)
+                prefs->receiveCom(parsed.subject, parsed.body, this, engineHost->getParameterProvider());
+            else
+                AM_printMessage("AM_InterComObject::setParameterComplex no preferences for \"%s\"",
+                                parsed.subject);
         } else {
-            AM_printMessage("AM_InterComObject::setParameterComplex addressee not found for name: \"%s\"", name);
+            AM_printMessage("AM_InterComObject::setParameterComplex addressee not found for name: \"%s\"",
+                            name);
         }
     }
     currentSubject = outerSubject;

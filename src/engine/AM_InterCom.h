@@ -40,10 +40,10 @@ public:
 class AM_InterComObject : public AM_AudioObject, public AM_CommandSource, public AM_IInterComSender {
 public:
     static constexpr std::int32_t kSlotCount = 64;
-    static constexpr std::int32_t kSlotSize = 512;        // text and its NUL
+    static constexpr std::int32_t kSlotSize = 512; // text and its NUL
     static constexpr std::int32_t kMaxQueued = kSlotCount - 1;
     static constexpr std::int32_t kMaxAddressees = 8;
-    static constexpr std::int32_t kNameField = 32;        // addressee and subject: 31 characters and NUL
+    static constexpr std::int32_t kNameField = 32; // addressee and subject: 31 characters and NUL
     enum Parameter { kMessage = 0, kTransmit = 1, kQueued = 2, kParameterCount = 3 };
 
     // Class names delivered through the object host; entry k stands for the class bit 1 << k.
@@ -87,7 +87,8 @@ public:
     template <typename Deliver> std::int32_t poll(Deliver&& deliver) {
         char texts[kMaxQueued][kSlotSize];
         const std::int32_t n = takeMessages(texts, kMaxQueued);
-        for (std::int32_t i = 0; i < n; ++i) deliver(static_cast<const char*>(texts[i]));
+        for (std::int32_t i = 0; i < n; ++i)
+            deliver(static_cast<const char*>(texts[i]));
         return n;
     }
     // Parses one message text and delivers it to the engine-side addressees.
@@ -109,18 +110,20 @@ private:
     using Parsed = AM_InterComParts<kNameField, kNameField, kSlotSize, kMaxAddressees>;
     static void parse(const char* text, Parsed& out);
     // Ticket t writes the slot after the last one written: the first message goes to slot 1.
-    static std::int32_t slotOf(std::uint32_t ticket) { return static_cast<std::int32_t>((ticket + 1u) % kSlotCount); }
+    static std::int32_t slotOf(std::uint32_t ticket) {
+        return static_cast<std::int32_t>((ticket + 1u) % kSlotCount);
+    }
     bool readNextLocked(char* out);
 
     AM_InterComHost* engineHost = nullptr;
-    float queued = 0.0f;            // the storage of "MSGqd"; changed by atomic adds only
+    float queued = 0.0f; // the storage of "MSGqd"; changed by atomic adds only
     // High half: the next sender's ticket; low half: places taken and not yet read (at most
     // kMaxQueued). One word, so a sender's ticket and place are taken against the same reads.
     static constexpr std::uint64_t kOneTicket = std::uint64_t{1} << 32;
     std::atomic<std::uint64_t> places{0};
-    std::uint32_t readTicket = 0;              // the next ticket to read (readers hold the mutex)
+    std::uint32_t readTicket = 0;                     // the next ticket to read (readers hold the mutex)
     std::atomic<std::uint32_t> full[kSlotCount] = {}; // ticket + 1 once the slot's text is written
-    char* ring = nullptr;           // kSlotCount x kSlotSize, tracked
+    char* ring = nullptr;                             // kSlotCount x kSlotSize, tracked
     const char* currentSubject = nullptr;
     const char* currentBody = nullptr;
     char readOut[kSlotSize] = {};

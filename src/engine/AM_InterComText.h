@@ -24,8 +24,10 @@ void AM_splitInterComText(const char* text, std::int32_t limit,
     auto startName = [&]() {
         nameLength = 0;
         discarding = out.addresseeCount >= MaxAddressees;
-        if (discarding) out.tooManyAddressees = true;
-        else ++out.addresseeCount;
+        if (discarding)
+            out.tooManyAddressees = true;
+        else
+            ++out.addresseeCount;
     };
     // Nothing is written past a terminator's place.
     auto put = [&](char c) {
@@ -37,7 +39,8 @@ void AM_splitInterComText(const char* text, std::int32_t limit,
             if (subjectLength < SubjectSize - 1) out.subject[subjectLength++] = c;
             break;
         case kAddressee:
-            if (!discarding && nameLength < NameSize - 1) out.addressees[out.addresseeCount - 1][nameLength++] = c;
+            if (!discarding && nameLength < NameSize - 1)
+                out.addressees[out.addresseeCount - 1][nameLength++] = c;
             break;
         }
     };

@@ -42,14 +42,16 @@ void AM_LevelMeter::measureLevels(int which, const float* const* buffers, int ch
     // earlier result decayed across the segment that follows: max and a positive factor commute,
     // so this is the same running peak up to float rounding, and the short chains vectorise.
     constexpr int kSegments = AM_BlockKernels::kMeterSegments;
-    const int length = groups / kSegments;                  // groups per segment
+    const int length = groups / kSegments;                    // groups per segment
     const int lastLength = groups - (kSegments - 1) * length; // the last one takes the rest
     // Blocks mostly keep their length: the two decays are worked out again only when it changes.
     if (groups != decayGroups) {
         decayGroups = groups;
         segmentDecay = lastSegmentDecay = 1.0f;
-        for (int g = 0; g < length; ++g) segmentDecay *= 0.997f;
-        for (int g = 0; g < lastLength; ++g) lastSegmentDecay *= 0.997f;
+        for (int g = 0; g < length; ++g)
+            segmentDecay *= 0.997f;
+        for (int g = 0; g < lastLength; ++g)
+            lastSegmentDecay *= 0.997f;
     }
     const float decay = segmentDecay, lastDecay = lastSegmentDecay;
     float largestLevel = 0.0f, largestPeak = 0.0f;
@@ -73,8 +75,10 @@ void AM_LevelMeter::measureLevels(int which, const float* const* buffers, int ch
             // The same steps on zeros: the four lanes of the first segment decay alike, the
             // others and the squares stay zero.
             float p = peaks[c] * 0.999f;
-            for (int g = 0; g < length; ++g) p = std::max(p * 0.997f, 0.0f);
-            for (int s = 1; s < kSegments; ++s) p = std::max(p * (s == kSegments - 1 ? lastDecay : decay), 0.0f);
+            for (int g = 0; g < length; ++g)
+                p = std::max(p * 0.997f, 0.0f);
+            for (int s = 1; s < kSegments; ++s)
+                p = std::max(p * (s == kSegments - 1 ? lastDecay : decay), 0.0f);
             peaks[c] = (p + p + p + p) * 0.25f;
             const float meanSquare = frames > 0 ? 0.0f * 0.03f / static_cast<float>(frames) : 0.0f;
             levels[c] = 0.93f * levels[c] + std::sqrt(meanSquare);
@@ -98,7 +102,8 @@ void AM_LevelMeter::measureLevels(int which, const float* const* buffers, int ch
                 __m128 v = _mm_loadu_ps(x + 4 * g);
                 // finite(v): zero where the exponent bits are all set.
                 const __m128i bits = _mm_castps_si128(v);
-                v = _mm_andnot_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(bits, exponent), exponent)), v);
+                v = _mm_andnot_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(bits, exponent), exponent)),
+                                  v);
                 lastLane = _mm_max_ps(_mm_and_ps(v, magnitude), _mm_mul_ps(lastLane, groupDecay));
                 lastSquares = _mm_add_ps(lastSquares, _mm_mul_ps(v, v));
             }

@@ -17,8 +17,8 @@ public:
     // which 0 = host inputs, 1 = host outputs; buffers[c] may be null (an absent channel).
     // inputCount 0 makes the input meters idle without measuring. silentChannels: a bit per
     // channel whose buffer the caller knows to hold only zeros (of either sign); it is not scanned.
-    void measureLevels(int which, const float* const* buffers, int channels, int frames, double secondsPerFrame,
-                       int inputCount, std::uint32_t silentChannels = 0);
+    void measureLevels(int which, const float* const* buffers, int channels, int frames,
+                       double secondsPerFrame, int inputCount, std::uint32_t silentChannels = 0);
 
     // 0..15 input levels, 16..31 input peaks, 32..47 output levels, 48..63 output peaks.
     float meterValue(int index) const;

@@ -12,7 +12,9 @@
 
 namespace {
 
-std::int32_t align16(std::int32_t bytes) { return (bytes + 15) & ~15; }
+std::int32_t align16(std::int32_t bytes) {
+    return (bytes + 15) & ~15;
+}
 
 const ParameterInfo* ownRecord(std::int32_t i) {
     static const std::array<ParameterInfo, 3> records = [] {
@@ -34,7 +36,8 @@ void fillWindow(float* window, std::int32_t first, std::int32_t end, float value
         return;
     }
     for (std::int32_t v = first; v < end; v += 4)
-        for (std::int32_t k = 0; k < 4; ++k) window[v + k] = value;
+        for (std::int32_t k = 0; k < 4; ++k)
+            window[v + k] = value;
 }
 
 // Window values of a chunk for one source.
@@ -146,14 +149,24 @@ void AM_MainLoopCircuit::prepare(AM_ProcessContext& context_) {
     if (MainShared* m = mainShared()) m->firstSource = firstOutputBuffer;
 }
 
-void AM_MainLoopCircuit::receiveMidiEvent(std::int32_t type, std::int32_t, float, float field2, std::int32_t) {
+void AM_MainLoopCircuit::receiveMidiEvent(std::int32_t type, std::int32_t, float, float field2,
+                                          std::int32_t) {
     std::int32_t j = -1;
     switch (type) {
-    case 3: j = kPitchWheel; break;
-    case 4: j = kModWheel; break;
-    case 17: j = kControlA; break;
-    case 18: j = kControlB; break;
-    default: return;
+    case 3:
+        j = kPitchWheel;
+        break;
+    case 4:
+        j = kModWheel;
+        break;
+    case 17:
+        j = kControlA;
+        break;
+    case 18:
+        j = kControlB;
+        break;
+    default:
+        return;
     }
     if (Controller* c = controllers()) {
         c[j].target = field2;
@@ -178,9 +191,11 @@ void AM_MainLoopCircuit::processStandard(std::int32_t& start, std::int32_t& leng
     const std::int32_t firstSource = shared ? shared->firstSource : -1;
     // Controllers on their targets (the usual chunk): each window takes its target over the chunk's
     // values, as the loop below would give it, without the loop's bounds and smoothing steps.
-    const bool windowsKnown = firstSource >= 0 && firstSource + kControllerSources <= AM_CircuitContext::kMaxSources;
-    if (cs && length > 0 && windowsKnown && cs[0].target - cs[0].current == 0.0f && cs[1].target - cs[1].current == 0.0f &&
-        cs[2].target - cs[2].current == 0.0f && cs[3].target - cs[3].current == 0.0f) {
+    const bool windowsKnown =
+        firstSource >= 0 && firstSource + kControllerSources <= AM_CircuitContext::kMaxSources;
+    if (cs && length > 0 && windowsKnown && cs[0].target - cs[0].current == 0.0f &&
+        cs[1].target - cs[1].current == 0.0f && cs[2].target - cs[2].current == 0.0f &&
+        cs[3].target - cs[3].current == 0.0f) {
         // The targets are read first: the window stores could otherwise be theirs, read again.
         float values[kControllerSources];
         for (std::int32_t j = 0; j < kControllerSources; ++j) {
@@ -194,9 +209,11 @@ void AM_MainLoopCircuit::processStandard(std::int32_t& start, std::int32_t& leng
             for (std::int32_t j = 0; j < kControllerSources; ++j)
                 std::fill_n(ctx.modWindows[firstSource + j], AM_CircuitContext::kWindowValues, values[j]);
         } else {
-            for (std::int32_t j = 0; j < kControllerSources; ++j) fillWindow(ctx.modWindows[firstSource + j], first, end, values[j]);
+            for (std::int32_t j = 0; j < kControllerSources; ++j)
+                fillWindow(ctx.modWindows[firstSource + j], first, end, values[j]);
         }
-        for (std::int32_t j = 0; j < kControllerSources; ++j) ctx.modLastValues[firstSource + j] = values[j];
+        for (std::int32_t j = 0; j < kControllerSources; ++j)
+            ctx.modLastValues[firstSource + j] = values[j];
         breaks = breaks || !self->controllersSettled; // the windows take new values once
         self->controllersSettled = true;
     } else if (cs && length > 0) {
@@ -246,12 +263,15 @@ void AM_MainLoopCircuit::processStandard(std::int32_t& start, std::int32_t& leng
             continue;
         }
         const bool crossfading = child.crossfading;
-        if (crossfading) self->runModuleChunked(start, length, child, context_);
-        else if ((child.flags & 1) && child.routine) child.routine(start, length, child, context_);
+        if (crossfading)
+            self->runModuleChunked(start, length, child, context_);
+        else if ((child.flags & 1) && child.routine)
+            child.routine(start, length, child, context_);
         // Most children publish no modulation source: nothing to store, so no call.
         if (s->publishesSources[k]) storeModulationOutputs(child.module, ctx, start, length);
         // Looked at after the child ran: also a plan it took in its own routine counts.
-        if (!standing && (crossfading || s->publishesSources[k] || !leavesStandAlone(child.module))) ++self->standBreaks;
+        if (!standing && (crossfading || s->publishesSources[k] || !leavesStandAlone(child.module)))
+            ++self->standBreaks;
     }
     self->noteValueChanges();
     if (modulated) ctx.restoreSlots(s->circuitRow);
@@ -262,13 +282,15 @@ bool AM_MainLoopCircuit::ownChunkRests(const AM_CircuitContext& ctx) {
     // value changed since the last chunk looked: nothing that moves the break count.
     const Controller* cs = controllers();
     const MainShared* shared = mainShared();
-    if (!blockRest || cs == nullptr || shared == nullptr || !controllersSettled || ctx.hasModulationSlots() || planWaiting())
+    if (!blockRest || cs == nullptr || shared == nullptr || !controllersSettled || ctx.hasModulationSlots() ||
+        planWaiting())
         return false;
-    if (shared->firstSource < 0 || shared->firstSource + kControllerSources > AM_CircuitContext::kMaxSources) return false;
+    if (shared->firstSource < 0 || shared->firstSource + kControllerSources > AM_CircuitContext::kMaxSources)
+        return false;
     for (std::int32_t j = 0; j < kControllerSources; ++j)
         if (cs[j].target - cs[j].current != 0.0f || cs[j].slope != 0.0f) return false;
-    return valueManager == nullptr ||
-           (valueManager->getValueChangeCount() == valueChangesSeen && valueManager->getBlockCount() == blocksSeen);
+    return valueManager == nullptr || (valueManager->getValueChangeCount() == valueChangesSeen &&
+                                       valueManager->getBlockCount() == blocksSeen);
 }
 
 bool AM_MainLoopCircuit::restBlock(AM_RunRecord& record, const AM_RestRun& run, AM_CircuitContext& ctx) {
@@ -299,7 +321,8 @@ bool AM_MainLoopCircuit::restBlock(AM_RunRecord& record, const AM_RestRun& run, 
         if ((child.flags & 1) && child.routine) child.module->restChunks(child, run, ctx);
         // A chunk's store reads the window value at its end: each in turn, as the chunks would.
         if (s->publishesSources[k])
-            for (std::int32_t c = 0; c < run.chunks; ++c) storeModulationOutputs(child.module, ctx, 0, run.length(c));
+            for (std::int32_t c = 0; c < run.chunks; ++c)
+                storeModulationOutputs(child.module, ctx, 0, run.length(c));
     }
     blockRestedChunks += run.chunks;
     return true;
@@ -324,7 +347,8 @@ bool AM_MainLoopCircuit::leavesStandAlone(AM_AudioObject* module) {
     if (state == nullptr) return false;
     for (std::int32_t k = 0; k < kActiveListSize && state->activeList[k] != kActiveListEnd; ++k) {
         const AM_RunRecord& child = state->runRecords[state->activeList[k]];
-        if (state->publishesSources[k] || state->needsRunModule[k] || child.crossfading || !leavesStandAlone(child.module))
+        if (state->publishesSources[k] || state->needsRunModule[k] || child.crossfading ||
+            !leavesStandAlone(child.module))
             return false;
     }
     return true;

@@ -29,7 +29,7 @@ public:
         float spare;
     };
     struct MainShared {
-        float random;          // "Random", percent
+        float random;           // "Random", percent
         std::int32_t randomize; // "Randomize"
         std::int32_t firstSource;
     };
@@ -38,7 +38,7 @@ public:
     struct ModulatorRegistry {
         std::vector<AM_AudioObject*> modulators;
         void* voiceParameterInterface = nullptr;
-        AM_ParaModPool* pool = nullptr; // takes the host's per-note modulation; not owned
+        AM_ParaModPool* pool = nullptr;            // takes the host's per-note modulation; not owned
         std::unique_ptr<AM_ParaModPool> ownedPool; // the product's pool, when the registry keeps it
     };
 
@@ -55,7 +55,8 @@ public:
     void prepare(AM_ProcessContext& context) override;
     // MIDI input (audio thread, between chunks): pitch bend, mod wheel, Control A and B set their
     // source's target and clear its slope.
-    void receiveMidiEvent(std::int32_t type, std::int32_t id, float field1, float field2, std::int32_t timestamp) override;
+    void receiveMidiEvent(std::int32_t type, std::int32_t id, float field1, float field2,
+                          std::int32_t timestamp) override;
 
     virtual std::int32_t getOwnParameterCount() { return kOwnParameters; }
     virtual void setRoutineSelector(std::int32_t selector) { routineSelector = selector; }
@@ -78,8 +79,8 @@ public:
     // Between two chunks of a standing child (a voice circuit whose silent voice stands), whether
     // anything else may have written what its stand compares: the count moves with every chunk in
     // which the controllers moved, a modulation slot ran, a plan was taken, a value changed or a
-    // block ended (the manager's counts) or another child ran that publishes sources, writes all of them, runs
-    // modulated or crossfading, or is a circuit with children running. Audio thread alone.
+    // block ended (the manager's counts) or another child ran that publishes sources, writes all of them,
+    // runs modulated or crossfading, or is a circuit with children running. Audio thread alone.
     std::uint32_t standBreakCount() const { return standBreaks; }
     // The child left out of that count (audio thread; the last caller wins).
     void setStandingChild(const AM_AudioObject* child) { standingChild = child; }
@@ -94,8 +95,10 @@ public:
     void setBlockRest(bool on) { blockRest = on; }
     std::int64_t chunksRestedInBlocks() const { return blockRestedChunks; }
 
-    static void processStandard(std::int32_t& start, std::int32_t& length, AM_RunRecord& record, AM_ProcessContext& context);
-    static void processSimple(std::int32_t& start, std::int32_t& length, AM_RunRecord& record, AM_ProcessContext& context);
+    static void processStandard(std::int32_t& start, std::int32_t& length, AM_RunRecord& record,
+                                AM_ProcessContext& context);
+    static void processSimple(std::int32_t& start, std::int32_t& length, AM_RunRecord& record,
+                              AM_ProcessContext& context);
 
 private:
     float outputLevel = 0.0f;

@@ -10,17 +10,17 @@
 
 // Event type numbers; other subsystems rely on them.
 namespace AM_MidiEventType {
-constexpr std::int32_t kNote = 0;         // field1 key, field2 velocity 0..127 (0 = note off)
-constexpr std::int32_t kNoteOff = 1;      // field1 key, field2 velocity
-constexpr std::int32_t kController = 2;   // field1 controller number, field2 value / 127
-constexpr std::int32_t kPitchBend = 3;    // field2 (14-bit value - 8192) / 8192
-constexpr std::int32_t kModWheel = 4;     // field2 value / 127
-constexpr std::int32_t kPressure = 5;     // field1 key or -1 for channel pressure, field2 value / 127
+constexpr std::int32_t kNote = 0;       // field1 key, field2 velocity 0..127 (0 = note off)
+constexpr std::int32_t kNoteOff = 1;    // field1 key, field2 velocity
+constexpr std::int32_t kController = 2; // field1 controller number, field2 value / 127
+constexpr std::int32_t kPitchBend = 3;  // field2 (14-bit value - 8192) / 8192
+constexpr std::int32_t kModWheel = 4;   // field2 value / 127
+constexpr std::int32_t kPressure = 5;   // field1 key or -1 for channel pressure, field2 value / 127
 constexpr std::int32_t kAllNotesOff = 7;
-constexpr std::int32_t kParameter = 8;    // id = parameter id, field1 = value; applied at once
-constexpr std::int32_t kSustain = 9;      // field2 value 0..127
-constexpr std::int32_t kKeyValue = 12;    // field1 key, field2 value (the voice circuit ignores it)
-constexpr std::int32_t kKeyInt = 13;      // field1 key, field2 a whole value (the voice circuit ignores it)
+constexpr std::int32_t kParameter = 8; // id = parameter id, field1 = value; applied at once
+constexpr std::int32_t kSustain = 9;   // field2 value 0..127
+constexpr std::int32_t kKeyValue = 12; // field1 key, field2 value (the voice circuit ignores it)
+constexpr std::int32_t kKeyInt = 13;   // field1 key, field2 a whole value (the voice circuit ignores it)
 constexpr std::int32_t kControlA = 17;
 constexpr std::int32_t kControlB = 18;
 constexpr std::int32_t kRemovedDuplicate = 19; // marked by the block entry; receivers ignore it
@@ -49,7 +49,7 @@ public:
     std::uint32_t when() const { return static_cast<std::uint32_t>(timestamp); }
 
     std::int32_t type = 0;
-    std::int32_t id = 0;        // MIDI channel 0..15, or the parameter id of type 8
+    std::int32_t id = 0; // MIDI channel 0..15, or the parameter id of type 8
     float field1 = 0.0f;
     float field2 = 0.0f;
     std::int32_t timestamp = 0; // frames from the start of the block it belongs to

@@ -19,8 +19,8 @@ class AM_MidiEventChain;
 class AM_MidiInputHandler {
 public:
     virtual ~AM_MidiInputHandler() = default;
-    virtual void handleMidiController(std::int32_t /*channel*/, std::int32_t /*controller*/, std::int32_t /*value*/,
-                                      std::int32_t /*timestamp*/) {}
+    virtual void handleMidiController(std::int32_t /*channel*/, std::int32_t /*controller*/,
+                                      std::int32_t /*value*/, std::int32_t /*timestamp*/) {}
     // True when the program changed (the host is then told with callback kind 2).
     virtual bool setMidiProgram(std::int32_t /*program*/) { return false; }
     virtual void callHostCallback(std::int32_t /*kind*/, std::int32_t /*value*/) {}
@@ -38,7 +38,8 @@ public:
 
     // The event chain input. Returns false when the event was dropped (out of range, ignored type,
     // queue full).
-    bool receiveMidiEvent(std::int32_t type, std::int32_t id, float field1, float field2, std::int32_t timestamp);
+    bool receiveMidiEvent(std::int32_t type, std::int32_t id, float field1, float field2,
+                          std::int32_t timestamp);
     // Decodes one raw MIDI message of length bytes; returns the bytes used (3, 2) or 0 when the
     // status is not handled or the message is short or malformed.
     std::int32_t receiveMidiBytes(const std::uint8_t* bytes, std::int32_t length, std::int32_t timestamp);

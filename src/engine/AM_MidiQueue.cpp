@@ -17,8 +17,8 @@ AM_MidiQueue::AM_MidiQueue() : readBase(side + kKeptRoom), readFirst(readBase), 
 void AM_MidiQueue::logFull(const Event& event, std::int32_t slot) {
     const int distance = (kCapacity - std::min(slot, kCapacity)) * static_cast<int>(sizeof(AM_MidiEvent));
     AM_printMessage("BAD! difference between write and after-write pointer %d", distance);
-    AM_printMessage("AM_MidiEvent( type %d, id %d, field1 %f, field2 %f, timestamp %d ) ", event.type, event.id,
-                    event.field1, event.field2, event.timestamp);
+    AM_printMessage("AM_MidiEvent( type %d, id %d, field1 %f, field2 %f, timestamp %d ) ", event.type,
+                    event.id, event.field1, event.field2, event.timestamp);
 }
 
 bool AM_MidiQueue::queueMidiEvent(const AM_MidiEvent& event) {
@@ -78,7 +78,8 @@ void AM_MidiQueue::takeKeptEvents() {
         std::copy(kept, kept + taken, readFirst);
         readLast += taken;
     }
-    for (std::int32_t i = taken; i < keptCount; ++i) logFull(kept[i], kCapacity);
+    for (std::int32_t i = taken; i < keptCount; ++i)
+        logFull(kept[i], kCapacity);
     keptCount = 0;
 }
 
@@ -87,7 +88,8 @@ void AM_MidiQueue::mergeSort(Event* events, std::int32_t count) {
         for (std::int32_t i = 1; i < count; ++i) {
             const Event moving = events[i];
             std::int32_t j = i;
-            for (; j > 0 && events[j - 1].when() > moving.when(); --j) events[j] = events[j - 1];
+            for (; j > 0 && events[j - 1].when() > moving.when(); --j)
+                events[j] = events[j - 1];
             events[j] = moving;
         }
         return;
@@ -100,15 +102,19 @@ void AM_MidiQueue::mergeSort(Event* events, std::int32_t count) {
     // Merge scratch[0..left) with events[left..count) into events; ties take the left (earlier) one.
     std::int32_t a = 0, b = left, out = 0;
     while (a < left && b < count) {
-        if (events[b].when() < scratch[a].when()) events[out++] = events[b++];
-        else events[out++] = scratch[a++];
+        if (events[b].when() < scratch[a].when())
+            events[out++] = events[b++];
+        else
+            events[out++] = scratch[a++];
     }
-    while (a < left) events[out++] = scratch[a++];
+    while (a < left)
+        events[out++] = scratch[a++];
 }
 
 void AM_MidiQueue::countingSort(const Event* events, std::int32_t count, std::uint32_t frames, Event* out) {
     std::fill(frameCounts, frameCounts + frames + 1, std::uint16_t(0));
-    for (std::int32_t i = 0; i < count; ++i) ++frameCounts[events[i].when() + 1];
+    for (std::int32_t i = 0; i < count; ++i)
+        ++frameCounts[events[i].when() + 1];
     // The running sum stays in a register: reading back the entry just written would put a store
     // and a load into every step of the chain. Eight counts at a time where the vector unit has
     // them (sums modulo 2^16 either way).
@@ -133,7 +139,8 @@ void AM_MidiQueue::countingSort(const Event* events, std::int32_t count, std::ui
         sum = static_cast<std::uint16_t>(sum + frameCounts[f]);
         frameCounts[f] = sum;
     }
-    for (std::int32_t i = 0; i < count; ++i) out[frameCounts[events[i].when()]++] = events[i];
+    for (std::int32_t i = 0; i < count; ++i)
+        out[frameCounts[events[i].when()]++] = events[i];
 }
 
 void AM_MidiQueue::sortMidiEvents() {
@@ -180,8 +187,10 @@ std::int32_t AM_MidiQueue::removeDuplicateNotes() {
         const std::uint32_t windowEnd = e->when() + kDuplicateWindow;
         for (Event* f = e + 1; f != readLast; ++f) {
             if (f->type == kNote && f->id == e->id && f->field1 == e->field1) {
-                if (f->field2 > 0.0f) ++ons;
-                else ++offs;
+                if (f->field2 > 0.0f)
+                    ++ons;
+                else
+                    ++offs;
             }
             if (f->when() > windowEnd) break;
         }
@@ -221,7 +230,8 @@ void AM_MidiQueue::dispatchReadSide(std::uint32_t start, std::uint32_t end, AM_M
         if (readSorted && start >= dispatchEnd) {
             // Sorted and consecutive: the events before start were handed out by earlier ranges.
             const Event* e = dispatchCursor;
-            while (e != readLast && e->when() < start) ++e;
+            while (e != readLast && e->when() < start)
+                ++e;
             for (; e != readLast && e->when() < end; ++e)
                 handToChain(next, *e, static_cast<std::int32_t>(e->when() - start));
             dispatchCursor = e;
@@ -229,8 +239,7 @@ void AM_MidiQueue::dispatchReadSide(std::uint32_t start, std::uint32_t end, AM_M
         } else {
             for (const Event* e = readFirst; e != readLast; ++e) {
                 const std::uint32_t t = e->when();
-                if (t >= start && t < end)
-                    handToChain(next, *e, static_cast<std::int32_t>(t - start));
+                if (t >= start && t < end) handToChain(next, *e, static_cast<std::int32_t>(t - start));
             }
         }
     }
@@ -241,7 +250,8 @@ void AM_MidiQueue::requeueLateMidiEvents(std::uint32_t frames) {
     // A sorted read side has its late events at the end.
     const Event* first = readFirst;
     if (readSorted)
-        first = std::partition_point(readFirst, readLast, [frames](const Event& e) { return e.when() < frames; });
+        first =
+            std::partition_point(readFirst, readLast, [frames](const Event& e) { return e.when() < frames; });
     for (const Event* e = first; e != readLast; ++e) {
         if (e->when() < frames || e->type > AM_MidiEventType::kControlB) continue;
         if (keptCount >= kCapacity) {

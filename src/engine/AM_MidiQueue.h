@@ -35,7 +35,8 @@ class AM_MidiEventChain;
 class AM_MidiDispatchListener {
 public:
     virtual ~AM_MidiDispatchListener() = default;
-    virtual void midiDispatched(std::uint32_t start, std::uint32_t end, std::uint32_t delay, std::int32_t eventCount) = 0;
+    virtual void midiDispatched(std::uint32_t start, std::uint32_t end, std::uint32_t delay,
+                                std::int32_t eventCount) = 0;
     // Whether the dispatches of the block's frames before end would apply nothing (false: perhaps
     // something), asked after the block's first dispatch.
     virtual bool quietUntil(std::uint32_t /*end*/) const { return false; }
@@ -57,7 +58,7 @@ public:
         std::int32_t timestamp = 0;
     };
 
-    static constexpr std::int32_t kCapacity = 3072;  // events per side and block
+    static constexpr std::int32_t kCapacity = 3072; // events per side and block
     static constexpr std::int32_t kInsertionSortMax = 32;
     // Blocks whose events all fall below this many frames are sorted by counting frames.
     static constexpr std::uint32_t kCountingSortFrames = 1024;
@@ -88,8 +89,10 @@ public:
     // Most chunks of most blocks have no event at all: then only the listener is told, and no call.
     void dispatchMidiEvents(std::uint32_t start, std::uint32_t end, AM_MidiEventChain* next,
                             AM_MidiDispatchListener* listener) {
-        if (readFirst != readLast) dispatchReadSide(start, end, next, listener);
-        else if (listener != nullptr) listener->midiDispatched(start, end, blockDelay, 0);
+        if (readFirst != readLast)
+            dispatchReadSide(start, end, next, listener);
+        else if (listener != nullptr)
+            listener->midiDispatched(start, end, blockDelay, 0);
     }
     // Keeps every read-side event at or beyond frames for the next block, its timestamp reduced by
     // frames (frames: what the block rendered).
@@ -126,8 +129,8 @@ private:
     void countingSort(const Event* events, std::int32_t count, std::uint32_t frames, Event* out);
 
     Event side[kKeptRoom + kCapacity]; // the read side starts after its kept room
-    Event scratch[kCapacity / 2 + 1]; // the left half of a merge
-    Event counted[kCapacity];         // the read side after a counting sort
+    Event scratch[kCapacity / 2 + 1];  // the left half of a merge
+    Event counted[kCapacity];          // the read side after a counting sort
     // Events for the next block on the rendered timeline (audio thread only, no lock).
     Event kept[kCapacity];
     std::int32_t keptCount = 0;

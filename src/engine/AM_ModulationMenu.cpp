@@ -6,7 +6,9 @@ namespace {
 std::atomic<AM_ModulationMenuLookup> installed{nullptr};
 }
 
-void AM_setModulationMenuLookup(AM_ModulationMenuLookup lookup) { installed.store(lookup, std::memory_order_release); }
+void AM_setModulationMenuLookup(AM_ModulationMenuLookup lookup) {
+    installed.store(lookup, std::memory_order_release);
+}
 
 const std::vector<std::int32_t>* AM_findModulationMenu(const char* product) {
     const AM_ModulationMenuLookup lookup = installed.load(std::memory_order_acquire);
@@ -25,6 +27,7 @@ std::int32_t AM_modulationMenuSource(const char* item) {
 
 std::vector<std::int32_t> AM_modulationMenuSources(const AM_ModulationMenuTexts& menu) {
     std::vector<std::int32_t> out;
-    for (std::int32_t i = 0; menu.items && i < menu.count; ++i) out.push_back(AM_modulationMenuSource(menu.items[i]));
+    for (std::int32_t i = 0; menu.items && i < menu.count; ++i)
+        out.push_back(AM_modulationMenuSource(menu.items[i]));
     return out;
 }

@@ -15,7 +15,8 @@ namespace {
 int diagnosticCountdown = 20;
 
 const char* kindName(AM_MultiChannelRenderer::Kind kind) {
-    static const char* const names[] = {"inlatency", "outLatency", "input", "output", "AudioInBuffers", "AudioOutBuffers"};
+    static const char* const names[] = {"inlatency", "outLatency",     "input",
+                                        "output",    "AudioInBuffers", "AudioOutBuffers"};
     return names[kind];
 }
 
@@ -28,7 +29,8 @@ AM_MultiChannelRenderer::AM_MultiChannelRenderer() {
     runRecord.fadeTime = 0.1854f;
     runRecord.changeStamp = 0;
     groupChannels[0] = 2;
-    for (std::int32_t j = 0; j < kChannels; ++j) outputRows[j] = j;
+    for (std::int32_t j = 0; j < kChannels; ++j)
+        outputRows[j] = j;
     reset();
 }
 
@@ -43,16 +45,23 @@ void AM_MultiChannelRenderer::reset() {
 void AM_MultiChannelRenderer::setChannelGroups(std::int32_t outputCount) {
     const bool single = outputCount == 1;
     groupChannels[0] = single ? 1 : 2;
-    for (std::int32_t g = 1; g < kChannels; ++g) groupChannels[g] = single ? 1 : 0;
+    for (std::int32_t g = 1; g < kChannels; ++g)
+        groupChannels[g] = single ? 1 : 0;
 }
 
-float* AM_MultiChannelRenderer::channelBuffer(Kind kind, std::int32_t j, AM_CircuitContext& context, AM_HostBlock& io) {
+float* AM_MultiChannelRenderer::channelBuffer(Kind kind, std::int32_t j, AM_CircuitContext& context,
+                                              AM_HostBlock& io) {
     switch (kind) {
-    case kInLatency: return io.inputs[j] != nullptr ? inputLatency[j] : nullptr;
-    case kOutLatency: return io.outputs[j] != nullptr ? outputLatency[j] : nullptr;
-    case kInput: return const_cast<float*>(io.inputs[j]); // only ever read
-    case kOutput: return io.outputs[j];
-    case kWorkIn: return context.work[j];
+    case kInLatency:
+        return io.inputs[j] != nullptr ? inputLatency[j] : nullptr;
+    case kOutLatency:
+        return io.outputs[j] != nullptr ? outputLatency[j] : nullptr;
+    case kInput:
+        return const_cast<float*>(io.inputs[j]); // only ever read
+    case kOutput:
+        return io.outputs[j];
+    case kWorkIn:
+        return context.work[j];
     case kWorkOut: {
         const std::int32_t row = outputRows[j];
         return row >= 0 && row < AM_CircuitContext::kWorkChannels ? context.work[row] : nullptr;
@@ -61,11 +70,12 @@ float* AM_MultiChannelRenderer::channelBuffer(Kind kind, std::int32_t j, AM_Circ
     return nullptr;
 }
 
-std::int32_t AM_MultiChannelRenderer::copyBuffers(Kind from, std::int32_t fromOffset, Kind to, std::int32_t frames,
-                                                  AM_CircuitContext& context, AM_HostBlock& io, std::int32_t toOffset) {
+std::int32_t AM_MultiChannelRenderer::copyBuffers(Kind from, std::int32_t fromOffset, Kind to,
+                                                  std::int32_t frames, AM_CircuitContext& context,
+                                                  AM_HostBlock& io, std::int32_t toOffset) {
     if (diagnosticCountdown > 0)
-        AM_printMessage("copyBuffers %s + %d to %s + %d, numsamples %d", kindName(from), fromOffset, kindName(to), toOffset,
-                        frames);
+        AM_printMessage("copyBuffers %s + %d to %s + %d, numsamples %d", kindName(from), fromOffset,
+                        kindName(to), toOffset, frames);
     if (frames > 0) {
         const float* previousTarget = nullptr;
         std::int32_t j = 0;
@@ -75,7 +85,8 @@ std::int32_t AM_MultiChannelRenderer::copyBuffers(Kind from, std::int32_t fromOf
                 float* target = channelBuffer(to, j, context, io);
                 if (source == nullptr || target == nullptr || target == previousTarget) continue;
                 previousTarget = target; // a mono pair is written once
-                std::memmove(target + toOffset, source + fromOffset, sizeof(float) * static_cast<std::size_t>(frames));
+                std::memmove(target + toOffset, source + fromOffset,
+                             sizeof(float) * static_cast<std::size_t>(frames));
             }
         }
     }
@@ -89,7 +100,8 @@ std::int32_t AM_MultiChannelRenderer::nextChunkSize(Engine& engine, AM_CircuitCo
     std::memset(context.work, 0, sizeof(context.work[0]) * static_cast<std::size_t>(rows));
     const std::int32_t available = numSamplesLeftToProcess + inLatencyCounter;
     if (available < 16) {
-        AM_printMessage("not rendering %d + %d = %d samples", numSamplesLeftToProcess, inLatencyCounter, available);
+        AM_printMessage("not rendering %d + %d = %d samples", numSamplesLeftToProcess, inLatencyCounter,
+                        available);
         return 0;
     }
     // Every whole 16-frame unit of what is available is rendered, so that the output latency
@@ -127,7 +139,9 @@ std::int32_t AM_MultiChannelRenderer::render(Engine& engine, AM_CircuitContext& 
     const std::int32_t n = std::max(io.frames, 0);
     const bool log = diagnosticCountdown > 0;
     if (diagnosticCountdown >= 2) AM_printMessage("AM_MultiChannelRenderer::render %d", n + inLatencyCounter);
-    if (log) AM_printMessage("start inLatencyCounter %d outLatencyCounter %d", inLatencyCounter, outLatencyCounter);
+    if (log)
+        AM_printMessage("start inLatencyCounter %d outLatencyCounter %d", inLatencyCounter,
+                        outLatencyCounter);
     if (inLatencyCounter + outLatencyCounter != kLatency) {
         inLatencyCounter = 0;
         outLatencyCounter = kLatency;
@@ -144,11 +158,13 @@ std::int32_t AM_MultiChannelRenderer::render(Engine& engine, AM_CircuitContext& 
         chunk = nextChunkSize(engine, context);
         if (log) AM_printMessage("chunkSize %d", chunk);
         if (chunk == 0) {
-            AM_printMessage("ALERT! numSamplesLeftToProcess >= AM_SIZE_CHUNK (%d) && chunkSize == 0", available);
+            AM_printMessage("ALERT! numSamplesLeftToProcess >= AM_SIZE_CHUNK (%d) && chunkSize == 0",
+                            available);
             break;
         }
         context.advanceSongPosition(chunk);
-        engine.dispatchMidiEvents(static_cast<std::uint32_t>(rendered), static_cast<std::uint32_t>(rendered + chunk));
+        engine.dispatchMidiEvents(static_cast<std::uint32_t>(rendered),
+                                  static_cast<std::uint32_t>(rendered + chunk));
         context.unitsLeft = available / 16;
         std::int32_t start = 0;
         std::int32_t units = chunk / 16;
@@ -165,7 +181,9 @@ std::int32_t AM_MultiChannelRenderer::render(Engine& engine, AM_CircuitContext& 
         context.endChunk();
         available -= chunk;
     }
-    if (log) AM_printMessage("post loop inLatencyCounter %d outLatencyCounter %d", inLatencyCounter, outLatencyCounter);
+    if (log)
+        AM_printMessage("post loop inLatencyCounter %d outLatencyCounter %d", inLatencyCounter,
+                        outLatencyCounter);
     // The unrendered tail of the input waits for the next block.
     const std::int32_t tail = available - inLatencyCounter;
     if (tail > 0) {
@@ -185,7 +203,9 @@ std::int32_t AM_MultiChannelRenderer::render(Engine& engine, AM_CircuitContext& 
         copyBuffers(kWorkOut, chunk - ready, kOutLatency, ready, context, io, outLatencyCounter);
         outLatencyCounter += ready;
     }
-    if (log) AM_printMessage("post everything inLatencyCounter %d outLatencyCounter %d", inLatencyCounter, outLatencyCounter);
+    if (log)
+        AM_printMessage("post everything inLatencyCounter %d outLatencyCounter %d", inLatencyCounter,
+                        outLatencyCounter);
     applyOutputGain(engine, io);
     if (diagnosticCountdown > 0) --diagnosticCountdown;
     return rendered;

@@ -22,7 +22,14 @@ public:
     static constexpr std::int32_t kChunk = 64;
 
     // Buffer kinds of copyBuffers.
-    enum Kind : std::int32_t { kInLatency = 0, kOutLatency = 1, kInput = 2, kOutput = 3, kWorkIn = 4, kWorkOut = 5 };
+    enum Kind : std::int32_t {
+        kInLatency = 0,
+        kOutLatency = 1,
+        kInput = 2,
+        kOutput = 3,
+        kWorkIn = 4,
+        kWorkOut = 5
+    };
 
     // What the renderer asks of the engine for one block.
     class Engine {

@@ -23,7 +23,7 @@ struct AM_NoteRecord {
     std::uint8_t endsPending = 0;
     std::uint8_t noteOnSeen = 0;
     std::uint8_t allReleased = 0;
-    std::uint8_t disabled = 0;         // 1: allReleased is never set
+    std::uint8_t disabled = 0; // 1: allReleased is never set
     iNoteCountOperator* noteOperator = nullptr;
     std::uint16_t channel = 0;
 };
@@ -35,7 +35,9 @@ struct AM_NoteCounter {
     // flag: most chunks end no note, and one flag is read instead of sixteen.
     std::uint8_t anyEndsPending = 0;
 
-    template <typename T> static T load(T& field) { return std::atomic_ref<T>(field).load(std::memory_order_acquire); }
+    template <typename T> static T load(T& field) {
+        return std::atomic_ref<T>(field).load(std::memory_order_acquire);
+    }
     template <typename T> static void store(T& field, T value) {
         std::atomic_ref<T>(field).store(value, std::memory_order_release);
     }
@@ -60,7 +62,9 @@ struct AM_NoteCounter {
             const std::int16_t on = load(r.pressed[key]);
             std::int16_t seen = ends.load(std::memory_order_acquire);
             if (seen >= on) return;
-            if (ends.compare_exchange_weak(seen, static_cast<std::int16_t>(seen + 1), std::memory_order_acq_rel)) break;
+            if (ends.compare_exchange_weak(seen, static_cast<std::int16_t>(seen + 1),
+                                           std::memory_order_acq_rel))
+                break;
         }
         const std::int32_t left = add<std::int32_t>(r.pressedTotal, -1);
         store<std::uint8_t>(r.endsPending, 1);
@@ -73,6 +77,7 @@ struct AM_NoteCounter {
     void countAllOff(std::int32_t channel) {
         AM_NoteRecord& r = channels[channel];
         for (std::int32_t key = 0; key < 128; ++key)
-            while (load(r.pendingEnd[key]) < load(r.pressed[key])) count(channel, key, false);
+            while (load(r.pendingEnd[key]) < load(r.pressed[key]))
+                count(channel, key, false);
     }
 };

@@ -21,15 +21,15 @@ struct PluginVersion {
 };
 
 struct PluginDefinition {
-    std::int32_t kind = 0;               // 0: the product record's two definition flags are set
-    std::int32_t pluginId = 0;           // four characters, the first in the most significant byte
-    std::int32_t spare = 0;              // stored only
+    std::int32_t kind = 0;     // 0: the product record's two definition flags are set
+    std::int32_t pluginId = 0; // four characters, the first in the most significant byte
+    std::int32_t spare = 0;    // stored only
     char name[64] = {};
-    std::int32_t manufacturerCode = 0;   // four characters
+    std::int32_t manufacturerCode = 0; // four characters
     char maker[64] = {};
-    std::int32_t inputCount = 0;         // audio input buses
-    std::int32_t outputCount = 2;        // channels per bus
-    std::int32_t channelRenderMode = 1;  // output buses; 2 or more: multi-bus rendering
+    std::int32_t inputCount = 0;        // audio input buses
+    std::int32_t outputCount = 2;       // channels per bus
+    std::int32_t channelRenderMode = 1; // output buses; 2 or more: multi-bus rendering
     std::int32_t editorWidth = 0;
     std::int32_t editorHeight = 0;
     PluginVersion version;

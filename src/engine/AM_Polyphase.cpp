@@ -21,7 +21,9 @@ const float kDecimatorCoefficients[kDecimatorSections][2] = {
 
 namespace {
 
-inline __m128 laneCoefficients(const float (&c)[2]) { return _mm_setr_ps(c[0], c[0], c[1], c[1]); }
+inline __m128 laneCoefficients(const float (&c)[2]) {
+    return _mm_setr_ps(c[0], c[0], c[1], c[1]);
+}
 
 inline __m128 allpass(__m128 a, __m128 x, __m128 lastIn, __m128 lastOut) {
     return _mm_add_ps(_mm_mul_ps(a, _mm_sub_ps(x, lastOut)), lastIn);
@@ -52,7 +54,8 @@ template <class Load> inline void interpolate(float* out, int n, UpState& st, Lo
 
 // One decimating stage over n vectors from in (AM_PolyphaseStage.h).
 template <class Store> inline void decimate(const float* in, int n, DownState& st, Store store) {
-    decimateStage(n, st, [in](int i) { return _mm_loadu_ps(in + 4 * i); }, store);
+    decimateStage(
+        n, st, [in](int i) { return _mm_loadu_ps(in + 4 * i); }, store);
 }
 
 inline auto planarFrames(const float* left, const float* right) {
@@ -90,7 +93,7 @@ void upsample2x(float* work, const float* left, const float* right, int count, U
 void upsample4x(float* work, const float* left, const float* right, int count, UpState& state1,
                 UpState& state2) {
     if (count <= 0) return;
-    float* mid = work + 4 * count;  // 2 x count frames in the upper half
+    float* mid = work + 4 * count; // 2 x count frames in the upper half
     interpolate(mid, count, state1, planarFrames(left, right));
     interpolate(work, 2 * count, state2, interleavedFrames(mid));
 }
@@ -98,8 +101,8 @@ void upsample4x(float* work, const float* left, const float* right, int count, U
 void upsample8x(float* work, const float* left, const float* right, int count, UpState& state1,
                 UpState& state2, UpState& state3) {
     if (count <= 0) return;
-    float* x2 = work + 12 * count;  // 2 x count frames in the top quarter
-    float* x4 = work + 8 * count;   // 4 x count frames in the upper half
+    float* x2 = work + 12 * count; // 2 x count frames in the top quarter
+    float* x4 = work + 8 * count;  // 4 x count frames in the upper half
     interpolate(x2, count, state1, planarFrames(left, right));
     interpolate(x4, 2 * count, state2, interleavedFrames(x2));
     interpolate(work, 4 * count, state3, interleavedFrames(x4));
@@ -126,7 +129,8 @@ void downsample2x(float* left, float* right, float* work, int count, DownState& 
     decimate(work, count, state, planarOutput(left, right, 0.5f));
 }
 
-void decimateToPlanar(float* left, float* right, const float* work, int count, DownState& state, float scale) {
+void decimateToPlanar(float* left, float* right, const float* work, int count, DownState& state,
+                      float scale) {
     if (count <= 0) return;
     decimate(work, count, state, planarOutput(left, right, scale));
 }

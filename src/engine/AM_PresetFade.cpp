@@ -42,7 +42,8 @@ bool AM_PresetFade::apply(float* const* outputs, int outputCount, int frames) {
             fadeTail[c] = tail;
             reached = g;
         }
-        if (channels == 0 || outputs[0] == nullptr) reached = gain + step * static_cast<float>(std::max(frames, 0));
+        if (channels == 0 || outputs[0] == nullptr)
+            reached = gain + step * static_cast<float>(std::max(frames, 0));
         gain = reached > 0.99999f ? 1.0f : reached;
         if (stage >= presetFade_FadeOut && stage <= presetFade_Settle) {
             ++stage;

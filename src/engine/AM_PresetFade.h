@@ -40,7 +40,9 @@ public:
     bool apply(float* const* outputs, int outputCount, int frames);
 
     float gain() const { return presetFadeGain.load(std::memory_order_relaxed); }
-    AM_PresetFadeStage stage() const { return static_cast<AM_PresetFadeStage>(PresetFadeStage.load(std::memory_order_relaxed)); }
+    AM_PresetFadeStage stage() const {
+        return static_cast<AM_PresetFadeStage>(PresetFadeStage.load(std::memory_order_relaxed));
+    }
     bool rendersShortChunks() const { return stage() < presetFade_FadeIn; }
 
     std::atomic<float> presetFadeGain{1.0f};

@@ -5,7 +5,9 @@
 
 namespace {
 
-double powerOfTwo(int exponent) { return std::bit_cast<double>(static_cast<std::uint64_t>(exponent + 1023) << 52); }
+double powerOfTwo(int exponent) {
+    return std::bit_cast<double>(static_cast<std::uint64_t>(exponent + 1023) << 52);
+}
 
 } // namespace
 
@@ -13,11 +15,13 @@ float AM_addRepeated(float x, float step, std::int32_t times) {
     if (times <= 0) return x;
     // Subnormal steps and sums take the loop: the thread's denormal modes decide those.
     if (std::isnormal(x) && (step == 0.0f || std::isnormal(step))) {
-        const int binade = static_cast<int>((std::bit_cast<std::uint32_t>(x) >> 23) & 0xFFu) - 127; // |x| in [2^b, 2^(b+1))
+        const int binade =
+            static_cast<int>((std::bit_cast<std::uint32_t>(x) >> 23) & 0xFFu) - 127; // |x| in [2^b, 2^(b+1))
         const double spacing = powerOfTwo(binade - 23);
         const double q = static_cast<double>(step) / spacing; // exact: a float over a power of two
         // Steps of 2^40 spacings and more leave the binade at once.
-        const auto whole = std::fabs(q) < 0x1p40 ? static_cast<std::int64_t>(q) : std::int64_t{0}; // toward zero
+        const auto whole =
+            std::fabs(q) < 0x1p40 ? static_cast<std::int64_t>(q) : std::int64_t{0}; // toward zero
         const double part = q - static_cast<double>(whole); // exact, in (-1, 1) for the steps kept
         if (std::fabs(q) < 0x1p40 && std::fabs(part) != 0.5) {
             const auto rounded = static_cast<double>(whole + (part > 0.5 ? 1 : part < -0.5 ? -1 : 0));
@@ -30,6 +34,7 @@ float AM_addRepeated(float x, float step, std::int32_t times) {
                 return static_cast<float>(end);
         }
     }
-    for (std::int32_t i = 0; i < times; ++i) x += step;
+    for (std::int32_t i = 0; i < times; ++i)
+        x += step;
     return x;
 }

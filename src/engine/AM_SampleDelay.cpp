@@ -12,7 +12,9 @@ constexpr const char* kSource = "ObjectLibrary\\AM_SampleDelay";
 constexpr std::int32_t kMaxLength = 1 << 24;
 } // namespace
 
-sampleDelay::~sampleDelay() { release(); }
+sampleDelay::~sampleDelay() {
+    release();
+}
 
 void sampleDelay::release() {
     if (ring != nullptr) AM_STD::trackedFree(ring, kSource, __LINE__);
@@ -28,7 +30,8 @@ bool sampleDelay::allocate(std::int32_t wanted) {
         AM_printMessage("[sampleDelay::allocate] length %d is not a power of two in 2..16777216", wanted);
         return false;
     }
-    ring = static_cast<float*>(AM_STD::trackedAlloc(static_cast<std::uint64_t>(wanted) * sizeof(float), kSource, __LINE__));
+    ring = static_cast<float*>(
+        AM_STD::trackedAlloc(static_cast<std::uint64_t>(wanted) * sizeof(float), kSource, __LINE__));
     if (ring == nullptr) return false;
     std::memset(ring, 0, static_cast<std::size_t>(wanted) * sizeof(float));
     delay = wanted - 1;
@@ -39,4 +42,6 @@ bool sampleDelay::allocate(std::int32_t wanted) {
     return true;
 }
 
-void sampleDelay::setDelay(std::int32_t frames) { delay = std::clamp(frames, 0, std::max(length - 1, 0)); }
+void sampleDelay::setDelay(std::int32_t frames) {
+    delay = std::clamp(frames, 0, std::max(length - 1, 0));
+}

@@ -25,7 +25,8 @@ protected:
     AM_Serializable& operator=(const AM_Serializable&) = default;
 
     static void putWord(std::string& out, std::uint32_t v) {
-        for (int b = 0; b < 4; ++b) out.push_back(static_cast<char>((v >> (8 * b)) & 0xFF));
+        for (int b = 0; b < 4; ++b)
+            out.push_back(static_cast<char>((v >> (8 * b)) & 0xFF));
     }
     static void putFloat(std::string& out, float f) {
         std::uint32_t v;

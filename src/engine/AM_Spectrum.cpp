@@ -15,14 +15,15 @@ constexpr float kHalfPi = 1.5707964f;
 void magnitudeSpectrum(float* data, int n) {
     const int h = n / 2;
     if (!data || h < 1) return;
-    data[h] = 0.0f;  // so that bin 0 pairs the DC value with 0
+    data[h] = 0.0f; // so that bin 0 pairs the DC value with 0
     int k = 0;
     for (; k + 4 <= h; k += 4) {
         const __m128 re = _mm_loadu_ps(data + k);
         const __m128 im = _mm_loadu_ps(data + h + k);
         _mm_storeu_ps(data + k, _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(re, re), _mm_mul_ps(im, im))));
     }
-    for (; k < h; ++k) data[k] = std::sqrt(data[k] * data[k] + data[h + k] * data[h + k]);
+    for (; k < h; ++k)
+        data[k] = std::sqrt(data[k] * data[k] + data[h + k] * data[h + k]);
 }
 
 void magnitudePhase1024(float* magnitudes, float* phases, const float* packed) {
@@ -39,8 +40,10 @@ void magnitudePhase1024(float* magnitudes, float* phases, const float* packed) {
     phases[0] = packed[0] >= 0.0f ? kHalfPi : -kHalfPi;
     for (int k = 1; k < kBins; ++k) {
         const float a = packed[k], b = packed[kBins + k];
-        if (magnitudes[k] == 0.0f) phases[k] = 0.0f;
-        else phases[k] = (a != 0.0f || b != 0.0f) ? std::atan2(a, b) : kHalfPi;
+        if (magnitudes[k] == 0.0f)
+            phases[k] = 0.0f;
+        else
+            phases[k] = (a != 0.0f || b != 0.0f) ? std::atan2(a, b) : kHalfPi;
     }
 }
 

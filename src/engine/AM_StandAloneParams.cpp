@@ -5,7 +5,8 @@
 #include <array>
 #include <cstring>
 
-static_assert(sizeof(AM_StandAloneParams::Shared) == 2052, "the stored block is a 32-bit value and 2048 bytes");
+static_assert(sizeof(AM_StandAloneParams::Shared) == 2052,
+              "the stored block is a 32-bit value and 2048 bytes");
 
 namespace {
 

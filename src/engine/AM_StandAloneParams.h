@@ -11,7 +11,7 @@ class AM_StandAloneParams : public AM_AudioObject {
 public:
     static constexpr std::int32_t kListBytes = 2048;
     struct Shared {
-        std::int32_t interfaceIndex; // "IF", 0..100
+        std::int32_t interfaceIndex;    // "IF", 0..100
         char interfaceList[kListBytes]; // "IFList", comma separated
     };
 

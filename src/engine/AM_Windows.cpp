@@ -18,11 +18,17 @@ double flatTopUnscaled(double x) {
 }
 } // namespace
 
-double window_hann(double x) { return (1.0 - std::cos(kTwoPi * x)) * 0.5; }
+double window_hann(double x) {
+    return (1.0 - std::cos(kTwoPi * x)) * 0.5;
+}
 
-double window_hamming(double x) { return 0.54 - 0.46 * std::cos(kTwoPi * x); }
+double window_hamming(double x) {
+    return 0.54 - 0.46 * std::cos(kTwoPi * x);
+}
 
-double window_blackman(double x) { return 0.42 - 0.5 * std::cos(kTwoPi * x) + 0.08 * std::cos(kFourPi * x); }
+double window_blackman(double x) {
+    return 0.42 - 0.5 * std::cos(kTwoPi * x) + 0.08 * std::cos(kFourPi * x);
+}
 
 double window_nuttall(double x) {
     return 0.355768 - 0.487396 * std::cos(kTwoPi * x) + 0.144232 * std::cos(kFourPi * x) -
@@ -49,7 +55,8 @@ bool testWindow(WindowFunction w) {
     if (!w) w = window_hann;
     constexpr int kPoints = 200;
     float v[kPoints + 1];
-    for (int i = 0; i <= kPoints; ++i) v[i] = static_cast<float>(w(static_cast<double>(i) / kPoints));
+    for (int i = 0; i <= kPoints; ++i)
+        v[i] = static_cast<float>(w(static_cast<double>(i) / kPoints));
     const int centre = kPoints / 2;
     if (!(std::fabs(v[centre] - 1.0f) < 1e-7f)) {
         AM_printMessage("Window center not 1, but %.10f instead", static_cast<double>(v[centre]));

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr const char* kKorvaneFeatures[] = {"instrument", "synthesizer", "digital", "fm",
+constexpr const char* kKorvaneFeatures[] = {"instrument", "synthesizer", "digital",    "fm",
                                             "pm",         "modular",     "polyphonic", nullptr};
 
 void copyName(char (&out)[64], const char* text) {
@@ -33,7 +33,8 @@ void AM_fillPluginDefinitions(PluginDefinition* table, int count) {
     k.editorWidth = 1220;
     k.editorHeight = 720;
     k.version = PluginVersion(kKorvaneVersion);
-    k.description = "Korvane: a modular synthesizer of phase-distortion oscillators, filters, envelopes and effects";
+    k.description =
+        "Korvane: a modular synthesizer of phase-distortion oscillators, filters, envelopes and effects";
     k.productUrl = "https://tavr.example/korvane";
     k.manualUrl = "https://tavr.example/korvane/user-guide";
     k.supportUrl = "https://tavr.example/support";

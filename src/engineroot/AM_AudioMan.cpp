@@ -4,25 +4,25 @@
 #include "engine/AM_CircuitContext.h"
 #include "engine/AM_InstanceRecs.h"
 #include "engine/AM_MainLoopCircuit.h"
-#include "engineroot/AM_MidiWorkQueue.h"
 #include "engine/AM_PluginDefinition.h"
 #include "engine/AM_StandAloneParams.h"
+#include "engineroot/AM_MidiWorkQueue.h"
+#include "foundation/AM_AudioThread.h"
 #include "foundation/AM_Log.h"
 #include "foundation/AM_Memory.h"
-#include "foundation/AM_AudioThread.h"
 #include "foundation/AM_ObjectHost.h"
 #include "foundation/AM_PreferenceFile.h"
 #include "foundation/AM_PreferencesAudio.h"
 #include "params/AM_ParaMan.h"
+#include "params/AM_StopWatch.h"
 #include "params/CustomParamTable.h"
+#include "params/ParameterInfo.h"
 #include "presetfile/AM_ParaManPresetText.h"
 #include "script/AM_MachineScriptHandOver.h"
 #include "script/ParamKeyWords.h"
-#include "voices/AM_MidiAssignMap.h"
-#include "params/AM_StopWatch.h"
-#include "params/ParameterInfo.h"
 #include "sdk/win32/Clock.h"
 #include "sdk/win32/Timers.h"
+#include "voices/AM_MidiAssignMap.h"
 
 #include <cstring>
 #include <map>
@@ -44,7 +44,9 @@ std::map<std::uintptr_t, AM_AudioMan*>& timerMap() {
 std::atomic<bool> watchdogArmed{true};
 
 // The framework's placeholder product: engines of it load no shared preferences.
-bool isPlaceholderProduct(const std::string& product) { return product == "AM_Plugin"; }
+bool isPlaceholderProduct(const std::string& product) {
+    return product == "AM_Plugin";
+}
 
 void copyText(char* out, std::size_t size, const char* text) {
     if (!text) text = "";
@@ -53,7 +55,9 @@ void copyText(char* out, std::size_t size, const char* text) {
     out[n] = '\0';
 }
 
-std::int64_t roundUp16(std::int64_t n) { return (n + 15) & ~std::int64_t(15); }
+std::int64_t roundUp16(std::int64_t n) {
+    return (n + 15) & ~std::int64_t(15);
+}
 
 // The first line of an engine that starts its own object host: the system this build runs on.
 constexpr const char* kPlatformName =
@@ -74,7 +78,8 @@ constexpr const char* kPlatformName =
 } // namespace
 
 AM_AudioMan::AM_AudioMan(AM_ObjectHost* host, std::int32_t channels) : internalChannels(channels) {
-    for (auto& target : midiLearnTargets) target.store(-1, std::memory_order_relaxed);
+    for (auto& target : midiLearnTargets)
+        target.store(-1, std::memory_order_relaxed);
     midiWork = std::make_unique<QueuedMidiWork>();
     messageMask = 0x1; // "AudioMan"
     if (!host) {
@@ -172,15 +177,21 @@ void AM_AudioMan::setMetaConfiguration(std::int32_t meta, std::int32_t targets) 
     targetsPerMeta = targets;
 }
 
-AM_InstanceRec* AM_AudioMan::getInstanceRec() { return AM_InstanceRecs::find(pluginId); }
+AM_InstanceRec* AM_AudioMan::getInstanceRec() {
+    return AM_InstanceRecs::find(pluginId);
+}
 
 std::int32_t AM_AudioMan::getInstanceCount() {
     const AM_InstanceRec* rec = getInstanceRec();
     return rec ? AM_InstanceRecs::instanceCount(*rec) : 0;
 }
 
-AM_ProcessContext* AM_AudioMan::getProcessContext() { return context; }
-AM_AudioObject* AM_AudioMan::getMainCircuit() { return mainCircuit; }
+AM_ProcessContext* AM_AudioMan::getProcessContext() {
+    return context;
+}
+AM_AudioObject* AM_AudioMan::getMainCircuit() {
+    return mainCircuit;
+}
 
 AM_AudioObject* AM_AudioMan::getModuleByIndex(std::int32_t moduleIndex) const {
     if (!moduleTable || moduleIndex < 0 || moduleIndex >= moduleCount) return nullptr;
@@ -204,7 +215,8 @@ std::int32_t AM_AudioMan::addOwnedObject(AM_Object* object) {
             return i;
         }
     // Refused rather than written past the table; the caller keeps the object.
-    AM_printMessage("ALERT! AM_AudioMan::addOwnedObject no free entry of %d for %s", kOwnedObjects, object->getName());
+    AM_printMessage("ALERT! AM_AudioMan::addOwnedObject no free entry of %d for %s", kOwnedObjects,
+                    object->getName());
     return -1;
 }
 
@@ -231,7 +243,9 @@ void AM_AudioMan::addModule(AM_AudioObject* module) {
     module->setHost(getHost());
 }
 
-void AM_AudioMan::createModules() { AM_printMessage("void AM_AudioMan::createModules()"); }
+void AM_AudioMan::createModules() {
+    AM_printMessage("void AM_AudioMan::createModules()");
+}
 
 void AM_AudioMan::engage() {
     state.store(kEngaging, std::memory_order_release);
@@ -274,9 +288,10 @@ void AM_AudioMan::engage() {
     counter = 0;
     sendToHost(0, AM_ModuleMessage::kNumberModules, 0, &counter);
     moduleCount = counter;
-    moduleTable = static_cast<AM_AudioObject**>(
-        AM_TRACKED_ALLOC(sizeof(AM_AudioObject*) * static_cast<std::uint64_t>(moduleCount > 0 ? moduleCount : 1)));
-    std::memset(moduleTable, 0, sizeof(AM_AudioObject*) * static_cast<std::size_t>(moduleCount > 0 ? moduleCount : 1));
+    moduleTable = static_cast<AM_AudioObject**>(AM_TRACKED_ALLOC(
+        sizeof(AM_AudioObject*) * static_cast<std::uint64_t>(moduleCount > 0 ? moduleCount : 1)));
+    std::memset(moduleTable, 0,
+                sizeof(AM_AudioObject*) * static_cast<std::size_t>(moduleCount > 0 ? moduleCount : 1));
     sendToHost(0, AM_ModuleMessage::kFillModuleTable, 0, moduleTable);
 
     // 9. Event chains behind the engine's own links.
@@ -337,7 +352,8 @@ void AM_AudioMan::engage() {
     presetText = std::make_unique<AM_ParaManPresetText>(*paraMan);
     // Scripts in preset text run against this engine's parameters, one machine per reading.
     KeyWordMan* keyWords = paraMan->getKeyWords();
-    if (auto* parameterKeyWords = dynamic_cast<ParamKeyWords*>(keyWords)) parameterKeyWords->setParameterProvider(this);
+    if (auto* parameterKeyWords = dynamic_cast<ParamKeyWords*>(keyWords))
+        parameterKeyWords->setParameterProvider(this);
     presetText->setScriptFactory([keyWords] { return std::make_unique<AM_MachineScriptHandOver>(keyWords); });
 
     // 14. Start-up loading.
@@ -369,7 +385,8 @@ void AM_AudioMan::carveProcessBlock() {
     const std::int64_t shared = mainCircuit->computeSharedMemory();
     const std::int64_t voice = mainCircuit->computeVoiceMemory();
     blockSize = static_cast<std::int64_t>(sizeof(AM_CircuitContext)) + 68 * sources + 64 * slots +
-                256 * internalChannels + 2816 * outputs + 12 * circuits + 8 * slots * circuits + shared + voice + 256;
+                256 * internalChannels + 2816 * outputs + 12 * circuits + 8 * slots * circuits + shared +
+                voice + 256;
     rawBlock = AM_TRACKED_ALLOC(static_cast<std::uint64_t>(blockSize));
     std::memset(rawBlock, 0, static_cast<std::size_t>(blockSize));
     context = new (rawBlock) AM_CircuitContext(); // the tracked block is 16-aligned
@@ -393,7 +410,8 @@ void AM_AudioMan::carveProcessBlock() {
     regions.lastSourceValues = reinterpret_cast<float*>(take(4 * sources));
     cursor = static_cast<char*>(rawBlock) + roundUp16(cursor - static_cast<char*>(rawBlock));
     regions.moduleState = cursor;
-    AM_ASSERT_TEXT(cursor + shared + voice <= static_cast<char*>(rawBlock) + blockSize, "processing block too small");
+    AM_ASSERT_TEXT(cursor + shared + voice <= static_cast<char*>(rawBlock) + blockSize,
+                   "processing block too small");
 
     context->smoothingMode = 2;
     context->modSourceCount = modulationOutputs - 1;
@@ -428,7 +446,8 @@ void AM_AudioMan::checkModule(AM_AudioObject* module) {
         for (std::int32_t j = 0; j < i; ++j) {
             const ParameterInfo* b = module->getParameterInfo(j);
             if (b && std::strcmp(a.longName, b->longName) == 0) {
-                AM_printMessage("ERROR! parameter name %s in module %s is not unique ", a.longName, module->getName());
+                AM_printMessage("ERROR! parameter name %s in module %s is not unique ", a.longName,
+                                module->getName());
                 break;
             }
         }
@@ -450,21 +469,25 @@ void AM_AudioMan::checkModule(AM_AudioObject* module) {
     // The module whose shared state holds the parameters: the first one, from the module up,
     // whose parent is a circuit.
     AM_AudioObject* blockOwner = module;
-    while (blockOwner->parentModule() && !blockOwner->parentModule()->isCircuit()) blockOwner = blockOwner->parentModule();
+    while (blockOwner->parentModule() && !blockOwner->parentModule()->isCircuit())
+        blockOwner = blockOwner->parentModule();
     if (blockOwner != module && !(module->getMessageMask() & AM_ModuleFlag::kAudioProxy))
-        AM_printMessage("ALERT! Object %s has parameter struct in %s but isn't a AM_TYPE_AudioProxy", module->getName(),
-                        blockOwner->getName());
+        AM_printMessage("ALERT! Object %s has parameter struct in %s but isn't a AM_TYPE_AudioProxy",
+                        module->getName(), blockOwner->getName());
     const char* start = static_cast<const char*>(blockOwner->getSharedState());
     const std::int64_t size = blockOwner->getSharedDataSize();
     for (std::int32_t i = 0; i < n; ++i) {
         const ParameterInfo* info = module->getParameterInfo(i);
-        if (!info || info->kind() != AM_ParamKind::kFloat || !(info->flags & AM_ParamFlag::kMidiLearnable)) continue;
+        if (!info || info->kind() != AM_ParamKind::kFloat || !(info->flags & AM_ParamFlag::kMidiLearnable))
+            continue;
         const char* variable = static_cast<const char*>(module->getParameterPointer(i));
         if (!variable) continue;
         if (!start || variable < start)
-            AM_printMessage("ALERT! Parameter %s:%s points below Param Struct", module->getName(), info->shortName);
+            AM_printMessage("ALERT! Parameter %s:%s points below Param Struct", module->getName(),
+                            info->shortName);
         else if (variable - start > size - 4)
-            AM_printMessage("ALERT! Parameter %s:%s points beyond Param Struct", module->getName(), info->shortName);
+            AM_printMessage("ALERT! Parameter %s:%s points beyond Param Struct", module->getName(),
+                            info->shortName);
     }
 }
 

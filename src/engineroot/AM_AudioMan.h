@@ -64,8 +64,8 @@ struct ProcessDescription : AM_ProductRecord {
     std::int32_t inputCount = 1;
     std::int32_t channelRenderMode = 1;
     std::int32_t outputCount = 2;
-    std::int32_t latency = 16;  // reported to the host, samples
-    std::int32_t version = 0;   // major bits 16-23, minor 8-15, patch 0-7
+    std::int32_t latency = 16; // reported to the host, samples
+    std::int32_t version = 0;  // major bits 16-23, minor 8-15, patch 0-7
     ProcessDescription() {
         maker = "tavr";
         component = "AM_PluginComponent";
@@ -75,11 +75,11 @@ struct ProcessDescription : AM_ProductRecord {
 
 // The regions of the processing block beyond the context (carved at engage, zeroed).
 struct AM_ProcessBlockRegions {
-    float* sourceValues = nullptr;    // 16 per modulation-source buffer
-    float* carry = nullptr;           // 192 per output channel: output, input, side chain (64 each)
-    float* work = nullptr;            // 64 per output and internal channel
-    float* work2 = nullptr;           // 256 per output channel
-    float* slotValues = nullptr;      // 16 per matrix slot
+    float* sourceValues = nullptr;          // 16 per modulation-source buffer
+    float* carry = nullptr;                 // 192 per output channel: output, input, side chain (64 each)
+    float* work = nullptr;                  // 64 per output and internal channel
+    float* work2 = nullptr;                 // 256 per output channel
+    float* slotValues = nullptr;            // 16 per matrix slot
     std::int32_t* circuitModules = nullptr; // per circuit
     std::int32_t* applyCounts = nullptr;    // per circuit
     std::int32_t* applyLists = nullptr;     // matrix slots per circuit
@@ -109,7 +109,7 @@ public:
     static constexpr std::int32_t kOwnedObjects = 16;
     static constexpr std::int32_t kSampleDelays = 16;
     static constexpr std::int32_t kAudioPreferences = 32;
-    static constexpr std::int32_t kBaseLatency = 16;       // frames added while "BaseLatencyBuffer16" is on
+    static constexpr std::int32_t kBaseLatency = 16; // frames added while "BaseLatencyBuffer16" is on
     static constexpr std::uint32_t kIdleIntervalMs = 50;
     static constexpr std::int32_t kTicksPerSecond = 20;
     static constexpr std::int64_t kWatchdogNanoseconds = 2'000'000'000;
@@ -118,7 +118,13 @@ public:
 
     enum State : std::int32_t { kConstructed = 0, kEngaging = 1, kEngaged = 2 };
     // latencyReportMode bits: when idleHook runs.
-    enum LatencyReport : std::uint32_t { kEveryTick = 1, kEverySecond = 2, kInReset = 4, kAfterReset = 8, kAfterTransport = 16 };
+    enum LatencyReport : std::uint32_t {
+        kEveryTick = 1,
+        kEverySecond = 2,
+        kInReset = 4,
+        kAfterReset = 8,
+        kAfterTransport = 16
+    };
 
     // host: the object host to register with; nullptr: the engine creates its own "AudioHost".
     AM_AudioMan(AM_ObjectHost* host, std::int32_t internalChannels);
@@ -192,7 +198,9 @@ public:
     AM_AudioObject* getModuleByIndex(std::int32_t moduleIndex) const;
     virtual void renderModeChanged(std::int32_t mode);
     virtual std::int32_t getRenderMode() const { return renderMode; }
-    virtual void requestModulationRebuild() { modulationRebuildPending.store(true, std::memory_order_release); }
+    virtual void requestModulationRebuild() {
+        modulationRebuildPending.store(true, std::memory_order_release);
+    }
     // The voice circuit's note counter, kept by the MIDI input; nullptr: notes are not counted.
     void setNoteCounter(AM_NoteCounter* counter) override { block.midiInput.setNoteCounter(counter); }
     AM_NoteCounter* getNoteCounter() const override { return block.midiInput.getNoteCounter(); }
@@ -231,7 +239,8 @@ public:
     virtual void makeParameterInternal(const char* module, const char* parameter);
     virtual void hideModuleParameters(const char* module);
     virtual void setParameterRevision(const char* module, const char* parameter, std::uint32_t revision);
-    virtual void setParameterRange(const char* module, const char* parameter, float minimum, float maximum, float defaultValue);
+    virtual void setParameterRange(const char* module, const char* parameter, float minimum, float maximum,
+                                   float defaultValue);
     virtual void makeAutomatable(const char* module, const char* parameter, std::uint32_t revision);
     virtual void setDefaultModulation(const char* module, const char* parameter, const char* source);
     virtual void increaseMaxValue(const char* module, const char* parameter, std::int32_t amount);
@@ -245,15 +254,17 @@ public:
     virtual const char* getParameterValueText(std::int32_t index, bool published);
     virtual const void* getParameterValueComplex(std::int32_t index, bool published);
     void setParameterValueComplex(std::int32_t index, const void* data, std::int32_t length) override;
-    virtual std::int32_t getParameterValueNames(std::int32_t index, const AM_NameSlot*& names, bool published);
+    virtual std::int32_t getParameterValueNames(std::int32_t index, const AM_NameSlot*& names,
+                                                bool published);
     virtual float getValueForValueString(std::int32_t index, const char* text, bool published);
     virtual std::int32_t getPublishedIndex(std::int32_t internalIndex);
     std::int32_t getInternalIndex(std::int32_t publishedIndex) override;
     virtual void importStateInfo();
     // Per-note modulation from the host (channel and key -1: any; offset: frames into the block).
     // The framework has no modulators: nothing happens.
-    virtual void modulateParameter(std::int32_t /*parameter*/, float /*value*/, float /*unused*/, std::int16_t /*channel*/,
-                                   std::int16_t /*key*/, std::int32_t /*sampleOffset*/) {}
+    virtual void modulateParameter(std::int32_t /*parameter*/, float /*value*/, float /*unused*/,
+                                   std::int16_t /*channel*/, std::int16_t /*key*/,
+                                   std::int32_t /*sampleOffset*/) {}
     std::int32_t getLastHostParameter() const { return lastHostParameter.load(std::memory_order_relaxed); }
 
     // ---- lookups ----
@@ -326,11 +337,15 @@ public:
     virtual void feedInputDelays();
 
     // ---- MIDI inputs (any thread) ----
-    void receiveMidiEvent(std::int32_t type, std::int32_t id, float field1, float field2, std::int32_t timestamp) override;
+    void receiveMidiEvent(std::int32_t type, std::int32_t id, float field1, float field2,
+                          std::int32_t timestamp) override;
     // One raw MIDI message of length bytes; the bytes used (3, 2) or 0.
-    virtual std::int32_t receiveMidiBytes(const std::uint8_t* bytes, std::int32_t length, std::int32_t timestamp);
+    virtual std::int32_t receiveMidiBytes(const std::uint8_t* bytes, std::int32_t length,
+                                          std::int32_t timestamp);
     virtual bool queueMidiEvent(const AM_MidiEvent& event) { return block.midiQueue.queueMidiEvent(event); }
-    virtual void setMidiDispatchListener(AM_MidiDispatchListener* listener) { block.midiInput.setDispatchListener(listener); }
+    virtual void setMidiDispatchListener(AM_MidiDispatchListener* listener) {
+        block.midiInput.setDispatchListener(listener);
+    }
     // Audio thread, right after process: events delivered while on belong to the block just
     // rendered, past its end, timed in frames from where the next block's rendering starts.
     void setMidiLateDelivery(bool on) { block.midiInput.setLateDelivery(on); }
@@ -404,7 +419,9 @@ public:
     void midiLearnCommand(std::int32_t command, std::int32_t argument) override;
     // The shared assignment map of the product (created on first use); nullptr without preferences.
     MidiAssignMap* getMidiAssignMap();
-    std::int32_t getMidiLearnTargetCount() const { return midiLearnTargetCount.load(std::memory_order_acquire); }
+    std::int32_t getMidiLearnTargetCount() const {
+        return midiLearnTargetCount.load(std::memory_order_acquire);
+    }
     std::int32_t getLastTouchedParameter() const { return lastTouchedParameter; }
     // Runs the MIDI work the audio thread queued (learns, 14-bit upgrades, program changes).
     void runQueuedMidiWork();
@@ -426,7 +443,9 @@ public:
         clusterTask = task;
         clusterTaskTarget = target;
     }
-    bool hasClusterTask(const void* target) const override { return clusterTask != nullptr && clusterTaskTarget == target; }
+    bool hasClusterTask(const void* target) const override {
+        return clusterTask != nullptr && clusterTaskTarget == target;
+    }
     // Any thread of the host's pool, while requestThreadPool runs.
     void runClusterTask(std::uint32_t taskIndex) {
         if (clusterTask != nullptr) clusterTask(clusterTaskTarget, taskIndex);
@@ -454,13 +473,13 @@ protected:
     const ParameterInfo* bypassParameter = nullptr;
 
     // State, presets and programs.
-    std::recursive_mutex stateMutex;         // one state call at a time
+    std::recursive_mutex stateMutex; // one state call at a time
     std::atomic<bool> stateLoading{false};
     std::unique_ptr<AM_ParaManPresetText> presetText;
-    char* stateCache = nullptr;              // tracked
+    char* stateCache = nullptr; // tracked
     std::int32_t stateCacheLength = 0;
-    std::int32_t stateCachePhase = 0;        // 0 empty or fetched, 1 prepared
-    std::string stateText;                   // what getStateInfo answered last
+    std::int32_t stateCachePhase = 0; // 0 empty or fetched, 1 prepared
+    std::string stateText;            // what getStateInfo answered last
     std::atomic<std::int32_t> midiBankSelect{0};
 
     // MIDI learn (see AM_AudioManMidi.cpp).
@@ -478,8 +497,8 @@ private:
     void queueController(std::int32_t channel, std::int32_t controller, std::int32_t value);
     // Idle work, after the queue: the newest values of controllers the full queue could not take.
     void applyOverflowedControllers();
-    void learnController(std::int32_t channel, std::int32_t controller, std::int32_t learnMode, std::int32_t learnType,
-                         double now, std::int32_t target);
+    void learnController(std::int32_t channel, std::int32_t controller, std::int32_t learnMode,
+                         std::int32_t learnType, double now, std::int32_t target);
     void checkFourteenBit(std::int32_t channel, std::int32_t controller, double now);
     double renderedSeconds() const;
     void setParameterAndNotify(std::int32_t id, float value);
@@ -514,15 +533,15 @@ private:
     AM_InterComObject* interCom = nullptr;
     AM_StopWatch* stopWatch = nullptr;
 
-    void* rawBlock = nullptr;                  // tracked
-    AM_CircuitContext* context = nullptr;      // at the start of rawBlock
+    void* rawBlock = nullptr;             // tracked
+    AM_CircuitContext* context = nullptr; // at the start of rawBlock
     std::int64_t blockSize = 0;
     AM_ProcessBlockRegions regions;
-    AM_AudioObject** moduleTable = nullptr;    // tracked, by module index
+    AM_AudioObject** moduleTable = nullptr; // tracked, by module index
     std::int32_t moduleCount = 0;
     std::vector<AM_ModuleRow> moduleRows;
     std::vector<AM_ModuleInfo> moduleInfos;
-    std::int32_t moduleRowCount = 0;           // audio objects counted by message 25
+    std::int32_t moduleRowCount = 0; // audio objects counted by message 25
     std::int32_t modulationBuffers = 0, modulationOutputs = 0, circuits = 0;
 
     std::uintptr_t timerId = 0;

@@ -13,8 +13,10 @@ void AM_AudioMan::attachBlockProcessing() {
     block.setMidiChain(nextMidiLink);
     mainCircuit->watchValueChanges(paraMan);
     const std::int32_t fixed = paraMan->getFixedFirstLocal();
-    channelLayoutValue = static_cast<const std::int32_t*>(paraMan->getParameterPointer(fixed + AM_Core::kChLay));
-    surroundOptionValue = static_cast<const std::int32_t*>(paraMan->getParameterPointer(fixed + AM_Core::kSurrO));
+    channelLayoutValue =
+        static_cast<const std::int32_t*>(paraMan->getParameterPointer(fixed + AM_Core::kChLay));
+    surroundOptionValue =
+        static_cast<const std::int32_t*>(paraMan->getParameterPointer(fixed + AM_Core::kSurrO));
     prepareBlock();
     block.lastOutputGain = mainCircuit->getOutputLevel() * 0.01f;
 }
@@ -28,7 +30,8 @@ void AM_AudioMan::prepareBlock() {
     block.renderMode = renderMode;
     block.latencyReportMode = static_cast<std::int32_t>(latencyReportMode);
     block.hostBypassed = hostBypassed.load(std::memory_order_relaxed);
-    if (modulationRebuildPending.exchange(false, std::memory_order_acq_rel)) block.rebuildModulationPending = true;
+    if (modulationRebuildPending.exchange(false, std::memory_order_acq_rel))
+        block.rebuildModulationPending = true;
 }
 
 // Every block entry renders only while no state loads (see AM_StateLoadGate).
@@ -90,9 +93,15 @@ void AM_AudioMan::reset() {
     block.reset();
 }
 
-void AM_AudioMan::measureLevels(int which, int channels, int frames) { block.measureLevels(which, channels, frames); }
-void AM_AudioMan::rebuildModulationTables() { block.rebuildModulationTables(); }
-void AM_AudioMan::presetFade() { block.presetFade(); }
+void AM_AudioMan::measureLevels(int which, int channels, int frames) {
+    block.measureLevels(which, channels, frames);
+}
+void AM_AudioMan::rebuildModulationTables() {
+    block.rebuildModulationTables();
+}
+void AM_AudioMan::presetFade() {
+    block.presetFade();
+}
 
 // ---------------------------------------------------------------- MIDI inputs
 
@@ -101,7 +110,8 @@ void AM_AudioMan::presetFade() { block.presetFade(); }
 // non-blocking path.
 // With a dispatch listener (the adapter's block) events go straight to the modules: they pass the
 // state gate as a block does, and are dropped while a state loads (the fade resets the tree after).
-void AM_AudioMan::receiveMidiEvent(std::int32_t type, std::int32_t id, float field1, float field2, std::int32_t timestamp) {
+void AM_AudioMan::receiveMidiEvent(std::int32_t type, std::int32_t id, float field1, float field2,
+                                   std::int32_t timestamp) {
     AM_AudioThread::Scope audioThread;
     const bool direct = block.midiInput.getDispatchListener() != nullptr && paraMan;
     if (direct && !paraMan->getStateLoadGate().enterBlock()) return;
@@ -109,7 +119,8 @@ void AM_AudioMan::receiveMidiEvent(std::int32_t type, std::int32_t id, float fie
     if (direct) paraMan->getStateLoadGate().leaveBlock();
 }
 
-std::int32_t AM_AudioMan::receiveMidiBytes(const std::uint8_t* bytes, std::int32_t length, std::int32_t timestamp) {
+std::int32_t AM_AudioMan::receiveMidiBytes(const std::uint8_t* bytes, std::int32_t length,
+                                           std::int32_t timestamp) {
     AM_AudioThread::Scope audioThread;
     const bool direct = block.midiInput.getDispatchListener() != nullptr && paraMan;
     if (direct && !paraMan->getStateLoadGate().enterBlock()) return 0;
@@ -146,16 +157,24 @@ float* AM_AudioMan::getParameterValueAddress(std::int32_t id) {
     return module ? static_cast<float*>(module->getParameterPointer(info->parameterIndex)) : nullptr;
 }
 
-const ParameterInfo* AM_AudioMan::getParameterRecord(std::int32_t id) { return paraMan ? paraMan->getInfo(id) : nullptr; }
+const ParameterInfo* AM_AudioMan::getParameterRecord(std::int32_t id) {
+    return paraMan ? paraMan->getInfo(id) : nullptr;
+}
 
 float* AM_AudioMan::getMeterVariable(Meter meter) {
     switch (meter) {
-    case Meter::kMidiActivity: return &block.midiLed;
-    case Meter::kChannelMeter: return &channelMeter;
-    case Meter::kInputVU: return &block.meters.inVU;
-    case Meter::kInputPeak: return &block.meters.inPeak;
-    case Meter::kOutputVU: return &block.meters.outVU;
-    case Meter::kOutputPeak: return &block.meters.outPeak;
+    case Meter::kMidiActivity:
+        return &block.midiLed;
+    case Meter::kChannelMeter:
+        return &channelMeter;
+    case Meter::kInputVU:
+        return &block.meters.inVU;
+    case Meter::kInputPeak:
+        return &block.meters.inPeak;
+    case Meter::kOutputVU:
+        return &block.meters.outVU;
+    case Meter::kOutputPeak:
+        return &block.meters.outPeak;
     }
     return nullptr;
 }

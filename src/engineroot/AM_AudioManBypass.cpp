@@ -40,7 +40,8 @@ void AM_AudioMan::delayOutputs() {
     AM_AudioThread::Scope audioThread;
     const AM_HostBlock& io = block.io;
     const std::int32_t frames = std::max(io.frames, 0);
-    const std::int32_t channels = std::clamp(description.outputCount, 0, static_cast<std::int32_t>(AM_HostBlock::kChannels));
+    const std::int32_t channels =
+        std::clamp(description.outputCount, 0, static_cast<std::int32_t>(AM_HostBlock::kChannels));
     std::int32_t copied = 0;
     for (; copied < channels; ++copied) {
         const float* in = io.inputs[copied];
@@ -50,7 +51,8 @@ void AM_AudioMan::delayOutputs() {
         // A mono host hands one output buffer for both channels: the second pass would read
         // what the first wrote when the host processes in place.
         bool repeated = false;
-        for (std::int32_t earlier = 0; earlier < copied; ++earlier) repeated = repeated || io.outputs[earlier] == out;
+        for (std::int32_t earlier = 0; earlier < copied; ++earlier)
+            repeated = repeated || io.outputs[earlier] == out;
         if (repeated) continue;
         std::int32_t latency = description.latency;
         if (latency > ring->mask) {
@@ -59,7 +61,8 @@ void AM_AudioMan::delayOutputs() {
         }
         ring->setDelay(latency);
         // The frame written now leaves the ring latency frames later; latency 0 passes it through.
-        for (std::int32_t f = 0; f < frames; ++f) out[f] = ring->process(in[f]);
+        for (std::int32_t f = 0; f < frames; ++f)
+            out[f] = ring->process(in[f]);
     }
     AM_LevelMeter& m = block.meters;
     for (std::int32_t c = 0; c < AM_LevelMeter::kChannels; ++c) {
@@ -72,11 +75,13 @@ void AM_AudioMan::delayOutputs() {
 void AM_AudioMan::feedInputDelays() {
     const AM_HostBlock& io = block.io;
     const std::int32_t frames = std::max(io.frames, 0);
-    const std::int32_t channels = std::clamp(description.outputCount, 0, static_cast<std::int32_t>(AM_HostBlock::kChannels));
+    const std::int32_t channels =
+        std::clamp(description.outputCount, 0, static_cast<std::int32_t>(AM_HostBlock::kChannels));
     for (std::int32_t c = 0; c < channels; ++c) {
         const float* in = io.inputs[c];
         sampleDelay* ring = sampleDelays[c];
         if (in == nullptr || ring == nullptr || ring->ring == nullptr) continue;
-        for (std::int32_t f = 0; f < frames; ++f) ring->write(in[f]);
+        for (std::int32_t f = 0; f < frames; ++f)
+            ring->write(in[f]);
     }
 }

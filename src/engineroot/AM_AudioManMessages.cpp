@@ -43,7 +43,8 @@ void AM_AudioMan::receiveMessage(AM_Object* sender, std::int32_t kind, std::int3
                 return;
             }
             // Longer names and values are cut to their fields.
-            const std::string name(body, std::min<std::size_t>(static_cast<std::size_t>(colon - body), kPreferenceNameMax));
+            const std::string name(
+                body, std::min<std::size_t>(static_cast<std::size_t>(colon - body), kPreferenceNameMax));
             const std::string value(colon + 1, strnlen(colon + 1, kPreferenceValueMax));
             setPreference(name.c_str(), value.c_str());
         } else if (std::strcmp(subject, "COM_REQUEST_AUDIO_PREF") == 0) {
@@ -53,9 +54,10 @@ void AM_AudioMan::receiveMessage(AM_Object* sender, std::int32_t kind, std::int3
             if (prefs->getPreferenceText(body, text, sizeof text))
                 messageToInterCom("ViewMan", "COM_AUDIO_PREF_STATE_REPORT", text);
             else
-                AM_printMessage("AM_AudioMan received INTERCOM_MESSAGE_REQUEST_AUDIO_PREF but didn't find matching "
-                                "preference for message: %s",
-                                body);
+                AM_printMessage(
+                    "AM_AudioMan received INTERCOM_MESSAGE_REQUEST_AUDIO_PREF but didn't find matching "
+                    "preference for message: %s",
+                    body);
         } else if (std::strcmp(subject, "PRESET_CHANGED_VIA_GUI") == 0) {
             sendToHost(AM_ModuleFlag::kAudioModule, 90, 0, nullptr);
         } else if (std::strcmp(subject, "SET_PLUGIN_INIT_STATE") == 0) {
@@ -63,7 +65,8 @@ void AM_AudioMan::receiveMessage(AM_Object* sender, std::int32_t kind, std::int3
         } else if (std::strcmp(subject, "COM_VIEW_INITIALIZED") == 0) {
             const auto& d = description;
             const auto dataFolder = SFindDirectory(0, 0, d.maker, d.component, d.product, kAM_CreateFolder);
-            const auto supportFolder = SFindDirectory(8, 0, d.maker, d.component, d.product, kAM_CreateFolder);
+            const auto supportFolder =
+                SFindDirectory(8, 0, d.maker, d.component, d.product, kAM_CreateFolder);
             if (!dataFolder || !supportFolder) AM_askForDataFolder(description);
         }
         return;
@@ -104,10 +107,16 @@ void AM_AudioMan::setPreference(const char* name, const char* value) {
     const AudioPrefEnum* item = prefs ? prefs->findPreference(name) : nullptr;
     const AudioPrefEnum* chosen = item ? dynamic_cast<const AudioPrefEnum*>(item->findValue(value)) : nullptr;
     if (!chosen || !prefs->choose(chosen)) {
-        AM_printMessage("%s", (std::string("AM_AudioMan::setPreference called but didn't find matching preference value for \"") +
-                               value + "\"").c_str());
-        AM_printMessage("%s", (std::string("AM_AudioMan setPreference called but didn't find matching preference for \"") +
-                               name + "\"").c_str());
+        AM_printMessage(
+            "%s", (std::string(
+                       "AM_AudioMan::setPreference called but didn't find matching preference value for \"") +
+                   value + "\"")
+                      .c_str());
+        AM_printMessage(
+            "%s",
+            (std::string("AM_AudioMan setPreference called but didn't find matching preference for \"") +
+             name + "\"")
+                .c_str());
         return;
     }
     if (chosen->getEngineIndex() >= 0) applyAudioPreference(chosen->getEngineIndex(), chosen->getValue());
@@ -128,8 +137,8 @@ void AM_AudioMan::applyAudioPreference(std::int32_t number, std::int32_t value) 
                 if (info->publishedIndex != i) std::printf("WRONG! %d != %d\n", info->publishedIndex, i);
                 const AM_ModuleInfo* module = getModuleInfo(info->moduleIndex);
                 AM_AudioObject* object = getModuleByIndex(info->moduleIndex);
-                std::printf("%d: %s:%s:\"%s\"\t\t//%s->%s\n", i, module ? module->shortName : "", info->shortName,
-                            info->longName, object ? object->getName() : "", info->longName);
+                std::printf("%d: %s:%s:\"%s\"\t\t//%s->%s\n", i, module ? module->shortName : "",
+                            info->shortName, info->longName, object ? object->getName() : "", info->longName);
             }
             std::fflush(stdout);
         }

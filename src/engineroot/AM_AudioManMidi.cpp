@@ -12,8 +12,8 @@
 #include "engine/AM_CircuitContext.h"
 #include "engine/AM_InstanceRecs.h"
 #include "engine/AM_MidiEvent.h"
-#include "engineroot/AM_MidiWorkQueue.h"
 #include "engine/AM_ModulationMenu.h"
+#include "engineroot/AM_MidiWorkQueue.h"
 #include "foundation/AM_AudioThread.h"
 #include "foundation/AM_FixedQueue.h"
 #include "foundation/AM_Log.h"
@@ -32,17 +32,23 @@ namespace {
 float stepOfMode(std::int32_t mode) {
     switch (mode) {
     case 1:
-    case 2: return 1.0f;
-    case 3: return 0.01f;
-    case 4: return 12.0f;
-    case 5: return 0.1f;
-    default: return 0.0f;
+    case 2:
+        return 1.0f;
+    case 3:
+        return 0.01f;
+    case 4:
+        return 12.0f;
+    case 5:
+        return 0.1f;
+    default:
+        return 0.0f;
     }
 }
 
 bool sameAssignment(const MidiAssignment& a, const MidiAssignment& b) {
-    return a.channel == b.channel && a.controller == b.controller && a.parameter == b.parameter && a.mode == b.mode &&
-           a.page == b.page && a.type == b.type && a.fromText == b.fromText && a.pageOnly == b.pageOnly;
+    return a.channel == b.channel && a.controller == b.controller && a.parameter == b.parameter &&
+           a.mode == b.mode && a.page == b.page && a.type == b.type && a.fromText == b.fromText &&
+           a.pageOnly == b.pageOnly;
 }
 
 } // namespace
@@ -85,7 +91,8 @@ void AM_AudioMan::setPage(std::int32_t newPage) {
 }
 
 std::int32_t AM_AudioMan::setMidiLearnParameter(std::int32_t index) {
-    for (auto& target : midiLearnTargets) target.store(-1, std::memory_order_relaxed);
+    for (auto& target : midiLearnTargets)
+        target.store(-1, std::memory_order_relaxed);
     if (index < 0) {
         midiLearnTargetCount.store(0, std::memory_order_release);
         return 0;
@@ -130,11 +137,20 @@ bool AM_AudioMan::getMidiPage(std::int32_t pageNumber, MidiAssignPage& out) {
 
 void AM_AudioMan::midiLearnCommand(std::int32_t command, std::int32_t argument) {
     switch (command) {
-    case 0: removeMidiAssignment(argument); break;
-    case 1: setMidiLearnParameter(argument); break;
-    case 3: addMidiLearnParameter(argument); break;
-    case 4: clearMidiAssignments(); break;
-    default: break;
+    case 0:
+        removeMidiAssignment(argument);
+        break;
+    case 1:
+        setMidiLearnParameter(argument);
+        break;
+    case 3:
+        addMidiLearnParameter(argument);
+        break;
+    case 4:
+        clearMidiAssignments();
+        break;
+    default:
+        break;
     }
 }
 
@@ -182,8 +198,10 @@ void AM_AudioMan::handleMidiController(std::int32_t c, std::int32_t n, std::int3
         }
         midiLearnTargetCount.store(0, std::memory_order_release);
         if (audioThread) {
-            if (midiWork->queue.tryPush(item)) midiWork->watchFourteenBit.store(true);
-            else AM_printMessage("ALERT! MIDI learn queue full: controller %d not learned", n);
+            if (midiWork->queue.tryPush(item))
+                midiWork->watchFourteenBit.store(true);
+            else
+                AM_printMessage("ALERT! MIDI learn queue full: controller %d not learned", n);
         } else {
             for (std::int32_t i = 0; i < item.targetCount; ++i)
                 learnController(c, n, item.learnMode, item.learnType, now, item.targets[i]);
@@ -197,7 +215,8 @@ void AM_AudioMan::handleMidiController(std::int32_t c, std::int32_t n, std::int3
             check.channel = c;
             check.controller = n;
             check.time = now;
-            if (!midiWork->queue.tryPush(check)) AM_printMessage("ALERT! MIDI learn queue full: 14 bit check dropped");
+            if (!midiWork->queue.tryPush(check))
+                AM_printMessage("ALERT! MIDI learn queue full: 14 bit check dropped");
         }
     } else {
         checkFourteenBit(c, n, now);
@@ -207,8 +226,8 @@ void AM_AudioMan::handleMidiController(std::int32_t c, std::int32_t n, std::int3
 
 // ---------------------------------------------------------------- learning
 
-void AM_AudioMan::learnController(std::int32_t c, std::int32_t n, std::int32_t learnMode, std::int32_t learnType,
-                                  double now, std::int32_t target) {
+void AM_AudioMan::learnController(std::int32_t c, std::int32_t n, std::int32_t learnMode,
+                                  std::int32_t learnType, double now, std::int32_t target) {
     MidiAssignMap* map = getMidiAssignMap();
     if (!map) return;
     map->lock();
@@ -217,8 +236,8 @@ void AM_AudioMan::learnController(std::int32_t c, std::int32_t n, std::int32_t l
     if (learnMode != 0) {
         const std::int32_t shownPage = currentPage.load(std::memory_order_relaxed);
         const std::int32_t pageNumber = shownPage < 0 || map->getNumberOfPages() == 0 ? 0 : shownPage;
-        AM_printMessage("ch %d, cc %d, page %d, mode %d, type %d, parameter %d", c, n, pageNumber, learnMode, learnType,
-                        target);
+        AM_printMessage("ch %d, cc %d, page %d, mode %d, type %d, parameter %d", c, n, pageNumber, learnMode,
+                        learnType, target);
         MidiAssignment row;
         row.channel = static_cast<std::uint8_t>(c + 1);
         row.controller = static_cast<std::uint8_t>(n);
@@ -233,8 +252,9 @@ void AM_AudioMan::learnController(std::int32_t c, std::int32_t n, std::int32_t l
         bool used = false;
         for (std::int32_t i = 0; i < count && !used; ++i) {
             const MidiAssignment& r = map->row(i);
-            used = r.channel == row.channel && r.controller == row.controller && r.parameter == row.parameter &&
-                   r.mode == row.mode && r.page == row.page && r.pageOnly == row.pageOnly && r.fromText == 0;
+            used = r.channel == row.channel && r.controller == row.controller &&
+                   r.parameter == row.parameter && r.mode == row.mode && r.page == row.page &&
+                   r.pageOnly == row.pageOnly && r.fromText == 0;
         }
         if (used) {
             AM_printMessage("MIDI assign not added because controller is already used");
@@ -269,7 +289,8 @@ void AM_AudioMan::checkFourteenBit(std::int32_t c, std::int32_t n, double now) {
         }
         saveMidiAssignments();
     } else {
-        AM_printMessage("stop waiting for 14 bit cc. time passed since last learn %fs", static_cast<float>(passed));
+        AM_printMessage("stop waiting for 14 bit cc. time passed since last learn %fs",
+                        static_cast<float>(passed));
     }
     lastMidiLearnTime = -1.0f;
     if (midiWork) midiWork->watchFourteenBit.store(false);
@@ -292,7 +313,8 @@ void AM_AudioMan::applyAssignments(std::int32_t c, std::int32_t n, std::int32_t 
         if (row.controller != n && !lowHalf) continue;
         if (row.channel != 0 && row.channel != c + 1) continue;
         if (row.pageOnly) {
-            AM_printMessage("if page %d selected - it is %d", row.page, currentPage.load(std::memory_order_relaxed));
+            AM_printMessage("if page %d selected - it is %d", row.page,
+                            currentPage.load(std::memory_order_relaxed));
             if (currentPage.load(std::memory_order_relaxed) != row.page) continue;
         } else if (row.page != 0) {
             setPage(row.page);
@@ -347,7 +369,8 @@ void AM_AudioMan::applyAssignments(std::int32_t c, std::int32_t n, std::int32_t 
                 W = M + static_cast<float>(delta) * R;
             } else {
                 row.encoderRemainder += delta;
-                const std::int32_t steps = std::clamp(static_cast<std::int32_t>(128.0f / std::max(1.0f, H - L)), 1, 10);
+                const std::int32_t steps =
+                    std::clamp(static_cast<std::int32_t>(128.0f / std::max(1.0f, H - L)), 1, 10);
                 W = M + static_cast<float>(row.encoderRemainder / steps);
                 row.encoderRemainder %= steps;
             }
@@ -363,7 +386,8 @@ void AM_AudioMan::applyAssignments(std::int32_t c, std::int32_t n, std::int32_t 
             W = M + 12.0f * (std::floor((W + 120.0f) / 12.0f) - std::floor((M + 120.0f) / 12.0f));
             if (W < L || W > H) W = M;
         } else if (mode == 5 && row.type >= 1 && row.type <= 3) {
-            W = 12.0f * std::floor((M + 126.0f) / 12.0f) - 126.0f + 0.1f * static_cast<float>(v * 118 / 127 + 1);
+            W = 12.0f * std::floor((M + 126.0f) / 12.0f) - 126.0f +
+                0.1f * static_cast<float>(v * 118 / 127 + 1);
             W = std::clamp(W, L, H);
         }
         W = std::isnan(W) ? L : std::clamp(W, L, H);
@@ -375,11 +399,13 @@ void AM_AudioMan::applyAssignments(std::int32_t c, std::int32_t n, std::int32_t 
                 std::int32_t offered[128];
                 std::int32_t count = 0;
                 for (std::int32_t source : *menu)
-                    if (source >= 0 && count < 128 && (!info->allowedSourcesValid || info->allowsSource(source)))
+                    if (source >= 0 && count < 128 &&
+                        (!info->allowedSourcesValid || info->allowsSource(source)))
                         offered[count++] = source;
                 if (count > 0) {
                     const std::int32_t entry = std::clamp(
-                        static_cast<std::int32_t>(std::floor(static_cast<float>(count - 1) / H * W + 0.5f)), 0, count - 1);
+                        static_cast<std::int32_t>(std::floor(static_cast<float>(count - 1) / H * W + 0.5f)),
+                        0, count - 1);
                     W = static_cast<float>(offered[entry]);
                 }
             }
@@ -473,11 +499,18 @@ void AM_AudioMan::runQueuedMidiWork() {
         switch (item.kind) {
         case MidiWork::kLearn:
             for (std::int32_t i = 0; i < item.targetCount; ++i)
-                learnController(item.channel, item.controller, item.learnMode, item.learnType, item.time, item.targets[i]);
+                learnController(item.channel, item.controller, item.learnMode, item.learnType, item.time,
+                                item.targets[i]);
             break;
-        case MidiWork::kFourteenBit: checkFourteenBit(item.channel, item.controller, item.time); break;
-        case MidiWork::kController: applyAssignments(item.channel, item.controller, item.value); break;
-        case MidiWork::kProgram: applyMidiProgram(item.channel, item.value); break;
+        case MidiWork::kFourteenBit:
+            checkFourteenBit(item.channel, item.controller, item.time);
+            break;
+        case MidiWork::kController:
+            applyAssignments(item.channel, item.controller, item.value);
+            break;
+        case MidiWork::kProgram:
+            applyMidiProgram(item.channel, item.value);
+            break;
         }
     }
     applyOverflowedControllers();

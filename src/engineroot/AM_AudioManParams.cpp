@@ -60,9 +60,13 @@ std::int32_t AM_AudioMan::getNumParameters(bool published) {
     return published ? paraMan->getPublishedCount() : paraMan->getParameterCount();
 }
 
-std::int32_t AM_AudioMan::getNumParametersDefault() { return paraMan ? paraMan->getParameterCount() : 0; }
+std::int32_t AM_AudioMan::getNumParametersDefault() {
+    return paraMan ? paraMan->getParameterCount() : 0;
+}
 
-std::int32_t AM_AudioMan::getNumModules() { return static_cast<std::int32_t>(moduleInfos.size()); }
+std::int32_t AM_AudioMan::getNumModules() {
+    return static_cast<std::int32_t>(moduleInfos.size());
+}
 
 const AM_ModuleInfo* AM_AudioMan::findModuleInfo(const char* name) {
     if (!name) return nullptr;
@@ -78,7 +82,8 @@ const AM_ModuleInfo* AM_AudioMan::getModuleInfo(std::int32_t moduleIndex) {
 
 float AM_AudioMan::getParameterValue(std::int32_t index, bool published) {
     if (!paraMan || index < 0 || index >= getNumParameters(published)) {
-        AM_printMessage("ALERT! AM_AudioMan::getParameterValue - Something is requesting unknown ParamInfo %d", index);
+        AM_printMessage(
+            "ALERT! AM_AudioMan::getParameterValue - Something is requesting unknown ParamInfo %d", index);
         return 0.0f;
     }
     return paraMan->getParameterValue(index, published);
@@ -86,7 +91,8 @@ float AM_AudioMan::getParameterValue(std::int32_t index, bool published) {
 
 void AM_AudioMan::setParameterValue(std::int32_t index, float value, bool published) {
     if (!paraMan || index < 0 || index >= getNumParameters(published)) {
-        AM_printMessage("ALERT! AM_AudioMan::setParameterValue - Something is requesting unknown ParamInfo %d", index);
+        AM_printMessage(
+            "ALERT! AM_AudioMan::setParameterValue - Something is requesting unknown ParamInfo %d", index);
         return;
     }
     const std::int32_t id = published ? getInternalIndex(index) : index;
@@ -110,11 +116,13 @@ void AM_AudioMan::setParameterNormalized(std::int32_t index, float x, bool publi
         setParameterValue(index, 0.0f, published); // logs the unknown index
         return;
     }
-    const float v = info->maxValue == info->minValue ? info->minValue : info->minValue + (info->maxValue - info->minValue) * x;
+    const float v = info->maxValue == info->minValue ? info->minValue
+                                                     : info->minValue + (info->maxValue - info->minValue) * x;
     setParameterValue(index, v, published);
 }
 
-std::int32_t AM_AudioMan::getParameterValueNames(std::int32_t index, const AM_NameSlot*& names, bool published) {
+std::int32_t AM_AudioMan::getParameterValueNames(std::int32_t index, const AM_NameSlot*& names,
+                                                 bool published) {
     names = nullptr;
     if (!paraMan) return 0;
     return paraMan->getValueNames(published ? getInternalIndex(index) : index, names);
@@ -149,13 +157,16 @@ float AM_AudioMan::getValueForValueString(std::int32_t index, const char* text, 
     for (std::int32_t i = 0; text && i < n; ++i)
         if (strncmp(names[i], text, kNameSlotSize) == 0)
             return static_cast<float>(static_cast<std::int32_t>(info ? info->minValue : 0.0f) + i);
-    AM_printMessage("ALERT: AM_AudioMan::getValueForValueString Param %d has no value %s", index, text ? text : "");
+    AM_printMessage("ALERT: AM_AudioMan::getValueForValueString Param %d has no value %s", index,
+                    text ? text : "");
     return 0.0f;
 }
 
 const void* AM_AudioMan::getParameterValueComplex(std::int32_t index, bool published) {
     if (!paraMan || index < 0 || index >= getNumParameters(published)) {
-        AM_printMessage("ALERT! AM_AudioMan::getParameterValueComplex - Something is requesting unknown ParamInfo %d", index);
+        AM_printMessage(
+            "ALERT! AM_AudioMan::getParameterValueComplex - Something is requesting unknown ParamInfo %d",
+            index);
         return nullptr;
     }
     const ParameterInfo* info = paraMan->getInfo(published ? getInternalIndex(index) : index);
@@ -169,7 +180,9 @@ const void* AM_AudioMan::getParameterValueComplex(std::int32_t index, bool publi
 
 void AM_AudioMan::setParameterValueComplex(std::int32_t index, const void* data, std::int32_t length) {
     if (!paraMan || index < 0 || index >= getNumParameters(false)) {
-        AM_printMessage("ALERT! AM_AudioMan::setParameterValueComplex - Something is requesting unknown ParamInfo %d", index);
+        AM_printMessage(
+            "ALERT! AM_AudioMan::setParameterValueComplex - Something is requesting unknown ParamInfo %d",
+            index);
         return;
     }
     paraMan->setParameterValueComplex(index, data, length);
@@ -187,12 +200,15 @@ std::int32_t AM_AudioMan::getInternalIndex(std::int32_t publishedIndex) {
     return list[publishedIndex];
 }
 
-void AM_AudioMan::importStateInfo() { AM_printMessage("Call to deprecated method AM_AudioMan::importStateInfo()"); }
+void AM_AudioMan::importStateInfo() {
+    AM_printMessage("Call to deprecated method AM_AudioMan::importStateInfo()");
+}
 
 // ---------------------------------------------------------------- lookups
 
 std::int32_t AM_AudioMan::findParameterId(const AM_AudioObject* module, std::int32_t localIndex) {
-    if (!module || module->parameterOffset < 0 || localIndex < 0 || localIndex >= module->numParameters) return -1;
+    if (!module || module->parameterOffset < 0 || localIndex < 0 || localIndex >= module->numParameters)
+        return -1;
     const std::int32_t id = module->parameterOffset + localIndex;
     return paraMan && id < paraMan->getParameterCount() ? id : -1;
 }
@@ -223,7 +239,8 @@ ParameterInfo* AM_AudioMan::findParameter(const char* module, const char* parame
     if (moduleIndex < 0 || !paraMan || !parameter) return nullptr;
     for (std::int32_t i = 0; i < paraMan->getParameterCount(); ++i) {
         const ParameterInfo* info = paraMan->getInfo(i);
-        if (info->moduleIndex == moduleIndex && parameterMatches(*info, parameter)) return paraMan->getInfoForEdit(i);
+        if (info->moduleIndex == moduleIndex && parameterMatches(*info, parameter))
+            return paraMan->getInfoForEdit(i);
     }
     AM_printMessage("ALERT! AM_AudioMan::findParameter can't find %s:%s", module, parameter);
     return nullptr;
@@ -233,14 +250,16 @@ ParameterInfo* AM_AudioMan::findParameter(std::int32_t moduleIndex, const char* 
     if (moduleIndex < 0 || !paraMan || !parameter) return nullptr;
     for (std::int32_t i = 0; i < paraMan->getParameterCount(); ++i) {
         const ParameterInfo* info = paraMan->getInfo(i);
-        if (info->moduleIndex == moduleIndex && parameterMatches(*info, parameter)) return paraMan->getInfoForEdit(i);
+        if (info->moduleIndex == moduleIndex && parameterMatches(*info, parameter))
+            return paraMan->getInfoForEdit(i);
     }
     AM_printMessage("ALERT! AM_AudioMan::findParameter can't find Module ID %d:%s", moduleIndex, parameter);
     return nullptr;
 }
 
 std::int32_t AM_AudioMan::getParameter(const char* module, const char* parameter) {
-    if (const ParameterInfo* info = findParameter(module, parameter)) return static_cast<std::int32_t>(info->ParamID);
+    if (const ParameterInfo* info = findParameter(module, parameter))
+        return static_cast<std::int32_t>(info->ParamID);
     AM_printMessage("ALERT: can't find param %s %s", module ? module : "", parameter ? parameter : "");
     return -1;
 }
@@ -255,7 +274,9 @@ std::int32_t AM_AudioMan::findModSource(const char* name) {
     }
     auto lookup = [&](const char* text) -> std::int32_t {
         for (std::int32_t i = 0; i < n; ++i)
-            if (strncmp(table[i].name, text, sizeof table[i].name) == 0 && std::strlen(text) < sizeof table[i].name) return i;
+            if (strncmp(table[i].name, text, sizeof table[i].name) == 0 &&
+                std::strlen(text) < sizeof table[i].name)
+                return i;
         return -1;
     };
     if (const std::int32_t found = lookup(name); found >= 0) return found;
@@ -316,7 +337,9 @@ void AM_AudioMan::recomputeModUsage(bool resetUnused) {
 
 // ---------------------------------------------------------------- editing
 
-void AM_AudioMan::adjustParameters(ParameterInfo*, std::int32_t) { adjustParameters(); }
+void AM_AudioMan::adjustParameters(ParameterInfo*, std::int32_t) {
+    adjustParameters();
+}
 
 void AM_AudioMan::makeParameterPresetOnly(const char* module, const char* parameter) {
     ParameterInfo* p = findParameter(module, parameter);
@@ -341,7 +364,8 @@ void AM_AudioMan::hideParameter(const char* module, const char* parameter) {
 void AM_AudioMan::hideParameterFromHostModulation(const char* module, const char* parameter) {
     ParameterInfo* p = findParameter(module, parameter);
     if (!p) {
-        AM_printMessage("ALERT! AM_AudioMan::hideParameterFromHostModulation couldn't hide %s %s", module, parameter);
+        AM_printMessage("ALERT! AM_AudioMan::hideParameterFromHostModulation couldn't hide %s %s", module,
+                        parameter);
         return;
     }
     if (!(p->extraFlags & AM_ParamExtraFlag::kHostModulatable))
@@ -352,7 +376,8 @@ void AM_AudioMan::hideParameterFromHostModulation(const char* module, const char
 void AM_AudioMan::hideParameterFromMIDILearn(const char* module, const char* parameter) {
     ParameterInfo* p = findParameter(module, parameter);
     if (!p) {
-        AM_printMessage("ALERT! AM_AudioMan::hideParameterFromMIDILearn couldn't hide %s %s", module, parameter);
+        AM_printMessage("ALERT! AM_AudioMan::hideParameterFromMIDILearn couldn't hide %s %s", module,
+                        parameter);
         return;
     }
     p->flags &= ~AM_ParamFlag::kMidiLearnable;
@@ -420,11 +445,13 @@ void AM_AudioMan::makeAutomatable(const char* module, const char* parameter, std
     if (revision == 0) {
         const std::int32_t old = static_cast<std::int32_t>(p->revision);
         if (old != 0)
-            AM_printMessage("DANGER: makeAutomatable implicitly sets the revision of parameter %s of module %s to 0 but it "
+            AM_printMessage("DANGER: makeAutomatable implicitly sets the revision of parameter %s of module "
+                            "%s to 0 but it "
                             "was %d before!!!. See FRAME-2049 for details.",
                             parameter, module, old);
         else
-            AM_printMessage("WARNING: makeAutomatable implicitly sets the revision of parameter %s of module %s to 0 but it "
+            AM_printMessage("WARNING: makeAutomatable implicitly sets the revision of parameter %s of module "
+                            "%s to 0 but it "
                             "was 0 anyways. See FRAME-2049 for details.",
                             parameter, module, old);
     }
@@ -435,7 +462,8 @@ void AM_AudioMan::makeAutomatable(const char* module, const char* parameter, std
 void AM_AudioMan::setDefaultModulation(const char* module, const char* parameter, const char* source) {
     ParameterInfo* p = findParameter(module, parameter);
     if (!p) {
-        AM_printMessage("AM_AudioMan::setDefaultModulation Couldn't find param object %s %s", module, parameter);
+        AM_printMessage("AM_AudioMan::setDefaultModulation Couldn't find param object %s %s", module,
+                        parameter);
         return;
     }
     p->defaultValue = static_cast<float>(findModSource(source));
@@ -453,7 +481,8 @@ void AM_AudioMan::increaseMaxValue(const char* module, const char* parameter, st
 void AM_AudioMan::setParameterDefault(const char* module, const char* parameter, float value) {
     ParameterInfo* p = findParameter(module, parameter);
     if (!p) {
-        AM_printMessage("AM_AudioMan::setParameterDefault Couldn't find param object %s %s", module, parameter);
+        AM_printMessage("AM_AudioMan::setParameterDefault Couldn't find param object %s %s", module,
+                        parameter);
         return;
     }
     p->defaultValue = value;
@@ -462,8 +491,8 @@ void AM_AudioMan::setParameterDefault(const char* module, const char* parameter,
 void AM_AudioMan::setParameterDefault(AM_AudioObject* module, const char* parameter, float value) {
     ParameterInfo* p = module ? findParameter(module->moduleIndex, parameter) : nullptr;
     if (!p) {
-        AM_printMessage("AM_AudioMan::setParameterDefault Couldn't find param object %s %s", module ? module->getName() : "",
-                        parameter);
+        AM_printMessage("AM_AudioMan::setParameterDefault Couldn't find param object %s %s",
+                        module ? module->getName() : "", parameter);
         return;
     }
     p->defaultValue = value;
@@ -472,7 +501,8 @@ void AM_AudioMan::setParameterDefault(AM_AudioObject* module, const char* parame
 void AM_AudioMan::setParameterMaximum(const char* module, const char* parameter, float value) {
     ParameterInfo* p = findParameter(module, parameter);
     if (!p) {
-        AM_printMessage("AM_AudioMan::setParameterDefault Couldn't find param object %s %s", module, parameter);
+        AM_printMessage("AM_AudioMan::setParameterDefault Couldn't find param object %s %s", module,
+                        parameter);
         return;
     }
     p->maxValue = value;
@@ -487,6 +517,7 @@ void AM_AudioMan::markHostModulation() {
         if (kind != AM_ParamKind::kFloat && kind != AM_ParamKind::kMeta) continue;
         p->extraFlags |= AM_ParamExtraFlag::kHostModulatable;
         AM_AudioObject* module = getModuleByIndex(p->moduleIndex);
-        if (module && module->voices > 1) p->extraFlags |= AM_ParamExtraFlag::kHostModPerKey | AM_ParamExtraFlag::kHostModPerChannel;
+        if (module && module->voices > 1)
+            p->extraFlags |= AM_ParamExtraFlag::kHostModPerKey | AM_ParamExtraFlag::kHostModPerChannel;
     }
 }

@@ -15,9 +15,9 @@
 #include "params/ParameterInfo.h"
 #include "presetfile/AM_HostStateCheck.h"
 #include "presetfile/AM_ParaManPresetText.h"
+#include "presetfile/NKS_ChunkProperties.h"
 #include "presetfile/NKS_Data.h"
 #include "presetfile/NKS_File.h"
-#include "presetfile/NKS_ChunkProperties.h"
 #include "voices/AM_MidiAssignMap.h"
 
 #include <RIFF.h>
@@ -50,10 +50,13 @@ std::uint32_t bigEndianWord(const char* p) {
 // The opaque chunk of a program file: "CcnK", the size of the rest, "FPCh" (a chunk, not a list of
 // values), then the chunk's size at byte 56, each checked against the file.
 std::string_view fxpChunk(const char* bytes, std::size_t size) {
-    if (size < static_cast<std::size_t>(kFxpHeader)) throw std::runtime_error("shorter than a program header");
+    if (size < static_cast<std::size_t>(kFxpHeader))
+        throw std::runtime_error("shorter than a program header");
     if (std::memcmp(bytes, "CcnK", 4) != 0) throw std::runtime_error("no program header (\"CcnK\")");
-    if (std::memcmp(bytes + 8, "FPCh", 4) != 0) throw std::runtime_error("not a program with a state chunk (\"FPCh\")");
-    if (bigEndianWord(bytes + 4) != size - 8) throw std::runtime_error("its header's size does not match the file");
+    if (std::memcmp(bytes + 8, "FPCh", 4) != 0)
+        throw std::runtime_error("not a program with a state chunk (\"FPCh\")");
+    if (bigEndianWord(bytes + 4) != size - 8)
+        throw std::runtime_error("its header's size does not match the file");
     if (bigEndianWord(bytes + 56) != size - static_cast<std::size_t>(kFxpHeader))
         throw std::runtime_error("its chunk size does not match the file");
     return {bytes + kFxpHeader, size - static_cast<std::size_t>(kFxpHeader)};
@@ -73,7 +76,8 @@ std::string withoutKnownExtension(std::string name) {
 std::vector<fs::path> listFolder(const fs::path& folder) {
     std::vector<fs::path> entries;
     std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(it->path());
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        entries.push_back(it->path());
     // The order of a listing is the file system's; names in order keep the program numbers stable.
     std::sort(entries.begin(), entries.end());
     return entries;
@@ -109,7 +113,8 @@ const char* AM_AudioMan::getHostStateInfo(std::int32_t* length, std::int32_t hos
     std::lock_guard<std::recursive_mutex> guard(stateMutex);
     std::int32_t produced = 0;
     const char* text = getStateInfo(&produced, hostFlag, prefix);
-    if (produced > 0) stateText = AM_HostStateCheck::seal(std::string_view(text, static_cast<std::size_t>(produced)));
+    if (produced > 0)
+        stateText = AM_HostStateCheck::seal(std::string_view(text, static_cast<std::size_t>(produced)));
     if (length) *length = produced > 0 ? static_cast<std::int32_t>(stateText.size()) : produced;
     return stateText.c_str();
 }
@@ -149,8 +154,9 @@ bool AM_AudioMan::setStateInfo(const char* text, std::int32_t length, std::int32
         return false;
     }
     if (static_cast<std::size_t>(length) > AM_HostStateCheck::kMaxStateBytes) {
-        AM_printMessage("ERROR AM_AudioMan::setStateInfo refused %d bytes: larger than any state this product writes",
-                        length);
+        AM_printMessage(
+            "ERROR AM_AudioMan::setStateInfo refused %d bytes: larger than any state this product writes",
+            length);
         return false;
     }
     // The reader changes the text it reads: it gets the one copy.
@@ -160,8 +166,9 @@ bool AM_AudioMan::setStateInfo(const char* text, std::int32_t length, std::int32
 
 bool AM_AudioMan::setStateInfoInPlace(std::string& text, std::int32_t readerFlag) {
     if (text.size() > AM_HostStateCheck::kMaxStateBytes) {
-        AM_printMessage("ERROR AM_AudioMan::setStateInfo refused %d bytes: larger than any state this product writes",
-                        static_cast<int>(text.size()));
+        AM_printMessage(
+            "ERROR AM_AudioMan::setStateInfo refused %d bytes: larger than any state this product writes",
+            static_cast<int>(text.size()));
         return false;
     }
     getPresetFade().beginLoad();
@@ -175,7 +182,8 @@ bool AM_AudioMan::setStateInfoInPlace(std::string& text, std::int32_t readerFlag
     // A host state's seal was checked by the adapter; the reader gets the text before it, ended
     // by the string's own zero (a shorter size keeps the buffer).
     text.resize(AM_HostStateCheck::withoutSeal(text).size());
-    const bool applied = parameterInterface && parameterInterface->setStateInfoInPlace(text.data(), text.size(), readerFlag);
+    const bool applied =
+        parameterInterface && parameterInterface->setStateInfoInPlace(text.data(), text.size(), readerFlag);
     if (!parameterInterface) AM_printMessage("ERROR AM_AudioMan::setStateInfo before engage");
     block.stateLoading = false;
     stateLoading.store(false);
@@ -193,8 +201,9 @@ bool AM_AudioMan::loadPreset(const fs::path& path) {
         std::error_code sizeError;
         const std::uintmax_t fileBytes = fs::file_size(path, sizeError);
         if (!sizeError && fileBytes > AM_HostStateCheck::kMaxStateBytes + kFxpHeader)
-            throw std::runtime_error(fmt::format("the file has {} bytes, more than any preset this product writes ({})",
-                                                 fileBytes, AM_HostStateCheck::kMaxStateBytes));
+            throw std::runtime_error(
+                fmt::format("the file has {} bytes, more than any preset this product writes ({})", fileBytes,
+                            AM_HostStateCheck::kMaxStateBytes));
         if (extension == ".nksf" || extension == ".nksfx") {
             RIFF::File riff(path.string());
             NKS_Data data;
@@ -202,8 +211,10 @@ bool AM_AudioMan::loadPreset(const fs::path& path) {
             NKS_File nks(&riff, &data); // "Not a NKS file" for another form
             nks.read();
             const std::size_t size = data.getPresetDataLength();
-            if (!data.getPresetData() || size == 0 || size > 0x7fffffff) throw std::runtime_error("no preset data");
-            return setStateInfo(reinterpret_cast<const char*>(data.getPresetData()), static_cast<std::int32_t>(size), 0);
+            if (!data.getPresetData() || size == 0 || size > 0x7fffffff)
+                throw std::runtime_error("no preset data");
+            return setStateInfo(reinterpret_cast<const char*>(data.getPresetData()),
+                                static_cast<std::int32_t>(size), 0);
         }
         const AM_FileView::View view = AM_FileView::open(path);
         if (!view || !view->data()) throw std::runtime_error("the file could not be read");
@@ -218,12 +229,16 @@ bool AM_AudioMan::loadPreset(const fs::path& path) {
             return false; // another kind of file: mapped and left alone
         }
         std::string why;
-        if (!AM_HostStateCheck::isOwnState(state, getProductName(), &why)) throw std::runtime_error("not a state of this product: " + why);
+        if (!AM_HostStateCheck::isOwnState(state, getProductName(), &why))
+            throw std::runtime_error("not a state of this product: " + why);
         return setStateInfo(state.data(), static_cast<std::int32_t>(state.size()), 0);
     } catch (const std::exception& e) {
-        AM_printMessage("%s", fmt::format("ERROR: Could not load preset at '{}' - {}", path.string(), e.what()).c_str());
+        AM_printMessage(
+            "%s", fmt::format("ERROR: Could not load preset at '{}' - {}", path.string(), e.what()).c_str());
     } catch (...) {
-        AM_printMessage("%s", fmt::format("ERROR: Could not load preset at '{}' - {}", path.string(), "unknown error").c_str());
+        AM_printMessage(
+            "%s",
+            fmt::format("ERROR: Could not load preset at '{}' - {}", path.string(), "unknown error").c_str());
     }
     return false;
 }
@@ -232,8 +247,10 @@ void AM_AudioMan::getPresetName(char* buffer, std::int32_t length) {
     if (!buffer || length < 1) return;
     const ParameterInfo* info = findParameter("PCore", "PFile");
     if (!info) return;
-    const auto* stored = static_cast<const char*>(getParameterValueComplex(static_cast<std::int32_t>(info->ParamID), false));
-    std::string name = withoutKnownExtension(stored ? std::string(stored, strnlen(stored, 256)) : std::string());
+    const auto* stored =
+        static_cast<const char*>(getParameterValueComplex(static_cast<std::int32_t>(info->ParamID), false));
+    std::string name =
+        withoutKnownExtension(stored ? std::string(stored, strnlen(stored, 256)) : std::string());
     const std::size_t limit = static_cast<std::size_t>(std::min(length, 256)) - 1;
     if (name.size() > limit) name.resize(limit);
     if (name.empty() || (name[0] == '.' && (name.size() < 3 || name[1] == '.'))) name = "initialize";
@@ -247,14 +264,16 @@ void AM_AudioMan::setPresetName(const char* text) {
     const std::size_t capacity = static_cast<std::size_t>(info->maxValue);
     if (capacity == 0) return;
     if (name.size() > capacity - 1) name.resize(capacity - 1);
-    setParameterValueComplex(static_cast<std::int32_t>(info->ParamID), name.c_str(), static_cast<std::int32_t>(name.size() + 1));
+    setParameterValueComplex(static_cast<std::int32_t>(info->ParamID), name.c_str(),
+                             static_cast<std::int32_t>(name.size() + 1));
 }
 
 void AM_AudioMan::getPresetFolder(char* buffer, std::int32_t length) {
     if (!buffer || length < 1) return;
     const ParameterInfo* info = findParameter("PCore", "PFold");
     if (!info) return;
-    const auto* stored = static_cast<const char*>(getParameterValueComplex(static_cast<std::int32_t>(info->ParamID), false));
+    const auto* stored =
+        static_cast<const char*>(getParameterValueComplex(static_cast<std::int32_t>(info->ParamID), false));
     const std::size_t limit = static_cast<std::size_t>(length) - 1;
     const std::size_t n = stored ? strnlen(stored, std::min<std::size_t>(limit, 256)) : 0;
     if (n) std::memcpy(buffer, stored, n);
@@ -314,7 +333,8 @@ void AM_AudioMan::loadPreferences() {
         AM_printMessage("NO CParamTable in INSTANCE REC");
     }
     initState();
-    if (const auto presets = AM_findProductDirectory(kPresetsFolder, kSharedDomain, &description, kAM_CreateFolder)) {
+    if (const auto presets =
+            AM_findProductDirectory(kPresetsFolder, kSharedDomain, &description, kAM_CreateFolder)) {
         const fs::path preset = *presets / "default.vkp";
         std::error_code ec;
         if (fs::exists(preset, ec) && paraMan) {
@@ -337,7 +357,8 @@ void AM_AudioMan::saveMidiAssignments() {
         if (path) MidiAssignMap::writeFile(*path, MidiAssignMap::obtain(*prefs), this);
         prefs->sendUpdateMessage(interCom);
     }
-    const auto folder = AM_findProductDirectory(kMidiProgramsFolder, kSharedDomain, &description, kAM_CreateFolder);
+    const auto folder =
+        AM_findProductDirectory(kMidiProgramsFolder, kSharedDomain, &description, kAM_CreateFolder);
     if (!folder) return;
     const fs::path file = *folder / "Midi.Bank.Cache.txt";
     std::FILE* out = std::fopen(file.c_str(), "wb");
@@ -351,7 +372,8 @@ void AM_AudioMan::saveMidiAssignments() {
         int bank = 0;
         for (const std::string& entry : rec->midiBankFolders) {
             if (!isFolder(entry)) continue;
-            text += fmt::format("Bank {}: {} ({})\n", bank++, fs::path(entry).filename().string(), listFolder(entry).size());
+            text += fmt::format("Bank {}: {} ({})\n", bank++, fs::path(entry).filename().string(),
+                                listFolder(entry).size());
         }
     }
     std::fwrite(text.data(), 1, text.size(), out);
@@ -366,10 +388,12 @@ void AM_AudioMan::createMidiPrograms() {
     const std::string saved(getStateInfo(&length, 0, nullptr), static_cast<std::size_t>(length));
     if (AM_InstanceRec* rec = getInstanceRec()) {
         std::vector<AM_MidiProgram> programs;
-        if (const auto folder = AM_findProductDirectory(kMidiProgramsFolder, kSharedDomain, &description, kAM_CreateFolder)) {
+        if (const auto folder =
+                AM_findProductDirectory(kMidiProgramsFolder, kSharedDomain, &description, kAM_CreateFolder)) {
             const std::vector<fs::path> listing = listFolder(*folder);
             rec->midiBankFolders.clear();
-            for (const fs::path& entry : listing) rec->midiBankFolders.push_back(entry.string());
+            for (const fs::path& entry : listing)
+                rec->midiBankFolders.push_back(entry.string());
             if (!listing.empty() && (listing.size() > 1 || isFolder(listing.front()))) {
                 createMidiBank(listing, 0, programs);
                 std::int32_t bank = 1;
@@ -390,7 +414,8 @@ void AM_AudioMan::addFactoryPrograms(std::vector<AM_MidiProgram>& programs) {
     std::vector<fs::path> files;
     std::size_t factoryCount = 0;
     for (const int domain : {kSharedDomain, kUserDomain}) {
-        const auto presets = AM_findProductDirectory(kPresetsFolder, domain, &description, kAM_FolderMustExist);
+        const auto presets =
+            AM_findProductDirectory(kPresetsFolder, domain, &description, kAM_FolderMustExist);
         if (!presets) continue;
         std::vector<fs::path> pending{*presets};
         while (!pending.empty()) {
@@ -445,7 +470,8 @@ std::int32_t AM_AudioMan::getMidiProgramCount() const {
     if (!rec) return 0;
     const std::int32_t bank = getMidiBank();
     return static_cast<std::int32_t>(
-        std::count_if(rec->midiPrograms.begin(), rec->midiPrograms.end(), [bank](const AM_MidiProgram& p) { return p.bank == bank; }));
+        std::count_if(rec->midiPrograms.begin(), rec->midiPrograms.end(),
+                      [bank](const AM_MidiProgram& p) { return p.bank == bank; }));
 }
 
 const AM_MidiProgram* AM_AudioMan::findMidiProgram(std::int32_t program) const {
@@ -457,7 +483,8 @@ const AM_MidiProgram* AM_AudioMan::findMidiProgram(std::int32_t program) const {
     return nullptr;
 }
 
-void AM_AudioMan::createMidiBank(const std::vector<fs::path>& files, std::int32_t bank, std::vector<AM_MidiProgram>& programs) {
+void AM_AudioMan::createMidiBank(const std::vector<fs::path>& files, std::int32_t bank,
+                                 std::vector<AM_MidiProgram>& programs) {
     AM_printMessage("void AM_AudioMan::createMidiBank()");
     std::int32_t program = 0;
     for (const fs::path& file : files) {

@@ -4,8 +4,8 @@
 #include "engine/AM_MainLoopCircuit.h"
 #include "engine/AM_ParaModPool.h"
 #include "engine/AM_PluginDefinition.h"
-#include "engineroot/Korvane_ModuleSet.h"
 #include "engineroot/Korvane_ModulationMenu.h"
+#include "engineroot/Korvane_ModuleSet.h"
 #include "engineroot/Korvane_ParameterUnits.h"
 #include "foundation/AM_Log.h"
 #include "foundation/AM_STD_Print.h"
@@ -23,7 +23,8 @@ Korvane_AudioMan::Korvane_AudioMan(std::int32_t id, const Korvane_ModuleSet* mod
     if (isProduct()) {
         const PluginVersion version(kVersion);
         char versionText[16];
-        std::snprintf(versionText, sizeof versionText, "%d.%d.%d", version.major, version.minor, version.patch);
+        std::snprintf(versionText, sizeof versionText, "%d.%d.%d", version.major, version.minor,
+                      version.patch);
         std::snprintf(description.pluginName, sizeof description.pluginName, "Korvane %s", versionText);
         description.product = "Korvane";
         description.version = kVersion;
@@ -103,21 +104,20 @@ constexpr RangedSource kRangedSources[] = {
     {{"ENV3", "LMSrc"}, "Couldn't find MapSrc objecth"}, {{"ENV4", "LMSrc"}, "Couldn't find MapSrc objecti"},
 };
 
-constexpr ModuleParameter kHiddenFirst[] = {{"ENV1", "CRate"}, {"ENV2", "CRate"}, {"ENV3", "CRate"},
-                                            {"ENV4", "CRate"}, {"VCA1", "Pan"},   {"VCA2", "Pan"},
+constexpr ModuleParameter kHiddenFirst[] = {{"ENV1", "CRate"},  {"ENV2", "CRate"}, {"ENV3", "CRate"},
+                                            {"ENV4", "CRate"},  {"VCA1", "Pan"},   {"VCA2", "Pan"},
                                             {"VCA1", "ModDpt"}, {"VCA2", "ModDpt"}};
 
-constexpr ModuleParameter kHiddenSecond[] = {{"VCA2", "AttS"},   {"Filt1", "DCBlk"},  {"Filt2", "DCBlk"},
-                                             {"Filt3", "DCBlk"}, {"Filt4", "DCBlk"},  {"Filt3", "ResSrc"},
-                                             {"Filt4", "ResSrc"}, {"Delay1", "Difus"}, {"LFO1", "Swing"},
-                                             {"LFO2", "Swing"}};
+constexpr ModuleParameter kHiddenSecond[] = {
+    {"VCA2", "AttS"},    {"Filt1", "DCBlk"},  {"Filt2", "DCBlk"},  {"Filt3", "DCBlk"}, {"Filt4", "DCBlk"},
+    {"Filt3", "ResSrc"}, {"Filt4", "ResSrc"}, {"Delay1", "Difus"}, {"LFO1", "Swing"},  {"LFO2", "Swing"}};
 
 constexpr ModuleParameter kNotLearnable[] = {
-    {"PCore", "SBase"},   {"PCore", "Swing"},  {"VCC", "ContEn"},  {"ENV1", "Attr"},   {"ENV1", "Lag"},
-    {"ENV2", "Attr"},     {"ENV2", "Lag"},     {"ENV3", "Attr"},   {"ENV3", "Lag"},    {"ENV4", "Attr"},
-    {"ENV4", "Lag"},      {"PhsIV", "FiltSat"}, {"PhsIV", "FiltHP"}, {"PhsIV", "FiltPr"}, {"PhsIV", "FTTmp"},
-    {"PhsIV", "Qly"},     {"VCA1", "ModSrc"},  {"VCA2", "ModSrc"}, {"Scope1", "Mode"}, {"Scope1", "Inp"},
-    {"Scope1", "cs1"},    {"Scope1", "cs2"},   {"Scope1", "pc"},   {"Scope1", "Mod"},  {"Scope1", "frq"},
+    {"PCore", "SBase"}, {"PCore", "Swing"},   {"VCC", "ContEn"},   {"ENV1", "Attr"},    {"ENV1", "Lag"},
+    {"ENV2", "Attr"},   {"ENV2", "Lag"},      {"ENV3", "Attr"},    {"ENV3", "Lag"},     {"ENV4", "Attr"},
+    {"ENV4", "Lag"},    {"PhsIV", "FiltSat"}, {"PhsIV", "FiltHP"}, {"PhsIV", "FiltPr"}, {"PhsIV", "FTTmp"},
+    {"PhsIV", "Qly"},   {"VCA1", "ModSrc"},   {"VCA2", "ModSrc"},  {"Scope1", "Mode"},  {"Scope1", "Inp"},
+    {"Scope1", "cs1"},  {"Scope1", "cs2"},    {"Scope1", "pc"},    {"Scope1", "Mod"},   {"Scope1", "frq"},
     {"Scope1", "scl"}};
 
 constexpr ModuleParameter kNotHostModulated[] = {{"VCC", "Porta"}, {"VCC", "Porta2"}, {"VCC", "PRange"}};
@@ -148,7 +148,8 @@ void Korvane_AudioMan::adjustParameters() {
             return;
         }
         p->maxValue = lastSource;
-        if (std::strcmp(ranged.target.module, "LFO1") == 0 && std::strcmp(ranged.target.parameter, "FMS1") == 0) {
+        if (std::strcmp(ranged.target.module, "LFO1") == 0 &&
+            std::strcmp(ranged.target.parameter, "FMS1") == 0) {
             ParameterInfo* depth = findParameter("LFO1", "DMD1");
             if (!depth) {
                 AM_printMessage("%s", ranged.missing);
@@ -158,7 +159,8 @@ void Korvane_AudioMan::adjustParameters() {
         }
     }
 
-    for (const ModuleParameter& hidden : kHiddenFirst) hideParameter(hidden.module, hidden.parameter);
+    for (const ModuleParameter& hidden : kHiddenFirst)
+        hideParameter(hidden.module, hidden.parameter);
 
     const char* const panMissing[] = {"Couldn't find MapSrc objectj", "Couldn't find MapSrc objectk"};
     const char* const mixers[] = {"VCA1", "VCA2"};
@@ -172,7 +174,8 @@ void Korvane_AudioMan::adjustParameters() {
         std::strncpy(p->longName, "Pan/Mod", sizeof p->longName - 1);
     }
 
-    for (const ModuleParameter& hidden : kHiddenSecond) hideParameter(hidden.module, hidden.parameter);
+    for (const ModuleParameter& hidden : kHiddenSecond)
+        hideParameter(hidden.module, hidden.parameter);
 
     for (int m = 1; m <= 4; ++m) {
         const std::string multiple = "Multi" + std::to_string(m);
@@ -180,10 +183,12 @@ void Korvane_AudioMan::adjustParameters() {
             makeAutomatable(multiple.c_str(), input, kMultipleRevision);
     }
 
-    for (const ModuleParameter& p : kNotLearnable) hideParameterFromMIDILearn(p.module, p.parameter);
+    for (const ModuleParameter& p : kNotLearnable)
+        hideParameterFromMIDILearn(p.module, p.parameter);
     Korvane_ParameterUnits::apply(*this);
     markHostModulation();
-    for (const ModuleParameter& p : kNotHostModulated) hideParameterFromHostModulation(p.module, p.parameter);
+    for (const ModuleParameter& p : kNotHostModulated)
+        hideParameterFromHostModulation(p.module, p.parameter);
 }
 
 // ---------------------------------------------------------------- state
@@ -196,8 +201,8 @@ void Korvane_AudioMan::initState() {
 
 // ---------------------------------------------------------------- per-note modulation
 
-void Korvane_AudioMan::modulateParameter(std::int32_t parameter, float value, float /*unused*/, std::int16_t channel,
-                                         std::int16_t key, std::int32_t sampleOffset) {
+void Korvane_AudioMan::modulateParameter(std::int32_t parameter, float value, float /*unused*/,
+                                         std::int16_t channel, std::int16_t key, std::int32_t sampleOffset) {
     AM_MainLoopCircuit* main = getMainLoopCircuit();
     AM_ParaModPool* pool = main ? main->getModulatorRegistry().pool : nullptr;
     const AM_ProcessContext* context = getCircuitContext();

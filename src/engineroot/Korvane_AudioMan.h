@@ -32,8 +32,8 @@ public:
     void adjustParameters() override;
     void initState() override;
     void engage() override;
-    void modulateParameter(std::int32_t parameter, float value, float unused, std::int16_t channel, std::int16_t key,
-                           std::int32_t sampleOffset) override;
+    void modulateParameter(std::int32_t parameter, float value, float unused, std::int16_t channel,
+                           std::int16_t key, std::int32_t sampleOffset) override;
 
     bool isProduct() const { return pluginId == kPluginId; }
     AM_GridCircuit* getEffectGrid() const { return effectGrid; }
@@ -50,5 +50,5 @@ private:
     void createEffectGrid();
 
     const Korvane_ModuleSet* moduleSet = nullptr; // outlives the engine
-    AM_GridCircuit* effectGrid = nullptr;          // owned by the tree
+    AM_GridCircuit* effectGrid = nullptr;         // owned by the tree
 };

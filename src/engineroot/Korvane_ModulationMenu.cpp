@@ -9,14 +9,14 @@ namespace {
 // 13..16 Env1..4, 17..20 LFO1 Tri/Sqr/Rnd/Sine, 21..24 LFO2 Tri/Sqr/Rnd/Sine, 25..26 Ramp1..2,
 // 27..28 MMap1..2, 29..30 CV1..2.
 constexpr const char* kItems[] = {
-    "default", "-",                                      //
-    "1", "2", "3", "4", "7", "-",                        // performance controllers
-    "5", "6", "8", "9", "-",                             // per-note values
-    "13", "14", "15", "16", "-",                         // envelopes
-    "17", "18", "19", "20", "21", "22", "23", "24", "-", // LFOs
-    "25", "26", "27", "28", "-",                         // ramps and mappers
-    "29", "30", "-",                                     // CV
-    "10", "11", "12",                                    // voice values
+    "default", "-",                                           //
+    "1",       "2",  "3",  "4",  "7",  "-",                   // performance controllers
+    "5",       "6",  "8",  "9",  "-",                         // per-note values
+    "13",      "14", "15", "16", "-",                         // envelopes
+    "17",      "18", "19", "20", "21", "22", "23", "24", "-", // LFOs
+    "25",      "26", "27", "28", "-",                         // ramps and mappers
+    "29",      "30", "-",                                     // CV
+    "10",      "11", "12",                                    // voice values
 };
 
 const std::vector<std::int32_t>* lookup(const char* product) {
@@ -27,8 +27,11 @@ const std::vector<std::int32_t>* lookup(const char* product) {
 } // namespace
 
 const AM_ModulationMenuTexts& Korvane_modulationMenu() {
-    static const AM_ModulationMenuTexts menu{kItems, static_cast<std::int32_t>(sizeof kItems / sizeof kItems[0])};
+    static const AM_ModulationMenuTexts menu{kItems,
+                                             static_cast<std::int32_t>(sizeof kItems / sizeof kItems[0])};
     return menu;
 }
 
-void Korvane_installModulationMenu() { AM_setModulationMenuLookup(&lookup); }
+void Korvane_installModulationMenu() {
+    AM_setModulationMenuLookup(&lookup);
+}

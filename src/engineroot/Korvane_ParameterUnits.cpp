@@ -54,7 +54,7 @@ const UnitRow kUnits[] = {
     {"Scope", 1, T::kPowerSeconds, {"frq"}},
     {"Scope", 1, T::kPercent, {"cs1", "cs2"}},
     {"Scope", 1, T::kPowerTimes, {"scl"}}, // display gain 2^scl
-    {"Seq", 1, T::kTimes, {"Div"}},         // the step rate times Divide
+    {"Seq", 1, T::kTimes, {"Div"}},        // the step rate times Divide
     {"Seq", 1, T::kSnapshot, {"SnMo"}},
     {"Seq", 1, T::kSnapshots, {"SnMD"}}, // per unit of the morph source, or per 8 beats without one
     {"Seq", 1, T::kDivisor, {"Mul1", "Mul2", "Mul3", "Mul4"}}, // a row steps at the rate / Multiply

@@ -38,7 +38,8 @@ const AM_NameSlot* productTriggerSources() {
     static AM_NameSlot names[6] = {};
     static const bool filled = [] {
         const char* const texts[] = {"Gate", "Loop", "LFO1", "LFO2", "ModSeq1", "ModSeq2"};
-        for (int i = 0; i < 6; ++i) std::strncpy(names[i], texts[i], sizeof names[i] - 1);
+        for (int i = 0; i < 6; ++i)
+            std::strncpy(names[i], texts[i], sizeof names[i] - 1);
         return true;
     }();
     (void)filled;
@@ -124,13 +125,15 @@ Korvane_Osc* createProductOscillatorSection(Korvane_AudioMan& engine, AM_VoiceCi
     circuit.add(section);
     // The sections whose values live in the oscillator section, each with its index.
     for (int i = 0; i < 4; ++i)
-        section->add(new Korvane_ModOsc(&engine, productInstanceName("Osc", i + 1, "Oscillator").c_str(), section, i));
+        section->add(
+            new Korvane_ModOsc(&engine, productInstanceName("Osc", i + 1, "Oscillator").c_str(), section, i));
     for (int i = 0; i < 4; ++i)
-        section->add(new Korvane_Multiple(&engine, productInstanceName("Multi", i + 1, "Multiple").c_str(), section, i));
+        section->add(new Korvane_Multiple(&engine, productInstanceName("Multi", i + 1, "Multiple").c_str(),
+                                          section, i));
     // Filters 1-2 are the full variant with a key-follow count, 3-4 the reduced one.
     for (int i = 0; i < 4; ++i)
-        section->add(new Korvane_Filter(&engine, productInstanceName("Filt", i + 1, "Filter").c_str(), section, i,
-                                        i >= 2 ? 1 : 0, i < 2 ? 1 : 0));
+        section->add(new Korvane_Filter(&engine, productInstanceName("Filt", i + 1, "Filter").c_str(),
+                                        section, i, i >= 2 ? 1 : 0, i < 2 ? 1 : 0));
     for (int i = 0; i < 2; ++i)
         section->add(new Korvane_Lag(&engine, productInstanceName("Lag", i + 1, "Lag").c_str(), section, i));
     return section;
@@ -144,12 +147,12 @@ void Korvane_ProductModules::createVoiceModules(Korvane_AudioMan& engine) const 
     createProductEnvelopes(engine, *circuit);                     // 3.-4. trigger names, "ENV1" .. "ENV4"
     createProductLfos(engine, *circuit);                          // 5. "LFO1", "LFO2"
     createProductRamps(engine, *circuit);                         // 6. "Ramp1", "Ramp2"
-    const ProductMappers mappers = createProductMappers(engine, *circuit); // 7. "MMap1", "MMap2"
+    const ProductMappers mappers = createProductMappers(engine, *circuit);   // 7. "MMap1", "MMap2"
     Korvane_Osc* section = createProductOscillatorSection(engine, *circuit); // 8.-9. "PhsIV" and its sections
     section->setTapMaps(mappers.first->getTapMap(), mappers.second->getTapMap());
-    createProductMixers(engine, *circuit); // 10. "VCA1", "VCA2" (VCA2 linked to VCA1)
+    createProductMixers(engine, *circuit);                     // 10. "VCA1", "VCA2" (VCA2 linked to VCA1)
     engine.addModule(new Korvane_Sequencer(&engine, section)); // 11. "Seq1: Sequencer1"
-    engine.addModule(new AM_Oscilloscope(&engine));           // 12. "Scope1: Scope1"
+    engine.addModule(new AM_Oscilloscope(&engine));            // 12. "Scope1: Scope1"
 }
 
 void Korvane_ProductModules::createEffects(Korvane_AudioMan& engine, AM_GridCircuit& grid) const {

@@ -1,6 +1,7 @@
 // The product's module set: the voice circuit with the envelopes, LFOs, ramps, modulation
 // mappers, oscillator section and voice mixers, the sequencer, the oscilloscope and the four
-// effects, built in tree order into the engine root that asks for them. The plug-in adapters hand it to every engine they create.
+// effects, built in tree order into the engine root that asks for them. The plug-in adapters hand it to every
+// engine they create.
 #pragma once
 
 #include "engineroot/Korvane_ModuleSet.h"

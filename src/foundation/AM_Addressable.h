@@ -22,7 +22,9 @@ inline void AM_checkAddressable(const void* data, std::size_t size) {
     if (data == nullptr) return;
     // A read of the first bad byte from instrumented code: the sanitizer's own report, with the
     // history of that memory.
-    if (auto* bad = static_cast<const volatile char*>(__asan_region_is_poisoned(const_cast<void*>(data), size))) (void)*bad;
+    if (auto* bad =
+            static_cast<const volatile char*>(__asan_region_is_poisoned(const_cast<void*>(data), size)))
+        (void)*bad;
 }
 #else
 inline void AM_checkAddressable(const void*, std::size_t) {}

@@ -20,15 +20,19 @@ std::uint64_t entryFor(const AM_ArgValue& v, char code, bool wide) {
         std::memcpy(&bits, &d, sizeof d);
         return bits;
     }
-    case 's': case 'S': case 'v': case 'R':
+    case 's':
+    case 'S':
+    case 'v':
+    case 'R':
         // A number given where a text is expected prints as a null pointer would, rather than
         // being read as an address.
         if (v.kind == AM_ArgValue::Pointer) return reinterpret_cast<std::uintptr_t>(v.p);
         return 0;
     default: { // integer codes
         std::int64_t i = v.kind == AM_ArgValue::Double ? static_cast<std::int64_t>(v.d)
-                       : v.kind == AM_ArgValue::Pointer ? static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(v.p))
-                                                        : v.i;
+                         : v.kind == AM_ArgValue::Pointer
+                             ? static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(v.p))
+                             : v.i;
         bits = static_cast<std::uint64_t>(i);
         return wide ? bits : (bits & 0xFFFFFFFFu);
     }
@@ -74,8 +78,18 @@ void AM_ArgList::collectValues(AM_ArgList& list, const char* format, bool wide, 
         const char code = c[1];
         if (code == 0) break;
         switch (code) {
-        case 'd': case 'u': case 'x': case 'X': case 'c': case 'M': case 'm':
-        case 's': case 'S': case 'f': case 'v': case 'R':
+        case 'd':
+        case 'u':
+        case 'x':
+        case 'X':
+        case 'c':
+        case 'M':
+        case 'm':
+        case 's':
+        case 'S':
+        case 'f':
+        case 'v':
+        case 'R':
             take(code);
             ++c;
             break;

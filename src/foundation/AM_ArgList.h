@@ -66,7 +66,8 @@ public:
             a.kind = AM_ArgValue::Pointer;
             a.p = static_cast<const void*>(&v[0]);
         } else {
-            static_assert(std::is_pointer_v<T>, "AM_ArgList takes integers, floats, pointers and std::string");
+            static_assert(std::is_pointer_v<T>,
+                          "AM_ArgList takes integers, floats, pointers and std::string");
             a.kind = AM_ArgValue::Pointer;
             a.p = static_cast<const void*>(v);
         }

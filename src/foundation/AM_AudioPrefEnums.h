@@ -49,17 +49,17 @@ private:
 };
 
 // value(i) is the i-th value in offered order, 0 <= i < valueCount().
-#define AM_DECLARE_AUDIO_PREF(Cls)                                                                          \
-    class Cls final : public AudioPrefEnum {                                                                \
-    public:                                                                                                 \
-        using AudioPrefEnum::AudioPrefEnum;                                                                 \
-        const char* getKey() const override;                                                                \
-        int32_t getEngineIndex() const override;                                                            \
-        static const Cls& value(int32_t i);                                                                 \
-        static int32_t valueCount();                                                                        \
-                                                                                                            \
-    protected:                                                                                              \
-        void fillValues() const override;                                                                   \
+#define AM_DECLARE_AUDIO_PREF(Cls)                                                                           \
+    class Cls final : public AudioPrefEnum {                                                                 \
+    public:                                                                                                  \
+        using AudioPrefEnum::AudioPrefEnum;                                                                  \
+        const char* getKey() const override;                                                                 \
+        int32_t getEngineIndex() const override;                                                             \
+        static const Cls& value(int32_t i);                                                                  \
+        static int32_t valueCount();                                                                         \
+                                                                                                             \
+    protected:                                                                                               \
+        void fillValues() const override;                                                                    \
     };
 
 AM_DECLARE_AUDIO_PREF(MidiControlSmoothing)
@@ -79,20 +79,20 @@ AM_DECLARE_AUDIO_PREF(Sleepy_On_By_Default)
 // The default controllers of Control A and B: "none" = 0, then one value per MIDI controller name
 // (text = the name, integer = the controller number). The editor offers "None" for no controller;
 // findValue takes it as "none", so the editor's choice and the file's text both select it.
-#define AM_DECLARE_CONTROLLER_PREF(Cls)                                                                     \
-    class Cls final : public AudioPrefEnum {                                                                \
-    public:                                                                                                 \
-        using AudioPrefEnum::AudioPrefEnum;                                                                 \
-        const char* getKey() const override;                                                                \
-        int32_t getEngineIndex() const override { return -1; }                                              \
-        const SmartEnum* findValue(const char* text) const override;                                        \
-        static const Cls& value(int32_t i);                                                                 \
-        static int32_t valueCount();                                                                        \
-        /* Used once, while the class's value array is built. */                                            \
-        void setAllValues(const std::vector<const SmartEnum*>& all) const { setValues(all); }               \
-                                                                                                            \
-    protected:                                                                                              \
-        void fillValues() const override;                                                                   \
+#define AM_DECLARE_CONTROLLER_PREF(Cls)                                                                      \
+    class Cls final : public AudioPrefEnum {                                                                 \
+    public:                                                                                                  \
+        using AudioPrefEnum::AudioPrefEnum;                                                                  \
+        const char* getKey() const override;                                                                 \
+        int32_t getEngineIndex() const override { return -1; }                                               \
+        const SmartEnum* findValue(const char* text) const override;                                         \
+        static const Cls& value(int32_t i);                                                                  \
+        static int32_t valueCount();                                                                         \
+        /* Used once, while the class's value array is built. */                                             \
+        void setAllValues(const std::vector<const SmartEnum*>& all) const { setValues(all); }                \
+                                                                                                             \
+    protected:                                                                                               \
+        void fillValues() const override;                                                                    \
     };
 
 AM_DECLARE_CONTROLLER_PREF(ControlADefaultCC)

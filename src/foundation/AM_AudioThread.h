@@ -30,7 +30,9 @@ public:
     // Told of every forbidden call made while the marker is open (any thread). Must itself neither
     // allocate nor lock.
     using ViolationHook = void (*)(const char* call);
-    static void setViolationHook(ViolationHook hook) { violationHook().store(hook, std::memory_order_release); }
+    static void setViolationHook(ViolationHook hook) {
+        violationHook().store(hook, std::memory_order_release);
+    }
     // A call the audio thread must not make; call names the operation ("AM_Memory::alloc").
     static void forbid(const char* call) {
         if (!current()) return;

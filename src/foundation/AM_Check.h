@@ -5,8 +5,9 @@
 
 #include "foundation/AM_Log.h"
 
-#define AM_CHECK_TEXT(cond, text)                                                                          \
-    do {                                                                                                   \
-        if (!(cond))                                                                                       \
-            AM_printMessage("%s", "Assert failed at " __FILE__ " line " AM_STRINGIFY(__LINE__) ": \"" text "\""); \
+#define AM_CHECK_TEXT(cond, text)                                                                            \
+    do {                                                                                                     \
+        if (!(cond))                                                                                         \
+            AM_printMessage("%s",                                                                            \
+                            "Assert failed at " __FILE__ " line " AM_STRINGIFY(__LINE__) ": \"" text "\"");  \
     } while (0)

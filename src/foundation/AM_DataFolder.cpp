@@ -19,7 +19,9 @@ template <typename... Args> void logFolder(fmt::format_string<Args...> format, A
     AM_printMessage("%s", text);
 }
 
-std::string dataFolderName(const std::string& component) { return component + ".data"; }
+std::string dataFolderName(const std::string& component) {
+    return component + ".data";
+}
 
 // The whole name matches ".+\.data\.lnk": at least one character before the suffix, none of them
 // a line terminator (which '.' does not match).
@@ -28,8 +30,8 @@ bool isDataShortcutName(const std::string& name) {
     if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
         return false;
     const std::string head = name.substr(0, name.size() - suffix.size());
-    return head.find_first_of("\n\r") == std::string::npos && head.find("\xE2\x80\xA8") == std::string::npos &&
-           head.find("\xE2\x80\xA9") == std::string::npos;
+    return head.find_first_of("\n\r") == std::string::npos &&
+           head.find("\xE2\x80\xA8") == std::string::npos && head.find("\xE2\x80\xA9") == std::string::npos;
 }
 
 // A settings path made canonical when it exists; logged and kept as it is when that fails.
@@ -47,19 +49,29 @@ bool usesDataFolder(int type) {
            type == 20 || (type >= 22 && type <= 24);
 }
 
-std::optional<fs::path> findDirectory_(int type, int domain, const std::string& maker, const std::string& component,
-                                       const std::string& product, int createMode) {
+std::optional<fs::path> findDirectory_(int type, int domain, const std::string& maker,
+                                       const std::string& component, const std::string& product,
+                                       int createMode) {
     if (type < 0 || type > 24) return std::nullopt;
     switch (type) {
     case 7:
         if (domain == 0) return AM_getKnownFolder(win32::KnownFolder::Documents);
         if (domain == 1) return AM_getKnownFolder(win32::KnownFolder::PublicDocuments);
         return std::nullopt;
-    case 11: return AM_getKnownFolder(win32::KnownFolder::Desktop);
-    case 13: return AM_getKnownFolder(win32::KnownFolder::Downloads);
-    case 21: return AM_getPluginFilePath();
-    case 9: case 10: case 17: case 18: return std::nullopt;
-    case 16: case 22: case 24: {
+    case 11:
+        return AM_getKnownFolder(win32::KnownFolder::Desktop);
+    case 13:
+        return AM_getKnownFolder(win32::KnownFolder::Downloads);
+    case 21:
+        return AM_getPluginFilePath();
+    case 9:
+    case 10:
+    case 17:
+    case 18:
+        return std::nullopt;
+    case 16:
+    case 22:
+    case 24: {
         const int baseType = type == 16 ? 3 : type == 22 ? 8 : 1;
         const int baseDomain = type == 24 ? 1 : domain;
         auto base = SFindDirectory(baseType, baseDomain, maker, component, product, createMode);
@@ -67,7 +79,8 @@ std::optional<fs::path> findDirectory_(int type, int domain, const std::string& 
         const char* name = type == 16 ? ".previews" : type == 22 ? "Themes" : "MIDI Programs";
         return AM_ensureFolder(*base / name, createMode);
     }
-    default: break;
+    default:
+        break;
     }
     if (!usesDataFolder(type) || component.empty()) return std::nullopt;
     auto root = AM_findDataFolder(component);
@@ -75,24 +88,51 @@ std::optional<fs::path> findDirectory_(int type, int domain, const std::string& 
     const std::string& name = product.empty() ? component : product;
     fs::path path = *root;
     switch (type) {
-    case 0: path /= "Data"; break;
-    case 1: path = path / (domain == 0 ? "UserPresets" : "Presets") / name; break;
-    case 2: path /= "Modules"; break;
+    case 0:
+        path /= "Data";
+        break;
+    case 1:
+        path = path / (domain == 0 ? "UserPresets" : "Presets") / name;
+        break;
+    case 2:
+        path /= "Modules";
+        break;
     case 3:
         path /= "NKS";
         if (!product.empty()) path /= product;
         break;
-    case 4: path /= "MetaAssignment"; break;
-    case 5: path /= "Tunefiles"; break;
-    case 6: path /= "CCMaps"; break;
-    case 8: path /= "Support"; break;
-    case 12: path /= "Documentation"; break;
-    case 14: path /= "PresetDatabase"; break;
-    case 15: path /= "Wavetables"; break;
-    case 19: path /= "Backups"; break;
-    case 20: path /= "Receipts"; break;
-    case 23: path /= "Locale"; break;
-    default: return std::nullopt;
+    case 4:
+        path /= "MetaAssignment";
+        break;
+    case 5:
+        path /= "Tunefiles";
+        break;
+    case 6:
+        path /= "CCMaps";
+        break;
+    case 8:
+        path /= "Support";
+        break;
+    case 12:
+        path /= "Documentation";
+        break;
+    case 14:
+        path /= "PresetDatabase";
+        break;
+    case 15:
+        path /= "Wavetables";
+        break;
+    case 19:
+        path /= "Backups";
+        break;
+    case 20:
+        path /= "Receipts";
+        break;
+    case 23:
+        path /= "Locale";
+        break;
+    default:
+        return std::nullopt;
     }
     return AM_ensureFolder(path, createMode);
 }
@@ -119,7 +159,9 @@ std::optional<fs::path> AM_getPluginFilePath() {
     }
 }
 
-std::optional<fs::path> AM_getKnownFolder(win32::KnownFolder folder) { return win32::knownFolderPath(folder); }
+std::optional<fs::path> AM_getKnownFolder(win32::KnownFolder folder) {
+    return win32::knownFolderPath(folder);
+}
 
 std::optional<fs::path> AM_getShortcutTarget(const fs::path& shortcut) {
     auto target = win32::readLink(shortcut);
@@ -205,8 +247,9 @@ std::optional<fs::path> AM_ensureFolder(const fs::path& path, int createMode) {
     return std::nullopt;
 }
 
-std::optional<fs::path> SFindDirectory(int type, int domain, const std::string& maker, const std::string& component,
-                                       const std::string& product, int createMode) {
+std::optional<fs::path> SFindDirectory(int type, int domain, const std::string& maker,
+                                       const std::string& component, const std::string& product,
+                                       int createMode) {
     try {
         return findDirectory_(type, domain, maker, component, product, createMode);
     } catch (...) {
@@ -215,10 +258,12 @@ std::optional<fs::path> SFindDirectory(int type, int domain, const std::string& 
     }
 }
 
-std::optional<fs::path> SFindModuleDirectory(int domain, const std::string& maker, const std::string& component,
-                                             const std::string& product, const std::string& moduleName) {
+std::optional<fs::path> SFindModuleDirectory(int domain, const std::string& maker,
+                                             const std::string& component, const std::string& product,
+                                             const std::string& moduleName) {
     try {
-        if (moduleName == "Tuning") return SFindDirectory(5, domain, maker, component, product, kAM_CreateFolder);
+        if (moduleName == "Tuning")
+            return SFindDirectory(5, domain, maker, component, product, kAM_CreateFolder);
         auto modules = SFindDirectory(2, domain, maker, component, product, kAM_CreateFolder);
         if (!modules) {
             AM_printMessage("Error(SFindModuleDirectory): could not find module dir '%s'", moduleName);
@@ -247,8 +292,10 @@ std::optional<fs::path> SFindModuleDirectory(int domain, const std::string& make
     }
 }
 
-std::optional<fs::path> AM_findProductDirectory(int type, int domain, const AM_ProductNames* record, int createMode) {
+std::optional<fs::path> AM_findProductDirectory(int type, int domain, const AM_ProductNames* record,
+                                                int createMode) {
     if (record)
-        return SFindDirectory(type, domain, record->maker, record->component, record->product, kAM_CreateFolder);
+        return SFindDirectory(type, domain, record->maker, record->component, record->product,
+                              kAM_CreateFolder);
     return SFindDirectory(type, domain, std::string(), std::string(), std::string(), createMode);
 }

@@ -28,9 +28,9 @@ struct AM_ProductNames {
 };
 
 // Create modes of the folder lookups.
-constexpr int kAM_CreateFolder = 0;     // create a missing folder
-constexpr int kAM_FolderMustExist = 1;  // absent when missing
-constexpr int kAM_DoNotCreate = 2;      // the path, whether it exists or not; the disk is not touched
+constexpr int kAM_CreateFolder = 0;    // create a missing folder
+constexpr int kAM_FolderMustExist = 1; // absent when missing
+constexpr int kAM_DoNotCreate = 2;     // the path, whether it exists or not; the disk is not touched
 
 // The settings keys the search reads and the relocation writes.
 inline constexpr const char* kAM_SettingsKeyPrefix = "Software\\TAVR\\";
@@ -44,13 +44,14 @@ std::optional<std::filesystem::path> SFindDirectory(int type, int domain, const 
 
 // The folder of one module's files below "Modules" ("Tuning" is the Tunefiles folder). Created when missing.
 std::optional<std::filesystem::path> SFindModuleDirectory(int domain, const std::string& maker,
-                                                          const std::string& component, const std::string& product,
+                                                          const std::string& component,
+                                                          const std::string& product,
                                                           const std::string& moduleName);
 
 // With a record: SFindDirectory with its names and create mode 0 whatever createMode says.
 // Without: empty names and createMode, so only the known folders and the plug-in file answer.
-std::optional<std::filesystem::path> AM_findProductDirectory(int type, int domain, const AM_ProductNames* record,
-                                                             int createMode);
+std::optional<std::filesystem::path> AM_findProductDirectory(int type, int domain,
+                                                             const AM_ProductNames* record, int createMode);
 
 std::optional<std::filesystem::path> AM_findDataFolder(const std::string& component);
 

@@ -32,8 +32,9 @@ std::optional<fs::path> examineChoice(const fs::path& chosen, const std::string&
 
 bool AM_setDataFolderPath(const fs::path& path, const std::string& component) {
     if (!AM_isDataFolder(path, component)) return false;
-    return win32::settingsStore().writeString(win32::SettingsRoot::CurrentUser, kAM_SettingsKeyPrefix + component,
-                                              kAM_DataPathValue, path.string());
+    return win32::settingsStore().writeString(win32::SettingsRoot::CurrentUser,
+                                              kAM_SettingsKeyPrefix + component, kAM_DataPathValue,
+                                              path.string());
 }
 
 void AM_forgetDataFolderChoice() {
@@ -46,9 +47,9 @@ bool AM_askForDataFolder(const AM_ProductNames& record) {
     const std::string D = P + ".data";
     win32::DialogService& dialogs = win32::dialogService();
 
-    if (dialogs.messageBox(D + " missing",
-                           "Couldn't find " + D + ". Do you want to manually search for the folder?",
-                           win32::MessageButtons::YesNo, win32::MessageIcon::None) != win32::DialogAnswer::Yes)
+    if (dialogs.messageBox(
+            D + " missing", "Couldn't find " + D + ". Do you want to manually search for the folder?",
+            win32::MessageButtons::YesNo, win32::MessageIcon::None) != win32::DialogAnswer::Yes)
         return false;
 
     std::optional<fs::path> start;
@@ -79,10 +80,12 @@ bool AM_askForDataFolder(const AM_ProductNames& record) {
                                    win32::MessageButtons::Ok, win32::MessageIcon::None);
                 return true;
             }
-            AM_printMessage("Could not update registry to change .data Path on Windows. This should be possible");
+            AM_printMessage(
+                "Could not update registry to change .data Path on Windows. This should be possible");
             dialogs.messageBox(P + " Error",
-                               "Path " + C + " seems to be valid but could not be set. Reinstall or check out the "
-                                             "FAQ section on " +
+                               "Path " + C +
+                                   " seems to be valid but could not be set. Reinstall or check out the "
+                                   "FAQ section on " +
                                    record.supportAddress + " to solve this issue.",
                                win32::MessageButtons::Ok, win32::MessageIcon::Error);
             return false;
@@ -90,7 +93,8 @@ bool AM_askForDataFolder(const AM_ProductNames& record) {
         if (dialogs.messageBox(P + " Error",
                                "Path " + C + " isn't a valid path. It doesn't contain " + D +
                                    ". Do you want to select a different path?",
-                               win32::MessageButtons::YesNo, win32::MessageIcon::None) != win32::DialogAnswer::Yes)
+                               win32::MessageButtons::YesNo,
+                               win32::MessageIcon::None) != win32::DialogAnswer::Yes)
             return false;
     }
 }

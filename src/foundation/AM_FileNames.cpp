@@ -15,7 +15,9 @@ namespace {
 constexpr std::string_view kForbidden = "\"%*/:<=>?\\|";
 constexpr int kMaxUniqueNumber = 9998;
 
-bool isForbidden(char c) { return kForbidden.find(c) != std::string_view::npos; }
+bool isForbidden(char c) {
+    return kForbidden.find(c) != std::string_view::npos;
+}
 
 bool pathExists(const fs::path& path) {
     std::error_code ec;
@@ -25,7 +27,8 @@ bool pathExists(const fs::path& path) {
 // Drops bytes from the end of base so that it is n bytes shorter, without splitting a UTF-8 character.
 void cutBase(std::string& base, std::size_t n) {
     std::size_t keep = n >= base.size() ? 0 : base.size() - n;
-    while (keep > 0 && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80) --keep;
+    while (keep > 0 && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80)
+        --keep;
     base.resize(keep);
 }
 
@@ -57,14 +60,17 @@ std::optional<fs::path> uniquePath(const fs::path& folder, const std::string& na
         fs::path candidate = folder / name;
         for (int i = 1; pathExists(candidate); ++i) {
             if (i > kMaxUniqueNumber)
-                throw std::runtime_error(fmt::format("too many files '{}'", (folder / numberedName(i)).string()));
+                throw std::runtime_error(
+                    fmt::format("too many files '{}'", (folder / numberedName(i)).string()));
             candidate = folder / numberedName(i);
         }
         return candidate;
     } catch (const std::exception& e) {
-        AM_printMessage("%s", fmt::format("ERROR[AM_STD::uniquePath({},{})]: {}", folder.string(), name, e.what()));
+        AM_printMessage("%s",
+                        fmt::format("ERROR[AM_STD::uniquePath({},{})]: {}", folder.string(), name, e.what()));
     } catch (...) {
-        AM_printMessage("%s", fmt::format("ERROR[AM_STD::uniquePath({},{})]: {}", folder.string(), name, "unknown error"));
+        AM_printMessage("%s", fmt::format("ERROR[AM_STD::uniquePath({},{})]: {}", folder.string(), name,
+                                          "unknown error"));
     }
     return std::nullopt;
 }
@@ -76,15 +82,16 @@ fs::path nextNumberedPath(const fs::path& folder, std::string_view name, std::si
     int zeroFill = 0;
 
     std::size_t digitsAt = name.size();
-    while (digitsAt > 0 && name[digitsAt - 1] >= '0' && name[digitsAt - 1] <= '9') --digitsAt;
+    while (digitsAt > 0 && name[digitsAt - 1] >= '0' && name[digitsAt - 1] <= '9')
+        --digitsAt;
     const bool numbered = digitsAt < name.size() && digitsAt > 0 && name[digitsAt - 1] == ' ';
     if (numbered) {
         const std::string_view digits = name.substr(digitsAt);
         std::int32_t value = 0;
         const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value);
         if (result.ec != std::errc()) {
-            AM_printMessage("Can't convert countStr for string '%s':%s", std::string(name.substr(0, digitsAt)),
-                            std::make_error_code(result.ec).message());
+            AM_printMessage("Can't convert countStr for string '%s':%s",
+                            std::string(name.substr(0, digitsAt)), std::make_error_code(result.ec).message());
             base = std::string(name);
         } else {
             base = std::string(name.substr(0, digitsAt));

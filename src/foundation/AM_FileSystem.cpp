@@ -41,7 +41,7 @@ AM_LinkResolution resolveLink(const fs::path& link) {
         logFs("Could not resolve link for {}. Error '{}'.", link.string(), win32::systemErrorText(ENOENT));
     } else {
         logFs("Could not load link {} - most likely that is not a link. Error '{}'.", link.string(),
-             win32::systemErrorText(EINVAL));
+              win32::systemErrorText(EINVAL));
     }
     ec.clear();
     const bool folder = fs::is_directory(link, ec);
@@ -54,7 +54,8 @@ AM_LinkResolution resolveLink(const fs::path& link) {
 
 bool copyDirectory(const fs::path& source, const fs::path& destination) {
     std::error_code ec;
-    if (!fs::exists(fs::symlink_status(source, ec)) || fs::exists(fs::symlink_status(destination, ec))) return false;
+    if (!fs::exists(fs::symlink_status(source, ec)) || fs::exists(fs::symlink_status(destination, ec)))
+        return false;
     auto fail = [&](const std::error_code& e) {
         logFs("Could not copy {} to {} - {}.", source.string(), destination.string(), e.message());
         return false;
@@ -62,8 +63,10 @@ bool copyDirectory(const fs::path& source, const fs::path& destination) {
     const fs::file_status top = fs::symlink_status(source, ec);
     if (ec) return fail(ec);
     if (!fs::is_directory(top)) {
-        if (fs::is_symlink(top)) fs::copy_symlink(source, destination, ec);
-        else fs::copy_file(source, destination, fs::copy_options::none, ec);
+        if (fs::is_symlink(top))
+            fs::copy_symlink(source, destination, ec);
+        else
+            fs::copy_file(source, destination, fs::copy_options::none, ec);
         return ec ? fail(ec) : true;
     }
 
@@ -93,8 +96,10 @@ bool copyDirectory(const fs::path& source, const fs::path& destination) {
         if (ec) return fail(ec);
     }
     for (const auto& [from, to] : files) {
-        if (fs::is_symlink(fs::symlink_status(from, ec))) fs::copy_symlink(from, to, ec);
-        else fs::copy_file(from, to, fs::copy_options::none, ec);
+        if (fs::is_symlink(fs::symlink_status(from, ec)))
+            fs::copy_symlink(from, to, ec);
+        else
+            fs::copy_file(from, to, fs::copy_options::none, ec);
         if (ec) return fail(ec);
     }
     return true;
@@ -146,7 +151,8 @@ std::string permissionsToString(unsigned bits) {
         unsigned read, write, exe;
         const char* name;
     };
-    const Group groups[] = {{0x100, 0x80, 0x40, "owner"}, {0x20, 0x10, 0x8, "group"}, {0x4, 0x2, 0x1, "others"}};
+    const Group groups[] = {
+        {0x100, 0x80, 0x40, "owner"}, {0x20, 0x10, 0x8, "group"}, {0x4, 0x2, 0x1, "others"}};
     for (const Group& g : groups) {
         const std::string n = g.name;
         if ((bits & (g.read | g.write | g.exe)) == (g.read | g.write | g.exe)) {
@@ -229,7 +235,8 @@ std::vector<fs::path> list(const fs::path& folder, int sortMode) {
         return out;
     }
     if (sortMode == 1)
-        std::sort(out.begin(), out.end(), [](const fs::path& x, const fs::path& y) { return x.native() < y.native(); });
+        std::sort(out.begin(), out.end(),
+                  [](const fs::path& x, const fs::path& y) { return x.native() < y.native(); });
     return out;
 }
 

@@ -13,7 +13,7 @@
 struct AM_LinkResolution {
     std::optional<std::filesystem::path> target; // the link's target when it could be resolved
     bool resolved = false;                       // the target exists
-    bool isFolder = false;                       // the target is a folder; without a target: the path itself is
+    bool isFolder = false; // the target is a folder; without a target: the path itself is
 };
 
 struct AM_VolumeAnswer {

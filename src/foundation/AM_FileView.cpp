@@ -24,7 +24,8 @@ bool FileMap::Impl::load(const std::filesystem::path& path) {
             fmt::format("ERROR: FileMap::Impl::load {} failed - is_open() returned false.", path.string());
         AM_printMessage("%s", text);
     } catch (const std::exception& e) {
-        const std::string text = fmt::format("ERROR: FileMap::Impl::load {} failed - {}.", path.string(), e.what());
+        const std::string text =
+            fmt::format("ERROR: FileMap::Impl::load {} failed - {}.", path.string(), e.what());
         AM_printMessage("%s", text);
     }
     if (mapping_->source.is_open()) mapping_->source.close();
@@ -32,10 +33,13 @@ bool FileMap::Impl::load(const std::filesystem::path& path) {
 }
 
 const std::uint8_t* FileMap::Impl::data() const {
-    return mapping_->source.is_open() ? reinterpret_cast<const std::uint8_t*>(mapping_->source.data()) : nullptr;
+    return mapping_->source.is_open() ? reinterpret_cast<const std::uint8_t*>(mapping_->source.data())
+                                      : nullptr;
 }
 
-std::uint64_t FileMap::Impl::size() const { return mapping_->source.is_open() ? mapping_->source.size() : 0; }
+std::uint64_t FileMap::Impl::size() const {
+    return mapping_->source.is_open() ? mapping_->source.size() : 0;
+}
 
 View open(const std::filesystem::path& path) {
     auto view = std::make_unique<FileMap::Impl>();
@@ -49,7 +53,11 @@ View fromBytes(std::vector<std::uint8_t> bytes) {
     return view;
 }
 
-const std::uint8_t* getData(const View& view) { return view ? view->data() : nullptr; }
-std::uint64_t getSize(const View& view) { return view ? view->size() : 0; }
+const std::uint8_t* getData(const View& view) {
+    return view ? view->data() : nullptr;
+}
+std::uint64_t getSize(const View& view) {
+    return view ? view->size() : 0;
+}
 
 } // namespace AM_FileView

@@ -14,7 +14,8 @@ template <typename T, std::size_t Capacity> class AM_FixedQueue {
 
 public:
     AM_FixedQueue() {
-        for (std::size_t i = 0; i < Capacity; ++i) slots[i].sequence.store(i, std::memory_order_relaxed);
+        for (std::size_t i = 0; i < Capacity; ++i)
+            slots[i].sequence.store(i, std::memory_order_relaxed);
     }
     AM_FixedQueue(const AM_FixedQueue&) = delete;
     AM_FixedQueue& operator=(const AM_FixedQueue&) = delete;
@@ -31,7 +32,8 @@ public:
         for (;;) {
             Slot& slot = slots[position & kMask];
             const std::size_t sequence = slot.sequence.load(std::memory_order_acquire);
-            const auto difference = static_cast<std::ptrdiff_t>(sequence) - static_cast<std::ptrdiff_t>(position);
+            const auto difference =
+                static_cast<std::ptrdiff_t>(sequence) - static_cast<std::ptrdiff_t>(position);
             if (difference == 0) {
                 if (pushPosition.compare_exchange_weak(position, position + 1, std::memory_order_relaxed)) {
                     fill(slot.value);

@@ -20,10 +20,12 @@ std::optional<std::filesystem::path> AM_IMidiAssignMap::getFilePath(const char* 
                        maker, plugInName);
 }
 
-std::optional<std::filesystem::path> AM_IMidiAssignMap::getFilePath(const std::optional<std::filesystem::path>& folder,
-                                                                    const char* maker, const char* plugInName) {
+std::optional<std::filesystem::path>
+AM_IMidiAssignMap::getFilePath(const std::optional<std::filesystem::path>& folder, const char* maker,
+                               const char* plugInName) {
     if (!folder) return std::nullopt;
-    return *folder / fmt::format("com.{}.{}.midiassign.txt", maker ? maker : "", plugInName ? plugInName : "");
+    return *folder /
+           fmt::format("com.{}.{}.midiassign.txt", maker ? maker : "", plugInName ? plugInName : "");
 }
 
 int32_t AM_IMidiAssignMap::getChangeCount() {

@@ -36,8 +36,9 @@ public:
     static std::optional<std::filesystem::path> getFilePath(const char* maker, const char* product,
                                                             const char* plugInName);
     // supportFolder joined with "com.<maker>.<plugin>.midiassign.txt"; nothing without the folder.
-    static std::optional<std::filesystem::path> getFilePath(const std::optional<std::filesystem::path>& supportFolder,
-                                                            const char* maker, const char* plugInName);
+    static std::optional<std::filesystem::path>
+    getFilePath(const std::optional<std::filesystem::path>& supportFolder, const char* maker,
+                const char* plugInName);
     // How many assignment files this process has written in full. Any thread.
     static int32_t getChangeCount();
 

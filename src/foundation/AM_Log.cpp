@@ -55,7 +55,7 @@ std::optional<std::filesystem::path> desktopOverride;
 constexpr long kDefaultFileSizeCap = 4L << 20;
 constexpr int kOlderLogs = 9;
 std::atomic<long> fileSizeCap{kDefaultFileSizeCap};
-std::filesystem::path logPath;     // of the open file (under searchMutex)
+std::filesystem::path logPath; // of the open file (under searchMutex)
 
 std::filesystem::path olderLog(const std::filesystem::path& path, int n) {
     std::filesystem::path older = path;
@@ -253,7 +253,6 @@ private:
     char text_[kLineBufferSize];
     int length_ = 0;
     char lastWritten_ = 0; // the last character this message sent to the file, 0 before any
-
 };
 
 // The float test of f, .Nf and v: "inf" and "NaN" replace the value, anything else is printed.
@@ -273,7 +272,8 @@ void addTestedDouble(LineBuffer& line, double value, int decimals, const char* c
 void writeText(const char* text) {
     if (firstUse.load() && !logFile.load()) searchLogFile();
     LineBuffer line(logFile.load() != nullptr);
-    while (*text) line.addChecked(*text++, true);
+    while (*text)
+        line.addChecked(*text++, true);
     line.finish();
 }
 
@@ -293,7 +293,7 @@ void writeDropped(std::int32_t dropped) {
 // least every kRepeatReport while the repetition lasts. The drainer's alone.
 constexpr auto kRepeatReport = std::chrono::seconds(10);
 struct Repeats {
-    RingLine last;        // length -1: nothing to compare with
+    RingLine last; // length -1: nothing to compare with
     std::int64_t count = 0;
     std::chrono::steady_clock::time_point since;
     Repeats() { last.length = -1; }
@@ -349,7 +349,9 @@ void drainRing(bool settle = false) {
 
 } // namespace
 
-void AM_flushAudioThreadLog() { drainRing(); }
+void AM_flushAudioThreadLog() {
+    drainRing();
+}
 
 void AM_vprintMessage(const char* format, AM_ArgList& list) {
     if (messageCounter.load(std::memory_order_relaxed) > kMaxMessages) return;
@@ -386,14 +388,16 @@ void AM_vprintMessage(const char* format, AM_ArgList& list) {
         case 's': {
             const auto* text = static_cast<const char*>(list.getNextPtr());
             if (!text) text = "NULL";
-            while (*text) line.addChecked(*text++, false);
+            while (*text)
+                line.addChecked(*text++, false);
             p += 2;
             break;
         }
         case 'S': {
             const auto* string = static_cast<const AM_String*>(list.getNextPtr());
             const std::string converted = string ? string->ansiText() : std::string("NULL");
-            for (char c : converted) line.addChecked(c, false);
+            for (char c : converted)
+                line.addChecked(c, false);
             p += 2;
             break;
         }
@@ -438,8 +442,10 @@ void AM_vprintMessage(const char* format, AM_ArgList& list) {
 }
 
 void AM_printMessage1i(const char* format, const int* value) {
-    if (value) AM_printMessage(format, *value);
-    else AM_printMessage(format);
+    if (value)
+        AM_printMessage(format, *value);
+    else
+        AM_printMessage(format);
 }
 
 void AM_assertFailed(const char* text) {
@@ -482,7 +488,8 @@ namespace AM_LogControl {
 void reset(std::optional<std::filesystem::path> desktop) {
     // Lines still waiting from an earlier user of the sink are not this one's. The ring and the
     // repeat count belong to the drainer, so the reset waits to be the drainer.
-    while (draining.exchange(true, std::memory_order_acquire)) std::this_thread::yield();
+    while (draining.exchange(true, std::memory_order_acquire))
+        std::this_thread::yield();
     RingLine discarded;
     while (ring().tryPop(discarded)) {
     }
@@ -506,10 +513,16 @@ void useDebuggerOutputOnly() {
     firstUse.store(false);
 }
 
-void setMessageCount(int count) { messageCounter.store(count); }
+void setMessageCount(int count) {
+    messageCounter.store(count);
+}
 
-void setFileSizeCap(long bytes) { fileSizeCap.store(bytes); }
+void setFileSizeCap(long bytes) {
+    fileSizeCap.store(bytes);
+}
 
-int messageCount() { return messageCounter.load(); }
+int messageCount() {
+    return messageCounter.load();
+}
 
 } // namespace AM_LogControl

@@ -40,8 +40,9 @@ int testFloat(float value, const char* checkName);
 #define AM_STRINGIFY(x) AM_STRINGIFY_(x)
 
 // The message is fixed at build time: Assert failed at <file> line <n>: "<condition text>".
-#define AM_ASSERT_TEXT(cond, text)                                                                         \
-    do {                                                                                                   \
-        if (!(cond)) AM_assertFailed("Assert failed at " __FILE__ " line " AM_STRINGIFY(__LINE__) ": \"" text "\""); \
+#define AM_ASSERT_TEXT(cond, text)                                                                           \
+    do {                                                                                                     \
+        if (!(cond))                                                                                         \
+            AM_assertFailed("Assert failed at " __FILE__ " line " AM_STRINGIFY(__LINE__) ": \"" text "\"");  \
     } while (0)
 #define AM_ASSERT(cond) AM_ASSERT_TEXT(cond, #cond)

@@ -37,7 +37,9 @@ struct Tracker {
 };
 constinit Tracker tracker;
 
-BlockHeader* headerOf(void* user) { return reinterpret_cast<BlockHeader*>(static_cast<char*>(user) - 24); }
+BlockHeader* headerOf(void* user) {
+    return reinterpret_cast<BlockHeader*>(static_cast<char*>(user) - 24);
+}
 
 // "AM_Object.cpp-1989": the file's base name, '-', the line.
 std::size_t formTag(char (&tag)[kTagBytes], const char* sourceFile, int line) {
@@ -58,7 +60,8 @@ std::size_t formTag(char (&tag)[kTagBytes], const char* sourceFile, int line) {
     std::memcpy(tag, base, len);
     tag[len++] = '-';
     if (negative) tag[len++] = '-';
-    while (n) tag[len++] = number[--n];
+    while (n)
+        tag[len++] = number[--n];
     tag[len] = 0;
     return len;
 }
@@ -160,9 +163,10 @@ void trackedFree(void* address, const char* sourceFile, int line) {
             if (header->marker != 0)
                 AM_printMessage("%d allocations left", r);
             else
-                AM_printMessage("%d late free %X - %s", r,
-                                static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(address) & 0xFFFFFFFFu),
-                                static_cast<const char*>(blockStart));
+                AM_printMessage(
+                    "%d late free %X - %s", r,
+                    static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(address) & 0xFFFFFFFFu),
+                    static_cast<const char*>(blockStart));
         }
     }
     std::free(blockStart);
@@ -193,10 +197,13 @@ void AM_MemoryRecord::closeDown() {
         freed = tracker.freed;
         tracker.active = false;
     }
-    if (report) AM_printMessage("AM_MemoryRecord closing down with %d allocations vs %d freed", allocations, freed);
+    if (report)
+        AM_printMessage("AM_MemoryRecord closing down with %d allocations vs %d freed", allocations, freed);
 }
 
-AM_MemoryRecord::~AM_MemoryRecord() { closeDown(); }
+AM_MemoryRecord::~AM_MemoryRecord() {
+    closeDown();
+}
 
 namespace {
 AM_MemoryRecord memoryRecord;

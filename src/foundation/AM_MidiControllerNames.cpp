@@ -7,33 +7,60 @@ namespace {
 // The common uses MIDI gives controllers; numbers missing here are named by their number alone.
 const char* commonUse(int n) {
     switch (n) {
-    case 1: return "Mod Wheel";
-    case 2: return "Breath";
-    case 4: return "Foot Ctrl";
-    case 5: return "Portamento";
-    case 7: return "Volume";
-    case 8: return "Balance";
-    case 9: return ""; // written with its blank: "CC 9 "
-    case 10: return "Pan";
-    case 11: return "Expression";
-    case 12: return "Effects 1";
-    case 13: return "Effects 2";
-    case 16: return "General 1";
-    case 17: return "General 2";
-    case 18: return "General 3";
-    case 19: return "General 4";
-    case 64: return "Sustain";
-    case 65: return "Portamento";
-    case 66: return "Sostenuto";
-    case 67: return "Soft Pedal";
-    case 68: return "Legato";
-    case 69: return "Hold 2";
-    case 80: return "General 5";
-    case 81: return "General 6";
-    case 82: return "General 7";
-    case 83: return "General 8";
-    case 84: return "Portamento";
-    default: return nullptr;
+    case 1:
+        return "Mod Wheel";
+    case 2:
+        return "Breath";
+    case 4:
+        return "Foot Ctrl";
+    case 5:
+        return "Portamento";
+    case 7:
+        return "Volume";
+    case 8:
+        return "Balance";
+    case 9:
+        return ""; // written with its blank: "CC 9 "
+    case 10:
+        return "Pan";
+    case 11:
+        return "Expression";
+    case 12:
+        return "Effects 1";
+    case 13:
+        return "Effects 2";
+    case 16:
+        return "General 1";
+    case 17:
+        return "General 2";
+    case 18:
+        return "General 3";
+    case 19:
+        return "General 4";
+    case 64:
+        return "Sustain";
+    case 65:
+        return "Portamento";
+    case 66:
+        return "Sostenuto";
+    case 67:
+        return "Soft Pedal";
+    case 68:
+        return "Legato";
+    case 69:
+        return "Hold 2";
+    case 80:
+        return "General 5";
+    case 81:
+        return "General 6";
+    case 82:
+        return "General 7";
+    case 83:
+        return "General 8";
+    case 84:
+        return "Portamento";
+    default:
+        return nullptr;
     }
 }
 
@@ -45,8 +72,10 @@ constexpr int putNumber(char* out, int at, int n, int width) {
         digits[count++] = static_cast<char>('0' + n % 10);
         n /= 10;
     } while (n > 0);
-    while (count < width) digits[count++] = '0';
-    while (count > 0) out[at++] = digits[--count];
+    while (count < width)
+        digits[count++] = '0';
+    while (count > 0)
+        out[at++] = digits[--count];
     return at;
 }
 
@@ -54,7 +83,8 @@ constexpr int putNumber(char* out, int at, int n, int width) {
 struct NumberNames {
     AM_NameSlot slots[AM_MidiCCNumberNameCount] = {};
     constexpr NumberNames() {
-        for (int n = 1; n <= 127; ++n) putNumber(slots[n - 1], 0, n, 1);
+        for (int n = 1; n <= 127; ++n)
+            putNumber(slots[n - 1], 0, n, 1);
         for (int k = 0; k < 32; ++k) {
             int at = putNumber(slots[127 + k], 0, k, 2);
             slots[127 + k][at++] = '+';
@@ -66,7 +96,8 @@ struct NumberNames {
 struct ChannelNames {
     AM_NameSlot slots[16] = {};
     constexpr ChannelNames() {
-        for (int n = 1; n <= 16; ++n) putNumber(slots[n - 1], 0, n, 1);
+        for (int n = 1; n <= 16; ++n)
+            putNumber(slots[n - 1], 0, n, 1);
     }
 };
 
@@ -114,7 +145,8 @@ void AM_buildMidiCCNames() {
 AM_NameSlotArray AM_getMidiCCNames() {
     AM_buildMidiCCNames();
     AM_NameSlotArray names;
-    for (const auto& entry : AM_MidiCCNameList::shared().entries()) names.append(entry.name);
+    for (const auto& entry : AM_MidiCCNameList::shared().entries())
+        names.append(entry.name);
     return names;
 }
 
@@ -122,7 +154,8 @@ AM_NameSlotArray& AM_buildMidiControllerChoices(AM_NameSlotArray& choices) {
     choices.clear();
     choices.append("None");
     AM_buildMidiCCNames();
-    for (const auto& entry : AM_MidiCCNameList::shared().entries()) choices.append(entry.name);
+    for (const auto& entry : AM_MidiCCNameList::shared().entries())
+        choices.append(entry.name);
     return choices;
 }
 

@@ -3,6 +3,7 @@
 void AM_fillNameSlot(AM_NameSlot& slot, const char* text) {
     int n = 0;
     if (text)
-        for (; n < kNameSlotSize - 1 && text[n] != '\0'; ++n) slot[n] = text[n];
+        for (; n < kNameSlotSize - 1 && text[n] != '\0'; ++n)
+            slot[n] = text[n];
     slot[n] = '\0';
 }

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
-AM_NameSlotArray::AM_NameSlotArray(const AM_NameSlotArray& other) { *this = other; }
+AM_NameSlotArray::AM_NameSlotArray(const AM_NameSlotArray& other) {
+    *this = other;
+}
 
 AM_NameSlotArray& AM_NameSlotArray::operator=(const AM_NameSlotArray& other) {
     if (this == &other) return *this;

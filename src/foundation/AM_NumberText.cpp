@@ -12,21 +12,27 @@
 namespace AM_NumberText {
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // For a number from_chars found out of range: whether it is too large (else too small). The
 // decimal position of its first significant digit plus its exponent tells.
 bool isTooLarge(std::string_view number) {
     std::size_t i = 0;
     long position = 0;
-    while (i < number.size() && number[i] == '0') ++i;
-    while (i < number.size() && isDigit(number[i])) ++i, ++position;
+    while (i < number.size() && number[i] == '0')
+        ++i;
+    while (i < number.size() && isDigit(number[i]))
+        ++i, ++position;
     if (i < number.size() && number[i] == '.') {
         ++i;
         if (position == 0) {
-            while (i < number.size() && number[i] == '0') ++i, --position;
+            while (i < number.size() && number[i] == '0')
+                ++i, --position;
         }
-        while (i < number.size() && isDigit(number[i])) ++i;
+        while (i < number.size() && isDigit(number[i]))
+            ++i;
     }
     long exponent = 0;
     bool negative = false;
@@ -77,7 +83,8 @@ struct Sink {
         length += n;
     }
     void fill(char c, std::size_t n) {
-        for (std::size_t i = 0; i < n; ++i) put(&c, 1);
+        for (std::size_t i = 0; i < n; ++i)
+            put(&c, 1);
     }
     void finish() {
         if (!stream && buffer && size > 0) buffer[length < size ? length : size - 1] = '\0';
@@ -148,9 +155,11 @@ struct Digits {
     }
     // Scientific notation with precision digits after the point; the zeros go before the 'e'.
     void scientific(double v, int precision) {
-        write(v, std::chars_format::scientific, precision < kMaxDigitsPrecision ? precision : kMaxDigitsPrecision);
+        write(v, std::chars_format::scientific,
+              precision < kMaxDigitsPrecision ? precision : kMaxDigitsPrecision);
         zerosAt = find('e');
-        if (precision > kMaxDigitsPrecision) zeros = static_cast<std::size_t>(precision - kMaxDigitsPrecision);
+        if (precision > kMaxDigitsPrecision)
+            zeros = static_cast<std::size_t>(precision - kMaxDigitsPrecision);
     }
 };
 
@@ -158,9 +167,12 @@ void putFloating(Sink& sink, const Spec& spec, double value) {
     const char lower = static_cast<char>(spec.conversion | 0x20);
     const bool upper = spec.conversion != lower;
     char sign = 0;
-    if (std::signbit(value)) sign = '-';
-    else if (spec.plus) sign = '+';
-    else if (spec.space) sign = ' ';
+    if (std::signbit(value))
+        sign = '-';
+    else if (spec.plus)
+        sign = '+';
+    else if (spec.space)
+        sign = ' ';
     const double magnitude = std::fabs(value);
 
     Digits d;
@@ -183,7 +195,8 @@ void putFloating(Sink& sink, const Spec& spec, double value) {
         case 'g': {
             const int p = precision == 0 ? 1 : precision;
             if (!spec.alternate) {
-                d.write(magnitude, std::chars_format::general, p < kMaxDigitsPrecision ? p : kMaxDigitsPrecision);
+                d.write(magnitude, std::chars_format::general,
+                        p < kMaxDigitsPrecision ? p : kMaxDigitsPrecision);
                 break;
             }
             // "%#g" keeps its trailing zeros: the exponent of the value rounded to p digits picks
@@ -192,23 +205,29 @@ void putFloating(Sink& sink, const Spec& spec, double value) {
             const std::size_t e = d.find('e');
             int exponent = 0;
             std::from_chars(d.text + e + 1 + (d.text[e + 1] == '+' ? 1 : 0), d.text + d.n, exponent);
-            if (exponent < p && exponent >= -4) d = Digits{}, d.fixed(magnitude, p - 1 - exponent);
-            else d = Digits{}, d.scientific(magnitude, p - 1);
+            if (exponent < p && exponent >= -4)
+                d = Digits{}, d.fixed(magnitude, p - 1 - exponent);
+            else
+                d = Digits{}, d.scientific(magnitude, p - 1);
             const std::size_t end = d.find('e');
-            if (d.find('.') == d.n && end == d.n) d.insert(d.n, '.');
-            else if (end < d.n && std::memchr(d.text, '.', end) == nullptr) d.insert(end, '.');
+            if (d.find('.') == d.n && end == d.n)
+                d.insert(d.n, '.');
+            else if (end < d.n && std::memchr(d.text, '.', end) == nullptr)
+                d.insert(end, '.');
             break;
         }
         default: // 'a'
             prefix = upper ? "0X" : "0x";
             if (spec.precision < 0) {
-                const auto r = std::to_chars(d.text, d.text + sizeof d.text, magnitude, std::chars_format::hex);
+                const auto r =
+                    std::to_chars(d.text, d.text + sizeof d.text, magnitude, std::chars_format::hex);
                 d.n = d.zerosAt = static_cast<std::size_t>(r.ptr - d.text);
             } else {
                 const int p = precision < kMaxDigitsPrecision ? precision : kMaxDigitsPrecision;
                 d.write(magnitude, std::chars_format::hex, p);
                 d.zerosAt = d.find('p');
-                if (precision > kMaxDigitsPrecision) d.zeros = static_cast<std::size_t>(precision - kMaxDigitsPrecision);
+                if (precision > kMaxDigitsPrecision)
+                    d.zeros = static_cast<std::size_t>(precision - kMaxDigitsPrecision);
             }
             if (spec.alternate && d.find('.') == d.n) d.insert(d.find('p'), '.');
             break;
@@ -244,11 +263,12 @@ int readNumber(const char*& p) {
 // The conversion again as printf text, with '*' replaced by the values taken; the grouping flag is left
 // out, since the "C" locale groups nothing.
 void rebuild(const Spec& spec, char* out, std::size_t size) {
-    std::snprintf(out, size, "%%%s%s%s%s%s", spec.left ? "-" : "", spec.plus ? "+" : "", spec.space ? " " : "",
-                  spec.alternate ? "#" : "", spec.zero ? "0" : "");
+    std::snprintf(out, size, "%%%s%s%s%s%s", spec.left ? "-" : "", spec.plus ? "+" : "",
+                  spec.space ? " " : "", spec.alternate ? "#" : "", spec.zero ? "0" : "");
     std::size_t n = std::strlen(out);
     if (spec.width > 0) n += static_cast<std::size_t>(std::snprintf(out + n, size - n, "%d", spec.width));
-    if (spec.precision >= 0) n += static_cast<std::size_t>(std::snprintf(out + n, size - n, ".%d", spec.precision));
+    if (spec.precision >= 0)
+        n += static_cast<std::size_t>(std::snprintf(out + n, size - n, ".%d", spec.precision));
     std::snprintf(out + n, size - n, "%s%c", spec.length, spec.conversion);
 }
 
@@ -269,12 +289,18 @@ void run(Sink& sink, const char* format, std::va_list args) {
         }
         Spec spec;
         for (;; ++p) {
-            if (*p == '-') spec.left = true;
-            else if (*p == '+') spec.plus = true;
-            else if (*p == ' ') spec.space = true;
-            else if (*p == '#') spec.alternate = true;
-            else if (*p == '0') spec.zero = true;
-            else if (*p != '\'') break;
+            if (*p == '-')
+                spec.left = true;
+            else if (*p == '+')
+                spec.plus = true;
+            else if (*p == ' ')
+                spec.space = true;
+            else if (*p == '#')
+                spec.alternate = true;
+            else if (*p == '0')
+                spec.zero = true;
+            else if (*p != '\'')
+                break;
         }
         if (*p == '*') {
             ++p;
@@ -297,7 +323,8 @@ void run(Sink& sink, const char* format, std::va_list args) {
             }
         }
         std::size_t l = 0;
-        while (l < 2 && *p && std::strchr("hljztLq", *p)) spec.length[l++] = *p++;
+        while (l < 2 && *p && std::strchr("hljztLq", *p))
+            spec.length[l++] = *p++;
         spec.conversion = *p;
         if (!spec.conversion || !std::strchr("diouxXcspnmfFeEgGaA", spec.conversion)) {
             sink.put(start, static_cast<std::size_t>(p - start)); // not a conversion: as written
@@ -308,32 +335,61 @@ void run(Sink& sink, const char* format, std::va_list args) {
         char text[64];
         rebuild(spec, text, sizeof text);
         switch (spec.conversion) {
-        case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'a': case 'A':
-            putFloating(sink, spec, length == "L" ? static_cast<double>(va_arg(args, long double)) : va_arg(args, double));
+        case 'f':
+        case 'F':
+        case 'e':
+        case 'E':
+        case 'g':
+        case 'G':
+        case 'a':
+        case 'A':
+            putFloating(sink, spec,
+                        length == "L" ? static_cast<double>(va_arg(args, long double))
+                                      : va_arg(args, double));
             break;
-        case 'd': case 'i':
-            if (length == "l") delegate(sink, text, va_arg(args, long));
-            else if (length == "ll" || length == "q") delegate(sink, text, va_arg(args, long long));
-            else if (length == "j") delegate(sink, text, va_arg(args, std::intmax_t));
-            else if (length == "z") delegate(sink, text, va_arg(args, std::make_signed_t<std::size_t>));
-            else if (length == "t") delegate(sink, text, va_arg(args, std::ptrdiff_t));
-            else delegate(sink, text, va_arg(args, int));
+        case 'd':
+        case 'i':
+            if (length == "l")
+                delegate(sink, text, va_arg(args, long));
+            else if (length == "ll" || length == "q")
+                delegate(sink, text, va_arg(args, long long));
+            else if (length == "j")
+                delegate(sink, text, va_arg(args, std::intmax_t));
+            else if (length == "z")
+                delegate(sink, text, va_arg(args, std::make_signed_t<std::size_t>));
+            else if (length == "t")
+                delegate(sink, text, va_arg(args, std::ptrdiff_t));
+            else
+                delegate(sink, text, va_arg(args, int));
             break;
-        case 'o': case 'u': case 'x': case 'X':
-            if (length == "l") delegate(sink, text, va_arg(args, unsigned long));
-            else if (length == "ll" || length == "q") delegate(sink, text, va_arg(args, unsigned long long));
-            else if (length == "j") delegate(sink, text, va_arg(args, std::uintmax_t));
-            else if (length == "z") delegate(sink, text, va_arg(args, std::size_t));
-            else if (length == "t") delegate(sink, text, va_arg(args, std::make_unsigned_t<std::ptrdiff_t>));
-            else delegate(sink, text, va_arg(args, unsigned int));
+        case 'o':
+        case 'u':
+        case 'x':
+        case 'X':
+            if (length == "l")
+                delegate(sink, text, va_arg(args, unsigned long));
+            else if (length == "ll" || length == "q")
+                delegate(sink, text, va_arg(args, unsigned long long));
+            else if (length == "j")
+                delegate(sink, text, va_arg(args, std::uintmax_t));
+            else if (length == "z")
+                delegate(sink, text, va_arg(args, std::size_t));
+            else if (length == "t")
+                delegate(sink, text, va_arg(args, std::make_unsigned_t<std::ptrdiff_t>));
+            else
+                delegate(sink, text, va_arg(args, unsigned int));
             break;
         case 'c':
-            if (length == "l") delegate(sink, text, va_arg(args, std::wint_t));
-            else delegate(sink, text, va_arg(args, int));
+            if (length == "l")
+                delegate(sink, text, va_arg(args, std::wint_t));
+            else
+                delegate(sink, text, va_arg(args, int));
             break;
         case 's':
-            if (length == "l") delegate(sink, text, va_arg(args, const wchar_t*));
-            else delegate(sink, text, va_arg(args, const char*));
+            if (length == "l")
+                delegate(sink, text, va_arg(args, const wchar_t*));
+            else
+                delegate(sink, text, va_arg(args, const char*));
             break;
         case 'p':
             delegate(sink, text, va_arg(args, void*));
@@ -350,8 +406,12 @@ void run(Sink& sink, const char* format, std::va_list args) {
 
 } // namespace
 
-std::size_t parseDouble(std::string_view text, double& value) { return parseNumber(text, value); }
-std::size_t parseFloat(std::string_view text, float& value) { return parseNumber(text, value); }
+std::size_t parseDouble(std::string_view text, double& value) {
+    return parseNumber(text, value);
+}
+std::size_t parseFloat(std::string_view text, float& value) {
+    return parseNumber(text, value);
+}
 
 int vformat(char* buffer, std::size_t size, const char* format, std::va_list args) {
     Sink sink;
@@ -366,7 +426,9 @@ int vformat(char* buffer, std::size_t size, const char* format, std::va_list arg
     run(sink, format, copy);
     va_end(copy);
     sink.finish();
-    return sink.length > static_cast<std::size_t>(std::numeric_limits<int>::max()) ? -1 : static_cast<int>(sink.length);
+    return sink.length > static_cast<std::size_t>(std::numeric_limits<int>::max())
+               ? -1
+               : static_cast<int>(sink.length);
 }
 
 int format(char* buffer, std::size_t size, const char* format, ...) {
@@ -385,7 +447,9 @@ int print(std::FILE* stream, const char* format, ...) {
     va_start(args, format);
     run(sink, format, args);
     va_end(args);
-    return sink.length > static_cast<std::size_t>(std::numeric_limits<int>::max()) ? -1 : static_cast<int>(sink.length);
+    return sink.length > static_cast<std::size_t>(std::numeric_limits<int>::max())
+               ? -1
+               : static_cast<int>(sink.length);
 }
 
 } // namespace AM_NumberText

@@ -6,8 +6,9 @@
 
 AM_NameSlot AM_PrefSkinNames[20] = {};
 
-AM_PreferenceDescriptor AM_makePreferenceDescriptor(const char* group, const char* key, int32_t kind, uint8_t flag,
-                                                    const AM_NameSlot* names, int32_t count, const char* defaultValue) {
+AM_PreferenceDescriptor AM_makePreferenceDescriptor(const char* group, const char* key, int32_t kind,
+                                                    uint8_t flag, const AM_NameSlot* names, int32_t count,
+                                                    const char* defaultValue) {
     AM_PreferenceDescriptor d;
     AM_fillNameSlot(d.group, group);
     AM_fillNameSlot(d.key, key);
@@ -39,7 +40,8 @@ const AM_PreferenceDescriptor* AM_getPreferenceDescriptors() {
             make("AudioPrefs", "SmoothMidiCtrls", 3, 1, AM_PrefSmoothingNames, 3, "LIGHT"),
             make("AudioPrefs", "Control A Default", 3, 1, cc.first(), cc.count(), cc[2]),
             make("AudioPrefs", "Control B Default", 3, 1, cc.first(), cc.count(), cc[11]),
-            make("AudioPrefs", "Output Clipper Algorithm", 3, 1, AM_PrefClipperNames, 4, AM_PrefClipperNames[2]),
+            make("AudioPrefs", "Output Clipper Algorithm", 3, 1, AM_PrefClipperNames, 4,
+                 AM_PrefClipperNames[2]),
             make("AudioPrefs", "Output Clipper Threshold", 3, 1, AM_PrefClipThresholdNames, 4,
                  AM_PrefClipThresholdNames[1]),
             make("AudioPrefs", "NKS Colour Fit", 3, 1, AM_PrefYesNoNames, 2, "NO"),

@@ -18,8 +18,9 @@ struct AM_PreferenceDescriptor {
 };
 
 // A descriptor of these fields (id 0); texts are cut to 31 characters.
-AM_PreferenceDescriptor AM_makePreferenceDescriptor(const char* group, const char* key, int32_t kind, uint8_t flag,
-                                                    const AM_NameSlot* names, int32_t count, const char* defaultValue);
+AM_PreferenceDescriptor AM_makePreferenceDescriptor(const char* group, const char* key, int32_t kind,
+                                                    uint8_t flag, const AM_NameSlot* names, int32_t count,
+                                                    const char* defaultValue);
 
 constexpr int32_t AM_PreferenceDescriptorCount = 20;
 // The twenty descriptors, built on first use from the name tables.

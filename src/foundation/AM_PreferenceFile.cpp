@@ -43,7 +43,8 @@ std::vector<std::string> splitLine(const std::string& line) {
             token = line.substr(i + 1, end - i - 1);
             i = end + 1;
         } else {
-            while (i < line.size() && !separator(line[i]) && line[i] != '\'') token.push_back(line[i++]);
+            while (i < line.size() && !separator(line[i]) && line[i] != '\'')
+                token.push_back(line[i++]);
         }
         tokens.push_back(std::move(token));
     }
@@ -53,7 +54,8 @@ std::vector<std::string> splitLine(const std::string& line) {
 // True when both files hold the same bytes (a "damaged" file is never empty: it has a line).
 bool sameBytes(const std::filesystem::path& a, const std::filesystem::path& b) {
     const AM_FileView::View x = AM_FileView::open(a), y = AM_FileView::open(b);
-    return x && y && x->size() == y->size() && std::memcmp(x->data(), y->data(), static_cast<size_t>(x->size())) == 0;
+    return x && y && x->size() == y->size() &&
+           std::memcmp(x->data(), y->data(), static_cast<size_t>(x->size())) == 0;
 }
 
 // A copy of a damaged file beside it, under the first free "<name>.unreadable[N]"; none when one
@@ -73,14 +75,15 @@ void keepAside(const std::filesystem::path& path, int32_t unusable) {
         }
     }
     if (!kept) kept = std::filesystem::copy_file(path, aside, std::filesystem::copy_options::none, ec);
-    AM_printMessage("%s", kept ? fmt::format("WARNING: preferences file '{}' has {} lines that cannot be read; "
-                                             "its text is kept as '{}'",
-                                             path.string(), unusable, aside.string())
-                                     .c_str()
-                               : fmt::format("ERROR: preferences file '{}' has {} lines that cannot be read and "
-                                             "cannot be copied aside: {}",
-                                             path.string(), unusable, ec.message())
-                                     .c_str());
+    AM_printMessage("%s",
+                    kept ? fmt::format("WARNING: preferences file '{}' has {} lines that cannot be read; "
+                                       "its text is kept as '{}'",
+                                       path.string(), unusable, aside.string())
+                               .c_str()
+                         : fmt::format("ERROR: preferences file '{}' has {} lines that cannot be read and "
+                                       "cannot be copied aside: {}",
+                                       path.string(), unusable, ec.message())
+                               .c_str());
 }
 
 std::string fileName(const char* pattern, const AM_ProductRecord& product) {
@@ -129,7 +132,9 @@ void AM_Preferences::loadPreferences(const AM_ProductRecord& product, AM_IPrefer
     loadPreferences(supportFolder(product), product, storage);
 }
 
-bool AM_Preferences::isLoading() { return loading.load(); }
+bool AM_Preferences::isLoading() {
+    return loading.load();
+}
 
 void AM_Preferences::loadPreferences(const Folder& folder, const AM_ProductRecord& product,
                                      AM_IPreferencesStorage& storage) {
@@ -155,15 +160,16 @@ bool AM_Preferences::setPreferencesFromText(const std::string& name, const Folde
     if (!file) {
         std::error_code ec;
         if (std::filesystem::exists(path, ec))
-            AM_printMessage("%s", fmt::format("ERROR: Can't open preferences file '{}'", path.string()).c_str());
+            AM_printMessage("%s",
+                            fmt::format("ERROR: Can't open preferences file '{}'", path.string()).c_str());
         return false;
     }
     std::error_code ec;
     uintmax_t size = std::filesystem::file_size(path, ec);
     if (ec || size == 0) {
-        AM_printMessage("%s",
-                        fmt::format("Can't determine size of file '{}': {}", path.string(), ec ? ec.message() : "")
-                            .c_str());
+        AM_printMessage(
+            "%s", fmt::format("Can't determine size of file '{}': {}", path.string(), ec ? ec.message() : "")
+                      .c_str());
         std::fclose(file);
         return false;
     }
@@ -171,13 +177,14 @@ bool AM_Preferences::setPreferencesFromText(const std::string& name, const Folde
     size_t got = std::fread(text.data(), 1, text.size(), file);
     std::fclose(file);
     if (got < text.size()) {
-        AM_printMessage("%s", fmt::format("ERROR: Can't read all bytes from file '{}', read {} expected {} bytes.",
-                                          path.string(), got, size)
-                                  .c_str());
+        AM_printMessage("%s",
+                        fmt::format("ERROR: Can't read all bytes from file '{}', read {} expected {} bytes.",
+                                    path.string(), got, size)
+                            .c_str());
         return false;
     }
     if (std::strlen(text.c_str()) < text.size()) ++unusable; // what follows a NUL byte is not read
-    text.resize(std::strlen(text.c_str())); // the buffer is read as a zero-terminated text
+    text.resize(std::strlen(text.c_str()));                  // the buffer is read as a zero-terminated text
 
     AM_TextReader reader(text.c_str(), false);
     char buffer[256]; // at most 255 characters of a line are used
@@ -186,7 +193,8 @@ bool AM_Preferences::setPreferencesFromText(const std::string& name, const Folde
         std::vector<std::string> tokens = splitLine(line);
         const std::string keyword = tokens.empty() ? std::string() : tokens[0];
         if (keyword != "V_PROPERTY") {
-            AM_printMessage("setPreferencesFromText error: expecting \"V_PROPERTY\" got \"%s\"", keyword.c_str());
+            AM_printMessage("setPreferencesFromText error: expecting \"V_PROPERTY\" got \"%s\"",
+                            keyword.c_str());
             if (!tokens.empty()) ++unusable; // a blank line (or the second half of a CR LF) loses nothing
             continue;
         }
@@ -194,13 +202,18 @@ bool AM_Preferences::setPreferencesFromText(const std::string& name, const Folde
         const std::string* attrValue = nullptr;
         int32_t id = 0;
         for (size_t i = 1; i + 1 < tokens.size(); i += 2) {
-            if (tokens[i] == "name") attrName = &tokens[i + 1];
-            else if (tokens[i] == "value") attrValue = &tokens[i + 1];
-            else if (tokens[i] == "id") AM_STD::SScanf(tokens[i + 1].c_str(), "%d", &id);
+            if (tokens[i] == "name")
+                attrName = &tokens[i + 1];
+            else if (tokens[i] == "value")
+                attrValue = &tokens[i + 1];
+            else if (tokens[i] == "id")
+                AM_STD::SScanf(tokens[i + 1].c_str(), "%d", &id);
         }
         bool used = false;
-        if (attrName && attrValue && *attrName == "Preference") used = parsePreferenceValue(id, attrValue->c_str(), storage);
-        else if (attrName && attrValue && *attrName == "Author") used = (storage.setAuthor(attrValue->c_str()), true);
+        if (attrName && attrValue && *attrName == "Preference")
+            used = parsePreferenceValue(id, attrValue->c_str(), storage);
+        else if (attrName && attrValue && *attrName == "Author")
+            used = (storage.setAuthor(attrValue->c_str()), true);
         if (!used) ++unusable;
     }
     return true;
@@ -238,27 +251,29 @@ bool AM_Preferences::isStorableText(const char* text) {
     return n == 0 || text[n - 1] != '\\';
 }
 
-bool AM_Preferences::savePreferences(const std::string& name, const AM_PreferenceRecord* first, const Folder& folder,
-                                     const char* author) {
+bool AM_Preferences::savePreferences(const std::string& name, const AM_PreferenceRecord* first,
+                                     const Folder& folder, const char* author) {
     std::lock_guard<std::mutex> guard(fileLock());
     if (!folder) {
         AM_printMessage("Can't store UI Preferences");
         return false;
     }
     if (author && std::strpbrk(author, "'\r\n")) {
-        AM_printMessage("WARNING: AM_Preferences::savePreferences leaves out an author text it could not read back");
+        AM_printMessage(
+            "WARNING: AM_Preferences::savePreferences leaves out an author text it could not read back");
         author = "";
     }
     std::string text = fmt::format("V_PROPERTY name='Author' id='0' value='{}'\n", author ? author : "");
     if (!first) AM_printMessage("myPrefRec == NULL");
     for (const AM_PreferenceRecord* r = first; r; r = r->next) {
         if (!isStorableText(r->group) || !isStorableText(r->name) || !isStorableText(r->value)) {
-            AM_printMessage("WARNING: AM_Preferences::savePreferences leaves out '%s', it could not be read back",
-                            r->name);
+            AM_printMessage(
+                "WARNING: AM_Preferences::savePreferences leaves out '%s', it could not be read back",
+                r->name);
             continue;
         }
-        text += fmt::format("V_PROPERTY name='Preference' id='{}' value='{}:{}:{}'\n", r->id, r->group, r->name,
-                            r->value);
+        text += fmt::format("V_PROPERTY name='Preference' id='{}' value='{}:{}:{}'\n", r->id, r->group,
+                            r->name, r->value);
     }
 
     // Written beside the file and renamed over it: a failed save never destroys the old file.

@@ -26,8 +26,8 @@ struct AM_PreferenceRecord {
 class AM_IPreferencesStorage {
 public:
     virtual ~AM_IPreferencesStorage() = default;
-    virtual void setPreference(const char* group, const char* name, const char* value, int32_t id, int32_t kind,
-                               bool save) = 0;
+    virtual void setPreference(const char* group, const char* name, const char* value, int32_t id,
+                               int32_t kind, bool save) = 0;
     // The stored value text, or nullptr.
     virtual const char* readPreference(const char* group, const char* name, int32_t id) = 0;
     virtual void setAuthor(const char* author) = 0;

@@ -54,12 +54,15 @@ AM_PreferencesAudio::AM_PreferencesAudio(const AM_ProductRecord& product) {
 }
 
 AM_PreferencesAudio::~AM_PreferencesAudio() {
-    AM_printMessage("AM_PreferencesAudio::~AM_PreferencesAudio(), instanceCount after destruction: %d", --liveRecords);
+    AM_printMessage("AM_PreferencesAudio::~AM_PreferencesAudio(), instanceCount after destruction: %d",
+                    --liveRecords);
     delete assignMap.exchange(nullptr);
     setHost(nullptr);
 }
 
-int32_t AM_PreferencesAudio::getInstanceCount() { return liveRecords.load(); }
+int32_t AM_PreferencesAudio::getInstanceCount() {
+    return liveRecords.load();
+}
 
 const AudioPrefEnum* AM_PreferencesAudio::findPreference(const char* key) const {
     if (!key) return nullptr;
@@ -138,7 +141,8 @@ void AM_PreferencesAudio::receiveCom(const char* command, const char* body, AM_I
         bool indexRead = readIndex(text.substr(0, arrow), index);
         std::string line = text.substr(arrow + 2, 1023);
         if (!provider) {
-            AM_printMessage("ERROR: AM_PreferencesAudio::receiveCom -> no parameter provider set, can't update midi assign");
+            AM_printMessage("ERROR: AM_PreferencesAudio::receiveCom -> no parameter provider set, can't "
+                            "update midi assign");
             return;
         }
         // The index is checked against the count under the map's lock, inside the map; an index
@@ -153,13 +157,15 @@ void AM_PreferencesAudio::receiveCom(const char* command, const char* body, AM_I
     } else if (std::strcmp(command, "ADD_MIDI_ASSIGN") == 0) {
         std::string line = text.substr(0, 499);
         if (!provider) {
-            AM_printMessage("ERROR: AM_PreferencesAudio::receiveCom -> no parameter provider set, can't update midi assign");
+            AM_printMessage("ERROR: AM_PreferencesAudio::receiveCom -> no parameter provider set, can't "
+                            "update midi assign");
             return;
         }
         if (!map) return;
         const LineEdit added = map->appendAssignmentLine(line.c_str(), provider);
         if (added == LineEdit::kNoAssignment) return; // nothing to add
-        if (added == LineEdit::kRefused) AM_printMessage("error: too many midi assigns. cannot set any more!");
+        if (added == LineEdit::kRefused)
+            AM_printMessage("error: too many midi assigns. cannot set any more!");
         writeAssignFile(2, provider);
         sendUpdateMessage(intercom);
     } else if (std::strcmp(command, "SINGLE_MIDI_ASSIGN_DELETED") == 0) {
@@ -174,7 +180,8 @@ void AM_PreferencesAudio::receiveCom(const char* command, const char* body, AM_I
 void AM_PreferencesAudio::sendUpdateMessage(AM_IInterComSender* intercom) {
     std::string count = std::to_string(AM_IMidiAssignMap::getChangeCount());
     if (!intercom) {
-        AM_printMessage("AM_PreferencesAudio::sendUpdateMessage: can't send message because intercom pointer is NULL!");
+        AM_printMessage(
+            "AM_PreferencesAudio::sendUpdateMessage: can't send message because intercom pointer is NULL!");
         return;
     }
     for (const char* to : {"Preferences", "MidiLearnPane", "MidiAssignMenu"})
@@ -182,8 +189,8 @@ void AM_PreferencesAudio::sendUpdateMessage(AM_IInterComSender* intercom) {
     intercom->sendToHost(1, 191, 0, nullptr);
 }
 
-void AudioPreferenceExtractor::setPreference(const char* group, const char* key, const char* value, int32_t id,
-                                             int32_t kind, bool save) {
+void AudioPreferenceExtractor::setPreference(const char* group, const char* key, const char* value,
+                                             int32_t id, int32_t kind, bool save) {
     (void)group;
     (void)id;
     (void)save;
@@ -196,11 +203,13 @@ void AudioPreferenceExtractor::setPreference(const char* group, const char* key,
             record.choose(static_cast<const AudioPrefEnum*>(found));
             return;
         }
-        AM_printMessage("Warning! AudioPreferenceExtractor::setPreference didn't find matching preference value for \"%s\"",
+        AM_printMessage("Warning! AudioPreferenceExtractor::setPreference didn't find matching preference "
+                        "value for \"%s\"",
                         value ? value : "");
         return;
     }
-    AM_printMessage("Warning! AudioPreferenceExtractor::setPreference didn't find matching preference for \"%s\"", key);
+    AM_printMessage(
+        "Warning! AudioPreferenceExtractor::setPreference didn't find matching preference for \"%s\"", key);
 }
 
 AM_PreferencesAudioTable& AM_PreferencesAudioTable::shared() {

@@ -16,7 +16,9 @@ void copyCut(char (&field)[32], const char* text) {
     field[sizeof field - 1] = '\0';
 }
 
-bool isWrittenKind(int32_t kind) { return kind == 0 || kind == 1 || kind == 3; }
+bool isWrittenKind(int32_t kind) {
+    return kind == 0 || kind == 1 || kind == 3;
+}
 
 void deleteList(AM_PreferenceRecord* r) {
     while (r) {
@@ -34,18 +36,23 @@ AM_PreferencesView::AM_PreferencesView(const char* name) {
 }
 
 AM_PreferencesView::~AM_PreferencesView() {
-    AM_printMessage("AM_PreferencesView::~AM_PreferencesView(), instanceCount after destruction: %d", --liveViews);
+    AM_printMessage("AM_PreferencesView::~AM_PreferencesView(), instanceCount after destruction: %d",
+                    --liveViews);
     assignMap.reset();
     deleteList(second);
     deleteList(first);
     second = first = nullptr;
-    AM_printMessage("AM_PreferencesView::~AM_PreferencesView(), all preference entries in this instance deleted");
+    AM_printMessage(
+        "AM_PreferencesView::~AM_PreferencesView(), all preference entries in this instance deleted");
     setHost(nullptr);
 }
 
-int32_t AM_PreferencesView::getInstanceCount() { return liveViews.load(); }
+int32_t AM_PreferencesView::getInstanceCount() {
+    return liveViews.load();
+}
 
-AM_PreferenceRecord* AM_PreferencesView::getSetupPreferences(const char* group, const char* name, int32_t id) {
+AM_PreferenceRecord* AM_PreferencesView::getSetupPreferences(const char* group, const char* name,
+                                                             int32_t id) {
     if (!first) AM_printMessage("AM_PreferencesView::getSetupPreferences: NO PREFS LOADED");
     if (!group || !name) return nullptr;
     for (AM_PreferenceRecord* list : {first, second})
@@ -55,8 +62,9 @@ AM_PreferenceRecord* AM_PreferencesView::getSetupPreferences(const char* group, 
 }
 
 AM_PreferenceRecord* AM_PreferencesView::setPreference(const char* group, const char* name, const char* value,
-                                                       int32_t id, int32_t kind, const AM_ProductRecord& product,
-                                                       bool save, bool notify) {
+                                                       int32_t id, int32_t kind,
+                                                       const AM_ProductRecord& product, bool save,
+                                                       bool notify) {
     if (!group || !name || !value) return nullptr;
     AM_PreferenceRecord probe;
     copyCut(probe.group, group);
@@ -68,8 +76,9 @@ AM_PreferenceRecord* AM_PreferencesView::setPreference(const char* group, const 
         !(AM_Preferences::isStorableText(probe.group) && AM_Preferences::isStorableText(probe.name) &&
           AM_Preferences::isStorableText(probe.value))) {
         // Such a line would come back split wrongly or not at all, and take the lines after it along.
-        AM_printMessage("ERROR: AM_PreferencesView::setPreference refuses a text that cannot be read back: '%s'",
-                        probe.value);
+        AM_printMessage(
+            "ERROR: AM_PreferencesView::setPreference refuses a text that cannot be read back: '%s'",
+            probe.value);
         return nullptr;
     }
     bool write = save && !AM_Preferences::isLoading();
@@ -79,7 +88,8 @@ AM_PreferenceRecord* AM_PreferencesView::setPreference(const char* group, const 
         if (notify) {
             // A listener may unregister itself while being told.
             std::vector<AM_View_IPreferenceListener*> listeners = record->listeners;
-            for (AM_View_IPreferenceListener* l : listeners) l->notifyPreferenceChanged(record->name, record->value);
+            for (AM_View_IPreferenceListener* l : listeners)
+                l->notifyPreferenceChanged(record->name, record->value);
         }
         return record;
     }
@@ -121,7 +131,8 @@ void AM_PreferencesView::unregisterListenerToPreference(AM_PreferenceRecord* rec
     l.erase(std::remove(l.begin(), l.end(), listener), l.end());
 }
 
-void AM_PreferencesView::attachValueNames(AM_PreferenceRecord* record, const AM_NameSlot* names, int32_t count) {
+void AM_PreferencesView::attachValueNames(AM_PreferenceRecord* record, const AM_NameSlot* names,
+                                          int32_t count) {
     if (!record || !names || count <= 0) return;
     record->valueNames.reset(new AM_NameSlot[count]);
     std::memcpy(record->valueNames.get(), names, sizeof(AM_NameSlot) * static_cast<size_t>(count));

@@ -5,16 +5,24 @@ namespace {
 
 float alignedStart(float start, float size, float targetStart, float targetSize, int rule) {
     switch (rule) {
-    case 1: return targetStart - size;
-    case 2: return targetStart;
-    case 3: return targetStart + (targetSize - size) / 2.0f;
-    case 4: return targetStart + targetSize - size;
-    case 5: return targetStart + targetSize;
-    default: return start;
+    case 1:
+        return targetStart - size;
+    case 2:
+        return targetStart;
+    case 3:
+        return targetStart + (targetSize - size) / 2.0f;
+    case 4:
+        return targetStart + targetSize - size;
+    case 5:
+        return targetStart + targetSize;
+    default:
+        return start;
     }
 }
 
-bool inBand(float v, float low, float high) { return v >= low && v <= high; }
+bool inBand(float v, float low, float high) {
+    return v >= low && v <= high;
+}
 
 } // namespace
 

@@ -14,7 +14,8 @@ int hexText(char* destination, std::uint32_t value, const char* digits) {
         reversed[n++] = digits[value & 0xF];
         value >>= 4;
     } while (value != 0);
-    for (int i = 0; i < n; ++i) destination[i] = reversed[n - 1 - i];
+    for (int i = 0; i < n; ++i)
+        destination[i] = reversed[n - 1 - i];
     return n;
 }
 
@@ -35,7 +36,8 @@ int uintToText(char* destination, std::uint32_t value) {
         reversed[n++] = static_cast<char>('0' + value % 10);
         value /= 10;
     } while (value != 0);
-    for (int i = 0; i < n; ++i) destination[i] = reversed[n - 1 - i];
+    for (int i = 0; i < n; ++i)
+        destination[i] = reversed[n - 1 - i];
     return n;
 }
 
@@ -50,8 +52,10 @@ int intToText(char* destination, std::int32_t value, int minimumDigits) {
     }
     char digits[10];
     const int count = uintToText(digits, magnitude);
-    for (int i = count; i < minimumDigits; ++i) destination[n++] = '0';
-    for (int i = 0; i < count; ++i) destination[n++] = digits[i];
+    for (int i = count; i < minimumDigits; ++i)
+        destination[n++] = '0';
+    for (int i = 0; i < count; ++i)
+        destination[n++] = digits[i];
     return n;
 }
 
@@ -71,7 +75,8 @@ int doubleToText(char* destination, double value, int decimals) {
     }
     if (value > 2147483647.0) {
         const char* beyond = "beyond";
-        for (int i = 0; beyond[i]; ++i) destination[n++] = beyond[i];
+        for (int i = 0; beyond[i]; ++i)
+            destination[n++] = beyond[i];
         return n;
     }
     const double integerPart = std::trunc(value);
@@ -103,7 +108,8 @@ int doubleToText(char* destination, double value, int decimals) {
             destination[i] = '0';
         }
         if (i < integerStart) { // carry out of the first digit
-            for (int j = n; j > integerStart; --j) destination[j] = destination[j - 1];
+            for (int j = n; j > integerStart; --j)
+                destination[j] = destination[j - 1];
             destination[integerStart] = '1';
             ++n;
         }
@@ -113,23 +119,32 @@ int doubleToText(char* destination, double value, int decimals) {
 
 int integerConversionText(char* destination, char code, std::int32_t value) {
     switch (code) {
-    case 'd': return intToText(destination, value);
-    case 'u': return uintToText(destination, static_cast<std::uint32_t>(value));
-    case 'x': return hexText(destination, static_cast<std::uint32_t>(value), "0123456789abcdef");
-    case 'X': return hexText(destination, static_cast<std::uint32_t>(value), "0123456789ABCDEF");
-    case 'c': destination[0] = static_cast<char>(value & 0xFF); return 1;
+    case 'd':
+        return intToText(destination, value);
+    case 'u':
+        return uintToText(destination, static_cast<std::uint32_t>(value));
+    case 'x':
+        return hexText(destination, static_cast<std::uint32_t>(value), "0123456789abcdef");
+    case 'X':
+        return hexText(destination, static_cast<std::uint32_t>(value), "0123456789ABCDEF");
+    case 'c':
+        destination[0] = static_cast<char>(value & 0xFF);
+        return 1;
     case 'M':
     case 'm': {
         int n = 0;
         if (value < 0) {
             const char* na = code == 'M' ? "N/A" : "n/a";
-            for (int i = 0; na[i]; ++i) destination[n++] = na[i];
+            for (int i = 0; na[i]; ++i)
+                destination[n++] = na[i];
             return n + intToText(destination + n, -1);
         }
-        for (const char* name = kNoteNames[value % 12]; *name; ++name) destination[n++] = *name;
+        for (const char* name = kNoteNames[value % 12]; *name; ++name)
+            destination[n++] = *name;
         return n + intToText(destination + n, value / 12);
     }
-    default: return 0;
+    default:
+        return 0;
     }
 }
 

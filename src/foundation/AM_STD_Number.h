@@ -8,11 +8,11 @@
 namespace AM_STD {
 
 // Longest texts the conversions below can produce, so callers can size stack buffers.
-constexpr int kMaxMinimumDigits = 32;  // larger minimum widths are clamped
-constexpr int kMaxDecimals = 40;       // larger precisions are clamped; a double has ~17 digits anyway
+constexpr int kMaxMinimumDigits = 32; // larger minimum widths are clamped
+constexpr int kMaxDecimals = 40;      // larger precisions are clamped; a double has ~17 digits anyway
 constexpr int kIntTextSize = 1 + kMaxMinimumDigits;
 constexpr int kDoubleTextSize = 1 + 10 + 1 + kMaxDecimals; // sign, integer digits, point, decimals
-constexpr int kConversionTextSize = 64;                     // any one integer conversion below
+constexpr int kConversionTextSize = 64;                    // any one integer conversion below
 
 // '-' for negative values, then the digits of the magnitude zero-padded to minimumDigits.
 // destination must hold kIntTextSize characters.
@@ -32,7 +32,8 @@ int integerConversionText(char* destination, char code, std::int32_t value);
 
 // True for the codes that integerConversionText handles.
 constexpr bool isIntegerCode(char code) {
-    return code == 'd' || code == 'u' || code == 'x' || code == 'X' || code == 'c' || code == 'M' || code == 'm';
+    return code == 'd' || code == 'u' || code == 'x' || code == 'X' || code == 'c' || code == 'M' ||
+           code == 'm';
 }
 
 // The precision of a "%." conversion. at points at the character after the '.'.

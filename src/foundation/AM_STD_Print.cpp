@@ -1,7 +1,7 @@
 #include "foundation/AM_STD_Print.h"
 
-#include "foundation/AM_Log.h"
 #include "foundation/AM_AudioThread.h"
+#include "foundation/AM_Log.h"
 #include "foundation/AM_STD_Number.h"
 #include "foundation/AM_String.h"
 
@@ -20,10 +20,12 @@ public:
         if (length_ < capacity_) out_[length_++] = c;
     }
     void put(const char* text, std::size_t n) {
-        for (std::size_t i = 0; i < n && length_ < capacity_; ++i) out_[length_++] = text[i];
+        for (std::size_t i = 0; i < n && length_ < capacity_; ++i)
+            out_[length_++] = text[i];
     }
     void putText(const char* text) {
-        while (*text && length_ < capacity_) out_[length_++] = *text++;
+        while (*text && length_ < capacity_)
+            out_[length_++] = *text++;
     }
     int finish() {
         out_[length_] = 0;
@@ -94,7 +96,8 @@ int vsprint(char* target, std::size_t targetSize, const char* format, AM_ArgList
             int decimals = 0;
             const char* next = nullptr;
             if (parsePrecision(p + 2, decimals, next)) {
-                out.put(number, static_cast<std::size_t>(doubleToText(number, list.getNextDouble(), decimals)));
+                out.put(number,
+                        static_cast<std::size_t>(doubleToText(number, list.getNextDouble(), decimals)));
             } else if (!AM_AudioThread::isCurrent()) { // the audio thread writes nothing
                 std::fputs("format mismatch error\n", stdout);
             }

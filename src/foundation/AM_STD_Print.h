@@ -23,8 +23,8 @@ int sprintv(char* target, std::size_t targetSize, const char* format, const Args
 }
 
 template <std::size_t N, typename Format, typename... Args>
-    requires(!std::is_integral_v<Format> && std::is_convertible_v<const Format&, const char*>)
-int sprintv(char (&target)[N], const Format& format, const Args&... args) {
+requires(!std::is_integral_v<Format> && std::is_convertible_v<const Format&, const char*>) int sprintv(
+    char (&target)[N], const Format& format, const Args&... args) {
     return sprintv(&target[0], N, static_cast<const char*>(format), args...);
 }
 
@@ -34,8 +34,8 @@ int sprint(char* target, std::size_t targetSize, const char* format, const Args&
 }
 
 template <std::size_t N, typename Format, typename... Args>
-    requires(!std::is_integral_v<Format> && std::is_convertible_v<const Format&, const char*>)
-int sprint(char (&target)[N], const Format& format, const Args&... args) {
+requires(!std::is_integral_v<Format> && std::is_convertible_v<const Format&, const char*>) int sprint(
+    char (&target)[N], const Format& format, const Args&... args) {
     return sprintv(&target[0], N, static_cast<const char*>(format), args...);
 }
 

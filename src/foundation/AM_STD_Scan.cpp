@@ -9,7 +9,9 @@
 namespace AM_STD {
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -20,8 +22,9 @@ int hexDigit(char c) {
 
 // Exact powers of ten; beyond them the power function.
 double powerOfTen(int n) {
-    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     if (n < static_cast<int>(sizeof kPowers / sizeof kPowers[0])) return kPowers[n];
     return std::pow(10.0, n);
 }
@@ -36,7 +39,8 @@ int scanDouble(const char* text, float* target) {
         ++p;
     }
     double value = 0.0;
-    while (*p >= '0' && *p <= '9') value = value * 10.0 + (*p++ - '0');
+    while (*p >= '0' && *p <= '9')
+        value = value * 10.0 + (*p++ - '0');
     if ((*p == ',' || *p == '.') && p[1] >= '0' && p[1] <= '9') {
         ++p;
         int digits = 0;
@@ -53,8 +57,10 @@ int scanDouble(const char* text, float* target) {
 int vsscan(const char* text, const char* format, AM_ArgList& list, const std::size_t* sizes) {
     if (!text || !format) return 0;
     const char* const start = text;
-    while (isBlank(*format)) ++format;
-    while (isBlank(*text)) ++text;
+    while (isBlank(*format))
+        ++format;
+    while (isBlank(*text))
+        ++text;
     int assigned = 0;
 
     // The next target and, for %s, the size of its buffer.
@@ -67,7 +73,8 @@ int vsscan(const char* text, const char* format, AM_ArgList& list, const std::si
     // The end of a %s or %S field: the format character after the code, or the end of the text.
     auto fieldEnd = [&](char delimiter) {
         const char* end = text;
-        while (*end && (delimiter == 0 || *end != delimiter)) ++end;
+        while (*end && (delimiter == 0 || *end != delimiter))
+            ++end;
         return end;
     };
 
@@ -77,7 +84,8 @@ int vsscan(const char* text, const char* format, AM_ArgList& list, const std::si
             ++format;
             continue;
         }
-        while (isBlank(*text)) ++text;
+        while (isBlank(*text))
+            ++text;
         const char code = format[1];
         if (code == 0) return assigned;
         std::size_t size = 0;
@@ -99,8 +107,11 @@ int vsscan(const char* text, const char* format, AM_ArgList& list, const std::si
                 any = true;
             }
             if (any) {
-                if (code == 'd') *static_cast<std::int32_t*>(target) = static_cast<std::int32_t>(negative ? 0u - value : value);
-                else *static_cast<std::uint32_t*>(target) = value;
+                if (code == 'd')
+                    *static_cast<std::int32_t*>(target) =
+                        static_cast<std::int32_t>(negative ? 0u - value : value);
+                else
+                    *static_cast<std::uint32_t*>(target) = value;
             }
             ++assigned;
             break;

@@ -7,7 +7,9 @@ namespace {
 
 constexpr std::size_t kMaxExtensionLength = 30;
 
-bool isTrimmed(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool isTrimmed(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 // Unescapes from [in, end) into out; returns the end of the output. out may equal in.
 char* unescapeRange(const char* in, const char* end, char* out, bool keepTrailingBackslash) {
@@ -23,7 +25,9 @@ char* unescapeRange(const char* in, const char* end, char* out, bool keepTrailin
         }
         const char code = in[1];
         switch (code) {
-        case '"': case '\'': case '\\':
+        case '"':
+        case '\'':
+        case '\\':
             *out++ = code;
             in += 2;
             break;
@@ -57,13 +61,27 @@ std::string escape(std::string_view text) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '"': out += "\\\""; break;
-        case '\'': out += "\\'"; break;
-        case '\\': out += "\\\\"; break;
-        default: out += c; break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\'':
+            out += "\\'";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        default:
+            out += c;
+            break;
         }
     }
     return out;
@@ -88,15 +106,19 @@ int indexOf(std::string_view needle, std::string_view haystack) {
     return at == std::string_view::npos ? -1 : static_cast<int>(at);
 }
 
-char toUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char toUpper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 std::vector<std::string> trimAll(const std::vector<std::string>& strings, bool dropEmpty) {
     std::vector<std::string> out;
     out.reserve(strings.size());
     for (const auto& s : strings) {
         std::size_t begin = 0, end = s.size();
-        while (begin < end && isTrimmed(s[begin])) ++begin;
-        while (end > begin && isTrimmed(s[end - 1])) --end;
+        while (begin < end && isTrimmed(s[begin]))
+            ++begin;
+        while (end > begin && isTrimmed(s[end - 1]))
+            --end;
         if (dropEmpty && begin == end) continue;
         out.push_back(s.substr(begin, end - begin));
     }
@@ -139,6 +161,8 @@ void removeExtension(char* path, const char* extensions) {
     }
 }
 
-std::int32_t strlen(const char* text) { return text ? static_cast<std::int32_t>(std::strlen(text)) : 0; }
+std::int32_t strlen(const char* text) {
+    return text ? static_cast<std::int32_t>(std::strlen(text)) : 0;
+}
 
 } // namespace AM_STD

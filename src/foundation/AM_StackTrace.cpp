@@ -20,7 +20,9 @@ __attribute__((noinline)) std::string captureText(std::size_t skip) {
 
 } // namespace
 
-__attribute__((noinline)) std::string stackTraceText() { return captureText(1); }
+__attribute__((noinline)) std::string stackTraceText() {
+    return captureText(1);
+}
 
 __attribute__((noinline)) void printStackTrace() {
     const std::string text = captureText(1);

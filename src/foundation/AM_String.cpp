@@ -43,12 +43,15 @@ AM_String& AM_String::operator=(AM_String&& other) noexcept {
     return *this;
 }
 
-AM_String::~AM_String() { std::free(text_); }
+AM_String::~AM_String() {
+    std::free(text_);
+}
 
 std::size_t AM_String::length() const {
     if (!text_) return 0;
     std::size_t n = 0;
-    while (text_[n]) ++n;
+    while (text_[n])
+        ++n;
     return n;
 }
 
@@ -80,11 +83,13 @@ void AM_String::append(const char16_t* chars, int count) {
 
 const char* AM_String::debugText() const {
     thread_local char buffer[16 + kDebugTextBytes];
-    std::string converted = text_ ? win32::wideToMultiByte(std::u16string_view(text_, length())) : std::string();
+    std::string converted =
+        text_ ? win32::wideToMultiByte(std::u16string_view(text_, length())) : std::string();
     std::size_t cut = converted.size() < kDebugTextBytes ? converted.size() : kDebugTextBytes;
     // Never end inside a UTF-8 sequence.
     if (cut < converted.size())
-        while (cut > 0 && (static_cast<unsigned char>(converted[cut]) & 0xC0) == 0x80) --cut;
+        while (cut > 0 && (static_cast<unsigned char>(converted[cut]) & 0xC0) == 0x80)
+            --cut;
     std::memcpy(buffer, "AM_String:", 10);
     std::memcpy(buffer + 10, converted.data(), cut);
     buffer[10 + cut] = 0;

@@ -3,7 +3,8 @@
 int AM_TextReader::readLine(char* destination, std::size_t destinationSize) {
     if (!text) return 0;
     if (skipComments)
-        while (text[position] == ' ' || text[position] == '\t') ++position;
+        while (text[position] == ' ' || text[position] == '\t')
+            ++position;
     if (text[position] == 0) return 0;
 
     const std::size_t capacity = destinationSize > 0 ? destinationSize - 1 : 0;
@@ -12,7 +13,8 @@ int AM_TextReader::readLine(char* destination, std::size_t destinationSize) {
         const char c = text[position];
         if (c == 0 || c == '\n' || c == '\r') break;
         if (skipComments && c == '/' && text[position + 1] == '/') {
-            while (text[position] && text[position] != '\n' && text[position] != '\r') ++position;
+            while (text[position] && text[position] != '\n' && text[position] != '\r')
+                ++position;
             break;
         }
         if (skipComments && c == '/' && text[position + 1] == '*') {

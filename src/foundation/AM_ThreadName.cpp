@@ -15,6 +15,8 @@ void setThreadName(std::string_view name) {
     win32::setCurrentThreadName(name); // a refusal is not visible without a debugger either
 }
 
-const std::string& threadName() { return currentName(); }
+const std::string& threadName() {
+    return currentName();
+}
 
 } // namespace AM_STD

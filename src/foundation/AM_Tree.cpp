@@ -46,7 +46,8 @@ void AM_Tree::addChild(AM_Tree* node) {
 
 uint32_t AM_Tree::countChildren() {
     uint32_t n = 0;
-    for (const AM_Tree* child = firstChild; child; child = child->nextSibling) ++n;
+    for (const AM_Tree* child = firstChild; child; child = child->nextSibling)
+        ++n;
     return n;
 }
 
@@ -72,9 +73,12 @@ AM_Tree* AM_Tree::findByNamePrefix(const char* text, std::size_t length) {
 AM_Tree* AM_Tree::getRoot() {
     AM_Tree* node = this;
     for (;;) {
-        if (node->parent) node = node->parent;
-        else if (node->prevSibling) node = node->prevSibling;
-        else return node;
+        if (node->parent)
+            node = node->parent;
+        else if (node->prevSibling)
+            node = node->prevSibling;
+        else
+            return node;
     }
 }
 
@@ -98,8 +102,10 @@ void AM_Tree::insertBefore(AM_Tree* sibling) {
     parent = sibling->parent;
     nextSibling = sibling;
     sibling->prevSibling = this;
-    if (prevSibling) prevSibling->nextSibling = this;
-    else if (parent) parent->firstChild = this;
+    if (prevSibling)
+        prevSibling->nextSibling = this;
+    else if (parent)
+        parent->firstChild = this;
 }
 
 void AM_Tree::moveToFirst() {

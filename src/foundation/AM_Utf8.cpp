@@ -69,14 +69,19 @@ char32_t decodeUTF8(const char* text, int* length) {
     return cp;
 }
 
-void appendUTF8(char32_t cp, std::string& out) { utf8::append(static_cast<std::uint32_t>(cp), std::back_inserter(out)); }
+void appendUTF8(char32_t cp, std::string& out) {
+    utf8::append(static_cast<std::uint32_t>(cp), std::back_inserter(out));
+}
 
-std::string truncateUTF8Short(std::string_view text) { return cutAtGrapheme(text, kShortLimit); }
+std::string truncateUTF8Short(std::string_view text) {
+    return cutAtGrapheme(text, kShortLimit);
+}
 
 std::string truncateUTF8(std::string_view text, std::size_t limit) {
     if (limit == 0) return std::string();
     // Validate first so that bad input throws utfcpp's exception, not utf8proc's error code.
-    for (auto it = text.begin(); it != text.end();) utf8::next(it, text.end());
+    for (auto it = text.begin(); it != text.end();)
+        utf8::next(it, text.end());
     const std::string copy(text);
     utf8proc_uint8_t* nfd = utf8proc_NFD(reinterpret_cast<const utf8proc_uint8_t*>(copy.c_str()));
     std::string normalised = nfd ? std::string(reinterpret_cast<char*>(nfd)) : copy;

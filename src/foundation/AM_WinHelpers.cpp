@@ -19,12 +19,13 @@ constexpr int kFacilityItf = 4;
 // The text case-folded beyond ASCII ("Ärger" and "ärger" alike); invalid UTF-8 stays as it is.
 std::string foldedCase(std::string_view text) {
     bool ascii = true;
-    for (char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    for (char c : text)
+        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
     if (ascii) return std::string(text);
     utf8proc_uint8_t* folded = nullptr;
-    const utf8proc_ssize_t length =
-        utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()), static_cast<utf8proc_ssize_t>(text.size()),
-                     &folded, static_cast<utf8proc_option_t>(UTF8PROC_CASEFOLD | UTF8PROC_COMPOSE | UTF8PROC_STABLE));
+    const utf8proc_ssize_t length = utf8proc_map(
+        reinterpret_cast<const utf8proc_uint8_t*>(text.data()), static_cast<utf8proc_ssize_t>(text.size()),
+        &folded, static_cast<utf8proc_option_t>(UTF8PROC_CASEFOLD | UTF8PROC_COMPOSE | UTF8PROC_STABLE));
     if (length < 0 || !folded) {
         std::free(folded);
         return std::string(text);
@@ -87,7 +88,8 @@ std::unique_ptr<win32::Bitmap> AM_createDIBSection(const AM_DIBSource& graphic,
                 continue;
             }
             // Rounded division by 255 keeps full-scale colour at full alpha exact.
-            for (int c = 0; c < 3; ++c) to[c] = static_cast<std::uint8_t>((from[c] * a + 127) / 255);
+            for (int c = 0; c < 3; ++c)
+                to[c] = static_cast<std::uint8_t>((from[c] * a + 127) / 255);
             to[3] = static_cast<std::uint8_t>(a);
         }
     }

@@ -34,5 +34,5 @@ public:
 
 // The graphic at the given size (width, height; cut to integers) or at its own size, as a
 // bottom-up bitmap with premultiplied colour. nullptr (logged) when the bitmap cannot be made.
-std::unique_ptr<win32::Bitmap> AM_createDIBSection(const AM_DIBSource& graphic,
-                                                   std::optional<std::pair<float, float>> size = std::nullopt);
+std::unique_ptr<win32::Bitmap>
+AM_createDIBSection(const AM_DIBSource& graphic, std::optional<std::pair<float, float>> size = std::nullopt);

@@ -43,8 +43,8 @@ AM_AGG_Context::~AM_AGG_Context() {
 }
 
 void AM_AGG_Context::attachBuffer() {
-    agg->buffer.attach(reinterpret_cast<agg::int8u*>(pixels), static_cast<unsigned>(width), static_cast<unsigned>(height),
-                       width * 4);
+    agg->buffer.attach(reinterpret_cast<agg::int8u*>(pixels), static_cast<unsigned>(width),
+                       static_cast<unsigned>(height), width * 4);
     agg->pixelFormat.attach(agg->buffer);
     agg->base.attach(agg->pixelFormat);
 }
@@ -64,7 +64,8 @@ void AM_AGG_Context::setPixmapRect(const AM_Rect& rect) {
     if (!pixels || w != width || h != height) {
         if (pixels) AM_TRACKED_FREE(pixels);
         pixels = nullptr;
-        if (w > 0 && h > 0) pixels = static_cast<uint32_t*>(AM_TRACKED_ALLOC(static_cast<uint64_t>(w) * h * 4));
+        if (w > 0 && h > 0)
+            pixels = static_cast<uint32_t*>(AM_TRACKED_ALLOC(static_cast<uint64_t>(w) * h * 4));
         if (!pixels) w = 0, h = 0;
     }
     width = w, rowLength = w, height = h;
@@ -123,9 +124,10 @@ void AM_AGG_Context::flushRect(const AM_Rect& rect, int quiet) {
         in.top = 0;
     }
     if (!quiet && y + h > H)
-        AM_printMessage("Warning: The target rect is too big for the pixmap, this shouldn't happen. Clipping for now "
-                        "but that's not cool, right? targetRect.h %f + targetRect.y %f < pixel_map->height() %d",
-                        h, y, height);
+        AM_printMessage(
+            "Warning: The target rect is too big for the pixmap, this shouldn't happen. Clipping for now "
+            "but that's not cool, right? targetRect.h %f + targetRect.y %f < pixel_map->height() %d",
+            h, y, height);
     if (in.left < 0) {
         out.left -= in.left;
         in.left = 0;
@@ -211,7 +213,9 @@ void AM_AGG_Context::fillArc(const AM_Point& centre, float innerRadius, float ou
         return;
     }
     const double ri = innerRadius * s, ro = outerRadius * s;
-    auto at = [&](double angle, double radius) { return std::pair{cx + std::sin(angle) * radius, cy - std::cos(angle) * radius}; };
+    auto at = [&](double angle, double radius) {
+        return std::pair{cx + std::sin(angle) * radius, cy - std::cos(angle) * radius};
+    };
     const double toRad = std::numbers::pi / 180.0;
     const double a0 = startDegrees * toRad, a1 = endDegrees * toRad;
     // One step per two degrees; ten turns at most.
@@ -264,6 +268,6 @@ void AM_AGG_Context::strokeRectPixels(const AM_Rect& r) {
 void AM_AGG_Context::drawContext(AM_Context& destination, const AM_Rect& rect, int32_t mode) {
     if (!pixels) return;
     const float s = destination.getScale();
-    AM_Context::drawContext(destination, {(rect.x - pixmapX) * s, (rect.y - pixmapY) * s, rect.width * s, rect.height * s},
-                            mode);
+    AM_Context::drawContext(
+        destination, {(rect.x - pixmapX) * s, (rect.y - pixmapY) * s, rect.width * s, rect.height * s}, mode);
 }

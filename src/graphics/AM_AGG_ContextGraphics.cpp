@@ -4,9 +4,12 @@
 
 #include "graphics/AM_Graphic.h"
 
-void AM_AGG_Context::drawGraphic(AM_Graphic& graphic, const AM_Rect& rect) { drawGraphic(graphic.getPixelMapRef(), rect); }
+void AM_AGG_Context::drawGraphic(AM_Graphic& graphic, const AM_Rect& rect) {
+    drawGraphic(graphic.getPixelMapRef(), rect);
+}
 
-void AM_AGG_Context::drawGraphicRotated(AM_Graphic& graphic, const AM_Rect& rect, float degrees, float opacity) {
+void AM_AGG_Context::drawGraphicRotated(AM_Graphic& graphic, const AM_Rect& rect, float degrees,
+                                        float opacity) {
     drawGraphicRotated(graphic.getPixelMapRef(), rect, degrees, opacity);
 }
 
@@ -18,7 +21,9 @@ void AM_AGG_Context::copyGraphicUnscaled(AM_Graphic& graphic, const AM_Rect& rec
     copyGraphicUnscaled(graphic.getPixelMapRef(), rect);
 }
 
-void AM_AGG_Context::copyGraphicDoubled(AM_Graphic& graphic, const AM_Rect& rect) { copyGraphicDoubled(graphic.getPixelMapRef(), rect); }
+void AM_AGG_Context::copyGraphicDoubled(AM_Graphic& graphic, const AM_Rect& rect) {
+    copyGraphicDoubled(graphic.getPixelMapRef(), rect);
+}
 
 void AM_AGG_Context::copyGraphicFiveHalves(AM_Graphic& graphic, const AM_Rect& rect) {
     copyGraphicFiveHalves(graphic.getPixelMapRef(), rect);

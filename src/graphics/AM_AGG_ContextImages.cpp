@@ -30,7 +30,8 @@ public:
         : factor(static_cast<unsigned>(std::clamp(opacity, 0.0, 1.0) * 255.0 + 0.5)) {}
     void prepare() {}
     void generate(agg::rgba8* span, int /*x*/, int /*y*/, unsigned len) const {
-        for (unsigned i = 0; i < len; ++i) span[i].a = static_cast<agg::int8u>((span[i].a * factor + 127) / 255);
+        for (unsigned i = 0; i < len; ++i)
+            span[i].a = static_cast<agg::int8u>((span[i].a * factor + 127) / 255);
     }
 
 private:
@@ -80,7 +81,8 @@ void AM_AGG_Context::copyGraphicUnscaled(const AM_PixelMapRef& image, const AM_R
     const UnscaledSpan span = unscaledSpan(clipRect, rect, scale, width, height, image.width, image.height);
     if (span.rows < 1 || span.columns < 1) return;
     for (int j = 0; j < span.rows; ++j) {
-        const uint32_t* src = image.pixels + static_cast<std::ptrdiff_t>(span.sy + j) * image.rowLength + span.sx;
+        const uint32_t* src =
+            image.pixels + static_cast<std::ptrdiff_t>(span.sy + j) * image.rowLength + span.sx;
         uint32_t* dst = pixels + static_cast<std::ptrdiff_t>(span.dy + j) * rowLength + span.dx;
         std::memcpy(dst, src, static_cast<std::size_t>(span.columns) * 4);
     }
@@ -91,8 +93,10 @@ void AM_AGG_Context::blendGraphicUnscaled(const AM_PixelMapRef& image, const AM_
     const UnscaledSpan span = unscaledSpan(clipRect, rect, scale, width, height, image.width, image.height);
     if (span.rows < 1 || span.columns < 1) return;
     for (int j = 0; j < span.rows; ++j) {
-        const uint8_t* src = reinterpret_cast<const uint8_t*>(image.pixels + static_cast<std::ptrdiff_t>(span.sy + j) * image.rowLength + span.sx);
-        uint8_t* dst = reinterpret_cast<uint8_t*>(pixels + static_cast<std::ptrdiff_t>(span.dy + j) * rowLength + span.dx);
+        const uint8_t* src = reinterpret_cast<const uint8_t*>(
+            image.pixels + static_cast<std::ptrdiff_t>(span.sy + j) * image.rowLength + span.sx);
+        uint8_t* dst = reinterpret_cast<uint8_t*>(
+            pixels + static_cast<std::ptrdiff_t>(span.dy + j) * rowLength + span.dx);
         for (int i = 0; i < span.columns; ++i, src += 4, dst += 4) {
             const unsigned A = src[3], keep = 255 - A;
             for (int c = 0; c < 3; ++c)
@@ -102,18 +106,20 @@ void AM_AGG_Context::blendGraphicUnscaled(const AM_PixelMapRef& image, const AM_
     }
 }
 
-void AM_AGG_Context::renderImage(const AM_PixelMapRef& image, const double (&m)[6], double x0, double y0, double x1,
-                                 double y1, uint32_t background) {
+void AM_AGG_Context::renderImage(const AM_PixelMapRef& image, const double (&m)[6], double x0, double y0,
+                                 double x1, double y1, uint32_t background) {
     agg::rendering_buffer sourceBuffer(reinterpret_cast<agg::int8u*>(const_cast<uint32_t*>(image.pixels)),
-                                       static_cast<unsigned>(image.width), static_cast<unsigned>(image.height),
-                                       image.rowLength * 4);
+                                       static_cast<unsigned>(image.width),
+                                       static_cast<unsigned>(image.height), image.rowLength * 4);
     Agg::PixelFormat source(sourceBuffer);
     agg::trans_affine toImage(m[0], m[1], m[2], m[3], m[4], m[5]);
     using Interpolator = agg::span_interpolator_linear<>;
     Interpolator interpolator(toImage);
-    const agg::rgba8 back(static_cast<agg::int8u>((background >> 16) & 0xFF), static_cast<agg::int8u>((background >> 8) & 0xFF),
-                          static_cast<agg::int8u>(background & 0xFF), static_cast<agg::int8u>(background >> 24));
-    agg::span_image_filter_rgba_bilinear_clip<Agg::PixelFormat, Interpolator> filter(source, back, interpolator);
+    const agg::rgba8 back(
+        static_cast<agg::int8u>((background >> 16) & 0xFF), static_cast<agg::int8u>((background >> 8) & 0xFF),
+        static_cast<agg::int8u>(background & 0xFF), static_cast<agg::int8u>(background >> 24));
+    agg::span_image_filter_rgba_bilinear_clip<Agg::PixelFormat, Interpolator> filter(source, back,
+                                                                                     interpolator);
     agg::span_allocator<agg::rgba8> allocator;
     agg->path.remove_all();
     agg->path.move_to(x0, y0);
@@ -169,7 +175,8 @@ void AM_AGG_Context::drawPixmap(const AM_PixelMapRef& map, const AM_Rect& rect) 
                 y + h > cb ? cb + 2 : y + h + 1, 0x00FFFFFF);
 }
 
-void AM_AGG_Context::drawGraphicRotated(const AM_PixelMapRef& image, const AM_Rect& rect, float degrees, float opacity) {
+void AM_AGG_Context::drawGraphicRotated(const AM_PixelMapRef& image, const AM_Rect& rect, float degrees,
+                                        float opacity) {
     if (!imageUsable(image)) return;
     const double s = scale;
     const double x = (rect.x - pixmapX) * s, y = (rect.y - pixmapY) * s;
@@ -180,11 +187,16 @@ void AM_AGG_Context::drawGraphicRotated(const AM_PixelMapRef& image, const AM_Re
     const double cx = image.width * 0.5, cy = image.height * 0.5;
     const double a = degrees * std::numbers::pi / 180.0, c = std::cos(a), sn = std::sin(a);
     // p -> c + R ((p - (x, y)) * (sx, sy) - c)
-    const double m[6] = {c * sx, sn * sx, -sn * sy, c * sy, cx + c * (-x * sx - cx) - sn * (-y * sy - cy),
+    const double m[6] = {c * sx,
+                         sn * sx,
+                         -sn * sy,
+                         c * sy,
+                         cx + c * (-x * sx - cx) - sn * (-y * sy - cy),
                          cy + sn * (-x * sx - cx) + c * (-y * sy - cy)};
     const double cl = clipRect.x * s, ct = clipRect.y * s;
     const double cr = (clipRect.x + clipRect.width) * s, cb = (clipRect.y + clipRect.height) * s;
-    const uint32_t grey = static_cast<uint32_t>(clampInt(std::clamp(static_cast<double>(opacity), 0.0, 1.0) * 255.0 + 0.5));
+    const uint32_t grey =
+        static_cast<uint32_t>(clampInt(std::clamp(static_cast<double>(opacity), 0.0, 1.0) * 255.0 + 0.5));
     opacityForImage = std::isfinite(opacity) ? std::clamp(static_cast<double>(opacity), 0.0, 1.0) : 0.0;
     renderImage(image, m, x < cl ? cl - 1 : x, y < ct ? ct - 1 : y, x + w > cr ? cr + 2 : x + w + 1,
                 y + h > cb ? cb + 2 : y + h + 1, (grey << 16) | (grey << 8) | grey);
@@ -196,11 +208,13 @@ void AM_AGG_Context::copyGraphicDoubled(const AM_PixelMapRef& image, const AM_Re
     const UnscaledSpan span = unscaledSpan(clipRect, rect, 1.0, width, height, image.width, image.height);
     for (int j = 0; j < span.rows; ++j) {
         for (int i = 0; i < span.columns; ++i) {
-            const uint32_t p = image.pixels[static_cast<std::ptrdiff_t>(span.sy + j) * image.rowLength + span.sx + i];
+            const uint32_t p =
+                image.pixels[static_cast<std::ptrdiff_t>(span.sy + j) * image.rowLength + span.sx + i];
             const int X = 2 * (span.dx + i), Y = 2 * (span.dy + j);
             for (int v = 0; v < 2; ++v)
                 for (int u = 0; u < 2; ++u)
-                    if (X + u < width && Y + v < height) pixels[static_cast<std::ptrdiff_t>(Y + v) * rowLength + X + u] = p;
+                    if (X + u < width && Y + v < height)
+                        pixels[static_cast<std::ptrdiff_t>(Y + v) * rowLength + X + u] = p;
         }
     }
 }
@@ -209,7 +223,8 @@ void AM_AGG_Context::copyGraphicFiveHalves(const AM_PixelMapRef& image, const AM
     if (!imageUsable(image)) return;
     const UnscaledSpan span = unscaledSpan(clipRect, rect, 1.0, width, height, image.width, image.height);
     // Which of p00, p01, p10, p11 (row * 2 + column) fills each cell of the 5 x 5 block.
-    static constexpr int kPattern[5][5] = {{0, 0, 0, 1, 1}, {0, 0, 1, 1, 1}, {0, 2, 0, 3, 1}, {2, 2, 3, 3, 3}, {2, 2, 2, 3, 3}};
+    static constexpr int kPattern[5][5] = {
+        {0, 0, 0, 1, 1}, {0, 0, 1, 1, 1}, {0, 2, 0, 3, 1}, {2, 2, 3, 3, 3}, {2, 2, 2, 3, 3}};
     const int dx0 = (span.dx & ~1) * 5 / 2, dy0 = (span.dy & ~1) * 5 / 2;
     for (int j = 0; j + 1 < span.rows + 1; j += 2) {
         for (int i = 0; i + 1 < span.columns + 1; i += 2) {

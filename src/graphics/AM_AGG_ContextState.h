@@ -56,7 +56,5 @@ struct AM_AGG_Context::Agg {
         };
         return agg::rgba8(byte(c[0]), byte(c[1]), byte(c[2]), byte(c[3]));
     }
-    void linearGamma() {
-        rasterizer.gamma(agg::gamma_none());
-    }
+    void linearGamma() { rasterizer.gamma(agg::gamma_none()); }
 };

@@ -35,14 +35,18 @@ void AM_AGG_Context::setFontFolder(const std::filesystem::path& folder) {
     if (&folder != &fontFolder()) fontFolder() = folder;
 }
 
-const std::filesystem::path& AM_AGG_Context::getFontFolder() { return fontFolder(); }
+const std::filesystem::path& AM_AGG_Context::getFontFolder() {
+    return fontFolder();
+}
 
 std::optional<std::filesystem::path> AM_AGG_Context::systemFontsFolder() {
     if (auto data = win32::dataFolder()) return *data / "fonts";
     return std::nullopt;
 }
 
-float AM_AGG_Context::getSharedFontSize() { return sharedFontSize; }
+float AM_AGG_Context::getSharedFontSize() {
+    return sharedFontSize;
+}
 
 void AM_AGG_Context::setFont(AM_Font* font) {
     if (font == currentFont) return;
@@ -79,10 +83,13 @@ bool AM_AGG_Context::loadFont(int glyphMode) {
         candidate = (fontFolder() / kFallbackFontName).string();
         AM_printMessage("using VERA!");
     }
-    const char* file = currentFont && currentFont->getNarrowPath() ? currentFont->getNarrowPath() : candidate.c_str();
+    const char* file =
+        currentFont && currentFont->getNarrowPath() ? currentFont->getNarrowPath() : candidate.c_str();
     ++fontLoadCount;
     fontLoaded = agg->engine.load_font(file, 0, rendering);
-    if (!fontLoaded) AM_printMessage("AM_AGG_Context::loadFont: cannot load font %s (FreeType error %d)", file, agg->engine.last_error());
+    if (!fontLoaded)
+        AM_printMessage("AM_AGG_Context::loadFont: cannot load font %s (FreeType error %d)", file,
+                        agg->engine.last_error());
     return fontLoaded;
 }
 
@@ -122,7 +129,8 @@ float AM_AGG_Context::walkText(const char* text, bool drawing, double x, double 
         if (kerning) cache.add_kerning(&x, &y);
         // A blank's bitmap has no rows and bounds of INT_MAX .. INT_MIN, which the adaptors would
         // overflow on: it has nothing to draw anyway.
-        const bool hasInk = glyph->data_type == agg::glyph_data_outline || glyph->bounds.x1 <= glyph->bounds.x2;
+        const bool hasInk =
+            glyph->data_type == agg::glyph_data_outline || glyph->bounds.x1 <= glyph->bounds.x2;
         if (drawing && pixels && hasInk) {
             cache.init_embedded_adaptors(glyph, x, y);
             switch (glyph->data_type) {

@@ -22,7 +22,8 @@ std::atomic<int> gLoadsRunning{0}; // only detects overlapping loads for the log
 
 struct LoadCount {
     explicit LoadCount(const char* caller) {
-        if (gLoadsRunning.fetch_add(1) + 1 > 1) AM_printMessage("ALERT! countMyselfs > 1 at %s", caller ? caller : "");
+        if (gLoadsRunning.fetch_add(1) + 1 > 1)
+            AM_printMessage("ALERT! countMyselfs > 1 at %s", caller ? caller : "");
     }
     ~LoadCount() { gLoadsRunning.fetch_sub(1); }
     LoadCount(const LoadCount&) = delete;
@@ -46,7 +47,8 @@ bool readWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& out)
 
 } // namespace
 
-AM_AGG_Graphic::AM_AGG_Graphic(AM_IViewMan* owner, const std::filesystem::path& path, const char* name, int32_t theme)
+AM_AGG_Graphic::AM_AGG_Graphic(AM_IViewMan* owner, const std::filesystem::path& path, const char* name,
+                               int32_t theme)
     : AM_PngGraphic(owner, name, theme), filePath(path) {
     kind = kPng;
     frameCount = 1;
@@ -73,7 +75,8 @@ void AM_AGG_Graphic::receiveMessage(AM_Object* sender, int32_t selector, int32_t
         if (userCount == 0) return;
         break;
     case kMsgLoadNow:
-        if (auto* counter = AM_messagePayload<int32_t>(selector, data); counter && userCount > 0 && !isLoaded() && *counter < kMaxLoadsPerRound) {
+        if (auto* counter = AM_messagePayload<int32_t>(selector, data);
+            counter && userCount > 0 && !isLoaded() && *counter < kMaxLoadsPerRound) {
             ++*counter;
             loadFailed.store(loadPng("image loader", getScreenGamma()));
         }
@@ -86,13 +89,15 @@ void AM_AGG_Graphic::receiveMessage(AM_Object* sender, int32_t selector, int32_t
 
 float AM_AGG_Graphic::getWidth() const {
     const_cast<AM_AGG_Graphic*>(this)->ensureLoaded(); // loads on first use
-    if (const AM_PixelMap* map = pixelMap.load(std::memory_order_acquire)) return static_cast<float>(map->getWidth());
+    if (const AM_PixelMap* map = pixelMap.load(std::memory_order_acquire))
+        return static_cast<float>(map->getWidth());
     return width;
 }
 
 float AM_AGG_Graphic::getHeight() const {
     const_cast<AM_AGG_Graphic*>(this)->ensureLoaded();
-    if (const AM_PixelMap* map = pixelMap.load(std::memory_order_acquire)) return static_cast<float>(map->getHeight());
+    if (const AM_PixelMap* map = pixelMap.load(std::memory_order_acquire))
+        return static_cast<float>(map->getHeight());
     return height;
 }
 
@@ -130,9 +135,11 @@ bool AM_AGG_Graphic::loadPng(const char* caller, float screenGamma) {
     std::unique_lock<std::mutex> lock(AM_PixMapCache::mutex());
     if (pixelMap.load()) return false;
     if (!AM_PixMapCache::keyFits(path.c_str(), fileName)) {
-        AM_printMessage("ERROR AM_AGG_Graphic: path (%d bytes, at most %d) or file name (%d bytes, at most %d) too long: '%s'",
+        AM_printMessage("ERROR AM_AGG_Graphic: path (%d bytes, at most %d) or file name (%d bytes, at most "
+                        "%d) too long: '%s'",
                         static_cast<int>(path.size()), static_cast<int>(AM_PixMapCache::kPathSize - 1),
-                        static_cast<int>(std::strlen(fileName)), static_cast<int>(AM_PixMapCache::kNameSize - 1), path.c_str());
+                        static_cast<int>(std::strlen(fileName)),
+                        static_cast<int>(AM_PixMapCache::kNameSize - 1), path.c_str());
         return true;
     }
     AM_PixelMap* map = AM_PixMapCache::findCachedPixmap_NoLock(path.c_str(), fileName, screenGamma);
@@ -148,7 +155,8 @@ bool AM_AGG_Graphic::loadPng(const char* caller, float screenGamma) {
         AM_PixelMap* decoded = AM_PngDecoder::decode(bytes.data(), bytes.size(), screenGamma, error);
         if (!decoded) {
             if (error == "png_ptr == NULL" || error == "info_ptr == NULL")
-                win32::dialogService().messageBox("PNG loading", error, win32::MessageButtons::Ok, win32::MessageIcon::Error);
+                win32::dialogService().messageBox("PNG loading", error, win32::MessageButtons::Ok,
+                                                  win32::MessageIcon::Error);
             AM_printMessage("problem reading '%s'", path.c_str());
             AM_printMessage("PNG error: %s", error.c_str());
             return true;
@@ -193,10 +201,12 @@ bool AM_AGG_Graphic::reload(bool withSiblings) {
     return AM_Graphic::reload(withSiblings) || failed;
 }
 
-void AM_AGG_Graphic::drawFrame(AM_Context& context, const AM_Rect& rect, float value, float degrees, float opacity) {
+void AM_AGG_Graphic::drawFrame(AM_Context& context, const AM_Rect& rect, float value, float degrees,
+                               float opacity) {
     ensureLoaded();
     if (opacity != 1.0f || degrees != 0.0f) {
-        if (auto* agg = dynamic_cast<AM_AGG_Context*>(&context)) agg->drawGraphicRotated(*this, rect, degrees, opacity);
+        if (auto* agg = dynamic_cast<AM_AGG_Context*>(&context))
+            agg->drawGraphicRotated(*this, rect, degrees, opacity);
         return;
     }
     draw(context, rect, value);
@@ -208,7 +218,8 @@ void AM_AGG_Graphic::draw(AM_Context& context, const AM_Rect& rect, float /*valu
     if (!agg) return;
     const AM_PixelMapRef ref = getPixelMapRef();
     const double target = std::ceil(static_cast<double>(context.getScale()) * rect.width);
-    if (!ref.pixels || !(target >= 1.0) || target > AM_PixelMap::kMaxSide || static_cast<int>(target) == ref.width) {
+    if (!ref.pixels || !(target >= 1.0) || target > AM_PixelMap::kMaxSide ||
+        static_cast<int>(target) == ref.width) {
         agg->drawGraphic(*this, rect);
         return;
     }
@@ -216,14 +227,16 @@ void AM_AGG_Graphic::draw(AM_Context& context, const AM_Rect& rect, float /*valu
     AM_Context* copy = nullptr;
     for (auto& slot : copies) {
         if (!slot) {
-            const int h = std::max(1, static_cast<int>(std::ceil(static_cast<double>(ref.height) * f / ref.width)));
+            const int h =
+                std::max(1, static_cast<int>(std::ceil(static_cast<double>(ref.height) * f / ref.width)));
             AM_Context* made = viewMan ? viewMan->createContext(f, h) : nullptr;
             if (!dynamic_cast<AM_AGG_Context*>(made)) {
                 delete made;
                 made = new AM_AGG_Context(f, h);
             }
             slot.reset(made);
-            static_cast<AM_AGG_Context*>(made)->drawGraphic(*this, {0.0f, 0.0f, static_cast<float>(f), static_cast<float>(h)});
+            static_cast<AM_AGG_Context*>(made)->drawGraphic(
+                *this, {0.0f, 0.0f, static_cast<float>(f), static_cast<float>(h)});
             copy = made;
             break;
         }
@@ -242,10 +255,12 @@ void AM_AGG_Graphic::draw(AM_Context& context, const AM_Rect& rect, float /*valu
 
 int AM_AGG_Graphic::getCopyCount() const {
     int n = 0;
-    for (const auto& slot : copies) n += slot ? 1 : 0;
+    for (const auto& slot : copies)
+        n += slot ? 1 : 0;
     return n;
 }
 
 void AM_AGG_Graphic::dropCopies() {
-    for (auto& slot : copies) slot.reset();
+    for (auto& slot : copies)
+        slot.reset();
 }

@@ -23,7 +23,8 @@ public:
 
     // Named after the file without its four-character extension (first 30 characters of a longer
     // name).
-    AM_AGG_Graphic(AM_IViewMan* owner, const std::filesystem::path& filePath, const char* fileName, int32_t theme);
+    AM_AGG_Graphic(AM_IViewMan* owner, const std::filesystem::path& filePath, const char* fileName,
+                   int32_t theme);
     ~AM_AGG_Graphic() override;
 
     // 74 drops the copies; 39 is ignored without users; 127 loads a used graphic while the counter
@@ -35,7 +36,8 @@ public:
     float getWidth() const override;
     float getHeight() const override;
     bool reload(bool withSiblings) override;
-    void drawFrame(AM_Context& context, const AM_Rect& rect, float value, float degrees, float opacity) override;
+    void drawFrame(AM_Context& context, const AM_Rect& rect, float value, float degrees,
+                   float opacity) override;
     void draw(AM_Context& context, const AM_Rect& rect, float value) override;
     AM_PixelMapRef getPixelMapRef() override;
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 const char AM_blendModeNames[AM_BlendMode::kCount + 1][32] = {
-    "selected", "normal",      "multiply",   "screen",     "overlay", "darken", "lighten",
+    "selected",    "normal",     "multiply",   "screen", "overlay", "darken", "lighten",
     "colourdodge", "colourburn", "difference", "colour", "alpha",   "erase",  "",
 };
 
@@ -19,8 +19,12 @@ int32_t AM_findBlendMode(const char* text) {
 
 namespace {
 
-inline int32_t roundShift(int32_t x) { return (x + 127) >> 8; }
-inline int32_t byteAt(uint32_t word, int shift) { return static_cast<int32_t>((word >> shift) & 0xFFu); }
+inline int32_t roundShift(int32_t x) {
+    return (x + 127) >> 8;
+}
+inline int32_t byteAt(uint32_t word, int shift) {
+    return static_cast<int32_t>((word >> shift) & 0xFFu);
+}
 
 // One colour channel of the modes 4..10 that need both alphas. Sa > 0.
 inline int32_t blendChannel(int32_t mode, int32_t D, int32_t S, int32_t Da, int32_t Sa, int32_t L) {
@@ -83,10 +87,12 @@ void AM_blendPixel(uint32_t* destination, uint32_t source, int32_t mode) {
         put(24, (Sa * Da + 127 + (255 - Sa) * Da) >> 8);
         break;
     case AM_BlendMode::kAlpha:
-        for (int shift = 0; shift <= 24; shift += 8) put(shift, roundShift(byteAt(dst, shift) * Sa));
+        for (int shift = 0; shift <= 24; shift += 8)
+            put(shift, roundShift(byteAt(dst, shift) * Sa));
         break;
     case AM_BlendMode::kErase:
-        for (int shift = 0; shift <= 24; shift += 8) put(shift, roundShift(byteAt(dst, shift) * (255 - Sa)));
+        for (int shift = 0; shift <= 24; shift += 8)
+            put(shift, roundShift(byteAt(dst, shift) * (255 - Sa)));
         break;
     default: { // 4..10
         if (Sa == 0) return;

@@ -24,7 +24,9 @@ uint8_t truncByte(float x) {
 
 } // namespace
 
-AM_Colour::AM_Colour() : AM_GuiObject(nullptr), temporaryFlag(true) { setName("plain colour"); }
+AM_Colour::AM_Colour() : AM_GuiObject(nullptr), temporaryFlag(true) {
+    setName("plain colour");
+}
 
 void AM_Colour::initOwned(AM_IViewMan* owner) {
     messageMask |= kKindColour;
@@ -33,16 +35,21 @@ void AM_Colour::initOwned(AM_IViewMan* owner) {
 
 AM_Colour::AM_Colour(AM_IViewMan* owner, const char* text) : AM_GuiObject(owner) {
     initOwned(owner);
-    if (!text) makeUniqueName(owner, "Colour");
-    else if (std::strcmp(text, "GRADIENT") == 0) makeUniqueName(owner, "Gradient");
-    else setName(text);
+    if (!text)
+        makeUniqueName(owner, "Colour");
+    else if (std::strcmp(text, "GRADIENT") == 0)
+        makeUniqueName(owner, "Gradient");
+    else
+        setName(text);
     ++gColourCounter;
 }
 
 AM_Colour::AM_Colour(AM_IViewMan* owner, const char* text, uint32_t rgba) : AM_GuiObject(owner) {
     initOwned(owner);
-    if (!text) makeUniqueName(owner, "Colour");
-    else setName(text);
+    if (!text)
+        makeUniqueName(owner, "Colour");
+    else
+        setName(text);
     ++gColourCounter;
     setRGBA32(rgba);
 }
@@ -53,10 +60,13 @@ AM_Colour::AM_Colour(const AM_Colour& source, AM_IViewMan* owner) : AM_GuiObject
     location = source.location;
     stopFlag = source.stopFlag;
     setName(std::string("Copy of ") + source.name);
-    for (int i = 1; AM_Colour* stop = source.getStop(i); ++i) addChild(new AM_Colour(*stop, owner));
+    for (int i = 1; AM_Colour* stop = source.getStop(i); ++i)
+        addChild(new AM_Colour(*stop, owner));
 }
 
-int32_t AM_Colour::colourCounter() { return gColourCounter; }
+int32_t AM_Colour::colourCounter() {
+    return gColourCounter;
+}
 
 void AM_Colour::makeUniqueName(AM_IViewMan* owner, const char* base) {
     char candidate[32];
@@ -75,19 +85,23 @@ void AM_Colour::receiveMessage(AM_Object* sender, int32_t kind, int32_t index, v
     if (kind == kMsgWriteLines) {
         // A stop's line is written right after its gradient's, so the reader always meets the
         // gradient first whatever order the registry holds.
-        if (lacksMarkB() && !dynamic_cast<AM_Colour*>(parent)) writeColourLines(AM_messagePayload<std::FILE>(kind, data));
+        if (lacksMarkB() && !dynamic_cast<AM_Colour*>(parent))
+            writeColourLines(AM_messagePayload<std::FILE>(kind, data));
         return;
     }
     AM_GuiObject::receiveMessage(sender, kind, index, data);
 }
 
-int AM_Colour::getStopCount() const { return static_cast<int>(const_cast<AM_Colour*>(this)->countChildren()) + 1; }
+int AM_Colour::getStopCount() const {
+    return static_cast<int>(const_cast<AM_Colour*>(this)->countChildren()) + 1;
+}
 
 AM_Colour* AM_Colour::getStop(int i) const {
     if (i < 0) return nullptr;
     if (i == 0) return const_cast<AM_Colour*>(this);
     AM_Tree* node = firstChild;
-    for (int k = 1; node && k < i; ++k) node = node->getNextSibling();
+    for (int k = 1; node && k < i; ++k)
+        node = node->getNextSibling();
     return dynamic_cast<AM_Colour*>(node);
 }
 
@@ -100,7 +114,8 @@ void AM_Colour::copyFrom(const AM_Colour& source, bool withStops) {
         first->unlink();
         delete first; // unlinked, so its former siblings stay
     }
-    while (getStopCount() < wanted) addChild(new AM_Colour());
+    while (getStopCount() < wanted)
+        addChild(new AM_Colour());
     for (int i = 1; i < wanted; ++i) {
         AM_Colour* mine = getStop(i);
         const AM_Colour* theirs = source.getStop(i);
@@ -178,9 +193,12 @@ float AM_Colour::rgbToHsv() {
     if (delta == 0.0f) {
         hue = 0.0f;
     } else {
-        if (red >= mx) hue = (green - blue) / delta;
-        else if (green >= mx) hue = (blue - red) / delta + 2.0f;
-        else hue = (red - green) / delta + 4.0f;
+        if (red >= mx)
+            hue = (green - blue) / delta;
+        else if (green >= mx)
+            hue = (blue - red) / delta + 2.0f;
+        else
+            hue = (red - green) / delta + 4.0f;
         hue *= 60.0f;
         if (hue < 0.0f) hue += 360.0f;
     }
@@ -196,25 +214,39 @@ void AM_Colour::hsvToRgb() {
     const float s = saturation, v = value;
     const float p = (1.0f - s) * v, q = (1.0f - s * f) * v, t = (1.0f - (1.0f - f) * s) * v;
     switch (i) {
-    case 0: red = v, green = t, blue = p; break;
-    case 1: red = q, green = v, blue = p; break;
-    case 2: red = p, green = v, blue = t; break;
-    case 3: red = p, green = q, blue = v; break;
-    case 4: red = t, green = p, blue = v; break;
-    default: red = v, green = p, blue = q; break;
+    case 0:
+        red = v, green = t, blue = p;
+        break;
+    case 1:
+        red = q, green = v, blue = p;
+        break;
+    case 2:
+        red = p, green = v, blue = t;
+        break;
+    case 3:
+        red = p, green = q, blue = v;
+        break;
+    case 4:
+        red = t, green = p, blue = v;
+        break;
+    default:
+        red = v, green = p, blue = q;
+        break;
     }
 }
 
 void AM_Colour::shiftHSV(float dHue, float dSaturation, float dValue) {
     hue += dHue;
-    if (hue < 0.0f) hue += 360.0f;
-    else if (hue >= 360.0f) hue -= 360.0f;
+    if (hue < 0.0f)
+        hue += 360.0f;
+    else if (hue >= 360.0f)
+        hue -= 360.0f;
     saturation = std::clamp(saturation + dSaturation, 0.0f, 1.0f);
     value = std::clamp(value + dValue, 0.0f, 1.0f);
 }
 
-void AM_Colour::applyAdjustments(float exposure, float offset, float gamma, float hueShift, float saturationShift,
-                                 float valueShift) {
+void AM_Colour::applyAdjustments(float exposure, float offset, float gamma, float hueShift,
+                                 float saturationShift, float valueShift) {
     const double gain = std::pow(2.0, exposure / 3.0);
     const double o = offset * 0.01;
     double g = gamma + 1.0;
@@ -227,7 +259,8 @@ void AM_Colour::applyAdjustments(float exposure, float offset, float gamma, floa
         rgbToHsv();
         shiftHSV(hueShift, saturationShift * 0.01f, valueShift * 0.01f);
         hsvToRgb();
-        for (float* c : {&red, &green, &blue}) *c = std::clamp(*c, 0.0f, 1.0f);
+        for (float* c : {&red, &green, &blue})
+            *c = std::clamp(*c, 0.0f, 1.0f);
     }
     for (int i = 1; AM_Colour* stop = getStop(i); ++i)
         stop->applyAdjustments(exposure, offset, gamma, hueShift, saturationShift, valueShift);
@@ -263,7 +296,8 @@ void AM_Colour::getRGBAf(float out[4]) const {
 
 void AM_Colour::scaleAlpha(float factor) {
     alpha *= factor;
-    for (int i = 1; AM_Colour* stop = getStop(i); ++i) stop->scaleAlpha(factor);
+    for (int i = 1; AM_Colour* stop = getStop(i); ++i)
+        stop->scaleAlpha(factor);
 }
 
 uint32_t AM_Colour::getRGBA32() const {
@@ -294,7 +328,8 @@ void AM_Colour::writeColourLines(std::FILE* stream) const {
 bool AM_Colour::hasTransparency(bool withSiblings) const {
     if (alpha < 1.0f) return true;
     if (withSiblings) {
-        if (const auto* next = dynamic_cast<const AM_Colour*>(nextSibling); next && next->hasTransparency(false))
+        if (const auto* next = dynamic_cast<const AM_Colour*>(nextSibling);
+            next && next->hasTransparency(false))
             return true;
     }
     const auto* child = dynamic_cast<const AM_Colour*>(firstChild);

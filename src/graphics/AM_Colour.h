@@ -18,10 +18,10 @@ class AM_IViewMan;
 // The attributes of one COLOUR or COL_ELEMENT line, as the layout script reader found them.
 struct AM_ColourLine {
     const char* name = nullptr;
-    const char* parent = nullptr;     // COL_ELEMENT only: the gradient's name
-    std::optional<uint32_t> rgba;     // 0xRRGGBBAA
-    std::optional<float> location;    // the first number of the attribute
-    bool builtIn = false;             // made by a script that is not written back: marks A and B
+    const char* parent = nullptr;  // COL_ELEMENT only: the gradient's name
+    std::optional<uint32_t> rgba;  // 0xRRGGBBAA
+    std::optional<float> location; // the first number of the attribute
+    bool builtIn = false;          // made by a script that is not written back: marks A and B
 };
 
 class AM_Colour : public AM_GuiObject {

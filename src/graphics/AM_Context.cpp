@@ -41,13 +41,15 @@ AM_Colour* AM_Context::setColourRGBA(float r, float g, float b, float a) {
 }
 
 void AM_Context::setColourHex(uint32_t rgba) {
-    setColourRGBA(static_cast<float>((rgba >> 24) & 0xFF) / 255.0f, static_cast<float>((rgba >> 16) & 0xFF) / 255.0f,
+    setColourRGBA(static_cast<float>((rgba >> 24) & 0xFF) / 255.0f,
+                  static_cast<float>((rgba >> 16) & 0xFF) / 255.0f,
                   static_cast<float>((rgba >> 8) & 0xFF) / 255.0f, static_cast<float>(rgba & 0xFF) / 255.0f);
 }
 
 void AM_Context::setColourFromGradient(const AM_Colour* gradient, float position, float opacity) {
     workingColour.colourAt(gradient, position, opacity);
-    setColourRGBA(workingColour.getRed(), workingColour.getGreen(), workingColour.getBlue(), workingColour.getAlpha());
+    setColourRGBA(workingColour.getRed(), workingColour.getGreen(), workingColour.getBlue(),
+                  workingColour.getAlpha());
 }
 
 void AM_Context::setColour(AM_Colour* colour) {
@@ -56,7 +58,8 @@ void AM_Context::setColour(AM_Colour* colour) {
         return;
     }
     workingColour.copyFrom(*colour, false);
-    setColourRGBA(workingColour.getRed(), workingColour.getGreen(), workingColour.getBlue(), workingColour.getAlpha());
+    setColourRGBA(workingColour.getRed(), workingColour.getGreen(), workingColour.getBlue(),
+                  workingColour.getAlpha());
     if (colour->isTemporary()) {
         if (colour->isGradient()) {
             AM_printMessage("temporary colour is gradient, can't paint gradient...");
@@ -73,7 +76,8 @@ void AM_Context::setHeldColour(AM_Colour* colour) {
         return;
     }
     workingColour.copyFrom(*colour, false);
-    setColourRGBA(workingColour.getRed(), workingColour.getGreen(), workingColour.getBlue(), workingColour.getAlpha());
+    setColourRGBA(workingColour.getRed(), workingColour.getGreen(), workingColour.getBlue(),
+                  workingColour.getAlpha());
     paintColour = colour;
 }
 
@@ -91,9 +95,13 @@ int AM_Context::fillPolygonWithColour(const AM_Point* points, int count, AM_Colo
     return result;
 }
 
-float AM_Context::getScaledFontSize() const { return std::floor(scale * fontSize); }
+float AM_Context::getScaledFontSize() const {
+    return std::floor(scale * fontSize);
+}
 
-void AM_Context::intersectClipRect(const AM_Rect& rect) { AM_intersectRect(clipRect, rect); }
+void AM_Context::intersectClipRect(const AM_Rect& rect) {
+    AM_intersectRect(clipRect, rect);
+}
 
 void AM_Context::pushClipRect() {
     if (clipDepth >= kMaxClipDepth) {
@@ -160,7 +168,8 @@ void AM_Context::blendContext(AM_Context& destination, const AM_Rect& rect, int3
     const int i0 = std::max(left, 0), i1 = std::min(right, dw);
     const int j0 = std::max(top, 0), j1 = std::min(bottom, dh);
 
-    if (std::fabs(rect.width - static_cast<float>(sw)) <= 0.2f && std::fabs(rect.height - static_cast<float>(sh)) <= 0.2f) {
+    if (std::fabs(rect.width - static_cast<float>(sw)) <= 0.2f &&
+        std::fabs(rect.height - static_cast<float>(sh)) <= 0.2f) {
         if (std::fabs(hs - 1.0f) < 0.01f && std::fabs(vs - 1.0f) < 0.01f && mode == 1) {
             // Straight copy with source over, where both buffers cover the span.
             const int ia = std::max(i0, baseX), ib = std::min(i1, baseX + sw);
@@ -199,7 +208,8 @@ void AM_Context::blendContext(AM_Context& destination, const AM_Rect& rect, int3
         for (int i = i0; i < i1; ++i) {
             const float sx = static_cast<float>(i - baseX) * hs;
             const int x0 = static_cast<int>(sx);
-            const uint32_t fx = static_cast<uint8_t>(static_cast<int>((sx - static_cast<float>(x0)) * 255.0f));
+            const uint32_t fx =
+                static_cast<uint8_t>(static_cast<int>((sx - static_cast<float>(x0)) * 255.0f));
             const uint32_t w00 = ((255 - fx) * (255 - fy)) >> 8;
             const uint32_t w10 = (fx * (255 - fy)) >> 8;
             const uint32_t w01 = (fy * (255 - fx)) >> 8;

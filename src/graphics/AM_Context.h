@@ -120,7 +120,8 @@ public:
     // bottom to top (0 skips a pass).
     virtual void blurRecursive(float leftToRight, float rightToLeft, float topToBottom, float bottomToTop);
     // The same with amounts that change linearly from the start to the end of each line.
-    virtual void blurRecursiveGraded(float l0, float r0, float t0, float b0, float l1, float r1, float t1, float b1);
+    virtual void blurRecursiveGraded(float l0, float r0, float t0, float b0, float l1, float r1, float t1,
+                                     float b1);
     // selector below 1/3: both directions, below 2/3: vertical only, else horizontal only.
     virtual void blurRecursivePasses(float amount, float selector);
     virtual void adjustBrightnessContrast(float brightness, float contrast);
@@ -142,7 +143,8 @@ public:
     // measures 0, so every text fits.
     virtual float getTextWidth(const char* /*text*/) { return 0.0f; }
     // alignment 0 left, 1 centre, 2 right; vCentre centres the line vertically in rect.
-    virtual void drawText(const char* /*text*/, const AM_Rect& /*rect*/, int /*alignment*/, bool /*vCentre*/ = false) {}
+    virtual void drawText(const char* /*text*/, const AM_Rect& /*rect*/, int /*alignment*/,
+                          bool /*vCentre*/ = false) {}
     float getTextWidthInUnits(const std::string& text);
     // Shortened to width (pixels, 8 kept free) with "..." in the middle, counted in characters;
     // the result lives in the context's buffer until the next call.

@@ -15,7 +15,8 @@ template <typename Outside> void dropBeyond(std::vector<AM_Point>& points, Outsi
         const AM_Point& p = points[i];
         const bool separator = AM_isSeparator(p);
         const bool inside = !separator && !outside(p);
-        const bool nextInside = i + 1 < points.size() && !AM_isSeparator(points[i + 1]) && !outside(points[i + 1]);
+        const bool nextInside =
+            i + 1 < points.size() && !AM_isSeparator(points[i + 1]) && !outside(points[i + 1]);
         if (inside || separator || lastKeptInside || nextInside) {
             kept.push_back(p);
             lastKeptInside = inside;

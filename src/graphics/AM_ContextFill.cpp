@@ -68,7 +68,9 @@ inline int toIndex(double x) {
     return static_cast<int>(x);
 }
 
-inline bool finite(float x) { return std::isfinite(x); }
+inline bool finite(float x) {
+    return std::isfinite(x);
+}
 
 struct Box {
     float minX = 0, minY = 0, maxX = 0, maxY = 0;
@@ -211,17 +213,21 @@ struct LineAccumulator {
 };
 
 // NaN (coverage of a shape at coordinates far beyond any float range) counts as none.
-inline uint8_t clampByte(double v) { return v > 0.0 ? static_cast<uint8_t>(std::min(v, 255.0)) : 0; }
+inline uint8_t clampByte(double v) {
+    return v > 0.0 ? static_cast<uint8_t>(std::min(v, 255.0)) : 0;
+}
 
 // The premultiplied source of coverage-weighted alpha v (0..255) and channels 0..1, each truncated.
 inline uint32_t sourceWord(double v, double r, double g, double b) {
-    return (uint32_t{clampByte(v)} << 24) | (uint32_t{clampByte(v * r)} << 16) | (uint32_t{clampByte(v * g)} << 8) |
-           uint32_t{clampByte(v * b)};
+    return (uint32_t{clampByte(v)} << 24) | (uint32_t{clampByte(v * r)} << 16) |
+           (uint32_t{clampByte(v * g)} << 8) | uint32_t{clampByte(v * b)};
 }
 
 // Source over with k = 255 - source alpha. For a source made by sourceWord no byte carries into
 // the next, so the modulo-256 sum is a plain add.
-inline uint32_t sourceOver(uint32_t D, uint32_t k, uint32_t S) { return AM_scaleBytes(D, k) + S; }
+inline uint32_t sourceOver(uint32_t D, uint32_t k, uint32_t S) {
+    return AM_scaleBytes(D, k) + S;
+}
 
 template <bool Columns> void scanFill(std::vector<FillEdge>& edges, const ScanSetup& setup) {
     FillScratch& fs = scratch();
@@ -252,7 +258,8 @@ template <bool Columns> void scanFill(std::vector<FillEdge>& edges, const ScanSe
     const bool maskMode = !Columns && setup.mode == AM_BlendMode::kAlpha;
     std::size_t windowStart = 0;
     for (int line = setup.lineBegin; line < setup.lineEnd; ++line) {
-        while (windowStart < edges.size() && edges[windowStart].finished) ++windowStart;
+        while (windowStart < edges.size() && edges[windowStart].finished)
+            ++windowStart;
         fs.touched.clear();
         LineAccumulator acc{area, cover, W, &fs.touched};
         const float y = static_cast<float>(line), yb = y + 1.0f;
@@ -266,7 +273,8 @@ template <bool Columns> void scanFill(std::vector<FillEdge>& edges, const ScanSe
             }
             const float ft = e.topV - yb, fb = e.botV - yb;
             const bool crosses = ft * fb <= 0.0f && ft != fb;
-            const float crossU = crosses ? e.botU + (e.topU - e.botU) * (e.botV - yb) / (e.botV - e.topV) : 0.0f;
+            const float crossU =
+                crosses ? e.botU + (e.topU - e.botU) * (e.botV - yb) / (e.botV - e.topV) : 0.0f;
             if (e.active && crosses) {
                 acc.addPart(e.currentU, crossU, 1.0f, e.direction, e.vertical);
             } else if (crosses) {
@@ -281,7 +289,8 @@ template <bool Columns> void scanFill(std::vector<FillEdge>& edges, const ScanSe
             if (crosses) e.currentU = crossU;
         }
 
-        uint32_t* linePixels = Columns ? setup.pixels + line : setup.pixels + static_cast<std::ptrdiff_t>(line) * setup.rowLength;
+        uint32_t* linePixels = Columns ? setup.pixels + line
+                                       : setup.pixels + static_cast<std::ptrdiff_t>(line) * setup.rowLength;
         const std::ptrdiff_t step = Columns ? setup.rowLength : 1;
         if (!acc.covered) {
             if (maskMode) std::fill(linePixels, linePixels + setup.fullSpan, 0u);
@@ -339,8 +348,9 @@ template <bool Columns> void scanFill(std::vector<FillEdge>& edges, const ScanSe
             if (setup.shader) {
                 AM_Colour& shaded = rowColour;
                 shaded.colourAt(setup.paint, position, 1.0f);
-                const float at[2] = {Columns ? y + 0.5f - setup.originX : static_cast<float>(i) + 0.5f - setup.originX,
-                                     Columns ? static_cast<float>(i) + 0.5f - setup.originY : y + 0.5f - setup.originY};
+                const float at[2] = {
+                    Columns ? y + 0.5f - setup.originX : static_cast<float>(i) + 0.5f - setup.originX,
+                    Columns ? static_cast<float>(i) + 0.5f - setup.originY : y + 0.5f - setup.originY};
                 setup.shader->shadePixel(at, shaded);
                 sr = std::clamp(shaded.getRed(), 0.0f, 1.0f);
                 sg = std::clamp(shaded.getGreen(), 0.0f, 1.0f);
@@ -353,7 +363,8 @@ template <bool Columns> void scanFill(std::vector<FillEdge>& edges, const ScanSe
             from = std::max(from, setup.spanClip);
             if (from >= to) return;
             if (!inline1) {
-                for (int i = from; i < to; ++i) pixel(i, coverage);
+                for (int i = from; i < to; ++i)
+                    pixel(i, coverage);
                 return;
             }
             const double v = std::min(coverage, 1.0) * a255;
@@ -362,9 +373,11 @@ template <bool Columns> void scanFill(std::vector<FillEdge>& edges, const ScanSe
             const uint32_t k = 255 - (source >> 24);
             uint32_t* px = linePixels + from * step;
             if (k == 0) {
-                for (int i = from; i < to; ++i, px += step) *px = source;
+                for (int i = from; i < to; ++i, px += step)
+                    *px = source;
             } else {
-                for (int i = from; i < to; ++i, px += step) *px = sourceOver(*px, k, source);
+                for (int i = from; i < to; ++i, px += step)
+                    *px = sourceOver(*px, k, source);
             }
         };
         std::sort(fs.touched.begin(), fs.touched.end());
@@ -415,8 +428,8 @@ int AM_Context::fillPolygon(const AM_Point* points, int count, AM_IPixelShader* 
     std::vector<FillEdge>& edges = scratch().rowEdges;
     EdgeSums sums;
     buildEdges<false>(points, count, s, ox, oy, edges, sums);
-    if (static_cast<int>(edges.size()) > kPlainFillMinEdges && sums.height > 2.0 * sums.horizontal && !shader &&
-        !paintColour->isGradient())
+    if (static_cast<int>(edges.size()) > kPlainFillMinEdges && sums.height > 2.0 * sums.horizontal &&
+        !shader && !paintColour->isGradient())
         return fillPolygonPlain(points, count);
 
     const int w = getWidth(), h = getHeight();
@@ -555,7 +568,8 @@ void AM_Context::fillPolygonByCoverage(const AM_Point* points, int count) {
         setColour(&workingColour);
     }
     std::vector<float>& grid = scratch().grid;
-    if (grid.size() < static_cast<std::size_t>(kTile) * kGridColumns) grid.resize(static_cast<std::size_t>(kTile) * kGridColumns);
+    if (grid.size() < static_cast<std::size_t>(kTile) * kGridColumns)
+        grid.resize(static_cast<std::size_t>(kTile) * kGridColumns);
     const double a255 = std::clamp(paintColour->getAlpha(), 0.0f, 1.0f) * 255.0;
     const double r = std::clamp(paintColour->getRed(), 0.0f, 1.0f);
     const double g = std::clamp(paintColour->getGreen(), 0.0f, 1.0f);

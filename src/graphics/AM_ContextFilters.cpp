@@ -10,7 +10,9 @@
 
 namespace {
 
-inline uint8_t* bytesOf(uint32_t* pixels) { return reinterpret_cast<uint8_t*>(pixels); }
+inline uint8_t* bytesOf(uint32_t* pixels) {
+    return reinterpret_cast<uint8_t*>(pixels);
+}
 
 // The noise generator: two wrapping 32-bit words; each step gives a uniform value in [0, 1).
 struct NoiseState {
@@ -34,7 +36,8 @@ const std::array<uint8_t, 256 * 256>& unpremultiplyTable() {
     static const std::array<uint8_t, 256 * 256> table = [] {
         std::array<uint8_t, 256 * 256> t{};
         for (int a = 1; a < 256; ++a)
-            for (int c = 0; c < 256; ++c) t[a * 256 + c] = static_cast<uint8_t>(std::min(255, (c * 255 + a / 2) / a));
+            for (int c = 0; c < 256; ++c)
+                t[a * 256 + c] = static_cast<uint8_t>(std::min(255, (c * 255 + a / 2) / a));
         return t;
     }();
     return table;
@@ -58,7 +61,9 @@ void recursivePasses(uint32_t* pixels, int w, int h, int row, const float start[
     for (int dir = 0; dir < 4; ++dir) {
         if (!run[dir]) continue;
         // Coefficients within 0..2 keep the running value bounded.
-        auto coefficient = [](float amount) { return std::isfinite(amount) ? std::clamp(1.0f - amount, 0.0f, 2.0f) : 1.0f; };
+        auto coefficient = [](float amount) {
+            return std::isfinite(amount) ? std::clamp(1.0f - amount, 0.0f, 2.0f) : 1.0f;
+        };
         const float k0 = coefficient(start[dir]);
         const float k1 = coefficient(end[dir]);
         const bool horizontal = dir < 2;
@@ -66,7 +71,8 @@ void recursivePasses(uint32_t* pixels, int w, int h, int row, const float start[
         const int lines = horizontal ? h : w;
         const float dk = length > 0 ? (k1 - k0) / static_cast<float>(length) : 0.0f;
         for (int line = 0; line < lines; ++line) {
-            uint8_t* first = horizontal ? base + line * rowBytes : base + static_cast<std::ptrdiff_t>(line) * 4;
+            uint8_t* first =
+                horizontal ? base + line * rowBytes : base + static_cast<std::ptrdiff_t>(line) * 4;
             const std::ptrdiff_t step = horizontal ? 4 : rowBytes;
             if (dir % 2 == 0)
                 recursiveLine(first, length, step, k0, dk);
@@ -115,7 +121,8 @@ void AM_Context::fade(float opacity) {
     const std::size_t n = static_cast<std::size_t>(height) * rowLength;
     for (std::size_t i = 0; i < n; ++i) {
         const uint32_t p = pixels[i];
-        pixels[i] = ((((p & 0x00FF00FFu) * a) >> 8) & 0x00FF00FFu) | ((((p >> 8) & 0x00FF00FFu) * a) & 0xFF00FF00u);
+        pixels[i] =
+            ((((p & 0x00FF00FFu) * a) >> 8) & 0x00FF00FFu) | ((((p >> 8) & 0x00FF00FFu) * a) & 0xFF00FF00u);
     }
 }
 
@@ -163,7 +170,8 @@ void AM_Context::desaturateByMagnitude() {
     const std::size_t n = static_cast<std::size_t>(height) * rowLength;
     for (std::size_t i = 0; i < n; ++i, p += 4) {
         if (p[3] == 0) continue;
-        const int length = static_cast<int>(std::sqrt(static_cast<float>(p[0] * p[0] + p[1] * p[1] + p[2] * p[2])));
+        const int length =
+            static_cast<int>(std::sqrt(static_cast<float>(p[0] * p[0] + p[1] * p[1] + p[2] * p[2])));
         // Up to 441 for white: held at the alpha so the pixel stays a valid premultiplied one.
         p[0] = p[1] = p[2] = static_cast<uint8_t>(std::min(length, static_cast<int>(p[3])));
     }
@@ -184,12 +192,14 @@ void AM_Context::blurRecursive(float l, float r, float t, float b) {
     recursivePasses(pixels, width, height, rowLength, amounts, amounts, run);
 }
 
-void AM_Context::blurRecursiveGraded(float l0, float r0, float t0, float b0, float l1, float r1, float t1, float b1) {
+void AM_Context::blurRecursiveGraded(float l0, float r0, float t0, float b0, float l1, float r1, float t1,
+                                     float b1) {
     if (!pixels) return;
     const float start[4] = {l0, r0, t0, b0};
     const float end[4] = {l1, r1, t1, b1};
     bool run[4];
-    for (int i = 0; i < 4; ++i) run[i] = start[i] > 0 || end[i] > 0;
+    for (int i = 0; i < 4; ++i)
+        run[i] = start[i] > 0 || end[i] > 0;
     recursivePasses(pixels, width, height, rowLength, start, end, run);
 }
 
@@ -207,7 +217,9 @@ void AM_Context::adjustBrightnessContrast(float brightness, float contrast) {
     if (!pixels) return;
     AM_Colour scratch;
     forEachColour(pixels, static_cast<std::size_t>(height) * rowLength, scratch, [&](AM_Colour& c) {
-        auto adjust = [&](float v) { return std::clamp((v - 0.5f) * (contrast + 1.0f) + brightness + 0.5f, 0.0f, 1.0f); };
+        auto adjust = [&](float v) {
+            return std::clamp((v - 0.5f) * (contrast + 1.0f) + brightness + 0.5f, 0.0f, 1.0f);
+        };
         c.setRGBAf(adjust(c.getRed()), adjust(c.getGreen()), adjust(c.getBlue()), c.getAlpha());
     });
 }
@@ -225,7 +237,8 @@ void AM_Context::adjustGamma(float gamma) {
     const std::size_t n = static_cast<std::size_t>(height) * rowLength;
     for (std::size_t i = 0; i < n; ++i, p += 4) {
         const uint32_t a = p[3];
-        for (int b = 0; b < 3; ++b) p[b] = static_cast<uint8_t>((curve[unpremultiply[a * 256 + p[b]]] * a + 127) >> 8);
+        for (int b = 0; b < 3; ++b)
+            p[b] = static_cast<uint8_t>((curve[unpremultiply[a * 256 + p[b]]] * a + 127) >> 8);
     }
 }
 
@@ -245,7 +258,8 @@ void AM_Context::blurGaussian(float radius) {
         kernel[static_cast<std::size_t>(j + R)] = tap;
         sum += tap;
     }
-    for (float& tap : kernel) tap /= sum;
+    for (float& tap : kernel)
+        tap /= sum;
     line.resize(static_cast<std::size_t>(std::max(width, height)));
 
     auto pass = [&](int lines, int length, std::ptrdiff_t lineStep, std::ptrdiff_t pixelStep) {
@@ -258,14 +272,17 @@ void AM_Context::blurGaussian(float radius) {
                 for (int j = j0; j <= j1; ++j) {
                     const uint32_t px = first[(i + j) * pixelStep];
                     const float tap = kernel[static_cast<std::size_t>(j + R)];
-                    for (int b = 0; b < 4; ++b) acc[b] += tap * static_cast<float>((px >> (8 * b)) & 0xFF);
+                    for (int b = 0; b < 4; ++b)
+                        acc[b] += tap * static_cast<float>((px >> (8 * b)) & 0xFF);
                 }
                 const float a = std::min(255.0f, acc[3]);
                 uint32_t out = static_cast<uint32_t>(a) << 24;
-                for (int b = 0; b < 3; ++b) out |= static_cast<uint32_t>(std::min(a, acc[b])) << (8 * b);
+                for (int b = 0; b < 3; ++b)
+                    out |= static_cast<uint32_t>(std::min(a, acc[b])) << (8 * b);
                 line[static_cast<std::size_t>(i)] = out;
             }
-            for (int i = 0; i < length; ++i) first[i * pixelStep] = line[static_cast<std::size_t>(i)];
+            for (int i = 0; i < length; ++i)
+                first[i * pixelStep] = line[static_cast<std::size_t>(i)];
         }
     };
     pass(height, width, rowLength, 1);
@@ -285,10 +302,14 @@ void AM_Context::filterRecursiveNegative(float k) {
                 p[b] = static_cast<uint8_t>(std::clamp(static_cast<int>(y[b]), 0, static_cast<int>(p[3])));
             }
     };
-    for (int y = 0; y < height; ++y) lineFilter(base + y * rowBytes, width, 4);
-    for (int y = 0; y < height; ++y) lineFilter(base + y * rowBytes + (width - 1) * 4, width, -4);
-    for (int x = 0; x < width; ++x) lineFilter(base + x * 4, height, rowBytes);
-    for (int x = 0; x < width; ++x) lineFilter(base + (height - 1) * rowBytes + x * 4, height, -rowBytes);
+    for (int y = 0; y < height; ++y)
+        lineFilter(base + y * rowBytes, width, 4);
+    for (int y = 0; y < height; ++y)
+        lineFilter(base + y * rowBytes + (width - 1) * 4, width, -4);
+    for (int x = 0; x < width; ++x)
+        lineFilter(base + x * 4, height, rowBytes);
+    for (int x = 0; x < width; ++x)
+        lineFilter(base + (height - 1) * rowBytes + x * 4, height, -rowBytes);
 }
 
 namespace {
@@ -340,7 +361,8 @@ void AM_Context::adjustHSV(float dh, float ds, float dv) {
         float h = std::fmod(c.getHue() + dh, 360.0f);
         if (h < 0.0f) h += 360.0f;
         if (!(h < 360.0f)) h = 0.0f;
-        c.setHSV(h, std::clamp(c.getSaturation() + ds, 0.0f, 1.0f), std::clamp(c.getValue() + dv, 0.0f, 1.0f));
+        c.setHSV(h, std::clamp(c.getSaturation() + ds, 0.0f, 1.0f),
+                 std::clamp(c.getValue() + dv, 0.0f, 1.0f));
         c.hsvToRgb();
     });
 }

@@ -10,17 +10,24 @@
 
 namespace {
 
-inline bool samePoint(const AM_Point& a, const AM_Point& b) { return a.x == b.x && a.y == b.y; }
+inline bool samePoint(const AM_Point& a, const AM_Point& b) {
+    return a.x == b.x && a.y == b.y;
+}
 
 // Sine by its Taylor polynomial, accurate on 0..pi/2.
 inline float polySine(float t) {
     const float t2 = t * t;
-    return t * (1.0f + t2 * (-0.16666667f + t2 * (0.008333334f + t2 * (-0.0001984127f + t2 * 0.0000027557319f))));
+    return t *
+           (1.0f + t2 * (-0.16666667f + t2 * (0.008333334f + t2 * (-0.0001984127f + t2 * 0.0000027557319f))));
 }
 
 // Into the context's reserved points: no allocation.
 void rectanglePoints(std::vector<AM_Point>& out, const AM_Rect& r) {
-    out.assign({{r.x, r.y}, {r.x, r.y + r.height}, {r.x + r.width, r.y + r.height}, {r.x + r.width, r.y}, {r.x, r.y}});
+    out.assign({{r.x, r.y},
+                {r.x, r.y + r.height},
+                {r.x + r.width, r.y + r.height},
+                {r.x + r.width, r.y},
+                {r.x, r.y}});
 }
 
 } // namespace
@@ -60,8 +67,10 @@ int AM_Context::optimizePath(AM_Point* p, int n, float minDistance, float minDev
 int AM_Context::strokePolyline(const AM_Point* points, int count, float width, bool closed) {
     if (!points || count <= 0) return 0;
     strokePoints.assign(points, points + count);
-    if (closed && !samePoint(strokePoints.back(), strokePoints.front())) strokePoints.push_back(strokePoints.front());
-    const int cleaned = optimizePath(strokePoints.data(), static_cast<int>(strokePoints.size()), 0.3f, 0.005f);
+    if (closed && !samePoint(strokePoints.back(), strokePoints.front()))
+        strokePoints.push_back(strokePoints.front());
+    const int cleaned =
+        optimizePath(strokePoints.data(), static_cast<int>(strokePoints.size()), 0.3f, 0.005f);
     if (cleaned < 2) return cleaned;
     int outlineCount = AM_outlineBufferSize();
     AM_outlinePolyline(strokePoints.data(), cleaned, width * 0.5f, 0, &outlineCount);
@@ -158,10 +167,12 @@ void AM_Context::fillArc(const AM_Point& centre, float ri, float ro, float a0, f
         return {centre.x + std::sin(degrees * kRadians) * r, centre.y - std::cos(degrees * kRadians) * r};
     };
     sharedPoints.clear();
-    for (int i = 0; i < m - 1; ++i) sharedPoints.push_back(at(a0 + step * static_cast<float>(i), ro));
+    for (int i = 0; i < m - 1; ++i)
+        sharedPoints.push_back(at(a0 + step * static_cast<float>(i), ro));
     sharedPoints.push_back(at(a1, ro));
     sharedPoints.push_back(at(a1, ri));
-    for (int i = m - 2; i >= 0; --i) sharedPoints.push_back(at(a0 + step * static_cast<float>(i), ri));
+    for (int i = m - 2; i >= 0; --i)
+        sharedPoints.push_back(at(a0 + step * static_cast<float>(i), ri));
     fillPolygon(sharedPoints.data(), static_cast<int>(sharedPoints.size()), nullptr);
 }
 

@@ -48,7 +48,8 @@ const char* AM_Context::fitTextMiddle(const char* text, float width) {
     }
     // At most 255 bytes, cut only at a character's start.
     std::size_t n = std::min<std::size_t>(result.size(), sizeof(textBuffer) - 1);
-    while (n > 0 && n < result.size() && (static_cast<unsigned char>(result[n]) & 0xC0) == 0x80) --n;
+    while (n > 0 && n < result.size() && (static_cast<unsigned char>(result[n]) & 0xC0) == 0x80)
+        --n;
     std::memset(textBuffer, 0, sizeof(textBuffer));
     std::memcpy(textBuffer, result.data(), n);
     return textBuffer;

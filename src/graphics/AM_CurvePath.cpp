@@ -7,9 +7,15 @@
 
 namespace {
 
-inline bool sameCurvePoint(const AM_Point& a, const AM_Point& b) { return a.x == b.x && a.y == b.y; }
-inline AM_Point startOf(const AM_BezierSegment& s) { return {s.x0, s.y0}; }
-inline AM_Point endOf(const AM_BezierSegment& s) { return {s.x3, s.y3}; }
+inline bool sameCurvePoint(const AM_Point& a, const AM_Point& b) {
+    return a.x == b.x && a.y == b.y;
+}
+inline AM_Point startOf(const AM_BezierSegment& s) {
+    return {s.x0, s.y0};
+}
+inline AM_Point endOf(const AM_BezierSegment& s) {
+    return {s.x3, s.y3};
+}
 
 AM_Point bezierAt(const AM_BezierSegment& s, float t) {
     const float u = 1.0f - t;
@@ -62,7 +68,8 @@ void AM_flattenBezierPath(std::vector<AM_Point>& out, const AM_BezierPath& segme
             step = 0.003921569f;
         }
         float t = 0.0f;
-        for (int i = 0; i < n; ++i, t += step) out.push_back(bezierAt(s, t));
+        for (int i = 0; i < n; ++i, t += step)
+            out.push_back(bezierAt(s, t));
     }
 }
 
@@ -148,7 +155,8 @@ void AM_clipCurveToPolygon(AM_BezierPath& segments, const std::vector<AM_Point>&
             for (int k = 0; k < count; ++k)
                 if (found[k] >= 0.01f && found[k] <= 1.0f) roots[m++] = found[k];
             for (int x = 1; x < m; ++x) // at most three: insertion sort
-                for (int y = x; y > 0 && roots[y - 1] > roots[y]; --y) std::swap(roots[y - 1], roots[y]);
+                for (int y = x; y > 0 && roots[y - 1] > roots[y]; --y)
+                    std::swap(roots[y - 1], roots[y]);
             if (m == 0) {
                 if (D3 > 0)
                     segments.erase(segments.begin() + static_cast<std::ptrdiff_t>(i));
@@ -172,7 +180,8 @@ void AM_clipCurveToPolygon(AM_BezierPath& segments, const std::vector<AM_Point>&
                     if (k + 1 < m) again = true;
                 } else {
                     segments[i] = before;
-                    if (k + 1 < m) segments.insert(segments.begin() + static_cast<std::ptrdiff_t>(i) + 1, after);
+                    if (k + 1 < m)
+                        segments.insert(segments.begin() + static_cast<std::ptrdiff_t>(i) + 1, after);
                 }
                 break; // the remaining roots belong to the old segment
             }
@@ -216,7 +225,8 @@ void AM_reducePoints(std::vector<AM_Point>& points, float tol, int first) {
 
 void AM_nearestPointOnPath(const AM_Point& p, const AM_Point* points, int n, AM_Point out[4], int* count) {
     if (!points || n <= 0) {
-        AM_printMessage(points ? "numberOfPointsInPath = 0? Why would you do that?!" : "NULL? Why would you do that?!");
+        AM_printMessage(points ? "numberOfPointsInPath = 0? Why would you do that?!"
+                               : "NULL? Why would you do that?!");
         AM_printMessage("no points in path found!");
         *count = 0;
         return;

@@ -6,7 +6,8 @@
 #include <cstring>
 #include <string>
 
-AM_Font::AM_Font(const std::filesystem::path& file, AM_IViewMan* manager) : AM_GuiObject(manager), filePath(file) {
+AM_Font::AM_Font(const std::filesystem::path& file, AM_IViewMan* manager)
+    : AM_GuiObject(manager), filePath(file) {
     setName(filePath.stem().string());
 }
 
@@ -18,7 +19,8 @@ bool AM_Font::prepareNarrowPath() {
     if (narrowPath) return true;
     const std::u8string utf8 = filePath.u8string();
     if (utf8.size() >= kNarrowPathSize) {
-        AM_printMessage("AM_Font: path of font %s too long (%d bytes), not loaded", name, static_cast<int>(utf8.size()));
+        AM_printMessage("AM_Font: path of font %s too long (%d bytes), not loaded", name,
+                        static_cast<int>(utf8.size()));
         return false;
     }
     narrowPath = static_cast<char*>(AM_TRACKED_ALLOC(kNarrowPathSize));

@@ -26,9 +26,13 @@ AM_Graphic::AM_Graphic(AM_IViewMan* owner, int32_t theme) : AM_GuiObject(owner),
     setName(text);
 }
 
-AM_Graphic::~AM_Graphic() { AM_WatchedLink::objectDestroyed(this); }
+AM_Graphic::~AM_Graphic() {
+    AM_WatchedLink::objectDestroyed(this);
+}
 
-int32_t AM_Graphic::graphicCounter() { return gGraphicCounter; }
+int32_t AM_Graphic::graphicCounter() {
+    return gGraphicCounter;
+}
 
 void AM_Graphic::receiveMessage(AM_Object* sender, int32_t selector, int32_t index, void* data) {
     switch (selector) {
@@ -48,8 +52,9 @@ void AM_Graphic::receiveMessage(AM_Object* sender, int32_t selector, int32_t ind
 
 void AM_Graphic::addChild(AM_Tree* node) {
     if (!dynamic_cast<AM_Graphic*>(node)) {
-        AM_printMessage("TROUBLE in AM_Graphic::add! you can only add AM_Graphics as children of AM_Graphic.. right? "
-                        "call will be ignored");
+        AM_printMessage(
+            "TROUBLE in AM_Graphic::add! you can only add AM_Graphics as children of AM_Graphic.. right? "
+            "call will be ignored");
         return;
     }
     if (!firstChild) {
@@ -97,14 +102,25 @@ void AM_Graphic::setValue(float value) {
     if (auto* next = dynamic_cast<AM_Graphic*>(nextSibling)) next->setValue(value);
 }
 
-void AM_Graphic::draw(AM_Context& context, const AM_Rect& rect, float value) { drawFrame(context, rect, value, 0.0f, 1.0f); }
+void AM_Graphic::draw(AM_Context& context, const AM_Rect& rect, float value) {
+    drawFrame(context, rect, value, 0.0f, 1.0f);
+}
 
 void AM_Graphic::writeGraphicLines(std::FILE* stream) {
     if (!stream) return;
-    std::fputs(fmt::format("\n\nGRAPHIC name='{}' path='{}' type='{}'", name, getPathIndex(), getTypeName()).c_str(), stream);
-    std::fputs(fmt::format("\nGR_PROPERTY graphic='{}' name='width' id='0' value='{:.2f}'", name, getWidth()).c_str(), stream);
-    std::fputs(fmt::format("\nGR_PROPERTY graphic='{}' name='height' id='0' value='{:.2f}'", name, getHeight()).c_str(), stream);
-    std::fputs(fmt::format("\nGR_PROPERTY graphic='{}' name='scalable' id='0' value='{}'", name, isScalable() ? "yes" : "no").c_str(),
+    std::fputs(
+        fmt::format("\n\nGRAPHIC name='{}' path='{}' type='{}'", name, getPathIndex(), getTypeName()).c_str(),
+        stream);
+    std::fputs(fmt::format("\nGR_PROPERTY graphic='{}' name='width' id='0' value='{:.2f}'", name, getWidth())
+                   .c_str(),
+               stream);
+    std::fputs(
+        fmt::format("\nGR_PROPERTY graphic='{}' name='height' id='0' value='{:.2f}'", name, getHeight())
+            .c_str(),
+        stream);
+    std::fputs(fmt::format("\nGR_PROPERTY graphic='{}' name='scalable' id='0' value='{}'", name,
+                           isScalable() ? "yes" : "no")
+                   .c_str(),
                stream);
     AM_ViewProperty list[kMaxProperties];
     const int count = listProperties(list, kMaxProperties);
@@ -147,7 +163,8 @@ int AM_Graphic::listProperties(AM_ViewProperty* out, int capacity) {
 float AM_Graphic::getAdjustment(int k) const {
     if (k < 0 || k >= kAdjustmentCount) return 0.0f;
     float sum = 0.0f;
-    for (const AM_Graphic* g = this; g; g = dynamic_cast<const AM_Graphic*>(g->getParent())) sum += g->adjustments[k];
+    for (const AM_Graphic* g = this; g; g = dynamic_cast<const AM_Graphic*>(g->getParent()))
+        sum += g->adjustments[k];
     return sum;
 }
 
@@ -170,23 +187,27 @@ bool AM_Graphic::hasAdjustments() const {
     return false;
 }
 
-AM_PixelMapRef AM_Graphic::getPixelMapRef() { return {}; }
+AM_PixelMapRef AM_Graphic::getPixelMapRef() {
+    return {};
+}
 
 void AM_Graphic::drawInto(std::uint8_t* out, int w, int h, std::size_t stride) const {
     if (!out || w < 1 || h < 1) return;
     AM_AGG_Context offscreen(w, h);
     // Drawing is not const (an image may load its pixels on first use); the graphic itself stays
     // as it was apart from that.
-    const_cast<AM_Graphic*>(this)->drawFrame(offscreen, {0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h)}, 1.0f,
-                                             0.0f, 1.0f);
+    const_cast<AM_Graphic*>(this)->drawFrame(
+        offscreen, {0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h)}, 1.0f, 0.0f, 1.0f);
     const uint32_t* src = offscreen.getPixels();
     if (!src) return;
     for (int y = 0; y < h; ++y) {
-        const uint8_t* from = reinterpret_cast<const uint8_t*>(src + static_cast<std::ptrdiff_t>(y) * offscreen.getRowLength());
+        const uint8_t* from =
+            reinterpret_cast<const uint8_t*>(src + static_cast<std::ptrdiff_t>(y) * offscreen.getRowLength());
         uint8_t* to = out + static_cast<std::size_t>(y) * stride;
         for (int x = 0; x < w; ++x, from += 4, to += 4) {
             const uint8_t a = from[3];
-            for (int c = 0; c < 3; ++c) to[c] = AM_unpremultiply(a, from[c]);
+            for (int c = 0; c < 3; ++c)
+                to[c] = AM_unpremultiply(a, from[c]);
             to[3] = a;
         }
     }

@@ -6,8 +6,8 @@
 // A graphic is also a bitmap source: handed to AM_createDIBSection it yields its pixels.
 #pragma once
 
-#include "foundation/AM_WinHelpers.h"
 #include "foundation/AM_DropEffect.h"
+#include "foundation/AM_WinHelpers.h"
 #include "guibase/AM_GuiObject.h"
 #include "guibase/AM_ViewProperty.h"
 
@@ -66,7 +66,8 @@ public:
     virtual bool visitTree(bool withSiblings, void* first, void* second);
     // Passes the value on to the next sibling graphic.
     virtual void setValue(float value);
-    virtual void drawFrame(AM_Context& context, const AM_Rect& rect, float value, float degrees, float opacity) = 0;
+    virtual void drawFrame(AM_Context& context, const AM_Rect& rect, float value, float degrees,
+                           float opacity) = 0;
     // drawFrame turned by 0 at opacity 1.
     virtual void draw(AM_Context& context, const AM_Rect& rect, float value);
     virtual void writeGraphicLines(std::FILE* stream);

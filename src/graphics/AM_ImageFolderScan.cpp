@@ -16,8 +16,9 @@
 
 namespace {
 
-constexpr const char* kPathNames[AM_GraphicPaths::kCount] = {"no path", "Shapes", "Controls", "Panes", "Animations",
-                                                            "Icons", "Stickers", "Other", "Stacks", "Cursors"};
+constexpr const char* kPathNames[AM_GraphicPaths::kCount] = {"no path",    "Shapes", "Controls", "Panes",
+                                                             "Animations", "Icons",  "Stickers", "Other",
+                                                             "Stacks",     "Cursors"};
 
 // Icons are small: a larger file is not an icon of ours and is not read into memory.
 constexpr std::uintmax_t kImageScanMaxSvgBytes = 1u << 20;
@@ -60,13 +61,15 @@ void AM_ImageFolderScan::loadImages(const std::filesystem::path& folder, int32_t
     strip = nullptr;
 }
 
-void AM_ImageFolderScan::scanImageFolder(const std::filesystem::path& folder, const char* /*folderName*/, int depth) {
+void AM_ImageFolderScan::scanImageFolder(const std::filesystem::path& folder, const char* /*folderName*/,
+                                         int depth) {
     namespace fs = std::filesystem;
     std::vector<ScanEntry> entries;
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
     if (ec) {
-        AM_printMessage("AM_AGG_ViewMan::scanImageFolder: cannot read '%s': %s", folder.string().c_str(), ec.message().c_str());
+        AM_printMessage("AM_AGG_ViewMan::scanImageFolder: cannot read '%s': %s", folder.string().c_str(),
+                        ec.message().c_str());
         return;
     }
     for (; it != fs::directory_iterator(); it.increment(ec)) {
@@ -77,8 +80,11 @@ void AM_ImageFolderScan::scanImageFolder(const std::filesystem::path& folder, co
         if (!directory && !it->is_regular_file(typeError)) continue;
         entries.push_back({it->path().filename().string(), directory});
     }
-    if (ec) AM_printMessage("AM_AGG_ViewMan::scanImageFolder: reading '%s' stopped: %s", folder.string().c_str(), ec.message().c_str());
-    std::sort(entries.begin(), entries.end(), [](const ScanEntry& a, const ScanEntry& b) { return a.name < b.name; });
+    if (ec)
+        AM_printMessage("AM_AGG_ViewMan::scanImageFolder: reading '%s' stopped: %s", folder.string().c_str(),
+                        ec.message().c_str());
+    std::sort(entries.begin(), entries.end(),
+              [](const ScanEntry& a, const ScanEntry& b) { return a.name < b.name; });
 
     for (const ScanEntry& e : entries) {
         if (e.name.size() < 3) continue;
@@ -106,7 +112,8 @@ void AM_ImageFolderScan::scanImageFolder(const std::filesystem::path& folder, co
             pathIndex = savedIndex;
             continue;
         }
-        if (loadingEnabled && e.name.size() >= 5 && imageScanEndsWith(e.name, ".svg") && !(depth == 3 && strip)) {
+        if (loadingEnabled && e.name.size() >= 5 && imageScanEndsWith(e.name, ".svg") &&
+            !(depth == 3 && strip)) {
             std::error_code sized;
             const std::uintmax_t bytes = std::filesystem::file_size(folder / e.name, sized);
             if (sized || bytes > kImageScanMaxSvgBytes) continue;
@@ -118,7 +125,8 @@ void AM_ImageFolderScan::scanImageFolder(const std::filesystem::path& folder, co
             if (!manager.addGraphic(svg)) delete svg;
             continue;
         }
-        if (!loadingEnabled || e.name.size() < 5 || e.name.compare(e.name.size() - 4, 4, ".png") != 0) continue;
+        if (!loadingEnabled || e.name.size() < 5 || e.name.compare(e.name.size() - 4, 4, ".png") != 0)
+            continue;
         auto* graphic = new AM_AGG_Graphic(&manager, folder / e.name, e.name.c_str(), theme);
         graphic->setPathIndex(pathIndex);
         if (depth == 3 && strip) {

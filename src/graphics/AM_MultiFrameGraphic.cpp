@@ -102,7 +102,8 @@ void AM_MultiFrameGraphic::setValue(float value) {
 AM_Graphic* AM_MultiFrameGraphic::getFrame(int index) const {
     if (index < 0) return nullptr;
     AM_Tree* f = firstChild;
-    for (int i = 0; f && i < index; ++i) f = f->getNextSibling();
+    for (int i = 0; f && i < index; ++i)
+        f = f->getNextSibling();
     return dynamic_cast<AM_Graphic*>(f);
 }
 
@@ -125,7 +126,8 @@ int AM_MultiFrameGraphic::getFrameName(int index, char* buffer, std::size_t size
     if (!buffer || size == 0) return 0;
     buffer[0] = '\0';
     AM_Tree* f = firstChild;
-    for (int i = 0; f && f->getNextSibling() && i < index; ++i) f = f->getNextSibling();
+    for (int i = 0; f && f->getNextSibling() && i < index; ++i)
+        f = f->getNextSibling();
     if (f) {
         std::strncpy(buffer, f->getName(), size - 1);
         buffer[size - 1] = '\0';
@@ -133,8 +135,8 @@ int AM_MultiFrameGraphic::getFrameName(int index, char* buffer, std::size_t size
     return 0;
 }
 
-void AM_MultiFrameGraphic::drawNth(AM_Context& context, int index, const AM_Rect& rect, float value, float degrees,
-                                   float opacity, bool plain) {
+void AM_MultiFrameGraphic::drawNth(AM_Context& context, int index, const AM_Rect& rect, float value,
+                                   float degrees, float opacity, bool plain) {
     AM_Graphic* frame = getFrame(index);
     if (!frame) return;
     if (plain)
@@ -164,5 +166,6 @@ void AM_MultiFrameGraphic::drawFrame(AM_Context& context, const AM_Rect& rect, f
         if (i + 1 < frameCount) drawNth(context, i + 1, rect, value, step * (1.0f - f), f, false);
         return;
     }
-    drawNth(context, static_cast<int>(static_cast<float>(n - 1) * value + 0.5f), rect, value, 0.0f, 1.0f, true);
+    drawNth(context, static_cast<int>(static_cast<float>(n - 1) * value + 0.5f), rect, value, 0.0f, 1.0f,
+            true);
 }

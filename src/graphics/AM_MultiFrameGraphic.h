@@ -26,7 +26,8 @@ public:
     float getHeight() const override;
     // An LED stores the value and asks for a redraw; the value goes on to the next sibling.
     void setValue(float value) override;
-    void drawFrame(AM_Context& context, const AM_Rect& rect, float value, float degrees, float opacity) override;
+    void drawFrame(AM_Context& context, const AM_Rect& rect, float value, float degrees,
+                   float opacity) override;
 
     // Unlinks the frame and inserts it before the first frame whose name is greater.
     virtual void insertFrame(AM_Graphic* frame);
@@ -42,7 +43,8 @@ public:
     float getLEDValue() const { return ledValue; }
 
 private:
-    void drawNth(AM_Context& context, int index, const AM_Rect& rect, float value, float degrees, float opacity, bool plain);
+    void drawNth(AM_Context& context, int index, const AM_Rect& rect, float value, float degrees,
+                 float opacity, bool plain);
     const AM_Graphic* sizeSource() const;
 
     int32_t frameCount = 0;

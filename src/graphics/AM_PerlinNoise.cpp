@@ -19,7 +19,8 @@ struct PerlinTables {
     std::array<std::array<double, 2>, kPerlinTableSize> gradients{};
 
     PerlinTables() {
-        for (int i = 0; i < kLattice; ++i) permutation[static_cast<std::size_t>(i)] = i;
+        for (int i = 0; i < kLattice; ++i)
+            permutation[static_cast<std::size_t>(i)] = i;
         // A fixed seed: the noise is the same picture on every run and every machine.
         uint32_t state = 0x9E3779B9u;
         auto next = [&state] {
@@ -38,8 +39,10 @@ struct PerlinTables {
             gradients[static_cast<std::size_t>(i)] = {std::cos(a), std::sin(a)};
         }
         for (int i = 0; i < kLattice + 2; ++i) {
-            permutation[static_cast<std::size_t>(kLattice + i)] = permutation[static_cast<std::size_t>(i % kLattice)];
-            gradients[static_cast<std::size_t>(kLattice + i)] = gradients[static_cast<std::size_t>(i % kLattice)];
+            permutation[static_cast<std::size_t>(kLattice + i)] =
+                permutation[static_cast<std::size_t>(i % kLattice)];
+            gradients[static_cast<std::size_t>(kLattice + i)] =
+                gradients[static_cast<std::size_t>(i % kLattice)];
         }
     }
 };
@@ -71,7 +74,8 @@ double perlinAt(const PerlinTables& t, double x, double y) {
 
 // Calls paint(pixel, t) for every pixel with t the noise normalised to 0..1 over the context.
 template <typename Paint>
-void paintNoise(AM_Context& context, float zoomX, float zoomY, float alpha, float beta, int octaves, Paint paint) {
+void paintNoise(AM_Context& context, float zoomX, float zoomY, float alpha, float beta, int octaves,
+                Paint paint) {
     uint32_t* pixels = context.getPixels();
     const int w = context.getWidth(), h = context.getHeight(), row = context.getRowLength();
     if (!pixels || w <= 0 || h <= 0) return;
@@ -82,7 +86,8 @@ void paintNoise(AM_Context& context, float zoomX, float zoomY, float alpha, floa
         for (int j = 0; j < h; ++j, y += dy) {
             double x = 0.0;
             for (int i = 0; i < w; ++i, x += dx)
-                visit(pixels[static_cast<std::size_t>(j) * static_cast<std::size_t>(row) + static_cast<std::size_t>(i)],
+                visit(pixels[static_cast<std::size_t>(j) * static_cast<std::size_t>(row) +
+                             static_cast<std::size_t>(i)],
                       AM_perlinNoise2D(x, y, alpha, beta, octaves));
         }
     };
@@ -99,7 +104,9 @@ void paintNoise(AM_Context& context, float zoomX, float zoomY, float alpha, floa
 
 } // namespace
 
-double AM_perlinNoise2(double x, double y) { return perlinAt(perlinTables(), x, y); }
+double AM_perlinNoise2(double x, double y) {
+    return perlinAt(perlinTables(), x, y);
+}
 
 double AM_perlinNoise2D(double x, double y, double alpha, double beta, int n) {
     const PerlinTables& t = perlinTables();
@@ -113,7 +120,8 @@ double AM_perlinNoise2D(double x, double y, double alpha, double beta, int n) {
     return sum;
 }
 
-void AM_paintPerlinNoise(AM_Context& context, float zoomX, float zoomY, float alpha, float beta, int octaves) {
+void AM_paintPerlinNoise(AM_Context& context, float zoomX, float zoomY, float alpha, float beta,
+                         int octaves) {
     paintNoise(context, zoomX, zoomY, alpha, beta, octaves, [](uint32_t& pixel, double t) {
         const uint32_t A = pixel >> 24;
         const auto grey = static_cast<uint32_t>(A * t);
@@ -121,8 +129,8 @@ void AM_paintPerlinNoise(AM_Context& context, float zoomX, float zoomY, float al
     });
 }
 
-void AM_paintPerlinNoiseGradient(AM_Context& context, float zoomX, float zoomY, float alpha, float beta, int octaves,
-                                 const AM_Colour* gradient) {
+void AM_paintPerlinNoiseGradient(AM_Context& context, float zoomX, float zoomY, float alpha, float beta,
+                                 int octaves, const AM_Colour* gradient) {
     AM_Colour plain;
     plain.setName("plain colour");
     paintNoise(context, zoomX, zoomY, alpha, beta, octaves, [&plain, gradient](uint32_t& pixel, double t) {
@@ -132,7 +140,8 @@ void AM_paintPerlinNoiseGradient(AM_Context& context, float zoomX, float zoomY, 
                               static_cast<int>(plain.getRed() * a8), a8};
         const int A = static_cast<int>(pixel >> 24);
         uint32_t out = 0;
-        for (int k = 0; k < 4; ++k) out |= static_cast<uint32_t>(((bytes[k] * A + 127) >> 8) & 0xFF) << (8 * k);
+        for (int k = 0; k < 4; ++k)
+            out |= static_cast<uint32_t>(((bytes[k] * A + 127) >> 8) & 0xFF) << (8 * k);
         pixel = out;
     });
 }

@@ -15,5 +15,5 @@ double AM_perlinNoise2D(double x, double y, double alpha, double beta, int n);
 // The noise normalised to 0..1 over the context, as grey times each pixel's alpha.
 void AM_paintPerlinNoise(AM_Context& context, float zoomX, float zoomY, float alpha, float beta, int octaves);
 // The same through the gradient's colours.
-void AM_paintPerlinNoiseGradient(AM_Context& context, float zoomX, float zoomY, float alpha, float beta, int octaves,
-                                 const AM_Colour* gradient);
+void AM_paintPerlinNoiseGradient(AM_Context& context, float zoomX, float zoomY, float alpha, float beta,
+                                 int octaves, const AM_Colour* gradient);

@@ -16,12 +16,13 @@ struct CacheEntry {
     CacheEntry* next = nullptr;
 };
 
-CacheEntry* gHead = nullptr;     // newest first; guarded by the cache mutex
-int gInserting = 0;         // only detects overlapping insertions for the log
+CacheEntry* gHead = nullptr; // newest first; guarded by the cache mutex
+int gInserting = 0;          // only detects overlapping insertions for the log
 
 CacheEntry* findEntry(const char* path, const char* fileName, float gamma) {
     for (CacheEntry* e = gHead; e; e = e->next)
-        if (e->gamma == gamma && std::strcmp(e->path, path) == 0 && std::strcmp(e->fileName, fileName) == 0) return e;
+        if (e->gamma == gamma && std::strcmp(e->path, path) == 0 && std::strcmp(e->fileName, fileName) == 0)
+            return e;
     return nullptr;
 }
 
@@ -47,7 +48,8 @@ AM_PixelMap* AM_PixMapCache::findCachedPixmap_NoLock(const char* path, const cha
 bool AM_PixMapCache::insert_NoLock(const char* path, const char* fileName, float gamma, AM_PixelMap* map) {
     if (!map || !keyFits(path, fileName)) return false;
     if (++gInserting > 1) AM_printMessage("ALERT! addToPixMapCache pixMapsing > 1 %s %s", path, fileName);
-    if (findEntry(path, fileName, gamma)) AM_printMessage("ALERT! addToPixMapCache already has %s %s", path, fileName);
+    if (findEntry(path, fileName, gamma))
+        AM_printMessage("ALERT! addToPixMapCache already has %s %s", path, fileName);
     auto* e = new CacheEntry;
     std::memcpy(e->path, path, std::strlen(path) + 1);
     std::memcpy(e->fileName, fileName, std::strlen(fileName) + 1);
@@ -77,7 +79,8 @@ void AM_PixMapCache::release_NoLock(AM_PixelMap* map) {
 int AM_PixMapCache::entryCount() {
     std::lock_guard<std::mutex> lock(mutex());
     int n = 0;
-    for (CacheEntry* e = gHead; e; e = e->next) ++n;
+    for (CacheEntry* e = gHead; e; e = e->next)
+        ++n;
     return n;
 }
 

@@ -7,7 +7,8 @@
 
 AM_PixelMap* AM_PixelMap::create(int w, int h) {
     if (w < 1 || h < 1 || w > kMaxSide || h > kMaxSide) {
-        AM_printMessage("ERROR AM_PixelMap: refusing an image of %d x %d pixels (at most %d a side)", w, h, kMaxSide);
+        AM_printMessage("ERROR AM_PixelMap: refusing an image of %d x %d pixels (at most %d a side)", w, h,
+                        kMaxSide);
         return nullptr;
     }
     const std::size_t bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
@@ -34,7 +35,8 @@ const AM_UnpremultiplyTable& AM_unpremultiplyTable() {
         std::size_t at = 1; // entry 0 serves alpha 0
         for (int a = 1; a < 256; ++a) {
             t.offset[a] = static_cast<uint16_t>(at);
-            for (int c = 0; c <= a; ++c) t.table[at++] = static_cast<uint8_t>((255 * c + c / 2) / a);
+            for (int c = 0; c <= a; ++c)
+                t.table[at++] = static_cast<uint8_t>((255 * c + c / 2) / a);
         }
         return t;
     }();

@@ -22,7 +22,9 @@ public:
     uint32_t* bits() const { return pixels; }
     int getWidth() const { return width; }
     int getHeight() const { return height; }
-    std::size_t pixelCount() const { return static_cast<std::size_t>(width) * static_cast<std::size_t>(height); }
+    std::size_t pixelCount() const {
+        return static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    }
     // Some pixel's alpha is not 255.
     bool anyTransparent() const;
 

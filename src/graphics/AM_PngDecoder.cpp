@@ -46,7 +46,9 @@ void* boundedAlloc(png_structp, png_alloc_size_t size) {
     return size <= AM_PngDecoder::kMaxChunkBytes ? std::malloc(size) : nullptr;
 }
 
-void freeAlloc(png_structp, png_voidp p) { std::free(p); }
+void freeAlloc(png_structp, png_voidp p) {
+    std::free(p);
+}
 
 // Text chunks are never read: skipped unread instead of buffered and inflated.
 constexpr png_byte kSkippedChunks[] = {'t', 'E', 'X', 't', 0, 'z', 'T', 'X', 't', 0, 'i', 'T', 'X', 't', 0};
@@ -67,7 +69,8 @@ bool decodeInto(DecodeState& s, double screenGamma) {
     // Checked before anything is allocated for the pixels.
     if (w < 1 || h < 1 || w > static_cast<png_uint_32>(AM_PixelMap::kMaxSide) ||
         h > static_cast<png_uint_32>(AM_PixelMap::kMaxSide)) {
-        std::snprintf(s.error, sizeof s.error, "image of %u x %u pixels is beyond the limit of %d", w, h, AM_PixelMap::kMaxSide);
+        std::snprintf(s.error, sizeof s.error, "image of %u x %u pixels is beyond the limit of %d", w, h,
+                      AM_PixelMap::kMaxSide);
         return false;
     }
 
@@ -77,21 +80,24 @@ bool decodeInto(DecodeState& s, double screenGamma) {
     if (transparencyChunk) png_set_tRNS_to_alpha(s.png);
     // Wider channels and grey would not fit the 32-bit layout: convert them.
     if (depth == 16) png_set_scale_16(s.png);
-    if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(s.png);
-    if (!transparencyChunk && !(colourType & PNG_COLOR_MASK_ALPHA)) png_set_filler(s.png, 0xFF, PNG_FILLER_AFTER);
+    if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA)
+        png_set_gray_to_rgb(s.png);
+    if (!transparencyChunk && !(colourType & PNG_COLOR_MASK_ALPHA))
+        png_set_filler(s.png, 0xFF, PNG_FILLER_AFTER);
 
     double fileGamma = AM_PngDecoder::kDefaultFileGamma;
     int intent = 0;
     double gAMA = 0.0;
-    if (!png_get_sRGB(s.png, s.info, &intent) && png_get_gAMA(s.png, s.info, &gAMA) && gAMA > 0.0 && std::isfinite(gAMA))
+    if (!png_get_sRGB(s.png, s.info, &intent) && png_get_gAMA(s.png, s.info, &gAMA) && gAMA > 0.0 &&
+        std::isfinite(gAMA))
         fileGamma = gAMA;
     png_set_gamma(s.png, screenGamma, fileGamma);
     png_set_bgr(s.png);
     png_set_interlace_handling(s.png);
     png_read_update_info(s.png, s.info);
 
-    if (png_get_rowbytes(s.png, s.info) != static_cast<png_size_t>(w) * 4 || png_get_channels(s.png, s.info) != 4 ||
-        png_get_bit_depth(s.png, s.info) != 8) {
+    if (png_get_rowbytes(s.png, s.info) != static_cast<png_size_t>(w) * 4 ||
+        png_get_channels(s.png, s.info) != 4 || png_get_bit_depth(s.png, s.info) != 8) {
         std::snprintf(s.error, sizeof s.error, "unexpected pixel layout after conversion");
         return false;
     }
@@ -105,7 +111,8 @@ bool decodeInto(DecodeState& s, double screenGamma) {
         std::snprintf(s.error, sizeof s.error, "no memory for the row table");
         return false;
     }
-    for (png_uint_32 y = 0; y < h; ++y) s.rows[y] = reinterpret_cast<png_bytep>(s.map->bits() + static_cast<std::size_t>(y) * w);
+    for (png_uint_32 y = 0; y < h; ++y)
+        s.rows[y] = reinterpret_cast<png_bytep>(s.map->bits() + static_cast<std::size_t>(y) * w);
     png_read_image(s.png, s.rows);
     png_read_end(s.png, nullptr);
     return true;
@@ -113,7 +120,8 @@ bool decodeInto(DecodeState& s, double screenGamma) {
 
 } // namespace
 
-AM_PixelMap* AM_PngDecoder::decode(const uint8_t* data, std::size_t size, double screenGamma, std::string& error) {
+AM_PixelMap* AM_PngDecoder::decode(const uint8_t* data, std::size_t size, double screenGamma,
+                                   std::string& error) {
     error.clear();
     if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0) {
         error = "not a PNG file";
@@ -122,7 +130,8 @@ AM_PixelMap* AM_PngDecoder::decode(const uint8_t* data, std::size_t size, double
     DecodeState s;
     s.data = data;
     s.size = size;
-    s.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &s, onError, onWarning, nullptr, boundedAlloc, freeAlloc);
+    s.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &s, onError, onWarning, nullptr, boundedAlloc,
+                                     freeAlloc);
     if (!s.png) {
         error = "png_ptr == NULL";
         return nullptr;

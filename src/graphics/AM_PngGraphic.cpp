@@ -33,16 +33,30 @@ void fromHsv(float h, float s, float v, float& r, float& g, float& b) {
     const float f = h / 60.0f - static_cast<float>(sector);
     const float p = v * (1.0f - s), q = v * (1.0f - s * f), t = v * (1.0f - s * (1.0f - f));
     switch (sector) {
-    case 0: r = v, g = t, b = p; break;
-    case 1: r = q, g = v, b = p; break;
-    case 2: r = p, g = v, b = t; break;
-    case 3: r = p, g = q, b = v; break;
-    case 4: r = t, g = p, b = v; break;
-    default: r = v, g = p, b = q; break;
+    case 0:
+        r = v, g = t, b = p;
+        break;
+    case 1:
+        r = q, g = v, b = p;
+        break;
+    case 2:
+        r = p, g = v, b = t;
+        break;
+    case 3:
+        r = p, g = q, b = v;
+        break;
+    case 4:
+        r = t, g = p, b = v;
+        break;
+    default:
+        r = v, g = p, b = q;
+        break;
     }
 }
 
-uint8_t toByte(float c) { return static_cast<uint8_t>(std::clamp(static_cast<int>(c * 255.0f + 0.5f), 0, 255)); }
+uint8_t toByte(float c) {
+    return static_cast<uint8_t>(std::clamp(static_cast<int>(c * 255.0f + 0.5f), 0, 255));
+}
 
 } // namespace
 
@@ -63,7 +77,8 @@ AM_PngGraphic* AM_PngGraphic::findByFileName(const char* text) {
 void AM_PngGraphic::adjustPixels(uint8_t* pixels, std::size_t count, float gamma) {
     if (!pixels) return;
     bool transparent = false;
-    for (std::size_t i = 0; i < count && !transparent; ++i) transparent = pixels[i * 4 + 3] != 255;
+    for (std::size_t i = 0; i < count && !transparent; ++i)
+        transparent = pixels[i * 4 + 3] != 255;
     storeHasAlpha(transparent);
 
     float sum[kAdjustmentCount];
@@ -77,7 +92,8 @@ void AM_PngGraphic::adjustPixels(uint8_t* pixels, std::size_t count, float gamma
     if (transparent)
         for (std::size_t i = 0; i < count; ++i) {
             uint8_t* p = pixels + i * 4;
-            for (int c = 0; c < 3; ++c) p[c] = AM_unpremultiply(p[3], p[c]);
+            for (int c = 0; c < 3; ++c)
+                p[c] = AM_unpremultiply(p[3], p[c]);
         }
 
     uint8_t curve[256];
@@ -86,18 +102,22 @@ void AM_PngGraphic::adjustPixels(uint8_t* pixels, std::size_t count, float gamma
     for (int i = 0; i < 256; ++i) {
         const double base = (i * b + d) / 255.0;
         const double v = base > 0.0 ? std::pow(base, g) * 255.0 + 0.5 : 0.0;
-        curve[i] = static_cast<uint8_t>(std::isfinite(v) ? std::clamp(static_cast<int>(std::min(v, 1.0e6)), 0, 255) : 0);
+        curve[i] = static_cast<uint8_t>(
+            std::isfinite(v) ? std::clamp(static_cast<int>(std::min(v, 1.0e6)), 0, 255) : 0);
     }
     const bool shiftHsv = sum[kHue] != 0.0f || sum[kSaturation] != 0.0f || sum[kValue] != 0.0f;
     for (std::size_t i = 0; i < count; ++i) {
         uint8_t* p = pixels + i * 4;
-        for (int c = 0; c < 3; ++c) p[c] = curve[p[c]];
+        for (int c = 0; c < 3; ++c)
+            p[c] = curve[p[c]];
         if (shiftHsv) {
             float h, s, v;
             toHsv(p[2] / 255.0f, p[1] / 255.0f, p[0] / 255.0f, h, s, v);
             h += sum[kHue];
-            if (h >= 360.0f) h -= 360.0f;
-            else if (h < 0.0f) h += 360.0f;
+            if (h >= 360.0f)
+                h -= 360.0f;
+            else if (h < 0.0f)
+                h += 360.0f;
             s = std::clamp(s + sum[kSaturation] * 0.01f, 0.0f, 1.0f);
             v = std::clamp(v + sum[kValue] * 0.01f, 0.0f, 1.0f);
             float r, gr, bl;
@@ -108,6 +128,7 @@ void AM_PngGraphic::adjustPixels(uint8_t* pixels, std::size_t count, float gamma
     if (transparent)
         for (std::size_t i = 0; i < count; ++i) {
             uint8_t* p = pixels + i * 4;
-            for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>((p[c] * p[3] + 127) >> 8);
+            for (int c = 0; c < 3; ++c)
+                p[c] = static_cast<uint8_t>((p[c] * p[3] + 127) >> 8);
         }
 }

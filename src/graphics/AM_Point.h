@@ -9,5 +9,9 @@ struct AM_Point {
 
 constexpr float kAM_PointSeparator = -10000.0f;
 
-inline bool AM_isSeparator(const AM_Point& p) { return p.x == kAM_PointSeparator && p.y == kAM_PointSeparator; }
-inline constexpr AM_Point AM_separatorPoint() { return {kAM_PointSeparator, kAM_PointSeparator}; }
+inline bool AM_isSeparator(const AM_Point& p) {
+    return p.x == kAM_PointSeparator && p.y == kAM_PointSeparator;
+}
+inline constexpr AM_Point AM_separatorPoint() {
+    return {kAM_PointSeparator, kAM_PointSeparator};
+}

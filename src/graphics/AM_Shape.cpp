@@ -43,7 +43,9 @@ AM_Shape::~AM_Shape() {
     if (cache().owner == this) cache().owner = nullptr;
 }
 
-void AM_Shape::notifyChanged() { sendToHost(kKindControls, kMsgGraphicChanged, 0, this); }
+void AM_Shape::notifyChanged() {
+    sendToHost(kKindControls, kMsgGraphicChanged, 0, this);
+}
 
 void AM_Shape::receiveMessage(AM_Object* sender, int32_t selector, int32_t index, void* data) {
     if (selector == kMsgColourChanged && data) {
@@ -76,7 +78,9 @@ void AM_Shape::readProperty(const char* propertyName, int32_t id, const char* va
     colours[id] = viewMan ? viewMan->findColour(value ? value : "") : nullptr;
 }
 
-AM_Colour* AM_Shape::getColour(int i) const { return i >= 0 && i < kColourSlots ? colours[i] : nullptr; }
+AM_Colour* AM_Shape::getColour(int i) const {
+    return i >= 0 && i < kColourSlots ? colours[i] : nullptr;
+}
 
 void AM_Shape::setColour(int i, AM_Colour* colour) {
     if (i >= 0 && i < kColourSlots) colours[i] = colour;
@@ -87,7 +91,9 @@ void AM_Shape::getColourName(int i, char* buffer, std::size_t size) const {
     AM_STD::sprintv(buffer, size, "Colour %d", i);
 }
 
-int AM_Shape::getParamCount() { return properties().count; }
+int AM_Shape::getParamCount() {
+    return properties().count;
+}
 
 const char* AM_Shape::getParamName(int i) {
     const PropertyCache& c = properties();
@@ -119,7 +125,9 @@ int AM_Shape::findParam(const char* text) {
     return -1;
 }
 
-int AM_Shape::makeOutline(AM_Point*, const AM_Rect&, float, int, int) { return 0; }
+int AM_Shape::makeOutline(AM_Point*, const AM_Rect&, float, int, int) {
+    return 0;
+}
 
 void AM_Shape::publishOwnReadout(const char* key, const char* parameterName, float value) {
     if (viewMan) {

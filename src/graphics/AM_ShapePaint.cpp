@@ -15,8 +15,10 @@ AM_ShapePaint::AM_ShapePaint(AM_Context& target, AM_Colour* colour, float opacit
 }
 
 void AM_ShapePaint::select() {
-    if (copy) context.setHeldColour(use);
-    else context.setColour(use);
+    if (copy)
+        context.setHeldColour(use);
+    else
+        context.setColour(use);
 }
 
 void AM_ShapePaint::fill(const AM_Point* points, int count) {

@@ -16,11 +16,21 @@ std::vector<AM_Point>& outlineStorage() {
     return buffer;
 }
 
-inline AM_Point add(const AM_Point& a, const AM_Point& b) { return {a.x + b.x, a.y + b.y}; }
-inline AM_Point sub(const AM_Point& a, const AM_Point& b) { return {a.x - b.x, a.y - b.y}; }
-inline AM_Point mul(const AM_Point& a, float f) { return {a.x * f, a.y * f}; }
-inline bool same(const AM_Point& a, const AM_Point& b) { return a.x == b.x && a.y == b.y; }
-inline float length(const AM_Point& a) { return std::sqrt(a.x * a.x + a.y * a.y); }
+inline AM_Point add(const AM_Point& a, const AM_Point& b) {
+    return {a.x + b.x, a.y + b.y};
+}
+inline AM_Point sub(const AM_Point& a, const AM_Point& b) {
+    return {a.x - b.x, a.y - b.y};
+}
+inline AM_Point mul(const AM_Point& a, float f) {
+    return {a.x * f, a.y * f};
+}
+inline bool same(const AM_Point& a, const AM_Point& b) {
+    return a.x == b.x && a.y == b.y;
+}
+inline float length(const AM_Point& a) {
+    return std::sqrt(a.x * a.x + a.y * a.y);
+}
 
 // x * (-(v - u).y, (v - u).x) / |v - u|
 inline AM_Point segmentNormal(const AM_Point& u, const AM_Point& v, float x) {
@@ -44,8 +54,8 @@ inline AM_Point between(const AM_Point& centre, const AM_Point& a, const AM_Poin
 
 // One side's join at corner b: the mitre point, or a three-point bevel for sharp turns.
 // Returns how many of out[0..2] it wrote (0 for parallel offset lines).
-int joinPoints(const AM_Point& a, const AM_Point& b, const AM_Point& c, const AM_Point& na, const AM_Point& nb, float x,
-               AM_Point out[3]) {
+int joinPoints(const AM_Point& a, const AM_Point& b, const AM_Point& c, const AM_Point& na,
+               const AM_Point& nb, float x, AM_Point out[3]) {
     AM_Point crossing;
     const int found = AM_segmentIntersection(add(a, na), add(b, na), add(b, nb), add(c, nb), crossing);
     if (found == 0) return 0;
@@ -62,7 +72,8 @@ int joinPoints(const AM_Point& a, const AM_Point& b, const AM_Point& c, const AM
 
 } // namespace
 
-int AM_segmentIntersection(const AM_Point& a, const AM_Point& b, const AM_Point& c, const AM_Point& d, AM_Point& out) {
+int AM_segmentIntersection(const AM_Point& a, const AM_Point& b, const AM_Point& c, const AM_Point& d,
+                           AM_Point& out) {
     const float den = (d.y - c.y) * (b.x - a.x) - (d.x - c.x) * (b.y - a.y);
     const float nA = (a.y - c.y) * (d.x - c.x) - (a.x - c.x) * (d.y - c.y);
     const float nB = (a.y - c.y) * (b.x - a.x) - (a.x - c.x) * (b.y - a.y);
@@ -95,8 +106,12 @@ void AM_vectorToSegment(const AM_Point& p, const AM_Point& a, const AM_Point& b,
     out[1] = p.y - nearest.y;
 }
 
-AM_Point* AM_outlineBuffer() { return outlineStorage().data(); }
-int AM_outlineBufferSize() { return static_cast<int>(outlineStorage().size()); }
+AM_Point* AM_outlineBuffer() {
+    return outlineStorage().data();
+}
+int AM_outlineBufferSize() {
+    return static_cast<int>(outlineStorage().size());
+}
 
 void AM_outlinePolyline(const AM_Point* points, int count, float halfWidth, int /*unused*/, int* capacity) {
     if (!points || count < 2) {
@@ -141,9 +156,11 @@ void AM_outlinePolyline(const AM_Point* points, int count, float halfWidth, int 
         const AM_Point nb = segmentNormal(b, c, x);
         AM_Point join[3];
         const int leftCount = joinPoints(a, b, c, na, nb, x, join);
-        for (int i = 0; i < leftCount; ++i) buf[left++] = join[i];
+        for (int i = 0; i < leftCount; ++i)
+            buf[left++] = join[i];
         const int rightCount = joinPoints(a, b, c, mul(na, -1.0f), mul(nb, -1.0f), x, join);
-        for (int i = 0; i < rightCount; ++i) buf[right--] = join[i];
+        for (int i = 0; i < rightCount; ++i)
+            buf[right--] = join[i];
         if (rightCount > 0) {
             a = b;
             current = nb;

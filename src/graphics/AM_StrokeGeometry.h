@@ -7,7 +7,8 @@
 // Crossing of the line through a and b with the line through c and d, written to out.
 // 0: parallel or collinear (out = (0, 0), or the midpoint of a and b when collinear);
 // 1: the crossing lies within both segments; 2: it lies outside at least one of them.
-int AM_segmentIntersection(const AM_Point& a, const AM_Point& b, const AM_Point& c, const AM_Point& d, AM_Point& out);
+int AM_segmentIntersection(const AM_Point& a, const AM_Point& b, const AM_Point& c, const AM_Point& d,
+                           AM_Point& out);
 
 // out = p minus the point of segment a-b nearest to p (a degenerate segment counts as a).
 void AM_vectorToSegment(const AM_Point& p, const AM_Point& a, const AM_Point& b, float out[2]);

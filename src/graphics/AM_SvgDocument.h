@@ -15,8 +15,8 @@ struct AM_SvgStop {
 struct AM_SvgPaint {
     enum Type { kNone = 0, kColour, kLinearGradient, kRadialGradient };
     Type type = kNone;
-    uint32_t rgb = 0;               // kColour: 0xRRGGBB
-    std::vector<AM_SvgStop> stops;  // gradients: at least one stop
+    uint32_t rgb = 0;              // kColour: 0xRRGGBB
+    std::vector<AM_SvgStop> stops; // gradients: at least one stop
     bool isPaint() const { return type != kNone; }
 };
 
@@ -28,9 +28,9 @@ struct AM_SvgPath {
 };
 
 struct AM_SvgShape {
-    std::string id;            // the element's id, else its nearest enclosing one's; may be empty
+    std::string id; // the element's id, else its nearest enclosing one's; may be empty
     AM_SvgPaint fill, stroke;
-    float strokeWidth = 1.0f;  // image pixels (scaled by the transform)
+    float strokeWidth = 1.0f; // image pixels (scaled by the transform)
     float opacity = 1.0f;
     bool evenOdd = false;
     std::vector<AM_SvgPath> paths;

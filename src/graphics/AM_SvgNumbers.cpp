@@ -7,15 +7,19 @@ namespace AM_SvgNumbers {
 
 namespace {
 
-bool isSvgDigit(char c) { return c >= '0' && c <= '9'; }
+bool isSvgDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 } // namespace
 
 void skipSeparators(std::string_view text, std::size_t& pos) {
-    while (pos < text.size() && isSpace(text[pos])) ++pos;
+    while (pos < text.size() && isSpace(text[pos]))
+        ++pos;
     if (pos < text.size() && text[pos] == ',') {
         ++pos;
-        while (pos < text.size() && isSpace(text[pos])) ++pos;
+        while (pos < text.size() && isSpace(text[pos]))
+            ++pos;
     }
 }
 
@@ -25,12 +29,14 @@ Result scanNumber(std::string_view text, std::size_t& pos, float& out) {
     const std::size_t n = text.size();
     if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
     const std::size_t mantissa = i;
-    while (i < n && isSvgDigit(text[i])) ++i;
+    while (i < n && isSvgDigit(text[i]))
+        ++i;
     bool digits = i > mantissa;
     if (i < n && text[i] == '.') {
         ++i;
         const std::size_t fraction = i;
-        while (i < n && isSvgDigit(text[i])) ++i;
+        while (i < n && isSvgDigit(text[i]))
+            ++i;
         digits = digits || i > fraction;
     }
     if (!digits) return kNone;
@@ -38,7 +44,8 @@ Result scanNumber(std::string_view text, std::size_t& pos, float& out) {
         std::size_t e = i + 1;
         if (e < n && (text[e] == '+' || text[e] == '-')) ++e;
         const std::size_t exponent = e;
-        while (e < n && isSvgDigit(text[e])) ++e;
+        while (e < n && isSvgDigit(text[e]))
+            ++e;
         if (e > exponent) i = e; // an "e" without digits belongs to what follows (as in "em")
     }
     // from_chars takes no leading plus.
@@ -53,8 +60,10 @@ Result scanNumber(std::string_view text, std::size_t& pos, float& out) {
 }
 
 std::string_view trim(std::string_view text) {
-    while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
+    while (!text.empty() && isSpace(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isSpace(text.back()))
+        text.remove_suffix(1);
     return text;
 }
 
@@ -65,15 +74,24 @@ bool parseLength(std::string_view text, float& out) {
     if (scanNumber(text, pos, value) != kOk) return false;
     const std::string_view unit = trim(text.substr(pos));
     float factor = 1.0f;
-    if (unit.empty() || unit == "px") factor = 1.0f;
-    else if (unit == "pt") factor = 96.0f / 72.0f;
-    else if (unit == "pc") factor = 16.0f;
-    else if (unit == "mm") factor = 96.0f / 25.4f;
-    else if (unit == "cm") factor = 96.0f / 2.54f;
-    else if (unit == "in") factor = 96.0f;
-    else if (unit == "em") factor = 16.0f;
-    else if (unit == "ex") factor = 8.0f;
-    else return false; // percentages and unknown units
+    if (unit.empty() || unit == "px")
+        factor = 1.0f;
+    else if (unit == "pt")
+        factor = 96.0f / 72.0f;
+    else if (unit == "pc")
+        factor = 16.0f;
+    else if (unit == "mm")
+        factor = 96.0f / 25.4f;
+    else if (unit == "cm")
+        factor = 96.0f / 2.54f;
+    else if (unit == "in")
+        factor = 96.0f;
+    else if (unit == "em")
+        factor = 16.0f;
+    else if (unit == "ex")
+        factor = 8.0f;
+    else
+        return false; // percentages and unknown units
     value *= factor;
     if (!std::isfinite(value)) return false;
     out = value;
@@ -91,7 +109,8 @@ bool parseList(std::string_view text, float* out, int capacity, int& count) {
         if (count >= capacity) return false;
         out[count++] = v;
     }
-    while (pos < text.size() && isSpace(text[pos])) ++pos;
+    while (pos < text.size() && isSpace(text[pos]))
+        ++pos;
     return pos == text.size();
 }
 

@@ -7,7 +7,9 @@
 
 namespace AM_SvgNumbers {
 
-inline bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+inline bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
 
 // Skips white space and at most one comma.
 void skipSeparators(std::string_view text, std::size_t& pos);

@@ -12,12 +12,31 @@ constexpr double kArcPi = 3.14159265358979323846;
 
 int svgArgumentCount(char command) {
     switch (command) {
-    case 'M': case 'm': case 'L': case 'l': case 'T': case 't': return 2;
-    case 'H': case 'h': case 'V': case 'v': return 1;
-    case 'C': case 'c': return 6;
-    case 'S': case 's': case 'Q': case 'q': return 4;
-    case 'A': case 'a': return 7;
-    default: return 0; // Z, z
+    case 'M':
+    case 'm':
+    case 'L':
+    case 'l':
+    case 'T':
+    case 't':
+        return 2;
+    case 'H':
+    case 'h':
+    case 'V':
+    case 'v':
+        return 1;
+    case 'C':
+    case 'c':
+        return 6;
+    case 'S':
+    case 's':
+    case 'Q':
+    case 'q':
+        return 4;
+    case 'A':
+    case 'a':
+        return 7;
+    default:
+        return 0; // Z, z
     }
 }
 
@@ -81,7 +100,8 @@ bool AM_SvgPathBuilder::quadTo(float x1, float y1, float x, float y) {
 
 // The endpoint form of the SVG arc turned into its centre form, then cut into pieces of at most
 // 90 degrees.
-bool AM_SvgPathBuilder::arcTo(float rxIn, float ryIn, float degrees, bool large, bool sweep, float x, float y) {
+bool AM_SvgPathBuilder::arcTo(float rxIn, float ryIn, float degrees, bool large, bool sweep, float x,
+                              float y) {
     const double x1 = cx, y1 = cy;
     double rx = std::fabs(rxIn), ry = std::fabs(ryIn);
     const double dx = x1 - x, dy = y1 - y;
@@ -115,13 +135,17 @@ bool AM_SvgPathBuilder::arcTo(float rxIn, float ryIn, float degrees, bool large,
     const double vx = (-x1p - cxp) / rx, vy = (-y1p - cyp) / ry;
     const double start = angle(1.0, 0.0, ux, uy);
     double sweepAngle = angle(ux, uy, vx, vy);
-    if (!sweep && sweepAngle > 0) sweepAngle -= 2.0 * kArcPi;
-    else if (sweep && sweepAngle < 0) sweepAngle += 2.0 * kArcPi;
-    if (!std::isfinite(start) || !std::isfinite(sweepAngle) || !std::isfinite(centreX) || !std::isfinite(centreY)) {
+    if (!sweep && sweepAngle > 0)
+        sweepAngle -= 2.0 * kArcPi;
+    else if (sweep && sweepAngle < 0)
+        sweepAngle += 2.0 * kArcPi;
+    if (!std::isfinite(start) || !std::isfinite(sweepAngle) || !std::isfinite(centreX) ||
+        !std::isfinite(centreY)) {
         failed = true;
         return false;
     }
-    const int pieces = std::clamp(static_cast<int>(std::ceil(std::fabs(sweepAngle) / (kArcPi / 2.0) - 1e-9)), 1, 4);
+    const int pieces =
+        std::clamp(static_cast<int>(std::ceil(std::fabs(sweepAngle) / (kArcPi / 2.0) - 1e-9)), 1, 4);
     const double step = sweepAngle / pieces;
     const double k = 4.0 / 3.0 * std::tan(step / 4.0);
     auto onArc = [&](double a, double& px, double& py, double& tx, double& ty) {
@@ -139,8 +163,9 @@ bool AM_SvgPathBuilder::arcTo(float rxIn, float ryIn, float degrees, bool large,
         double qx = 0, qy = 0, sx = 0, sy = 0;
         onArc(a1, qx, qy, sx, sy);
         if (i == pieces - 1) qx = x, qy = y; // land exactly on the given end
-        if (!cubicTo(static_cast<float>(px + k * tx), static_cast<float>(py + k * ty), static_cast<float>(qx - k * sx),
-                     static_cast<float>(qy - k * sy), static_cast<float>(qx), static_cast<float>(qy)))
+        if (!cubicTo(static_cast<float>(px + k * tx), static_cast<float>(py + k * ty),
+                     static_cast<float>(qx - k * sx), static_cast<float>(qy - k * sy), static_cast<float>(qx),
+                     static_cast<float>(qy)))
             return false;
         px = qx, py = qy, tx = sx, ty = sy;
     }
@@ -181,7 +206,8 @@ bool AM_SvgPathBuilder::addPathData(std::string_view d) {
         bool complete = true;
         for (int i = 0; i < n; ++i) {
             const bool flag = (command == 'A' || command == 'a') && (i == 3 || i == 4);
-            const AM_SvgNumbers::Result r = flag ? scanArcFlag(d, pos, a[i]) : AM_SvgNumbers::scanNumber(d, pos, a[i]);
+            const AM_SvgNumbers::Result r =
+                flag ? scanArcFlag(d, pos, a[i]) : AM_SvgNumbers::scanNumber(d, pos, a[i]);
             if (r == AM_SvgNumbers::kBad) return false;
             if (r == AM_SvgNumbers::kNone) {
                 complete = false;
@@ -191,34 +217,57 @@ bool AM_SvgPathBuilder::addPathData(std::string_view d) {
         if (!complete) break;
         const bool relative = command >= 'a';
         const float ox = relative ? cx : 0.0f, oy = relative ? cy : 0.0f;
-        const bool smoothAfterCubic = previous == 'C' || previous == 'c' || previous == 'S' || previous == 's';
+        const bool smoothAfterCubic =
+            previous == 'C' || previous == 'c' || previous == 'S' || previous == 's';
         const bool smoothAfterQuad = previous == 'Q' || previous == 'q' || previous == 'T' || previous == 't';
         bool ok = true;
         const char executed = command;
         switch (command) {
-        case 'M': case 'm':
+        case 'M':
+        case 'm':
             ok = moveTo(ox + a[0], oy + a[1]);
             command = relative ? 'l' : 'L'; // further pairs are lines
             break;
-        case 'L': case 'l': ok = lineTo(ox + a[0], oy + a[1]); break;
-        case 'H': case 'h': ok = lineTo(ox + a[0], cy); break;
-        case 'V': case 'v': ok = lineTo(cx, oy + a[0]); break;
-        case 'C': case 'c': ok = cubicTo(ox + a[0], oy + a[1], ox + a[2], oy + a[3], ox + a[4], oy + a[5]); break;
-        case 'S': case 's': {
+        case 'L':
+        case 'l':
+            ok = lineTo(ox + a[0], oy + a[1]);
+            break;
+        case 'H':
+        case 'h':
+            ok = lineTo(ox + a[0], cy);
+            break;
+        case 'V':
+        case 'v':
+            ok = lineTo(cx, oy + a[0]);
+            break;
+        case 'C':
+        case 'c':
+            ok = cubicTo(ox + a[0], oy + a[1], ox + a[2], oy + a[3], ox + a[4], oy + a[5]);
+            break;
+        case 'S':
+        case 's': {
             const float rx = smoothAfterCubic ? 2.0f * cx - lastCtrlX : cx;
             const float ry = smoothAfterCubic ? 2.0f * cy - lastCtrlY : cy;
             ok = cubicTo(rx, ry, ox + a[0], oy + a[1], ox + a[2], oy + a[3]);
             break;
         }
-        case 'Q': case 'q': ok = quadTo(ox + a[0], oy + a[1], ox + a[2], oy + a[3]); break;
-        case 'T': case 't': {
+        case 'Q':
+        case 'q':
+            ok = quadTo(ox + a[0], oy + a[1], ox + a[2], oy + a[3]);
+            break;
+        case 'T':
+        case 't': {
             const float qx = smoothAfterQuad ? 2.0f * cx - lastCtrlX : cx;
             const float qy = smoothAfterQuad ? 2.0f * cy - lastCtrlY : cy;
             ok = quadTo(qx, qy, ox + a[0], oy + a[1]);
             break;
         }
-        case 'A': case 'a': ok = arcTo(a[0], a[1], a[2], a[3] != 0.0f, a[4] != 0.0f, ox + a[5], oy + a[6]); break;
-        default: break;
+        case 'A':
+        case 'a':
+            ok = arcTo(a[0], a[1], a[2], a[3] != 0.0f, a[4] != 0.0f, ox + a[5], oy + a[6]);
+            break;
+        default:
+            break;
         }
         if (!ok) return false;
         previous = executed;
@@ -280,7 +329,9 @@ bool AM_SvgPathBuilder::addPolyline(std::string_view text, bool closed) {
         if (!(firstPoint ? moveTo(x, y) : lineTo(x, y))) return false;
         firstPoint = false;
     }
-    if (closed) close();
-    else finishPath();
+    if (closed)
+        close();
+    else
+        finishPath();
     return true;
 }

@@ -38,7 +38,7 @@ private:
     std::size_t& budget;
     std::vector<AM_SvgPath> done;
     AM_SvgPath current;
-    float cx = 0.0f, cy = 0.0f;       // current point
+    float cx = 0.0f, cy = 0.0f; // current point
     float startX = 0.0f, startY = 0.0f;
     float lastCtrlX = 0.0f, lastCtrlY = 0.0f; // for S and T
     bool failed = false;

@@ -30,7 +30,7 @@ Matrix multiply(const Matrix& a, const Matrix& b) {
     const auto& x = a.t;
     const auto& y = b.t;
     Matrix m;
-    m.t = {x[0] * y[0] + x[2] * y[1], x[1] * y[0] + x[3] * y[1], x[0] * y[2] + x[2] * y[3],
+    m.t = {x[0] * y[0] + x[2] * y[1], x[1] * y[0] + x[3] * y[1],        x[0] * y[2] + x[2] * y[3],
            x[1] * y[2] + x[3] * y[3], x[0] * y[4] + x[2] * y[5] + x[4], x[1] * y[4] + x[3] * y[5] + x[5]};
     return m;
 }
@@ -83,12 +83,14 @@ struct NamedColour {
 };
 
 constexpr NamedColour kColourNames[] = {
-    {"black", 0x000000},  {"white", 0xffffff},   {"red", 0xff0000},    {"lime", 0x00ff00},  {"green", 0x008000},
-    {"blue", 0x0000ff},   {"yellow", 0xffff00},  {"cyan", 0x00ffff},   {"aqua", 0x00ffff},  {"magenta", 0xff00ff},
-    {"fuchsia", 0xff00ff}, {"gray", 0x808080},   {"grey", 0x808080},   {"silver", 0xc0c0c0}, {"maroon", 0x800000},
-    {"olive", 0x808000},  {"navy", 0x000080},    {"purple", 0x800080}, {"teal", 0x008080},  {"orange", 0xffa500},
+    {"black", 0x000000},    {"white", 0xffffff},    {"red", 0xff0000},       {"lime", 0x00ff00},
+    {"green", 0x008000},    {"blue", 0x0000ff},     {"yellow", 0xffff00},    {"cyan", 0x00ffff},
+    {"aqua", 0x00ffff},     {"magenta", 0xff00ff},  {"fuchsia", 0xff00ff},   {"gray", 0x808080},
+    {"grey", 0x808080},     {"silver", 0xc0c0c0},   {"maroon", 0x800000},    {"olive", 0x808000},
+    {"navy", 0x000080},     {"purple", 0x800080},   {"teal", 0x008080},      {"orange", 0xffa500},
     {"darkgray", 0xa9a9a9}, {"darkgrey", 0xa9a9a9}, {"lightgray", 0xd3d3d3}, {"lightgrey", 0xd3d3d3},
-    {"brown", 0xa52a2a},  {"pink", 0xffc0cb},    {"gold", 0xffd700},   {"violet", 0xee82ee}, {"indigo", 0x4b0082},
+    {"brown", 0xa52a2a},    {"pink", 0xffc0cb},     {"gold", 0xffd700},      {"violet", 0xee82ee},
+    {"indigo", 0x4b0082},
 };
 
 int hexDigit(char c) {
@@ -194,12 +196,16 @@ bool parseTransform(std::string_view text, Matrix& out) {
     Matrix m;
     std::size_t pos = 0;
     for (;;) {
-        while (pos < text.size() && (isSpace(text[pos]) || text[pos] == ',')) ++pos;
+        while (pos < text.size() && (isSpace(text[pos]) || text[pos] == ','))
+            ++pos;
         if (pos >= text.size()) break;
         const std::size_t nameStart = pos;
-        while (pos < text.size() && ((text[pos] >= 'a' && text[pos] <= 'z') || (text[pos] >= 'A' && text[pos] <= 'Z'))) ++pos;
+        while (pos < text.size() &&
+               ((text[pos] >= 'a' && text[pos] <= 'z') || (text[pos] >= 'A' && text[pos] <= 'Z')))
+            ++pos;
         const std::string_view name = text.substr(nameStart, pos - nameStart);
-        while (pos < text.size() && isSpace(text[pos])) ++pos;
+        while (pos < text.size() && isSpace(text[pos]))
+            ++pos;
         if (name.empty() || pos >= text.size() || text[pos] != '(') return false;
         const std::size_t close = text.find(')', pos);
         if (close == std::string_view::npos) return false;
@@ -218,7 +224,8 @@ bool parseTransform(std::string_view text, Matrix& out) {
             const double r = a[0] * kReaderPi / 180.0;
             const float c = static_cast<float>(std::cos(r)), s = static_cast<float>(std::sin(r));
             t = make(c, s, -s, c, 0, 0);
-            if (n == 3) t = multiply(multiply(make(1, 0, 0, 1, a[1], a[2]), t), make(1, 0, 0, 1, -a[1], -a[2]));
+            if (n == 3)
+                t = multiply(multiply(make(1, 0, 0, 1, a[1], a[2]), t), make(1, 0, 0, 1, -a[1], -a[2]));
         } else if (name == "skewX" && n == 1) {
             t = make(1, 0, static_cast<float>(std::tan(a[0] * kReaderPi / 180.0)), 1, 0, 0);
         } else if (name == "skewY" && n == 1) {
@@ -293,9 +300,12 @@ private:
             int brackets = 0;
             for (++pos; pos < text.size(); ++pos) {
                 const char c = text[pos];
-                if (c == '[') ++brackets;
-                else if (c == ']' && brackets > 0) --brackets;
-                else if (c == '>' && brackets == 0) break;
+                if (c == '[')
+                    ++brackets;
+                else if (c == ']' && brackets > 0)
+                    --brackets;
+                else if (c == '>' && brackets == 0)
+                    break;
             }
             pos = std::min(pos + 1, text.size());
             return true;
@@ -315,12 +325,14 @@ private:
     bool readStartTag() {
         ++pos; // '<'
         const std::size_t nameStart = pos;
-        while (pos < text.size() && !isSpace(text[pos]) && text[pos] != '>' && text[pos] != '/') ++pos;
+        while (pos < text.size() && !isSpace(text[pos]) && text[pos] != '>' && text[pos] != '/')
+            ++pos;
         const std::string_view name = text.substr(nameStart, pos - nameStart);
         Attributes attributes;
         bool selfClosing = false;
         for (;;) {
-            while (pos < text.size() && isSpace(text[pos])) ++pos;
+            while (pos < text.size() && isSpace(text[pos]))
+                ++pos;
             if (pos >= text.size()) return true; // cut off inside a tag: the element is dropped
             if (text[pos] == '>') {
                 ++pos;
@@ -332,16 +344,19 @@ private:
                 continue;
             }
             const std::size_t keyStart = pos;
-            while (pos < text.size() && !isSpace(text[pos]) && text[pos] != '=' && text[pos] != '>' && text[pos] != '/')
+            while (pos < text.size() && !isSpace(text[pos]) && text[pos] != '=' && text[pos] != '>' &&
+                   text[pos] != '/')
                 ++pos;
             const std::string_view key = text.substr(keyStart, pos - keyStart);
-            while (pos < text.size() && isSpace(text[pos])) ++pos;
+            while (pos < text.size() && isSpace(text[pos]))
+                ++pos;
             if (pos >= text.size() || text[pos] != '=') {
                 if (key.empty()) ++pos; // a stray character
                 continue;
             }
             ++pos;
-            while (pos < text.size() && isSpace(text[pos])) ++pos;
+            while (pos < text.size() && isSpace(text[pos]))
+                ++pos;
             if (pos >= text.size()) return true;
             const char quote = text[pos];
             if (quote != '"' && quote != '\'') continue; // unquoted values are not XML
@@ -352,17 +367,22 @@ private:
             pos = end + 1;
         }
         if (++elements > AM_SvgReader::kMaxElements) return reject("too many elements");
-        if (!selfClosing && static_cast<int>(stack.size()) > AM_SvgReader::kMaxDepth) return reject("elements nested too deep");
+        if (!selfClosing && static_cast<int>(stack.size()) > AM_SvgReader::kMaxDepth)
+            return reject("elements nested too deep");
         State state = stack.back();
         if (!element(name, attributes, state)) return false;
-        if (!selfClosing) stack.push_back(std::move(state));
-        else if (name == "linearGradient" || name == "radialGradient") gradient = -1;
+        if (!selfClosing)
+            stack.push_back(std::move(state));
+        else if (name == "linearGradient" || name == "radialGradient")
+            gradient = -1;
         return true;
     }
 
     void applyProperty(State& s, std::string_view key, std::string_view value) {
-        if (key == "fill") parsePaint(value, s.fill);
-        else if (key == "stroke") parsePaint(value, s.stroke);
+        if (key == "fill")
+            parsePaint(value, s.fill);
+        else if (key == "stroke")
+            parsePaint(value, s.stroke);
         else if (key == "stroke-width") {
             float w = 0.0f;
             if (AM_SvgNumbers::parseLength(value, w) && w >= 0.0f) s.strokeWidth = w;
@@ -371,8 +391,10 @@ private:
             if (parseOpacity(value, o)) s.opacity *= o;
         } else if (key == "fill-rule") {
             value = trim(value);
-            if (value == "evenodd") s.evenOdd = true;
-            else if (value == "nonzero") s.evenOdd = false;
+            if (value == "evenodd")
+                s.evenOdd = true;
+            else if (value == "nonzero")
+                s.evenOdd = false;
         } else if (key == "display") {
             if (trim(value) == "none") s.hidden = true;
         }
@@ -380,7 +402,8 @@ private:
 
     // Presentation attributes first, then the style attribute's declarations over them.
     bool applyStyle(State& s, const Attributes& attributes) {
-        for (const auto& [key, value] : attributes) applyProperty(s, key, value);
+        for (const auto& [key, value] : attributes)
+            applyProperty(s, key, value);
         const std::string_view style = attribute(attributes, "style");
         std::size_t start = 0;
         while (start < style.size()) {
@@ -423,9 +446,12 @@ private:
         if (!AM_SvgNumbers::parseLength(attribute(attributes, "width"), w) || !(w > 0.0f)) w = -1.0f;
         if (!AM_SvgNumbers::parseLength(attribute(attributes, "height"), h) || !(h > 0.0f)) h = -1.0f;
         if (hasBox) {
-            if (w < 0.0f && h < 0.0f) w = box[2], h = box[3];
-            else if (w < 0.0f) w = h * box[2] / box[3];
-            else if (h < 0.0f) h = w * box[3] / box[2];
+            if (w < 0.0f && h < 0.0f)
+                w = box[2], h = box[3];
+            else if (w < 0.0f)
+                w = h * box[2] / box[3];
+            else if (h < 0.0f)
+                h = w * box[3] / box[2];
             // Uniform scale, centred (the default "xMidYMid meet").
             const float k = std::min(w / box[2], h / box[3]);
             const float tx = (w - box[2] * k) / 2.0f - box[0] * k;
@@ -472,17 +498,18 @@ private:
         if (name == "path") {
             ok = builder.addPathData(attribute(attributes, "d"));
         } else if (name == "rect") {
-            ok = builder.addRect(length(attributes, "x", 0), length(attributes, "y", 0), length(attributes, "width", 0),
-                                 length(attributes, "height", 0), length(attributes, "rx", -1), length(attributes, "ry", -1));
+            ok = builder.addRect(length(attributes, "x", 0), length(attributes, "y", 0),
+                                 length(attributes, "width", 0), length(attributes, "height", 0),
+                                 length(attributes, "rx", -1), length(attributes, "ry", -1));
         } else if (name == "circle") {
             const float r = length(attributes, "r", 0);
             ok = builder.addEllipse(length(attributes, "cx", 0), length(attributes, "cy", 0), r, r);
         } else if (name == "ellipse") {
-            ok = builder.addEllipse(length(attributes, "cx", 0), length(attributes, "cy", 0), length(attributes, "rx", 0),
-                                    length(attributes, "ry", 0));
+            ok = builder.addEllipse(length(attributes, "cx", 0), length(attributes, "cy", 0),
+                                    length(attributes, "rx", 0), length(attributes, "ry", 0));
         } else if (name == "line") {
-            ok = builder.addLine(length(attributes, "x1", 0), length(attributes, "y1", 0), length(attributes, "x2", 0),
-                                 length(attributes, "y2", 0));
+            ok = builder.addLine(length(attributes, "x1", 0), length(attributes, "y1", 0),
+                                 length(attributes, "x2", 0), length(attributes, "y2", 0));
         } else if (name == "polyline" || name == "polygon") {
             ok = builder.addPolyline(attribute(attributes, "points"), name == "polygon");
         } else {
@@ -560,7 +587,8 @@ private:
         if (!g) return;
         const bool radial = g->radial;
         // Stops may come from a referenced gradient; the hops are bounded so a cycle ends.
-        for (int hop = 0; g && g->stops.empty() && hop < kMaxHrefHops; ++hop) g = findGradient(g->href);
+        for (int hop = 0; g && g->stops.empty() && hop < kMaxHrefHops; ++hop)
+            g = findGradient(g->href);
         if (!g || g->stops.empty()) return;
         paint.type = radial ? AM_SvgPaint::kRadialGradient : AM_SvgPaint::kLinearGradient;
         paint.stops = g->stops;
@@ -593,7 +621,8 @@ namespace AM_SvgReader {
 bool parse(std::string_view text, AM_SvgImage& image) {
     image = {};
     if (text.size() > kMaxTextSize) {
-        AM_printMessage("SVG rejected: text of %d bytes is too long", static_cast<int>(std::min<std::size_t>(text.size(), 0x7fffffff)));
+        AM_printMessage("SVG rejected: text of %d bytes is too long",
+                        static_cast<int>(std::min<std::size_t>(text.size(), 0x7fffffff)));
         return false;
     }
     Reader reader(text, image);

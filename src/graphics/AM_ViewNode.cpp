@@ -2,12 +2,15 @@
 
 #include "graphics/AM_WatchedPointer.h"
 
-AM_ViewNode::~AM_ViewNode() { AM_WatchedLink::objectDestroyed(this); }
+AM_ViewNode::~AM_ViewNode() {
+    AM_WatchedLink::objectDestroyed(this);
+}
 
 void AM_ViewNode::setSelected(bool on) {
     if (on && !isLocked()) {
         for (AM_Tree* up = getParent(); up; up = up->getParent())
-            if (auto* node = dynamic_cast<AM_ViewNode*>(up); node && node->isSelected()) node->setSelected(false);
+            if (auto* node = dynamic_cast<AM_ViewNode*>(up); node && node->isSelected())
+                node->setSelected(false);
         if (auto* child = dynamic_cast<AM_ViewNode*>(getFirstChild())) child->deselectTree();
     }
     selected = on;

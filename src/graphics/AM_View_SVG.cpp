@@ -20,10 +20,13 @@ namespace {
 std::unique_ptr<AM_Colour> svgColourOf(const AM_SvgPaint& paint) {
     auto colour = std::make_unique<AM_Colour>();
     auto setRgb = [](AM_Colour& c, uint32_t rgb) {
-        c.setRGBA8(static_cast<int>(rgb >> 16 & 0xff), static_cast<int>(rgb >> 8 & 0xff), static_cast<int>(rgb & 0xff), 255);
+        c.setRGBA8(static_cast<int>(rgb >> 16 & 0xff), static_cast<int>(rgb >> 8 & 0xff),
+                   static_cast<int>(rgb & 0xff), 255);
     };
     switch (paint.type) {
-    case AM_SvgPaint::kColour: setRgb(*colour, paint.rgb); break;
+    case AM_SvgPaint::kColour:
+        setRgb(*colour, paint.rgb);
+        break;
     case AM_SvgPaint::kLinearGradient:
     case AM_SvgPaint::kRadialGradient:
         if (paint.stops.empty()) break;
@@ -37,7 +40,9 @@ std::unique_ptr<AM_Colour> svgColourOf(const AM_SvgPaint& paint) {
             colour->addChild(stop);
         }
         break;
-    case AM_SvgPaint::kNone: colour->setRGBAf(0.0f, 0.0f, 0.0f, 0.0f); break;
+    case AM_SvgPaint::kNone:
+        colour->setRGBAf(0.0f, 0.0f, 0.0f, 0.0f);
+        break;
     }
     return colour;
 }
@@ -62,7 +67,8 @@ bool svgIsClockwise(const std::vector<AM_Point>& p) {
 
 void addSvgLineSegment(std::vector<AM_BezierSegment>& out, AM_Point a, AM_Point b) {
     const float dx = b.x - a.x, dy = b.y - a.y;
-    out.push_back({a.x, a.y, a.x + dx / 3.0f, a.y + dy / 3.0f, a.x + 2.0f * dx / 3.0f, a.y + 2.0f * dy / 3.0f, b.x, b.y});
+    out.push_back({a.x, a.y, a.x + dx / 3.0f, a.y + dy / 3.0f, a.x + 2.0f * dx / 3.0f, a.y + 2.0f * dy / 3.0f,
+                   b.x, b.y});
 }
 
 void addSvgSeparator(std::vector<AM_BezierSegment>& out) {
@@ -72,8 +78,8 @@ void addSvgSeparator(std::vector<AM_BezierSegment>& out) {
 
 // Segments from the first count points (0..3, 3..6, ...), mapped into the target; a closed path
 // whose ends differ gets its closing line.
-void addSvgPathSegments(std::vector<AM_BezierSegment>& out, const AM_Point* p, std::size_t count, bool closed, float ax,
-                     float ay, float ox, float oy) {
+void addSvgPathSegments(std::vector<AM_BezierSegment>& out, const AM_Point* p, std::size_t count, bool closed,
+                        float ax, float ay, float ox, float oy) {
     if (count < 4) return;
     auto map = [&](AM_Point q) { return AM_Point{ax * q.x + ox, ay * q.y + oy}; };
     const std::size_t first = out.size();
@@ -89,14 +95,17 @@ void addSvgPathSegments(std::vector<AM_BezierSegment>& out, const AM_Point* p, s
         out.push_back({a.x, a.y, b.x, b.y, c.x, c.y, d.x, d.y});
         last = k + 3;
     }
-    if (closed && (p[last].x != p[0].x || p[last].y != p[0].y)) addSvgLineSegment(out, map(p[last]), map(p[0]));
+    if (closed && (p[last].x != p[0].x || p[last].y != p[0].y))
+        addSvgLineSegment(out, map(p[last]), map(p[0]));
 }
 
 // The context paints only owned colours as gradients; a working gradient paints as its colour at
 // the start (its alpha already carries the opacity).
 void paintSvgColour(AM_Context& context, AM_Colour* colour) {
-    if (colour->isGradient()) context.setColourFromGradient(colour, 0.0f, 1.0f);
-    else context.setColour(colour);
+    if (colour->isGradient())
+        context.setColourFromGradient(colour, 0.0f, 1.0f);
+    else
+        context.setColour(colour);
 }
 
 } // namespace
@@ -109,7 +118,9 @@ AM_View_SVG::AM_View_SVG(std::string_view text, AM_IViewMan* owner) : AM_Shape(o
 
 AM_View_SVG::~AM_View_SVG() = default;
 
-void AM_View_SVG::clearShapes() { records.clear(); }
+void AM_View_SVG::clearShapes() {
+    records.clear();
+}
 
 void AM_View_SVG::parseText(std::string_view text) {
     clearShapes();
@@ -120,8 +131,10 @@ void AM_View_SVG::parseText(std::string_view text) {
     for (AM_SvgShape& s : image.shapes) {
         AM_printMessage("Shape %s", s.id.c_str());
         Record r;
-        if (s.id.empty()) AM_STD::sprintv(r.name, "SVG Shape %d", static_cast<int>(records.size()));
-        else AM_STD::sprintv(r.name, "%s", s.id.c_str());
+        if (s.id.empty())
+            AM_STD::sprintv(r.name, "SVG Shape %d", static_cast<int>(records.size()));
+        else
+            AM_STD::sprintv(r.name, "%s", s.id.c_str());
         r.fill = svgColourOf(s.fill);
         r.stroke = svgColourOf(s.stroke);
         r.hasFill = s.fill.isPaint();
@@ -145,17 +158,20 @@ void AM_View_SVG::parseText(std::string_view text) {
                 path.points.push_back(q);
             }
             path.clockwise = svgIsClockwise(path.points);
-            AM_printMessage("Path %d points (%f/%f) (%f/%f) - CW %d Closed %d", static_cast<int>(path.points.size()), minX,
-                            minY, maxX, maxY, path.clockwise ? 1 : 0, path.closed ? 1 : 0);
+            AM_printMessage("Path %d points (%f/%f) (%f/%f) - CW %d Closed %d",
+                            static_cast<int>(path.points.size()), minX, minY, maxX, maxY,
+                            path.clockwise ? 1 : 0, path.closed ? 1 : 0);
             r.paths.push_back(std::move(path));
         }
         if (!records.empty()) {
             Record& prev = records.back();
             if (prev.strokeWidth == r.strokeWidth && prev.opacity == r.opacity && prev.hasFill == r.hasFill &&
-                prev.hasStroke == r.hasStroke && prev.evenOdd == r.evenOdd && std::strcmp(prev.name, r.name) == 0 &&
-                sameSvgColour(prev.fill.get(), r.fill.get()) && sameSvgColour(prev.stroke.get(), r.stroke.get())) {
+                prev.hasStroke == r.hasStroke && prev.evenOdd == r.evenOdd &&
+                std::strcmp(prev.name, r.name) == 0 && sameSvgColour(prev.fill.get(), r.fill.get()) &&
+                sameSvgColour(prev.stroke.get(), r.stroke.get())) {
                 AM_printMessage("omitting shape creation, adding paths to existing shape");
-                for (Path& p : r.paths) prev.paths.push_back(std::move(p));
+                for (Path& p : r.paths)
+                    prev.paths.push_back(std::move(p));
                 continue;
             }
         }
@@ -163,7 +179,8 @@ void AM_View_SVG::parseText(std::string_view text) {
     }
     setWidth(image.width);
     setHeight(image.height);
-    for (const Record& r : records) AM_printMessage("Shape %s - %d paths", r.name, static_cast<int>(r.paths.size()));
+    for (const Record& r : records)
+        AM_printMessage("Shape %s - %d paths", r.name, static_cast<int>(r.paths.size()));
     for (Record& r : records) {
         if (!std::strstr(r.name, "morph")) continue;
         AM_printMessage("Shape %s morphs!", r.name);
@@ -171,7 +188,8 @@ void AM_View_SVG::parseText(std::string_view text) {
         r.morphPointCount = r.paths.empty() ? 0 : static_cast<int32_t>(r.paths[0].points.size());
         for (const Path& p : r.paths)
             if (static_cast<int32_t>(p.points.size()) != r.morphPointCount) {
-                AM_printMessage("WARNING: %s has morph layer with paths of different size - some poinst will be discarted",
+                AM_printMessage("WARNING: %s has morph layer with paths of different size - some poinst will "
+                                "be discarted",
                                 r.name);
                 r.morphPointCount = std::min(r.morphPointCount, static_cast<int32_t>(p.points.size()));
             }
@@ -185,7 +203,9 @@ bool AM_View_SVG::reload(bool withSiblings) {
     return AM_Graphic::reload(withSiblings);
 }
 
-int AM_View_SVG::getColourCount() const { return std::min(2 * shapeCount(), kColourSlots); }
+int AM_View_SVG::getColourCount() const {
+    return std::min(2 * shapeCount(), kColourSlots);
+}
 
 void AM_View_SVG::getColourName(int i, char* buffer, std::size_t size) const {
     if (!buffer || size == 0) return;
@@ -200,7 +220,9 @@ void AM_View_SVG::getColourName(int i, char* buffer, std::size_t size) const {
     AM_STD::sprintv(buffer, size, has ? "%s %s*" : "%s %s", cut, stroke ? "stroke" : "fill");
 }
 
-const char* AM_View_SVG::getParamName(int i) { return i >= 0 && i < kParamCount ? kParamNames[i] : "none"; }
+const char* AM_View_SVG::getParamName(int i) {
+    return i >= 0 && i < kParamCount ? kParamNames[i] : "none";
+}
 
 void AM_View_SVG::nudgeParam(int i, float delta) {
     if (i < 0 || i >= kParamCount) return;
@@ -219,8 +241,8 @@ void AM_View_SVG::writeGraphicLines(std::FILE* stream) {
     if (!stream) return;
     AM_Shape::writeGraphicLines(stream);
     for (int i = 0; i < kParamCount; ++i)
-        std::fputs(fmt::format("\nGR_PROPERTY graphic='{}' name='{}' id='0' value='{:.2f}'", name, kParamNames[i],
-                               paramValues[i])
+        std::fputs(fmt::format("\nGR_PROPERTY graphic='{}' name='{}' id='0' value='{:.2f}'", name,
+                               kParamNames[i], paramValues[i])
                        .c_str(),
                    stream);
 }
@@ -255,8 +277,8 @@ void AM_View_SVG::updateColours() {
     adjusted = inEffect;
 }
 
-void AM_View_SVG::drawFrame(AM_Context& context, const AM_Rect& rect, float value, float /*degrees*/, float opacity,
-                            AM_Colour*, AM_Colour*) {
+void AM_View_SVG::drawFrame(AM_Context& context, const AM_Rect& rect, float value, float /*degrees*/,
+                            float opacity, AM_Colour*, AM_Colour*) {
     if (dirty || opacity != lastOpacity) {
         adjusted = true;
         lastOpacity = opacity;
@@ -296,8 +318,8 @@ void AM_View_SVG::drawFrame(AM_Context& context, const AM_Rect& rect, float valu
             const std::size_t j = t < 1.0f ? std::min(i + 1, last) : i;
             const Path& a = r.paths[i];
             const Path& b = r.paths[j];
-            const std::size_t count = std::min<std::size_t>({static_cast<std::size_t>(std::max(r.morphPointCount, 0)),
-                                                             a.points.size(), b.points.size()});
+            const std::size_t count = std::min<std::size_t>(
+                {static_cast<std::size_t>(std::max(r.morphPointCount, 0)), a.points.size(), b.points.size()});
             blended.resize(count);
             for (std::size_t q = 0; q < count; ++q)
                 blended[q] = {a.points[q].x + (b.points[q].x - a.points[q].x) * f,
@@ -307,14 +329,16 @@ void AM_View_SVG::drawFrame(AM_Context& context, const AM_Rect& rect, float valu
             addSvgSeparator(segments);
         } else {
             for (const Path& path : r.paths) {
-                addSvgPathSegments(segments, path.points.data(), path.points.size(), path.closed, ax, ay, ox, oy);
+                addSvgPathSegments(segments, path.points.data(), path.points.size(), path.closed, ax, ay, ox,
+                                   oy);
                 addSvgSeparator(segments);
                 closed = closed && path.closed;
             }
         }
         // Only separators: nothing to draw.
-        if (std::all_of(segments.begin(), segments.end(),
-                        [](const AM_BezierSegment& g) { return g.x0 == kAM_PointSeparator && g.y0 == kAM_PointSeparator; }))
+        if (std::all_of(segments.begin(), segments.end(), [](const AM_BezierSegment& g) {
+                return g.x0 == kAM_PointSeparator && g.y0 == kAM_PointSeparator;
+            }))
             continue;
         AM_Colour* fillSlot = s < 8 ? colours[2 * s + 1] : nullptr;
         AM_Colour* strokeSlot = s < 8 ? colours[2 * s] : nullptr;

@@ -84,7 +84,8 @@ public:
 private:
     void clearShapes();
 
-    static constexpr const char* kParamNames[kParamCount] = {"borderX", "borderY", "shiftX", "shiftY", "flexRatio"};
+    static constexpr const char* kParamNames[kParamCount] = {"borderX", "borderY", "shiftX", "shiftY",
+                                                             "flexRatio"};
     float paramValues[kParamCount] = {};
     std::vector<Record> records;
     bool dirty = true;

@@ -16,11 +16,14 @@ constexpr int kLoggedPairs = 1000;
 void convertSvgPath(UnoSpline::Array& curve, const AM_View_SVG::Path& path) {
     std::vector<UnoSpline::Vec2> pairs;
     pairs.reserve(path.points.size());
-    for (const AM_Point& p : path.points) pairs.push_back({p.x, p.y});
+    for (const AM_Point& p : path.points)
+        pairs.push_back({p.x, p.y});
     UnoSpline::addSvgPathPoints(curve, pairs.data(), pairs.size());
 }
 
-bool isCurveGroup(const char* name) { return std::strcmp(name, "Curve") == 0 || std::strcmp(name, "Segments") == 0; }
+bool isCurveGroup(const char* name) {
+    return std::strcmp(name, "Curve") == 0 || std::strcmp(name, "Segments") == 0;
+}
 
 } // namespace
 
@@ -36,11 +39,14 @@ UnoSpline::Array AM_View_SVG::toBezierCurves() const {
             if (!records[1].paths.empty()) convertSvgPath(curve, records[1].paths[0]);
         } else if (!converted) {
             for (const Record& r : records)
-                for (const Path& p : r.paths) convertSvgPath(curve, p);
+                for (const Path& p : r.paths)
+                    convertSvgPath(curve, p);
         }
     }
     if (!UnoSpline::normalizeSvgPoints(curve, getHeight())) {
-        if (curve.numPoints > 0) AM_printMessage("WARNING: SVG curve does not fit its drawing's height %f, no curve read", getHeight());
+        if (curve.numPoints > 0)
+            AM_printMessage("WARNING: SVG curve does not fit its drawing's height %f, no curve read",
+                            getHeight());
         curve.numPoints = 0;
     }
     curve.sortPoints(1);

@@ -15,16 +15,16 @@ namespace {
 int32_t gStackElementCounter = 0;
 
 // Lines 1 to 4 of every element: kind and name, parent, bounds, the inspector values.
-void writeStackElementLines(std::FILE* stream, AM_View_StackElement& element, const char* stackName, int32_t id,
-                            const char* kind, const char* value) {
-    std::fprintf(stream, "\n%s %s='%s' name='%s' id='%d' value='%s'", "GR_PROPERTY", "graphic", stackName, kind,
-                 static_cast<int>(id), value);
+void writeStackElementLines(std::FILE* stream, AM_View_StackElement& element, const char* stackName,
+                            int32_t id, const char* kind, const char* value) {
+    std::fprintf(stream, "\n%s %s='%s' name='%s' id='%d' value='%s'", "GR_PROPERTY", "graphic", stackName,
+                 kind, static_cast<int>(id), value);
     if (auto* up = dynamic_cast<AM_View_StackElement*>(element.getParent()))
         std::fprintf(stream, "\nGR_PROPERTY graphic='%s' name='Parent' id='%d' value='%s'", stackName,
                      static_cast<int>(id), up->getName());
     const AM_Rect& b = element.bounds;
-    std::fprintf(stream, "\nGR_PROPERTY graphic='%s' name='Bounds' id='%d' value='%.2f %.2f %.2f %.2f'", stackName,
-                 static_cast<int>(id), b.x, b.y, b.width, b.height);
+    std::fprintf(stream, "\nGR_PROPERTY graphic='%s' name='Bounds' id='%d' value='%.2f %.2f %.2f %.2f'",
+                 stackName, static_cast<int>(id), b.x, b.y, b.width, b.height);
     AM_ViewProperty list[kMaxListedProperties];
     const int count = element.listProperties(list, kMaxListedProperties);
     AM_View_writeGraphicProperty(stream, list, count, "GR_PROPERTY", "graphic", stackName, id);
@@ -107,7 +107,8 @@ void AM_View_StackFolder::render(AM_Context* destination, float position) {
     own->clear();
     if (getParent()) {
         AM_printMessage("AM_View_StackFolder %s red %d %d", name, own->getWidth(), own->getHeight());
-        AM_printMessage("paintScreen offsetToNativeX %f %f", own->getDeviceOffsetX(), own->getDeviceOffsetY());
+        AM_printMessage("paintScreen offsetToNativeX %f %f", own->getDeviceOffsetX(),
+                        own->getDeviceOffsetY());
         AM_printMessage("paintScreen originX %f %f", own->getOriginX(), own->getOriginY());
     }
     if (auto* child = dynamic_cast<AM_ViewNode*>(getFirstChild())) child->render(own, position);

@@ -97,7 +97,9 @@ void AM_View_StackGraphic::setNumFrames(int32_t count) {
     AM_printMessage("AM_View_StackGraphic::setNumFrames()");
 }
 
-void AM_View_StackGraphic::bake() { AM_printMessage("AM_View_StackGraphic::bake()"); }
+void AM_View_StackGraphic::bake() {
+    AM_printMessage("AM_View_StackGraphic::bake()");
+}
 
 void AM_View_StackGraphic::writeSecondPass(std::FILE* stream) {
     if (!stream) return;
@@ -145,14 +147,16 @@ void AM_View_StackGraphic::readProperty(const char* propertyName, int32_t id, co
         return;
     }
     if (id != currentId) {
-        AM_printMessage("creating->createID %d != inID %d", static_cast<int>(currentId), static_cast<int>(id));
+        AM_printMessage("creating->createID %d != inID %d", static_cast<int>(currentId),
+                        static_cast<int>(id));
         return;
     }
     if (std::strcmp(propertyName, "Parent") == 0) {
         AM_Tree* parent = root && current != root ? root->findByName(value) : nullptr;
         // A second Parent line moves the element, but never below itself (that would make a loop).
         bool insideCurrent = false;
-        for (AM_Tree* up = parent; up && !insideCurrent; up = up->getParent()) insideCurrent = up == current;
+        for (AM_Tree* up = parent; up && !insideCurrent; up = up->getParent())
+            insideCurrent = up == current;
         if (parent && !insideCurrent) {
             if (current->getParent()) current->unlink();
             parent->addChild(current);

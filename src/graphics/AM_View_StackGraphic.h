@@ -21,7 +21,8 @@ public:
 
     const char* getTypeName() const override { return "stack"; }
     // The root renders, then the root folder's pixels go into the context at (0, 0, w, h).
-    void drawFrame(AM_Context& context, const AM_Rect& rect, float value, float degrees, float opacity) override;
+    void drawFrame(AM_Context& context, const AM_Rect& rect, float value, float degrees,
+                   float opacity) override;
     virtual void drawStack(AM_Context& context, const AM_Rect& rect, float value);
     // Every element, depth first, prepared for the rectangle.
     virtual void prepareStack(const AM_Rect& rect);
@@ -51,7 +52,8 @@ class AM_View_StackBlur : public AM_Graphic {
 public:
     AM_View_StackBlur(AM_IViewMan* owner, int32_t theme) : AM_Graphic(owner, theme) {}
     const char* getTypeName() const override { return "blur"; }
-    void drawFrame(AM_Context& context, const AM_Rect& rect, float value, float degrees, float opacity) override;
+    void drawFrame(AM_Context& context, const AM_Rect& rect, float value, float degrees,
+                   float opacity) override;
     int listProperties(AM_ViewProperty* out, int capacity) override;
 
     float blur = 0.0f;
@@ -62,7 +64,8 @@ class AM_View_StackHSV : public AM_Graphic {
 public:
     AM_View_StackHSV(AM_IViewMan* owner, int32_t theme) : AM_Graphic(owner, theme) {}
     const char* getTypeName() const override { return "hsv"; }
-    void drawFrame(AM_Context& context, const AM_Rect& rect, float value, float degrees, float opacity) override;
+    void drawFrame(AM_Context& context, const AM_Rect& rect, float value, float degrees,
+                   float opacity) override;
     int listProperties(AM_ViewProperty* out, int capacity) override;
 
     float hue = 0.0f;

@@ -14,8 +14,10 @@ void AM_WatchedLink::bind(const AM_Tree* object) {
         if (gWatchedHead) gWatchedHead->previous = this;
         gWatchedHead = this;
     } else {
-        if (previous) previous->next = next;
-        else gWatchedHead = next;
+        if (previous)
+            previous->next = next;
+        else
+            gWatchedHead = next;
         if (next) next->previous = previous;
         previous = next = nullptr;
     }

@@ -30,8 +30,7 @@ private:
     AM_WatchedLink* next = nullptr;
 };
 
-template <class T>
-class AM_Watched final : public AM_WatchedLink {
+template <class T> class AM_Watched final : public AM_WatchedLink {
 public:
     AM_Watched() = default;
     AM_Watched(T* object) { *this = object; }

@@ -4,5 +4,9 @@ namespace {
 AM_IWindowDevice* windowDevice = nullptr;
 }
 
-void AM_setWindowDevice(AM_IWindowDevice* device) { windowDevice = device; }
-AM_IWindowDevice* AM_getWindowDevice() { return windowDevice; }
+void AM_setWindowDevice(AM_IWindowDevice* device) {
+    windowDevice = device;
+}
+AM_IWindowDevice* AM_getWindowDevice() {
+    return windowDevice;
+}

@@ -24,8 +24,8 @@ public:
     // Copies source (rows counted from the bottom of the pixel map, as a device-independent bitmap
     // addresses them) of a top-down map of width x height 32-bit pixels into destination, stretched
     // when the sizes differ.
-    virtual void copyPixels(AM_DeviceContext dc, const AM_DeviceRect& destination, const uint32_t* pixels, int width,
-                            int height, const AM_DeviceRect& source) = 0;
+    virtual void copyPixels(AM_DeviceContext dc, const AM_DeviceRect& destination, const uint32_t* pixels,
+                            int width, int height, const AM_DeviceRect& source) = 0;
 };
 
 // The process-wide device (not owned); null draws offscreen only.

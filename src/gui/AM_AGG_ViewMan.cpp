@@ -5,10 +5,10 @@
 #include "graphics/AM_ImageFolderScan.h"
 #include "gui/AM_Cursor.h"
 #include "gui/AM_IModulePresetList.h"
-#include "platform/AM_NativeDialogs.h"
-#include "gui/AM_View_Interface.h"
 #include "gui/AM_ScopedValue.h"
 #include "gui/AM_ViewControl.h"
+#include "gui/AM_View_Interface.h"
+#include "platform/AM_NativeDialogs.h"
 #include "platform/AM_WindowCursor.h"
 #include "platform/AM_WindowsWindow.h"
 #include "platform/x11/AM_X11EditField.h"
@@ -26,7 +26,8 @@ std::function<AM_AGG_ViewMan::Clock::time_point()> clockOverride;
 } // namespace
 
 AM_AGG_ViewMan::AM_AGG_ViewMan(AM_View_Interface* vi, AM_WindowHandle parent, void* ownerObject)
-    : AM_ViewMan(vi, nullptr, ownerObject), context(std::make_unique<AM_AGG_Context>(parent)), parentWindow(parent) {}
+    : AM_ViewMan(vi, nullptr, ownerObject), context(std::make_unique<AM_AGG_Context>(parent)),
+      parentWindow(parent) {}
 
 AM_AGG_ViewMan::~AM_AGG_ViewMan() {
     AM_printMessage("AM_AGG_ViewMan::~AM_AGG_ViewMan()");
@@ -40,10 +41,18 @@ AM_AGG_ViewMan::~AM_AGG_ViewMan() {
     context.reset();
 }
 
-void AM_AGG_ViewMan::setDoubleClickTime(int32_t ms) { doubleClickTimeMs = ms; }
-int32_t AM_AGG_ViewMan::getDoubleClickTime() { return doubleClickTimeMs; }
-void AM_AGG_ViewMan::setClockOverride(std::function<Clock::time_point()> clock) { clockOverride = std::move(clock); }
-AM_AGG_ViewMan::Clock::time_point AM_AGG_ViewMan::now() { return clockOverride ? clockOverride() : Clock::now(); }
+void AM_AGG_ViewMan::setDoubleClickTime(int32_t ms) {
+    doubleClickTimeMs = ms;
+}
+int32_t AM_AGG_ViewMan::getDoubleClickTime() {
+    return doubleClickTimeMs;
+}
+void AM_AGG_ViewMan::setClockOverride(std::function<Clock::time_point()> clock) {
+    clockOverride = std::move(clock);
+}
+AM_AGG_ViewMan::Clock::time_point AM_AGG_ViewMan::now() {
+    return clockOverride ? clockOverride() : Clock::now();
+}
 
 void AM_AGG_ViewMan::initialize(const AM_Rect& bounds) {
     AM_ViewMan::initialize();
@@ -92,7 +101,9 @@ void AM_AGG_ViewMan::closeWindow() {
     window.reset(); // the window hands the context its handle back
 }
 
-AM_Context* AM_AGG_ViewMan::getContext() { return context.get(); }
+AM_Context* AM_AGG_ViewMan::getContext() {
+    return context.get();
+}
 
 AM_Context* AM_AGG_ViewMan::createContext(int width, int height) {
     return new AM_AGG_Context(std::max(width, 0), std::max(height, 0));
@@ -124,7 +135,8 @@ const AM_WindowCursor* AM_AGG_ViewMan::getCurrentCursor() const {
         shown.revision = cursor->getRevision();
         std::optional<std::pair<float, float>> size;
         if (cursor->hasCustomSize()) size = std::make_pair(cursor->getWidth(), cursor->getHeight());
-        if (cursor->getSystemKind() >= 0) shown.cursor->createSystem(cursor->getSystemKind());
+        if (cursor->getSystemKind() >= 0)
+            shown.cursor->createSystem(cursor->getSystemKind());
         else
             shown.cursor->createFromGraphic(cursor->name(), cursor->getGraphic(), cursor->getHotspotX(),
                                             cursor->getHotspotY(), size);
@@ -138,7 +150,9 @@ AM_MonitorWorkSize AM_AGG_ViewMan::getMonitorWorkSize() const {
     return size;
 }
 
-uint32_t AM_View_readModifierKeys(const AM_AGG_ViewMan& manager) { return manager.readModifierKeys(); }
+uint32_t AM_View_readModifierKeys(const AM_AGG_ViewMan& manager) {
+    return manager.readModifierKeys();
+}
 
 void AM_AGG_ViewMan::announcePresetPath() {
     AM_ViewControl* head = getDisplayChainHead();
@@ -203,7 +217,8 @@ bool AM_AGG_ViewMan::beginDragIfMoved(AM_Point point) {
     if (dragInitiator != 0) {
         const auto* top = dynamic_cast<const AM_ViewControl*>(getTopView());
         const AM_Rect b = top ? top->getBounds() : getRootBounds();
-        const bool inside = b.x <= layout.x && layout.x <= b.x + b.width && b.y <= layout.y && layout.y <= b.y + b.height;
+        const bool inside =
+            b.x <= layout.x && layout.x <= b.x + b.width && b.y <= layout.y && layout.y <= b.y + b.height;
         const double held = std::chrono::duration<double>(now() - pressTime).count();
         const float moved = std::fabs(layout.x - pressPoint.x) + std::fabs(layout.y - pressPoint.y);
         const bool wait = inside && (held < 0.25 || moved < 10.0f);
@@ -225,7 +240,8 @@ void AM_AGG_ViewMan::onTimer() {
     for (std::size_t i = 0; i < layoutClients.size(); ++i)
         if (layoutClients[i]) layoutClients[i]->layoutTick();
     walkingLayoutClients = false;
-    layoutClients.erase(std::remove(layoutClients.begin(), layoutClients.end(), nullptr), layoutClients.end());
+    layoutClients.erase(std::remove(layoutClients.begin(), layoutClients.end(), nullptr),
+                        layoutClients.end());
     if (deferredRedraw != 0 && --deferredRedraw == 1) redrawAll();
     AM_ViewMan::onTimer();
 }
@@ -238,8 +254,10 @@ void AM_AGG_ViewMan::addLayoutClient(AM_LayoutClient* client) {
 void AM_AGG_ViewMan::removeLayoutClient(AM_LayoutClient* client) {
     auto it = std::find(layoutClients.begin(), layoutClients.end(), client);
     if (it == layoutClients.end()) return;
-    if (walkingLayoutClients) *it = nullptr;
-    else layoutClients.erase(it);
+    if (walkingLayoutClients)
+        *it = nullptr;
+    else
+        layoutClients.erase(it);
 }
 
 // ---------------------------------------------------------------- AM_IEditorContent
@@ -259,7 +277,9 @@ void AM_AGG_ViewMan::handleMouseUp(float x, float y) {
     handleMouseUp(p);
 }
 
-bool AM_AGG_ViewMan::beginDragIfMoved(float x, float y) { return beginDragIfMoved(AM_Point{x, y}); }
+bool AM_AGG_ViewMan::beginDragIfMoved(float x, float y) {
+    return beginDragIfMoved(AM_Point{x, y});
+}
 
 void AM_AGG_ViewMan::handleMouseWheel(float x, float y, int32_t modifiers, float step) {
     AM_Point p{x, y};
@@ -276,7 +296,9 @@ void AM_AGG_ViewMan::toGuiUnits(float& x, float& y) const {
     x = p.x, y = p.y;
 }
 
-void AM_AGG_ViewMan::beginDropSession() { beginDropSession(dragCore); }
+void AM_AGG_ViewMan::beginDropSession() {
+    beginDropSession(dragCore);
+}
 
 uint32_t AM_AGG_ViewMan::dragOver() {
     if (!dropSession) beginDropSession();

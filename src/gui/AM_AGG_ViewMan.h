@@ -10,11 +10,11 @@
 // Threads: GUI thread only; the image loader of the base runs beside it.
 #pragma once
 
-#include "platform/AM_PopupMenuModel.h"
 #include "gui/AM_ViewMan.h"
 #include "platform/AM_ClipboardSessions.h"
 #include "platform/AM_DragSessionWin.h"
 #include "platform/AM_EditorContent.h"
+#include "platform/AM_PopupMenuModel.h"
 
 #include <chrono>
 #include <cstddef>
@@ -150,8 +150,10 @@ public:
 
     // ---- text input (AM_AGG_ViewManTextInput.cpp) ----
     // The "Enter Text" dialog over the control (single line here); refused while an input is open.
-    void* requestTextInput(AM_ViewControl* control, int32_t maxLength, char* buffer, void* userValue) override;
-    void* requestTextInput(AM_ViewControl* control, int32_t maxLength, char* buffer, void* userValue, bool multiLine);
+    void* requestTextInput(AM_ViewControl* control, int32_t maxLength, char* buffer,
+                           void* userValue) override;
+    void* requestTextInput(AM_ViewControl* control, int32_t maxLength, char* buffer, void* userValue,
+                           bool multiLine);
     // The inline edit field over the control's bounds (1 lower, 3 shorter), its text selected.
     void beginTextInput(AM_ViewControl* control, int32_t maxLength, char* buffer, const char* initialText,
                         int32_t flags) override;

@@ -4,11 +4,11 @@
 
 #include "foundation/AM_Log.h"
 #include "gui/AM_IModulePresetList.h"
+#include "gui/AM_ViewMessageBox.h"
+#include "gui/AM_View_Interface.h"
+#include "params/ParameterInfo.h"
 #include "platform/AM_NativeDialogs.h"
 #include "platform/AM_NativeText.h"
-#include "gui/AM_View_Interface.h"
-#include "gui/AM_ViewMessageBox.h"
-#include "params/ParameterInfo.h"
 
 #include <cstring>
 #include <string>
@@ -28,8 +28,10 @@ std::string parameterText(AM_View_Interface* vi, int32_t id) {
 }
 
 void setParameterText(AM_View_Interface* vi, int32_t id, const std::string& text) {
-    if (const ParameterInfo* record = vi->getParameterInfo(id, false)) vi->setStringParameter(record, text.c_str());
-    else vi->view_setParameter(id, text.c_str());
+    if (const ParameterInfo* record = vi->getParameterInfo(id, false))
+        vi->setStringParameter(record, text.c_str());
+    else
+        vi->view_setParameter(id, text.c_str());
 }
 
 std::string cleanAuthor(std::string author) {
@@ -55,9 +57,13 @@ void AM_NativeDialogNotice::show() {
     finished = true;
 }
 
-AM_NativeDialogs& AM_AGG_ViewMan::dialogs() { return nativeDialogs ? *nativeDialogs : AM_x11NativeDialogs(); }
+AM_NativeDialogs& AM_AGG_ViewMan::dialogs() {
+    return nativeDialogs ? *nativeDialogs : AM_x11NativeDialogs();
+}
 
-void AM_AGG_ViewMan::setNativeDialogs(AM_NativeDialogs* d) { nativeDialogs = d; }
+void AM_AGG_ViewMan::setNativeDialogs(AM_NativeDialogs* d) {
+    nativeDialogs = d;
+}
 
 AM_WindowHandle AM_AGG_ViewMan::getDialogParent() {
     AM_View_Interface* vi = getViewInterface();
@@ -81,7 +87,8 @@ void AM_AGG_ViewMan::clearModalHolder() {
     AM_ViewMan::clearModalHolder();
 }
 
-bool AM_AGG_ViewMan::getDialogText(AM_NativeDialog* dialog, int32_t item, char* buffer, std::size_t capacity) {
+bool AM_AGG_ViewMan::getDialogText(AM_NativeDialog* dialog, int32_t item, char* buffer,
+                                   std::size_t capacity) {
     if (!buffer || capacity == 0) return false;
     buffer[0] = '\0';
     const std::optional<std::string> text = dialog ? dialog->getItemText(item) : std::nullopt;
@@ -111,7 +118,8 @@ void AM_AGG_ViewMan::showSavePresetDialog(const char* module, const char* preset
     dialogResource = AM_NativeDialogs::kSavePreset;
     AM_NativeDialog* d = dialogWindow.get();
     const std::string name = presetName && *presetName ? presetName : "untitled";
-    setDialogText(d, AM_NativeDialogs::kNameField, std::string(AM_NativeText::cutUtf8(name, kNameChars)).c_str());
+    setDialogText(d, AM_NativeDialogs::kNameField,
+                  std::string(AM_NativeText::cutUtf8(name, kNameChars)).c_str());
     d->focusItem(AM_NativeDialogs::kNameField);
 
     const ParameterInfo* meta = vi ? vi->findParameterByName("PCore", "MetaA") : nullptr;
@@ -144,7 +152,8 @@ void AM_AGG_ViewMan::savePresetDialogEnded(int32_t button) {
     if (button == AM_NativeDialogs::kOk) {
         AM_View_Interface* vi = getViewInterface();
         AM_NativeDialog* d = dialogWindow.get();
-        const std::size_t capacity = static_cast<std::size_t>(std::max<int32_t>(vi ? vi->getPresetNameCapacity() : 128, 2));
+        const std::size_t capacity =
+            static_cast<std::size_t>(std::max<int32_t>(vi ? vi->getPresetNameCapacity() : 128, 2));
         std::vector<char> name(capacity, '\0');
         if (getDialogText(d, AM_NativeDialogs::kNameField, name.data(), capacity))
             queueModal(std::make_unique<AM_NativeDialogNotice>(
@@ -168,11 +177,12 @@ void AM_AGG_ViewMan::savePresetDialogEnded(int32_t button) {
         const std::string presetName = name.data();
         if (presetName.find_first_not_of(' ') != std::string::npos) {
             if (isPathLike(presetName)) {
-                queueModal(std::make_unique<AM_NativeDialogNotice>(
-                    "Preset name", "The name '" + presetName + "' can't be used."));
+                queueModal(std::make_unique<AM_NativeDialogNotice>("Preset name", "The name '" + presetName +
+                                                                                      "' can't be used."));
             } else if (vi) {
                 const char* listName = vi->getSavePresetListName();
-                if (AM_IModulePresetList* list = vi->findPresetList(listName && *listName ? listName : "Presets"))
+                if (AM_IModulePresetList* list =
+                        vi->findPresetList(listName && *listName ? listName : "Presets"))
                     list->savePreset(presetName.c_str());
             }
         }
@@ -183,8 +193,11 @@ void AM_AGG_ViewMan::savePresetDialogEnded(int32_t button) {
 
 int32_t AM_AGG_ViewMan::askPresetExists() {
     switch (dialogs().runModal(AM_NativeDialogs::kPresetExists, getDialogParent())) {
-    case AM_NativeDialogs::kOk: return 1;
-    case AM_NativeDialogs::kOverwrite: return 2;
-    default: return 0;
+    case AM_NativeDialogs::kOk:
+        return 1;
+    case AM_NativeDialogs::kOverwrite:
+        return 2;
+    default:
+        return 0;
     }
 }

@@ -4,8 +4,8 @@
 
 #include "graphics/AM_AGG_Context.h"
 #include "graphics/AM_Graphic.h"
-#include "platform/AM_NativeText.h"
 #include "gui/AM_ViewControl.h"
+#include "platform/AM_NativeText.h"
 #include "platform/x11/AM_X11PopupMenu.h"
 
 #include <cstring>
@@ -20,7 +20,8 @@ AM_Graphic* AM_AGG_ViewMan::findMenuGraphic(const void* extra) const {
     if (!extra) return nullptr;
     const auto matches = [extra](AM_Tree* node) -> AM_Graphic* {
         auto* graphic = dynamic_cast<AM_Graphic*>(node);
-        if (graphic && (static_cast<const void*>(graphic) == extra || static_cast<const void*>(node) == extra))
+        if (graphic &&
+            (static_cast<const void*>(graphic) == extra || static_cast<const void*>(node) == extra))
             return graphic;
         return nullptr;
     };
@@ -71,7 +72,9 @@ AM_PopupMenuDescription AM_AGG_ViewMan::describePopupMenu(bool alternativeMode) 
     return d;
 }
 
-void AM_AGG_ViewMan::sortMenus() { buildingMenuTable().sortItems(); }
+void AM_AGG_ViewMan::sortMenus() {
+    buildingMenuTable().sortItems();
+}
 
 int32_t AM_AGG_ViewMan::trackPopupMenu(const AM_PopupMenuDescription& description) {
     // On the editor window's connection; without one nothing is shown and nothing chosen.

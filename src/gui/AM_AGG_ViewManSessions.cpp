@@ -22,11 +22,17 @@ std::set<int32_t> AM_AGG_ViewMan::getClipboardKinds() {
     return AM_ViewMan::getClipboardKinds();
 }
 
-void AM_AGG_ViewMan::rememberClipboardSequence(uint64_t sequence) { AM_ViewMan::rememberClipboardSequence(sequence); }
+void AM_AGG_ViewMan::rememberClipboardSequence(uint64_t sequence) {
+    AM_ViewMan::rememberClipboardSequence(sequence);
+}
 
-uint32_t AM_AGG_ViewMan::getRememberedSequence() const { return static_cast<uint32_t>(getClipboardSequence()); }
+uint32_t AM_AGG_ViewMan::getRememberedSequence() const {
+    return static_cast<uint32_t>(getClipboardSequence());
+}
 
-void AM_AGG_ViewMan::rememberSequence(uint32_t sequence) { rememberClipboardSequence(sequence); }
+void AM_AGG_ViewMan::rememberSequence(uint32_t sequence) {
+    rememberClipboardSequence(sequence);
+}
 
 AM_DragDrop::Session* AM_AGG_ViewMan::beginDragSession(int32_t initiator) {
     dragCore.content.clear();
@@ -47,7 +53,8 @@ AM_DragDrop::Session* AM_AGG_ViewMan::beginDropSession(AM_DragDrop::SessionCore&
 void AM_AGG_ViewMan::removeListener(AM_LayoutClient* client) {
     if (walkingLayoutClients) {
         // The walk goes on over the list as it is; the tick skips the gaps, which go after it.
-        std::replace(layoutClients.begin(), layoutClients.end(), client, static_cast<AM_LayoutClient*>(nullptr));
+        std::replace(layoutClients.begin(), layoutClients.end(), client,
+                     static_cast<AM_LayoutClient*>(nullptr));
         return;
     }
     layoutClients.erase(std::remove(layoutClients.begin(), layoutClients.end(), client), layoutClients.end());

@@ -5,10 +5,10 @@
 #include "foundation/AM_Log.h"
 #include "graphics/AM_AGG_Context.h"
 #include "graphics/AM_Colour.h"
-#include "platform/AM_NativeDialogs.h"
-#include "platform/AM_NativeText.h"
 #include "gui/AM_FontControl.h"
 #include "gui/AM_ViewControl.h"
+#include "platform/AM_NativeDialogs.h"
+#include "platform/AM_NativeText.h"
 #include "platform/AM_WindowsWindow.h"
 #include "platform/x11/AM_X11EditField.h"
 
@@ -41,14 +41,17 @@ uint32_t editFieldBackground(const AM_ViewControl* control) {
 
 } // namespace
 
-const std::string& AM_AGG_ViewMan::getExchangeText() { return exchangeText(); }
+const std::string& AM_AGG_ViewMan::getExchangeText() {
+    return exchangeText();
+}
 
-void* AM_AGG_ViewMan::requestTextInput(AM_ViewControl* control, int32_t maxLength, char* buffer, void* userValue) {
+void* AM_AGG_ViewMan::requestTextInput(AM_ViewControl* control, int32_t maxLength, char* buffer,
+                                       void* userValue) {
     return requestTextInput(control, maxLength, buffer, userValue, false);
 }
 
-void* AM_AGG_ViewMan::requestTextInput(AM_ViewControl* control, int32_t maxLength, char* buffer, void* userValue,
-                                       bool multiLine) {
+void* AM_AGG_ViewMan::requestTextInput(AM_ViewControl* control, int32_t maxLength, char* buffer,
+                                       void* userValue, bool multiLine) {
     if (getTextInputNesting() > 0) {
         AM_printMessage("not starting new text input, because there seems to be one other open input window");
         return userValue;
@@ -57,7 +60,8 @@ void* AM_AGG_ViewMan::requestTextInput(AM_ViewControl* control, int32_t maxLengt
     std::optional<std::pair<int, int>> place;
     if (control) {
         const AM_Rect device = context->toDeviceRect(control->getBounds());
-        place = std::make_pair(static_cast<int>(std::lround(device.x)), static_cast<int>(std::lround(device.y)));
+        place =
+            std::make_pair(static_cast<int>(std::lround(device.x)), static_cast<int>(std::lround(device.y)));
     }
     const int32_t resource = multiLine ? AM_NativeDialogs::kEnterTextMultiLine : AM_NativeDialogs::kEnterText;
     dialogWindow = dialogs().createDialog(resource, getDialogParent(), place, [this](int32_t button) {
@@ -86,8 +90,8 @@ void* AM_AGG_ViewMan::requestTextInput(AM_ViewControl* control, int32_t maxLengt
     return result;
 }
 
-void AM_AGG_ViewMan::beginTextInput(AM_ViewControl* control, int32_t maxLength, char* buffer, const char* initialText,
-                                    int32_t flags) {
+void AM_AGG_ViewMan::beginTextInput(AM_ViewControl* control, int32_t maxLength, char* buffer,
+                                    const char* initialText, int32_t flags) {
     (void)flags;
     if (getTextInputNesting() > 0) {
         AM_printMessage("not starting new text input, because there seems to be one other open input window");
@@ -99,7 +103,8 @@ void AM_AGG_ViewMan::beginTextInput(AM_ViewControl* control, int32_t maxLength, 
     field.height -= 3.0f;
     setTextInputMode(1);
     AM_ViewMan::requestTextInput(control, maxLength, buffer, const_cast<char*>(initialText));
-    const std::string text = buffer ? requestText(buffer, getTextInputMaxLength()) : std::string(initialText ? initialText : "");
+    const std::string text =
+        buffer ? requestText(buffer, getTextInputMaxLength()) : std::string(initialText ? initialText : "");
     exchangeText() = text;
 
     // The control's own face (a control without one draws in the default face, as the field does).
@@ -110,8 +115,10 @@ void AM_AGG_ViewMan::beginTextInput(AM_ViewControl* control, int32_t maxLength, 
         static_cast<int>(std::lround(device.y)), static_cast<int>(std::lround(device.width)),
         static_cast<int>(std::lround(device.height)), fontControl ? fontControl->getFont() : nullptr,
         15.0f * getGuiScale(), editFieldBackground(control), text, [this](bool commit) {
-            if (commit) commitTextInput(true);
-            else abortTextInput(true);
+            if (commit)
+                commitTextInput(true);
+            else
+                abortTextInput(true);
         });
     setInputExclusionRect(&field);
     setNativeDialogOpen(true);
@@ -122,10 +129,14 @@ AM_WindowHandle AM_AGG_ViewMan::getEditWindow() const {
     return editField ? editField->handle() : nullptr;
 }
 
-std::string AM_AGG_ViewMan::getEditText() const { return editField ? editField->text() : std::string(); }
+std::string AM_AGG_ViewMan::getEditText() const {
+    return editField ? editField->text() : std::string();
+}
 
 void AM_AGG_ViewMan::commitTextInput(bool apply) {
-    if (apply && editField) exchangeText() = std::string(AM_NativeText::cutUtf8(editField->text(), AM_NativeText::kExchangeBufferSize - 1));
+    if (apply && editField)
+        exchangeText() =
+            std::string(AM_NativeText::cutUtf8(editField->text(), AM_NativeText::kExchangeBufferSize - 1));
     abortTextInput(!apply);
 }
 
@@ -147,7 +158,8 @@ void AM_AGG_ViewMan::abortTextInput(bool cancelled) {
     }
     // maxLength bytes with the NUL; the base kept it within 1..1024.
     const std::string text = AM_NativeText::fromDialogLineEnds(exchangeText());
-    const std::string_view kept = AM_NativeText::cutUtf8(text, static_cast<std::size_t>(getTextInputMaxLength() - 1));
+    const std::string_view kept =
+        AM_NativeText::cutUtf8(text, static_cast<std::size_t>(getTextInputMaxLength() - 1));
     std::memcpy(buffer, kept.data(), kept.size());
     buffer[kept.size()] = '\0';
     AM_ViewMan::abortTextInput(false);

@@ -10,8 +10,8 @@
 #include "gui/AM_ViewMan.h"
 #include "gui/AM_ViewMessageBox.h"
 #include "gui/AM_View_Interface.h"
-#include "platform/AM_GuiClipboard.h"
 #include "platform/AM_DragSessionWin.h"
+#include "platform/AM_GuiClipboard.h"
 #include "presetdb/AM_DatabaseUpdatesDelegate.h"
 #include "presetdb/AM_PresetDatabase.h"
 #include "presetdb/AM_PresetDatabaseImpl.h"
@@ -50,7 +50,9 @@ template <typename... Args> void archiveReceiverLog(fmt::format_string<Args...> 
     AM_printMessage("%s", fmt::format(format, std::forward<Args>(args)...));
 }
 
-fs::path archiveReceiverPath(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+fs::path archiveReceiverPath(const std::string& utf8) {
+    return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
 
 // The plain path entries of those kinds, in item then entry order.
 std::vector<fs::path> archiveReceiverPaths(AM_DragDrop::Session& session, int kindA, int kindB = -1) {
@@ -67,7 +69,8 @@ std::vector<fs::path> archiveReceiverPaths(AM_DragDrop::Session& session, int ki
 
 std::string archiveReceiverJoin(const std::vector<std::string>& texts) {
     std::string joined;
-    for (const std::string& t : texts) joined += (joined.empty() ? "" : ", ") + t;
+    for (const std::string& t : texts)
+        joined += (joined.empty() ? "" : ", ") + t;
     return joined;
 }
 
@@ -128,14 +131,14 @@ void archiveReceiverInstallFinished(AM_ViewMan* viewMan, ModulePresetList* list,
     const std::shared_ptr<AM_FileArchive::InstallThreadContext> context = weakContext.lock();
     if (!context) return;
     if (context->errorCount > 0)
-        win32::dialogService().messageBox(
-            "ERROR During Installation",
-            fmt::format("{} errors during install, first error: {}", context->errorCount, context->firstError),
-            win32::MessageButtons::Ok, win32::MessageIcon::Error);
+        win32::dialogService().messageBox("ERROR During Installation",
+                                          fmt::format("{} errors during install, first error: {}",
+                                                      context->errorCount, context->firstError),
+                                          win32::MessageButtons::Ok, win32::MessageIcon::Error);
     if (context->modifiedFilesFound) {
-        const std::string chosen = AM_showMessageBox("Installation completed",
-                                                     "Some modified files were found and have been backed up.", "",
-                                                     {"OK", "Show..."}, 1);
+        const std::string chosen = AM_showMessageBox(
+            "Installation completed", "Some modified files were found and have been backed up.", "",
+            {"OK", "Show..."}, 1);
         if (chosen == "Show..." && backups) AM_FilesystemSupport::revealInExplorer(*backups);
     }
     // Only a database the install found and marked is given back.
@@ -160,7 +163,9 @@ void archiveReceiverInstallFinished(AM_ViewMan* viewMan, ModulePresetList* list,
     }
     AM_RootView* root = viewMan ? viewMan->getRootView() : nullptr;
     for (const std::string& module : context->moduleNames)
-        if (root) root->sendToHost(0x800, AM_ArchiveReceiver::kMsgModuleFolders, 0, const_cast<char*>(module.c_str()));
+        if (root)
+            root->sendToHost(0x800, AM_ArchiveReceiver::kMsgModuleFolders, 0,
+                             const_cast<char*>(module.c_str()));
     if (list && !context->installedTitles.empty() && !context->installedTitles.back().empty()) {
         const std::string& title = context->installedTitles.back();
         if (AM_SoundsetBrowserHook* browser = viewMan ? viewMan->getSoundsetBrowser() : nullptr)
@@ -184,9 +189,13 @@ AM_ArchiveReceiver::~AM_ArchiveReceiver() {
     if (job) job->abandon();
 }
 
-bool AM_ArchiveReceiver::isJobThreadRunning() const { return job && job->thread && job->thread->joinable(); }
+bool AM_ArchiveReceiver::isJobThreadRunning() const {
+    return job && job->thread && job->thread->joinable();
+}
 
-std::shared_ptr<SharedProgress> AM_ArchiveReceiver::makeSharedProgress() { return std::make_shared<SharedProgress>(); }
+std::shared_ptr<SharedProgress> AM_ArchiveReceiver::makeSharedProgress() {
+    return std::make_shared<SharedProgress>();
+}
 
 void AM_ArchiveReceiver::postProgress(const std::shared_ptr<SharedProgress>& progress) {
     AM_RootView* root = viewMan ? viewMan->getRootView() : nullptr;
@@ -195,7 +204,8 @@ void AM_ArchiveReceiver::postProgress(const std::shared_ptr<SharedProgress>& pro
     root->sendToHost(0, kMsgPostProgress, 0, &shown);
 }
 
-void AM_ArchiveReceiver::copyProductNames(std::string& maker, std::string& product, std::string& subProduct) const {
+void AM_ArchiveReceiver::copyProductNames(std::string& maker, std::string& product,
+                                          std::string& subProduct) const {
     if (!viewMan) return;
     const AM_ProductRecord& names = viewMan->getPluginDescription().product;
     maker = names.maker;
@@ -221,7 +231,8 @@ bool AM_ArchiveReceiver::acceptsDrag(AM_DragDrop::Session& session) {
 
 void AM_ArchiveReceiver::dragEnter(AM_DragDrop::Session& session) {
     foldersDragged = false;
-    if (const std::vector<fs::path> archives = archiveReceiverPaths(session, kKindSoundset); !archives.empty()) {
+    if (const std::vector<fs::path> archives = archiveReceiverPaths(session, kKindSoundset);
+        !archives.empty()) {
         notCompatible = !checkArchives(archives);
         hasCandidates = true;
         return;
@@ -298,7 +309,8 @@ bool AM_ArchiveReceiver::checkCompatibility(const AM_FileArchive::Reader& reader
         // The previews archive made for this product's NKS library carries no configuration.
         const std::string name = reader.getPath().filename().string();
         const std::size_t suffix = std::string(kArchiveReceiverPreviewsSuffix).size();
-        bool previews = name.size() > suffix && name.compare(name.size() - suffix, suffix, kArchiveReceiverPreviewsSuffix) == 0 &&
+        bool previews = name.size() > suffix &&
+                        name.compare(name.size() - suffix, suffix, kArchiveReceiverPreviewsSuffix) == 0 &&
                         name.substr(0, name.size() - suffix) == subProduct;
         for (const Entry& entry : reader.getEntries())
             previews = previews && entry.path.generic_string().rfind(".previews", 0) == 0;
@@ -312,8 +324,8 @@ bool AM_ArchiveReceiver::checkCompatibility(const AM_FileArchive::Reader& reader
             archiveReceiverLog("NOTE: found PellorHZ compatible soundset");
             crossMode = true;
         } else {
-            archiveReceiverLog("ERROR: soundset '{}' product {} not compatible with product {}.", soundset, *mainProduct,
-                               product);
+            archiveReceiverLog("ERROR: soundset '{}' product {} not compatible with product {}.", soundset,
+                               *mainProduct, product);
             return false;
         }
     }
@@ -321,8 +333,9 @@ bool AM_ArchiveReceiver::checkCompatibility(const AM_FileArchive::Reader& reader
         const std::uint32_t version = viewMan ? viewMan->getPluginDescription().productVersion : 0;
         const std::uint32_t* minimum = boost::any_cast<std::uint32_t>(required);
         if (minimum && version < *minimum) {
-            archiveReceiverLog("ERROR: product version {} is smaller than required value {} in soundset '{}' key '{}'.",
-                               version, *minimum, soundset, kKeyMinProductVersion);
+            archiveReceiverLog(
+                "ERROR: product version {} is smaller than required value {} in soundset '{}' key '{}'.",
+                version, *minimum, soundset, kKeyMinProductVersion);
             return false;
         }
     }
@@ -340,13 +353,14 @@ bool AM_ArchiveReceiver::checkCompatibility(const AM_FileArchive::Reader& reader
     if (!crossMode) {
         for (const std::string& listed : subProducts)
             if (listed == subProduct) return true;
-        archiveReceiverLog("ERROR: subproduct {} not compatible with soundset '{}' subproducts '{}'.", subProduct, soundset,
-                           archiveReceiverJoin(subProducts));
+        archiveReceiverLog("ERROR: subproduct {} not compatible with soundset '{}' subproducts '{}'.",
+                           subProduct, soundset, archiveReceiverJoin(subProducts));
         return false;
     }
     if (subProducts.size() == 1 && subProducts[0] == "Pellor2") return true;
-    archiveReceiverLog("ERROR: can only install Pellor2 only soundsets in PellorHZ. Soundset '{}' has subproduts '{}'.",
-                       soundset, archiveReceiverJoin(subProducts));
+    archiveReceiverLog(
+        "ERROR: can only install Pellor2 only soundsets in PellorHZ. Soundset '{}' has subproduts '{}'.",
+        soundset, archiveReceiverJoin(subProducts));
     return false;
 }
 
@@ -415,7 +429,8 @@ bool AM_ArchiveReceiver::drop(AM_DragDrop::Session& session) {
         copyProductNames(context->maker, context->product, context->subProduct);
         context->verifyOnly = 0;
         try {
-            context->thread = std::make_unique<std::thread>(AM_FileArchive::startVerifyThread(folders, progress, context));
+            context->thread =
+                std::make_unique<std::thread>(AM_FileArchive::startVerifyThread(folders, progress, context));
         } catch (const std::exception& e) {
             jobNotStarted("pack", e);
             return false;
@@ -469,7 +484,9 @@ bool AM_ArchiveReceiver::startInstall(AM_ArchiveReceiver& receiver, const std::v
     }
 
     std::optional<fs::path> backups;
-    if (manager) backups = AM_findProductDirectory(kArchiveReceiverBackupsFolder, 0, &manager->getPluginDescription().product, 0);
+    if (manager)
+        backups = AM_findProductDirectory(kArchiveReceiverBackupsFolder, 0,
+                                          &manager->getPluginDescription().product, 0);
 
     // Weak: the context holds this function, and must not hold itself.
     const std::weak_ptr<AM_FileArchive::InstallThreadContext> weakContext = context;
@@ -488,7 +505,8 @@ bool AM_ArchiveReceiver::startInstall(AM_ArchiveReceiver& receiver, const std::v
         if (!db || !done || (done->replacedPresets.empty() && done->newPresets.empty())) return;
         if (shown) shown->addMessage("scanning");
         db->impl().applyInTransaction(done->replacedPresets, done->newPresets, [shown](int total, int count) {
-            if (shown && total > 0) shown->setFraction(static_cast<float>(count) / static_cast<float>(total) * 100.0f);
+            if (shown && total > 0)
+                shown->setFraction(static_cast<float>(count) / static_cast<float>(total) * 100.0f);
         });
     };
     try {
@@ -501,11 +519,13 @@ bool AM_ArchiveReceiver::startInstall(AM_ArchiveReceiver& receiver, const std::v
 }
 
 void AM_ArchiveReceiver::installWithFileChooser(AM_ViewMan& manager) {
-    std::optional<fs::path> start = SFindDirectory(kArchiveReceiverDownloadsFolder, 0, "", "", "", kAM_FolderMustExist);
+    std::optional<fs::path> start =
+        SFindDirectory(kArchiveReceiverDownloadsFolder, 0, "", "", "", kAM_FolderMustExist);
     std::error_code error;
     if (start && !fs::is_directory(*start, error)) start.reset();
     const std::optional<fs::path> chosen = AM_Dialog::chooseFile(
-        "Select tavr Soundset", AM_Dialog::FileFilter{"tavr Soundset", {AM_FileArchive::kSoundsetExtension}}, start);
+        "Select tavr Soundset", AM_Dialog::FileFilter{"tavr Soundset", {AM_FileArchive::kSoundsetExtension}},
+        start);
     if (!chosen) return;
     AM_ArchiveReceiverPtr receiver(new AM_ArchiveReceiver(&manager));
     if (receiver->checkArchives({*chosen})) {
@@ -516,7 +536,8 @@ void AM_ArchiveReceiver::installWithFileChooser(AM_ViewMan& manager) {
     }
     receiver.reset();
     AM_Dialog::messageBoxWithOptions("Could not Install",
-                                     fmt::format("Soundarchive '{}' not compatible", chosen->stem().string()), {"OK"}, 4);
+                                     fmt::format("Soundarchive '{}' not compatible", chosen->stem().string()),
+                                     {"OK"}, 4);
 }
 
 // ---------------------------------------------------------------- the tick

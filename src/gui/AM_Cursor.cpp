@@ -5,8 +5,8 @@
 namespace {
 
 constexpr const char* kKindNames[AM_Cursor::kSystemKinds] = {
-    "Arrow",           "DragMove",     "DragCopy",    "DragLink",  "NotAllowed",     "ResizeLeftRight",
-    "ResizeUpDown",    "PointingHand", "Crosshair",   "ContextualMenu", "ClosedHand", "OpenHand"};
+    "Arrow",        "DragMove",     "DragCopy",  "DragLink",       "NotAllowed", "ResizeLeftRight",
+    "ResizeUpDown", "PointingHand", "Crosshair", "ContextualMenu", "ClosedHand", "OpenHand"};
 
 } // namespace
 
@@ -60,7 +60,14 @@ float AM_Cursor::getEffectiveHeight() const {
 
 bool AM_Cursor::hasSystemHandle() const {
     switch (record.systemKind) {
-    case 0: case 4: case 5: case 6: case 7: case 8: return true;
-    default: return false;
+    case 0:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+        return true;
+    default:
+        return false;
     }
 }

@@ -29,7 +29,8 @@ public:
     // A cursor drawn from graphic (not owned; may be nullptr) with its hotspot in pixels; a width
     // or height above 0 makes a custom size, 0 for both takes the graphic's own.
     static std::unique_ptr<AM_Cursor> createFromGraphic(const char* name, AM_Graphic* graphic, float hotspotX,
-                                                        float hotspotY, float width = 0.0f, float height = 0.0f);
+                                                        float hotspotY, float width = 0.0f,
+                                                        float height = 0.0f);
     // Its name, or "" for none.
     static const char* getName(const AM_Cursor* cursor) { return cursor ? cursor->record.name.c_str() : ""; }
     // The kind's name without the "System." prefix ("Arrow" … "OpenHand"); "" for another kind.

@@ -1,9 +1,9 @@
 #include "gui/AM_FontControl.h"
 
-#include "gui/AM_EditMenu.h"
 #include "foundation/AM_Log.h"
 #include "graphics/AM_AGG_Context.h"
 #include "graphics/AM_Font.h"
+#include "gui/AM_EditMenu.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,13 +34,16 @@ AM_FontControl::AM_FontControl(AM_IViewMan* manager, const AM_Rect& rect) : AM_V
     acquireFontList(folder.empty() ? std::nullopt : std::optional<std::filesystem::path>(folder));
 }
 
-AM_FontControl::~AM_FontControl() { releaseFontList(); }
+AM_FontControl::~AM_FontControl() {
+    releaseFontList();
+}
 
 int32_t AM_FontControl::readIntPreference(const char* preference, int32_t fallback) {
     if (!viewMan) return fallback;
     if (const char* stored = viewMan->readPreference(kFontGroup, preference, kFontPreferenceKind))
         return static_cast<int32_t>(std::strtol(stored, nullptr, 10));
-    viewMan->storePreference(kFontGroup, preference, std::to_string(fallback).c_str(), kFontPreferenceKind, 0, false);
+    viewMan->storePreference(kFontGroup, preference, std::to_string(fallback).c_str(), kFontPreferenceKind, 0,
+                             false);
     return fallback;
 }
 
@@ -59,7 +62,8 @@ int AM_FontControl::listFontProperties(AM_ViewProperty* out, int capacity) {
     out[0] = AM_ViewProperty::makeFloat("FontSize", &fontSize, 7.0f, 100.0f, 9.0f, 1.0f);
     out[1] = AM_ViewProperty::makeFloat("FontVOffset", &verticalOffset, -20.0f, 20.0f, -2.0f, 1.0f);
     out[2] = AM_ViewProperty::makeInt("FontAlignment", &alignment, 0.0f, 2.0f, 1.0f, kFontAlignmentNames);
-    out[3] = AM_ViewProperty::makeInt("FontVAlignment", &verticalAlignment, 0.0f, 2.0f, 1.0f, kFontVAlignmentNames);
+    out[3] = AM_ViewProperty::makeInt("FontVAlignment", &verticalAlignment, 0.0f, 2.0f, 1.0f,
+                                      kFontVAlignmentNames);
     return kFontPropertyCount;
 }
 
@@ -73,14 +77,17 @@ void AM_FontControl::copyFontSettingsTo(AM_FontControl* other) {
 }
 
 void AM_FontControl::writeProperties(std::FILE* file) {
-    if (file && font) std::fprintf(file, "\nPROPERTY control='%s' name='font' id='0' value='%s'", name, font->getName());
+    if (file && font)
+        std::fprintf(file, "\nPROPERTY control='%s' name='font' id='0' value='%s'", name, font->getName());
     AM_ViewControl::writeProperties(file);
 }
 
 void AM_FontControl::readProperty(const char* propertyName, int32_t id, const char* value) {
     if (propertyName && std::string_view(propertyName) == "font") {
-        if (!value || !*value) setFont(fontList);
-        else setFont(findFont(value));
+        if (!value || !*value)
+            setFont(fontList);
+        else
+            setFont(findFont(value));
         if (!font) AM_printMessage("%s - Font unavailable: %s", name, value ? value : "");
     }
     AM_ViewControl::readProperty(propertyName, id, value);
@@ -94,7 +101,8 @@ void AM_FontControl::buildEditMenu(float x, float y, bool open) {
     for (AM_Tree* f = fontList; f; f = f->getNextSibling()) {
         auto* entry = static_cast<AM_Font*>(f);
         AM_printMessage("inserting %s", entry->getName());
-        viewMan->addMenuItem(fonts, kFontCommand, entry->getName(), entry, entry == font ? kItemChecked : kItemUnchecked);
+        viewMan->addMenuItem(fonts, kFontCommand, entry->getName(), entry,
+                             entry == font ? kItemChecked : kItemUnchecked);
     }
     const int32_t sizes = viewMan->addSubMenu(menu, "Font Size");
     for (const float& size : kMenuFontSizes) {
@@ -106,7 +114,8 @@ void AM_FontControl::buildEditMenu(float x, float y, bool open) {
     if (open) viewMan->showPopupMenu();
 }
 
-bool AM_FontControl::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) {
+bool AM_FontControl::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                                       void* pointer) {
     if (!chosen) return true;
     const bool fontItem = mode == kEditMenuContext && (item & 0xffffu) == kFontCommand;
     if (fontItem) {
@@ -115,7 +124,8 @@ bool AM_FontControl::handleEditCommand(float x, float y, int32_t mode, bool chos
         } else if (pointer) {
             const float size = *static_cast<const float*>(pointer);
             setFontSize(size);
-            AM_printMessage("oi, %s FontSize %f - %f", name, static_cast<double>(size), static_cast<double>(size));
+            AM_printMessage("oi, %s FontSize %f - %f", name, static_cast<double>(size),
+                            static_cast<double>(size));
         }
         invalidate();
     }
@@ -129,7 +139,8 @@ void AM_FontControl::acquireFontList(const std::optional<std::filesystem::path>&
             deleteFontList();
             scanFontFolder(*fontFolder, 0);
         } else {
-            AM_printMessage("ERROR(AM_FontControl::AM_FontControl): Could not create font list, no font path set.");
+            AM_printMessage(
+                "ERROR(AM_FontControl::AM_FontControl): Could not create font list, no font path set.");
         }
     }
     ++instanceCount;
@@ -155,7 +166,8 @@ void AM_FontControl::scanFontFolder(const std::filesystem::path& folder, int dep
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
     if (ec) {
-        AM_printMessage("AM_FontControl::scanFontFolder: cannot read %s: %s", folder.string().c_str(), ec.message().c_str());
+        AM_printMessage("AM_FontControl::scanFontFolder: cannot read %s: %s", folder.string().c_str(),
+                        ec.message().c_str());
         return;
     }
     for (; it != fs::directory_iterator(); it.increment(ec)) {
@@ -171,5 +183,7 @@ void AM_FontControl::scanFontFolder(const std::filesystem::path& folder, int dep
                 fontList = font;
         }
     }
-    if (ec) AM_printMessage("AM_FontControl::scanFontFolder: reading %s stopped: %s", folder.string().c_str(), ec.message().c_str());
+    if (ec)
+        AM_printMessage("AM_FontControl::scanFontFolder: reading %s stopped: %s", folder.string().c_str(),
+                        ec.message().c_str());
 }

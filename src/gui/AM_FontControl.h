@@ -34,7 +34,8 @@ public:
     AM_FontControl(const AM_FontControl&) = delete;
     AM_FontControl& operator=(const AM_FontControl&) = delete;
 
-    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                           void* pointer) override;
     // The base entries, then the "Font" and "Font Size" sub-menus; opened (with the control's name)
     // and shown when open is set.
     void buildEditMenu(float x, float y, bool open) override;
@@ -57,7 +58,9 @@ public:
 
     // "FontSize", "FontVOffset", "FontAlignment", "FontVAlignment"; subclasses append theirs.
     int listFontProperties(AM_ViewProperty* out, int capacity);
-    int listProperties(AM_ViewProperty* out, int capacity) override { return listFontProperties(out, capacity); }
+    int listProperties(AM_ViewProperty* out, int capacity) override {
+        return listFontProperties(out, capacity);
+    }
 
     AM_Font* getFont() const { return font; }
     int32_t getTextAlignment() const { return alignment; }

@@ -11,8 +11,8 @@ void AM_HoverTip::setSubject(const void* s, double now) {
 }
 
 bool AM_HoverTip::show(const std::string& t, const AM_Rect& b) {
-    const bool changed = !shown || t != text || b.x != box.x || b.y != box.y || b.width != box.width ||
-                         b.height != box.height;
+    const bool changed =
+        !shown || t != text || b.x != box.x || b.y != box.y || b.width != box.width || b.height != box.height;
     shown = true;
     text = t;
     box = b;

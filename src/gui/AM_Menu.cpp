@@ -24,7 +24,8 @@ std::string cutBetweenCharacters(const std::string& text, std::size_t limit) {
     if (text.size() < limit) return text;
     std::size_t cut = limit - 1;
     // Step back over continuation bytes (10xxxxxx) so that no character is split.
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0u) == 0x80u) --cut;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0u) == 0x80u)
+        --cut;
     return text.substr(0, cut);
 }
 
@@ -58,7 +59,8 @@ Action* Action::findById(int32_t id) {
 
 void Action::buildInto(AM_ViewMenuTable& table, int32_t parent, int32_t baseId, int32_t& counter) {
     const int32_t c = counter++;
-    commandId = static_cast<int32_t>((static_cast<uint32_t>(c) << 16) | (static_cast<uint32_t>(baseId) & 0xFFFFu));
+    commandId =
+        static_cast<int32_t>((static_cast<uint32_t>(c) << 16) | (static_cast<uint32_t>(baseId) & 0xFFFFu));
     table.addItem(parent, commandId, title.c_str(), icon, flags, this);
     if (alternate) alternate->buildInto(table, parent, baseId, counter);
 }
@@ -110,7 +112,9 @@ Action* addActionTo(Menu& menu, const char* title, Action::Callback callback) {
     return menu.addAction(title, std::move(callback));
 }
 
-void Menu::addSeparator() { items.push_back(std::make_unique<Separator>()); }
+void Menu::addSeparator() {
+    items.push_back(std::make_unique<Separator>());
+}
 
 Menu* Menu::addSubMenu(const char* menuTitle) {
     auto sub = std::make_unique<Menu>(std::string(menuTitle ? menuTitle : ""));
@@ -141,18 +145,21 @@ Action* Menu::findById(int32_t id) {
 void Menu::buildInto(AM_ViewMenuTable& table, int32_t parent, int32_t baseId, int32_t& counter) {
     const std::string shown = cutBetweenCharacters(title, kTitleBufferSize);
     const int32_t index = table.addSubMenu(parent, shown.c_str(), icon, true);
-    for (const auto& item : items) item->buildInto(table, index, baseId, counter);
+    for (const auto& item : items)
+        item->buildInto(table, index, baseId, counter);
 }
 
 void Menu::buildTopLevelInto(AM_ViewMenuTable& table) {
     int32_t counter = 0;
-    for (const auto& item : items) item->buildInto(table, 0, kBaseId, counter);
+    for (const auto& item : items)
+        item->buildInto(table, 0, kBaseId, counter);
 }
 
 void Menu::sort(bool recursive) {
     std::stable_sort(items.begin(), items.end(), titleBefore);
     if (recursive)
-        for (const auto& item : items) item->sort(true);
+        for (const auto& item : items)
+            item->sort(true);
 }
 
 } // namespace AM_Menu

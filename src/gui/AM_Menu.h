@@ -102,7 +102,8 @@ public:
     static constexpr int32_t kSubMenuKind = 2;
 
     Menu() = default;
-    explicit Menu(std::string menuTitle, AM_Graphic* menuIcon = nullptr) : Item(std::move(menuTitle), menuIcon) {}
+    explicit Menu(std::string menuTitle, AM_Graphic* menuIcon = nullptr)
+        : Item(std::move(menuTitle), menuIcon) {}
     Menu(Menu&& other) noexcept { takeOver(other); }
     Menu& operator=(Menu&& other) noexcept {
         if (this != &other) takeOver(other);

@@ -5,9 +5,12 @@
 
 namespace AM_MenuParameterData {
 
-bool isReady(const std::uint8_t* block, std::size_t size) { return block && size > kFirstTitle && block[kReadyByte] != 0; }
+bool isReady(const std::uint8_t* block, std::size_t size) {
+    return block && size > kFirstTitle && block[kReadyByte] != 0;
+}
 
-int buildMenu(const std::uint8_t* block, std::size_t size, AM_Menu::Menu& menu, const std::function<void(int)>& chosen) {
+int buildMenu(const std::uint8_t* block, std::size_t size, AM_Menu::Menu& menu,
+              const std::function<void(int)>& chosen) {
     if (!block || size <= kFirstTitle) return 0;
     int entries = 0;
     std::size_t at = kFirstTitle;

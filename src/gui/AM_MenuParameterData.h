@@ -25,6 +25,7 @@ constexpr int kMaxEntries = 255;
 bool isReady(const std::uint8_t* block, std::size_t size);
 
 // Adds the block's entries to menu; choosing the n-th calls chosen(n). Answers the entry count.
-int buildMenu(const std::uint8_t* block, std::size_t size, AM_Menu::Menu& menu, const std::function<void(int)>& chosen);
+int buildMenu(const std::uint8_t* block, std::size_t size, AM_Menu::Menu& menu,
+              const std::function<void(int)>& chosen);
 
 } // namespace AM_MenuParameterData

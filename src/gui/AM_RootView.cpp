@@ -18,14 +18,16 @@ namespace {
 const int32_t kRootFloatTypes[] = {static_cast<int32_t>(AM_ParamKind::kFloat)};
 const int32_t kRootIntTypes[] = {static_cast<int32_t>(AM_ParamKind::kInteger)};
 const AM_ViewPortDescriptor kRootListenerPorts[6] = {
-    {0, "Gamma", 1, kRootFloatTypes},        {1, "FontGamma", 1, kRootFloatTypes},
-    {2, "FontWeight", 1, kRootFloatTypes},   {3, "FontRenderer", 1, kRootFloatTypes},
-    {4, "FontFace", 1, kRootFloatTypes},     {5, "GridSize", 1, kRootIntTypes}};
+    {0, "Gamma", 1, kRootFloatTypes},      {1, "FontGamma", 1, kRootFloatTypes},
+    {2, "FontWeight", 1, kRootFloatTypes}, {3, "FontRenderer", 1, kRootFloatTypes},
+    {4, "FontFace", 1, kRootFloatTypes},   {5, "GridSize", 1, kRootIntTypes}};
 
 constexpr uint32_t kRootCheck = 0x20000, kRootChecked = 0x60000, kRootSeparator = 0x80000;
 constexpr float kSnapReach = 8.0f;
 
-uint32_t rootItem(uint32_t index) { return (index << 16) | 5u; }
+uint32_t rootItem(uint32_t index) {
+    return (index << 16) | 5u;
+}
 
 // The spacing items carry their value; the tool items their key text.
 const float kGridSpacings[] = {8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
@@ -33,9 +35,9 @@ const float kGridSpacings[] = {8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 2
 const struct {
     const char* title;
     const char* key;
-} kToolItems[] = {{"Inspector", "i"}, {"ColurLab", "c"}, {"TreeView", "t"}, {"Transform", "x"},
-                  {"ShapeLab", "s"},  {"Cursors", "k"},  {nullptr, nullptr}, {"Undo", "@u"},
-                  {"Redo", "@r"},     {"Delete Selection", "\b"}, {"+", "+"}, {"-", "-"}};
+} kToolItems[] = {{"Inspector", "i"}, {"ColurLab", "c"},          {"TreeView", "t"},  {"Transform", "x"},
+                  {"ShapeLab", "s"},  {"Cursors", "k"},           {nullptr, nullptr}, {"Undo", "@u"},
+                  {"Redo", "@r"},     {"Delete Selection", "\b"}, {"+", "+"},         {"-", "-"}};
 
 char cloningNames[AM_RootView::kCloningModeCount][24];
 
@@ -45,7 +47,8 @@ const char* AM_RootView::cloningModeName(int mode) {
     if (mode < 0 || mode >= kCloningModeCount) return nullptr;
     if (!cloningNames[0][0]) {
         std::snprintf(cloningNames[0], sizeof cloningNames[0], "empty instance");
-        for (int i = 1; i <= 16; ++i) std::snprintf(cloningNames[i], sizeof cloningNames[i], "Param +%d", i);
+        for (int i = 1; i <= 16; ++i)
+            std::snprintf(cloningNames[i], sizeof cloningNames[i], "Param +%d", i);
         std::snprintf(cloningNames[17], sizeof cloningNames[17], "next Module");
     }
     return cloningNames[mode];
@@ -116,8 +119,11 @@ void AM_RootView::receiveMessage(AM_Object* sender, int32_t kind, int32_t index,
         setValueHint(0, showGrid ? "Grid ON" : "Grid OFF", text, this, 1);
         break;
     }
-    case kMsgGuiInitialised: bindTools(); break;
-    default: break;
+    case kMsgGuiInitialised:
+        bindTools();
+        break;
+    default:
+        break;
     }
     AM_ViewControl::receiveMessage(sender, kind, index, data);
 }
@@ -145,7 +151,8 @@ void AM_RootView::paintEditMarks(AM_Context& context) {
 void AM_RootView::paintOverlays(AM_Context& context) {
     if (!viewMan || !viewMan->isEditMode() || !showGrid || gridSpacing <= 0) return;
     const float spacing = static_cast<float>(gridSpacing);
-    const int columns = static_cast<int>(bounds.width / spacing), rows = static_cast<int>(bounds.height / spacing);
+    const int columns = static_cast<int>(bounds.width / spacing),
+              rows = static_cast<int>(bounds.height / spacing);
     for (int i = 1; i < columns; ++i) {
         const float x = bounds.x + 0.5f + static_cast<float>(i) * spacing;
         const AM_Point line[2] = {{x, bounds.y}, {x, bounds.y + bounds.height + 0.5f}};
@@ -176,7 +183,8 @@ void AM_RootView::buildEditMenu(float x, float y, bool open) {
     }
     const bool history = viewMan->isPropagatingEdits();
     const bool firstClick = manager && manager->getFirstClickSelects();
-    viewMan->addMenuItem(menu, rootItem(7), "Construction History", nullptr, history ? kRootChecked : kRootCheck);
+    viewMan->addMenuItem(menu, rootItem(7), "Construction History", nullptr,
+                         history ? kRootChecked : kRootCheck);
     const bool liveScale = manager && manager->isLiveScale();
     viewMan->addMenuItem(menu, rootItem(8), "Live Scale", nullptr, liveScale ? kRootChecked : kRootCheck);
     viewMan->addMenuItem(menu, rootItem(9), "First Click", nullptr, firstClick ? kRootChecked : kRootCheck);
@@ -195,13 +203,16 @@ void AM_RootView::buildEditMenu(float x, float y, bool open) {
     }
     viewMan->addMenuItem(menu, 0, "-", nullptr, kRootSeparator);
     for (const auto& tool : kToolItems) {
-        if (!tool.title) viewMan->addMenuItem(menu, 0, "-", nullptr, kRootSeparator);
-        else viewMan->addMenuItem(menu, rootItem(10), tool.title, const_cast<char*>(tool.key), 0);
+        if (!tool.title)
+            viewMan->addMenuItem(menu, 0, "-", nullptr, kRootSeparator);
+        else
+            viewMan->addMenuItem(menu, rootItem(10), tool.title, const_cast<char*>(tool.key), 0);
     }
     if (open) viewMan->showPopupMenu();
 }
 
-bool AM_RootView::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) {
+bool AM_RootView::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                                    void* pointer) {
     const uint32_t command = item & 0xffffu, index = item >> 16;
     if (mode != kEditMenuContext || !chosen || command != 5)
         return AM_ViewControl::handleEditCommand(x, y, mode, chosen, item, pointer);
@@ -249,7 +260,8 @@ bool AM_RootView::handleEditCommand(float x, float y, int32_t mode, bool chosen,
         sendToHost(0, kMsgKeyText, 0, const_cast<char*>(key));
         break;
     }
-    default: break;
+    default:
+        break;
     }
     return true;
 }

@@ -34,7 +34,8 @@ public:
     void paintEditMarks(AM_Context& context) override;
     void paintOverlays(AM_Context& context) override;
     void buildEditMenu(float x, float y, bool open) override;
-    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                           void* pointer) override;
 
     // The tool controls message 74 found, in binding order.
     const std::vector<std::string>& getBoundTools() const { return boundTools; }

@@ -6,18 +6,18 @@
 #include <cstring>
 
 const AM_ScriptLine::AttributeRow AM_ScriptLine::kAttributes[kAttributeRows] = {
-    {"type", kText},          {"name", kText},        {"bounds", kFloatList},  {"inset", kFloatList},
-    {"parent", kText},        {"layerMask", kHex},    {"prototype", kText},    {"name", kText},
-    {"path", kInteger},       {"type", kText},        {"filename", kText},     {"control", kText},
-    {"name", kText},          {"id", kInteger},       {"value", kText},        {"graphic", kText},
-    {"name", kText},          {"id", kInteger},       {"value", kText},        {"name", kText},
-    {"id", kInteger},         {"value", kText},       {"name", kText},         {"rgba", kHex},
-    {"location", kFloatList}, {"name", kText},        {"parent", kText},       {"rgba", kHex},
-    {"location", kFloatList}, {"control", kText},     {"port", kText},         {"listento", kText},
-    {"extport", kText},       {"control", kText},     {"port", kText},         {"module", kText},
-    {"parameter", kText},     {"valuestring", kText}, {"filename", kText},     {"filename", kText},
-    {"name", kText},          {"name", kText},        {"type", kText},         {"property", kText},
-    {"id", kInteger},         {"value", kText},       {"name", kText},         {"graphic", kText},
+    {"type", kText},          {"name", kText},        {"bounds", kFloatList}, {"inset", kFloatList},
+    {"parent", kText},        {"layerMask", kHex},    {"prototype", kText},   {"name", kText},
+    {"path", kInteger},       {"type", kText},        {"filename", kText},    {"control", kText},
+    {"name", kText},          {"id", kInteger},       {"value", kText},       {"graphic", kText},
+    {"name", kText},          {"id", kInteger},       {"value", kText},       {"name", kText},
+    {"id", kInteger},         {"value", kText},       {"name", kText},        {"rgba", kHex},
+    {"location", kFloatList}, {"name", kText},        {"parent", kText},      {"rgba", kHex},
+    {"location", kFloatList}, {"control", kText},     {"port", kText},        {"listento", kText},
+    {"extport", kText},       {"control", kText},     {"port", kText},        {"module", kText},
+    {"parameter", kText},     {"valuestring", kText}, {"filename", kText},    {"filename", kText},
+    {"name", kText},          {"name", kText},        {"type", kText},        {"property", kText},
+    {"id", kInteger},         {"value", kText},       {"name", kText},        {"graphic", kText},
     {"hotspot", kFloatList},  {"size", kFloatList},
 };
 
@@ -27,7 +27,8 @@ void AM_ScriptLine::reset() {
     std::memset(floatValues, 0, sizeof floatValues);
     std::memset(intValues, 0, sizeof intValues);
     std::memset(hexes, 0, sizeof hexes);
-    for (const char*& s : starts) s = nullptr;
+    for (const char*& s : starts)
+        s = nullptr;
     starts[0] = text_;
     pairCount = 0;
     used = 0;
@@ -42,11 +43,11 @@ bool AM_ScriptLine::storeByte(char c) {
 void AM_ScriptLine::split(std::size_t& position, const char* text, std::size_t end) {
     if (!text) return;
     bool quoted = false;
-    bool anyStored = false;  // a character of the line has been stored
-    bool tokenOpen = false;  // the current token has characters and no NUL yet
-    bool dropping = false;   // more than kMaxTokens tokens: the rest of the line is dropped
+    bool anyStored = false; // a character of the line has been stored
+    bool tokenOpen = false; // the current token has characters and no NUL yet
+    bool dropping = false;  // more than kMaxTokens tokens: the rest of the line is dropped
     bool warned = false;
-    int tokens = 1;          // starts[0] is always the text's start
+    int tokens = 1; // starts[0] is always the text's start
     while (position < end) {
         const char c = text[position++];
         if (c == '\0' || c == '\n' || c == '\r') break;
@@ -89,8 +90,9 @@ void AM_ScriptLine::split(std::size_t& position, const char* text, std::size_t e
             if (tokens == kMaxTokens) {
                 dropping = true;
                 if (!warned) {
-                    AM_printMessage("AM_ScriptLine::split: a line of more than %d tokens, the rest is dropped",
-                                    kMaxTokens);
+                    AM_printMessage(
+                        "AM_ScriptLine::split: a line of more than %d tokens, the rest is dropped",
+                        kMaxTokens);
                     warned = true;
                 }
                 continue;
@@ -131,18 +133,29 @@ const char* AM_ScriptLine::getAttribute(int row, int& count) {
     int n = 0;
     char* word = scratch;
     while (*word && n < kMaxValues) {
-        while (*word == ' ') ++word;
+        while (*word == ' ')
+            ++word;
         if (!*word) break;
         char* wordEnd = word;
-        while (*wordEnd && *wordEnd != ' ') ++wordEnd;
+        while (*wordEnd && *wordEnd != ' ')
+            ++wordEnd;
         const bool last = *wordEnd == '\0';
         *wordEnd = '\0';
         switch (attribute.type) {
-        case kInteger: AM_STD::SScanf(word, "%d", &intValues[n]); break;
-        case kUnsigned: AM_STD::SScanf(word, "%u", &intValues[n]); break;
-        case kFloatList: AM_STD::SScanf(word, "%f", &floatValues[n]); break;
-        case kHex: AM_STD::SScanf(word, "%x", &hexes[n]); break;
-        default: break;
+        case kInteger:
+            AM_STD::SScanf(word, "%d", &intValues[n]);
+            break;
+        case kUnsigned:
+            AM_STD::SScanf(word, "%u", &intValues[n]);
+            break;
+        case kFloatList:
+            AM_STD::SScanf(word, "%f", &floatValues[n]);
+            break;
+        case kHex:
+            AM_STD::SScanf(word, "%x", &hexes[n]);
+            break;
+        default:
+            break;
         }
         ++n;
         if (last) break;

@@ -23,7 +23,8 @@ public:
     // was shown is kept for every parameter already known (a change that came meanwhile, or while
     // its controls were hidden, is still found); new ones start from their value now.
     template <typename Read, typename Watch>
-    void rebuild(const std::vector<std::int32_t>& ids, std::int32_t parameterCount, Read&& current, Watch&& watch) {
+    void rebuild(const std::vector<std::int32_t>& ids, std::int32_t parameterCount, Read&& current,
+                 Watch&& watch) {
         const std::size_t n = static_cast<std::size_t>(parameterCount > 0 ? parameterCount : 0);
         if (shown.size() != n) {
             shown.assign(n, 0.0f);
@@ -41,11 +42,13 @@ public:
     }
     // Whether now differs from what the controls of a known parameter last showed.
     bool differs(std::int32_t id, float now) const {
-        if (id < 0 || static_cast<std::size_t>(id) >= shown.size() || !known[static_cast<std::size_t>(id)]) return false;
+        if (id < 0 || static_cast<std::size_t>(id) >= shown.size() || !known[static_cast<std::size_t>(id)])
+            return false;
         return std::memcmp(&now, &shown[static_cast<std::size_t>(id)], sizeof now) != 0;
     }
     void remember(std::int32_t id, float value) {
-        if (id >= 0 && static_cast<std::size_t>(id) < shown.size()) shown[static_cast<std::size_t>(id)] = value;
+        if (id >= 0 && static_cast<std::size_t>(id) < shown.size())
+            shown[static_cast<std::size_t>(id)] = value;
     }
     // Calls show(id, value) for every watched parameter whose value differs (bit for bit, so a
     // NaN or a signed zero counts) from what was shown; the number shown.
@@ -65,7 +68,7 @@ public:
 
 private:
     std::vector<std::int32_t> watched;
-    std::vector<float> shown;            // by parameter id
-    std::vector<std::uint8_t> known;     // by parameter id: shown holds what its controls show
+    std::vector<float> shown;        // by parameter id
+    std::vector<std::uint8_t> known; // by parameter id: shown holds what its controls show
     bool stale = true;
 };

@@ -35,7 +35,8 @@ const AM_ViewAlternative* AM_ViewAlternatives::find(const char* name) const {
 const AM_ViewAlternative* AM_ViewAlternatives::findByPath(const std::filesystem::path& loaded) const {
     const std::string loadedName = alternativeFileName(loaded);
     for (const AM_ViewAlternative& entry : entries) {
-        if (entry.theme == 0 ? alternativeFileName(entry.path) == loadedName : entry.path == loaded) return &entry;
+        if (entry.theme == 0 ? alternativeFileName(entry.path) == loadedName : entry.path == loaded)
+            return &entry;
     }
     return nullptr;
 }

@@ -20,10 +20,18 @@
 #include <cstring>
 
 // The payload types of the queries the controls answer.
-template <> struct AM_PayloadTypeOf<AM_ViewControl::SizeChange> { static constexpr AM_PayloadType value = AM_PayloadType::kSizeChange; };
-template <> struct AM_PayloadTypeOf<AM_ViewControl::ColourMenuQuery> { static constexpr AM_PayloadType value = AM_PayloadType::kColourMenuQuery; };
-template <> struct AM_PayloadTypeOf<AM_ViewControl::ProviderQuery> { static constexpr AM_PayloadType value = AM_PayloadType::kProviderQuery; };
-template <> struct AM_PayloadTypeOf<AM_ViewControl::ControlListQuery> { static constexpr AM_PayloadType value = AM_PayloadType::kControlListQuery; };
+template <> struct AM_PayloadTypeOf<AM_ViewControl::SizeChange> {
+    static constexpr AM_PayloadType value = AM_PayloadType::kSizeChange;
+};
+template <> struct AM_PayloadTypeOf<AM_ViewControl::ColourMenuQuery> {
+    static constexpr AM_PayloadType value = AM_PayloadType::kColourMenuQuery;
+};
+template <> struct AM_PayloadTypeOf<AM_ViewControl::ProviderQuery> {
+    static constexpr AM_PayloadType value = AM_PayloadType::kProviderQuery;
+};
+template <> struct AM_PayloadTypeOf<AM_ViewControl::ControlListQuery> {
+    static constexpr AM_PayloadType value = AM_PayloadType::kControlListQuery;
+};
 
 char AM_ViewControl::typedText[16] = {};
 bool AM_ViewControl::typing = false;
@@ -42,7 +50,9 @@ bool acceptsType(const AM_ViewPortDescriptor* descriptor, uint32_t type) {
     return false;
 }
 
-bool isNumericKind(uint32_t kind) { return kind == 0 || kind == 1 || kind == 2 || kind == 5; }
+bool isNumericKind(uint32_t kind) {
+    return kind == 0 || kind == 1 || kind == 2 || kind == 5;
+}
 
 float readFloat(const void* p) {
     float v = 0.0f;
@@ -66,7 +76,8 @@ bool admitsSource(const ParameterInfo* info, int32_t source) {
 
 // ---------------------------------------------------------------- construction
 
-AM_ViewControl::AM_ViewControl(AM_IViewMan* manager, const AM_Rect& rect) : AM_GuiObject(manager), bounds(rect) {
+AM_ViewControl::AM_ViewControl(AM_IViewMan* manager, const AM_Rect& rect)
+    : AM_GuiObject(manager), bounds(rect) {
     messageMask |= kStateIsControl;
     typing = false;
     char text[32];
@@ -74,8 +85,9 @@ AM_ViewControl::AM_ViewControl(AM_IViewMan* manager, const AM_Rect& rect) : AM_G
     setName(text);
 }
 
-void AM_ViewControl::setupColoursAndGraphics(uint32_t stateBits, int portTotal, const AM_ViewPortDescriptor* portDescriptors,
-                                             int listenerTotal, const AM_ViewPortDescriptor* listenerPortDescriptors,
+void AM_ViewControl::setupColoursAndGraphics(uint32_t stateBits, int portTotal,
+                                             const AM_ViewPortDescriptor* portDescriptors, int listenerTotal,
+                                             const AM_ViewPortDescriptor* listenerPortDescriptors,
                                              int colourTotal, const char (*colourTable)[32], int graphicTotal,
                                              const char (*graphicTable)[32], bool timerCalls) {
     auto clampCount = [](int n) { return static_cast<uint8_t>(n < 0 ? 0 : (n > kMaxSlots ? kMaxSlots : n)); };
@@ -139,7 +151,8 @@ AM_ViewControl::~AM_ViewControl() {
     }
     if (viewMan) {
         AM_ViewControl* head = viewMan->getSelectionHead();
-        if (head == this) viewMan->setSelectionHead(nextSelected);
+        if (head == this)
+            viewMan->setSelectionHead(nextSelected);
         else
             for (AM_ViewControl* c = head; c; c = c->nextSelected)
                 if (c->nextSelected == this) {
@@ -159,18 +172,30 @@ AM_ViewControl::~AM_ViewControl() {
 
 // ---------------------------------------------------------------- accessors
 
-AM_View_Interface* AM_ViewControl::getViewInterface() const { return viewMan ? viewMan->getViewInterface() : nullptr; }
-AM_ViewControl* AM_ViewControl::getParentControl() const { return dynamic_cast<AM_ViewControl*>(parent); }
-AM_ViewControl* AM_ViewControl::getFirstChildControl() const { return dynamic_cast<AM_ViewControl*>(firstChild); }
-AM_ViewControl* AM_ViewControl::getNextSiblingControl() const { return dynamic_cast<AM_ViewControl*>(nextSibling); }
-AM_ViewControl* AM_ViewControl::getPrevSiblingControl() const { return dynamic_cast<AM_ViewControl*>(prevSibling); }
+AM_View_Interface* AM_ViewControl::getViewInterface() const {
+    return viewMan ? viewMan->getViewInterface() : nullptr;
+}
+AM_ViewControl* AM_ViewControl::getParentControl() const {
+    return dynamic_cast<AM_ViewControl*>(parent);
+}
+AM_ViewControl* AM_ViewControl::getFirstChildControl() const {
+    return dynamic_cast<AM_ViewControl*>(firstChild);
+}
+AM_ViewControl* AM_ViewControl::getNextSiblingControl() const {
+    return dynamic_cast<AM_ViewControl*>(nextSibling);
+}
+AM_ViewControl* AM_ViewControl::getPrevSiblingControl() const {
+    return dynamic_cast<AM_ViewControl*>(prevSibling);
+}
 
 uint32_t AM_ViewControl::portTypeLowByte(int n) const {
     const ParameterInfo* info = ports[n].parameter;
     return info ? AM_ParamKind::kindOf(info->type) : 0xffu;
 }
 
-bool AM_ViewControl::isPortNumeric(int n) const { return ports[n].parameter && isNumericKind(portTypeLowByte(n)); }
+bool AM_ViewControl::isPortNumeric(int n) const {
+    return ports[n].parameter && isNumericKind(portTypeLowByte(n));
+}
 
 // ---------------------------------------------------------------- binding
 
@@ -190,9 +215,10 @@ void AM_ViewControl::connectParameterPort(int n, const ParameterInfo* info) {
     port.owner = this;
     if (info->type != AM_ParamKind::kMeter) {
         if (!vi || !vi->connect(&port, static_cast<int32_t>(info->ParamID), true)) {
-            AM_printMessage("Error: AM_ViewControl::connectParameterPort failed to connect the parameter, will simply "
-                            "return. param: %s",
-                            info->longName);
+            AM_printMessage(
+                "Error: AM_ViewControl::connectParameterPort failed to connect the parameter, will simply "
+                "return. param: %s",
+                info->longName);
             // The failed attempt took the port out of its old slots: keep it bound where it was.
             if (vi && port.parameter && port.parameter->type != AM_ParamKind::kMeter &&
                 !vi->connect(&port, static_cast<int32_t>(port.parameter->ParamID), true))
@@ -205,9 +231,11 @@ void AM_ViewControl::connectParameterPort(int n, const ParameterInfo* info) {
     if (!port.formatter && (kind == 1 || kind == 2) && viewMan)
         port.formatter = viewMan->findValueToStringObject("generic");
     if (info->type != AM_ParamKind::kMeter && info->type != AM_ParamKind::kComplexFloatBlock && vi)
-        if (const void* current = vi->getParameterValue(static_cast<int32_t>(info->ParamID))) setPortValue(n, current);
+        if (const void* current = vi->getParameterValue(static_cast<int32_t>(info->ParamID)))
+            setPortValue(n, current);
     bool earlierBound = false;
-    for (int i = 0; i < n; ++i) earlierBound = earlierBound || ports[i].parameter;
+    for (int i = 0; i < n; ++i)
+        earlierBound = earlierBound || ports[i].parameter;
     if (!earlierBound) setChildLabelText(info->longName);
 }
 
@@ -238,12 +266,13 @@ void AM_ViewControl::connectParameter(const char* portName, const char* moduleNa
     AM_View_Interface* vi = getViewInterface();
     const ParameterInfo* info = vi ? vi->findParameterByName(moduleName, parameterName) : nullptr;
     if (!info) {
-        AM_printMessage("AM_ViewControl::connectParameter no target -> '%s' '%s'!!!\n", moduleName ? moduleName : "",
-                        parameterName ? parameterName : "");
+        AM_printMessage("AM_ViewControl::connectParameter no target -> '%s' '%s'!!!\n",
+                        moduleName ? moduleName : "", parameterName ? parameterName : "");
         return;
     }
     if (formatterName && viewMan)
-        if (AM_ValueToStringObject* formatter = viewMan->findValueToStringObject(formatterName)) port->formatter = formatter;
+        if (AM_ValueToStringObject* formatter = viewMan->findValueToStringObject(formatterName))
+            port->formatter = formatter;
     connectParameterPort(static_cast<int>(port - ports), info);
 }
 
@@ -256,7 +285,9 @@ AM_ViewPort* AM_ViewControl::findPortByName(const char* text) {
     return nullptr;
 }
 
-AM_ViewPort* AM_ViewControl::getPort(int n) { return n >= 0 && n < portCount ? &ports[n] : nullptr; }
+AM_ViewPort* AM_ViewControl::getPort(int n) {
+    return n >= 0 && n < portCount ? &ports[n] : nullptr;
+}
 
 void AM_ViewControl::countPortListener(int n, bool add) {
     if (n < 0 || n >= portCount) return;
@@ -344,9 +375,12 @@ float AM_ViewControl::convertNormalizedValue(int n, int direction, float x) {
         return u / ((1.0f - k) * (u - 1.0f) + u);
     };
     float d = t;
-    if (c >= 0.0f) d = shape(t);
-    else if (t > 0.5f) d = 0.5f * shape(2.0f * t - 1.0f) + 0.5f;
-    else d = 0.5f * (1.0f - shape(1.0f - 2.0f * t));
+    if (c >= 0.0f)
+        d = shape(t);
+    else if (t > 0.5f)
+        d = 0.5f * shape(2.0f * t - 1.0f) + 0.5f;
+    else
+        d = 0.5f * (1.0f - shape(1.0f - 2.0f * t));
     float value = hi == lo ? lo : lo + (hi - lo) * d;
     const uint32_t kind = AM_ParamKind::kindOf(info->type);
     if (kind == 0 || kind == 5) value = std::floor(value + 0.5f);
@@ -359,7 +393,8 @@ void AM_ViewControl::setPortValueFromNormalized(int n, const void* value) {
     float x = readFloat(value);
     const void* used = value;
     if (ports[n].parameter) {
-        if (portTypeLowByte(n) == 4) sendPortValue(n, value);
+        if (portTypeLowByte(n) == 4)
+            sendPortValue(n, value);
         else {
             x = convertNormalizedValue(n, 0, x);
             used = &x;
@@ -393,10 +428,13 @@ void AM_ViewControl::updateValueString(int32_t n, const void* value) {
     hint->reference = vi ? vi->getModuleRecord(info->moduleIndex) : nullptr;
     // The name box says what the page and the host say: the page's caption, the parameter's own text.
     const AM_PageWords page = AM_pageWords(*this);
-    std::snprintf(hint->key, sizeof hint->key, "%s", page.caption.empty() ? info->longName : page.caption.c_str());
+    std::snprintf(hint->key, sizeof hint->key, "%s",
+                  page.caption.empty() ? info->longName : page.caption.c_str());
     const float v = readFloat(value);
-    if (AM_ParameterText::hasUnit(*info)) AM_ParameterText::format(*info, v, hint->text, sizeof hint->text);
-    else ports[n].formatter->format(viewMan->getFormatContext(), info, v, hint->text, sizeof hint->text);
+    if (AM_ParameterText::hasUnit(*info))
+        AM_ParameterText::format(*info, v, hint->text, sizeof hint->text);
+    else
+        ports[n].formatter->format(viewMan->getFormatContext(), info, v, hint->text, sizeof hint->text);
     viewMan->publishParameterReadout(0, 1);
 }
 
@@ -411,7 +449,8 @@ void AM_ViewControl::collectLearnableParameters(std::vector<const ParameterInfo*
         if (!info) continue;
         const uint32_t kind = AM_ParamKind::kindOf(info->type);
         if (kind == 3 || kind == 4 || kind == 5) continue;
-        if (info->flags & (AM_ParamFlag::kDisplayOnly | AM_ParamFlag::kNoMidiLearn | AM_ParamFlag::kHidden)) continue;
+        if (info->flags & (AM_ParamFlag::kDisplayOnly | AM_ParamFlag::kNoMidiLearn | AM_ParamFlag::kHidden))
+            continue;
         if (info->minValue == info->maxValue) continue;
         list.push_back(info);
     }
@@ -473,7 +512,8 @@ const ParameterInfo* AM_ViewControl::findPortForParameter(int32_t kind, const ch
     return nullptr;
 }
 
-void AM_ViewControl::handleMidiLearnMessage(int32_t kind, const char* sourceName, const int32_t* indexRecord) {
+void AM_ViewControl::handleMidiLearnMessage(int32_t kind, const char* sourceName,
+                                            const int32_t* indexRecord) {
     if (kind != 0) return;
     AM_View_Interface* vi = getViewInterface();
     const int32_t source = sourceIndex(vi, sourceName, indexRecord);
@@ -493,15 +533,18 @@ void AM_ViewControl::handleMidiLearnMessage(int32_t kind, const char* sourceName
     }
 }
 
-bool AM_ViewControl::acceptsModuleSelection(int32_t kind, const char* sourceName, const int32_t* indexRecord) {
+bool AM_ViewControl::acceptsModuleSelection(int32_t kind, const char* sourceName,
+                                            const int32_t* indexRecord) {
     if (kind != 0) return false;
     AM_View_Interface* vi = getViewInterface();
     int32_t source = -1;
-    if (indexRecord && *indexRecord >= 0) source = *indexRecord;
+    if (indexRecord && *indexRecord >= 0)
+        source = *indexRecord;
     else {
         if (!vi || !sourceName) return false;
         for (int32_t i = 0; i < vi->getModulatorCount(); ++i)
-            if (const char* modulator = vi->getModulatorName(i); modulator && std::strcmp(modulator, sourceName) == 0) {
+            if (const char* modulator = vi->getModulatorName(i);
+                modulator && std::strcmp(modulator, sourceName) == 0) {
                 source = i;
                 break;
             }
@@ -522,7 +565,8 @@ void AM_ViewControl::applyParameterOffset(int32_t baseIndex, int32_t offset) {
     for (int i = 0; i < portCount; ++i) {
         AM_ViewPort& port = ports[i];
         if (!port.parameter) continue;
-        if (static_cast<int32_t>(port.parameter->ParamID) - port.indexOffset != baseIndex || port.indexOffset == offset)
+        if (static_cast<int32_t>(port.parameter->ParamID) - port.indexOffset != baseIndex ||
+            port.indexOffset == offset)
             continue;
         const ParameterInfo* target = vi->getParameterInfo(baseIndex + offset, false);
         if (!target) continue;
@@ -541,8 +585,9 @@ void AM_ViewControl::receiveMessage(AM_Object* sender, int32_t kind, int32_t ind
     switch (kind) {
     case kMsgPortValue:
         for (int i = 0; i < listenerPortCount && from; ++i)
-            if (AM_ViewPort* followed = listenerPorts[i];
-                followed && followed->owner == from && followed->descriptor && followed->descriptor->index == index)
+            if (AM_ViewPort* followed = listenerPorts[i]; followed && followed->owner == from &&
+                                                          followed->descriptor &&
+                                                          followed->descriptor->index == index)
                 listenerValueChanged(i, data);
         return;
     case kMsgGone:
@@ -556,7 +601,9 @@ void AM_ViewControl::receiveMessage(AM_Object* sender, int32_t kind, int32_t ind
         return;
 
     case kMsgParameterOffset:
-        if (data) if (const auto* offset = AM_messagePayload<const int32_t>(kind, data)) applyParameterOffset(index, *offset);
+        if (data)
+            if (const auto* offset = AM_messagePayload<const int32_t>(kind, data))
+                applyParameterOffset(index, *offset);
         return;
     case kMsgPortProviders:
         if (auto* query = AM_messagePayload<ProviderQuery>(kind, data); from && query && name[0] == '_')
@@ -575,10 +622,12 @@ void AM_ViewControl::receiveMessage(AM_Object* sender, int32_t kind, int32_t ind
         }
         return;
     case kMsgPrototypeGraphic:
-        if (from && from == prototype && !relaying) setGraphic(AM_messagePayload<AM_Graphic>(kind, data), index);
+        if (from && from == prototype && !relaying)
+            setGraphic(AM_messagePayload<AM_Graphic>(kind, data), index);
         return;
     case kMsgPrototypeColour:
-        if (from && from == prototype && !relaying) setColour(AM_messagePayload<AM_Colour>(kind, data), index);
+        if (from && from == prototype && !relaying)
+            setColour(AM_messagePayload<AM_Colour>(kind, data), index);
         return;
     case kMsgGraphicChanged:
         for (int i = 0; i < graphicCount; ++i)
@@ -611,7 +660,8 @@ void AM_ViewControl::receiveMessage(AM_Object* sender, int32_t kind, int32_t ind
         if (bool* shown = AM_messagePayload<bool>(kind, data)) *shown = isShown();
         return;
     case kMsgObjectSize:
-        if (int32_t* size = AM_messagePayload<int32_t>(kind, data); size && viewMan) *size += viewMan->getControlTypeSize(factory);
+        if (int32_t* size = AM_messagePayload<int32_t>(kind, data); size && viewMan)
+            *size += viewMan->getControlTypeSize(factory);
         return;
     case kMsgReplyIfSelected:
         if (isSelected() && sender) sender->receiveMessage(this, index, kMsgReplyIfSelected, data);
@@ -622,9 +672,13 @@ void AM_ViewControl::receiveMessage(AM_Object* sender, int32_t kind, int32_t ind
         if (isDisposed() || !viewMan) return;
         const auto* query = AM_messagePayload<const ControlListQuery>(kind, data);
         bool wanted = false;
-        if (kind == kMsgListContainers) wanted = isContainer() && layerCount >= 2;
-        else if (kind == kMsgListAllContainers) wanted = isContainer();
-        else wanted = query && query->typeName && getTypeName() && std::strcmp(getTypeName(), query->typeName) == 0;
+        if (kind == kMsgListContainers)
+            wanted = isContainer() && layerCount >= 2;
+        else if (kind == kMsgListAllContainers)
+            wanted = isContainer();
+        else
+            wanted =
+                query && query->typeName && getTypeName() && std::strcmp(getTypeName(), query->typeName) == 0;
         if (wanted) {
             const bool checked = query && query->checked == this;
             viewMan->addMenuItem(index, 16, name, this, checked ? 0x60000u : 0x20000u);

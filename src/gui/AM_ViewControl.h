@@ -19,9 +19,9 @@
 
 #include "foundation/AM_DropEffect.h"
 #include "foundation/AM_PreferenceRecord.h"
+#include "gui/AM_ViewPort.h"
 #include "guibase/AM_GuiObject.h"
 #include "guibase/AM_IViewMan.h"
-#include "gui/AM_ViewPort.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -47,7 +47,8 @@ public:
     static constexpr uint32_t kStateDisplayChain = 0x800000;
 
     // ---- control flags ----
-    static constexpr uint32_t kDragMove = 0x1, kDragLeft = 0x2, kDragTop = 0x4, kDragRight = 0x8, kDragBottom = 0x10;
+    static constexpr uint32_t kDragMove = 0x1, kDragLeft = 0x2, kDragTop = 0x4, kDragRight = 0x8,
+                              kDragBottom = 0x10;
     static constexpr uint32_t kDragBits = 0x1f;
     static constexpr uint32_t kEditFlag = 0x10000;
     static constexpr uint32_t kEditLocked = 0x20000;
@@ -124,9 +125,10 @@ public:
     virtual const char* getTypeName() const = 0;
 
     // Called once by every control constructor. Tables are the type's static data, kept by reference.
-    void setupColoursAndGraphics(uint32_t stateBits, int portCount, const AM_ViewPortDescriptor* portDescriptors,
-                                 int listenerPortCount, const AM_ViewPortDescriptor* listenerPortDescriptors,
-                                 int colourCount, const char (*colourNames)[32], int graphicCount,
+    void setupColoursAndGraphics(uint32_t stateBits, int portCount,
+                                 const AM_ViewPortDescriptor* portDescriptors, int listenerPortCount,
+                                 const AM_ViewPortDescriptor* listenerPortDescriptors, int colourCount,
+                                 const char (*colourNames)[32], int graphicCount,
                                  const char (*graphicNames)[32], bool wantsTimer);
 
     // ================================================================ ports
@@ -182,7 +184,8 @@ public:
     // ================================================================ modulation sources
     // A source is its name and an optional record whose first int is its index.
     virtual bool canAssignModule(int32_t kind, const char* sourceName, const int32_t* indexRecord);
-    virtual const ParameterInfo* findPortForParameter(int32_t kind, const char* sourceName, const int32_t* indexRecord);
+    virtual const ParameterInfo* findPortForParameter(int32_t kind, const char* sourceName,
+                                                      const int32_t* indexRecord);
     virtual void handleMidiLearnMessage(int32_t kind, const char* sourceName, const int32_t* indexRecord);
     virtual bool acceptsModuleSelection(int32_t kind, const char* sourceName, const int32_t* indexRecord);
 
@@ -299,7 +302,8 @@ public:
     virtual bool hasKeyTargetMark() const { return keyTargetMarkDrawn != 0; }
     virtual bool isRound() const { return false; }
     virtual bool canTakeMouseWheel();
-    virtual void paintTree(AM_Context& context, const AM_Rect& dirty, bool drawSelf, bool drawMarks, bool withSiblings);
+    virtual void paintTree(AM_Context& context, const AM_Rect& dirty, bool drawSelf, bool drawMarks,
+                           bool withSiblings);
     virtual void paintTreeUnclipped(AM_Context& context, bool withSiblings);
     virtual AM_Context* getOffScreenContext() { return nullptr; }
 
@@ -414,7 +418,9 @@ public:
         (void)preference;
         return false;
     }
-    void notifyPreferenceChanged(const char* preference, const char* value) override { (void)preference, (void)value; }
+    void notifyPreferenceChanged(const char* preference, const char* value) override {
+        (void)preference, (void)value;
+    }
     virtual void registerPreferences(bool withSiblings, std::vector<const AM_ViewPreferenceItem*>& list);
     virtual void unregisterPreferences(bool withSiblings);
     virtual bool isEnabled() const { return enabled != 0; }
@@ -508,7 +514,8 @@ protected:
     void buildListenersMenu(int32_t menu);
     void buildColoursMenu(int32_t menu);
     void buildLayerMaskMenu(int32_t menu);
-    void addLearnItems(int32_t menu, const std::vector<const ParameterInfo*>& learnable, bool betweenSeparators);
+    void addLearnItems(int32_t menu, const std::vector<const ParameterInfo*>& learnable,
+                       bool betweenSeparators);
     void buildLearnMenu(int32_t menu);
     bool handleNormalCommand(uint32_t item, void* pointer);
     bool handleEditModeCommand(float x, float y, uint32_t item, void* pointer);

@@ -2,15 +2,15 @@
 // and context menus with their commands, renaming, cloning, deletion and disposal.
 #include "gui/AM_ViewControl.h"
 
-#include "gui/AM_EditMenu.h"
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
+#include "gui/AM_EditMenu.h"
 #include "gui/AM_ViewControlUndo.h"
-#include "guibase/AM_ViewProperty.h"
 #include "gui/AM_View_ControlsRegistrar.h"
 #include "gui/AM_View_Interface.h"
+#include "guibase/AM_ViewProperty.h"
 #include "params/ParameterInfo.h"
 
 #include <algorithm>
@@ -25,7 +25,9 @@ struct EditPoint {
     float x, y;
 };
 
-uint32_t itemId(uint32_t command, uint32_t index) { return (command & 0xffffu) | (index << 16); }
+uint32_t itemId(uint32_t command, uint32_t index) {
+    return (command & 0xffffu) | (index << 16);
+}
 
 bool descriptorAccepts(const AM_ViewPortDescriptor* descriptor, uint32_t type) {
     if (!descriptor || !descriptor->acceptedTypes) return false;
@@ -44,7 +46,8 @@ const char* moduleDisplayName(AM_View_Interface* vi, int32_t module) {
 
 // ---------------------------------------------------------------- selection
 
-void AM_ViewControl::setSelected(AM_ViewControl*& chainTail, AM_ViewControl* target, bool inside, bool clear) {
+void AM_ViewControl::setSelected(AM_ViewControl*& chainTail, AM_ViewControl* target, bool inside,
+                                 bool clear) {
     if (clear && (controlFlags & (kSelected | kInsideSelected))) {
         invalidate();
         controlFlags &= ~(kSelected | kInsideSelected);
@@ -67,15 +70,18 @@ void AM_ViewControl::setSelected(AM_ViewControl*& chainTail, AM_ViewControl* tar
         if (chainTail) chainTail->nextSelected = this;
         chainTail = this;
     }
-    if (AM_ViewControl* child = getFirstChildControl()) child->setSelected(chainTail, target, inside || isSelected(), clear);
+    if (AM_ViewControl* child = getFirstChildControl())
+        child->setSelected(chainTail, target, inside || isSelected(), clear);
     if (AM_ViewControl* next = getNextSiblingControl()) next->setSelected(chainTail, target, inside, clear);
 }
 
 void AM_ViewControl::printSelection() {
-    for (AM_ViewControl* c = this; c; c = c->nextSelected) std::printf("selected: %s\n", c->name);
+    for (AM_ViewControl* c = this; c; c = c->nextSelected)
+        std::printf("selected: %s\n", c->name);
 }
 
-void AM_ViewControl::selectionMessage(AM_ViewControl* target, int32_t message, int32_t argument, void* pointer) {
+void AM_ViewControl::selectionMessage(AM_ViewControl* target, int32_t message, int32_t argument,
+                                      void* pointer) {
     AM_printMessage("AM_ViewControl::selectionMessage %s", name);
     if (target) target->receiveMessage(this, message, argument, pointer);
     if (nextSelected) nextSelected->selectionMessage(target, message, argument, pointer);
@@ -87,7 +93,8 @@ void AM_ViewControl::describeBounds() {
     if (!hasEditFlag()) return;
     char text[96];
     std::snprintf(text, sizeof text, "x/y %.0f/%.0f w/h %.0fx%.0f", static_cast<double>(bounds.x),
-                  static_cast<double>(bounds.y), static_cast<double>(bounds.width), static_cast<double>(bounds.height));
+                  static_cast<double>(bounds.y), static_cast<double>(bounds.width),
+                  static_cast<double>(bounds.height));
     setValueHint(1, "Bounds", text, this, 0);
 }
 
@@ -124,7 +131,8 @@ void AM_ViewControl::editModeMouseDrag(float x, float y, uint32_t modifiers) {
     }
     char text[96];
     std::snprintf(text, sizeof text, "x/y %.0f/%.0f w/h %.0fx%.0f", static_cast<double>(bounds.x),
-                  static_cast<double>(bounds.y), static_cast<double>(bounds.width), static_cast<double>(bounds.height));
+                  static_cast<double>(bounds.y), static_cast<double>(bounds.width),
+                  static_cast<double>(bounds.height));
     setValueHint(1, "Bounds", text, this, 1);
 }
 
@@ -140,7 +148,8 @@ void AM_ViewControl::drawHandles(AM_Context& context) {
                                 {x, y + h - 5.0f},
                                 {x + w / 2.0f - 2.0f, y + h - 5.0f},
                                 {x + w - 5.0f, y + h - 5.0f}};
-    for (const auto& place : places) context.fillRect({place[0], place[1], 5.0f, 5.0f});
+    for (const auto& place : places)
+        context.fillRect({place[0], place[1], 5.0f, 5.0f});
 }
 
 void AM_ViewControl::paintEditMarks(AM_Context& context) {
@@ -156,7 +165,8 @@ void AM_ViewControl::paintEditMarks(AM_Context& context) {
                 context.strokeRect(inset, 1.0f);
             }
         }
-        if (viewMan && keyControlPreferenceOn() && viewMan->getKeyTargetControl() == this && canTakeMouseWheel()) {
+        if (viewMan && keyControlPreferenceOn() && viewMan->getKeyTargetControl() == this &&
+            canTakeMouseWheel()) {
             context.setColourHex(0xff800080u);
             paintShape(context, false, nullptr, nullptr);
             keyTargetMarkDrawn = 1;
@@ -193,7 +203,8 @@ void AM_ViewControl::buildParametersMenu(int32_t menu) {
             if (!info || info->moduleIndex != module || (info->flags & AM_ParamFlag::kInternal)) continue;
             if (!descriptorAccepts(ports[port].descriptor, info->type)) continue;
             viewMan->addMenuItem(into, itemId(6, static_cast<uint32_t>(port)), info->longName,
-                                 const_cast<ParameterInfo*>(info), ports[port].parameter == info ? kChecked : kCheck);
+                                 const_cast<ParameterInfo*>(info),
+                                 ports[port].parameter == info ? kChecked : kCheck);
         }
     };
     if (static_cast<int64_t>(portCount) * modules <= 100) {
@@ -208,7 +219,8 @@ void AM_ViewControl::buildParametersMenu(int32_t menu) {
     char title[64];
     std::snprintf(title, sizeof title, "Module: %s", moduleDisplayName(vi, menuModule));
     viewMan->addMenuItem(top, 0, title, nullptr, kDisabled);
-    for (int p = 0; p < portCount; ++p) addParameters(viewMan->addSubMenu(top, ports[p].descriptor->name), p, menuModule);
+    for (int p = 0; p < portCount; ++p)
+        addParameters(viewMan->addSubMenu(top, ports[p].descriptor->name), p, menuModule);
     const int32_t select = viewMan->addSubMenu(top, "Select Module");
     for (int32_t m = 0; m < modules; ++m)
         viewMan->addMenuItem(select, itemId(7, static_cast<uint32_t>(m)), moduleDisplayName(vi, m), nullptr,
@@ -224,7 +236,8 @@ void AM_ViewControl::buildListenersMenu(int32_t menu) {
     }
 }
 
-void AM_ViewControl::answerPortProviders(AM_ViewControl* asker, int listenerPort, const ProviderQuery& query) {
+void AM_ViewControl::answerPortProviders(AM_ViewControl* asker, int listenerPort,
+                                         const ProviderQuery& query) {
     if (!viewMan || listenerPort < 0 || listenerPort >= asker->getNumExtPorts()) return;
     AM_printMessage("potential PortProvider: %s", name);
     const AM_ViewPortDescriptor* wanted = asker->getExtPort(listenerPort);
@@ -244,7 +257,8 @@ void AM_ViewControl::answerPortProviders(AM_ViewControl* asker, int listenerPort
         if (!found) continue;
         AM_printMessage("found...");
         if (own < 0) own = viewMan->addSubMenu(query.menu, name);
-        viewMan->addMenuItem(own, itemId(24, static_cast<uint32_t>(listenerPort)), offered->name, &ports[p], 0);
+        viewMan->addMenuItem(own, itemId(24, static_cast<uint32_t>(listenerPort)), offered->name, &ports[p],
+                             0);
     }
 }
 
@@ -264,8 +278,10 @@ void AM_ViewControl::buildColoursMenu(int32_t menu) {
 void AM_ViewControl::replyColourAnswer(AM_Colour* colour, const ColourMenuQuery& query) {
     if (!colour || !viewMan || query.slot < 0 || query.slot >= colourCount) return;
     int32_t into = query.menu;
-    if (!colour->lacksMarkB()) into = query.standardMenu;
-    else if (std::strncmp(colour->getName(), "default", 7) == 0) into = query.defaultMenu;
+    if (!colour->lacksMarkB())
+        into = query.standardMenu;
+    else if (std::strncmp(colour->getName(), "default", 7) == 0)
+        into = query.defaultMenu;
     viewMan->addMenuItem(into, itemId(18, static_cast<uint32_t>(query.slot)), colour->getName(), colour,
                          colours[query.slot] == colour ? kChecked : kCheck);
 }
@@ -280,7 +296,8 @@ void AM_ViewControl::buildLayerMaskMenu(int32_t menu) {
             std::snprintf(text, sizeof text, "Layer %u", i + 1);
             layerName = text;
         }
-        viewMan->addMenuItem(top, itemId(15, i), layerName, nullptr, (layerMask >> i) & 1u ? kChecked : kCheck);
+        viewMan->addMenuItem(top, itemId(15, i), layerName, nullptr,
+                             (layerMask >> i) & 1u ? kChecked : kCheck);
     }
     viewMan->addMenuItem(top, 0, "-", nullptr, kSeparator);
     viewMan->addMenuItem(top, itemId(15, 32), "all layers", nullptr, 0);
@@ -289,7 +306,8 @@ void AM_ViewControl::buildLayerMaskMenu(int32_t menu) {
 int32_t AM_openEditMenu(AM_ViewControl& control, float x, float y) {
     AM_IViewMan* viewMan = control.getViewMan();
     if (!viewMan) return 0;
-    const int32_t menu = std::max(viewMan->createMainMenu(&control, x, y, AM_ViewControl::kEditMenuContext), 0);
+    const int32_t menu =
+        std::max(viewMan->createMainMenu(&control, x, y, AM_ViewControl::kEditMenuContext), 0);
     viewMan->addMenuItem(menu, 0, control.getName(), nullptr, 0);
     return menu;
 }
@@ -313,16 +331,20 @@ void AM_ViewControl::buildEditMenu(float x, float y, bool open) {
         static constexpr struct {
             const char* title;
             int32_t category;
-        } kGroups[] = {{"Curves and Graphs", 3}, {"Browsing", 2}, {"Layout", 4}, {"Other", 5}, {"UI Editor", 6}};
-        for (const auto& group : kGroups) addCategory(viewMan->addSubMenu(create, group.title), group.category);
+        } kGroups[] = {
+            {"Curves and Graphs", 3}, {"Browsing", 2}, {"Layout", 4}, {"Other", 5}, {"UI Editor", 6}};
+        for (const auto& group : kGroups)
+            addCategory(viewMan->addSubMenu(create, group.title), group.category);
         viewMan->addMenuItem(menu, 0, "-", nullptr, kSeparator);
         const int32_t moduleMenu = viewMan->addSubMenu(menu, "module");
         for (int32_t m = 0; m < modules; ++m)
-            viewMan->addMenuItem(moduleMenu, itemId(3, static_cast<uint32_t>(m)), moduleDisplayName(vi, m), nullptr, 0);
+            viewMan->addMenuItem(moduleMenu, itemId(3, static_cast<uint32_t>(m)), moduleDisplayName(vi, m),
+                                 nullptr, 0);
         viewMan->addMenuItem(menu, 0, "-", nullptr, kSeparator);
         const int32_t reassign = viewMan->addSubMenu(menu, "reassign children");
         for (int32_t m = 0; m < modules; ++m)
-            viewMan->addMenuItem(reassign, itemId(26, static_cast<uint32_t>(m)), moduleDisplayName(vi, m), nullptr, 0);
+            viewMan->addMenuItem(reassign, itemId(26, static_cast<uint32_t>(m)), moduleDisplayName(vi, m),
+                                 nullptr, 0);
     }
     if (portCount > 0) buildParametersMenu(menu);
     if (listenerPortCount > 0) buildListenersMenu(menu);
@@ -342,11 +364,13 @@ void AM_ViewControl::buildEditMenu(float x, float y, bool open) {
         viewMan->addMenuItem(layers, 0, "-", nullptr, kSeparator);
         for (int i = 0; i < layerCount; ++i) {
             const char* layerName = getLayerName(i);
-            viewMan->addMenuItem(layers, itemId(13, static_cast<uint32_t>(i)), layerName ? layerName : "", nullptr, 0);
+            viewMan->addMenuItem(layers, itemId(13, static_cast<uint32_t>(i)), layerName ? layerName : "",
+                                 nullptr, 0);
         }
     }
     bool anyGraphic = false;
-    for (int i = 0; i < graphicCount; ++i) anyGraphic = anyGraphic || graphics[i];
+    for (int i = 0; i < graphicCount; ++i)
+        anyGraphic = anyGraphic || graphics[i];
     if (anyGraphic) {
         const int32_t fit = viewMan->addSubMenu(menu, "size to fit");
         for (int i = 0; i < graphicCount; ++i)
@@ -378,7 +402,8 @@ void AM_ViewControl::buildAssignMenu(int32_t menu) {
     if (metas <= 0) return;
     for (int p = 0; p < portCount; ++p) {
         const ParameterInfo* info = ports[p].parameter;
-        if (!info || info->type != AM_ParamKind::kFloat || !(info->flags & AM_ParamFlag::kMidiLearnable)) continue;
+        if (!info || info->type != AM_ParamKind::kFloat || !(info->flags & AM_ParamFlag::kMidiLearnable))
+            continue;
         const int32_t assign = viewMan->addSubMenu(menu, "assign to");
         vi->beginMetaIteration();
         for (int32_t m = 0; m < metas; ++m) {
@@ -386,7 +411,8 @@ void AM_ViewControl::buildAssignMenu(int32_t menu) {
             bool held = false;
             for (int32_t slot = 0; slot < vi->getMetaTargetCount() && !held; ++slot)
                 held = vi->getMetaTarget(m, slot) == static_cast<int32_t>(info->ParamID);
-            const uint32_t id = 28u | (static_cast<uint32_t>(m & 0xff) << 16) | (static_cast<uint32_t>(p & 0xff) << 24);
+            const uint32_t id =
+                28u | (static_cast<uint32_t>(m & 0xff) << 16) | (static_cast<uint32_t>(p & 0xff) << 24);
             viewMan->addMenuItem(assign, id, metaName ? metaName : "", nullptr, held ? kChecked : kCheck);
         }
     }
@@ -418,7 +444,8 @@ void AM_ViewControl::buildLearnMenu(int32_t menu) {
     std::vector<const ParameterInfo*> learnable;
     for (const ParameterInfo* info : learnMenuParameters) {
         if (!info || info->type == AM_ParamKind::kMeter) continue;
-        if (info->flags & (AM_ParamFlag::kHidden | AM_ParamFlag::kDisplayOnly | AM_ParamFlag::kNotStored)) continue;
+        if (info->flags & (AM_ParamFlag::kHidden | AM_ParamFlag::kDisplayOnly | AM_ParamFlag::kNotStored))
+            continue;
         lockable = true;
         locked = locked || (info->flags & AM_ParamFlag::kLocked);
     }
@@ -434,7 +461,8 @@ void AM_ViewControl::buildLearnMenu(int32_t menu) {
 
 void AM_ViewControl::addMidiLearnMenu(int32_t menu) {
     if (!viewMan) return;
-    for (int i = 0; i < kLearnMenuSize; ++i) learnMenuParameters[i] = i < portCount ? ports[i].parameter : nullptr;
+    for (int i = 0; i < kLearnMenuSize; ++i)
+        learnMenuParameters[i] = i < portCount ? ports[i].parameter : nullptr;
     buildLearnMenu(menu);
 }
 
@@ -448,7 +476,8 @@ void AM_ViewControl::buildLearnMenuForPorts(int32_t menu) {
 
 // ---------------------------------------------------------------- commands
 
-bool AM_ViewControl::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) {
+bool AM_ViewControl::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                                       void* pointer) {
     if (!chosen) return true;
     if (mode == 0) return handleNormalCommand(item, pointer);
     if (mode == kEditMenuContext) return handleEditModeCommand(x, y, item, pointer);
@@ -463,7 +492,8 @@ bool AM_ViewControl::handleNormalCommand(uint32_t item, void* pointer) {
     AM_View_Interface* vi = getViewInterface();
     switch (command) {
     case 28: {
-        const int port = static_cast<int>((item >> 24) & 0xffu), meta = static_cast<int>((item >> 16) & 0xffu);
+        const int port = static_cast<int>((item >> 24) & 0xffu),
+                  meta = static_cast<int>((item >> 16) & 0xffu);
         if (port >= portCount) {
             AM_printMessage("AssignMeta Parameter Port exceeded");
             return false;
@@ -477,7 +507,8 @@ bool AM_ViewControl::handleNormalCommand(uint32_t item, void* pointer) {
     }
     case 29:
         if (auto* info = static_cast<const ParameterInfo*>(pointer); info && vi) {
-            AM_printMessage("setting Param %d to %d", static_cast<int>(info->ParamID), static_cast<int>(index));
+            AM_printMessage("setting Param %d to %d", static_cast<int>(info->ParamID),
+                            static_cast<int>(index));
             const float v = static_cast<float>(index);
             vi->view_setParameter(static_cast<int32_t>(info->ParamID), &v);
         }
@@ -487,15 +518,18 @@ bool AM_ViewControl::handleNormalCommand(uint32_t item, void* pointer) {
         const auto* info = static_cast<const ParameterInfo*>(pointer);
         if (!info && index < kLearnMenuSize) info = learnMenuParameters[index];
         if (info && viewMan) {
-            if (command == 30) viewMan->startMidiLearn(static_cast<int32_t>(info->ParamID));
-            else viewMan->unlearnMidi(static_cast<int32_t>(info->ParamID));
+            if (command == 30)
+                viewMan->startMidiLearn(static_cast<int32_t>(info->ParamID));
+            else
+                viewMan->unlearnMidi(static_cast<int32_t>(info->ParamID));
         }
         return true;
     }
     case 32: {
         bool anyLocked = false;
         for (int i = 0; i < portCount; ++i)
-            anyLocked = anyLocked || (ports[i].parameter && (ports[i].parameter->flags & AM_ParamFlag::kLocked));
+            anyLocked =
+                anyLocked || (ports[i].parameter && (ports[i].parameter->flags & AM_ParamFlag::kLocked));
         for (int i = 0; i < portCount; ++i) {
             const ParameterInfo* info = ports[i].parameter;
             if (!info) {
@@ -503,7 +537,8 @@ bool AM_ViewControl::handleNormalCommand(uint32_t item, void* pointer) {
                 continue;
             }
             if (info->type == AM_ParamKind::kMeter ||
-                (info->flags & (AM_ParamFlag::kHidden | AM_ParamFlag::kDisplayOnly | AM_ParamFlag::kNotStored))) {
+                (info->flags &
+                 (AM_ParamFlag::kHidden | AM_ParamFlag::kDisplayOnly | AM_ParamFlag::kNotStored))) {
                 AM_printMessage("CAN NOT LOCK %s", info->longName);
                 continue;
             }
@@ -520,7 +555,8 @@ bool AM_ViewControl::handleNormalCommand(uint32_t item, void* pointer) {
             viewMan->storePreference("All", "MouseWheel Raster", on ? "NO" : "YES", 0, 1, true);
         }
         return false;
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -554,56 +590,84 @@ bool AM_ViewControl::handleEditModeCommand(float x, float y, uint32_t item, void
     case 3:
         if (viewMan) viewMan->createControlForParameter(this, index);
         return true;
-    case 4: setGraphic(static_cast<AM_Graphic*>(pointer), index); return true;
-    case 6: connectParameterPort(index, static_cast<const ParameterInfo*>(pointer)); return true;
-    case 7: setMenuModule(index); return true;
+    case 4:
+        setGraphic(static_cast<AM_Graphic*>(pointer), index);
+        return true;
+    case 6:
+        connectParameterPort(index, static_cast<const ParameterInfo*>(pointer));
+        return true;
+    case 7:
+        setMenuModule(index);
+        return true;
     case 8:
         for (AM_ViewControl* c = getFirstChildControl(); c && viewMan; c = c->getNextSiblingControl())
             if (c->isVisible(false)) viewMan->selectControl(c, true);
         return true;
-    case 11: controlFlags ^= kEditLocked; return true;
+    case 11:
+        controlFlags ^= kEditLocked;
+        return true;
     case 12:
-        if (index == 1) moveToFirst();
+        if (index == 1)
+            moveToFirst();
         else
-            while (AM_Tree* next = getNextSibling()) next->insertBefore(this);
+            while (AM_Tree* next = getNextSibling())
+                next->insertBefore(this);
         invalidate();
         return true;
-    case 13: selectLayer(index); return true;
-    case 14: createLayer(); return true;
+    case 13:
+        selectLayer(index);
+        return true;
+    case 14:
+        createLayer();
+        return true;
     case 15:
-        if (index >= 32) layerMask = kAllLayers;
-        else if ((layerMask ^ (1u << index)) == 0) layerMask = 1u << index; // the last layer stays
-        else layerMask ^= 1u << index;
+        if (index >= 32)
+            layerMask = kAllLayers;
+        else if ((layerMask ^ (1u << index)) == 0)
+            layerMask = 1u << index; // the last layer stays
+        else
+            layerMask ^= 1u << index;
         invalidate();
         return true;
-    case 18: setColourAndRefreshRiders(static_cast<AM_Colour*>(pointer), index); return true;
+    case 18:
+        setColourAndRefreshRiders(static_cast<AM_Colour*>(pointer), index);
+        return true;
     case 19:
         if (viewMan) viewMan->setTemplateControl(this);
         return true;
     case 20:
-        if (AM_ViewControl* pattern = viewMan ? viewMan->getTemplateControl() : nullptr; pattern && pattern != this)
+        if (AM_ViewControl* pattern = viewMan ? viewMan->getTemplateControl() : nullptr;
+            pattern && pattern != this)
             copyGraphicsFrom(pattern);
         return true;
     case 21:
         if (AM_ViewControl* pattern = viewMan ? viewMan->getTemplateControl() : nullptr) {
-            viewMan->addPendingUndo(new AM_ViewControl_BoundsUndo(this, "size from template", AM_ViewControl_BoundsUndo::kResize));
-            growBy(0.0f, 0.0f, pattern->bounds.width - bounds.width, pattern->bounds.height - bounds.height, true);
+            viewMan->addPendingUndo(new AM_ViewControl_BoundsUndo(this, "size from template",
+                                                                  AM_ViewControl_BoundsUndo::kResize));
+            growBy(0.0f, 0.0f, pattern->bounds.width - bounds.width, pattern->bounds.height - bounds.height,
+                   true);
             viewMan->addUndo();
         }
         return true;
-    case 22: return true;
-    case 24: setExtPortConnection(index, static_cast<AM_ViewPort*>(pointer)); return true;
+    case 22:
+        return true;
+    case 24:
+        setExtPortConnection(index, static_cast<AM_ViewPort*>(pointer));
+        return true;
     case 25:
         if (auto* graphic = static_cast<AM_Graphic*>(pointer); graphic && viewMan) {
-            viewMan->addPendingUndo(new AM_ViewControl_BoundsUndo(this, "size to fit", AM_ViewControl_BoundsUndo::kResize));
-            growBy(0.0f, 0.0f, graphic->getWidth() - bounds.width, graphic->getHeight() - bounds.height, false);
+            viewMan->addPendingUndo(
+                new AM_ViewControl_BoundsUndo(this, "size to fit", AM_ViewControl_BoundsUndo::kResize));
+            growBy(0.0f, 0.0f, graphic->getWidth() - bounds.width, graphic->getHeight() - bounds.height,
+                   false);
             viewMan->addUndo();
         }
         return true;
     case 26:
         if (AM_ViewControl* child = getFirstChildControl()) child->reassignPortsToModule(index, true);
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -637,11 +701,14 @@ void AM_ViewControl::setColourAndRefreshRiders(AM_Colour* colour, int slot) {
 void AM_ViewControl::recordUndo(const char* title, int kind, bool withChildren, bool withSiblings) {
     if (viewMan) {
         if (kind == 0)
-            viewMan->addPendingUndo(new AM_ViewControl_BoundsUndo(this, title, AM_ViewControl_BoundsUndo::kResize));
+            viewMan->addPendingUndo(
+                new AM_ViewControl_BoundsUndo(this, title, AM_ViewControl_BoundsUndo::kResize));
         else if (kind == 1)
-            viewMan->addPendingUndo(new AM_ViewControl_BoundsUndo(this, title, AM_ViewControl_BoundsUndo::kMove));
+            viewMan->addPendingUndo(
+                new AM_ViewControl_BoundsUndo(this, title, AM_ViewControl_BoundsUndo::kMove));
         else if (kind == 4)
-            viewMan->addPendingUndo(new AM_ViewControl_DeleteUndo(title, this, getParentControl(), getPrevSiblingControl()));
+            viewMan->addPendingUndo(
+                new AM_ViewControl_DeleteUndo(title, this, getParentControl(), getPrevSiblingControl()));
     }
     if (withChildren)
         if (AM_ViewControl* child = getFirstChildControl()) child->recordUndo(title, kind, true, true);
@@ -650,7 +717,9 @@ void AM_ViewControl::recordUndo(const char* title, int kind, bool withChildren, 
     if (nextSelected) nextSelected->recordUndo(title, kind, false, false);
 }
 
-void AM_ViewControl::deleteControl() { recordUndo("delete control", 4, false, false); }
+void AM_ViewControl::deleteControl() {
+    recordUndo("delete control", 4, false, false);
+}
 
 void AM_ViewControl::dispose(bool on, bool withSiblings) {
     controlFlags = on ? (controlFlags | kDisposed) : (controlFlags & ~kDisposed);
@@ -659,7 +728,8 @@ void AM_ViewControl::dispose(bool on, bool withSiblings) {
         if (AM_ViewControl* next = getNextSiblingControl()) next->dispose(on, true);
 }
 
-AM_ViewControl* AM_ViewControl::cloneChildren(bool withSiblings, AM_ViewControl* newParent, float dx, float dy) {
+AM_ViewControl* AM_ViewControl::cloneChildren(bool withSiblings, AM_ViewControl* newParent, float dx,
+                                              float dy) {
     AM_GuiObject* made = factory ? factory(viewMan) : nullptr;
     auto* clone = dynamic_cast<AM_ViewControl*>(made);
     if (!clone) {
@@ -670,13 +740,16 @@ AM_ViewControl* AM_ViewControl::cloneChildren(bool withSiblings, AM_ViewControl*
     clone->bounds = {getRelativeX() + dx, getRelativeY() + dy, bounds.width, bounds.height};
     if (!into) clone->bounds.x = bounds.x + dx, clone->bounds.y = bounds.y + dy;
     clone->visible = visible;
-    for (int i = 0; i < std::min<int>(colourCount, clone->colourCount); ++i) clone->colours[i] = colours[i];
+    for (int i = 0; i < std::min<int>(colourCount, clone->colourCount); ++i)
+        clone->colours[i] = colours[i];
     for (int i = 0; i < std::min<int>(graphicCount, clone->graphicCount); ++i) {
         clone->graphics[i] = graphics[i];
         if (graphics[i]) graphics[i]->addUser();
     }
-    if (into) into->addChild(clone, layerMask, true);
-    else clone->layerMask = layerMask;
+    if (into)
+        into->addChild(clone, layerMask, true);
+    else
+        clone->layerMask = layerMask;
     clone->controlFlags = controlFlags;
     clone->prototype = this;
     clone->setMarks(hasMarkA(), !lacksMarkB(), false);
@@ -689,7 +762,8 @@ AM_ViewControl* AM_ViewControl::cloneChildren(bool withSiblings, AM_ViewControl*
         if (from[i].kind != to[i].kind || !from[i].value || !to[i].value) continue;
         if (to[i].kind == AM_ViewProperty::kText) {
             if (to[i].textSize == 0) continue;
-            std::strncpy(static_cast<char*>(to[i].value), static_cast<const char*>(from[i].value), to[i].textSize - 1);
+            std::strncpy(static_cast<char*>(to[i].value), static_cast<const char*>(from[i].value),
+                         to[i].textSize - 1);
             static_cast<char*>(to[i].value)[to[i].textSize - 1] = '\0';
         } else if (to[i].kind == AM_ViewProperty::kOnOff) {
             std::memcpy(to[i].value, from[i].value, sizeof(bool));
@@ -714,7 +788,8 @@ AM_ViewControl* AM_ViewControl::cloneChildren(bool withSiblings, AM_ViewControl*
     }
 
     if (AM_ViewControl* child = getFirstChildControl())
-        if (!child->cloneChildren(true, clone, 0.0f, 0.0f)) std::printf("ERROR: couldn't clone child of %s\n", name);
+        if (!child->cloneChildren(true, clone, 0.0f, 0.0f))
+            std::printf("ERROR: couldn't clone child of %s\n", name);
     clone->afterClone();
     if (withSiblings)
         if (AM_ViewControl* next = getNextSiblingControl()) next->cloneChildren(true, newParent, 0.0f, 0.0f);

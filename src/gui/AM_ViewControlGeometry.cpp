@@ -3,9 +3,9 @@
 #include "gui/AM_ViewControl.h"
 
 #include "foundation/AM_Log.h"
-#include "gui/AM_View_Interface.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Graphic.h"
+#include "gui/AM_View_Interface.h"
 #include "guibase/AM_ViewProperty.h"
 
 #include <algorithm>
@@ -23,8 +23,10 @@ bool typeIs(const AM_ViewControl* control, const char* typeName) {
 // ---------------------------------------------------------------- tree and label
 
 void AM_ViewControl::addChild(AM_Tree* node) {
-    if (auto* control = dynamic_cast<AM_ViewControl*>(node)) addChild(control, kAllLayers, false);
-    else AM_GuiObject::addChild(node);
+    if (auto* control = dynamic_cast<AM_ViewControl*>(node))
+        addChild(control, kAllLayers, false);
+    else
+        AM_GuiObject::addChild(node);
 }
 
 void AM_ViewControl::addChild(AM_ViewControl* child, uint32_t mask, bool relative) {
@@ -77,15 +79,21 @@ AM_ViewControl* AM_ViewControl::findEnclosingRack() {
     return nullptr;
 }
 
-void AM_ViewControl::unlinkFromTree() { unlink(); }
+void AM_ViewControl::unlinkFromTree() {
+    unlink();
+}
 
 void AM_ViewControl::relinkAfter(AM_ViewControl* parentControl, AM_ViewControl* previous) {
     if (previous) {
-        if (AM_Tree* next = previous->getNextSibling()) insertBefore(next);
-        else previous->appendSibling(this);
+        if (AM_Tree* next = previous->getNextSibling())
+            insertBefore(next);
+        else
+            previous->appendSibling(this);
     } else if (parentControl) {
-        if (AM_Tree* first = parentControl->getFirstChild()) insertBefore(first);
-        else parentControl->AM_Tree::addChild(this);
+        if (AM_Tree* first = parentControl->getFirstChild())
+            insertBefore(first);
+        else
+            parentControl->AM_Tree::addChild(this);
     }
 }
 
@@ -121,7 +129,8 @@ void AM_ViewControl::valuesVisibilityChanged() {
     AM_View_Interface* vi = getViewInterface();
     if (!vi) return;
     for (int n = 0; n < portCount; ++n)
-        if (ports[n].parameter) vi->portShownChanged(static_cast<int32_t>(ports[n].parameter->ParamID), visible != 0);
+        if (ports[n].parameter)
+            vi->portShownChanged(static_cast<int32_t>(ports[n].parameter->ParamID), visible != 0);
 }
 
 bool AM_ViewControl::isVisible(bool respectEditHiding) const {
@@ -150,8 +159,10 @@ void AM_ViewControl::setZLayer(int32_t level) {
     if (level == zLayer) return;
     zLayer = level;
     if (!viewMan) return;
-    if (level > 0) viewMan->setZLayer(this, true);
-    else viewMan->removeFromZLayers(this);
+    if (level > 0)
+        viewMan->setZLayer(this, true);
+    else
+        viewMan->removeFromZLayers(this);
 }
 
 void AM_ViewControl::setEnabled(bool on) {
@@ -169,7 +180,8 @@ void AM_ViewControl::setScriptPersistent(bool on) {
 // ---------------------------------------------------------------- bounds
 
 bool AM_ViewControl::containsPoint(float px, float py) const {
-    return bounds.x <= px && px <= bounds.x + bounds.width && bounds.y <= py && py <= bounds.y + bounds.height;
+    return bounds.x <= px && px <= bounds.x + bounds.width && bounds.y <= py &&
+           py <= bounds.y + bounds.height;
 }
 
 float AM_ViewControl::getRelativeX() const {
@@ -224,11 +236,13 @@ void AM_ViewControl::scaleBy(float sx, float sy, bool withSiblings, bool withSel
     if (AM_ViewControl* child = getFirstChildControl()) {
         child->scaleBy(sx, sy, true, withSelection);
         for (AM_ViewControl* c = child; c; c = c->getNextSiblingControl())
-            c->moveBy((sx - 1.0f) * (c->bounds.x - bounds.x), (sy - 1.0f) * (c->bounds.y - bounds.y), false, false);
+            c->moveBy((sx - 1.0f) * (c->bounds.x - bounds.x), (sy - 1.0f) * (c->bounds.y - bounds.y), false,
+                      false);
     }
     if (withSiblings)
         if (AM_ViewControl* next = getNextSiblingControl()) next->scaleBy(sx, sy, true, withSelection);
-    if (withSelection && isSelected() && nextSelected) nextSelected->scaleBy(sx, sy, withSiblings, withSelection);
+    if (withSelection && isSelected() && nextSelected)
+        nextSelected->scaleBy(sx, sy, withSiblings, withSelection);
     boundsChanged();
     if (visible) invalidate();
 }
@@ -250,7 +264,8 @@ void AM_ViewControl::alignTo(const AM_Rect& rect, int code, bool withSelection) 
 }
 
 void AM_ViewControl::getExtent(AM_Rect& rect, bool accumulate) {
-    if (!accumulate) rect = bounds;
+    if (!accumulate)
+        rect = bounds;
     else {
         const float left = std::min(rect.x, bounds.x), top = std::min(rect.y, bounds.y);
         const float right = std::max(rect.x + rect.width, bounds.x + bounds.width);
@@ -296,7 +311,8 @@ void AM_ViewControl::invalidate() {
     }
     if (area.width <= 0.0f || area.height <= 0.0f) return;
     bool layered = false;
-    for (const AM_ViewControl* c = this; c && !layered; c = c->getParentControl()) layered = c->zLayer > 0;
+    for (const AM_ViewControl* c = this; c && !layered; c = c->getParentControl())
+        layered = c->zLayer > 0;
     if (layered || !viewMan->addDirtyRect(area)) {
         viewMan->redrawArea(area);
         ++redrawCount;
@@ -318,13 +334,18 @@ const char* AM_ViewControl::getColourName(int n) const {
 const char* AM_ViewControl::getGraphicName(int n) const {
     return n >= 0 && n < graphicCount && graphicNames ? graphicNames[n] : nullptr;
 }
-AM_Colour* AM_ViewControl::getColour(int n) const { return n >= 0 && n < colourCount ? colours[n] : nullptr; }
-AM_Graphic* AM_ViewControl::getGraphic(int n) const { return n >= 0 && n < graphicCount ? graphics[n] : nullptr; }
+AM_Colour* AM_ViewControl::getColour(int n) const {
+    return n >= 0 && n < colourCount ? colours[n] : nullptr;
+}
+AM_Graphic* AM_ViewControl::getGraphic(int n) const {
+    return n >= 0 && n < graphicCount ? graphics[n] : nullptr;
+}
 
 void AM_ViewControl::setColour(AM_Colour* colour, int n) {
     if (n < 0 || n >= colourCount) {
-        AM_printMessage("Error! Index out of bounds in AM_ViewControl::setColour(colour*, index). Call will be "
-                        "ignored. Still, please fix this!");
+        AM_printMessage(
+            "Error! Index out of bounds in AM_ViewControl::setColour(colour*, index). Call will be "
+            "ignored. Still, please fix this!");
         return;
     }
     if (isSelected() && viewMan)
@@ -393,19 +414,26 @@ void AM_ViewControl::copyGraphicsFrom(AM_ViewControl* other) {
         for (int k = 0; k < given; ++k) {
             const AM_ViewProperty& to = mine[i];
             const AM_ViewProperty& from = theirs[k];
-            if (std::strncmp(to.name, from.name, AM_ViewProperty::kNameSize) != 0 || to.kind != from.kind) continue;
+            if (std::strncmp(to.name, from.name, AM_ViewProperty::kNameSize) != 0 || to.kind != from.kind)
+                continue;
             if (!to.value || !from.value) break;
             switch (to.kind) {
             case AM_ViewProperty::kFloat:
-            case AM_ViewProperty::kChoice: std::memcpy(to.value, from.value, 4); break;
+            case AM_ViewProperty::kChoice:
+                std::memcpy(to.value, from.value, 4);
+                break;
             case AM_ViewProperty::kText:
                 if (to.textSize > 0) {
-                    std::strncpy(static_cast<char*>(to.value), static_cast<const char*>(from.value), to.textSize - 1);
+                    std::strncpy(static_cast<char*>(to.value), static_cast<const char*>(from.value),
+                                 to.textSize - 1);
                     static_cast<char*>(to.value)[to.textSize - 1] = '\0';
                 }
                 break;
-            case AM_ViewProperty::kOnOff: std::memcpy(to.value, from.value, sizeof(bool)); break;
-            default: break;
+            case AM_ViewProperty::kOnOff:
+                std::memcpy(to.value, from.value, sizeof(bool));
+                break;
+            default:
+                break;
             }
             break;
         }

@@ -20,7 +20,9 @@
 
 namespace {
 
-bool recordsUndoFor(uint32_t kind) { return kind == 0 || kind == 1 || kind == 2 || kind == 4 || kind == 5; }
+bool recordsUndoFor(uint32_t kind) {
+    return kind == 0 || kind == 1 || kind == 2 || kind == 4 || kind == 5;
+}
 
 bool overlaps(const AM_Rect& a, const AM_Rect& b) {
     return a.x <= b.x + b.width && b.x <= a.x + a.width && a.y <= b.y + b.height && b.y <= a.y + a.height;
@@ -45,7 +47,8 @@ void AM_ViewControl::openMouseGesture() {
     for (int i = 0; i < portCount; ++i) {
         const ParameterInfo* info = ports[i].parameter;
         if (!info) continue;
-        if ((info->flags & AM_ParamFlag::kAutomatable) && vi) vi->touchParameter(static_cast<int32_t>(info->ParamID), true);
+        if ((info->flags & AM_ParamFlag::kAutomatable) && vi)
+            vi->touchParameter(static_cast<int32_t>(info->ParamID), true);
         if (!viewMan) continue;
         if (info->flags & AM_ParamFlag::kUndoWholeState) {
             viewMan->addPendingUndo(new AM_ViewControl_StateUndo(viewMan, this));
@@ -106,8 +109,9 @@ bool AM_ViewControl::editModeMouseDown(float x, float y, uint32_t modifiers, int
             return false;
         }
         if (controlFlags & kClickThrough) {
-            AM_printMessage("Achtung! AM_EditMode_ClickThru should not be sued by any Control. See comments in "
-                            "AM_ViewTools.h!");
+            AM_printMessage(
+                "Achtung! AM_EditMode_ClickThru should not be sued by any Control. See comments in "
+                "AM_ViewTools.h!");
             mouseDown(x, y, modifiers);
         }
         describeBounds();
@@ -121,7 +125,8 @@ bool AM_ViewControl::editModeMouseDown(float x, float y, uint32_t modifiers, int
         AM_ViewControl* head = viewMan ? viewMan->getSelectionHead() : nullptr;
         if (!head) head = this;
         // The head's records cover the rest of the selection; the press bounds of each are its own.
-        for (AM_ViewControl* c = head; c; c = c->nextSelected) c->boundsAtPress = c->bounds;
+        for (AM_ViewControl* c = head; c; c = c->nextSelected)
+            c->boundsAtPress = c->bounds;
         head->recordUndo(move ? "move" : "resize", move ? 1 : 0, false, false);
         return true;
     }
@@ -152,7 +157,9 @@ void AM_ViewControl::dispatchDoubleClick(float x, float y, uint32_t modifiers) {
     doubleClickRunning = 0;
 }
 
-bool AM_ViewControl::dispatchKey(int32_t key, uint32_t modifiers) { return enabled && handleValueKey(key, modifiers); }
+bool AM_ViewControl::dispatchKey(int32_t key, uint32_t modifiers) {
+    return enabled && handleValueKey(key, modifiers);
+}
 
 // ---------------------------------------------------------------- typed values
 
@@ -161,7 +168,8 @@ bool AM_ViewControl::keyControlPreferenceOn() {
     return value && std::strcmp(value, "YES") == 0;
 }
 
-void AM_ViewControl::setValueHint(int n, const char* title, const char* text, const void* owner, int32_t state) {
+void AM_ViewControl::setValueHint(int n, const char* title, const char* text, const void* owner,
+                                  int32_t state) {
     AM_ParameterReadout* hint = viewMan ? viewMan->getParameterReadout(n) : nullptr;
     if (!hint) return;
     hint->reference = owner;
@@ -281,14 +289,16 @@ AM_ViewControl* AM_ViewControl::getControlInPoint(float px, float py, bool log, 
         // A later control on the same or a lower plain layer covers an earlier one; a control on a
         // z-layer stays the candidate against later ones below it.
         if (isVisible(true) && inside &&
-            ((zLayer == 0 && bestZ == 0) || zLayer > bestZ || (best && zLayer == bestZ && higherPlace(this, best))))
+            ((zLayer == 0 && bestZ == 0) || zLayer > bestZ ||
+             (best && zLayer == bestZ && higherPlace(this, best))))
             candidate = this;
         if (AM_ViewControl* found = next->getControlInPoint(px, py, log, candidate)) return found;
     }
     if (!isVisible(true)) return nullptr;
     if (log) AM_printMessage("getControlInPoint RELATIVE");
     if (!inside && !(firstChild && hasEditFlag())) return nullptr;
-    if (zLayer > 0 && zLayer <= bestZ && best && !(zLayer == bestZ && higherPlace(this, best)) && !hasEditFlag())
+    if (zLayer > 0 && zLayer <= bestZ && best && !(zLayer == bestZ && higherPlace(this, best)) &&
+        !hasEditFlag())
         return nullptr;
     AM_ViewControl* below = nullptr;
     if (AM_ViewControl* child = getFirstChildControl()) {
@@ -343,16 +353,19 @@ void AM_ViewControl::paintTree(AM_Context& context, const AM_Rect& dirty, bool d
             context.setFont(nullptr);
             if (drawSelf) paint(context);
             if (drawMarks) paintEditMarks(context);
-            if (AM_ViewControl* child = getFirstChildControl()) child->paintTree(context, dirty, drawSelf, drawMarks, true);
+            if (AM_ViewControl* child = getFirstChildControl())
+                child->paintTree(context, dirty, drawSelf, drawMarks, true);
             context.setFont(nullptr);
             if (drawMarks) paintOverlays(context);
         } else if (hasEditFlag() || !isContainer()) {
             // Contents may stick out of parents that do not clip.
-            if (AM_ViewControl* child = getFirstChildControl()) child->paintTree(context, dirty, drawSelf, drawMarks, true);
+            if (AM_ViewControl* child = getFirstChildControl())
+                child->paintTree(context, dirty, drawSelf, drawMarks, true);
         }
     }
     if (withSiblings)
-        if (AM_ViewControl* next = getNextSiblingControl()) next->paintTree(context, dirty, drawSelf, drawMarks, true);
+        if (AM_ViewControl* next = getNextSiblingControl())
+            next->paintTree(context, dirty, drawSelf, drawMarks, true);
 }
 
 void AM_ViewControl::paintTreeUnclipped(AM_Context& context, bool withSiblings) {
@@ -399,12 +412,16 @@ void AM_ViewControl::paintShape(AM_Context& context, bool fill, AM_Colour* outli
     const float radius = std::min(inset.width, inset.height) / 2.0f - 1.0f;
     if (fill) {
         if (fillColour) context.setColour(fillColour);
-        if (round) context.fillArc(centre, 0.0f, radius, 0.0f, 360.0f);
-        else context.fillRect(inset);
+        if (round)
+            context.fillArc(centre, 0.0f, radius, 0.0f, 360.0f);
+        else
+            context.fillRect(inset);
     }
     if (outline) context.setColour(outline);
-    if (round) context.strokeCircle(centre, radius, 2.0f);
-    else context.strokeRect(inset, 2.0f);
+    if (round)
+        context.strokeCircle(centre, radius, 2.0f);
+    else
+        context.strokeRect(inset, 2.0f);
 }
 
 void AM_ViewControl::paintMidiAssignMark(AM_Context& context) {
@@ -441,31 +458,39 @@ void AM_ViewControl::collectTimerChain(AM_ViewControl*& head, AM_ViewControl*& t
     AM_ViewControl* followTail = nullptr;
     collectTimerLinks(head, tail, followHead, followTail);
     if (!followHead) return;
-    if (tail) tail->nextInTimerChain = followHead;
-    else head = followHead;
+    if (tail)
+        tail->nextInTimerChain = followHead;
+    else
+        head = followHead;
     tail = followTail;
 }
 
-void AM_ViewControl::collectTimerLinks(AM_ViewControl*& head, AM_ViewControl*& tail, AM_ViewControl*& followHead,
-                                       AM_ViewControl*& followTail) {
+void AM_ViewControl::collectTimerLinks(AM_ViewControl*& head, AM_ViewControl*& tail,
+                                       AM_ViewControl*& followHead, AM_ViewControl*& followTail) {
     if ((messageMask & kStateWantsTimer) && !hasEditFlag() && (visible || needsTimerWhileHidden())) {
         const bool follows = timerFollowsEngine();
         AM_ViewControl*& first = follows ? followHead : head;
         AM_ViewControl*& last = follows ? followTail : tail;
         nextInTimerChain = nullptr;
-        if (last) last->nextInTimerChain = this;
-        else first = this;
+        if (last)
+            last->nextInTimerChain = this;
+        else
+            first = this;
         last = this;
     }
-    if (AM_ViewControl* child = getFirstChildControl()) child->collectTimerLinks(head, tail, followHead, followTail);
-    if (AM_ViewControl* next = getNextSiblingControl()) next->collectTimerLinks(head, tail, followHead, followTail);
+    if (AM_ViewControl* child = getFirstChildControl())
+        child->collectTimerLinks(head, tail, followHead, followTail);
+    if (AM_ViewControl* next = getNextSiblingControl())
+        next->collectTimerLinks(head, tail, followHead, followTail);
 }
 
 void AM_ViewControl::collectDisplayChain(AM_ViewControl*& head, AM_ViewControl*& tail) {
     if (messageMask & kStateDisplayChain) {
         nextInDisplayChain = nullptr;
-        if (tail) tail->nextInDisplayChain = this;
-        else head = this;
+        if (tail)
+            tail->nextInDisplayChain = this;
+        else
+            head = this;
         tail = this;
     }
     if (AM_ViewControl* child = getFirstChildControl()) child->collectDisplayChain(head, tail);
@@ -483,5 +508,6 @@ void AM_ViewControl::runTimerChain() {
         visited.push_back(c);
         c->timer();
     }
-    for (AM_ViewControl* c : visited) c->timerVisitGuard = 0;
+    for (AM_ViewControl* c : visited)
+        c->timerVisitGuard = 0;
 }

@@ -5,8 +5,8 @@
 #include "gui/AM_ViewControl.h"
 
 #include "foundation/AM_Log.h"
-#include "guibase/AM_ViewProperty.h"
 #include "gui/AM_IEditField.h"
+#include "guibase/AM_ViewProperty.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -56,10 +56,12 @@ void ridersLayout(AM_ViewControl* rider, AM_ViewControl* panel, int rows) {
     float height = kRidersRowHeight;
     if (rider->getCurrentLayer() != 1) {
         const char* layerName = panel->getLayerName(panel->getCurrentLayer());
-        if (!layerName || std::strcmp(layerName, "-") != 0) height += kRidersRowHeight * static_cast<float>(rows);
+        if (!layerName || std::strcmp(layerName, "-") != 0)
+            height += kRidersRowHeight * static_cast<float>(rows);
     }
     rider->growBy(0.0f, 0.0f, 0.0f, height - rider->getBounds().height, false);
-    if (rider->isVisible(false) && !panel->isVisible(false)) panel->setVisible(true, AM_ViewControl::kAllLayers, false);
+    if (rider->isVisible(false) && !panel->isVisible(false))
+        panel->setVisible(true, AM_ViewControl::kAllLayers, false);
     panel->moveBy(0.0f, rider->getBounds().y + kRidersRowHeight - panel->getBounds().y, false, false);
 }
 
@@ -92,7 +94,8 @@ void AM_ViewControl::showColourAndGraphicRiders() {
     constexpr int kSlotRows = 32, kPortRows = 64, kPropertyRows = 100;
 
     // Colours: value rows and their swatches ("*i*Ctrl_Co1" shows slot 0).
-    ridersLayout(ridersFindNamed(root, "*i*ColoursRider"), ridersFindNamed(root, "*i*CtrlColours"), colourCount);
+    ridersLayout(ridersFindNamed(root, "*i*ColoursRider"), ridersFindNamed(root, "*i*CtrlColours"),
+                 colourCount);
     ridersRows(root, "*i*CtrlColour%d", kSlotRows, colourCount, "creating clone!",
                [this](AM_IEditField* field, int i) { field->bindColourSlot(this, i); });
     AM_ViewControl* previousSwatch = nullptr;
@@ -111,7 +114,8 @@ void AM_ViewControl::showColourAndGraphicRiders() {
         previousSwatch = swatch;
     }
 
-    ridersLayout(ridersFindNamed(root, "*i*GraphicsRider"), ridersFindNamed(root, "*i*CtrlGraphics"), graphicCount);
+    ridersLayout(ridersFindNamed(root, "*i*GraphicsRider"), ridersFindNamed(root, "*i*CtrlGraphics"),
+                 graphicCount);
     ridersRows(root, "*i*CtrlGraphic%d", kSlotRows, graphicCount, "creating clone for graphics!",
                [this](AM_IEditField* field, int i) { field->bindGraphicSlot(this, i); });
 
@@ -126,7 +130,8 @@ void AM_ViewControl::showColourAndGraphicRiders() {
     ridersLayout(ridersFindNamed(root, "*i*CtrlRider"), ridersFindNamed(root, "*i*CtrlProps"), count + 1);
     auto* nameRow = ridersFindNamed(root, "*i*CtrlName");
     if (nameRow) {
-        if (auto* field = dynamic_cast<AM_IEditField*>(nameRow)) field->bindText(this, name, kNameSize, "Control");
+        if (auto* field = dynamic_cast<AM_IEditField*>(nameRow))
+            field->bindText(this, name, kNameSize, "Control");
         ridersShow(nameRow, true);
     }
     for (int i = 0; i < count; ++i) {

@@ -6,8 +6,8 @@
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Graphic.h"
 #include "gui/AM_ViewPreferenceItem.h"
-#include "guibase/AM_ViewProperty.h"
 #include "gui/AM_View_Interface.h"
+#include "guibase/AM_ViewProperty.h"
 #include "params/AM_ValueToStringObject.h"
 #include "params/ParameterInfo.h"
 
@@ -48,7 +48,8 @@ void AM_ViewControl::writeControlLine(std::FILE* file) {
     std::fprintf(file, " layerMask='%x'", layerMask);
     for (int i = 0; i < colourCount; ++i) {
         if (colours[i])
-            std::fprintf(file, "\nPROPERTY control='%s' name='colours' id='%d' value='%s'", name, i, colours[i]->getName());
+            std::fprintf(file, "\nPROPERTY control='%s' name='colours' id='%d' value='%s'", name, i,
+                         colours[i]->getName());
         else
             std::fprintf(file, "\nPROPERTY control='%s' name='colours' id='%d' value='none'", name, i);
     }
@@ -63,7 +64,8 @@ void AM_ViewControl::writeControlLine(std::FILE* file) {
     for (int i = 0; i < portCount && vi; ++i) {
         const ParameterInfo* bound = ports[i].parameter;
         if (!bound) continue;
-        const ParameterInfo* base = vi->getParameterInfo(static_cast<int32_t>(bound->ParamID) - ports[i].indexOffset, false);
+        const ParameterInfo* base =
+            vi->getParameterInfo(static_cast<int32_t>(bound->ParamID) - ports[i].indexOffset, false);
         if (!base) base = bound;
         const AM_ViewModuleRecord* module = vi->getModuleRecord(base->moduleIndex);
         std::fprintf(file, "\nPARAMETER control='%s' port='%s' module='%s' parameter='%s'", name,
@@ -74,7 +76,9 @@ void AM_ViewControl::writeControlLine(std::FILE* file) {
 
 void AM_ViewControl::writeProperties(std::FILE* file) {
     if (!file) return;
-    if (prototype) std::fprintf(file, "\nPROPERTY control='%s' name='prototype' id='0' value='%s'", name, prototype->getName());
+    if (prototype)
+        std::fprintf(file, "\nPROPERTY control='%s' name='prototype' id='0' value='%s'", name,
+                     prototype->getName());
     for (int i = 0; i < listenerPortCount; ++i) {
         AM_ViewPort* followed = listenerPorts[i];
         if (!followed) continue;
@@ -98,8 +102,8 @@ void AM_ViewControl::readProperty(const char* propertyName, int32_t id, const ch
         // Ids come from user-installable scripts: one outside the slots never reaches them.
         const int slots = isColours ? colourCount : graphicCount;
         if (id < 0 || id >= slots) {
-            AM_printMessage("AM_ViewControl::readProperty %s id %d out of range in %s (%d slots), ignored", propertyName,
-                            id, name, slots);
+            AM_printMessage("AM_ViewControl::readProperty %s id %d out of range in %s (%d slots), ignored",
+                            propertyName, id, name, slots);
             return;
         }
         const bool none = std::strcmp(value, "none") == 0;
@@ -121,7 +125,8 @@ void AM_ViewControl::readProperty(const char* propertyName, int32_t id, const ch
         break;
     }
     if (hasEditFlag() && std::strcmp(propertyName, "prototype") == 0 && viewMan) {
-        if (auto* found = dynamic_cast<AM_ViewControl*>(findDescendantByName(viewMan->getRootControl(), value))) {
+        if (auto* found =
+                dynamic_cast<AM_ViewControl*>(findDescendantByName(viewMan->getRootControl(), value))) {
             prototype = found;
             return;
         }
@@ -136,10 +141,14 @@ namespace {
 // The group of a record by scope; nullptr for scopes that are skipped.
 const char* preferenceGroup(const AM_ViewControl& control, const AM_ViewPreferenceItem& item) {
     switch (item.scope) {
-    case AM_ViewPreferenceItem::kScopeControlName: return control.getName();
-    case AM_ViewPreferenceItem::kScopeControlType: return control.getTypeName();
-    case AM_ViewPreferenceItem::kScopeAll: return "All";
-    default: return nullptr;
+    case AM_ViewPreferenceItem::kScopeControlName:
+        return control.getName();
+    case AM_ViewPreferenceItem::kScopeControlType:
+        return control.getTypeName();
+    case AM_ViewPreferenceItem::kScopeAll:
+        return "All";
+    default:
+        return nullptr;
     }
 }
 

@@ -3,9 +3,9 @@
 #include "engine/AM_IEditorEngine.h"
 #include "foundation/AM_Log.h"
 #include "gui/AM_IModulePresetList.h"
-#include "guibase/AM_IViewMan.h"
 #include "gui/AM_ViewControl.h"
 #include "gui/AM_View_Interface.h"
+#include "guibase/AM_IViewMan.h"
 #include "params/ParameterInfo.h"
 
 #include <cstring>
@@ -13,13 +13,17 @@
 
 namespace {
 
-bool isTextKind(const ParameterInfo& info) { return AM_ParamKind::kindOf(info.type) == AM_ParamKind::kComplex; }
+bool isTextKind(const ParameterInfo& info) {
+    return AM_ParamKind::kindOf(info.type) == AM_ParamKind::kComplex;
+}
 
 std::size_t dataSize(const ParameterInfo& info) {
     return info.maxValue >= 1.0f ? static_cast<std::size_t>(info.maxValue) : 0;
 }
 
-AM_View_Interface* interfaceOf(AM_IViewMan* manager) { return manager ? manager->getViewInterface() : nullptr; }
+AM_View_Interface* interfaceOf(AM_IViewMan* manager) {
+    return manager ? manager->getViewInterface() : nullptr;
+}
 
 } // namespace
 
@@ -93,8 +97,12 @@ void AM_ViewControl_ParameterUndo::apply(bool useNew) {
     vi->view_setParameter(id, &v);
 }
 
-void AM_ViewControl_ParameterUndo::undo() { apply(false); }
-void AM_ViewControl_ParameterUndo::redo() { apply(true); }
+void AM_ViewControl_ParameterUndo::undo() {
+    apply(false);
+}
+void AM_ViewControl_ParameterUndo::redo() {
+    apply(true);
+}
 
 // ---------------------------------------------------------------- parameter through a port
 
@@ -156,12 +164,17 @@ bool AM_ViewControl_StateUndo::capture() {
     return !newSnapshot.state.empty();
 }
 
-void AM_ViewControl_StateUndo::undo() { restore(oldSnapshot); }
-void AM_ViewControl_StateUndo::redo() { restore(newSnapshot); }
+void AM_ViewControl_StateUndo::undo() {
+    restore(oldSnapshot);
+}
+void AM_ViewControl_StateUndo::redo() {
+    restore(newSnapshot);
+}
 
 // ---------------------------------------------------------------- bounds
 
-AM_ViewControl_BoundsUndo::AM_ViewControl_BoundsUndo(AM_ViewControl* owner, const char* title, Kind recordKind)
+AM_ViewControl_BoundsUndo::AM_ViewControl_BoundsUndo(AM_ViewControl* owner, const char* title,
+                                                     Kind recordKind)
     : AM_UndoObject(title), control(owner), kind(recordKind) {
     if (control) oldBounds = newBounds = control->getBounds();
 }
@@ -183,13 +196,18 @@ void AM_ViewControl_BoundsUndo::restore(const AM_Rect& to) {
         control->moveBy(dx, dy, false, false);
 }
 
-void AM_ViewControl_BoundsUndo::undo() { restore(oldBounds); }
-void AM_ViewControl_BoundsUndo::redo() { restore(newBounds); }
+void AM_ViewControl_BoundsUndo::undo() {
+    restore(oldBounds);
+}
+void AM_ViewControl_BoundsUndo::redo() {
+    restore(newBounds);
+}
 
 // ---------------------------------------------------------------- deletion
 
 AM_ViewControl_DeleteUndo::AM_ViewControl_DeleteUndo(const char* title, AM_ViewControl* owner,
-                                                     AM_ViewControl* parentControl, AM_ViewControl* previousSibling)
+                                                     AM_ViewControl* parentControl,
+                                                     AM_ViewControl* previousSibling)
     : AM_UndoObject(title), control(owner), parent(parentControl), previous(previousSibling) {}
 
 AM_ViewControl_DeleteUndo::~AM_ViewControl_DeleteUndo() {
@@ -210,7 +228,9 @@ bool AM_ViewControl_DeleteUndo::capture() {
     return true;
 }
 
-void AM_ViewControl_DeleteUndo::redo() { remove(); }
+void AM_ViewControl_DeleteUndo::redo() {
+    remove();
+}
 
 void AM_ViewControl_DeleteUndo::undo() {
     if (!control || !removed) return;

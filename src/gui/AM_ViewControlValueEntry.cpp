@@ -19,7 +19,8 @@ namespace {
 constexpr uint32_t kMenuSeparator = 0x80000, kMenuChecked = 0x60000, kMenuDisabled = 0x400000;
 constexpr uint32_t kCommandReset = 40, kCommandEnterValue = 41, kCommandHostItem = 42;
 constexpr std::size_t kEntryCapacity = 31;
-constexpr int32_t kKeyLeft = 28, kKeyRight = 29, kKeyUp = 30, kKeyDown = 31, kKeyPageUp = 11, kKeyPageDown = 12;
+constexpr int32_t kKeyLeft = 28, kKeyRight = 29, kKeyUp = 30, kKeyDown = 31, kKeyPageUp = 11,
+                  kKeyPageDown = 12;
 
 float readFloatAt(const void* p) {
     float v = 0.0f;
@@ -33,7 +34,8 @@ bool AM_ViewControl::takesTypedValue() {
     if (portCount == 0 || !ports[0].parameter || hasEditFlag()) return false;
     const ParameterInfo* info = ports[0].parameter;
     if (info->type != AM_ParamKind::kInteger && info->type != AM_ParamKind::kFloat) return false;
-    return (info->flags & (AM_ParamFlag::kDisplayOnly | AM_ParamFlag::kHidden)) == 0 && info->maxValue != info->minValue;
+    return (info->flags & (AM_ParamFlag::kDisplayOnly | AM_ParamFlag::kHidden)) == 0 &&
+           info->maxValue != info->minValue;
 }
 
 bool AM_ViewControl::parseTypedValue(const char* text, float& value) {
@@ -68,7 +70,8 @@ bool AM_ViewControl::takeTypedValue(const char* text) {
     float value = 0.0f;
     if (!takesTypedValue() || !parseTypedValue(text, value)) return false;
     const ParameterInfo* info = ports[0].parameter;
-    value = std::clamp(value, std::min(info->minValue, info->maxValue), std::max(info->minValue, info->maxValue));
+    value =
+        std::clamp(value, std::min(info->minValue, info->maxValue), std::max(info->minValue, info->maxValue));
     if (info->type == AM_ParamKind::kInteger) value = std::round(value);
     applyEditedValue(value);
     return true;
@@ -82,13 +85,16 @@ bool AM_ViewControl::beginValueEntry(const char* initialText) {
     } else {
         const float v = readFloatAt(getParameterValuePointer(0));
         char text[32] = {};
-        if (ports[0].parameter->type == AM_ParamKind::kInteger) std::snprintf(text, sizeof text, "%d", static_cast<int>(std::lround(v)));
-        else std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
+        if (ports[0].parameter->type == AM_ParamKind::kInteger)
+            std::snprintf(text, sizeof text, "%d", static_cast<int>(std::lround(v)));
+        else
+            std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
         now = text;
     }
     valueEntryText.assign(kEntryCapacity + 1, '\0');
     std::memcpy(valueEntryText.data(), now.data(), std::min(now.size(), kEntryCapacity));
-    viewMan->beginTextInput(this, static_cast<int32_t>(kEntryCapacity), valueEntryText.data(), valueEntryText.data(), 0);
+    viewMan->beginTextInput(this, static_cast<int32_t>(kEntryCapacity), valueEntryText.data(),
+                            valueEntryText.data(), 0);
     return true;
 }
 
@@ -141,20 +147,25 @@ void AM_ViewControl::addValueMenu(int32_t menu) {
             continue;
         }
         const uint32_t flags = (item.disabled ? kMenuDisabled : 0u) | (item.checked ? kMenuChecked : 0u);
-        viewMan->addMenuItem(menu, kCommandHostItem | (static_cast<uint32_t>(i) << 16), item.text.c_str(), nullptr, flags);
+        viewMan->addMenuItem(menu, kCommandHostItem | (static_cast<uint32_t>(i) << 16), item.text.c_str(),
+                             nullptr, flags);
     }
 }
 
 bool AM_ViewControl::handleValueCommand(uint32_t item, bool& handled) {
     handled = true;
     switch (item & 0xffffu) {
-    case kCommandReset: return resetToDefault();
-    case kCommandEnterValue: return beginValueEntry();
+    case kCommandReset:
+        return resetToDefault();
+    case kCommandEnterValue:
+        return beginValueEntry();
     case kCommandHostItem: {
         AM_View_Interface* vi = getViewInterface();
         return vi && vi->runHostMenuItem(static_cast<int32_t>(item >> 16));
     }
-    default: handled = false; return false;
+    default:
+        handled = false;
+        return false;
     }
 }
 

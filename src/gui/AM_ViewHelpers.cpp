@@ -21,7 +21,9 @@ void AM_View_collectCursorUsers(AM_Tree* first, const std::function<void(AM_Curs
 
 namespace {
 
-char foldCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char foldCase(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 } // namespace
 
@@ -87,7 +89,7 @@ void AM_registerNameTableEntry(const char* name, const char* qualifier, const vo
 }
 
 const char AM_View_cloneModeNames[kCloneModeCount][32] = {
-    "empty instance", "Param +1",  "Param +2",  "Param +3",  "Param +4",  "Param +5",  "Param +6",
-    "Param +7",       "Param +8",  "Param +9",  "Param +10", "Param +11", "Param +12", "Param +13",
+    "empty instance", "Param +1",  "Param +2",  "Param +3",    "Param +4",  "Param +5",  "Param +6",
+    "Param +7",       "Param +8",  "Param +9",  "Param +10",   "Param +11", "Param +12", "Param +13",
     "Param +14",      "Param +15", "Param +16", "next Module", "eek",
 };

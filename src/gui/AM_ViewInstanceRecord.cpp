@@ -49,12 +49,14 @@ void AM_ViewInstanceRecord::create(AM_ViewInstanceRecord& record, const char* na
             if (entry) continue;
             entry = view = new AM_PreferencesView(record.name);
             AM_printMessage("new instance of AM_PreferencesView created for %s # %d, %d", record.name,
-                            ++preferenceViewsMade, static_cast<int32_t>(reinterpret_cast<std::uintptr_t>(view)));
+                            ++preferenceViewsMade,
+                            static_cast<int32_t>(reinterpret_cast<std::uintptr_t>(view)));
             std::memset(preferencesName, 0, sizeof preferencesName);
             break;
         }
         if (!view)
-            AM_printMessage("ERROR more than %d %s AM_PreferencesView instances!", kMaxPreferenceViews, record.name);
+            AM_printMessage("ERROR more than %d %s AM_PreferencesView instances!", kMaxPreferenceViews,
+                            record.name);
     }
     record.preferences = view;
     record.useCount = 0;
@@ -79,11 +81,14 @@ AM_ViewInstanceRecord* AM_ViewInstanceRecord::find(const char* key) {
     return nullptr;
 }
 
-AM_ViewInstanceRecord* AM_ViewInstanceRecord::first() { return instanceRecords; }
+AM_ViewInstanceRecord* AM_ViewInstanceRecord::first() {
+    return instanceRecords;
+}
 
 int32_t AM_ViewInstanceRecord::count() {
     int32_t n = 0;
-    for (const AM_ViewInstanceRecord* r = instanceRecords; r; r = r->next) ++n;
+    for (const AM_ViewInstanceRecord* r = instanceRecords; r; r = r->next)
+        ++n;
     return n;
 }
 
@@ -101,7 +106,9 @@ void AM_ViewInstanceRecord::deleteAll() {
     }
 }
 
-const char* AM_ViewInstanceRecord::getPreferencesName() { return preferencesName; }
+const char* AM_ViewInstanceRecord::getPreferencesName() {
+    return preferencesName;
+}
 
 void AM_ViewInstanceRecord::setPreferencesName(const char* text) {
     std::memset(preferencesName, 0, sizeof preferencesName);

@@ -9,12 +9,12 @@
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Graphic.h"
 #include "gui/AM_Cursor.h"
-#include "guibase/AM_GuiObject.h"
-#include "guibase/AM_MessagePayload.h"
-#include "guibase/AM_UndoObject.h"
 #include "gui/AM_ViewInstanceRecord.h"
 #include "gui/AM_ViewScriptReader.h"
 #include "gui/AM_View_Interface.h"
+#include "guibase/AM_GuiObject.h"
+#include "guibase/AM_MessagePayload.h"
+#include "guibase/AM_UndoObject.h"
 #include "params/ParameterInfo.h"
 
 #include <chrono>
@@ -29,7 +29,9 @@ int32_t viewManCount = 0;
 bool constructing = false;
 bool destructing = false;
 
-uint32_t addressBits(const void* p) { return static_cast<uint32_t>(reinterpret_cast<std::uintptr_t>(p)); }
+uint32_t addressBits(const void* p) {
+    return static_cast<uint32_t>(reinterpret_cast<std::uintptr_t>(p));
+}
 
 } // namespace
 
@@ -66,8 +68,10 @@ AM_ViewMan::AM_ViewMan(AM_View_Interface* vi, void* secondArgument, void* ownerO
     startSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     AM_printMessage("create viewMan 0x%x", addressBits(this));
     constructing = false;
-    if (viewInterface && viewInterface->getEngine()) AM_printMessage("Running View with AudioMan access.");
-    else AM_printMessage("Running View w/o AudioMan.");
+    if (viewInterface && viewInterface->getEngine())
+        AM_printMessage("Running View with AudioMan access.");
+    else
+        AM_printMessage("Running View w/o AudioMan.");
 }
 
 AM_ViewMan::~AM_ViewMan() {
@@ -84,7 +88,9 @@ AM_ViewMan::~AM_ViewMan() {
     currentCursor = nullptr;
 }
 
-int32_t AM_ViewMan::getViewManCount() { return viewManCount; }
+int32_t AM_ViewMan::getViewManCount() {
+    return viewManCount;
+}
 
 void AM_ViewMan::initialize() {
     registerBuiltIns();
@@ -146,7 +152,8 @@ void AM_ViewMan::saveAndReleaseInstanceRecord() {
     const int32_t before = record->useCount;
     if (before > 0) --record->useCount;
     if (before == 1) {
-        if (record->preferences) record->preferences->savePreferences(description.product, getPreferencesName());
+        if (record->preferences)
+            record->preferences->savePreferences(description.product, getPreferencesName());
     } else {
         AM_printMessage("Records Still existing: %d", record->useCount);
     }
@@ -192,8 +199,8 @@ void AM_ViewMan::loadPreferences() {
     AM_Preferences::loadPreferences(description.product, *this);
 }
 
-void AM_ViewMan::setPreference(const char* group, const char* name, const char* value, int32_t id, int32_t kind,
-                               bool save) {
+void AM_ViewMan::setPreference(const char* group, const char* name, const char* value, int32_t id,
+                               int32_t kind, bool save) {
     AM_PreferencesView* view = getPreferencesView();
     if (!view) {
         AM_printMessage("no Inst rec to provide for prefs");
@@ -215,12 +222,15 @@ void AM_ViewMan::receiveMessage(AM_Object* sender, int32_t kind, int32_t index, 
     case kMsgUserValue:
         if (const char** answer = AM_messagePayload<const char*>(kind, data)) *answer = getName();
         return;
-    case kMsgRefreshParameters: requestParameterRefresh(); return;
+    case kMsgRefreshParameters:
+        requestParameterRefresh();
+        return;
     case kMsgKeyText: {
         const char* text = AM_messagePayload<const char>(kind, data);
         if (!text) return;
         uint32_t modifiers = 0;
-        for (; *text == '@' || *text == '^'; ++text) modifiers |= *text == '@' ? 8u : 1u;
+        for (; *text == '@' || *text == '^'; ++text)
+            modifiers |= *text == '@' ? 8u : 1u;
         inputBusy = false;
         handleKeyEvent(static_cast<unsigned char>(*text), modifiers);
         return;
@@ -228,7 +238,8 @@ void AM_ViewMan::receiveMessage(AM_Object* sender, int32_t kind, int32_t index, 
     case kMsgFallbackShown:
         if (int32_t* shown = AM_messagePayload<int32_t>(kind, data)) *shown = fallbackMessagePane ? 1 : 0;
         return;
-    default: AM_Object::receiveMessage(sender, kind, index, data);
+    default:
+        AM_Object::receiveMessage(sender, kind, index, data);
     }
 }
 
@@ -271,9 +282,13 @@ void AM_ViewMan::requestIndicatorRefresh(bool force) {
     indicatorRefreshForce = indicatorRefreshForce || force;
 }
 
-AM_ParameterReadout* AM_ViewMan::getParameterReadout(int i) { return i == 0 || i == 1 ? &readouts[i] : nullptr; }
+AM_ParameterReadout* AM_ViewMan::getParameterReadout(int i) {
+    return i == 0 || i == 1 ? &readouts[i] : nullptr;
+}
 
-AM_Tree* AM_ViewMan::getRootControl() { return topView; }
+AM_Tree* AM_ViewMan::getRootControl() {
+    return topView;
+}
 
 void AM_ViewMan::broadcast(uint32_t mask, int32_t kind, int32_t argument, void* pointer) {
     if (objectHost) objectHost->broadcast(this, mask, kind, argument, pointer);
@@ -302,4 +317,6 @@ AM_ModalHolder* AM_ViewMan::setModalHolder(std::unique_ptr<AM_ModalHolder> holde
     return modalHolder.get();
 }
 
-void AM_ViewMan::clearModalHolder() { modalHolder.reset(); }
+void AM_ViewMan::clearModalHolder() {
+    modalHolder.reset();
+}

@@ -33,19 +33,19 @@
 #include "gui/AM_ModalHolder.h"
 #include "gui/AM_ViewAlternatives.h"
 #include "gui/AM_ViewMenuTable.h"
-#include "platform/AM_ViewModalMessageBox.h"
 #include "gui/AM_View_ControlsRegistrar.h"
 #include "params/AM_ValueToStringObject.h"
+#include "platform/AM_ViewModalMessageBox.h"
 
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <optional>
-#include <set>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -277,17 +277,20 @@ public:
     int32_t getCloningMode() const override { return cloneModeValue; }
     // A menu for control at the point; answers the main menu's index 0.
     int32_t createMainMenu(AM_ViewControl* control, float x, float y, int32_t contextValue) override;
-    int32_t addSubMenu(int32_t parent, const char* title) override { return addMenuSubMenu(parent, title, nullptr, false); }
+    int32_t addSubMenu(int32_t parent, const char* title) override {
+        return addMenuSubMenu(parent, title, nullptr, false);
+    }
     // The pointer comes back with the choice as the item's data and extra.
-    int32_t addMenuItem(int32_t menu, uint32_t identifier, const char* text, void* pointer, uint32_t flags) override;
+    int32_t addMenuItem(int32_t menu, uint32_t identifier, const char* text, void* pointer,
+                        uint32_t flags) override;
     void addGraphicItems(int32_t menu, uint32_t identifier) override {
         addGraphicMenu(menu, static_cast<int32_t>(identifier));
     }
     void preselectMenuItem(int32_t item) override { menuTable.setPreselected(item); }
     bool showPopupMenu() override { return showPopupMenu(0, 0); }
     // Preferences of the instance record's store, addressed by section, name and id (kind).
-    void storePreference(const char* section, const char* name, const char* value, int32_t kind, int32_t scope,
-                         bool save) override;
+    void storePreference(const char* section, const char* name, const char* value, int32_t kind,
+                         int32_t scope, bool save) override;
     void setPreferenceGUIInfo(const char* section, const char* name, int32_t kind,
                               const AM_ViewPreferenceItem* item) override;
     void registerPreferenceListener(const char* section, const char* name, int32_t kind,
@@ -358,8 +361,8 @@ public:
     // ---------------------------------------------------------------- menus
     virtual const char* createMainMenu(void* menuOwner, int32_t x, int32_t y, int32_t value);
     virtual bool isMenuOpen() const { return menuTable.isOpen(); }
-    virtual int32_t addMenuItem(int32_t subMenu, int32_t command, const char* text, void* extra, uint32_t flags,
-                                void* data);
+    virtual int32_t addMenuItem(int32_t subMenu, int32_t command, const char* text, void* extra,
+                                uint32_t flags, void* data);
     virtual int32_t addMenuSubMenu(int32_t parent, const char* text, void* extra, bool copyText);
     void sortMenus() override;
     // createMainMenu (none, position, 0), then showMenuModel.
@@ -380,8 +383,8 @@ public:
     // mode). The chosen identifier reaches the model through handleMenuResult; endMenu deletes it.
     bool openMenu(float x, float y, uint32_t showFlags, AM_Menu::Menu&& menu);
     bool appendMenuModelAndShow(AM_Menu::Menu&& menu, uint32_t showFlags);
-    virtual bool handleMenuResult(AM_GuiObject* control, int32_t command, int32_t subValue, int32_t extraValue,
-                                  const AM_ViewMenuItem* item);
+    virtual bool handleMenuResult(AM_GuiObject* control, int32_t command, int32_t subValue,
+                                  int32_t extraValue, const AM_ViewMenuItem* item);
     virtual void endMenu();
     const AM_ViewMenuTable& getMenuTable() const { return menuTable; }
     AM_ViewMenuModel* getMenuModel() const { return menuModel.get(); }
@@ -403,7 +406,6 @@ public:
     void setUndoHold(bool on) { undoHold = on; }
     void setSecondUndoHold(bool on) { secondUndoHold = on; }
     bool isUndoHeld() const { return undoHold || secondUndoHold; }
-
 
     // ================================================================ tick, paint, pointer and keys
     // (AM_ViewManTick.cpp, AM_ViewManPaint.cpp, AM_ViewManPointer.cpp, AM_ViewManKeys.cpp)
@@ -599,7 +601,8 @@ public:
     // Registers every folder of the support folder "Themes" whose "Scripts" folder holds the GUI
     // script, numbered from 1 in name order; a folder without "Scripts" gets an empty one.
     virtual void createDataFolders();
-    virtual void registerTheme(const std::filesystem::path& script, const char* name, int32_t index, bool editorSetup);
+    virtual void registerTheme(const std::filesystem::path& script, const char* name, int32_t index,
+                               bool editorSetup);
     const AM_ViewAlternative* getGuiFileEntry(int32_t position) const { return getAlternative(position); }
     const AM_ViewAlternative* findGuiFileEntry(const char* name) const { return findAlternative(name); }
     // The position of the GUI file in use; -1 when none is listed.
@@ -682,7 +685,8 @@ public:
     static constexpr uint32_t commandCode(const char (&s)[5]) {
         return static_cast<uint32_t>(static_cast<unsigned char>(s[0])) << 24 |
                static_cast<uint32_t>(static_cast<unsigned char>(s[1])) << 16 |
-               static_cast<uint32_t>(static_cast<unsigned char>(s[2])) << 8 | static_cast<unsigned char>(s[3]);
+               static_cast<uint32_t>(static_cast<unsigned char>(s[2])) << 8 |
+               static_cast<unsigned char>(s[3]);
     }
     struct CommandRow {
         uint32_t code;
@@ -779,11 +783,14 @@ public:
 
     // The file a script may name inside folder: a relative name that stays inside it once resolved
     // (symbolic links included); false (nothing written to out) otherwise.
-    static bool confineToFolder(const std::filesystem::path& folder, const char* name, std::filesystem::path& out);
+    static bool confineToFolder(const std::filesystem::path& folder, const char* name,
+                                std::filesystem::path& out);
 
     virtual void addAlternative(const char* path, const char* name, int32_t theme, int32_t flags);
     virtual const AM_ViewAlternative* getAlternative(int32_t i) const { return alternatives.get(i); }
-    virtual const AM_ViewAlternative* findAlternative(const char* name) const { return alternatives.find(name); }
+    virtual const AM_ViewAlternative* findAlternative(const char* name) const {
+        return alternatives.find(name);
+    }
     virtual const AM_ViewAlternative* findAlternativeByPath() const;
     AM_ViewAlternatives& getAlternatives() { return alternatives; }
 
@@ -823,7 +830,7 @@ private:
     std::string fallbackMessage;
     std::vector<std::filesystem::path> loading; // the files being loaded, outermost first
     AM_ViewAlternatives alternatives;
-    AM_RootView* rootView = nullptr;       // in the tree under the edit root pane
+    AM_RootView* rootView = nullptr;        // in the tree under the edit root pane
     AM_ViewControl* editRootPane = nullptr; // nullptr: the top view
     int32_t objectInstance = 0;
 
@@ -876,8 +883,8 @@ protected:
     virtual void placeCreatedControl(AM_GuiObject* control, const AM_Rect& bounds);
     virtual bool isControlSelected(AM_GuiObject* control) const;
     virtual AM_GuiObject* nextSelected(AM_GuiObject* control) const;
-    virtual bool dispatchEditCommand(AM_GuiObject* control, int32_t command, int32_t subValue, int32_t extraValue,
-                                     const AM_ViewMenuItem* item);
+    virtual bool dispatchEditCommand(AM_GuiObject* control, int32_t command, int32_t subValue,
+                                     int32_t extraValue, const AM_ViewMenuItem* item);
     virtual void showUndoState(AM_GuiObject* button, AM_Graphic* highlight);
     // Draws the dirty region at once.
     virtual void drawNow();
@@ -968,8 +975,8 @@ private:
     void imageLoaderThread();
     void handOverLoadedImages();
     void releaseImageHolds();
-    std::vector<ImageJob> imageJobs;         // written before the thread starts, read by it only
-    std::vector<AM_PixelMap*> imageHolds;    // the maps the loader holds; read after the join
+    std::vector<ImageJob> imageJobs;      // written before the thread starts, read by it only
+    std::vector<AM_PixelMap*> imageHolds; // the maps the loader holds; read after the join
     std::atomic<bool> imagesDecoded{false};
     void paintRegion(AM_Context& context, const AM_Rect& rect, bool given);
     void paintPart(AM_Context& context, const AM_Rect& part, bool given);
@@ -990,8 +997,8 @@ private:
 
     AM_ViewControl* timerChainHead = nullptr;
     AM_ViewControl* firstEngineFollower = nullptr; // in the timer chain, the rest follows the engine
-    std::uint64_t followerStamp = 0;              // valuesMovedSince as the followers were last walked
-    bool followersDue = true;                     // a new chain: its followers are walked next tick
+    std::uint64_t followerStamp = 0;               // valuesMovedSince as the followers were last walked
+    bool followersDue = true;                      // a new chain: its followers are walked next tick
     AM_ViewControl* displayChainHead = nullptr;
     std::deque<std::unique_ptr<AM_View_IModalMessageBox>> messageBoxQueue;
     std::unique_ptr<AM_View_IModalMessageBox> currentMessageBox;

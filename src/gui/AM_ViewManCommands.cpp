@@ -49,7 +49,9 @@ constexpr AM_ViewMan::CommandRow kCommands[AM_ViewMan::kCommandCount + 1] = {
     {0, ""},
 };
 
-constexpr uint32_t code(const char (&s)[5]) { return AM_ViewMan::commandCode(s); }
+constexpr uint32_t code(const char (&s)[5]) {
+    return AM_ViewMan::commandCode(s);
+}
 
 // The root view under the top view ("editRootControl" holds it as its first child).
 AM_RootView* findRootView(AM_GuiObject* top) {
@@ -63,7 +65,8 @@ AM_RootView* findRootView(AM_GuiObject* top) {
 void openWeb(const char* text) {
     const std::string address = text && *text ? text : AM_ViewMan::kHomePage;
     if (win32::openWebAddress(address) == EINVAL)
-        AM_printMessage("ERROR(AM_ViewMan::handleCommand): not a web address, not opened: '%s'", address.c_str());
+        AM_printMessage("ERROR(AM_ViewMan::handleCommand): not a web address, not opened: '%s'",
+                        address.c_str());
 }
 
 void openFolder(const char* text) {
@@ -79,7 +82,9 @@ void openFolder(const char* text) {
 
 } // namespace
 
-const AM_ViewMan::CommandRow* AM_ViewMan::getCommandTable() { return kCommands; }
+const AM_ViewMan::CommandRow* AM_ViewMan::getCommandTable() {
+    return kCommands;
+}
 
 void AM_ViewMan::handleCommand(uint32_t command, const char* text) {
     AM_ViewControl* head = getSelectionHead();
@@ -90,26 +95,35 @@ void AM_ViewMan::handleCommand(uint32_t command, const char* text) {
     } else if (command == code("nepr") || command == code("pvpr")) {
         const bool next = command == code("nepr");
         if (lastModifiers & 8u) setPresetStepCount(next ? 100 : -100);
-        AM_IModulePresetList* list = viewInterface ? viewInterface->findPresetList(text && *text ? text : "Presets") : nullptr;
+        AM_IModulePresetList* list =
+            viewInterface ? viewInterface->findPresetList(text && *text ? text : "Presets") : nullptr;
         if (list) {
-            if (next) list->loadNextPreset();
-            else list->loadPreviousPreset();
+            if (next)
+                list->loadNextPreset();
+            else
+                list->loadPreviousPreset();
         }
     } else if (command == code("rmaM")) {
         clearMidiAssignments();
     } else if (command == code("mmCC") || command == code("mmAC") || command == code("mmDC")) {
         if (AM_View_IModalMessageBox* box = currentMessageBox.get()) {
             // The boxes' layouts give their abort buttons 'mmAC' and disagree buttons 'mmDC'.
-            if (command == code("mmCC")) box->onConfirmButtonClicked();
-            else if (command == code("mmAC")) box->onAbortButtonClicked();
-            else box->onDisagreeButtonClicked();
+            if (command == code("mmCC"))
+                box->onConfirmButtonClicked();
+            else if (command == code("mmAC"))
+                box->onAbortButtonClicked();
+            else
+                box->onDisagreeButtonClicked();
             box->close();
         }
     } else if (command == code("tgsj") || command == code("tgef") || command == code("tgti")) {
         if (AM_IModulePresetList* list = viewInterface ? viewInterface->findPresetList("Presets") : nullptr) {
-            if (command == code("tgsj")) list->toggleShowJunk();
-            else if (command == code("tgef")) list->hideEmptyFolders();
-            else list->toggleTagInspector();
+            if (command == code("tgsj"))
+                list->toggleShowJunk();
+            else if (command == code("tgef"))
+                list->hideEmptyFolders();
+            else
+                list->toggleTagInspector();
         }
     } else if (command == code("folU") || command == code("cleF") || command == code("resP") ||
                command == code("pbSD") || command == code("pbSS")) {
@@ -122,7 +136,10 @@ void AM_ViewMan::handleCommand(uint32_t command, const char* text) {
     } else if (command == code("alnt") || command == code("alnl") || command == code("alnr") ||
                command == code("alnb")) {
         if (!hasMultipleSelection()) return;
-        const int alignment = command == code("alnt") ? 2 : command == code("alnl") ? 12 : command == code("alnr") ? 24 : 4;
+        const int alignment = command == code("alnt")   ? 2
+                              : command == code("alnl") ? 12
+                              : command == code("alnr") ? 24
+                                                        : 4;
         head->recordUndo("move", 1, false, false);
         head->alignTo(head->getBounds(), alignment, true);
         addUndo();
@@ -159,8 +176,10 @@ void AM_ViewMan::handleCommand(uint32_t command, const char* text) {
     } else if (command == code("insS")) {
         // The skin's "Install Soundset..." button: what the help menu's item does, refused the same
         // way while a soundset job or a preset scan runs.
-        if (isSoundsetJobRunning() || isPresetScanRunning()) AM_printMessage("Install Soundset: busy, not started");
-        else installSoundsetWithFileChooser();
+        if (isSoundsetJobRunning() || isPresetScanRunning())
+            AM_printMessage("Install Soundset: busy, not started");
+        else
+            installSoundsetWithFileChooser();
     } else if (command == code("_web") || command == code("_lnk")) {
         openWeb(text);
     } else if (command == code("_dir")) {
@@ -178,7 +197,8 @@ void AM_ViewMan::receiveCom(const char* subject, const char* body) {
     if (std::strcmp(subject, "COM_AUDIO_PREF_STATE_REPORT") == 0) {
         const char* colon = std::strchr(text, ':');
         if (!colon) {
-            AM_printMessage("error: AM_PreferencesAudio::decodeAudioPreferenceStateIntercomMessage no delimiter ':' found");
+            AM_printMessage("error: AM_PreferencesAudio::decodeAudioPreferenceStateIntercomMessage no "
+                            "delimiter ':' found");
             AM_printMessage("AM_ViewMan::receiveCom failed to parse %s %s", subject, text);
             return;
         }
@@ -201,11 +221,13 @@ void AM_ViewMan::receiveCom(const char* subject, const char* body) {
                 }
         }
         if (pasted.size() > static_cast<std::size_t>(kClipboardTextLimit)) {
-            AM_printMessage("Error: got more text from clipboard than i can handle (%d chars). Will cut after %d chars.",
-                            static_cast<int>(pasted.size()), kClipboardTextLimit);
+            AM_printMessage(
+                "Error: got more text from clipboard than i can handle (%d chars). Will cut after %d chars.",
+                static_cast<int>(pasted.size()), kClipboardTextLimit);
             pasted.resize(kClipboardTextLimit);
         }
-        if (viewInterface) viewInterface->sendInterComMessage(text, "STRING_FROM_CLIPBOARD_PASTED", pasted.c_str());
+        if (viewInterface)
+            viewInterface->sendInterComMessage(text, "STRING_FROM_CLIPBOARD_PASTED", pasted.c_str());
     } else if (std::strcmp(subject, "COPY_STRING_TO_CLIPBOARD") == 0) {
         if (std::shared_ptr<AM::Copy::Session> session = getCopySession()) {
             auto item = std::make_shared<AM_GuiClipboard::Item>();
@@ -222,7 +244,8 @@ void AM_ViewMan::receiveCom(const char* subject, const char* body) {
 AM_ViewControl* AM_ViewMan::showModalBlocker() {
     auto* top = dynamic_cast<AM_ViewControl*>(topView);
     if (!top) return nullptr;
-    if (auto* found = dynamic_cast<AM_ViewControl*>(AM_GuiObject::findDescendantByName(top, "ModalMessageBlockerPane")))
+    if (auto* found =
+            dynamic_cast<AM_ViewControl*>(AM_GuiObject::findDescendantByName(top, "ModalMessageBlockerPane")))
         return found;
     // Over the editor's first control, or over the top control while it has none.
     AM_ViewControl* first = top->getFirstChildControl();
@@ -246,7 +269,9 @@ AM_ViewControl* AM_ViewMan::showModalBlocker() {
 
 void AM_ViewMan::findPreferencesPane() {
     AM_GuiObject* top = topView;
-    auto find = [top](const char* name) { return dynamic_cast<AM_ViewControl*>(AM_GuiObject::findDescendantByName(top, name)); };
+    auto find = [top](const char* name) {
+        return dynamic_cast<AM_ViewControl*>(AM_GuiObject::findDescendantByName(top, name));
+    };
     if (!find("preferencesPane")) {
         AM_printMessage("rootControl.name %s", top ? top->getName() : "");
         AM_ViewControl* main = find("MainPane");
@@ -256,6 +281,8 @@ void AM_ViewMan::findPreferencesPane() {
             loadSetup(menu.c_str(), 0, parent);
         }
     }
-    if (AM_ViewControl* pane = find("preferencesPane")) pane->setVisible(true, 1, false);
-    else AM_printMessage("preferencesPane still not loaded!!");
+    if (AM_ViewControl* pane = find("preferencesPane"))
+        pane->setVisible(true, 1, false);
+    else
+        AM_printMessage("preferencesPane still not loaded!!");
 }

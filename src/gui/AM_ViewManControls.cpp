@@ -9,15 +9,17 @@
 #include "voices/AM_MidiAssignMap.h"
 
 int32_t AM_ViewMan::createMainMenu(AM_ViewControl* control, float x, float y, int32_t contextValue) {
-    createMainMenu(static_cast<void*>(control), static_cast<int32_t>(x), static_cast<int32_t>(y), contextValue);
+    createMainMenu(static_cast<void*>(control), static_cast<int32_t>(x), static_cast<int32_t>(y),
+                   contextValue);
     return 0;
 }
 
-int32_t AM_ViewMan::addMenuItem(int32_t menu, uint32_t identifier, const char* text, void* pointer, uint32_t flags) {
+int32_t AM_ViewMan::addMenuItem(int32_t menu, uint32_t identifier, const char* text, void* pointer,
+                                uint32_t flags) {
     // Controls build texts in buffers of their own that are gone when the menu shows: the table
     // keeps a copy.
-    return addMenuItem(menu, static_cast<int32_t>(identifier), text, pointer, flags | AM_ViewMenuItem::kCopiedText,
-                       pointer);
+    return addMenuItem(menu, static_cast<int32_t>(identifier), text, pointer,
+                       flags | AM_ViewMenuItem::kCopiedText, pointer);
 }
 
 void AM_ViewMan::storePreference(const char* section, const char* name, const char* value, int32_t kind,
@@ -35,11 +37,12 @@ void AM_ViewMan::setPreferenceGUIInfo(const char* section, const char* name, int
     }
     AM_PreferenceRecord* record = view->getSetupPreferences(section, name, kind);
     if (!record) {
-        AM_printMessage("AM_ViewMan::setPreferenceGUIInfo -> no such prederence found: %s %s %d", section ? section : "",
-                        name ? name : "", kind);
+        AM_printMessage("AM_ViewMan::setPreferenceGUIInfo -> no such prederence found: %s %s %d",
+                        section ? section : "", name ? name : "", kind);
         return;
     }
-    if (item && item->choices && item->choiceCount > 0) view->attachValueNames(record, item->choices, item->choiceCount);
+    if (item && item->choices && item->choiceCount > 0)
+        view->attachValueNames(record, item->choices, item->choiceCount);
 }
 
 void AM_ViewMan::registerPreferenceListener(const char* section, const char* name, int32_t kind,

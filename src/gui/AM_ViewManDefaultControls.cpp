@@ -43,10 +43,12 @@ void AM_ViewMan::createControlForParameter(AM_ViewControl* container, int32_t mo
         AM_printMessage("Parameter %s", info->shortName);
         const char* typeName = nullptr;
         int kind = kDefaultKnob;
-        if (info->type == 1 || info->type == 2) typeName = "Knob";
+        if (info->type == 1 || info->type == 2)
+            typeName = "Knob";
         else if (info->type == 0 && info->minValue == 0.0f && info->maxValue == 1.0f)
             typeName = "Button On-Off", kind = kDefaultButton;
-        else if (info->type == 0) typeName = "Display", kind = kDefaultDisplay;
+        else if (info->type == 0)
+            typeName = "Display", kind = kDefaultDisplay;
         const AM_View_ControlType* type = typeName ? registrar->findType(typeName) : nullptr;
         if (type) placeDefaultControl(state, container, kind, *type, *info);
     }
@@ -72,7 +74,8 @@ void AM_ViewMan::placeDefaultControl(DefaultControlLayout& state, AM_ViewControl
         control = createControl(type.scriptName, &place);
         if (!control) return;
         container->addChild(control, AM_ViewControl::kAllLayers, true);
-        if (type.labelBits & kDefaultLabelMask) control->createChildLabel(static_cast<int32_t>(type.labelBits & kDefaultLabelMask));
+        if (type.labelBits & kDefaultLabelMask)
+            control->createChildLabel(static_cast<int32_t>(type.labelBits & kDefaultLabelMask));
     }
     state.last[kind] = control;
     if (control->getNumPorts() > 0) control->connectParameterPort(0, &parameter);

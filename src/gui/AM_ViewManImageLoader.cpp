@@ -39,17 +39,20 @@ AM_PixelMap* decodeIntoCache(const AM_ViewMan::ImageJob& job) {
     if (!AM_PixMapCache::keyFits(path.c_str(), job.fileName.c_str())) return nullptr;
     {
         std::lock_guard<std::mutex> lock(AM_PixMapCache::mutex());
-        if (AM_PixelMap* cached = AM_PixMapCache::findCachedPixmap_NoLock(path.c_str(), job.fileName.c_str(), job.gamma))
+        if (AM_PixelMap* cached =
+                AM_PixMapCache::findCachedPixmap_NoLock(path.c_str(), job.fileName.c_str(), job.gamma))
             return cached;
     }
     std::ifstream in(job.path, std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!in.good() && !in.eof()) return nullptr;
     std::string error;
-    AM_PixelMap* decoded = bytes.empty() ? nullptr : AM_PngDecoder::decode(bytes.data(), bytes.size(), job.gamma, error);
+    AM_PixelMap* decoded =
+        bytes.empty() ? nullptr : AM_PngDecoder::decode(bytes.data(), bytes.size(), job.gamma, error);
     if (!decoded) return nullptr;
     std::lock_guard<std::mutex> lock(AM_PixMapCache::mutex());
-    if (AM_PixelMap* cached = AM_PixMapCache::findCachedPixmap_NoLock(path.c_str(), job.fileName.c_str(), job.gamma)) {
+    if (AM_PixelMap* cached =
+            AM_PixMapCache::findCachedPixmap_NoLock(path.c_str(), job.fileName.c_str(), job.gamma)) {
         delete decoded; // the GUI thread decoded it meanwhile
         return cached;
     }
@@ -74,7 +77,8 @@ void AM_ViewMan::imageLoaderThread() {
     using namespace std::chrono_literals;
     AM_STD::setThreadName("com.tavr.Korvane.image-loader");
     const auto start = std::chrono::steady_clock::now();
-    while (imageLoaderRunning.load() && std::chrono::steady_clock::now() - start < 500ms) std::this_thread::sleep_for(10ms);
+    while (imageLoaderRunning.load() && std::chrono::steady_clock::now() - start < 500ms)
+        std::this_thread::sleep_for(10ms);
     for (const ImageJob& job : imageJobs) {
         if (!imageLoaderRunning.load()) break;
         if (AM_PixelMap* map = decodeIntoCache(job)) imageHolds.push_back(map);
@@ -104,7 +108,8 @@ void AM_ViewMan::handOverLoadedImages() {
 void AM_ViewMan::releaseImageHolds() {
     if (imageHolds.empty()) return;
     std::lock_guard<std::mutex> lock(AM_PixMapCache::mutex());
-    for (AM_PixelMap* map : imageHolds) AM_PixMapCache::release_NoLock(map);
+    for (AM_PixelMap* map : imageHolds)
+        AM_PixMapCache::release_NoLock(map);
     imageHolds.clear();
 }
 

@@ -26,7 +26,8 @@ constexpr const char* kInitNoGuiResources = "Installation Issue: No GUI resource
 } // namespace
 
 double AM_ViewMan::elapsedMilliseconds() const {
-    const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    const double now =
+        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     return (now - startSeconds) * 1000.0;
 }
 
@@ -34,12 +35,16 @@ void AM_ViewMan::derivePath(int32_t kind, const char* fileName) {
     std::string scripts;
     if (hasPath(kind) || !fileName || !getPath(kPathScripts, scripts)) return;
     const std::filesystem::path joined =
-        std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(scripts.data()), scripts.size())) / fileName;
+        std::filesystem::path(
+            std::u8string(reinterpret_cast<const char8_t*>(scripts.data()), scripts.size())) /
+        fileName;
     const std::u8string text = joined.u8string();
     setPath(kind, std::string(text.begin(), text.end()).c_str());
 }
 
-void AM_ViewMan::setPreferenceUIInfos() { registerViewsPreferences(); }
+void AM_ViewMan::setPreferenceUIInfos() {
+    registerViewsPreferences();
+}
 
 void AM_ViewMan::fitWindowToLayout(AM_Rect& windowRect) {
     AM_ViewControl* root = getRootView();
@@ -49,7 +54,8 @@ void AM_ViewMan::fitWindowToLayout(AM_Rect& windowRect) {
     first->getExtent(extent, false);
     first->moveBy(-extent.x, -extent.y, false, false);
     const AM_Rect size{0.0f, 0.0f, extent.width, extent.height};
-    if (AM_ViewControl* pane = getEditRootPane()) pane->setBounds({pane->getBounds().x, pane->getBounds().y, size.width, size.height});
+    if (AM_ViewControl* pane = getEditRootPane())
+        pane->setBounds({pane->getBounds().x, pane->getBounds().y, size.width, size.height});
     root->setBounds({root->getBounds().x, root->getBounds().y, size.width, size.height});
     windowRect.width = std::round(extent.width * guiScale);
     windowRect.height = std::round(extent.height * guiScale);
@@ -78,7 +84,8 @@ void AM_ViewMan::initialize(AM_Rect& windowRect) {
         viewInterface->addModulePresetList("Presets", "main", 0, static_cast<std::uint64_t>(gFile->maxValue));
 
     // 4. Gamma.
-    const int32_t gamma = AM_findGammaIndex(readTextPreference("AllViews", "Graphics Gamma", 0, "neutral", 1));
+    const int32_t gamma =
+        AM_findGammaIndex(readTextPreference("AllViews", "Graphics Gamma", 0, "neutral", 1));
     if (gamma >= 0) setGraphicsGamma(gamma);
 
     // 5. Scale: the instance's own value, else the user's default size.
@@ -89,16 +96,19 @@ void AM_ViewMan::initialize(AM_Rect& windowRect) {
         const auto v = std::isfinite(raw) && raw >= -3.0f && raw <= 10.0f ? static_cast<int32_t>(raw) : 0;
         if (v != 0) {
             entry = v + 3;
-            AM_printMessage("Ignoring GUI scale value from preferences since this instance has an overwrite value. "
-                            "Applying %d -> %f",
-                            entry, static_cast<double>(scaleOfEntry(entry)));
+            AM_printMessage(
+                "Ignoring GUI scale value from preferences since this instance has an overwrite value. "
+                "Applying %d -> %f",
+                entry, static_cast<double>(scaleOfEntry(entry)));
         } else {
-            AM_printMessage("No instance-specific GUI scale value found. Trying to load default GUI scale from preferences.");
-            const int32_t named = AM_findNameSlot(AM_PrefUISizeNames, kScaleCount, readPreference("AllViews", "DefaultUISize", 0));
+            AM_printMessage("No instance-specific GUI scale value found. Trying to load default GUI scale "
+                            "from preferences.");
+            const int32_t named = AM_findNameSlot(AM_PrefUISizeNames, kScaleCount,
+                                                  readPreference("AllViews", "DefaultUISize", 0));
             if (named >= 0) {
                 entry = named;
-                AM_printMessage("Using default GUI scale value on init from preferences. Applying %d -> %f", entry,
-                                static_cast<double>(scaleOfEntry(entry)));
+                AM_printMessage("Using default GUI scale value on init from preferences. Applying %d -> %f",
+                                entry, static_cast<double>(scaleOfEntry(entry)));
             }
         }
     } else {
@@ -113,8 +123,11 @@ void AM_ViewMan::initialize(AM_Rect& windowRect) {
     // 6, 7. The skin's images, then the installed themes.
     std::string images;
     if (getPath(kPathImages, images))
-        setImagesPath(std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(images.data()), images.size())), 0);
-    else AM_printMessage("ERROR(AM_ViewMan::initialize): image path not set.");
+        setImagesPath(std::filesystem::path(
+                          std::u8string(reinterpret_cast<const char8_t*>(images.data()), images.size())),
+                      0);
+    else
+        AM_printMessage("ERROR(AM_ViewMan::initialize): image path not set.");
     createDataFolders();
 
     // 8, 9. The pane that holds the whole editor.
@@ -132,10 +145,14 @@ void AM_ViewMan::initialize(AM_Rect& windowRect) {
         std::string setup;
         std::error_code ec;
         if (getPath(kPathEditorSetup, setup) &&
-            std::filesystem::exists(std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(setup.data()), setup.size())), ec))
-            loadSetup(setup.c_str(), 0, nullptr); // the tools are no part of the skin: not editable, not saved
+            std::filesystem::exists(std::filesystem::path(std::u8string(
+                                        reinterpret_cast<const char8_t*>(setup.data()), setup.size())),
+                                    ec))
+            loadSetup(setup.c_str(), 0,
+                      nullptr); // the tools are no part of the skin: not editable, not saved
         editRoot->setVisible(true, AM_ViewControl::kAllLayers, false);
-        if (AM_ViewControl* first = editRoot->getFirstChildControl()) first->setVisible(false, AM_ViewControl::kAllLayers, false);
+        if (AM_ViewControl* first = editRoot->getFirstChildControl())
+            first->setVisible(false, AM_ViewControl::kAllLayers, false);
     }
     derivePath(kPathPreferencesMenu, "PreferencesMenu.txt");
     derivePath(kPathInject, "Inject.txt");
@@ -145,12 +162,16 @@ void AM_ViewMan::initialize(AM_Rect& windowRect) {
     createRootControl();
     std::string script;
     if (skinEditing) {
-        if (getPath(kPathGuiScript, script)) loadSetup(script.c_str(), 1, nullptr);
-        else writeFallbackScript(kInitNoGuiResources, 0);
+        if (getPath(kPathGuiScript, script))
+            loadSetup(script.c_str(), 1, nullptr);
+        else
+            writeFallbackScript(kInitNoGuiResources, 0);
     } else {
         AM_printMessage("AM_ViewMan::initialize before loadSetup %f", elapsedMilliseconds());
-        if (getPath(kPathGuiScript, script)) loadSetup(script.c_str(), 0, nullptr);
-        else writeFallbackScript(kInitNoGuiResources, 0);
+        if (getPath(kPathGuiScript, script))
+            loadSetup(script.c_str(), 0, nullptr);
+        else
+            writeFallbackScript(kInitNoGuiResources, 0);
         // A damaged script may yield nothing to show: the user gets the page that says so, not a
         // black window.
         if (AM_ViewControl* root = getRootView(); root && !root->getFirstChildControl() && !script.empty()) {

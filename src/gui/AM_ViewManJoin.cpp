@@ -21,9 +21,13 @@ void AM_ViewMan::registerControl(AM_ViewControl* control, AM_ViewControl* parent
     if (control->getMessageMask() & AM_ViewControl::kStateDisplayChain) updateDisplayChain();
 }
 
-AM_ViewControl* AM_ViewMan::getSelectionHead() const { return dynamic_cast<AM_ViewControl*>(selectionHead); }
+AM_ViewControl* AM_ViewMan::getSelectionHead() const {
+    return dynamic_cast<AM_ViewControl*>(selectionHead);
+}
 
-void AM_ViewMan::setSelectionHead(AM_ViewControl* control) { selectionHead = control; }
+void AM_ViewMan::setSelectionHead(AM_ViewControl* control) {
+    selectionHead = control;
+}
 
 void AM_ViewMan::placeCreatedControl(AM_GuiObject* control, const AM_Rect& bounds) {
     if (auto* c = dynamic_cast<AM_ViewControl*>(control)) c->setBounds(bounds);
@@ -39,14 +43,15 @@ AM_GuiObject* AM_ViewMan::nextSelected(AM_GuiObject* control) const {
     return c ? c->getNextSelected() : nullptr;
 }
 
-bool AM_ViewMan::dispatchEditCommand(AM_GuiObject* control, int32_t command, int32_t subValue, int32_t extraValue,
-                                     const AM_ViewMenuItem* item) {
+bool AM_ViewMan::dispatchEditCommand(AM_GuiObject* control, int32_t command, int32_t subValue,
+                                     int32_t extraValue, const AM_ViewMenuItem* item) {
     (void)subValue, (void)extraValue;
     auto* c = dynamic_cast<AM_ViewControl*>(control);
     if (!c) return false;
     const int32_t context = menuTable.getItem(0).value;
-    return c->handleEditCommand(static_cast<float>(menuTable.getX()), static_cast<float>(menuTable.getY()), context,
-                                item != nullptr, static_cast<uint32_t>(command), item ? item->data : nullptr);
+    return c->handleEditCommand(static_cast<float>(menuTable.getX()), static_cast<float>(menuTable.getY()),
+                                context, item != nullptr, static_cast<uint32_t>(command),
+                                item ? item->data : nullptr);
 }
 
 void AM_ViewMan::showUndoState(AM_GuiObject* button, AM_Graphic* highlight) {

@@ -17,20 +17,30 @@ namespace {
 
 constexpr int32_t kLeft = 28, kRight = 29, kUp = 30, kDown = 31;
 
-bool isArrow(int32_t code) { return code >= kLeft && code <= kDown; }
+bool isArrow(int32_t code) {
+    return code >= kLeft && code <= kDown;
+}
 
 // Axis codes of the navigation: 1 left, 3 right, 2 up, 4 down.
 int32_t axisOf(int32_t code) {
     switch (code) {
-    case kLeft: return 1;
-    case kRight: return 3;
-    case kUp: return 2;
-    default: return 4;
+    case kLeft:
+        return 1;
+    case kRight:
+        return 3;
+    case kUp:
+        return 2;
+    default:
+        return 4;
     }
 }
-bool isHorizontalAxis(int32_t axis) { return axis == 1 || axis == 3; }
+bool isHorizontalAxis(int32_t axis) {
+    return axis == 1 || axis == 3;
+}
 
-AM_Point centreOf(const AM_Rect& r) { return {r.x + r.width / 2.0f, r.y + r.height / 2.0f}; }
+AM_Point centreOf(const AM_Rect& r) {
+    return {r.x + r.width / 2.0f, r.y + r.height / 2.0f};
+}
 
 bool centreInsideRect(const AM_Rect& r, const AM_Point& p) {
     return r.x <= p.x && p.x <= r.x + r.width && r.y <= p.y && p.y <= r.y + r.height;
@@ -47,7 +57,8 @@ template <typename Visit> void visitVisible(AM_ViewControl* c, Visit& visit) {
 
 void moveBehindSiblings(AM_ViewControl* pane) {
     AM_Tree* last = pane;
-    while (last->getNextSibling()) last = last->getNextSibling();
+    while (last->getNextSibling())
+        last = last->getNextSibling();
     if (last == pane) return;
     pane->unlink();
     last->appendSibling(pane);
@@ -75,13 +86,17 @@ bool AM_ViewMan::handleKeyEvent(int32_t code, uint32_t flags) {
     // Control+Z undoes, Control+Shift+Z and Control+Y redo, as in every editor; the window layer
     // gives letters in either case.
     if ((flags & 4u) && !(flags & 8u) && (code == 'z' || code == 'Z' || code == 'y' || code == 'Y')) {
-        if ((code == 'z' || code == 'Z') && !(flags & 1u)) undo();
-        else redo();
+        if ((code == 'z' || code == 'Z') && !(flags & 1u))
+            undo();
+        else
+            redo();
         return true;
     }
     if (flags & 8u) {
-        if (code == 'r' || code == 'R') redo();
-        else if (code == 'u' || code == 'U') undo();
+        if (code == 'r' || code == 'R')
+            redo();
+        else if (code == 'u' || code == 'U')
+            undo();
         return true;
     }
     if (description.skinTools) {
@@ -129,7 +144,9 @@ bool AM_ViewMan::isKeyControlEnabled() {
     return value && std::strcmp(value, "YES") == 0;
 }
 
-void AM_ViewMan::setKeyControlEnabled(bool on) { setPreference("AllViews", "KeyControl", on ? "YES" : "NO", 0, 0, true); }
+void AM_ViewMan::setKeyControlEnabled(bool on) {
+    setPreference("AllViews", "KeyControl", on ? "YES" : "NO", 0, 0, true);
+}
 
 bool AM_ViewMan::hasMultipleSelection() const {
     const AM_ViewControl* head = getSelectionHead();
@@ -150,11 +167,14 @@ void AM_ViewMan::setEditMode(bool on) {
 
 // ---------------------------------------------------------------- skin tools
 
-bool AM_ViewMan::togglePane(const char* paneName) { return showToolPane(paneName, false, false); }
+bool AM_ViewMan::togglePane(const char* paneName) {
+    return showToolPane(paneName, false, false);
+}
 
 bool AM_ViewMan::showToolPane(const char* paneName, bool raiseFirst, bool sendInspector) {
     AM_ViewControl* top = topControl();
-    auto* pane = top ? dynamic_cast<AM_ViewControl*>(AM_GuiObject::findDescendantByName(top, paneName)) : nullptr;
+    auto* pane =
+        top ? dynamic_cast<AM_ViewControl*>(AM_GuiObject::findDescendantByName(top, paneName)) : nullptr;
     if (!pane) return false;
     if (raiseFirst && pane->getZLayer() < 100) pane->setZLayer(100);
     if (pane->isVisible(false)) {
@@ -208,7 +228,9 @@ bool AM_ViewMan::runShortcut(int32_t code, uint32_t flags, bool& commit) {
         }
         return true;
     }
-    case 27: setEditMode(!editMode); return true;
+    case 27:
+        setEditMode(!editMode);
+        return true;
     case kLeft:
     case kRight:
     case kUp:
@@ -216,8 +238,10 @@ bool AM_ViewMan::runShortcut(int32_t code, uint32_t flags, bool& commit) {
         if (!head) return false;
         if (!undoHold) head->recordUndo("move", 1, false, false);
         const float d = (code == kLeft || code == kUp) ? -1.0f : 1.0f;
-        if (code == kLeft || code == kRight) head->moveBy(d, 0.0f, false, true);
-        else head->moveBy(0.0f, d, false, true);
+        if (code == kLeft || code == kRight)
+            head->moveBy(d, 0.0f, false, true);
+        else
+            head->moveBy(0.0f, d, false, true);
         undoHold = true;
         return true;
     }
@@ -239,7 +263,9 @@ bool AM_ViewMan::runShortcut(int32_t code, uint32_t flags, bool& commit) {
         if (!root) return false;
         root->receiveMessage(this, 64, 0, nullptr);
         return true;
-    case 'h': propagateEdits = !propagateEdits; return true;
+    case 'h':
+        propagateEdits = !propagateEdits;
+        return true;
     case 'i':
         if (showToolPane("*i*Inspector", true, true)) return true;
         return false;
@@ -253,7 +279,8 @@ bool AM_ViewMan::runShortcut(int32_t code, uint32_t flags, bool& commit) {
         if (togglePane("*i*GraphicsLab")) return true;
         std::printf("no GraphicsLab detected!\n");
         return false;
-    case 's': return togglePane("editShapeLabPane");
+    case 's':
+        return togglePane("editShapeLabPane");
     case 't':
         AM_printMessage("opening Tree View!");
         if (togglePane("*i*TreeViewPane")) return true;
@@ -261,7 +288,8 @@ bool AM_ViewMan::runShortcut(int32_t code, uint32_t flags, bool& commit) {
         return false;
     case 'x': {
         if (root)
-            if (auto* mode = dynamic_cast<AM_ViewControl*>(AM_GuiObject::findDescendantByName(root, "*i*CloneMode"))) {
+            if (auto* mode =
+                    dynamic_cast<AM_ViewControl*>(AM_GuiObject::findDescendantByName(root, "*i*CloneMode"))) {
                 const float value = static_cast<float>(cloneModeValue);
                 mode->setPortValue(0, &value);
             }
@@ -292,10 +320,18 @@ bool AM_ViewMan::navigate(int32_t code, uint32_t flags) {
     const AM_Rect& n = navigationAnchor->getBounds();
     AM_Rect s;
     switch (code) {
-    case kLeft: s = {b.x - 1000.0f, n.y - n.height / 4.0f, 1000.0f, n.height * 1.5f}; break;
-    case kRight: s = {b.x + b.width, n.y - n.height / 4.0f, 1000.0f, n.height * 1.5f}; break;
-    case kUp: s = {n.x - n.width / 4.0f, b.y - 1000.0f, n.width * 1.5f, 1000.0f}; break;
-    default: s = {n.x - n.width / 4.0f, b.y + b.height, n.width * 1.5f, 1000.0f}; break;
+    case kLeft:
+        s = {b.x - 1000.0f, n.y - n.height / 4.0f, 1000.0f, n.height * 1.5f};
+        break;
+    case kRight:
+        s = {b.x + b.width, n.y - n.height / 4.0f, 1000.0f, n.height * 1.5f};
+        break;
+    case kUp:
+        s = {n.x - n.width / 4.0f, b.y - 1000.0f, n.width * 1.5f, 1000.0f};
+        break;
+    default:
+        s = {n.x - n.width / 4.0f, b.y + b.height, n.width * 1.5f, 1000.0f};
+        break;
     }
     const AM_Point from = centreOf(b);
     AM_ViewControl* best = nullptr;

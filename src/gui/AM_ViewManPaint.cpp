@@ -4,8 +4,8 @@
 
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Context.h"
-#include "guibase/AM_IntersectRect.h"
 #include "gui/AM_ViewControl.h"
+#include "guibase/AM_IntersectRect.h"
 
 #include <algorithm>
 #include <chrono>
@@ -14,12 +14,17 @@
 
 namespace {
 
-float areaOf(const AM_Rect& r) { return r.width * r.height; }
-bool slotEmpty(const AM_Rect& r) { return areaOf(r) < 1.0f; }
+float areaOf(const AM_Rect& r) {
+    return r.width * r.height;
+}
+bool slotEmpty(const AM_Rect& r) {
+    return areaOf(r) < 1.0f;
+}
 
 AM_Rect unionOf(const AM_Rect& a, const AM_Rect& b) {
     const float left = std::min(a.x, b.x), top = std::min(a.y, b.y);
-    const float right = std::max(a.x + a.width, b.x + b.width), bottom = std::max(a.y + a.height, b.y + b.height);
+    const float right = std::max(a.x + a.width, b.x + b.width),
+                bottom = std::max(a.y + a.height, b.y + b.height);
     return {left, top, right - left, bottom - top};
 }
 
@@ -34,9 +39,13 @@ double steadySeconds() {
 
 } // namespace
 
-AM_ViewControl* AM_ViewMan::topControl() const { return dynamic_cast<AM_ViewControl*>(topView); }
+AM_ViewControl* AM_ViewMan::topControl() const {
+    return dynamic_cast<AM_ViewControl*>(topView);
+}
 
-void AM_ViewMan::drawNow() { draw(nullptr); }
+void AM_ViewMan::drawNow() {
+    draw(nullptr);
+}
 
 AM_Rect AM_ViewMan::getDirtySlot(int i) const {
     return dirtySlots && i >= 0 && i < kDirtySlots ? dirtySlots[i] : AM_Rect{};
@@ -95,8 +104,10 @@ void AM_ViewMan::invalidateRect(const AM_Rect* given) {
             dirtySlots[bestSlot] = {};
             continue;
         }
-        if (freeSlot < 0) dirtySlots[bestSlot] = unionOf(dirtySlots[bestSlot], r);
-        else dirtySlots[freeSlot] = r;
+        if (freeSlot < 0)
+            dirtySlots[bestSlot] = unionOf(dirtySlots[bestSlot], r);
+        else
+            dirtySlots[freeSlot] = r;
         return;
     }
 }
@@ -214,7 +225,8 @@ void AM_ViewMan::paintRegion(AM_Context& context, const AM_Rect& r, bool given) 
             context.pushClipRect();
             context.setClipRect(strips[i]);
             context.intersectClipRect(strips[i]);
-            if (AM_ViewControl* topView = topControl()) topView->paintTree(context, strips[i], true, true, true);
+            if (AM_ViewControl* topView = topControl())
+                topView->paintTree(context, strips[i], true, true, true);
             if (given && redrawHold <= 0 && zLayers)
                 for (int z = 0; z < kZLayerEntries && zLayers[z]; ++z)
                     if (zEntryTouches(zLayers[z], strips[i])) zLayers[z]->paintInZLayer(context);
@@ -256,9 +268,13 @@ void AM_ViewMan::paintPart(AM_Context& context, const AM_Rect& r, bool given) {
     context.flushRect(p, 1);
 }
 
-void AM_ViewMan::setPaintClipRect(const AM_Rect* rect) { paintClipRect = rect ? *rect : AM_Rect{}; }
+void AM_ViewMan::setPaintClipRect(const AM_Rect* rect) {
+    paintClipRect = rect ? *rect : AM_Rect{};
+}
 
-void AM_ViewMan::setInputExclusionRect(const AM_Rect* rect) { exclusionRect = rect ? *rect : AM_Rect{}; }
+void AM_ViewMan::setInputExclusionRect(const AM_Rect* rect) {
+    exclusionRect = rect ? *rect : AM_Rect{};
+}
 
 // ---------------------------------------------------------------- z-layers
 
@@ -288,7 +304,8 @@ void AM_ViewMan::setZLayer(AM_ViewControl* control, bool sorted, void* extra) {
             return;
         }
         if (zLayers[i]->getZLayer() > level) {
-            for (int k = kZLayerEntries - 1; k > i; --k) zLayers[k] = zLayers[k - 1];
+            for (int k = kZLayerEntries - 1; k > i; --k)
+                zLayers[k] = zLayers[k - 1];
             zLayers[i] = control;
             join();
             return;
@@ -300,7 +317,8 @@ bool AM_ViewMan::removeFromZLayerTable(const AM_ViewControl* control) {
     if (!zLayers || !control) return false;
     for (int i = 0; i < kZLayerEntries && zLayers[i]; ++i) {
         if (zLayers[i] != control) continue;
-        for (int k = i; k < kZLayerEntries - 1 && zLayers[k]; ++k) zLayers[k] = zLayers[k + 1];
+        for (int k = i; k < kZLayerEntries - 1 && zLayers[k]; ++k)
+            zLayers[k] = zLayers[k + 1];
         zLayers[kZLayerEntries - 1] = nullptr;
         return true;
     }

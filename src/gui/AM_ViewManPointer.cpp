@@ -4,11 +4,11 @@
 
 #include "foundation/AM_Log.h"
 #include "gui/AM_DragReceiver.h"
-#include "platform/AM_DragSessionWin.h"
 #include "gui/AM_ScopedValue.h"
 #include "gui/AM_ViewControl.h"
 #include "gui/AM_View_Interface.h"
 #include "params/ParameterInfo.h"
+#include "platform/AM_DragSessionWin.h"
 
 #include <cmath>
 #include <cstring>
@@ -33,7 +33,8 @@ AM_ViewControl* firstSelectedIn(AM_ViewControl* c) {
 
 int depthOf(const AM_ViewControl* c) {
     int depth = 0;
-    for (const AM_ViewControl* up = c ? c->getParentControl() : nullptr; up; up = up->getParentControl()) ++depth;
+    for (const AM_ViewControl* up = c ? c->getParentControl() : nullptr; up; up = up->getParentControl())
+        ++depth;
     return depth;
 }
 
@@ -53,9 +54,13 @@ void AM_ViewMan::toLayoutPoint(AM_Point& p) const {
     p = {std::floor(x + 0.5f), std::floor(y + 0.5f)};
 }
 
-AM_ViewControl* AM_ViewMan::activeViewControl() const { return dynamic_cast<AM_ViewControl*>(activeControl); }
+AM_ViewControl* AM_ViewMan::activeViewControl() const {
+    return dynamic_cast<AM_ViewControl*>(activeControl);
+}
 
-AM_ViewControl* AM_ViewMan::getCurrentControl() const { return activeViewControl(); }
+AM_ViewControl* AM_ViewMan::getCurrentControl() const {
+    return activeViewControl();
+}
 
 AM_ViewControl* AM_ViewMan::controlAt(float x, float y) const {
     AM_ViewControl* top = topControl();
@@ -168,12 +173,14 @@ bool AM_ViewMan::handleMouseDown(AM_Point& point, uint32_t flags) {
             selectAlone(active);
             if (AM_GuiObject* tree = root ? AM_GuiObject::findDescendantByName(root, "*i*TreeView") : nullptr)
                 if (auto* view = dynamic_cast<AM_ViewControl*>(tree)) {
-                    view->receiveMessage(this, AM_ViewControl::kMsgReplyIfSelected, 0, active->getParentControl());
+                    view->receiveMessage(this, AM_ViewControl::kMsgReplyIfSelected, 0,
+                                         active->getParentControl());
                     view->invalidate();
                 }
             newlySelected = true;
         } else {
-            while ((active->getControlFlags() & AM_ViewControl::kInsideSelected) && active->getParentControl()) {
+            while ((active->getControlFlags() & AM_ViewControl::kInsideSelected) &&
+                   active->getParentControl()) {
                 active = active->getParentControl();
                 activeControl = active;
             }
@@ -232,7 +239,8 @@ void AM_ViewMan::handleMouseDrag(AM_Point& point) {
     AM_ScopedValue<bool> guard(dragRecursionGuard, true, false);
     toLayoutPoint(point);
     lastPointer[0] = point.x, lastPointer[1] = point.y;
-    if (AM_ViewControl* active = activeViewControl()) active->editModeMouseDrag(point.x, point.y, lastModifiers);
+    if (AM_ViewControl* active = activeViewControl())
+        active->editModeMouseDrag(point.x, point.y, lastModifiers);
 }
 
 void AM_ViewMan::handleMouseUp(AM_Point& point) {
@@ -246,7 +254,8 @@ void AM_ViewMan::handleMouseUp(AM_Point& point) {
     if (nativeDialogOpen) return;
     toLayoutPoint(point);
     lastPointer[0] = point.x, lastPointer[1] = point.y;
-    if (AM_ViewControl* active = activeViewControl()) active->editModeMouseUp(point.x, point.y, lastModifiers);
+    if (AM_ViewControl* active = activeViewControl())
+        active->editModeMouseUp(point.x, point.y, lastModifiers);
     if (pendingUndo) addUndo();
     tracking = false;
     inputBusy = false;
@@ -354,7 +363,8 @@ void AM_ViewMan::selectControl(AM_ViewControl* control, bool add) {
             return;
         }
         const uint32_t f = control->getControlFlags();
-        if ((f & (AM_ViewControl::kEditLocked | AM_ViewControl::kLockFixed)) || control == topControl()) return;
+        if ((f & (AM_ViewControl::kEditLocked | AM_ViewControl::kLockFixed)) || control == topControl())
+            return;
         control->setControlFlags(add ? (f | AM_ViewControl::kSelected) : (f & ~AM_ViewControl::kSelected));
         control->invalidate();
     }
@@ -405,8 +415,10 @@ bool AM_ViewMan::dropPerform(AM_DragDrop::Session& session, AM_Point point) {
 }
 
 void AM_ViewMan::dropLeave(AM_DragDrop::Session& session) {
-    if (AM_DragDrop::Receiver* soundsets = archiveDropReceiver()) soundsets->dragLeave(session);
-    else if (dropHandler) dropHandler->dragLeave(session);
+    if (AM_DragDrop::Receiver* soundsets = archiveDropReceiver())
+        soundsets->dragLeave(session);
+    else if (dropHandler)
+        dropHandler->dragLeave(session);
     if (AM_DragDrop::Receiver* receiver = receiverOf(activeControl)) receiver->dragLeave(session);
     session.getCore().reset();
     tracking = false;

@@ -5,8 +5,8 @@
 
 #include "engine/AM_IEditorEngine.h"
 #include "foundation/AM_Log.h"
-#include "foundation/AM_ObjectHost.h"
 #include "foundation/AM_NameTables.h"
+#include "foundation/AM_ObjectHost.h"
 #include "foundation/AM_PreferenceFile.h"
 #include "foundation/AM_PreferencesView.h"
 #include "graphics/AM_Context.h"
@@ -27,8 +27,8 @@
 
 namespace {
 
-AM_PreferenceDescriptor makeDescriptor(const char* group, const char* key, int32_t kind, const AM_NameSlot* names,
-                                       int32_t count, const char* defaultValue) {
+AM_PreferenceDescriptor makeDescriptor(const char* group, const char* key, int32_t kind,
+                                       const AM_NameSlot* names, int32_t count, const char* defaultValue) {
     return AM_makePreferenceDescriptor(group, key, kind, 1, names, count, defaultValue);
 }
 
@@ -41,7 +41,8 @@ const std::vector<AM_PreferenceDescriptor>& fixedDescriptors() {
             makeDescriptor("AudioPrefs", "SmoothMidiCtrls", 3, AM_PrefSmoothingNames, 3, "LIGHT"),
             makeDescriptor("AudioPrefs", "Control A Default", 3, cc.first(), cc.count(), "None"),
             makeDescriptor("AudioPrefs", "Control B Default", 3, cc.first(), cc.count(), "None"),
-            makeDescriptor("AllViews", "Graphics Gamma", 1, AM_PrefGammaNames, AM_PrefGammaNameCount, "neutral"),
+            makeDescriptor("AllViews", "Graphics Gamma", 1, AM_PrefGammaNames, AM_PrefGammaNameCount,
+                           "neutral"),
             makeDescriptor("All", "MouseWheel Raster", 1, AM_PrefYesNoNames, 2, "YES"),
             makeDescriptor("AllViews", "DefaultUISize", 1, AM_PrefUISizeNames, 14, "100%"),
             makeDescriptor("AllViews", "KeyControl", 1, AM_PrefYesNoNames, 2, "NO"),
@@ -53,7 +54,9 @@ const std::vector<AM_PreferenceDescriptor>& fixedDescriptors() {
     return all;
 }
 
-bool sameText(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
+bool sameText(const char* a, const char* b) {
+    return a && b && std::strcmp(a, b) == 0;
+}
 
 } // namespace
 
@@ -88,21 +91,27 @@ void AM_ViewMan::registerViewsPreferences() {
                 added = true;
             }
         } else if (!readPreference(d.group, d.key, d.id)) {
-            if (d.kind == 3) view->setPreference(d.group, d.key, d.defaultValue, 0, 3, description.product, false, false);
-            else setPreference(d.group, d.key, d.defaultValue, d.id, d.kind, false);
+            if (d.kind == 3)
+                view->setPreference(d.group, d.key, d.defaultValue, 0, 3, description.product, false, false);
+            else
+                setPreference(d.group, d.key, d.defaultValue, d.id, d.kind, false);
             added = true;
         }
         AM_PreferenceRecord* record = view->getSetupPreferences(d.group, d.key, d.id);
         if (!record) {
-            AM_printMessage("AM_PreferencesView::setPreferenceUIInf: can't set description because preference is null: %s",
+            AM_printMessage("AM_PreferencesView::setPreferenceUIInf: can't set description because "
+                            "preference is null: %s",
                             d.key);
         } else if (d.valueNames && d.valueNameCount > 0) {
             view->attachValueNames(record, d.valueNames, d.valueNameCount);
         }
-        if (record && (isListeningToPreference(d.key) || d.kind == 3)) view->registerListenerToPreference(record, this);
-        if (d.kind == 3 && viewInterface) viewInterface->sendInterComMessage("AudioMan", "COM_REQUEST_AUDIO_PREF", d.key);
+        if (record && (isListeningToPreference(d.key) || d.kind == 3))
+            view->registerListenerToPreference(record, this);
+        if (d.kind == 3 && viewInterface)
+            viewInterface->sendInterComMessage("AudioMan", "COM_REQUEST_AUDIO_PREF", d.key);
     }
-    if (added && !AM_Preferences::isLoading()) view->savePreferences(description.product, AM_Preferences::getAuthor().c_str());
+    if (added && !AM_Preferences::isLoading())
+        view->savePreferences(description.product, AM_Preferences::getAuthor().c_str());
 }
 
 void AM_ViewMan::unregisterViewsPreferenceListeners() {
@@ -141,15 +150,17 @@ namespace {
 
 // The stored text read with format, or the default stored (written with format) and answered.
 template <typename T>
-T readNumberPreference(AM_ViewMan& m, const char* section, const char* name, int32_t id, T defaultValue, int32_t kind,
-                       const char* format) {
+T readNumberPreference(AM_ViewMan& m, const char* section, const char* name, int32_t id, T defaultValue,
+                       int32_t kind, const char* format) {
     if (const char* text = m.readPreference(section, name, id)) {
         T value{};
         return std::sscanf(text, format, &value) == 1 ? value : defaultValue;
     }
     char text[48];
-    if constexpr (std::is_same_v<T, float>) std::snprintf(text, sizeof text, format, static_cast<double>(defaultValue));
-    else std::snprintf(text, sizeof text, format, defaultValue);
+    if constexpr (std::is_same_v<T, float>)
+        std::snprintf(text, sizeof text, format, static_cast<double>(defaultValue));
+    else
+        std::snprintf(text, sizeof text, format, defaultValue);
     m.setPreference(section, name, text, id, kind, true);
     return defaultValue;
 }
@@ -204,7 +215,9 @@ void AM_ViewMan::setPreferenceGUIInfo(const char* section, const char* name, int
 
 // ---------------------------------------------------------------- scale
 
-float AM_ViewMan::scaleOfEntry(int32_t i) { return i >= 0 && i < kScaleCount ? 0.7f + 0.1f * static_cast<float>(i) : 1.0f; }
+float AM_ViewMan::scaleOfEntry(int32_t i) {
+    return i >= 0 && i < kScaleCount ? 0.7f + 0.1f * static_cast<float>(i) : 1.0f;
+}
 
 int32_t AM_ViewMan::entryOfScale(float scale) {
     if (!(scale >= 0.695f && scale <= 2.005f)) return -1;
@@ -232,7 +245,8 @@ void AM_ViewMan::setGuiScale(float scale) {
 
 void AM_ViewMan::applyUserScale(int32_t entry) {
     if (entry < 0 || entry >= kScaleCount) return;
-    if (const ParameterInfo* gScale = viewInterface ? viewInterface->findParameterByName("PCore", "GScale") : nullptr) {
+    if (const ParameterInfo* gScale =
+            viewInterface ? viewInterface->findParameterByName("PCore", "GScale") : nullptr) {
         const float value = static_cast<float>(entry - 3); // 0 is 100 %: no override
         viewInterface->view_setParameter(static_cast<int32_t>(gScale->ParamID), &value);
     }
@@ -278,7 +292,8 @@ void AM_ViewMan::setGraphicsGamma(int32_t index) {
 // ---------------------------------------------------------------- MIDI learn
 
 bool AM_ViewMan::sendMidiLearnCommand(int32_t target, int32_t code) {
-    const ParameterInfo* info = viewInterface ? viewInterface->findParameterByName("PCore", "MidiC") : nullptr;
+    const ParameterInfo* info =
+        viewInterface ? viewInterface->findParameterByName("PCore", "MidiC") : nullptr;
     if (!info) return false;
     const int32_t record[2] = {target, code};
     viewInterface->view_setParameter(static_cast<int32_t>(info->ParamID), record);
@@ -339,7 +354,10 @@ void AM_ViewMan::loadMidiAssignFile() {
         AM_printMessage("ERROR: Can't load MIDI assign file.");
         return;
     }
-    MidiAssignMap::readFile(*path, MidiAssignMap::obtain(*view), viewInterface && viewInterface->getEngine() ? viewInterface->getEngine()->getParameterProvider() : nullptr);
+    MidiAssignMap::readFile(*path, MidiAssignMap::obtain(*view),
+                            viewInterface && viewInterface->getEngine()
+                                ? viewInterface->getEngine()->getParameterProvider()
+                                : nullptr);
 }
 
 // ---------------------------------------------------------------- "DefaultSkin"
@@ -349,7 +367,8 @@ void AM_ViewMan::appendSkinDescriptor(std::vector<AM_PreferenceDescriptor>& list
     if (count < 2) return;
     // One process-wide table of names; filled each time, as editors of other skins share it.
     const int32_t used = std::min<int32_t>(count, 20);
-    for (int32_t i = 0; i < 20; ++i) AM_fillNameSlot(AM_PrefSkinNames[i], i < used ? getAlternative(i)->name.c_str() : "");
+    for (int32_t i = 0; i < 20; ++i)
+        AM_fillNameSlot(AM_PrefSkinNames[i], i < used ? getAlternative(i)->name.c_str() : "");
     list.push_back(makeDescriptor("AllViews", "DefaultSkin", 1, AM_PrefSkinNames, used, AM_PrefSkinNames[0]));
 }
 
@@ -373,7 +392,8 @@ void AM_ViewMan::defaultSkinChanged(const char* value) {
     if (alternatives.count() < 2 || !value) return;
     for (int32_t i = 0; const AM_ViewAlternative* entry = getAlternative(i); ++i) {
         if (entry->name != value) continue;
-        if (const ParameterInfo* gFile = viewInterface ? viewInterface->findParameterByName("PCore", "GFile") : nullptr) {
+        if (const ParameterInfo* gFile =
+                viewInterface ? viewInterface->findParameterByName("PCore", "GFile") : nullptr) {
             const std::u8string text = entry->path.u8string();
             std::string path(text.begin(), text.end());
             const auto capacity = static_cast<std::size_t>(std::max(1.0f, gFile->maxValue));

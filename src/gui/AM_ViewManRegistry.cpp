@@ -8,9 +8,9 @@
 #include "graphics/AM_Graphic.h"
 #include "graphics/AM_ImageFolderScan.h"
 #include "gui/AM_Cursor.h"
-#include "guibase/AM_GuiObject.h"
 #include "gui/AM_ViewHelpers.h"
 #include "gui/AM_ViewInstanceRecord.h"
+#include "guibase/AM_GuiObject.h"
 #include "params/AM_ValueToStringObject.h"
 
 #include <cstring>
@@ -30,8 +30,10 @@ AM_GuiObject* AM_ViewMan::createControlObject(const char* typeName, const AM_Rec
         return nullptr;
     }
     AM_Rect rect;
-    if (bounds) rect = *bounds;
-    else rect.width = type->defaultWidth, rect.height = type->defaultHeight;
+    if (bounds)
+        rect = *bounds;
+    else
+        rect.width = type->defaultWidth, rect.height = type->defaultHeight;
     AM_GuiObject* control = type->factory(this);
     if (control) placeCreatedControl(control, rect);
     return control;
@@ -41,8 +43,10 @@ void AM_ViewMan::registerControlObject(AM_GuiObject* control, AM_GuiObject* pare
     if (!control) return;
     control->setHost(objectHost.get());
     if (parent) return;
-    if (!topView) topView = control;
-    else if (control != topView) topView->appendSibling(control);
+    if (!topView)
+        topView = control;
+    else if (control != topView)
+        topView->appendSibling(control);
 }
 
 const AM_View_ControlType* AM_ViewMan::getControlTypeList() const {
@@ -60,8 +64,10 @@ int32_t AM_ViewMan::getControlTypeValue(AM_View_ControlType::Factory factory) co
 bool AM_ViewMan::addGraphic(AM_Graphic* graphic) {
     if (!graphic) return false;
     graphic->setHost(objectHost.get());
-    if (graphicTail) graphicTail->appendSibling(graphic);
-    else graphicHead = graphic;
+    if (graphicTail)
+        graphicTail->appendSibling(graphic);
+    else
+        graphicHead = graphic;
     graphicTail = graphic;
     return true;
 }
@@ -82,8 +88,10 @@ void AM_ViewMan::forwardToGraphicList(float value) {
 void AM_ViewMan::addColour(AM_Colour* colour) {
     if (!colour) return;
     colour->setHost(objectHost.get());
-    if (colourRoot) colourRoot->appendSibling(colour);
-    else colourRoot = colour;
+    if (colourRoot)
+        colourRoot->appendSibling(colour);
+    else
+        colourRoot = colour;
 }
 
 AM_Colour* AM_ViewMan::findColour(const char* name) {
@@ -95,9 +103,11 @@ AM_Colour* AM_ViewMan::findColour(const char* name) {
 
 bool AM_ViewMan::registerValueToStringObject(AM_ValueToStringObject* formatter) {
     if (!formatter || !registrar) return false;
-    if (AM_ValueToStringObject* head = registrar->getFormatters(); head && head->findFormatter(formatter->getName())) {
-        AM_printMessage("warning: ValueToStringObject already registered (call will be ignored. This might be ok, "
-                        "if multiple ui instances are initialized)");
+    if (AM_ValueToStringObject* head = registrar->getFormatters();
+        head && head->findFormatter(formatter->getName())) {
+        AM_printMessage(
+            "warning: ValueToStringObject already registered (call will be ignored. This might be ok, "
+            "if multiple ui instances are initialized)");
         return false;
     }
     registrar->addFormatter(formatter);
@@ -128,16 +138,22 @@ AM_Cursor* AM_ViewMan::getCursor(const char* name) {
 
 AM_Cursor* AM_ViewMan::setCursor(AM_Cursor* cursor) {
     AM_Cursor* previous = currentCursor;
-    if (cursor && AM_Cursor::getName(cursor) != AM_View_defaultCursorName()) currentCursor = cursor;
-    else currentCursor = nullptr;
+    if (cursor && AM_Cursor::getName(cursor) != AM_View_defaultCursorName())
+        currentCursor = cursor;
+    else
+        currentCursor = nullptr;
     return previous;
 }
 
 // ---------------------------------------------------------------- graphic categories
 
-int32_t AM_ViewMan::getPathIndex(const char* name) const { return AM_GraphicPaths::getPathIndex(name); }
+int32_t AM_ViewMan::getPathIndex(const char* name) const {
+    return AM_GraphicPaths::getPathIndex(name);
+}
 
-const char* AM_ViewMan::getPathName(int32_t index) const { return AM_GraphicPaths::getPathName(index); }
+const char* AM_ViewMan::getPathName(int32_t index) const {
+    return AM_GraphicPaths::getPathName(index);
+}
 
 void AM_ViewMan::addGraphicMenu(int32_t menu, int32_t command) {
     for (int32_t category = 1; category < kPathCount; ++category)

@@ -74,7 +74,8 @@ struct ScratchFile {
 void collectCursorNames(AM_GuiObject* node, std::set<std::string>& names) {
     for (AM_Tree* n = node; n; n = n->getNextSibling()) {
         if (auto* user = dynamic_cast<AM_CursorProtocol*>(n))
-            for (const std::string& name : user->getCursorNames()) names.insert(name);
+            for (const std::string& name : user->getCursorNames())
+                names.insert(name);
         collectCursorNames(dynamic_cast<AM_GuiObject*>(n->getFirstChild()), names);
     }
 }
@@ -132,8 +133,10 @@ void AM_ViewMan::reportSaveFailure(const std::string& path) {
 
 void AM_ViewMan::saveScript() {
     // Disposed controls have their links dropped first, so no line names them.
-    if (rootView) rootView->sendToHost(kSaveKindControl, AM_ViewControl::kMsgDisposed, 0, nullptr);
-    else sendToHost(kSaveKindControl, AM_ViewControl::kMsgDisposed, 0, nullptr);
+    if (rootView)
+        rootView->sendToHost(kSaveKindControl, AM_ViewControl::kMsgDisposed, 0, nullptr);
+    else
+        sendToHost(kSaveKindControl, AM_ViewControl::kMsgDisposed, 0, nullptr);
 
     AM_printMessage("saving to %s", scriptPath.c_str());
     ScratchFile scratch;
@@ -172,13 +175,15 @@ void AM_ViewMan::saveScript() {
                 !used.count(name))
                 continue;
             const char* graphic = cursor->getGraphic()->getName();
-            const auto hx = static_cast<double>(cursor->getHotspotX()), hy = static_cast<double>(cursor->getHotspotY());
+            const auto hx = static_cast<double>(cursor->getHotspotX()),
+                       hy = static_cast<double>(cursor->getHotspotY());
             if (cursor->hasCustomSize())
                 std::fprintf(file, "CURSOR name='%s' graphic='%s' hotspot='%.2f, %.2f' size='%.2f, %.2f'\n",
                              name.c_str(), graphic, hx, hy, static_cast<double>(cursor->getWidth()),
                              static_cast<double>(cursor->getHeight()));
             else
-                std::fprintf(file, "CURSOR name='%s' graphic='%s' hotspot='%.2f, %.2f'\n", name.c_str(), graphic, hx, hy);
+                std::fprintf(file, "CURSOR name='%s' graphic='%s' hotspot='%.2f, %.2f'\n", name.c_str(),
+                             graphic, hx, hy);
         }
     }
     if (AM_ViewControl* first = rootView ? rootView->getFirstChildControl() : nullptr) {
@@ -187,7 +192,8 @@ void AM_ViewMan::saveScript() {
         writeBanner(file, kTitleProperties);
         rootView->sendToHost(kSaveKindControl, AM_ViewControl::kMsgWriteProperties, 0, file);
     }
-    std::fprintf(file, "\n\nV_PROPERTY name='ObjectInstance' id='0' value='%d'", static_cast<int>(objectInstance));
+    std::fprintf(file, "\n\nV_PROPERTY name='ObjectInstance' id='0' value='%d'",
+                 static_cast<int>(objectInstance));
 
     std::string bytes;
     if (!scratch.take(bytes) || !writeScriptFile(scriptPath, bytes)) {
@@ -203,7 +209,8 @@ void AM_ViewMan::saveScript() {
 void AM_ViewMan::saveScriptAs(AM_ViewControl* control) {
     if (!control) return;
     if (scriptPath.size() < 4) {
-        AM_printMessage("ERROR(AM_ViewMan::saveScriptAs): script path '%s' too short, nothing saved.", scriptPath.c_str());
+        AM_printMessage("ERROR(AM_ViewMan::saveScriptAs): script path '%s' too short, nothing saved.",
+                        scriptPath.c_str());
         return;
     }
     const std::string part = safeFileNamePart(control->getName());
@@ -213,8 +220,9 @@ void AM_ViewMan::saveScriptAs(AM_ViewControl* control) {
     }
     const std::string path = scriptPath.substr(0, scriptPath.size() - 4) + part + ".txt";
     if (path.size() > kMaxSubtreeFileName) {
-        AM_printMessage("ERROR(AM_ViewMan::saveScriptAs): file name longer than %d characters, nothing saved.",
-                        static_cast<int>(kMaxSubtreeFileName));
+        AM_printMessage(
+            "ERROR(AM_ViewMan::saveScriptAs): file name longer than %d characters, nothing saved.",
+            static_cast<int>(kMaxSubtreeFileName));
         return;
     }
     AM_printMessage("saving to %s", path.c_str());

@@ -51,15 +51,17 @@ std::set<int32_t> AM_ViewMan::getClipboardKinds() {
     std::set<int32_t> kinds;
     for (const auto& item : getClipboard().items)
         if (item)
-            for (const auto& entry : item->getEntries()) kinds.insert(entry.kind);
+            for (const auto& entry : item->getEntries())
+                kinds.insert(entry.kind);
     return kinds;
 }
 
 void AM_ViewMan::pasteItems(const std::vector<std::filesystem::path>& paths, AM_Clipboard::Content& content) {
     const std::string product = getPluginDescription().product.product;
     for (const auto& path : paths) {
-        const AM_Parser::TypeScanResult scan = product.empty() ? AM_Parser::determineTypeFromFile(path)
-                                                               : AM_Parser::determineTypeFromFile(path, product);
+        const AM_Parser::TypeScanResult scan = product.empty()
+                                                   ? AM_Parser::determineTypeFromFile(path)
+                                                   : AM_Parser::determineTypeFromFile(path, product);
         if (scan.type == 0) continue;
         AM_Clipboard::Item item(path, scan.type);
         item.setUserData("DropSource", 0);
@@ -76,7 +78,8 @@ bool AM_ViewMan::createFolder(const std::filesystem::path& basePath, const char*
     if (!std::filesystem::is_directory(folder, ec)) {
         std::filesystem::create_directories(folder, ec);
         if (!std::filesystem::is_directory(folder, ec)) {
-            AM_printMessage("ERROR: could not create %s folder at %s\n", label.c_str(), folder.string().c_str());
+            AM_printMessage("ERROR: could not create %s folder at %s\n", label.c_str(),
+                            folder.string().c_str());
             clearPath(pathKind);
             return false;
         }

@@ -79,7 +79,9 @@ bool AM_ViewMan::confineToFolder(const fs::path& folder, const char* name, fs::p
 
 // ---------------------------------------------------------------- the reader
 
-void AM_ViewMan::ScriptReaderDeleter::operator()(AM_ViewScriptReader* reader) const { delete reader; }
+void AM_ViewMan::ScriptReaderDeleter::operator()(AM_ViewScriptReader* reader) const {
+    delete reader;
+}
 
 AM_ViewScriptReader& AM_ViewMan::getScriptReader() {
     if (!scriptReader) scriptReader.reset(new AM_ViewScriptReader(*this));
@@ -107,12 +109,13 @@ void AM_ViewMan::loadSetup(const char* path, int32_t mode, const char* placehold
     // A script that includes itself, directly or through others, would never end.
     const fs::path key = loadKey(setupPathFromUtf8(file));
     if (std::find(loading.begin(), loading.end(), key) != loading.end()) {
-        AM_printMessage("ERROR(AM_ViewMan::loadSetup): %s is already being loaded, not loaded again.", file.c_str());
+        AM_printMessage("ERROR(AM_ViewMan::loadSetup): %s is already being loaded, not loaded again.",
+                        file.c_str());
         return;
     }
     if (static_cast<int32_t>(loading.size()) >= kMaxLoadDepth) {
-        AM_printMessage("ERROR(AM_ViewMan::loadSetup): scripts nested more than %d deep, %s not loaded.", kMaxLoadDepth,
-                        file.c_str());
+        AM_printMessage("ERROR(AM_ViewMan::loadSetup): scripts nested more than %d deep, %s not loaded.",
+                        kMaxLoadDepth, file.c_str());
         return;
     }
 
@@ -135,7 +138,8 @@ void AM_ViewMan::loadSetup(const char* path, int32_t mode, const char* placehold
     std::string text;
     try {
         if (size >= static_cast<std::uint64_t>(std::numeric_limits<int32_t>::max())) throw std::bad_alloc();
-        text.assign(reinterpret_cast<const char*>(AM_FileView::getData(view)), static_cast<std::size_t>(size));
+        text.assign(reinterpret_cast<const char*>(AM_FileView::getData(view)),
+                    static_cast<std::size_t>(size));
     } catch (const std::bad_alloc&) {
         writeFallbackScript("Installation Issue: GUI Script empty", 0);
         return;
@@ -147,7 +151,8 @@ void AM_ViewMan::loadSetup(const char* path, int32_t mode, const char* placehold
             return;
         }
         if (text.size() >= static_cast<std::size_t>(std::numeric_limits<int32_t>::max())) {
-            AM_printMessage("ERROR(AM_ViewMan::loadSetup): %s too long once injected, not loaded.", file.c_str());
+            AM_printMessage("ERROR(AM_ViewMan::loadSetup): %s too long once injected, not loaded.",
+                            file.c_str());
             return;
         }
     } else if (!nested) {
@@ -169,7 +174,8 @@ void AM_ViewMan::injectSetup(bool editable, const char* parentName) {
     loadSetup(file.c_str(), editable ? 1 : 0, parentName);
 }
 
-void AM_ViewMan::resolvePlaceholder(const char* text, int32_t ignored, bool editable, const char* parentName) {
+void AM_ViewMan::resolvePlaceholder(const char* text, int32_t ignored, bool editable,
+                                    const char* parentName) {
     (void)ignored;
     std::string copy = text ? text : "";
     if (parentName && replacePlaceholders(copy, parentName) == 0) {

@@ -10,7 +10,8 @@
 
 // ---------------------------------------------------------------- text input
 
-void* AM_ViewMan::requestTextInput(AM_ViewControl* control, int32_t maxLength, char* buffer, void* userValue) {
+void* AM_ViewMan::requestTextInput(AM_ViewControl* control, int32_t maxLength, char* buffer,
+                                   void* userValue) {
     ++textInputNesting;
     textInputControl = control;
     // The native field never writes more than the buffer's declared size.
@@ -20,8 +21,8 @@ void* AM_ViewMan::requestTextInput(AM_ViewControl* control, int32_t maxLength, c
     return userValue;
 }
 
-void AM_ViewMan::beginTextInput(AM_ViewControl* control, int32_t maxLength, char* buffer, const char* initialText,
-                                int32_t flags) {
+void AM_ViewMan::beginTextInput(AM_ViewControl* control, int32_t maxLength, char* buffer,
+                                const char* initialText, int32_t flags) {
     (void)flags;
     if (textInputMode != 0) return;
     textInputMode = 1;

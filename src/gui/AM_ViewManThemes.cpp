@@ -1,7 +1,7 @@
 // Themes: the scan of the installed themes, the choice of the GUI file, loading a theme or script,
 // the default file, switching skins, and the fallback pane shown when no GUI script exists.
-#include "gui/AM_ViewMan.h"
 #include "gui/AM_ICommandButton.h"
+#include "gui/AM_ViewMan.h"
 
 #include "foundation/AM_DataFolder.h"
 #include "foundation/AM_Log.h"
@@ -9,8 +9,8 @@
 #include "gui/AM_RootView.h"
 #include "gui/AM_ScriptLine.h"
 #include "gui/AM_ViewControl.h"
-#include "gui/AM_View_Interface.h"
 #include "gui/AM_ViewMessageBox.h"
+#include "gui/AM_View_Interface.h"
 #include "params/ParameterInfo.h"
 
 #include <algorithm>
@@ -54,13 +54,17 @@ constexpr const char* kFallbackLines[] = {
     "PROPERTY control='MsgPane' name='colours' id='2' value='none'",
     "PROPERTY control='MsgPane' name='colours' id='3' value='none'",
     "PROPERTY control='MsgPane' name='layer' id='0' value='Layer 1'",
-    "CONTROL type='Label' name='Message3' bounds='000.00 000.00 600.00 100.00' parent='MsgPane' layerMask='ffffffff'",
-    "CONTROL type='Label' name='Message' bounds='000.00 100.00 600.00 100.00' parent='MsgPane' layerMask='ffffffff'",
-    "CONTROL type='Label' name='Message2' bounds='000.00 200.00 600.00 50.00' parent='MsgPane' layerMask='ffffffff'",
-    "CONTROL type='Label' name='Message4' bounds='000.00 250.00 600.00 50.00' parent='MsgPane' layerMask='ffffffff'",
+    "CONTROL type='Label' name='Message3' bounds='000.00 000.00 600.00 100.00' parent='MsgPane' "
+    "layerMask='ffffffff'",
+    "CONTROL type='Label' name='Message' bounds='000.00 100.00 600.00 100.00' parent='MsgPane' "
+    "layerMask='ffffffff'",
+    "CONTROL type='Label' name='Message2' bounds='000.00 200.00 600.00 50.00' parent='MsgPane' "
+    "layerMask='ffffffff'",
+    "CONTROL type='Label' name='Message4' bounds='000.00 250.00 600.00 50.00' parent='MsgPane' "
+    "layerMask='ffffffff'",
 };
-constexpr const char* kFallbackLinkLine =
-    "CONTROL type='Button On-Off' name='link' bounds='000.00 250.00 600.00 50.00' parent='MsgPane' layerMask='ffffffff'";
+constexpr const char* kFallbackLinkLine = "CONTROL type='Button On-Off' name='link' bounds='000.00 250.00 "
+                                          "600.00 50.00' parent='MsgPane' layerMask='ffffffff'";
 
 // The text between the quotes after key (for example "name='"), at most 255 characters.
 bool quotedValue(const std::string& line, const char* key, std::string& out) {
@@ -77,7 +81,8 @@ bool quotedValue(const std::string& line, const char* key, std::string& out) {
 // "": the reader has no escape, so a value with a single quote, a tab or '=', "//" or "/*", or a
 // line end cannot be written (blanks and double quotes can).
 std::string defaultFileLine(const char* command, int row, const std::string& value) {
-    const std::string line = std::string(command) + " " + AM_ScriptLine::kAttributes[row].name + "='" + value + "'";
+    const std::string line =
+        std::string(command) + " " + AM_ScriptLine::kAttributes[row].name + "='" + value + "'";
     AM_ScriptLine reader;
     std::size_t end = 0;
     reader.split(end, line.c_str(), line.size());
@@ -88,9 +93,10 @@ std::string defaultFileLine(const char* command, int row, const std::string& val
 
 // Tells why the default stays as it was.
 void refuseDefault(const std::string& name) {
-    const std::string why = "'" + name +
-                            "' cannot be written in the default file: a name with a single quote, a tab, '=', "
-                            "'//' or '/*' does not read back. Rename it to make it the default.";
+    const std::string why =
+        "'" + name +
+        "' cannot be written in the default file: a name with a single quote, a tab, '=', "
+        "'//' or '/*' does not read back. Rename it to make it the default.";
     AM_printMessage("ERROR: %s", why.c_str());
     AM_showMessageBoxWithCaption("Korvane", "Could not make default", why);
 }
@@ -142,8 +148,9 @@ void AM_ViewMan::createDataFolders() {
         std::error_code typeError;
         if (it->is_directory(typeError)) folders.push_back(it->path());
     }
-    if (ec) AM_printMessage("ERROR(AM_ViewMan::createDataFolders): reading '%s': %s", themeText(*themes).c_str(),
-                            ec.message().c_str());
+    if (ec)
+        AM_printMessage("ERROR(AM_ViewMan::createDataFolders): reading '%s': %s", themeText(*themes).c_str(),
+                        ec.message().c_str());
     // Name order, so that theme numbers do not depend on how the file system lists the folders.
     std::sort(folders.begin(), folders.end());
     const std::string guiScript = getGuiScriptName();
@@ -155,8 +162,9 @@ void AM_ViewMan::createDataFolders() {
             fs::create_directory(scripts, made);
             // A theme folder we may not write to must not keep the editor from opening.
             if (made) {
-                AM_printMessage("ERROR(AM_ViewMan::createDataFolders): boost::filesystem::create_directory '%s': %s",
-                                themeText(scripts).c_str(), made.message().c_str());
+                AM_printMessage(
+                    "ERROR(AM_ViewMan::createDataFolders): boost::filesystem::create_directory '%s': %s",
+                    themeText(scripts).c_str(), made.message().c_str());
                 continue;
             }
         }
@@ -191,9 +199,12 @@ void AM_ViewMan::selectAlternative(int32_t position) {
 
 int32_t AM_ViewMan::chooseGuiFile(std::string& path, bool* picked) {
     if (picked) *picked = false;
-    const ParameterInfo* gFile = viewInterface ? viewInterface->findParameterByName("PCore", "GFile") : nullptr;
-    const auto* text = gFile ? static_cast<const char*>(viewInterface->getParameterValue(static_cast<int32_t>(gFile->ParamID)))
-                             : nullptr;
+    const ParameterInfo* gFile =
+        viewInterface ? viewInterface->findParameterByName("PCore", "GFile") : nullptr;
+    const auto* text =
+        gFile
+            ? static_cast<const char*>(viewInterface->getParameterValue(static_cast<int32_t>(gFile->ParamID)))
+            : nullptr;
     if (text && *text) {
         // The instance names its skin by name (the skin menu) or by path (the "DefaultSkin" choice).
         const std::string wanted(text, strnlen(text, 255));
@@ -233,11 +244,13 @@ void AM_ViewMan::loadTheme(const char* name) {
     } else {
         std::string scripts;
         if (!getPath(kPathScripts, scripts)) {
-            AM_printMessage("ERROR(AM_ViewMan::loadTheme): Scripts folder not set, %s not loaded.", chosen.c_str());
+            AM_printMessage("ERROR(AM_ViewMan::loadTheme): Scripts folder not set, %s not loaded.",
+                            chosen.c_str());
             return;
         }
         if (!confineToFolder(themePath(scripts), chosen.c_str(), file)) {
-            AM_printMessage("ERROR(AM_ViewMan::loadTheme): '%s' is outside the Scripts folder, not loaded.", chosen.c_str());
+            AM_printMessage("ERROR(AM_ViewMan::loadTheme): '%s' is outside the Scripts folder, not loaded.",
+                            chosen.c_str());
             return;
         }
     }
@@ -263,9 +276,10 @@ bool AM_ViewMan::readDefaultThemeName(std::string& name) {
     const bool themeLine = line.rfind("THEME", 0) == 0;
     if (!quotedValue(line, themeLine ? "name='" : "filename='", read)) return false;
     for (int32_t i = 0; const AM_ViewAlternative* entry = getAlternative(i); ++i) {
-        const bool match = themeLine ? entry->name == read
-                                     : themeText(entry->path) == read ||
-                                           (entry->theme == 0 && fileNamePart(themeText(entry->path)) == read);
+        const bool match = themeLine
+                               ? entry->name == read
+                               : themeText(entry->path) == read ||
+                                     (entry->theme == 0 && fileNamePart(themeText(entry->path)) == read);
         if (match) {
             name = entry->name;
             return true;
@@ -308,7 +322,8 @@ void AM_ViewMan::makeDefaultTheme() {
     std::string current;
     const bool known = getPath(kPathGuiScript, current);
     const fs::path currentFile = themePath(current);
-    if (!known || samePath(currentFile, themePath(scripts) / getGuiScriptName()) || samePath(currentFile, defaultFile)) {
+    if (!known || samePath(currentFile, themePath(scripts) / getGuiScriptName()) ||
+        samePath(currentFile, defaultFile)) {
         AM_printMessage("Couldn't make default: Editor opened on default theme...");
         return;
     }
@@ -345,7 +360,8 @@ void AM_ViewMan::readScriptFile(int32_t position) {
         setCurrentTheme(0);
         std::string scripts;
         fs::path file;
-        if (getPath(kPathScripts, scripts) && confineToFolder(themePath(scripts), themeText(entry.path).c_str(), file)) {
+        if (getPath(kPathScripts, scripts) &&
+            confineToFolder(themePath(scripts), themeText(entry.path).c_str(), file)) {
             script = themeText(file);
             setPath(kPathGuiScript, script.c_str());
         } else {
@@ -357,7 +373,8 @@ void AM_ViewMan::readScriptFile(int32_t position) {
     if (!skinEditing) {
         AM_Rect window;
         fitWindowToLayout(window);
-        if (AM_ViewControl* pane = getEditRootPane()) pane->setVisible(true, AM_ViewControl::kAllLayers, false);
+        if (AM_ViewControl* pane = getEditRootPane())
+            pane->setVisible(true, AM_ViewControl::kAllLayers, false);
     }
     broadcast(kKindControl, kMsgGuiInitialised, 0, nullptr);
     std::string current;
@@ -375,7 +392,8 @@ void AM_ViewMan::readScriptFile(int32_t position) {
 
 void AM_ViewMan::writeFallbackScript(const char* message, int32_t centre) {
     fallbackMessage = message ? message : "";
-    for (const char* line : kFallbackLines) interpretScriptLine(line, static_cast<int32_t>(std::strlen(line)), false);
+    for (const char* line : kFallbackLines)
+        interpretScriptLine(line, static_cast<int32_t>(std::strlen(line)), false);
     AM_GuiObject* top = topView;
     showLabel(top, "Message", message && *message ? message : "unspecified error", 20.0f);
     showLabel(top, "Message2", "click link below to open FAQ in web browser", 20.0f);
@@ -392,7 +410,8 @@ void AM_ViewMan::writeFallbackScript(const char* message, int32_t centre) {
     showLabel(top, "Message3", getSkinName(), 20.0f);
     AM_ViewControl* pane = findControl(top, "MsgPane");
     if (centre && pane) {
-        const AM_ViewControl* root = getRootView() ? static_cast<AM_ViewControl*>(getRootView()) : pane->getParentControl();
+        const AM_ViewControl* root =
+            getRootView() ? static_cast<AM_ViewControl*>(getRootView()) : pane->getParentControl();
         if (root) {
             const AM_Rect r = root->getBounds();
             pane->moveTo(r.x + (r.width - 600.0f) / 2.0f, r.y + (r.height - 400.0f) / 2.0f, false);

@@ -47,8 +47,10 @@ void AM_ViewMan::onTimer() {
         const bool back = presetStepCount < 0;
         presetStepCount += back ? 1 : -1;
         if (AM_IModulePresetList* list = viewInterface->findPresetList("Presets")) {
-            if (back) list->loadPreviousPreset();
-            else list->loadNextPreset();
+            if (back)
+                list->loadPreviousPreset();
+            else
+                list->loadNextPreset();
         }
     }
     viewInterface->pollInterCom();
@@ -93,7 +95,8 @@ void AM_ViewMan::onTimer() {
             if (task && !task->onTimer()) idleRemovals.push_back(task);
         }
         walkingIdleTasks = false;
-        for (AM_TimerClient* task : idleRemovals) removeIdleTask(task);
+        for (AM_TimerClient* task : idleRemovals)
+            removeIdleTask(task);
         idleRemovals.clear();
         retiredArchiveReceiver.reset();
 
@@ -136,12 +139,14 @@ void AM_ViewMan::runTimerChainFrom(AM_ViewControl* head, AM_ViewControl* stop) {
         if (!c->beginTimerVisit()) {
             AM_printMessage("circular timer!");
             // The controls marked so far are cleared by the walks that marked them.
-            for (AM_ViewControl* m = head; m != c; m = m->getNextInTimerChain()) m->endTimerVisit();
+            for (AM_ViewControl* m = head; m != c; m = m->getNextInTimerChain())
+                m->endTimerVisit();
             return;
         }
         c->timer();
     }
-    for (AM_ViewControl* c = head; c && c != stop; c = c->getNextInTimerChain()) c->endTimerVisit();
+    for (AM_ViewControl* c = head; c && c != stop; c = c->getNextInTimerChain())
+        c->endTimerVisit();
 }
 
 void AM_ViewMan::updateTimerChain() {
@@ -166,10 +171,13 @@ void AM_ViewMan::queueModal(std::unique_ptr<AM_View_IModalMessageBox> box) {
     if (box) messageBoxQueue.push_back(std::move(box));
 }
 
-AM_ViewControl* AM_ViewMan::ensureModalBlocker() { return showModalBlocker(); }
+AM_ViewControl* AM_ViewMan::ensureModalBlocker() {
+    return showModalBlocker();
+}
 
 void AM_ViewMan::addIdleTask(AM_TimerClient* task) {
-    if (task && std::find(idleTasks.begin(), idleTasks.end(), task) == idleTasks.end()) idleTasks.push_back(task);
+    if (task && std::find(idleTasks.begin(), idleTasks.end(), task) == idleTasks.end())
+        idleTasks.push_back(task);
 }
 
 void AM_ViewMan::removeIdleTask(AM_TimerClient* task) {
@@ -209,8 +217,10 @@ std::string AM_ViewMan::hoverTipText(AM_ViewControl& control) {
     const AM_ViewPort* port = control.getPort(0);
     AM_ValueToStringObject* formatter = port ? port->formatter : nullptr;
     if (!formatter && info->kind() == AM_ParamKind::kFloat) formatter = findValueToStringObject("generic");
-    if (formatter) formatter->format(getFormatContext(), info, v, text, sizeof text);
-    else viewInterface->formatParameterValue(static_cast<int32_t>(info->ParamID), value, text, sizeof text);
+    if (formatter)
+        formatter->format(getFormatContext(), info, v, text, sizeof text);
+    else
+        viewInterface->formatParameterValue(static_cast<int32_t>(info->ParamID), value, text, sizeof text);
     // The words of the page where it has them: its caption, and the value as its box shows it.
     const AM_PageWords page = AM_pageWords(control);
     return (page.caption.empty() ? std::string(info->longName) : page.caption) + ": " +
@@ -225,7 +235,8 @@ void AM_ViewMan::updateHoverTip() {
     const double now = hoverClock();
     hoverTip.setSubject(subject, now);
     const AM_ViewControl* top = topControl();
-    std::string text = subject && top && (tracking || hoverTip.due(now)) ? hoverTipText(*subject) : std::string();
+    std::string text =
+        subject && top && (tracking || hoverTip.due(now)) ? hoverTipText(*subject) : std::string();
     if (text.empty()) {
         const AM_Rect old = hoverTip.getBox();
         if (hoverTip.hide()) invalidateRect(&old);

@@ -20,8 +20,10 @@ void AM_ViewMan::deleteUndoChain(AM_UndoObject* first) {
 
 void AM_ViewMan::openUndo(AM_UndoObject* record) {
     if (!record) return;
-    if (pendingUndo) pendingUndo->addChild(record);
-    else pendingUndo = record;
+    if (pendingUndo)
+        pendingUndo->addChild(record);
+    else
+        pendingUndo = record;
     record->prepareTree(true);
 }
 
@@ -38,11 +40,14 @@ void AM_ViewMan::addUndo() {
         } else if (AM_UndoObject* position = AM_UndoObject::lastDone(undoHistory)) {
             deleteUndoChain(nextRecord(position));
         }
-        if (undoHistory) undoHistory->appendSibling(record);
-        else undoHistory = record;
+        if (undoHistory)
+            undoHistory->appendSibling(record);
+        else
+            undoHistory = record;
         record->setDone(true);
         int32_t count = 0;
-        for (AM_UndoObject* r = undoHistory; r; r = nextRecord(r)) ++count;
+        for (AM_UndoObject* r = undoHistory; r; r = nextRecord(r))
+            ++count;
         while (count-- > kUndoLimit) {
             AM_UndoObject* oldest = undoHistory;
             undoHistory = nextRecord(oldest);
@@ -63,8 +68,10 @@ void AM_ViewMan::applyUndoStep(AM_UndoObject* record, bool redoing) {
     const bool propagate = propagateEdits;
     // A group's members must not spread their changes to prototypes once more.
     if (record->getFirstChild()) propagateEdits = false;
-    if (redoing) record->redoTree(true);
-    else record->undoTree(true);
+    if (redoing)
+        record->redoTree(true);
+    else
+        record->undoTree(true);
     propagateEdits = propagate;
 }
 
@@ -93,9 +100,13 @@ void AM_ViewMan::flushUndoHistory() {
     updateUndoButtons();
 }
 
-bool AM_ViewMan::canUndo() const { return AM_UndoObject::lastDone(undoHistory) != nullptr; }
+bool AM_ViewMan::canUndo() const {
+    return AM_UndoObject::lastDone(undoHistory) != nullptr;
+}
 
-bool AM_ViewMan::canRedo() const { return AM_UndoObject::firstUndone(undoHistory) != nullptr; }
+bool AM_ViewMan::canRedo() const {
+    return AM_UndoObject::firstUndone(undoHistory) != nullptr;
+}
 
 void AM_ViewMan::updateUndoButtons() {
     if (!topView) return;
@@ -104,7 +115,8 @@ void AM_ViewMan::updateUndoButtons() {
         const char* highlight;
         bool possible;
     };
-    const Button buttons[] = {{"UndoButton", "UndoHighlight", canUndo()}, {"RedoButton", "RedoHighlight", canRedo()}};
+    const Button buttons[] = {{"UndoButton", "UndoHighlight", canUndo()},
+                              {"RedoButton", "RedoHighlight", canRedo()}};
     for (const Button& b : buttons) {
         AM_GuiObject* button = AM_GuiObject::findDescendantByName(topView, b.name);
         if (!button) continue;

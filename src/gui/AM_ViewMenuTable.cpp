@@ -10,7 +10,8 @@
 AM_ViewMenuTable::AM_ViewMenuTable() : items(std::make_unique<AM_ViewMenuItem[]>(kMaxItems)) {}
 
 AM_ViewMenuTable::~AM_ViewMenuTable() {
-    for (int32_t i = 0; i < kMaxItems; ++i) freeCopiedText(items[i]);
+    for (int32_t i = 0; i < kMaxItems; ++i)
+        freeCopiedText(items[i]);
 }
 
 const char* AM_ViewMenuTable::begin(void* menuOwner, int32_t px, int32_t py, int32_t value) {
@@ -53,8 +54,8 @@ void AM_ViewMenuTable::setText(AM_ViewMenuItem& item, const char* text, bool cop
     item.text = buffer;
 }
 
-int32_t AM_ViewMenuTable::addItem(int32_t subMenu, int32_t command, const char* text, void* extra, uint32_t flags,
-                                  void* data) {
+int32_t AM_ViewMenuTable::addItem(int32_t subMenu, int32_t command, const char* text, void* extra,
+                                  uint32_t flags, void* data) {
     const bool separator = (flags & AM_ViewMenuItem::kSeparator) != 0;
     if (separator && separatorPending) return 0;
     separatorPending = separator;
@@ -112,16 +113,20 @@ void AM_ViewMenuTable::sortItems() {
     for (int32_t holder = 0; holder <= subMenuCount; ++holder) {
         std::vector<int32_t> slots; // the holder's item indices, in table order
         for (int32_t i = 1; i <= itemCount; ++i)
-            if (static_cast<int32_t>(items[i].flags & AM_ViewMenuItem::kSubMenuMask) == holder) slots.push_back(i);
+            if (static_cast<int32_t>(items[i].flags & AM_ViewMenuItem::kSubMenuMask) == holder)
+                slots.push_back(i);
         std::size_t runStart = 0;
         for (std::size_t k = 0; k <= slots.size(); ++k) {
             if (k < slots.size() && !isSeparator(items[slots[k]])) continue;
-            std::vector<int32_t> run(slots.begin() + static_cast<std::ptrdiff_t>(runStart), slots.begin() + static_cast<std::ptrdiff_t>(k));
+            std::vector<int32_t> run(slots.begin() + static_cast<std::ptrdiff_t>(runStart),
+                                     slots.begin() + static_cast<std::ptrdiff_t>(k));
             std::vector<int32_t> order = run;
-            std::stable_sort(order.begin(), order.end(),
-                             [&](int32_t a, int32_t b) { return lower(items[a].text) < lower(items[b].text); });
+            std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+                return lower(items[a].text) < lower(items[b].text);
+            });
             std::vector<AM_ViewMenuItem> moved;
-            for (int32_t from : order) moved.push_back(items[from]);
+            for (int32_t from : order)
+                moved.push_back(items[from]);
             int32_t newPreselected = preselected;
             for (std::size_t j = 0; j < run.size(); ++j) {
                 if (order[j] == preselected) newPreselected = run[j];

@@ -10,13 +10,13 @@
 class AM_Object;
 
 struct AM_ViewMenuItem {
-    static constexpr uint32_t kSubMenuMask = 0xffff;     // index of the sub-menu holding the item
+    static constexpr uint32_t kSubMenuMask = 0xffff; // index of the sub-menu holding the item
     static constexpr uint32_t kOpensSubMenu = 0x10000;
     static constexpr uint32_t kCheckable = 0x20000;
     static constexpr uint32_t kChecked = 0x40000;
     static constexpr uint32_t kSeparator = 0x80000;
-    static constexpr uint32_t kCopiedText = 0x100000;    // the text belongs to the table
-    static constexpr uint32_t kToSelection = 0x200000;   // the command goes to every selected control
+    static constexpr uint32_t kCopiedText = 0x100000;  // the text belongs to the table
+    static constexpr uint32_t kToSelection = 0x200000; // the command goes to every selected control
     static constexpr uint32_t kDisabled = 0x400000;
 
     const char* text = nullptr; // "-" for a separator
@@ -50,7 +50,8 @@ public:
     // Starts a new menu (the previous one's copied texts must have been freed by end()).
     const char* begin(void* owner, int32_t x, int32_t y, int32_t value);
     // The index of the new item; 0 when a separator was dropped (two in a row, or one at the start).
-    int32_t addItem(int32_t subMenu, int32_t command, const char* text, void* extra, uint32_t flags, void* data);
+    int32_t addItem(int32_t subMenu, int32_t command, const char* text, void* extra, uint32_t flags,
+                    void* data);
     // The index of the new sub-menu.
     int32_t addSubMenu(int32_t parent, const char* text, void* extra, bool copyText);
     // Frees the copied texts (logging each) and closes the menu.

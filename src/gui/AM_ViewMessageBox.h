@@ -15,5 +15,5 @@ struct AM_MessageBoxResult {
 AM_MessageBoxResult AM_showMessageBoxWithCaption(const std::string& caption, const std::string& title,
                                                  const std::string& message);
 // "<title>\n<message>" through AM_Dialog::messageBoxWithOptions; the label chosen.
-std::string AM_showMessageBox(const std::string& caption, const std::string& title, const std::string& message,
-                              const std::vector<std::string>& options, int type);
+std::string AM_showMessageBox(const std::string& caption, const std::string& title,
+                              const std::string& message, const std::vector<std::string>& options, int type);

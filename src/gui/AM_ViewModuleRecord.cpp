@@ -15,7 +15,8 @@ AM_ViewModuleRecord::AM_ViewModuleRecord(const AM_ModuleInfo& info)
 
 bool AM_ViewModuleRecord::matchesShortName(const char* text) const {
     if (!text) return false;
-    if (!hasAlternativeNames) return std::strncmp(shortName, text, sizeof shortName) == 0 && std::strlen(text) < sizeof shortName;
+    if (!hasAlternativeNames)
+        return std::strncmp(shortName, text, sizeof shortName) == 0 && std::strlen(text) < sizeof shortName;
     // Names one after another, each ended by a NUL, the list by an empty name or the field's end.
     const char* end = shortName + sizeof shortName;
     for (const char* at = shortName; at < end && *at != '\0';) {

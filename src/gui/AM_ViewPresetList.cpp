@@ -43,7 +43,8 @@ public:
     AM_ProductNames pluginInfo() override { return namesOf(owner.vm); }
     std::unique_ptr<AM_Presets::PresetListModel> makePresetList(const std::string& subProduct,
                                                                 const std::string& listName,
-                                                                const std::string& moduleName, int kind) override {
+                                                                const std::string& moduleName,
+                                                                int kind) override {
         return std::make_unique<ModulePresetList>(&owner, subProduct, listName, moduleName, kind);
     }
     AM_Presets::FolderFactory& folders() override { return owner.factory; }
@@ -57,9 +58,10 @@ AM_ViewPresetList::AM_ViewPresetList(AM_View_Interface& viewInterface, AM_ViewMa
 
 AM_ViewPresetList::~AM_ViewPresetList() = default;
 
-std::unique_ptr<AM_ViewPresetList> AM_ViewPresetList::create(AM_View_Interface& viewInterface, AM_ViewMan& viewMan,
-                                                             const std::string& name, const std::string& moduleName,
-                                                             std::int32_t kind, std::uint64_t nameLimit) {
+std::unique_ptr<AM_ViewPresetList> AM_ViewPresetList::create(AM_View_Interface& viewInterface,
+                                                             AM_ViewMan& viewMan, const std::string& name,
+                                                             const std::string& moduleName, std::int32_t kind,
+                                                             std::uint64_t nameLimit) {
     std::unique_ptr<AM_ViewPresetList> made(new AM_ViewPresetList(viewInterface, viewMan));
     const AM_ProductNames names = namesOf(viewMan);
     if (name == "Presets") {
@@ -90,22 +92,36 @@ const AM_Tags::Description* AM_ViewPresetList::tagModel() const {
 
 // ---------------------------------------------------------------- AM_IModulePresetList
 
-const char* AM_ViewPresetList::getName() const { return list->listName().c_str(); }
-std::int32_t AM_ViewPresetList::getKind() const { return list->kind(); }
-const char* AM_ViewPresetList::getCurrentPresetName() const { return list->currentName().c_str(); }
-const char* AM_ViewPresetList::getCurrentSuffix() const { return list->currentExtension().c_str(); }
+const char* AM_ViewPresetList::getName() const {
+    return list->listName().c_str();
+}
+std::int32_t AM_ViewPresetList::getKind() const {
+    return list->kind();
+}
+const char* AM_ViewPresetList::getCurrentPresetName() const {
+    return list->currentName().c_str();
+}
+const char* AM_ViewPresetList::getCurrentSuffix() const {
+    return list->currentExtension().c_str();
+}
 
 void AM_ViewPresetList::setPendingCurrentPreset(const char* name, const char* extension) {
     list->postCurrentPreset(name ? name : "", extension ? extension : "");
 }
 
 void AM_ViewPresetList::setBoundParameter(std::int32_t id) {
-    if (id > 0) list->setTuneParameter(id);
-    else list->setTuneParameter(std::nullopt);
+    if (id > 0)
+        list->setTuneParameter(id);
+    else
+        list->setTuneParameter(std::nullopt);
 }
 
-void AM_ViewPresetList::loadPreviousPreset() { list->loadPreviousPreset(); }
-void AM_ViewPresetList::loadNextPreset() { list->loadNextPreset(); }
+void AM_ViewPresetList::loadPreviousPreset() {
+    list->loadPreviousPreset();
+}
+void AM_ViewPresetList::loadNextPreset() {
+    list->loadNextPreset();
+}
 
 void AM_ViewPresetList::toggleShowJunk() {
     PreferencesSyncedValue& junk = list->prefs()[PresetBrowserPrefs::kShowJunk];
@@ -119,7 +135,9 @@ void AM_ViewPresetList::hideEmptyFolders() {
     list->notifyFoldersChanged();
 }
 
-void AM_ViewPresetList::toggleTagInspector() { list->toggleTagInspector(); }
+void AM_ViewPresetList::toggleTagInspector() {
+    list->toggleTagInspector();
+}
 
 std::int32_t AM_ViewPresetList::getDatabaseState() const {
     const std::shared_ptr<AM_Presets::Database>& database = list->sharedDatabase();
@@ -130,27 +148,38 @@ bool AM_ViewPresetList::savePreset(const char* name) {
     return name && *name && list->savePreset(name, false, false, nullptr);
 }
 
-bool AM_ViewPresetList::currentPresetIsShipped() const { return list->currentPresetIsShipped(); }
+bool AM_ViewPresetList::currentPresetIsShipped() const {
+    return list->currentPresetIsShipped();
+}
 
-void AM_ViewPresetList::pollDatabase() { list->pollDatabase(); }
+void AM_ViewPresetList::pollDatabase() {
+    list->pollDatabase();
+}
 
 // ---------------------------------------------------------------- the GUI manager
 
-AM_Object* AM_ViewPresetList::rootControl() { return &vm; }
+AM_Object* AM_ViewPresetList::rootControl() {
+    return &vm;
+}
 
-std::optional<std::string> AM_ViewPresetList::readPreference(const std::string& section, const std::string& key,
-                                                             std::int32_t id) {
+std::optional<std::string> AM_ViewPresetList::readPreference(const std::string& section,
+                                                             const std::string& key, std::int32_t id) {
     const char* value = vm.readPreference(section.c_str(), key.c_str(), id);
     return value ? std::optional<std::string>(value) : std::nullopt;
 }
 
-void AM_ViewPresetList::storePreference(const std::string& section, const std::string& key, const std::string& value,
-                                        std::int32_t first, std::int32_t second, bool save) {
+void AM_ViewPresetList::storePreference(const std::string& section, const std::string& key,
+                                        const std::string& value, std::int32_t first, std::int32_t second,
+                                        bool save) {
     vm.storePreference(section.c_str(), key.c_str(), value.c_str(), first, second, save);
 }
 
-AM_PreferencesView* AM_ViewPresetList::preferences() { return vm.getPreferencesView(); }
-AM_IdleTaskList* AM_ViewPresetList::idleTasks() { return &vm; }
+AM_PreferencesView* AM_ViewPresetList::preferences() {
+    return vm.getPreferencesView();
+}
+AM_IdleTaskList* AM_ViewPresetList::idleTasks() {
+    return &vm;
+}
 
 void AM_ViewPresetList::queueMessageBox(const std::string& title, const std::string& text) {
     vm.queueModal(std::make_unique<AM_View_SimpleMessageBox>(&vm, title, text));
@@ -163,16 +192,28 @@ std::string AM_ViewPresetList::askQuestion(const std::string& title, const std::
     return answer;
 }
 
-void AM_ViewPresetList::beginUndoStep() { vm.openUndo(new AM_ViewControl_StateUndo(&vm, nullptr)); }
-void AM_ViewPresetList::requestControlsRefresh() { vm.requestParameterRefresh(); }
+void AM_ViewPresetList::beginUndoStep() {
+    vm.openUndo(new AM_ViewControl_StateUndo(&vm, nullptr));
+}
+void AM_ViewPresetList::requestControlsRefresh() {
+    vm.requestParameterRefresh();
+}
 
-void AM_ViewPresetList::presetNameChanged() { vm.announcePresetPath(); }
+void AM_ViewPresetList::presetNameChanged() {
+    vm.announcePresetPath();
+}
 
 // The skin's images wait for the database: both read the disk at start.
-void AM_ViewPresetList::setPresetDatabaseReadyOnce() { vm.setImageLoaderAllowed(true); }
+void AM_ViewPresetList::setPresetDatabaseReadyOnce() {
+    vm.setImageLoaderAllowed(true);
+}
 
-void AM_ViewPresetList::sendInstallFinished() { vm.sendToHost(0, kMsgInstallFinished, 0, nullptr); }
-AM_ProductNames AM_ViewPresetList::productNames() { return namesOf(vm); }
+void AM_ViewPresetList::sendInstallFinished() {
+    vm.sendToHost(0, kMsgInstallFinished, 0, nullptr);
+}
+AM_ProductNames AM_ViewPresetList::productNames() {
+    return namesOf(vm);
+}
 
 // ---------------------------------------------------------------- the view interface
 
@@ -182,7 +223,9 @@ std::optional<std::int32_t> AM_ViewPresetList::findParameterByName(const std::st
     return info ? std::optional<std::int32_t>(static_cast<std::int32_t>(info->ParamID)) : std::nullopt;
 }
 
-float AM_ViewPresetList::getParameterValue(std::int32_t id) { return vi.getParameterFloat(id); }
+float AM_ViewPresetList::getParameterValue(std::int32_t id) {
+    return vi.getParameterFloat(id);
+}
 
 std::string AM_ViewPresetList::getStringParameter(std::int32_t id) {
     const ParameterInfo* info = vi.getParameterInfo(id, false);
@@ -209,7 +252,9 @@ void AM_ViewPresetList::setParameterData(std::int32_t id, const void* data, std:
     if (const void* value = vi.getParameterValue(id)) vi.extern_setParameter(id, value, false);
 }
 
-std::vector<char> AM_ViewPresetList::getStateInfo(const std::string& name) { return vi.getStateInfo(name.c_str()); }
+std::vector<char> AM_ViewPresetList::getStateInfo(const std::string& name) {
+    return vi.getStateInfo(name.c_str());
+}
 
 void AM_ViewPresetList::setStateInfo(const char* data, std::uint32_t bytes, const std::string& name) {
     vi.setStateInfo(data, bytes, name.c_str());
@@ -225,9 +270,15 @@ std::optional<std::int32_t> AM_ViewPresetList::findModuleRecord(const std::strin
     return record ? std::optional<std::int32_t>(record->moduleNumber) : std::nullopt;
 }
 
-void AM_ViewPresetList::refreshModuleControls(std::int32_t moduleIndex) { vi.refreshModuleParameters(moduleIndex); }
-std::int32_t AM_ViewPresetList::saveFormat() { return vi.getPresetSaveFormat(); }
-std::string AM_ViewPresetList::presetExtension() { return vi.getPresetExtension(); }
+void AM_ViewPresetList::refreshModuleControls(std::int32_t moduleIndex) {
+    vi.refreshModuleParameters(moduleIndex);
+}
+std::int32_t AM_ViewPresetList::saveFormat() {
+    return vi.getPresetSaveFormat();
+}
+std::string AM_ViewPresetList::presetExtension() {
+    return vi.getPresetExtension();
+}
 
 std::vector<char> AM_ViewPresetList::savePresetAsFxp() {
     const std::vector<std::uint8_t> image = vi.savePresetAsFxp();
@@ -240,10 +291,16 @@ std::vector<char> AM_ViewPresetList::exportPatchXml() {
     return std::vector<char>(text.begin(), text.end());
 }
 
-void AM_ViewPresetList::setParameterValue(std::int32_t id, float value) { vi.view_setParameter(id, &value); }
+void AM_ViewPresetList::setParameterValue(std::int32_t id, float value) {
+    vi.view_setParameter(id, &value);
+}
 
-const AM_ProductNames* AM_ViewPresetList::pluginInfo() { return &vm.getPluginDescription().product; }
-std::string AM_ViewPresetList::productName() { return vm.getPluginDescription().product.component; }
+const AM_ProductNames* AM_ViewPresetList::pluginInfo() {
+    return &vm.getPluginDescription().product;
+}
+std::string AM_ViewPresetList::productName() {
+    return vm.getPluginDescription().product.component;
+}
 
 ModulePresetList* AM_ViewPresetList::findPresetList(const std::string& name) {
     AM_IModulePresetList* found = vi.findPresetList(name.c_str());

@@ -69,7 +69,8 @@ public:
     AM_ProductNames productNames() override;
 
     // ---- AM_PresetListViewMan: the view interface
-    std::optional<std::int32_t> findParameterByName(const std::string& module, const std::string& parameter) override;
+    std::optional<std::int32_t> findParameterByName(const std::string& module,
+                                                    const std::string& parameter) override;
     float getParameterValue(std::int32_t id) override;
     std::string getStringParameter(std::int32_t id) override;
     void setStringParameter(std::int32_t id, const std::string& text) override;

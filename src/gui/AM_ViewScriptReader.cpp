@@ -26,18 +26,50 @@ namespace {
 
 // Attribute rows of the table, by the command that reads them.
 enum ScriptRow : int {
-    kRowControlType = 0, kRowControlName = 1, kRowBounds = 2, kRowParent = 4, kRowLayerMask = 5,
-    kRowGraphicName = 7, kRowGraphicPath = 8, kRowGraphicType = 9,
-    kRowPropControl = 11, kRowPropName = 12, kRowPropId = 13, kRowPropValue = 14,
-    kRowGrGraphic = 15, kRowGrName = 16, kRowGrId = 17, kRowGrValue = 18,
-    kRowColourName = 22, kRowColourRgba = 23, kRowColourLocation = 24,
-    kRowElementName = 25, kRowElementParent = 26, kRowElementRgba = 27, kRowElementLocation = 28,
-    kRowListenControl = 29, kRowListenPort = 30, kRowListenTo = 31, kRowListenExtPort = 32,
-    kRowParamControl = 33, kRowParamPort = 34, kRowParamModule = 35, kRowParamParameter = 36,
+    kRowControlType = 0,
+    kRowControlName = 1,
+    kRowBounds = 2,
+    kRowParent = 4,
+    kRowLayerMask = 5,
+    kRowGraphicName = 7,
+    kRowGraphicPath = 8,
+    kRowGraphicType = 9,
+    kRowPropControl = 11,
+    kRowPropName = 12,
+    kRowPropId = 13,
+    kRowPropValue = 14,
+    kRowGrGraphic = 15,
+    kRowGrName = 16,
+    kRowGrId = 17,
+    kRowGrValue = 18,
+    kRowColourName = 22,
+    kRowColourRgba = 23,
+    kRowColourLocation = 24,
+    kRowElementName = 25,
+    kRowElementParent = 26,
+    kRowElementRgba = 27,
+    kRowElementLocation = 28,
+    kRowListenControl = 29,
+    kRowListenPort = 30,
+    kRowListenTo = 31,
+    kRowListenExtPort = 32,
+    kRowParamControl = 33,
+    kRowParamPort = 34,
+    kRowParamModule = 35,
+    kRowParamParameter = 36,
     kRowParamValueString = 37,
-    kRowIncludeFile = 38, kRowAlternativeFile = 39, kRowAlternativeName = 40, kRowThemeName = 41,
-    kRowDefaultType = 42, kRowDefaultProperty = 43, kRowDefaultId = 44, kRowDefaultValue = 45,
-    kRowCursorName = 46, kRowCursorGraphic = 47, kRowCursorHotspot = 48, kRowCursorSize = 49,
+    kRowIncludeFile = 38,
+    kRowAlternativeFile = 39,
+    kRowAlternativeName = 40,
+    kRowThemeName = 41,
+    kRowDefaultType = 42,
+    kRowDefaultProperty = 43,
+    kRowDefaultId = 44,
+    kRowDefaultValue = 45,
+    kRowCursorName = 46,
+    kRowCursorGraphic = 47,
+    kRowCursorHotspot = 48,
+    kRowCursorSize = 49,
 };
 
 const char* textOf(AM_ScriptLine& line, int row) {
@@ -51,7 +83,9 @@ int32_t firstInteger(AM_ScriptLine& line, int row) {
     return line.getAttribute(row, count) && count > 0 ? line.integers()[0] : 0;
 }
 
-AM_ViewControl* asControl(AM_GuiObject* object) { return dynamic_cast<AM_ViewControl*>(object); }
+AM_ViewControl* asControl(AM_GuiObject* object) {
+    return dynamic_cast<AM_ViewControl*>(object);
+}
 
 bool sameName(const AM_GuiObject* object, const char* name) {
     return object && name && std::strcmp(object->getName(), name) == 0;
@@ -81,7 +115,9 @@ AM_Graphic* makeShape(const char* type, AM_IViewMan* owner, int32_t theme) {
 
 } // namespace
 
-int32_t AM_ViewScriptReader::getObjectInstance() const { return manager.getObjectInstance(); }
+int32_t AM_ViewScriptReader::getObjectInstance() const {
+    return manager.getObjectInstance();
+}
 
 void AM_ViewScriptReader::resetPosition() {
     currentControl = manager.getTopView();
@@ -109,16 +145,18 @@ void AM_ViewScriptReader::interpret(const char* text, int32_t length, bool edita
 }
 
 void AM_ViewScriptReader::noteUnused(Unused kind, const char* example) {
-    if (unusedCount[kind]++ == 0) std::snprintf(unusedExample[kind], sizeof unusedExample[kind], "%s", example ? example : "");
+    if (unusedCount[kind]++ == 0)
+        std::snprintf(unusedExample[kind], sizeof unusedExample[kind], "%s", example ? example : "");
 }
 
 void AM_ViewScriptReader::reportUnused() {
-    static const char* const kWhat[kUnusedKinds] = {"with a keyword it does not know", "for a control that does not exist",
+    static const char* const kWhat[kUnusedKinds] = {"with a keyword it does not know",
+                                                    "for a control that does not exist",
                                                     "connecting a control that does not exist"};
     for (int kind = 0; kind < kUnusedKinds; ++kind) {
         if (unusedCount[kind] == 0) continue;
-        AM_printMessage("WARNING: the layout script has lines %s (%d, the first: '%s'); they are left out.", kWhat[kind],
-                        static_cast<int>(unusedCount[kind]), unusedExample[kind]);
+        AM_printMessage("WARNING: the layout script has lines %s (%d, the first: '%s'); they are left out.",
+                        kWhat[kind], static_cast<int>(unusedCount[kind]), unusedExample[kind]);
         unusedCount[kind] = 0;
         unusedExample[kind][0] = '\0';
     }
@@ -126,21 +164,36 @@ void AM_ViewScriptReader::reportUnused() {
 
 void AM_ViewScriptReader::readLine(AM_ScriptLine& line, bool editable) {
     const char* keyword = line.token(0);
-    if (std::strcmp(keyword, "PROPERTY") == 0) readProperty(line);
-    else if (std::strcmp(keyword, "PARAMETER") == 0) readParameter(line);
-    else if (std::strcmp(keyword, "CONTROL") == 0) readControl(line, editable);
-    else if (std::strcmp(keyword, "GR_PROPERTY") == 0) readGraphicProperty(line);
-    else if (std::strcmp(keyword, "GRAPHIC") == 0) readGraphic(line, editable);
-    else if (std::strcmp(keyword, "DEFAULT") == 0) readDefault(line);
-    else if (std::strcmp(keyword, "V_PROPERTY") == 0) readValueProperty(line);
-    else if (std::strcmp(keyword, "COLOUR") == 0) readColour(line, editable, false);
-    else if (std::strcmp(keyword, "CURSOR") == 0) readCursor(line);
-    else if (std::strcmp(keyword, "COL_ELEMENT") == 0) readColour(line, editable, true);
-    else if (std::strcmp(keyword, "LISTENER") == 0) readListener(line);
-    else if (std::strcmp(keyword, "INCLUDE") == 0) readInclude(line);
-    else if (std::strcmp(keyword, "ALTERNATIVE") == 0) readAlternative(line);
-    else if (std::strcmp(keyword, "THEME") == 0) readTheme(line);
-    else noteUnused(kUnknownKeyword, keyword);
+    if (std::strcmp(keyword, "PROPERTY") == 0)
+        readProperty(line);
+    else if (std::strcmp(keyword, "PARAMETER") == 0)
+        readParameter(line);
+    else if (std::strcmp(keyword, "CONTROL") == 0)
+        readControl(line, editable);
+    else if (std::strcmp(keyword, "GR_PROPERTY") == 0)
+        readGraphicProperty(line);
+    else if (std::strcmp(keyword, "GRAPHIC") == 0)
+        readGraphic(line, editable);
+    else if (std::strcmp(keyword, "DEFAULT") == 0)
+        readDefault(line);
+    else if (std::strcmp(keyword, "V_PROPERTY") == 0)
+        readValueProperty(line);
+    else if (std::strcmp(keyword, "COLOUR") == 0)
+        readColour(line, editable, false);
+    else if (std::strcmp(keyword, "CURSOR") == 0)
+        readCursor(line);
+    else if (std::strcmp(keyword, "COL_ELEMENT") == 0)
+        readColour(line, editable, true);
+    else if (std::strcmp(keyword, "LISTENER") == 0)
+        readListener(line);
+    else if (std::strcmp(keyword, "INCLUDE") == 0)
+        readInclude(line);
+    else if (std::strcmp(keyword, "ALTERNATIVE") == 0)
+        readAlternative(line);
+    else if (std::strcmp(keyword, "THEME") == 0)
+        readTheme(line);
+    else
+        noteUnused(kUnknownKeyword, keyword);
 }
 
 AM_ViewControl* AM_ViewScriptReader::findFromTop(const char* name) const {
@@ -225,8 +278,8 @@ void AM_ViewScriptReader::readControl(AM_ScriptLine& line, bool editable) {
     }
     AM_ViewControl* top = asControl(manager.getTopView());
     if (!parent) {
-        AM_printMessage("CONSISTENCY ERROR: Control %s wants parent %s, but couldn't find it", control->getName(),
-                        parentName ? parentName : "(null)");
+        AM_printMessage("CONSISTENCY ERROR: Control %s wants parent %s, but couldn't find it",
+                        control->getName(), parentName ? parentName : "(null)");
         parent = top;
     } else if (parent->getViewMan() != &manager) {
         AM_printMessage("NOT SAME VIEWMAN - newParent->getViewMan() != this");
@@ -239,8 +292,10 @@ void AM_ViewScriptReader::readControl(AM_ScriptLine& line, bool editable) {
         manager.registerControl(control, nullptr);
     }
     currentControl = control;
-    if (parent && parent->isContainer()) currentContainer = parent;
-    else if (!parent && control->isContainer()) currentContainer = control;
+    if (parent && parent->isContainer())
+        currentContainer = parent;
+    else if (!parent && control->isContainer())
+        currentContainer = control;
 }
 
 void AM_ViewScriptReader::readGraphicProperty(AM_ScriptLine& line) {
@@ -299,8 +354,10 @@ void AM_ViewScriptReader::readColour(AM_ScriptLine& line, bool editable, bool el
         colourLine.rgba = line.hexValues()[0];
     if (line.getAttribute(element ? kRowElementLocation : kRowColourLocation, count) && count > 0)
         colourLine.location = line.floats()[0];
-    if (element) AM_Colour::readColourElementLine(manager, colourLine);
-    else AM_Colour::readColourLine(manager, colourLine);
+    if (element)
+        AM_Colour::readColourElementLine(manager, colourLine);
+    else
+        AM_Colour::readColourLine(manager, colourLine);
 }
 
 void AM_ViewScriptReader::readCursor(AM_ScriptLine& line) {
@@ -342,8 +399,8 @@ void AM_ViewScriptReader::readAlternative(AM_ScriptLine& line) {
     std::string scripts;
     std::filesystem::path resolved;
     if (!manager.getPath(AM_ViewMan::kPathScripts, scripts)) scripts.assign(1, '.');
-    if (!AM_ViewMan::confineToFolder(std::filesystem::path(reinterpret_cast<const char8_t*>(scripts.c_str())), file,
-                                     resolved)) {
+    if (!AM_ViewMan::confineToFolder(std::filesystem::path(reinterpret_cast<const char8_t*>(scripts.c_str())),
+                                     file, resolved)) {
         AM_printMessage("ERROR: ALTERNATIVE '%s' is outside the Scripts folder, ignored.", file);
         return;
     }
@@ -363,14 +420,17 @@ void AM_ViewScriptReader::readTheme(AM_ScriptLine& line) {
     const std::u8string path = entry->path.u8string();
     const std::string text(path.begin(), path.end());
     manager.setCurrentTheme(theme);
-    if (theme != 0) manager.loadSetup(text.c_str(), 0, nullptr);
-    else manager.loadTheme(text.c_str());
+    if (theme != 0)
+        manager.loadSetup(text.c_str(), 0, nullptr);
+    else
+        manager.loadTheme(text.c_str());
 }
 
 void AM_ViewScriptReader::sendDotLine(AM_ScriptLine& line) {
     // Token pointers of the line, handed to every object of the host but the manager.
     const char* tokens[AM_ScriptLine::kMaxTokens];
     const int count = line.getTokenCount();
-    for (int i = 0; i < count; ++i) tokens[i] = line.token(i);
+    for (int i = 0; i < count; ++i)
+        tokens[i] = line.token(i);
     manager.sendScriptDotLine(tokens, count);
 }

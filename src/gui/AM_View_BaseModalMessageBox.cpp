@@ -1,9 +1,9 @@
 #include "gui/AM_View_BaseModalMessageBox.h"
 
 #include "foundation/AM_Log.h"
-#include "guibase/AM_GuiObject.h"
 #include "gui/AM_ViewControl.h"
 #include "gui/AM_ViewMan.h"
+#include "guibase/AM_GuiObject.h"
 
 #include <utility>
 
@@ -11,12 +11,13 @@ AM_View_BaseModalMessageBox::AM_View_BaseModalMessageBox(std::string boxTitle, s
                                                          std::string boxConfirmText,
                                                          const AM_View_ModalMessageLayout& boxLayout,
                                                          AM_ViewMan* manager)
-    : layout(boxLayout), title(std::move(boxTitle)), text(std::move(boxText)), confirmText(std::move(boxConfirmText)),
-      viewMan(manager) {}
+    : layout(boxLayout), title(std::move(boxTitle)), text(std::move(boxText)),
+      confirmText(std::move(boxConfirmText)), viewMan(manager) {}
 
 AM_ViewControl* AM_View_BaseModalMessageBox::find(const char* controlName) const {
     AM_Tree* top = viewMan ? viewMan->getRootControl() : nullptr;
-    return top ? dynamic_cast<AM_ViewControl*>(AM_GuiObject::findDescendantByName(top, controlName)) : nullptr;
+    return top ? dynamic_cast<AM_ViewControl*>(AM_GuiObject::findDescendantByName(top, controlName))
+               : nullptr;
 }
 
 AM_ViewControl* AM_View_BaseModalMessageBox::require(const char* controlName, bool& ok) const {
@@ -78,8 +79,8 @@ void AM_View_BaseModalMessageBox::show() {
                             outer.y + outer.height * 0.5f - box.height * 0.5f, false);
         }
     }
-    for (AM_ViewControl* c : {confirmButton, confirmLabel, headlineLabel, messageLabel, abortButton, abortLabel,
-                              disagreeLabel, disagreeButton})
+    for (AM_ViewControl* c : {confirmButton, confirmLabel, headlineLabel, messageLabel, abortButton,
+                              abortLabel, disagreeLabel, disagreeButton})
         if (c) c->setVisible(true, AM_ViewControl::kAllLayers, false);
     if (!blockerPane) return;
     blockerPane->setVisible(true, AM_ViewControl::kAllLayers, false);

@@ -29,7 +29,8 @@ struct AM_View_ModalMessageLayout {
 class AM_View_BaseModalMessageBox : public AM_View_IModalMessageBox {
 public:
     static constexpr const char* kBlockerName = "ModalMessageBlockerPane";
-    static constexpr const char* kMissingControlLine = "Error! AM_View_BaseModalMessageBox::init can't find %s";
+    static constexpr const char* kMissingControlLine =
+        "Error! AM_View_BaseModalMessageBox::init can't find %s";
 
     AM_View_BaseModalMessageBox(std::string title, std::string text, std::string confirmText,
                                 const AM_View_ModalMessageLayout& layout, AM_ViewMan* viewMan);

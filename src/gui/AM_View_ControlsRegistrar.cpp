@@ -13,7 +13,8 @@ int registrarsMade = 0;
 
 } // namespace
 
-AM_View_ControlsRegistrar::AM_View_ControlsRegistrar() : host(std::make_unique<AM_ObjectHost>(kObjectHostEntries)) {}
+AM_View_ControlsRegistrar::AM_View_ControlsRegistrar()
+    : host(std::make_unique<AM_ObjectHost>(kObjectHostEntries)) {}
 
 AM_View_ControlsRegistrar::~AM_View_ControlsRegistrar() {
     while (first) {
@@ -39,7 +40,9 @@ void AM_View_ControlsRegistrar::destroyInstance() {
     theRegistrar = nullptr;
 }
 
-int AM_View_ControlsRegistrar::instanceCounter() { return registrarsMade; }
+int AM_View_ControlsRegistrar::instanceCounter() {
+    return registrarsMade;
+}
 
 void AM_View_ControlsRegistrar::registerControlType(const AM_View_ControlType& record, int32_t objectSize,
                                                     int32_t category) {
@@ -47,8 +50,9 @@ void AM_View_ControlsRegistrar::registerControlType(const AM_View_ControlType& r
     entry->scriptName[AM_View_ControlType::kNameSize - 1] = '\0';
     if (findType(entry->scriptName)) {
         delete entry;
-        AM_printMessage("warning: control type already registered (call will be ignored. This might be ok, if "
-                        "multiple ui instances are initialized)");
+        AM_printMessage(
+            "warning: control type already registered (call will be ignored. This might be ok, if "
+            "multiple ui instances are initialized)");
         return;
     }
     entry->next = nullptr;

@@ -14,9 +14,9 @@
 #include <string>
 
 const char* const AM_View_Interface::kCategoryNames[16] = {
-    "AudioMan",  "AudioObject", "AudioCircuit", "AudioMetaProcess", "AudioModulator", "AudioMixer",
-    "AudioEffect", "AudioProxy", "ViewMan",     "ViewObject",       "ViewControl",    "ViewGraphic",
-    "ViewColour", "ViewSurface", "ViewFilter",  "ViewSceneObject"};
+    "AudioMan",    "AudioObject", "AudioCircuit", "AudioMetaProcess", "AudioModulator", "AudioMixer",
+    "AudioEffect", "AudioProxy",  "ViewMan",      "ViewObject",       "ViewControl",    "ViewGraphic",
+    "ViewColour",  "ViewSurface", "ViewFilter",   "ViewSceneObject"};
 
 AM_View_Interface::AM_View_Interface() = default;
 
@@ -49,7 +49,9 @@ std::int32_t AM_View_Interface::getNumParameters(bool automatableOnly) {
     return engine->getParameterProvider()->getNumParameters(automatableOnly);
 }
 
-std::int32_t AM_View_Interface::getNumParametersDefault() { return getNumParameters(false); }
+std::int32_t AM_View_Interface::getNumParametersDefault() {
+    return getNumParameters(false);
+}
 
 std::int32_t AM_View_Interface::getNumModules() {
     AM_IEditorEngine* engine = getEngine();
@@ -141,13 +143,15 @@ std::int32_t AM_View_Interface::getParameterIdSafe(std::int32_t index, bool auto
             return -1;
         }
         if (index >= automatableCount || index >= static_cast<std::int32_t>(automatableTable.size())) {
-            AM_printMessage("AM_View_Interface::getParameterIdSafe with numAutomatable paramID %d (>=%d)", index,
-                            automatableCount);
+            AM_printMessage("AM_View_Interface::getParameterIdSafe with numAutomatable paramID %d (>=%d)",
+                            index, automatableCount);
             return -1;
         }
         id = automatableTable[static_cast<std::size_t>(index)];
         if (id < 0) {
-            AM_printMessage("AM_View_Interface::getParameterIdSafe with paramID %d after resolving to automatable ID", id);
+            AM_printMessage(
+                "AM_View_Interface::getParameterIdSafe with paramID %d after resolving to automatable ID",
+                id);
             return id;
         }
     }
@@ -177,14 +181,17 @@ void AM_View_Interface::view_setParameter(std::int32_t id, const void* value) {
 
 // ---------------------------------------------------------------- engine or host to GUI
 
-std::int32_t AM_View_Interface::collectConnectedPorts(std::int32_t index, bool automatable, AM_ViewPort** out) {
+std::int32_t AM_View_Interface::collectConnectedPorts(std::int32_t index, bool automatable,
+                                                      AM_ViewPort** out) {
     const std::int32_t id = getParameterIdSafe(index, automatable);
     if (id < 0) {
-        AM_printMessage("AM_View_Interface::getConnectedControls didn't successfully resolve paramID %d", index);
+        AM_printMessage("AM_View_Interface::getConnectedControls didn't successfully resolve paramID %d",
+                        index);
         return 0;
     }
     if (!viewMan || viewMan->isAboutToBeDeleted()) {
-        AM_printMessage("AM_View_Interface::getConnectedControls: cannot set parameter because ViewMan is null or about do be deleted!");
+        AM_printMessage("AM_View_Interface::getConnectedControls: cannot set parameter because ViewMan is "
+                        "null or about do be deleted!");
         return 0;
     }
     std::int32_t n = 0;
@@ -205,7 +212,8 @@ void AM_View_Interface::extern_setParameter(std::int32_t index, const void* valu
     }
     const std::int32_t id = getParameterIdSafe(index, automatable);
     if (id < 0) {
-        AM_printMessage("AM_View_Interface::extern_setParameter didn't successfully resolve paramID %d", index);
+        AM_printMessage("AM_View_Interface::extern_setParameter didn't successfully resolve paramID %d",
+                        index);
         return;
     }
     const ParameterInfo* info = getParameterInfo(id, false);
@@ -226,7 +234,8 @@ void AM_View_Interface::extern_setParameter(std::int32_t index, const void* valu
 
     AM_ViewPort* ports[CONNECTIONS_PER_PARAMETER];
     const std::int32_t n = collectConnectedPorts(index, automatable, ports);
-    for (std::int32_t k = 0; k < n; ++k) ports[k]->owner->setPortValue(ports[k]->descriptor->index, value);
+    for (std::int32_t k = 0; k < n; ++k)
+        ports[k]->owner->setPortValue(ports[k]->descriptor->index, value);
     // What the controls show now is what the sweep compares with. Read back, not from value: a
     // caller may hand in a block shorter than a float.
     if (watchesValues && AM_ShownValues::isNumeric(*info)) shownValues.remember(id, getParameterFloat(id));
@@ -310,7 +319,8 @@ void AM_View_Interface::selectPageByNumber(std::int32_t n) {
 
 AM_ViewPort* AM_View_Interface::getConnection(std::int32_t id, std::int32_t slot) const {
     if (id < 0 || slot < 0 || slot >= CONNECTIONS_PER_PARAMETER) return nullptr;
-    const std::size_t at = static_cast<std::size_t>(id) * CONNECTIONS_PER_PARAMETER + static_cast<std::size_t>(slot);
+    const std::size_t at =
+        static_cast<std::size_t>(id) * CONNECTIONS_PER_PARAMETER + static_cast<std::size_t>(slot);
     return at < connections.size() ? connections[at] : nullptr;
 }
 
@@ -371,7 +381,8 @@ void AM_View_Interface::reportUnconnectedParameters() {
     }
     if (missing == 0) return;
     if (missing > kNamed) names += ", ...";
-    AM_printMessage("WARNING: Automatable Parameter w/o UI Control: %s (%d in all)", names.c_str(), static_cast<int>(missing));
+    AM_printMessage("WARNING: Automatable Parameter w/o UI Control: %s (%d in all)", names.c_str(),
+                    static_cast<int>(missing));
 }
 
 // ---------------------------------------------------------------- lookups
@@ -390,7 +401,8 @@ ParameterInfo* AM_View_Interface::findParameterByName(const char* moduleName, co
         const AM_ViewModuleRecord* record = getModuleRecord(m);
         if (record && record->matchesShortName(moduleName)) module = record;
     }
-    if (!module || module->moduleNumber < 0 || module->moduleNumber >= static_cast<std::int32_t>(firstParameter.size()))
+    if (!module || module->moduleNumber < 0 ||
+        module->moduleNumber >= static_cast<std::int32_t>(firstParameter.size()))
         return nullptr;
     const std::int32_t first = firstParameter[static_cast<std::size_t>(module->moduleNumber)];
     if (first < 0) return nullptr;
@@ -398,7 +410,8 @@ ParameterInfo* AM_View_Interface::findParameterByName(const char* moduleName, co
     // Starts at the module's first parameter: the match is usually a few records away.
     for (std::int32_t visited = 0, i = first; visited < n; ++visited, i = i + 1 < n ? i + 1 : 0) {
         ParameterInfo* info = getParameterInfo(i, false);
-        if (info && info->moduleIndex == module->moduleNumber && info->matchesShortName(parameterName)) return info;
+        if (info && info->moduleIndex == module->moduleNumber && info->matchesShortName(parameterName))
+            return info;
     }
     return nullptr;
 }
@@ -419,7 +432,8 @@ void AM_View_Interface::refreshModuleParameters(std::int32_t moduleNumber) {
     }
 }
 
-void AM_View_Interface::formatParameterValue(std::int32_t id, const void* value, char* out, std::size_t outSize) {
+void AM_View_Interface::formatParameterValue(std::int32_t id, const void* value, char* out,
+                                             std::size_t outSize) {
     if (!out || outSize == 0) return;
     if (!value) value = getParameterValue(id);
     if (!value) {
@@ -430,8 +444,10 @@ void AM_View_Interface::formatParameterValue(std::int32_t id, const void* value,
     std::memcpy(&v, value, sizeof v);
     const ParameterInfo* info = getParameterInfo(id, false);
     const std::uint32_t kind = info ? info->kind() : AM_ParamKind::kInteger;
-    if (kind == AM_ParamKind::kMeta || kind == AM_ParamKind::kMeter) std::snprintf(out, outSize, "%.2f", static_cast<double>(v));
-    else std::snprintf(out, outSize, "%d", static_cast<int>(v));
+    if (kind == AM_ParamKind::kMeta || kind == AM_ParamKind::kMeter)
+        std::snprintf(out, outSize, "%.2f", static_cast<double>(v));
+    else
+        std::snprintf(out, outSize, "%d", static_cast<int>(v));
 }
 
 void AM_View_Interface::setStringParameter(const ParameterInfo* record, const char* text) {
@@ -449,8 +465,10 @@ void AM_View_Interface::setParameterLocked(ParameterInfo* record, bool lock) {
     if (!record) return;
     const bool locked = (record->flags & AM_ParamFlag::kLocked) != 0;
     if (locked == lock) return;
-    if (lock) record->flags |= AM_ParamFlag::kLocked;
-    else record->flags &= ~AM_ParamFlag::kLocked;
+    if (lock)
+        record->flags |= AM_ParamFlag::kLocked;
+    else
+        record->flags &= ~AM_ParamFlag::kLocked;
     char id[16];
     std::snprintf(id, sizeof id, "%d", static_cast<int>(record->ParamID));
     sendInterComMessage("PCore,GC1", lock ? "lock Parameter" : "unlock Parameter", id);

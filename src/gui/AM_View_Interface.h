@@ -36,8 +36,8 @@ class AM_View_Interface {
 public:
     static constexpr std::int32_t CONNECTIONS_PER_PARAMETER = 8;
     static constexpr std::int32_t kMaxMetaTargets = 16;
-    static constexpr std::int32_t kComTextLimit = 1024;  // characters of one polled message read
-    static constexpr std::int32_t kComNameLimit = 32;    // longest addressee or subject sent
+    static constexpr std::int32_t kComTextLimit = 1024; // characters of one polled message read
+    static constexpr std::int32_t kComNameLimit = 32;   // longest addressee or subject sent
     static constexpr std::int32_t kModulatorNameSize = 32;
     static constexpr std::int32_t kUsageBitsPerPass = 23;
     static constexpr std::uint32_t kInitialUsageMask = 0x8fffffffu;
@@ -146,8 +146,8 @@ public:
     virtual std::vector<char> getStateInfo(const char* listName);
     // Hands state text (bytes with its terminating zero) to the engine, read as preset text.
     virtual void setStateInfo(const char* text, std::uint32_t bytes, const char* listName);
-    virtual AM_IModulePresetList* addModulePresetList(const char* name, const char* shortName, std::int32_t kind,
-                                                      std::uint64_t count);
+    virtual AM_IModulePresetList* addModulePresetList(const char* name, const char* shortName,
+                                                      std::int32_t kind, std::uint64_t count);
     virtual void addTuningMenuItem(char* out, std::size_t outSize, const ParameterInfo* tuning);
     virtual AM_IModulePresetList* findPresetList(const char* name) const;
     // Every preset list of that name polls its database.
@@ -170,7 +170,9 @@ public:
     const std::vector<AM_ModMatrixAccess>& getModulationTargets();
     // Keeps the old value of a parameter that a matrix helper is about to reset; the control base
     // turns it into an undo record. Nothing in the base.
-    virtual void collectParameterUndo(const char* undoText, const ParameterInfo& parameter) { (void)undoText, (void)parameter; }
+    virtual void collectParameterUndo(const char* undoText, const ParameterInfo& parameter) {
+        (void)undoText, (void)parameter;
+    }
 
     // ---- native dialogs ----
     // The native window that parents the editor's dialogs; none in the base.
@@ -182,7 +184,10 @@ public:
 
     // ---- format hooks ----
     virtual void setWindowSize(std::int32_t width, std::int32_t height) { (void)width, (void)height; }
-    virtual std::int32_t loadFile(std::int32_t kind, const char* path) { (void)kind, (void)path; return 0; }
+    virtual std::int32_t loadFile(std::int32_t kind, const char* path) {
+        (void)kind, (void)path;
+        return 0;
+    }
     virtual void flushGestures() {}
     virtual void externSetPresetName(const char* name) { (void)name; }
     // The editor's main preset list made a preset current (loaded or saved from the browser): the
@@ -239,14 +244,14 @@ protected:
     const ParameterInfo* selectModuleOfList(const char* listName);
     void clearModuleSelection(const ParameterInfo* select);
 
-    bool ready = true; // a format may hold the tick off until its engine is up
+    bool ready = true;          // a format may hold the tick off until its engine is up
     bool watchesValues = false; // reading every value each tick is cheap for this format
     // A value this format answers moved without the engine's count moving (a value in flight).
     void noteValuesMoved() { ++localValueChanges; }
     AM_IViewInterfaceHost* viewMan = nullptr;
     std::vector<AM_ViewPort*> connections; // 8 per parameter, parameter-major
     std::vector<std::unique_ptr<AM_IModulePresetList>> presetLists;
-    std::int32_t moduleCount = 0;          // filled by the format before setViewMan
+    std::int32_t moduleCount = 0; // filled by the format before setViewMan
     std::vector<AM_ViewModuleRecord> modules;
     std::vector<std::int32_t> firstParameter; // per module number; -1 when it has none
     std::int32_t selectedModule = -1;

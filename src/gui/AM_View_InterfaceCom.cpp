@@ -2,11 +2,11 @@
 // and the poll of the engine's ring through "MSGqd" and "iMSGt".
 #include "gui/AM_View_Interface.h"
 
-#include "engine/AM_InterComText.h"
 #include "engine/AM_IEditorEngine.h"
+#include "engine/AM_InterComText.h"
 #include "foundation/AM_Log.h"
-#include "guibase/AM_GuiObject.h"
 #include "gui/AM_IViewInterfaceHost.h"
+#include "guibase/AM_GuiObject.h"
 #include "params/AM_ParaMan.h"
 #include "params/AM_RelaxedAccess.h"
 #include "params/ParameterInfo.h"
@@ -22,7 +22,8 @@ constexpr std::int32_t kAddresseeField = 32;
 constexpr std::int32_t kSubjectField = 40;
 constexpr std::int32_t kMaxAddressees = 8;
 
-using ComParts = AM_InterComParts<kAddresseeField, kSubjectField, AM_View_Interface::kComTextLimit, kMaxAddressees>;
+using ComParts =
+    AM_InterComParts<kAddresseeField, kSubjectField, AM_View_Interface::kComTextLimit, kMaxAddressees>;
 
 } // namespace
 
@@ -32,13 +33,15 @@ void AM_View_Interface::sendInterComMessage(const char* addressees, const char* 
     if (!body) body = "";
     const ParameterInfo* message = findParameterByName("iCom", "iMSG");
     if (std::strlen(subject) > static_cast<std::size_t>(kComNameLimit)) {
-        AM_printMessage("this subject string will explode in your face (32 chars max). will return instead.. it's for "
-                        "your own good. trust me.");
+        AM_printMessage(
+            "this subject string will explode in your face (32 chars max). will return instead.. it's for "
+            "your own good. trust me.");
         return;
     }
     if (std::strlen(addressees) > static_cast<std::size_t>(kComNameLimit)) {
-        AM_printMessage("this addressee string will explode in your face (32 chars max). will return instead.. it's "
-                        "for your own good. trust me.");
+        AM_printMessage(
+            "this addressee string will explode in your face (32 chars max). will return instead.. it's "
+            "for your own good. trust me.");
         return;
     }
     if (!message) {
@@ -55,7 +58,8 @@ float AM_View_Interface::queuedComCount() {
     // every tick reads it.
     AM_IEditorEngine* engine = getEngine();
     AM_ParaMan* table = engine ? engine->getParameterManager() : nullptr;
-    if (const void* storage = table ? table->getValuePointer(comQueueId) : nullptr) return AM_Relaxed::loadFloat(storage);
+    if (const void* storage = table ? table->getValuePointer(comQueueId) : nullptr)
+        return AM_Relaxed::loadFloat(storage);
     const void* count = getParameterValue(comQueueId);
     if (!count) {
         AM_printMessage("can't get InterCom message queue value");
@@ -90,13 +94,15 @@ void AM_View_Interface::pollInterCom() {
             AM_printMessage("CAN'T FIND iCom:iMSG");
             break;
         }
-        const char* text = static_cast<const char*>(getParameterValue(static_cast<std::int32_t>(transmit->ParamID)));
+        const char* text =
+            static_cast<const char*>(getParameterValue(static_cast<std::int32_t>(transmit->ParamID)));
         if (!text) continue;
         char* slot = texts.data() + static_cast<std::size_t>(taken) * kSlot;
         std::memcpy(slot, text, strnlen(text, kSlot - 1));
         ++taken;
     }
-    for (std::int32_t i = 0; i < taken; ++i) deliverComText(texts.data() + static_cast<std::size_t>(i) * kSlot);
+    for (std::int32_t i = 0; i < taken; ++i)
+        deliverComText(texts.data() + static_cast<std::size_t>(i) * kSlot);
 }
 
 void AM_View_Interface::deliverComText(const char* text) {
@@ -121,12 +127,15 @@ void AM_View_Interface::deliverComText(const char* text) {
                 if (k == 8) toViewMan = true;
             }
     if (mask != 0) {
-        if (toViewMan) viewMan->receiveCom(parts.subject, parts.body);
-        else viewMan->broadcast(mask, kMsgInterCom, 0, nullptr);
+        if (toViewMan)
+            viewMan->receiveCom(parts.subject, parts.body);
+        else
+            viewMan->broadcast(mask, kMsgInterCom, 0, nullptr);
     }
     for (std::int32_t a = 0; a < parts.addresseeCount; ++a) {
         if (handled[a]) continue;
-        AM_GuiObject* object = AM_GuiObject::findDescendantByName(viewMan->getRootControl(), parts.addressees[a]);
+        AM_GuiObject* object =
+            AM_GuiObject::findDescendantByName(viewMan->getRootControl(), parts.addressees[a]);
         if (object) object->receiveCom(parts.subject, parts.body);
     }
     currentSubject = outerSubject;

@@ -12,9 +12,13 @@
 class AM_View_Interface::MatrixProvider : public AM_IModMatrixProvider {
 public:
     explicit MatrixProvider(AM_View_Interface& owner_) : owner(owner_) {}
-    const ParameterInfo* getParameterInfo(std::int32_t globalId) override { return owner.getParameterInfo(globalId, false); }
+    const ParameterInfo* getParameterInfo(std::int32_t globalId) override {
+        return owner.getParameterInfo(globalId, false);
+    }
     float getParameterValue(std::int32_t globalId) override { return owner.getParameterFloat(globalId); }
-    void view_setParameter(std::int32_t globalId, float value) override { owner.view_setParameter(globalId, &value); }
+    void view_setParameter(std::int32_t globalId, float value) override {
+        owner.view_setParameter(globalId, &value);
+    }
     const ParameterInfo* findParameterByName(const char* moduleName, const char* parameterName) override {
         return owner.findParameterByName(moduleName, parameterName);
     }
@@ -32,7 +36,9 @@ public:
     bool valid = false;
 };
 
-void AM_View_Interface::MatrixCacheDeleter::operator()(MatrixProvider* provider) const { delete provider; }
+void AM_View_Interface::MatrixCacheDeleter::operator()(MatrixProvider* provider) const {
+    delete provider;
+}
 
 const std::vector<AM_ModMatrixAccess>& AM_View_Interface::getModulationTargets() {
     if (!matrixCache) matrixCache.reset(new MatrixProvider(*this));

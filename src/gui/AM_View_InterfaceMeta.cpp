@@ -37,20 +37,25 @@ const AM_ViewModuleRecord* AM_View_Interface::findModuleByLongName(const char* t
     const char* slash = std::strchr(text, '/');
     const std::size_t n = slash ? static_cast<std::size_t>(slash - text) : std::strlen(text);
     for (const AM_ViewModuleRecord& record : modules)
-        if (strnlen(record.longName, sizeof record.longName) == n && std::strncmp(record.longName, text, n) == 0)
+        if (strnlen(record.longName, sizeof record.longName) == n &&
+            std::strncmp(record.longName, text, n) == 0)
             return &record;
     return nullptr;
 }
 
 const AM_ViewModuleRecord* AM_View_Interface::setModuleMarkByName(const char* name, bool on) {
     auto* record = const_cast<AM_ViewModuleRecord*>(findModuleByName(name));
-    if (record) record->flags = on ? record->flags | AM_ViewModuleRecord::kGuiMark : record->flags & ~AM_ViewModuleRecord::kGuiMark;
+    if (record)
+        record->flags = on ? record->flags | AM_ViewModuleRecord::kGuiMark
+                           : record->flags & ~AM_ViewModuleRecord::kGuiMark;
     return record;
 }
 
 const AM_ViewModuleRecord* AM_View_Interface::setModuleMarkByLongName(const char* text, bool on) {
     auto* record = const_cast<AM_ViewModuleRecord*>(findModuleByLongName(text));
-    if (record) record->flags = on ? record->flags | AM_ViewModuleRecord::kGuiMark : record->flags & ~AM_ViewModuleRecord::kGuiMark;
+    if (record)
+        record->flags = on ? record->flags | AM_ViewModuleRecord::kGuiMark
+                           : record->flags & ~AM_ViewModuleRecord::kGuiMark;
     return record;
 }
 
@@ -97,8 +102,10 @@ void AM_View_Interface::getMidiLearnLabel(std::int32_t meta, std::int32_t parame
             }
             if (held == -1) lowestFree = k;
         }
-        if (chosen >= 0) p = -1; // the same parameter twice clears its slot
-        else chosen = lowestFree;
+        if (chosen >= 0)
+            p = -1; // the same parameter twice clears its slot
+        else
+            chosen = lowestFree;
         slot = chosen;
     }
     char targetName[32], upName[32], downName[32];
@@ -118,9 +125,9 @@ void AM_View_Interface::getMidiLearnLabel(std::int32_t meta, std::int32_t parame
         if (AM_ParameterReadout* hint = viewMan->getParameterReadout(0)) {
             hint->reference = getModuleRecord(targetSlot->moduleIndex);
             std::snprintf(hint->key, sizeof hint->key, "%s", targetSlot->longName);
-            const std::string text = assigned >= 0.0f
-                                         ? std::string(targetSlot->longName) + " -> " + (target ? target->longName : "")
-                                         : std::string(targetSlot->longName) + " unassigned";
+            const std::string text = assigned >= 0.0f ? std::string(targetSlot->longName) + " -> " +
+                                                            (target ? target->longName : "")
+                                                      : std::string(targetSlot->longName) + " unassigned";
             std::snprintf(hint->text, sizeof hint->text, "%s", text.c_str());
             viewMan->publishParameterReadout(0, 1);
         }
@@ -169,7 +176,8 @@ void AM_View_Interface::createModulatorList(const ParameterInfo* selector) {
     if (!selector) return;
     modulatorCount = static_cast<std::int32_t>(selector->maxValue) + 1;
     if (!modulatorNames.empty()) {
-        AM_printMessage("Warning: AM_View_Interface::createModulatorList probably called multiple times ( ModSourceString != nullptr )");
+        AM_printMessage("Warning: AM_View_Interface::createModulatorList probably called multiple times ( "
+                        "ModSourceString != nullptr )");
         modulatorNames.clear();
     }
     buildModulatorNames(selector);
@@ -209,7 +217,8 @@ void AM_View_Interface::updateModulationIndicators(bool force) {
             const char* name = getModulatorName(1 + kUsageBitsPerPass * q + i);
             if (!name) continue;
             setModuleMarkByLongName(name, on);
-            if (viewMan) viewMan->broadcast(kControlsMask, kMsgModulatorUsage, on ? 1 : 0, const_cast<char*>(name));
+            if (viewMan)
+                viewMan->broadcast(kControlsMask, kMsgModulatorUsage, on ? 1 : 0, const_cast<char*>(name));
         }
     }
     lastUsageMasks[0] = static_cast<std::uint32_t>(words[0]);

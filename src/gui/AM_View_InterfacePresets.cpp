@@ -29,8 +29,10 @@ std::string beforeSlash(const char* text) {
 
 // ---------------------------------------------------------------- preset lists
 
-std::unique_ptr<AM_IModulePresetList> AM_View_Interface::createPresetList(const char* name, const char* shortName,
-                                                                          std::int32_t kind, std::uint64_t count) {
+std::unique_ptr<AM_IModulePresetList> AM_View_Interface::createPresetList(const char* name,
+                                                                          const char* shortName,
+                                                                          std::int32_t kind,
+                                                                          std::uint64_t count) {
     auto* manager = dynamic_cast<AM_ViewMan*>(viewMan);
     if (!manager || !name) return nullptr;
     return AM_ViewPresetList::create(*this, *manager, name, shortName ? shortName : "", kind, count);
@@ -44,8 +46,8 @@ void AM_View_Interface::releasePresetListsOf(const AM_IViewInterfaceHost* manage
     });
 }
 
-AM_IModulePresetList* AM_View_Interface::addModulePresetList(const char* name, const char* shortName, std::int32_t kind,
-                                                             std::uint64_t count) {
+AM_IModulePresetList* AM_View_Interface::addModulePresetList(const char* name, const char* shortName,
+                                                             std::int32_t kind, std::uint64_t count) {
     std::unique_ptr<AM_IModulePresetList> list = createPresetList(name, shortName, kind, count);
     if (!list) return nullptr;
     presetLists.push_back(std::move(list));
@@ -71,8 +73,10 @@ void AM_View_Interface::addTuningMenuItem(char* out, std::size_t outSize, const 
         std::snprintf(out, outSize, "%s", list->getName());
         return;
     }
-    const std::uint64_t count = tuning && tuning->maxValue > 0.0f ? static_cast<std::uint64_t>(tuning->maxValue) : 0;
-    std::unique_ptr<AM_IModulePresetList> list = createPresetList("Tuning", "Tuning", AM_IModulePresetList::kKindTuning, count);
+    const std::uint64_t count =
+        tuning && tuning->maxValue > 0.0f ? static_cast<std::uint64_t>(tuning->maxValue) : 0;
+    std::unique_ptr<AM_IModulePresetList> list =
+        createPresetList("Tuning", "Tuning", AM_IModulePresetList::kKindTuning, count);
     if (!list) {
         std::snprintf(out, outSize, "not applicable");
         return;
@@ -87,7 +91,9 @@ void AM_View_Interface::addTuningMenuItem(char* out, std::size_t outSize, const 
 
 std::string AM_View_Interface::getPresetnameFromState() {
     const ParameterInfo* file = findParameterByName("PCore", "PFile");
-    const char* text = file ? static_cast<const char*>(getParameterValue(static_cast<std::int32_t>(file->ParamID))) : nullptr;
+    const char* text =
+        file ? static_cast<const char*>(getParameterValue(static_cast<std::int32_t>(file->ParamID)))
+             : nullptr;
     std::string name = text ? std::string(text, strnlen(text, kPresetNameLimit)) : std::string();
     AM_printMessage("AM_View_Interface::getPresetnameFromState %s", name.c_str());
     if (name.size() > 4)
@@ -221,13 +227,16 @@ bool AM_View_Interface::exportPatchXml(std::string& out) {
         const float value = getParameterFloat(static_cast<std::int32_t>(info->ParamID));
         if (info->kind() == AM_ParamKind::kInteger) {
             const int whole = static_cast<int>(value - info->minValue + 0.1f);
-            std::snprintf(line, sizeof line, "\t\t\t<Value property=\"%s\"  type=\"number\" >\n\t\t\t\t%d\n\t\t\t</Value>\n",
+            std::snprintf(line, sizeof line,
+                          "\t\t\t<Value property=\"%s\"  type=\"number\" >\n\t\t\t\t%d\n\t\t\t</Value>\n",
                           row.property, whole);
             out += line;
         } else if (info->kind() == AM_ParamKind::kFloat) {
             const float range = info->maxValue - info->minValue;
-            const float normal = range == 0.0f ? 0.0f : std::clamp((value - info->minValue) / range, 0.0f, 1.0f);
-            std::snprintf(line, sizeof line, "\t\t\t<Value property=\"%s\"  type=\"number\" >\n\t\t\t\t%.6f\n\t\t\t</Value>\n",
+            const float normal =
+                range == 0.0f ? 0.0f : std::clamp((value - info->minValue) / range, 0.0f, 1.0f);
+            std::snprintf(line, sizeof line,
+                          "\t\t\t<Value property=\"%s\"  type=\"number\" >\n\t\t\t\t%.6f\n\t\t\t</Value>\n",
                           row.property, static_cast<double>(normal));
             out += line;
         }

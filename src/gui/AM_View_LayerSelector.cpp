@@ -1,12 +1,12 @@
 #include "gui/AM_View_LayerSelector.h"
 
-#include "gui/AM_EditMenu.h"
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
+#include "gui/AM_EditMenu.h"
+#include "gui/AM_View_Interface.h"
 #include "guibase/AM_MessagePayload.h"
 #include "guibase/AM_ViewProperty.h"
-#include "gui/AM_View_Interface.h"
 #include "params/ParameterInfo.h"
 
 #include <cmath>
@@ -16,9 +16,11 @@
 
 namespace {
 
-const int32_t kSelectorTypes[] = {static_cast<int32_t>(AM_ParamKind::kInteger), static_cast<int32_t>(AM_ParamKind::kFloat)};
+const int32_t kSelectorTypes[] = {static_cast<int32_t>(AM_ParamKind::kInteger),
+                                  static_cast<int32_t>(AM_ParamKind::kFloat)};
 const AM_ViewPortDescriptor kSelectorPorts[1] = {{0, "integer", 2, kSelectorTypes}};
-constexpr char kSelectorColourNames[5][32] = {"Background", "Border", "Text", "BackgroundHilite", "TextHilite"};
+constexpr char kSelectorColourNames[5][32] = {"Background", "Border", "Text", "BackgroundHilite",
+                                              "TextHilite"};
 constexpr char kSelectorGraphicNames[2][32] = {"SelectorBackground", "SelectorForeGround"};
 constexpr uint32_t kSelectorCheck = 0x20000u, kSelectorChecked = 0x60000u, kSelectorSeparator = 0x80000u;
 constexpr uint32_t kSelectorToggle = 5, kSelectorObjectItem = 16;
@@ -33,17 +35,23 @@ float selectorReadFloat(const void* value) {
 
 // The layer an offset from the minimum selects; -1 for none (negative, huge or not a number), so a
 // range without bounds never makes an out-of-range conversion.
-int layerIndex(float offset) { return offset >= 0.0f && offset < 65536.0f ? static_cast<int>(offset) : -1; }
+int layerIndex(float offset) {
+    return offset >= 0.0f && offset < 65536.0f ? static_cast<int>(offset) : -1;
+}
 
 } // namespace
 
-AM_View_LayerSelector::AM_View_LayerSelector(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
-    setupColoursAndGraphics(0, 1, kSelectorPorts, 0, nullptr, 5, kSelectorColourNames, 2, kSelectorGraphicNames, false);
+AM_View_LayerSelector::AM_View_LayerSelector(AM_IViewMan* manager, const AM_Rect& rect)
+    : AM_ViewControl(manager, rect) {
+    setupColoursAndGraphics(0, 1, kSelectorPorts, 0, nullptr, 5, kSelectorColourNames, 2,
+                            kSelectorGraphicNames, false);
     setFactory(&create);
     setInstanceName(kTypeName);
 }
 
-AM_GuiObject* AM_View_LayerSelector::create(AM_IViewMan* manager) { return new AM_View_LayerSelector(manager); }
+AM_GuiObject* AM_View_LayerSelector::create(AM_IViewMan* manager) {
+    return new AM_View_LayerSelector(manager);
+}
 
 // ---------------------------------------------------------------- binding and values
 
@@ -57,13 +65,16 @@ void AM_View_LayerSelector::connectParameterPort(int port, const ParameterInfo* 
                 minimum = 0.0f;
                 storedDefaultMode = true;
             }
-            valueNames.build(getViewInterface(), *info, minimum, AM_ValueNameTable::entriesFor(minimum, maximum));
+            valueNames.build(getViewInterface(), *info, minimum,
+                             AM_ValueNameTable::entriesFor(minimum, maximum));
         }
     }
     AM_ViewControl::connectParameterPort(port, info);
 }
 
-bool AM_View_LayerSelector::takesTypedValue() { return !clientPanes[0] && AM_ViewControl::takesTypedValue(); }
+bool AM_View_LayerSelector::takesTypedValue() {
+    return !clientPanes[0] && AM_ViewControl::takesTypedValue();
+}
 
 void AM_View_LayerSelector::setPortValue(int32_t n, const void* v) {
     if (n != 0) {
@@ -123,7 +134,8 @@ void AM_View_LayerSelector::chooseLayer(int layer) {
 void AM_View_LayerSelector::storeDefaultView() {
     AM_ViewControl* reference = clientPanes[0];
     const char* layer = reference ? reference->getLayerName(reference->getCurrentLayer()) : nullptr;
-    if (layer && viewMan) viewMan->storePreference(name, kDefaultViewKey, layer, kSelectorPreferenceKind, 0, true);
+    if (layer && viewMan)
+        viewMan->storePreference(name, kDefaultViewKey, layer, kSelectorPreferenceKind, 0, true);
 }
 
 void AM_View_LayerSelector::setClientPane(AM_ViewControl* pane, int index) {
@@ -132,7 +144,8 @@ void AM_View_LayerSelector::setClientPane(AM_ViewControl* pane, int index) {
         return;
     }
     if (!pane) {
-        for (AM_ViewControl*& p : clientPanes) p = nullptr;
+        for (AM_ViewControl*& p : clientPanes)
+            p = nullptr;
         invalidate();
         return;
     }
@@ -148,7 +161,8 @@ void AM_View_LayerSelector::setClientPane(AM_ViewControl* pane, int index) {
         AM_ViewControl* reference = clientPanes[0];
         if (reference && ports[0].parameter) {
             const int c = layerIndex(value - minimum + 0.5f);
-            if (c >= 0 && c < reference->getLayerCount() && pane->getCurrentLayer() != c) pane->selectLayer(c);
+            if (c >= 0 && c < reference->getLayerCount() && pane->getCurrentLayer() != c)
+                pane->selectLayer(c);
         }
         break;
     }
@@ -179,7 +193,8 @@ bool AM_View_LayerSelector::mouseDown(float x, float y, uint32_t modifiers) {
         if ((modifiers & 2u) && !boundToRealParameter() && !alwaysSyncToPrefs) {
             if (viewMan) {
                 const int32_t menu = viewMan->createMainMenu(this, x, y, 0);
-                viewMan->addMenuItem(menu < 0 ? 0 : menu, (1u << 16) | kSelectorToggle, "Set as Default View", nullptr, 0);
+                viewMan->addMenuItem(menu < 0 ? 0 : menu, (1u << 16) | kSelectorToggle, "Set as Default View",
+                                     nullptr, 0);
                 viewMan->showPopupMenu();
             }
             return false;
@@ -224,7 +239,8 @@ void AM_View_LayerSelector::receiveMessage(AM_Object* sender, int32_t kind, int3
         const int32_t* given = AM_messagePayload<const int32_t>(kind, data);
         const int flag = given ? *given : 0;
         if ((flag == 0 || alwaysSyncToPrefs) && !boundToRealParameter() && viewMan)
-            if (const char* stored = viewMan->readPreference(name, kDefaultViewKey, kSelectorPreferenceKind)) {
+            if (const char* stored =
+                    viewMan->readPreference(name, kDefaultViewKey, kSelectorPreferenceKind)) {
                 const std::string text = stored;
                 selectLayerByName(text.c_str());
             }
@@ -237,9 +253,12 @@ void AM_View_LayerSelector::receiveMessage(AM_Object* sender, int32_t kind, int3
 void AM_View_LayerSelector::paintSegments(AM_Context& c, const AM_Rect& box) {
     AM_ViewControl* reference = clientPanes[0];
     int n = 0, cur = 0;
-    if (reference) n = reference->getLayerCount(), cur = reference->getCurrentLayer();
-    else if (!valueNames.empty()) n = getValueNameCount(), cur = static_cast<int>(value - minimum);
-    else return;
+    if (reference)
+        n = reference->getLayerCount(), cur = reference->getCurrentLayer();
+    else if (!valueNames.empty())
+        n = getValueNameCount(), cur = static_cast<int>(value - minimum);
+    else
+        return;
     const bool vert = vertical && reference;
     const int s = skipSelected && n > 1 ? n - 1 : n;
     if (s <= 0 || (skipSelected && n <= 1)) return;
@@ -253,13 +272,16 @@ void AM_View_LayerSelector::paintSegments(AM_Context& c, const AM_Rect& box) {
             c.fillRect(seg);
         }
         if (colours[kColourText]) {
-            c.setColour(i == cur && colours[kColourTextHilite] ? colours[kColourTextHilite] : colours[kColourText]);
+            c.setColour(i == cur && colours[kColourTextHilite] ? colours[kColourTextHilite]
+                                                               : colours[kColourText]);
             const char* text = reference ? reference->getLayerName(i) : getValueName(i);
             if (text) c.drawText(text, {seg.x, seg.y - 2.0f, seg.width, seg.height}, 1, true);
         }
         c.setColour(colours[kColourBorder]);
-        if (vert) c.drawLine({seg.x, seg.y}, {seg.x + seg.width, seg.y}, 1.0f);
-        else c.drawLine({seg.x, seg.y}, {seg.x, seg.y + seg.height}, 1.0f);
+        if (vert)
+            c.drawLine({seg.x, seg.y}, {seg.x + seg.width, seg.y}, 1.0f);
+        else
+            c.drawLine({seg.x, seg.y}, {seg.x, seg.y + seg.height}, 1.0f);
         at += step;
     }
 }
@@ -303,14 +325,17 @@ void AM_View_LayerSelector::buildEditMenu(float x, float y, bool open) {
     query.checked = clientPanes[0];
     sendToHost(kStateIsControl, kMsgListContainers, attach, &query);
     viewMan->addMenuItem(0, 0, "-", nullptr, kSelectorSeparator);
-    viewMan->addMenuItem(0, (3u << 16) | kSelectorToggle, "scrolling", nullptr, scrolling ? kSelectorChecked : kSelectorCheck);
-    viewMan->addMenuItem(0, (2u << 16) | kSelectorToggle, "vertical", nullptr, vertical ? kSelectorChecked : kSelectorCheck);
+    viewMan->addMenuItem(0, (3u << 16) | kSelectorToggle, "scrolling", nullptr,
+                         scrolling ? kSelectorChecked : kSelectorCheck);
+    viewMan->addMenuItem(0, (2u << 16) | kSelectorToggle, "vertical", nullptr,
+                         vertical ? kSelectorChecked : kSelectorCheck);
     viewMan->addMenuItem(0, (1u << 16) | kSelectorToggle, "skip selected", nullptr,
                          skipSelected ? kSelectorChecked : kSelectorCheck);
     if (open) viewMan->showPopupMenu();
 }
 
-bool AM_View_LayerSelector::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) {
+bool AM_View_LayerSelector::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                                              void* pointer) {
     const uint32_t command = item & 0xffffu, high = item >> 16;
     if (chosen && mode == kEditMenuContext) {
         if (command == kSelectorToggle && high >= 1 && high <= 3) {
@@ -338,11 +363,14 @@ void AM_View_LayerSelector::writeProperties(std::FILE* file) {
     AM_ViewControl::writeProperties(file);
     for (int i = 0; i < kMaxClientPanes; ++i)
         if (clientPanes[i])
-            std::fprintf(file, "\nPROPERTY control='%s' name='clientpane' id='%d' value='%s'", name, i, clientPanes[i]->getName());
-    if (skipSelected) std::fprintf(file, "\nPROPERTY control='%s' name='skipselected' id='1' value='yes'", name);
+            std::fprintf(file, "\nPROPERTY control='%s' name='clientpane' id='%d' value='%s'", name, i,
+                         clientPanes[i]->getName());
+    if (skipSelected)
+        std::fprintf(file, "\nPROPERTY control='%s' name='skipselected' id='1' value='yes'", name);
     if (vertical) std::fprintf(file, "\nPROPERTY control='%s' name='vertical' id='1' value='yes'", name);
     if (scrolling) std::fprintf(file, "\nPROPERTY control='%s' name='scrolling' id='1' value='yes'", name);
-    if (throughMidiLearn) std::fprintf(file, "\nPROPERTY control='%s' name='throughMidiLearn' id='0' value='yes'", name);
+    if (throughMidiLearn)
+        std::fprintf(file, "\nPROPERTY control='%s' name='throughMidiLearn' id='0' value='yes'", name);
 }
 
 void AM_View_LayerSelector::readProperty(const char* propertyName, int32_t id, const char* text) {
@@ -352,17 +380,25 @@ void AM_View_LayerSelector::readProperty(const char* propertyName, int32_t id, c
     if (key == "clientpane" && id >= 0 && id < kMaxClientPanes) {
         AM_Tree* top = viewMan ? viewMan->getRootControl() : nullptr;
         auto* pane = top && text ? dynamic_cast<AM_ViewControl*>(findDescendantByName(top, text)) : nullptr;
-        if (!pane) AM_printMessage("WOOOPS... %s wants clientpane %s, but it doesn't exist...\n", name, text ? text : "");
-        else setClientPane(pane, id);
-    } else if (key == "skipselected") skipSelected = yes;
-    else if (key == "vertical") vertical = yes;
-    else if (key == "scrolling") scrolling = yes;
-    else if (key == "throughMidiLearn") throughMidiLearn = yes;
+        if (!pane)
+            AM_printMessage("WOOOPS... %s wants clientpane %s, but it doesn't exist...\n", name,
+                            text ? text : "");
+        else
+            setClientPane(pane, id);
+    } else if (key == "skipselected")
+        skipSelected = yes;
+    else if (key == "vertical")
+        vertical = yes;
+    else if (key == "scrolling")
+        scrolling = yes;
+    else if (key == "throughMidiLearn")
+        throughMidiLearn = yes;
 }
 
 int AM_View_LayerSelector::listProperties(AM_ViewProperty* out, int capacity) {
-    const AM_ViewProperty own[] = {AM_ViewProperty::makeOnOff("throughMidiLearn", &throughMidiLearn, false),
-                                   AM_ViewProperty::makeOnOff("alwaysSyncToPrefs", &alwaysSyncToPrefs, false)};
+    const AM_ViewProperty own[] = {
+        AM_ViewProperty::makeOnOff("throughMidiLearn", &throughMidiLearn, false),
+        AM_ViewProperty::makeOnOff("alwaysSyncToPrefs", &alwaysSyncToPrefs, false)};
     int n = 0;
     for (const AM_ViewProperty& p : own)
         if (n < capacity) out[n++] = p;

@@ -18,8 +18,8 @@ class AM_View_LayerSelector : public AM_ViewControl {
 public:
     static constexpr const char* kTypeName = "LayerSelector";
     static constexpr int kMaxClientPanes = 8;
-    static constexpr int kColourBackground = 0, kColourBorder = 1, kColourText = 2, kColourBackgroundHilite = 3,
-                         kColourTextHilite = 4;
+    static constexpr int kColourBackground = 0, kColourBorder = 1, kColourText = 2,
+                         kColourBackgroundHilite = 3, kColourTextHilite = 4;
     static constexpr int kGraphicBackground = 0, kGraphicForeground = 1;
 
     AM_View_LayerSelector(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 200.0f, 16.0f});
@@ -47,13 +47,16 @@ public:
     void mouseWheel(float x, float y, uint32_t modifiers, float step) override;
     void receiveMessage(AM_Object* sender, int32_t kind, int32_t index, void* data) override;
     void buildEditMenu(float x, float y, bool open) override;
-    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                           void* pointer) override;
     void writeProperties(std::FILE* file) override;
     void readProperty(const char* propertyName, int32_t id, const char* value) override;
     int listProperties(AM_ViewProperty* out, int capacity) override;
 
     // ---- state ----
-    AM_ViewControl* getClientPane(int i) const { return i >= 0 && i < kMaxClientPanes ? clientPanes[i] : nullptr; }
+    AM_ViewControl* getClientPane(int i) const {
+        return i >= 0 && i < kMaxClientPanes ? clientPanes[i] : nullptr;
+    }
     bool isStoredDefaultMode() const { return storedDefaultMode; }
     float getMinimum() const { return minimum; }
     float getMaximum() const { return maximum; }

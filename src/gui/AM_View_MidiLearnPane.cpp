@@ -5,8 +5,8 @@
 #include "graphics/AM_AGG_Context.h"
 #include "graphics/AM_Context.h"
 #include "gui/AM_ViewMan.h"
-#include "guibase/AM_ViewProperty.h"
 #include "gui/AM_View_LayerSelector.h"
+#include "guibase/AM_ViewProperty.h"
 #include "params/ParameterInfo.h"
 
 #include <cstdio>
@@ -27,11 +27,14 @@ bool learnsTogether(AM_ViewControl* c) {
 }
 
 // The learn commands and the assignment file belong to the full manager.
-AM_ViewMan* midiLearnManager(AM_IViewMan* manager) { return dynamic_cast<AM_ViewMan*>(manager); }
+AM_ViewMan* midiLearnManager(AM_IViewMan* manager) {
+    return dynamic_cast<AM_ViewMan*>(manager);
+}
 
 } // namespace
 
-AM_View_MidiLearnPane::AM_View_MidiLearnPane(AM_IViewMan* manager, const AM_Rect& rect) : AM_View_Pane(manager, rect) {
+AM_View_MidiLearnPane::AM_View_MidiLearnPane(AM_IViewMan* manager, const AM_Rect& rect)
+    : AM_View_Pane(manager, rect) {
     setInstanceName(kTypeName);
     setFactory(&create);
     setWantsTimer(true);
@@ -45,7 +48,9 @@ AM_View_MidiLearnPane::~AM_View_MidiLearnPane() {
     delete overlayContext;
 }
 
-AM_GuiObject* AM_View_MidiLearnPane::create(AM_IViewMan* manager) { return new AM_View_MidiLearnPane(manager); }
+AM_GuiObject* AM_View_MidiLearnPane::create(AM_IViewMan* manager) {
+    return new AM_View_MidiLearnPane(manager);
+}
 
 // ---------------------------------------------------------------- finding controls
 
@@ -82,7 +87,8 @@ void AM_View_MidiLearnPane::forget(const AM_Object* gone) {
 
 void AM_View_MidiLearnPane::receiveMessage(AM_Object* sender, int32_t kind, int32_t index, void* data) {
     if (kind == kMsgMidiAssignChanged) {
-        if (isVisible(false)) AM_printMessage("AM_View_MidiLearnPane::receiveMessage AM_Message_MidiAssignChanged will redraw");
+        if (isVisible(false))
+            AM_printMessage("AM_View_MidiLearnPane::receiveMessage AM_Message_MidiAssignChanged will redraw");
         redrawCountdown = 5;
         return;
     }
@@ -173,8 +179,10 @@ void AM_View_MidiLearnPane::onDoubleClick(float x, float y, uint32_t) {
         viewMan->unlearnMidi(static_cast<int32_t>(params[0]->ParamID));
     } else if (params.size() > 1) {
         if (learnsTogether(c)) {
-            AM_printMessage("weird control is AM_View_ControlLink, will unlearn all midi assigns of connected controls");
-            for (const ParameterInfo* p : params) viewMan->unlearnMidi(static_cast<int32_t>(p->ParamID));
+            AM_printMessage(
+                "weird control is AM_View_ControlLink, will unlearn all midi assigns of connected controls");
+            for (const ParameterInfo* p : params)
+                viewMan->unlearnMidi(static_cast<int32_t>(p->ParamID));
         } else {
             AM_printMessage("weird control has many learnable params...don't know what to do..");
         }
@@ -190,7 +198,9 @@ void AM_View_MidiLearnPane::mouseDrag(float x, float y, uint32_t modifiers) {
     redrawCountdown = 30;
 }
 
-void AM_View_MidiLearnPane::mouseUp(float, float, uint32_t) { forwarded = nullptr; }
+void AM_View_MidiLearnPane::mouseUp(float, float, uint32_t) {
+    forwarded = nullptr;
+}
 
 void AM_View_MidiLearnPane::mouseWheel(float, float, uint32_t modifiers, float step) {
     AM_printMessage("AM_View_MidiLearnPane::mouseWheel( int amount, UInt32 inModifiers )");
@@ -233,8 +243,10 @@ void AM_View_MidiLearnPane::rebuildOverlay() {
     if (clickThroughAlpha < 1.0f) {
         maskContext = makeContext(w < 1 ? 1 : w, h < 1 ? 1 : h);
         AM_Colour* white = viewMan ? viewMan->findColour("white") : nullptr;
-        if (white) maskContext->setColour(white);
-        else maskContext->setColourHex(0xFFFFFFFFu);
+        if (white)
+            maskContext->setColour(white);
+        else
+            maskContext->setColourHex(0xFFFFFFFFu);
         maskContext->fillRect(all);
         const int grey = static_cast<int>(clickThroughAlpha * 255.0f);
         markColour.setRGBA8(grey, grey, grey, 255);

@@ -31,13 +31,16 @@ void copyLayerName(char (&row)[AM_View_Pane::kLayerNameSize], const char* text) 
     std::size_t n = std::strlen(text);
     if (n > AM_View_Pane::kLayerNameSize - 1) {
         n = AM_View_Pane::kLayerNameSize - 1;
-        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0u) == 0x80u) --n;
+        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0u) == 0x80u)
+            --n;
     }
     std::memmove(row, text, n);
     row[n] = '\0';
 }
 
-uint32_t layerBit(int layer) { return 1u << static_cast<unsigned>(layer); }
+uint32_t layerBit(int layer) {
+    return 1u << static_cast<unsigned>(layer);
+}
 
 } // namespace
 
@@ -49,7 +52,8 @@ AM_View_Pane::AM_View_Pane(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewC
     setContainer(true);
     setLayerCountValue(1);
     setCurrentLayerIndex(0);
-    for (int i = 0; i < kMaxLayers; ++i) std::snprintf(layerNames[i], kLayerNameSize, "Layer %d", i + 1);
+    for (int i = 0; i < kMaxLayers; ++i)
+        std::snprintf(layerNames[i], kLayerNameSize, "Layer %d", i + 1);
     if (viewMan)
         for (int i = 0; i < 4; ++i) {
             const std::string key = std::string("default") + kPaneColourNames[i];
@@ -58,9 +62,13 @@ AM_View_Pane::AM_View_Pane(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewC
     setFactory(&create);
 }
 
-AM_View_Pane::~AM_View_Pane() { delete offscreen; }
+AM_View_Pane::~AM_View_Pane() {
+    delete offscreen;
+}
 
-AM_GuiObject* AM_View_Pane::create(AM_IViewMan* manager) { return new AM_View_Pane(manager); }
+AM_GuiObject* AM_View_Pane::create(AM_IViewMan* manager) {
+    return new AM_View_Pane(manager);
+}
 
 AM_GuiObject* AM_View_Pane::createCollapsible(AM_IViewMan* manager) {
     auto* pane = new AM_View_Pane(manager);
@@ -87,7 +95,8 @@ AM_GuiObject* AM_View_Pane::createRounded(AM_IViewMan* manager) {
             made->setColour(1, outline);
             pane->sendToHost(kStateIsControl, kMsgGraphicChanged, 0, made);
         }
-        if (!manager->addGraphic(made)) AM_printMessage("AM_View_Pane: defaultRoundRect was not taken by the manager");
+        if (!manager->addGraphic(made))
+            AM_printMessage("AM_View_Pane: defaultRoundRect was not taken by the manager");
         shared = made;
     }
     pane->graphics[0] = shared;
@@ -166,7 +175,8 @@ void AM_View_Pane::selectLayer(int layer) {
     const float value = static_cast<float>(layer);
     const ParameterInfo* bound = ports[0].parameter;
     if (bound && !layerPortIsMeter)
-        if (AM_View_Interface* vi = getViewInterface()) vi->view_setParameter(static_cast<int32_t>(bound->ParamID), &value);
+        if (AM_View_Interface* vi = getViewInterface())
+            vi->view_setParameter(static_cast<int32_t>(bound->ParamID), &value);
     setPortValue(0, &value);
 }
 
@@ -195,8 +205,10 @@ void AM_View_Pane::timer() {
 
 void AM_View_Pane::setGraphic(AM_Graphic* graphic, int n) {
     (void)n;
-    if (currentLayer == 0) graphics[0] = graphic;
-    else layerGraphics[currentLayer] = graphic;
+    if (currentLayer == 0)
+        graphics[0] = graphic;
+    else
+        layerGraphics[currentLayer] = graphic;
     if (graphic) graphic->addUser();
     invalidate();
 }
@@ -242,7 +254,8 @@ AM_ViewControl* AM_View_Pane::getControlInPoint(float px, float py, bool log, AM
     return hit;
 }
 
-AM_ViewControl* AM_View_Pane::cloneChildren(bool withSiblings, AM_ViewControl* newParent, float dx, float dy) {
+AM_ViewControl* AM_View_Pane::cloneChildren(bool withSiblings, AM_ViewControl* newParent, float dx,
+                                            float dy) {
     AM_ViewControl* made = AM_ViewControl::cloneChildren(withSiblings, newParent, dx, dy);
     auto* clone = dynamic_cast<AM_View_Pane*>(made);
     if (!clone) return made;
@@ -322,8 +335,8 @@ void AM_View_Pane::receiveMessage(AM_Object* sender, int32_t kind, int32_t index
         control->invalidate();
         control->unlinkFromTree();
         addChild(control, static_cast<uint32_t>(index), false);
-        AM_printMessage("AM_Message_PaneEmbedToLayerReply %s - %f %f", control->getName(), static_cast<double>(oldX),
-                        static_cast<double>(control->getBounds().x));
+        AM_printMessage("AM_Message_PaneEmbedToLayerReply %s - %f %f", control->getName(),
+                        static_cast<double>(oldX), static_cast<double>(control->getBounds().x));
         break;
     }
     case kMsgTextInputEnded:

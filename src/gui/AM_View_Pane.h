@@ -77,7 +77,8 @@ public:
     // The window's standard menu (GUI files, sizes, antialiasing, gamma) at the point; context 0.
     virtual void showStandardMenu(float x, float y, uint32_t flags);
     void buildEditMenu(float x, float y, bool open) override;
-    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                           void* pointer) override;
     // Names every descendant pane name + two letters of its type + a running number.
     void enumerateChildren();
     // Every descendant moved and sized to whole units; near-square ones made square.
@@ -97,7 +98,8 @@ public:
     void paintEditMarks(AM_Context& context) override;
     void paintInZLayer(AM_Context& context) override;
     bool coversRect(const AM_Rect& rect) const override;
-    void paintTree(AM_Context& context, const AM_Rect& dirty, bool drawSelf, bool drawMarks, bool withSiblings) override;
+    void paintTree(AM_Context& context, const AM_Rect& dirty, bool drawSelf, bool drawMarks,
+                   bool withSiblings) override;
     AM_Context* getOffScreenContext() override { return offscreen; }
     void boundsChanged() override;
 

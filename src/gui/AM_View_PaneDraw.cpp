@@ -9,8 +9,8 @@
 #include "graphics/AM_Graphic.h"
 #include "graphics/AM_Shape.h"
 #include "graphics/AM_ShapeOutlines.h"
-#include "guibase/AM_IViewMan.h"
 #include "gui/AM_View_Surface.h"
+#include "guibase/AM_IViewMan.h"
 
 #include <cstdio>
 #include <cstring>
@@ -65,8 +65,10 @@ struct PaneWalk {
 void AM_View_Pane::paint(AM_Context& context) {
     if (collapsed) return;
     AM_Rect rect = bounds;
-    if (inset > 0.0f) rect = {rect.x + inset, rect.y + inset, rect.width - 2.0f * inset, rect.height - 2.0f * inset};
-    AM_Graphic* graphic = currentLayer > 0 && layerGraphics[currentLayer] ? layerGraphics[currentLayer] : graphics[0];
+    if (inset > 0.0f)
+        rect = {rect.x + inset, rect.y + inset, rect.width - 2.0f * inset, rect.height - 2.0f * inset};
+    AM_Graphic* graphic =
+        currentLayer > 0 && layerGraphics[currentLayer] ? layerGraphics[currentLayer] : graphics[0];
     AM_Colour* background = colours[kColourBackground];
     AM_Colour* border = colours[kColourBorder];
     AM_Colour* highlight = colours[kColourHighlight];
@@ -79,8 +81,10 @@ void AM_View_Pane::paint(AM_Context& context) {
         context.fillRect(rect);
     }
     if (graphic) {
-        if (auto* shape = dynamic_cast<AM_Shape*>(graphic)) shape->drawFrame(context, rect, 0.0f, 0.0f, 1.0f, background, border);
-        else graphic->drawFrame(context, rect, 0.0f, 0.0f, 1.0f);
+        if (auto* shape = dynamic_cast<AM_Shape*>(graphic))
+            shape->drawFrame(context, rect, 0.0f, 0.0f, 1.0f, background, border);
+        else
+            graphic->drawFrame(context, rect, 0.0f, 0.0f, 1.0f);
     } else if (border) {
         context.setColour(border);
         context.strokeRect(rect, 1.0f);
@@ -108,7 +112,8 @@ bool AM_View_Pane::coversRect(const AM_Rect& rect) const {
     if (rect.x < bounds.x || rect.y < bounds.y || rect.x + rect.width > bounds.x + bounds.width ||
         rect.y + rect.height > bounds.y + bounds.height)
         return false;
-    const AM_Graphic* graphic = currentLayer > 0 && layerGraphics[currentLayer] ? layerGraphics[currentLayer] : graphics[0];
+    const AM_Graphic* graphic =
+        currentLayer > 0 && layerGraphics[currentLayer] ? layerGraphics[currentLayer] : graphics[0];
     if (graphic) return !graphic->hasAlpha();
     return colours[kColourBackground] && !colours[kColourBackground]->hasTransparency(false);
 }
@@ -128,7 +133,8 @@ void AM_View_Pane::addOffScreenContext() {
     AM_printMessage("%s adding OffscreenContext", name);
     if (offscreen) AM_printMessage("ALERT! - There's a context already");
     AM_Context* made =
-        viewMan ? viewMan->createContext(static_cast<int>(bounds.width), static_cast<int>(bounds.height)) : nullptr;
+        viewMan ? viewMan->createContext(static_cast<int>(bounds.width), static_cast<int>(bounds.height))
+                : nullptr;
     if (!made) return;
     delete offscreen;
     offscreen = made;
@@ -168,7 +174,8 @@ void AM_View_Pane::paintTree(AM_Context& context, const AM_Rect& dirty, bool dra
         context.setBlendMode(saved);
     }
     if (withSiblings)
-        if (AM_ViewControl* next = getNextSiblingControl()) next->paintTree(context, dirty, drawSelf, drawMarks, true);
+        if (AM_ViewControl* next = getNextSiblingControl())
+            next->paintTree(context, dirty, drawSelf, drawMarks, true);
 }
 
 void AM_View_Pane::drawComposited(AM_Context& context, const AM_Rect& dirty, bool drawMarks) {
@@ -179,7 +186,8 @@ void AM_View_Pane::drawComposited(AM_Context& context, const AM_Rect& dirty, boo
     offscreen->setBlendMode(1);
     offscreen->clearLights();
     offscreen->clearPrimitives();
-    for (int i = 0; i < context.getLightCount(); ++i) offscreen->addLight(context.getLight(i), nullptr, nullptr);
+    for (int i = 0; i < context.getLightCount(); ++i)
+        offscreen->addLight(context.getLight(i), nullptr, nullptr);
     registerShadingChildren();
 
     int effects = 0;
@@ -249,10 +257,12 @@ void AM_View_Pane::registerShadingChildren() {
             if (!(c->getMessageMask() & kStateShading)) continue;
             if (pass == 0 && std::strcmp(c->getTypeName(), "ViewLight") == 0) {
                 AM_printMessage("%s adds Light %s", getName(), c->getName());
-                if (auto* light = dynamic_cast<AM_IViewLight*>(c)) offscreen->addLight(light, nullptr, nullptr);
+                if (auto* light = dynamic_cast<AM_IViewLight*>(c))
+                    offscreen->addLight(light, nullptr, nullptr);
             } else if (pass == 1 && std::strcmp(c->getTypeName(), "ViewPrimitive") == 0) {
                 AM_printMessage("%s adds Primitive %s", getName(), c->getName());
-                if (auto* primitive = dynamic_cast<AM_IViewPrimitive*>(c)) offscreen->addPrimitive(primitive, nullptr, nullptr);
+                if (auto* primitive = dynamic_cast<AM_IViewPrimitive*>(c))
+                    offscreen->addPrimitive(primitive, nullptr, nullptr);
             }
         }
 }

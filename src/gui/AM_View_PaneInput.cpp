@@ -2,8 +2,8 @@
 // clicks to the parent, and renaming in edit mode.
 #include "gui/AM_View_Pane.h"
 
-#include "guibase/AM_IViewMan.h"
 #include "gui/AM_View_Interface.h"
+#include "guibase/AM_IViewMan.h"
 
 #include <cmath>
 #include <cstdio>
@@ -35,13 +35,16 @@ void AM_View_Pane::onDoubleClick(float x, float y, uint32_t modifiers) {
 void AM_View_Pane::reorderInRack(float y) {
     if (y < bounds.y + kRackEdge) {
         AM_ViewControl* before = getPrevSiblingControl();
-        while (before && !before->isVisible(true)) before = before->getPrevSiblingControl();
+        while (before && !before->isVisible(true))
+            before = before->getPrevSiblingControl();
         if (before) insertBefore(before);
     } else if (y > bounds.y + bounds.height - kRackEdge) {
         AM_ViewControl* after = getNextSiblingControl();
-        while (after && !after->isVisible(true)) after = after->getNextSiblingControl();
+        while (after && !after->isVisible(true))
+            after = after->getNextSiblingControl();
         if (after) {
-            if (AM_Tree* next = after->getNextSibling()) insertBefore(next);
+            if (AM_Tree* next = after->getNextSibling())
+                insertBefore(next);
             else {
                 unlink();
                 after->appendSibling(this);
@@ -66,7 +69,8 @@ bool AM_View_Pane::mouseDown(float x, float y, uint32_t modifiers) {
     if (movable) {
         paneDragStart = {x, y, bounds};
         AM_Tree* last = this;
-        while (last->getNextSibling()) last = last->getNextSibling();
+        while (last->getNextSibling())
+            last = last->getNextSibling();
         if (last != this) {
             unlink();
             last->appendSibling(this);

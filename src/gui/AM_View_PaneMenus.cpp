@@ -2,13 +2,13 @@
 // gamma) and its entries in the edit-mode menu, with their commands.
 #include "gui/AM_View_Pane.h"
 
-#include "gui/AM_EditMenu.h"
-#include "gui/AM_SkinParameter.h"
 #include "foundation/AM_Log.h"
 #include "foundation/AM_NameTables.h"
 #include "gui/AM_AGG_ViewMan.h"
-#include "gui/AM_View_Interface.h"
+#include "gui/AM_EditMenu.h"
+#include "gui/AM_SkinParameter.h"
 #include "gui/AM_ViewModuleRecord.h"
+#include "gui/AM_View_Interface.h"
 #include "params/ParameterInfo.h"
 
 #include <cmath>
@@ -18,15 +18,18 @@
 
 namespace {
 
-constexpr uint32_t kPaneSeparator = 0x80000, kPaneCheckItem = 0x20000, kPaneChecked = 0x60000, kPaneDisabled = 0x400000;
+constexpr uint32_t kPaneSeparator = 0x80000, kPaneCheckItem = 0x20000, kPaneChecked = 0x60000,
+                   kPaneDisabled = 0x400000;
 // The table keeps its own copy of a text made here.
 constexpr uint32_t kPaneCopyText = 0x100000;
 constexpr int32_t kMsgReassigned = 99;
-constexpr uint32_t id(uint32_t command, uint32_t index) { return command | index << 16; }
+constexpr uint32_t id(uint32_t command, uint32_t index) {
+    return command | index << 16;
+}
 
-constexpr const char* kBlendModeNames[] = {"selected", "normal",     "multiply",    "screen",     "overlay",
-                                           "darken",   "lighten",    "colourdodge", "colourburn", "difference",
-                                           "colour",   "alpha",      "erase"};
+constexpr const char* kBlendModeNames[] = {"selected", "normal",  "multiply",    "screen",     "overlay",
+                                           "darken",   "lighten", "colourdodge", "colourburn", "difference",
+                                           "colour",   "alpha",   "erase"};
 constexpr int kBlendModeCount = 13;
 
 // The one running number of "enumerate children": an enumeration runs to its end on the GUI thread.
@@ -41,13 +44,15 @@ void enumerateFrom(AM_ViewControl* c, const char* paneName) {
         const char first = type[0], second = first ? type[1] : '\0';
         char made[64];
         std::snprintf(made, sizeof made, "%s%c%c%d", paneName, first, second, enumerationCounter);
-        if (std::strlen(made) >= 32) std::snprintf(made, sizeof made, "%c%c%d%s", first, second, enumerationCounter, paneName);
+        if (std::strlen(made) >= 32)
+            std::snprintf(made, sizeof made, "%c%c%d%s", first, second, enumerationCounter, paneName);
         made[31] = '\0';
         c->setName(made);
         ++enumerationCounter;
         chain.push_back(c);
     }
-    for (auto at = chain.rbegin(); at != chain.rend(); ++at) enumerateFrom((*at)->getFirstChildControl(), paneName);
+    for (auto at = chain.rbegin(); at != chain.rend(); ++at)
+        enumerateFrom((*at)->getFirstChildControl(), paneName);
 }
 
 void integerizeFrom(AM_ViewControl* c) {
@@ -94,7 +99,8 @@ void AM_View_Pane::showStandardMenu(float x, float y, uint32_t flags) {
     const int32_t scaleEntry = AM_ViewMan::entryOfScale(manager->getGuiScale());
     for (int32_t i = 0; i < AM_ViewMan::kScaleCount; ++i) {
         const float factor = AM_ViewMan::scaleOfEntry(i);
-        const auto w = static_cast<int32_t>(size.width * factor), h = static_cast<int32_t>(size.height * factor);
+        const auto w = static_cast<int32_t>(size.width * factor),
+                   h = static_cast<int32_t>(size.height * factor);
         char text[64];
         std::snprintf(text, sizeof text, "%s - %d x %d", AM_PrefUISizeNames[i], w, h);
         uint32_t itemFlags = (i == scaleEntry ? kPaneChecked : kPaneCheckItem) | kPaneCopyText;
@@ -136,10 +142,14 @@ void AM_View_Pane::buildEditMenu(float x, float y, bool open) {
         const char* text;
         uint32_t index;
         bool on;
-    } checks[] = {{"movable", 1, movable},      {"hideOnInit", 3, hideOnInit},
-                  {"RackMember", 5, rackMember}, {"collapsible", 6, collapsible},
-                  {"keepOffscreenCached", 10, keepCached}, {"filtersOnBackground", 12, filtersOnBackground}};
-    for (const auto& c : checks) viewMan->addMenuItem(menu, id(5, c.index), c.text, nullptr, c.on ? kPaneChecked : kPaneCheckItem);
+    } checks[] = {{"movable", 1, movable},
+                  {"hideOnInit", 3, hideOnInit},
+                  {"RackMember", 5, rackMember},
+                  {"collapsible", 6, collapsible},
+                  {"keepOffscreenCached", 10, keepCached},
+                  {"filtersOnBackground", 12, filtersOnBackground}};
+    for (const auto& c : checks)
+        viewMan->addMenuItem(menu, id(5, c.index), c.text, nullptr, c.on ? kPaneChecked : kPaneCheckItem);
     const int32_t blend = viewMan->addSubMenu(menu, "Blendmode");
     for (int i = 0; i < kBlendModeCount; ++i)
         viewMan->addMenuItem(blend, id(5, static_cast<uint32_t>(100 + i)), kBlendModeNames[i], nullptr,
@@ -148,10 +158,11 @@ void AM_View_Pane::buildEditMenu(float x, float y, bool open) {
     const struct {
         const char* text;
         uint32_t index;
-    } commands[] = {{"save to file", 7},          {"edit script", 8}, {"enumerate children", 9},
+    } commands[] = {{"save to file", 7},         {"edit script", 8}, {"enumerate children", 9},
                     {"integerize children", 11}, {"resize", 13},     {"un-cache", 14},
                     {"inject file", 16}};
-    for (const auto& c : commands) viewMan->addMenuItem(menu, id(5, c.index), c.text, nullptr, 0);
+    for (const auto& c : commands)
+        viewMan->addMenuItem(menu, id(5, c.index), c.text, nullptr, 0);
     if (open) viewMan->showPopupMenu();
 }
 
@@ -160,11 +171,14 @@ void AM_View_Pane::enumerateChildren() {
     enumerateFrom(getFirstChildControl(), name);
 }
 
-void AM_View_Pane::integerizeChildren() { integerizeFrom(getFirstChildControl()); }
+void AM_View_Pane::integerizeChildren() {
+    integerizeFrom(getFirstChildControl());
+}
 
 // ---------------------------------------------------------------- commands
 
-bool AM_View_Pane::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) {
+bool AM_View_Pane::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                                     void* pointer) {
     if (!chosen) return AM_ViewControl::handleEditCommand(x, y, mode, chosen, item, pointer);
     const uint32_t command = item & 0xffffu, index = item >> 16;
     auto* manager = dynamic_cast<AM_ViewMan*>(viewMan);
@@ -203,12 +217,24 @@ bool AM_View_Pane::handleEditCommand(float x, float y, int32_t mode, bool chosen
     }
     if (mode == kEditMenuContext && command == 5) {
         switch (index) {
-        case 1: movable = !movable; return true;
-        case 3: hideOnInit = !hideOnInit; return true;
-        case 5: rackMember = !rackMember; return true;
-        case 6: collapsible = !collapsible; return true;
-        case 10: keepCached = !keepCached; return true;
-        case 12: filtersOnBackground = !filtersOnBackground; return true;
+        case 1:
+            movable = !movable;
+            return true;
+        case 3:
+            hideOnInit = !hideOnInit;
+            return true;
+        case 5:
+            rackMember = !rackMember;
+            return true;
+        case 6:
+            collapsible = !collapsible;
+            return true;
+        case 10:
+            keepCached = !keepCached;
+            return true;
+        case 12:
+            filtersOnBackground = !filtersOnBackground;
+            return true;
         case 2:
             AM_printMessage("wanna send AM_Message_PaneEmbedToLayerReply");
             if (AM_ViewControl* head = viewMan ? viewMan->getSelectionHead() : nullptr) {
@@ -217,19 +243,27 @@ bool AM_View_Pane::handleEditCommand(float x, float y, int32_t mode, bool chosen
             }
             return true;
         case 4:
-            if (viewMan) viewMan->beginTextInput(this, 32, layerNames[currentLayer], layerNames[currentLayer], 0);
+            if (viewMan)
+                viewMan->beginTextInput(this, 32, layerNames[currentLayer], layerNames[currentLayer], 0);
             return true;
         case 7:
             if (manager) manager->saveScriptAs(this);
             return true;
-        case 8: return true; // the edit-script operation does nothing in this editor
-        case 9: enumerateChildren(); return true;
-        case 11: integerizeChildren(); return true;
+        case 8:
+            return true; // the edit-script operation does nothing in this editor
+        case 9:
+            enumerateChildren();
+            return true;
+        case 11:
+            integerizeChildren();
+            return true;
         case 13:
             boundsChanged();
             if (!getOffScreenContext()) AM_printMessage("getOffScreenContext() == NULL");
             return true;
-        case 14: cacheValid = false; return true;
+        case 14:
+            cacheValid = false;
+            return true;
         case 16:
             if (manager) manager->injectSetup(manager->isSkinEditing(), name);
             return true;
@@ -245,7 +279,8 @@ bool AM_View_Pane::handleEditCommand(float x, float y, int32_t mode, bool chosen
     }
     if (mode == kEditMenuContext && command == 26 && rackMember) {
         AM_printMessage("reassigning Rackmember!");
-        if (const AM_ViewModuleRecord* module = vi ? vi->getModuleRecord(static_cast<int32_t>(index)) : nullptr) {
+        if (const AM_ViewModuleRecord* module =
+                vi ? vi->getModuleRecord(static_cast<int32_t>(index)) : nullptr) {
             AM_printMessage("setting first layer name to %s", module->shortName);
             setLayerName(0, module->shortName);
             AM_printMessage("asking parent to set us straight from %X", layerMask);

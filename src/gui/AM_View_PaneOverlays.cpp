@@ -1,6 +1,7 @@
 #include "gui/AM_View_Pane.h"
 
-const char* const AM_View_Pane::kOverlayPaneNames[kOverlayPaneCount] = {"PresetBrowserOVL", "TagPane", "GeneralLinkOVL"};
+const char* const AM_View_Pane::kOverlayPaneNames[kOverlayPaneCount] = {"PresetBrowserOVL", "TagPane",
+                                                                        "GeneralLinkOVL"};
 
 void AM_View_Pane::hideOverlayPanes(bool (&state)[kOverlayPaneCount], bool hide, AM_IViewMan* viewMan) {
     AM_Tree* root = viewMan ? viewMan->getRootControl() : nullptr;

@@ -5,8 +5,8 @@
 #include <utility>
 
 AM_View_SimpleMessageBox::AM_View_SimpleMessageBox(AM_ViewMan* viewMan, std::string title, std::string text)
-    : AM_View_BaseModalMessageBox(std::move(title), std::move(text), "OK", AM_View_ModalMessageLayout::oneButton(),
-                                  viewMan) {}
+    : AM_View_BaseModalMessageBox(std::move(title), std::move(text), "OK",
+                                  AM_View_ModalMessageLayout::oneButton(), viewMan) {}
 
 void AM_View_SimpleMessageBox::onConfirmButtonClicked() {
     markDone();
@@ -18,19 +18,23 @@ void AM_View_SimpleMessageBox::onAbortButtonClicked() {
     AM_printMessage("onAbortButtonClicked");
 }
 
-void AM_View_SimpleMessageBox::onDisagreeButtonClicked() { AM_printMessage("onDisagreeButtonClicked"); }
+void AM_View_SimpleMessageBox::onDisagreeButtonClicked() {
+    AM_printMessage("onDisagreeButtonClicked");
+}
 
 AM_View_BaseLatencyEmergencyMessageBox::AM_View_BaseLatencyEmergencyMessageBox(AM_ViewMan* viewMan)
     : AM_View_SimpleMessageBox(viewMan, kTitle, kText) {}
 
 std::string AM_View_WavetableFileMissingMessageBox::formatText(const std::string& path) {
-    std::string text = "Wavetable file '" + path +
-                       "' could not be found in preset or wavetable directory. Maybe it was moved or renamed.\nPlease "
-                       "check wavetable settings.";
+    std::string text =
+        "Wavetable file '" + path +
+        "' could not be found in preset or wavetable directory. Maybe it was moved or renamed.\nPlease "
+        "check wavetable settings.";
     if (text.size() > kTextBufferSize - 1) {
         std::size_t end = kTextBufferSize - 1;
         // Back over continuation bytes so that no character is cut in half.
-        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0u) == 0x80u) --end;
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0u) == 0x80u)
+            --end;
         text.resize(end);
     }
     return text;

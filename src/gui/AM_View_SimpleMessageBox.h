@@ -17,7 +17,8 @@ class AM_View_BaseLatencyEmergencyMessageBox : public AM_View_SimpleMessageBox {
 public:
     static constexpr const char* kTitle = "Base Latency Reset";
     static constexpr const char* kText =
-        "'Base Latency' was reset to the default setting of '16 samples' due to your host sending irregular buffer "
+        "'Base Latency' was reset to the default setting of '16 samples' due to your host sending irregular "
+        "buffer "
         "sizes.\n\nFor more information refer to the manual section Configuration > Audio > Base Latency\n";
     explicit AM_View_BaseLatencyEmergencyMessageBox(AM_ViewMan* viewMan);
 };

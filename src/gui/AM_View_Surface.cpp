@@ -11,14 +11,14 @@
 namespace {
 
 constexpr char kSurfaceGraphicNames[1][32] = {"SurfaceBackground"};
-constexpr char kCompositingNames[][AM_ViewProperty::kChoiceNameSize] = {"switch blendmode", "offscreen buffer",
-                                                                       "live drawing", ""};
+constexpr char kCompositingNames[][AM_ViewProperty::kChoiceNameSize] = {
+    "switch blendmode", "offscreen buffer", "live drawing", ""};
 
 } // namespace
 
 AM_View_Surface::AM_View_Surface(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
-    setupColoursAndGraphics(AM_View_Pane::kStateSurface, 0, nullptr, 0, nullptr, 0, nullptr, 1, kSurfaceGraphicNames,
-                            false);
+    setupColoursAndGraphics(AM_View_Pane::kStateSurface, 0, nullptr, 0, nullptr, 0, nullptr, 1,
+                            kSurfaceGraphicNames, false);
     setInstanceName(kTypeName);
     if (viewMan && viewMan->providesDefaultGraphics() && !isContainer()) {
         graphics[0] = viewMan->getGraphic("defaultSurfaceBackground");
@@ -27,9 +27,13 @@ AM_View_Surface::AM_View_Surface(AM_IViewMan* manager, const AM_Rect& rect) : AM
     setFactory(&create);
 }
 
-AM_View_Surface::~AM_View_Surface() { delete offscreen; }
+AM_View_Surface::~AM_View_Surface() {
+    delete offscreen;
+}
 
-AM_GuiObject* AM_View_Surface::create(AM_IViewMan* manager) { return new AM_View_Surface(manager); }
+AM_GuiObject* AM_View_Surface::create(AM_IViewMan* manager) {
+    return new AM_View_Surface(manager);
+}
 
 const AM_Rect& AM_View_Surface::getBounds() const {
     if (const AM_ViewControl* up = getParentControl()) return up->getBounds();
@@ -43,8 +47,9 @@ void AM_View_Surface::addOffScreenContext() {
         return;
     }
     const AM_Rect& area = up->getBounds();
-    AM_Context* made = viewMan ? viewMan->createContext(static_cast<int>(area.width), static_cast<int>(area.height))
-                               : nullptr;
+    AM_Context* made =
+        viewMan ? viewMan->createContext(static_cast<int>(area.width), static_cast<int>(area.height))
+                : nullptr;
     if (!made) return;
     delete offscreen;
     offscreen = made;

@@ -10,7 +10,8 @@ bool LayerSelectionExtension::contains(const AM_ViewControl* pane) const {
 }
 
 bool LayerSelectionExtension::isEmpty() const {
-    return std::all_of(std::begin(panes), std::end(panes), [](const AM_ViewControl* p) { return p == nullptr; });
+    return std::all_of(std::begin(panes), std::end(panes),
+                       [](const AM_ViewControl* p) { return p == nullptr; });
 }
 
 bool LayerSelectionExtension::setClientPane(AM_ViewControl* pane, int index) {
@@ -58,7 +59,9 @@ void LayerSelectionExtension::update() {
 void LayerSelectionExtension::applyLayer() {
     for (AM_ViewControl* p : panes) {
         if (!p) continue;
-        if (p->getLayerCount() > layer) p->selectLayer(layer);
-        else AM_printMessage("LayerSelectionExtension layer > numLayers,... check your code!");
+        if (p->getLayerCount() > layer)
+            p->selectLayer(layer);
+        else
+            AM_printMessage("LayerSelectionExtension layer > numLayers,... check your code!");
     }
 }

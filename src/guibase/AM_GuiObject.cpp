@@ -20,7 +20,9 @@ void AM_GuiObject::receiveMessage(AM_Object* sender, int32_t kind, int32_t index
     AM_Object::receiveMessage(sender, kind, index, data);
 }
 
-void AM_GuiObject::setName(const std::string& text) { setName(text.c_str()); }
+void AM_GuiObject::setName(const std::string& text) {
+    setName(text.c_str());
+}
 
 void AM_GuiObject::setName(const char* text) {
     std::memset(name, 0, sizeof name);

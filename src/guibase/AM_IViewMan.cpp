@@ -3,4 +3,6 @@
 
 #include "guibase/AM_UndoObject.h"
 
-void AM_IViewMan::addPendingUndo(AM_UndoObject* record) { delete record; }
+void AM_IViewMan::addPendingUndo(AM_UndoObject* record) {
+    delete record;
+}

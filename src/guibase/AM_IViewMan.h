@@ -98,7 +98,9 @@ public:
 
     // Gives the control the manager's object host, puts a control without parent into the
     // top-level list and updates the timer and display chains as the control's state asks.
-    virtual void registerControl(AM_ViewControl* control, AM_ViewControl* parent) { (void)control, (void)parent; }
+    virtual void registerControl(AM_ViewControl* control, AM_ViewControl* parent) {
+        (void)control, (void)parent;
+    }
     // The first top-level control; searches of controls by name start there.
     virtual AM_Tree* getRootControl() { return nullptr; }
     // A control of the registered type (default size when rect is nullptr); nullptr when unknown.
@@ -194,7 +196,8 @@ public:
         (void)parent, (void)title;
         return -1;
     }
-    virtual int32_t addMenuItem(int32_t menu, uint32_t identifier, const char* text, void* pointer, uint32_t flags) {
+    virtual int32_t addMenuItem(int32_t menu, uint32_t identifier, const char* text, void* pointer,
+                                uint32_t flags) {
         (void)menu, (void)identifier, (void)text, (void)pointer, (void)flags;
         return 0;
     }
@@ -210,8 +213,8 @@ public:
     virtual bool showPopupMenu() { return false; }
     // A text input over the control editing buffer in place (at most maxLength characters); when
     // it ends the control gets message 67 with the buffer.
-    virtual void beginTextInput(AM_ViewControl* control, int32_t maxLength, char* buffer, const char* initialText,
-                                int32_t flags) {
+    virtual void beginTextInput(AM_ViewControl* control, int32_t maxLength, char* buffer,
+                                const char* initialText, int32_t flags) {
         (void)control, (void)maxLength, (void)buffer, (void)initialText, (void)flags;
     }
 

@@ -62,10 +62,23 @@ constexpr AM_PayloadRow kPayloadRows[] = {
 };
 
 // The names of AM_PayloadType, in its order, for the log.
-constexpr const char* kPayloadTypeNames[] = {"text", "text answer", "int32", "bool", "file", "colour", "graphic",
-                                             "parameter", "control", "size change", "colour menu query",
-                                             "provider query", "control list query", "status record", "progress",
-                                             "wire", "wire slot"};
+constexpr const char* kPayloadTypeNames[] = {"text",
+                                             "text answer",
+                                             "int32",
+                                             "bool",
+                                             "file",
+                                             "colour",
+                                             "graphic",
+                                             "parameter",
+                                             "control",
+                                             "size change",
+                                             "colour menu query",
+                                             "provider query",
+                                             "control list query",
+                                             "status record",
+                                             "progress",
+                                             "wire",
+                                             "wire slot"};
 static_assert(std::size(kPayloadTypeNames) == static_cast<std::size_t>(AM_PayloadType::kWireInSlot) + 1);
 
 } // namespace

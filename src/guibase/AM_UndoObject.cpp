@@ -2,11 +2,15 @@
 
 namespace {
 
-AM_UndoObject* asRecord(AM_Tree* node) { return dynamic_cast<AM_UndoObject*>(node); }
+AM_UndoObject* asRecord(AM_Tree* node) {
+    return dynamic_cast<AM_UndoObject*>(node);
+}
 
 } // namespace
 
-AM_UndoObject::AM_UndoObject(const char* title) : AM_GuiObject(nullptr) { setName(title); }
+AM_UndoObject::AM_UndoObject(const char* title) : AM_GuiObject(nullptr) {
+    setName(title);
+}
 
 void AM_UndoObject::prepareTree(bool onlyDescendants) {
     prepare();

@@ -69,7 +69,8 @@ AM_ViewProperty AM_ViewProperty::makeOnOff(const char* name, bool* field, bool d
 int AM_ViewProperty::choiceCount() const {
     if (!choiceNames) return 0;
     int n = 0;
-    while (choiceNames[n][0] != '\0') ++n;
+    while (choiceNames[n][0] != '\0')
+        ++n;
     return n;
 }
 
@@ -133,15 +134,18 @@ bool AM_View_Property::Property_string(iView_PropertyInterface* object, const ch
     return Property_string(list, count < 0 ? 0 : count, name, text);
 }
 
-void AM_View_writeGraphicProperty(std::FILE* stream, iView_PropertyInterface* object, const char* graphicName, int id) {
+void AM_View_writeGraphicProperty(std::FILE* stream, iView_PropertyInterface* object, const char* graphicName,
+                                  int id) {
     if (!stream || !object) return;
     AM_ViewProperty list[kMaxListedProperties];
     const int count = object->listProperties(list, kMaxListedProperties);
-    AM_View_writeGraphicProperty(stream, list, count < 0 ? 0 : count, "GR_PROPERTY", "graphic", graphicName, id);
+    AM_View_writeGraphicProperty(stream, list, count < 0 ? 0 : count, "GR_PROPERTY", "graphic", graphicName,
+                                 id);
 }
 
-void AM_View_writeGraphicProperty(std::FILE* stream, const AM_ViewProperty* list, int count, const char* lineWord,
-                                  const char* ownerAttribute, const char* ownerName, int id) {
+void AM_View_writeGraphicProperty(std::FILE* stream, const AM_ViewProperty* list, int count,
+                                  const char* lineWord, const char* ownerAttribute, const char* ownerName,
+                                  int id) {
     if (!stream || !list) return;
     const std::string head = fmt::format("\n{} {}='{}' name='", lineWord, ownerAttribute, ownerName);
     for (int i = 0; i < count; ++i) {

@@ -22,10 +22,10 @@ struct AM_ViewProperty {
     // The byte size of a text field (NUL included); a text is never copied past it.
     std::size_t textSize = 0;
 
-    static AM_ViewProperty makeFloat(const char* name, float* field, float minimum, float maximum, float defaultValue,
-                                     float step);
-    static AM_ViewProperty makeInt(const char* name, int32_t* field, float minimum, float maximum, float defaultValue,
-                                   const char (*choiceNames)[kChoiceNameSize] = nullptr);
+    static AM_ViewProperty makeFloat(const char* name, float* field, float minimum, float maximum,
+                                     float defaultValue, float step);
+    static AM_ViewProperty makeInt(const char* name, int32_t* field, float minimum, float maximum,
+                                   float defaultValue, const char (*choiceNames)[kChoiceNameSize] = nullptr);
     static AM_ViewProperty makeText(const char* name, char* field, std::size_t size);
     static AM_ViewProperty makeOnOff(const char* name, bool* field, bool defaultOn);
 
@@ -61,7 +61,9 @@ bool Property_string(iView_PropertyInterface* object, const char* name, const ch
 // break: "<lineWord> <ownerAttribute>='<ownerName>' name='<record>' id='<id>' value='...'". Floats
 // with two decimals, five when the step is below 0.01; choices by name (by number when the value
 // has no name); on/off as "YES" / "NO". Logs "%d %s Property %s" per record. Nothing without a stream.
-void AM_View_writeGraphicProperty(std::FILE* stream, const AM_ViewProperty* list, int count, const char* lineWord,
-                                  const char* ownerAttribute, const char* ownerName, int id);
+void AM_View_writeGraphicProperty(std::FILE* stream, const AM_ViewProperty* list, int count,
+                                  const char* lineWord, const char* ownerAttribute, const char* ownerName,
+                                  int id);
 // The object's records as GR_PROPERTY lines of the graphic named graphicName.
-void AM_View_writeGraphicProperty(std::FILE* stream, iView_PropertyInterface* object, const char* graphicName, int id);
+void AM_View_writeGraphicProperty(std::FILE* stream, iView_PropertyInterface* object, const char* graphicName,
+                                  int id);

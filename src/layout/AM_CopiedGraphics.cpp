@@ -18,4 +18,6 @@ AM_Graphic* AM_copiedGraphicOf(const AM_IViewMan* viewMan) {
     return found == remembered.end() ? nullptr : found->second.get();
 }
 
-void AM_rememberCopiedGraphic(const AM_IViewMan* viewMan, AM_Graphic* graphic) { copiedGraphics()[viewMan] = graphic; }
+void AM_rememberCopiedGraphic(const AM_IViewMan* viewMan, AM_Graphic* graphic) {
+    copiedGraphics()[viewMan] = graphic;
+}

@@ -28,7 +28,16 @@ class DetailView : public AM_ViewControl {
 public:
     static constexpr const char* kTypeName = "CursorsDetailView";
     static constexpr const char* kExpectedName = "editCursorDetailView";
-    enum : int { kBackground = 0, kBorder, kText, kUnset, kGraphicsBackground, kHotspotInner, kHotspotOuter, kColourCount };
+    enum : int {
+        kBackground = 0,
+        kBorder,
+        kText,
+        kUnset,
+        kGraphicsBackground,
+        kHotspotInner,
+        kHotspotOuter,
+        kColourCount
+    };
     // A value field reports an applied value with its target as data.
     static constexpr int32_t kMsgFieldChanged = 109;
     static constexpr uint32_t kContextClick = 2;
@@ -94,7 +103,7 @@ private:
     bool showHotspot = true;
     std::string cursorName;
     float hotspotX = 0.0f, hotspotY = 0.0f;
-    AM_Cursor* cursor = nullptr; // in the manager's cursor map
+    AM_Cursor* cursor = nullptr;  // in the manager's cursor map
     ListView* listView = nullptr; // found on first use
     int hotspotXInt = 0, hotspotYInt = 0;
     float relativeX = 0.0f, relativeY = 0.0f;
@@ -109,8 +118,18 @@ public:
     static constexpr const char* kTypeName = "CursorsListView";
     static constexpr const char* kExpectedName = "editCursorListView";
     enum : int {
-        kBackgroundNormal = 0, kBackgroundSelected, kBorderNormal, kBorderSelected, kTextNormal, kTextSelected,
-        kUnsetNormal, kUnsetSelected, kGfxBkgNormal, kGfxBkgSelected, kScrollbarBackground, kScrollbarKnob,
+        kBackgroundNormal = 0,
+        kBackgroundSelected,
+        kBorderNormal,
+        kBorderSelected,
+        kTextNormal,
+        kTextSelected,
+        kUnsetNormal,
+        kUnsetSelected,
+        kGfxBkgNormal,
+        kGfxBkgSelected,
+        kScrollbarBackground,
+        kScrollbarKnob,
         kColourCount
     };
     static constexpr uint32_t kContextClick = 2;

@@ -8,8 +8,8 @@
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
 #include "gui/AM_Cursor.h"
-#include "gui/AM_ViewMan.h"
 #include "gui/AM_Menu.h"
+#include "gui/AM_ViewMan.h"
 #include "layout/AM_View_EditMenus.h"
 
 #include <algorithm>
@@ -34,18 +34,24 @@ bool cursorDetailTitleLess(const std::string& a, const std::string& b) {
 namespace AM_Edit_Cursors {
 
 DetailView::DetailView(AM_IViewMan* viewMan, const AM_Rect& rect) : AM_ViewControl(viewMan, rect) {
-    setupColoursAndGraphics(0, 0, nullptr, 0, nullptr, kColourCount, kCursorDetailColourNames, 0, nullptr, false);
+    setupColoursAndGraphics(0, 0, nullptr, 0, nullptr, kColourCount, kCursorDetailColourNames, 0, nullptr,
+                            false);
     setFactory(&create);
     setInstanceName(kTypeName);
 }
 
-AM_GuiObject* DetailView::create(AM_IViewMan* viewMan) { return new DetailView(viewMan); }
+AM_GuiObject* DetailView::create(AM_IViewMan* viewMan) {
+    return new DetailView(viewMan);
+}
 
-AM_ViewMan* DetailView::manager() const { return dynamic_cast<AM_ViewMan*>(viewMan); }
+AM_ViewMan* DetailView::manager() const {
+    return dynamic_cast<AM_ViewMan*>(viewMan);
+}
 
 AM_ViewControl* DetailView::child(const char* childName) const {
     AM_ViewControl* first = getFirstChildControl();
-    return first ? dynamic_cast<AM_ViewControl*>(AM_GuiObject::findDescendantByName(first, childName)) : nullptr;
+    return first ? dynamic_cast<AM_ViewControl*>(AM_GuiObject::findDescendantByName(first, childName))
+                 : nullptr;
 }
 
 ListView* DetailView::findListView() {
@@ -56,11 +62,15 @@ ListView* DetailView::findListView() {
     return listView;
 }
 
-AM_Graphic* DetailView::getCursorGraphic() const { return cursor ? cursor->getGraphic() : nullptr; }
+AM_Graphic* DetailView::getCursorGraphic() const {
+    return cursor ? cursor->getGraphic() : nullptr;
+}
 
 // ---------------------------------------------------------------- geometry
 
-AM_Rect DetailView::getBoxRect() const { return {bounds.x + margin, bounds.y + margin, boxSize, boxSize}; }
+AM_Rect DetailView::getBoxRect() const {
+    return {bounds.x + margin, bounds.y + margin, boxSize, boxSize};
+}
 
 AM_Rect DetailView::getPictureRect() const {
     const AM_Rect box = getBoxRect();
@@ -82,13 +92,15 @@ AM_Rect DetailView::getFittedRect() const {
 AM_Point DetailView::mapToCursor(float x, float y) const {
     const AM_Rect f = getFittedRect();
     if (!getCursorGraphic() || f.width <= 0.0f || f.height <= 0.0f) return {x - f.x, y - f.y};
-    return {(x - f.x) * cursor->getEffectiveWidth() / f.width, (y - f.y) * cursor->getEffectiveHeight() / f.height};
+    return {(x - f.x) * cursor->getEffectiveWidth() / f.width,
+            (y - f.y) * cursor->getEffectiveHeight() / f.height};
 }
 
 // ---------------------------------------------------------------- edits
 
 void DetailView::recomputeRelative() {
-    const float w = cursor ? cursor->getEffectiveWidth() : 0.0f, h = cursor ? cursor->getEffectiveHeight() : 0.0f;
+    const float w = cursor ? cursor->getEffectiveWidth() : 0.0f,
+                h = cursor ? cursor->getEffectiveHeight() : 0.0f;
     relativeX = w > 0.0f ? hotspotX / w : 0.0f;
     relativeY = h > 0.0f ? hotspotY / h : 0.0f;
 }
@@ -140,15 +152,20 @@ void DetailView::setSize(float width, float height) {
     if (width == ew && height == eh) return;
     const float gw = graphic->getWidth(), gh = graphic->getHeight();
     if (scaleProportional && gw > 0.0f && gh > 0.0f) {
-        if (width == ew) width = gw * (height / gh);
-        else height = gh * (width / gw);
+        if (width == ew)
+            width = gw * (height / gh);
+        else
+            height = gh * (width / gw);
     }
     const bool own = width == gw && height == gh;
-    if (cursor->hasCustomSize() && own) cursor->resize(0.0f, 0.0f, false);
-    else cursor->resize(width, height, true);
+    if (cursor->hasCustomSize() && own)
+        cursor->resize(0.0f, 0.0f, false);
+    else
+        cursor->resize(width, height, true);
     refreshSizeInts();
     bindFields();
-    setHotspot(std::round(cursor->getEffectiveWidth() * relativeX), std::round(cursor->getEffectiveHeight() * relativeY));
+    setHotspot(std::round(cursor->getEffectiveWidth() * relativeX),
+               std::round(cursor->getEffectiveHeight() * relativeY));
     invalidate();
 }
 
@@ -268,16 +285,19 @@ void DetailView::buildMenu(AM_ViewMan& m, AM_Menu::Menu& menu, const GraphicCall
 
     constexpr int32_t kFolders = 10;
     std::vector<std::pair<std::string, int32_t>> folders;
-    for (int32_t i = 1; i < std::min(kFolders, m.getPathCount()); ++i) folders.emplace_back(m.getPathName(i), i);
+    for (int32_t i = 1; i < std::min(kFolders, m.getPathCount()); ++i)
+        folders.emplace_back(m.getPathName(i), i);
     std::stable_sort(folders.begin(), folders.end(),
                      [](const auto& a, const auto& b) { return cursorDetailTitleLess(a.first, b.first); });
     AM_Menu::Menu* sub[kFolders] = {};
-    for (const auto& [title, index] : folders) sub[index] = menu.addSubMenu(title.c_str());
+    for (const auto& [title, index] : folders)
+        sub[index] = menu.addSubMenu(title.c_str());
     for (AM_Graphic* g = m.getGraphicList(); g; g = dynamic_cast<AM_Graphic*>(g->getNextSibling())) {
         const int32_t folder = g->getPathIndex();
         if (!g->hasMarkA() || folder < 1 || folder >= kFolders || !sub[folder]) continue;
         auto* icon = g->getFirstChild() ? dynamic_cast<AM_Graphic*>(g->getFirstChild()) : nullptr;
-        AM_Menu::Action* item = sub[folder]->addAction(g->getName(), icon ? icon : g, [callback, g] { callback(g); });
+        AM_Menu::Action* item =
+            sub[folder]->addAction(g->getName(), icon ? icon : g, [callback, g] { callback(g); });
         item->flags |= AM_Menu::kCheckable | (g == current ? AM_Menu::kChecked : 0u);
         item->setEnabled(enabled);
     }
@@ -293,7 +313,8 @@ AM_Menu::Menu DetailView::buildDetailMenu() {
     });
     hotspot->flags |= AM_Menu::kCheckable | (showHotspot ? AM_Menu::kChecked : 0u);
     hotspot->setEnabled(cursor != nullptr);
-    AM_Menu::Action* proportional = menu.addAction("Scale Proportional", [this] { scaleProportional = !scaleProportional; });
+    AM_Menu::Action* proportional =
+        menu.addAction("Scale Proportional", [this] { scaleProportional = !scaleProportional; });
     proportional->flags |= AM_Menu::kCheckable | (scaleProportional ? AM_Menu::kChecked : 0u);
     proportional->setEnabled(cursor != nullptr);
     AM_Menu::Action* reset = menu.addAction("Reset Size", [this] {
@@ -302,7 +323,8 @@ AM_Menu::Menu DetailView::buildDetailMenu() {
     reset->setEnabled(cursor != nullptr && (cursor->getGraphic() || !cursor->hasSystemHandle()));
     menu.addSeparator();
     if (AM_ViewMan* m = manager())
-        buildMenu(*m, menu, [this](AM_Graphic* g) { setGraphic(g); }, getCursorGraphic(), !cursorName.empty());
+        buildMenu(
+            *m, menu, [this](AM_Graphic* g) { setGraphic(g); }, getCursorGraphic(), !cursorName.empty());
     return menu;
 }
 

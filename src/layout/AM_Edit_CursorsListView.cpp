@@ -8,9 +8,9 @@
 #include "graphics/AM_Graphic.h"
 #include "gui/AM_Cursor.h"
 #include "gui/AM_CursorProtocol.h"
+#include "gui/AM_Menu.h"
 #include "gui/AM_ViewHelpers.h"
 #include "gui/AM_ViewMan.h"
-#include "gui/AM_Menu.h"
 
 #include <fmt/format.h>
 
@@ -22,8 +22,8 @@
 namespace {
 
 constexpr char kCursorListColourNames[AM_Edit_Cursors::ListView::kColourCount][32] = {
-    "Background normal", "Background selected", "Border normal", "Border selected",
-    "Text normal",       "Text selected",       "Unset normal",  "Unset selected",
+    "Background normal", "Background selected", "Border normal",        "Border selected",
+    "Text normal",       "Text selected",       "Unset normal",         "Unset selected",
     "Gfx Bkg normal",    "Gfx Bkg selected",    "Scrollbar Background", "Scrollbar Knob"};
 
 } // namespace
@@ -31,20 +31,25 @@ constexpr char kCursorListColourNames[AM_Edit_Cursors::ListView::kColourCount][3
 namespace AM_Edit_Cursors {
 
 ListView::ListView(AM_IViewMan* viewMan, const AM_Rect& rect) : AM_ViewControl(viewMan, rect) {
-    setupColoursAndGraphics(0, 0, nullptr, 0, nullptr, kColourCount, kCursorListColourNames, 0, nullptr, false);
+    setupColoursAndGraphics(0, 0, nullptr, 0, nullptr, kColourCount, kCursorListColourNames, 0, nullptr,
+                            false);
     setFactory(&create);
     setInstanceName(kTypeName);
 }
 
-AM_GuiObject* ListView::create(AM_IViewMan* viewMan) { return new ListView(viewMan); }
+AM_GuiObject* ListView::create(AM_IViewMan* viewMan) {
+    return new ListView(viewMan);
+}
 
-AM_ViewMan* ListView::manager() const { return dynamic_cast<AM_ViewMan*>(viewMan); }
+AM_ViewMan* ListView::manager() const {
+    return dynamic_cast<AM_ViewMan*>(viewMan);
+}
 
 DetailView* ListView::findDetailView() {
     if (!detailView)
         if (AM_ViewControl* parent = getParentControl(); parent && parent->getFirstChildControl())
-            detailView = dynamic_cast<DetailView*>(
-                AM_GuiObject::findDescendantByName(parent->getFirstChildControl(), DetailView::kExpectedName));
+            detailView = dynamic_cast<DetailView*>(AM_GuiObject::findDescendantByName(
+                parent->getFirstChildControl(), DetailView::kExpectedName));
     return detailView;
 }
 
@@ -54,11 +59,13 @@ void ListView::rebuildList() {
     names.clear();
     AM_ViewMan* m = manager();
     if (m && showDefined) {
-        for (const auto& entry : m->getCursors()) names.push_back(entry.first);
+        for (const auto& entry : m->getCursors())
+            names.push_back(entry.first);
     } else if (m) {
         std::set<std::string> used;
         AM_View_collectCursorUsers(m->getTopView(), [&used](AM_CursorProtocol& user) {
-            for (const std::string& n : user.getCursorNames()) used.insert(n);
+            for (const std::string& n : user.getCursorNames())
+                used.insert(n);
         });
         names.assign(used.begin(), used.end());
     }
@@ -72,7 +79,8 @@ AM_Rect ListView::getListRect() const {
 
 AM_Rect ListView::getRowRect(int row) const {
     const AM_Rect list = getListRect();
-    return {list.x, list.y + static_cast<float>(row * rowHeight - scrollOffset), list.width, static_cast<float>(rowHeight)};
+    return {list.x, list.y + static_cast<float>(row * rowHeight - scrollOffset), list.width,
+            static_cast<float>(rowHeight)};
 }
 
 int ListView::maxScrollOffset() const {
@@ -102,7 +110,8 @@ bool ListView::mouseDown(float x, float y, uint32_t modifiers) {
         dragStartOffset = scrollOffset;
         return true;
     }
-    const int row = static_cast<int>(std::floor((static_cast<float>(scrollOffset) + y - list.y) / static_cast<float>(rowHeight)));
+    const int row = static_cast<int>(
+        std::floor((static_cast<float>(scrollOffset) + y - list.y) / static_cast<float>(rowHeight)));
     const bool hit = row >= 0 && row < static_cast<int>(names.size());
     AM_ViewMan* m = manager();
     if (hit) {
@@ -163,8 +172,8 @@ AM_Menu::Menu ListView::buildListMenu(bool rowHit) {
     menu.addSeparator();
     DetailView* detail = findDetailView();
     if (AM_ViewMan* m = manager(); m && detail)
-        DetailView::buildMenu(*m, menu, [detail](AM_Graphic* g) { detail->setGraphic(g); }, detail->getCursorGraphic(),
-                              rowHit);
+        DetailView::buildMenu(
+            *m, menu, [detail](AM_Graphic* g) { detail->setGraphic(g); }, detail->getCursorGraphic(), rowHit);
     return menu;
 }
 
@@ -172,7 +181,8 @@ AM_Menu::Menu ListView::buildListMenu(bool rowHit) {
 
 void ListView::paint(AM_Context& context) {
     const AM_Rect list = getListRect();
-    const AM_Rect bar{list.x + list.width, bounds.y, bounds.x + bounds.width - (list.x + list.width), bounds.height};
+    const AM_Rect bar{list.x + list.width, bounds.y, bounds.x + bounds.width - (list.x + list.width),
+                      bounds.height};
     context.pushClipRect();
     context.intersectClipRect(bar);
     if (AM_Colour* c = getColour(kScrollbarBackground)) {
@@ -180,7 +190,8 @@ void ListView::paint(AM_Context& context) {
         context.fillRect(bar);
     }
     if (AM_Colour* c = getColour(kScrollbarKnob)) {
-        AM_Rect knob{bar.x + knobInset, bar.y + knobInset, bar.width - 2.0f * knobInset, bar.height - 2.0f * knobInset};
+        AM_Rect knob{bar.x + knobInset, bar.y + knobInset, bar.width - 2.0f * knobInset,
+                     bar.height - 2.0f * knobInset};
         const float count = static_cast<float>(names.size()), row = static_cast<float>(rowHeight);
         if (count > knob.height / row) {
             const float h = knob.height;
@@ -240,7 +251,8 @@ void ListView::paint(AM_Context& context) {
         if (AM_Colour* c = getColour(selected ? kTextSelected : kTextNormal)) context.setColour(c);
         context.drawText(rowName.c_str(), {r.x + rh, r.y + 1.0f, r.width - rh - 76.0f, rh - 4.0f}, 0, true);
         if (cursor) {
-            const std::string hotspot = fmt::format("x:{:03.0f} y:{:03.0f}", cursor->getHotspotX(), cursor->getHotspotY());
+            const std::string hotspot =
+                fmt::format("x:{:03.0f} y:{:03.0f}", cursor->getHotspotX(), cursor->getHotspotY());
             context.drawText(hotspot.c_str(), {r.x + r.width - 72.0f, r.y + 1.0f, 70.0f, rh - 4.0f}, 0, true);
         }
     }

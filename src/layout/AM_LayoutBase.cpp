@@ -27,7 +27,9 @@ void setChildBounds(AM_ViewControl* child, const AM_Rect& rect) {
     child->invalidate();
 }
 
-Base::Base(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) { setContainer(true); }
+Base::Base(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
+    setContainer(true);
+}
 
 void Base::nameAfterType(const char* typeName) {
     char text[kNameSize];
@@ -37,14 +39,16 @@ void Base::nameAfterType(const char* typeName) {
 
 std::vector<AM_ViewControl*> Base::collectChildren() const {
     std::vector<AM_ViewControl*> list;
-    for (AM_ViewControl* c = getFirstChildControl(); c; c = c->getNextSiblingControl()) list.push_back(c);
+    for (AM_ViewControl* c = getFirstChildControl(); c; c = c->getNextSiblingControl())
+        list.push_back(c);
     return list;
 }
 
 void Base::invalidateLayout(Base* layout) {
     if (!layout) return;
     layout->needsLayout = true;
-    for (AM_ViewControl* c = layout->getFirstChildControl(); c; c = c->getNextSiblingControl()) invalidateIfLayout(c);
+    for (AM_ViewControl* c = layout->getFirstChildControl(); c; c = c->getNextSiblingControl())
+        invalidateIfLayout(c);
 }
 
 void Base::invalidateIfLayout(AM_ViewControl* child) {
@@ -53,7 +57,8 @@ void Base::invalidateIfLayout(AM_ViewControl* child) {
 
 int Base::countVisibleChildren() const {
     int n = 0;
-    for (AM_ViewControl* c = getFirstChildControl(); c; c = c->getNextSiblingControl()) n += isLaidOut(c) ? 1 : 0;
+    for (AM_ViewControl* c = getFirstChildControl(); c; c = c->getNextSiblingControl())
+        n += isLaidOut(c) ? 1 : 0;
     return n;
 }
 
@@ -75,7 +80,8 @@ bool Base::isVisible(bool respectEditHiding) const {
     return AM_ViewControl::isVisible(respectEditHiding);
 }
 
-void Base::paintTree(AM_Context& context, const AM_Rect& dirty, bool drawSelf, bool drawMarks, bool withSiblings) {
+void Base::paintTree(AM_Context& context, const AM_Rect& dirty, bool drawSelf, bool drawMarks,
+                     bool withSiblings) {
     if (isVisible(true) && (needsLayout || controlFlags != 0)) layout(context, dirty);
     AM_ViewControl::paintTree(context, dirty, drawSelf, drawMarks, withSiblings);
 }

@@ -34,7 +34,9 @@ public:
 AM_ViewControl* transparentOutsideEditMode(AM_ViewControl* self, AM_ViewControl* hit);
 
 // The child's visibility as layouters count it: controls hidden in edit mode are invisible.
-inline bool isLaidOut(const AM_ViewControl* child) { return child && child->isVisible(true); }
+inline bool isLaidOut(const AM_ViewControl* child) {
+    return child && child->isVisible(true);
+}
 
 class Base : public AM_ViewControl, public ILayouter {
 public:
@@ -61,8 +63,10 @@ public:
     using AM_ViewControl::addChild;
     void addChild(AM_ViewControl* child, uint32_t layerMask, bool relative) override;
     bool isVisible(bool respectEditHiding) const override;
-    void paintTree(AM_Context& context, const AM_Rect& dirty, bool drawSelf, bool drawMarks, bool withSiblings) override;
-    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    void paintTree(AM_Context& context, const AM_Rect& dirty, bool drawSelf, bool drawMarks,
+                   bool withSiblings) override;
+    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                           void* pointer) override;
     void recordUndo(const char* title, int kind, bool withChildren, bool withSiblings) override;
     AM_ViewControl* getControlInPoint(float px, float py, bool log, AM_ViewControl* best) override;
 

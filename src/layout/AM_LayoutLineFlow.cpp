@@ -27,11 +27,17 @@ LineFlow::LineFlow(AM_IViewMan* manager, const AM_Rect& rect) : Base(manager, re
     nameAfterType(kTypeName);
 }
 
-AM_GuiObject* LineFlow::create(AM_IViewMan* manager) { return new LineFlow(manager); }
+AM_GuiObject* LineFlow::create(AM_IViewMan* manager) {
+    return new LineFlow(manager);
+}
 
-float LineFlow::lineStart(float used) const { return alignedStart(alignLine, bounds.x, bounds.width, used); }
+float LineFlow::lineStart(float used) const {
+    return alignedStart(alignLine, bounds.x, bounds.width, used);
+}
 
-float LineFlow::itemY(float lineY, float height) const { return alignedStart(alignItem, lineY, lineHeight, height); }
+float LineFlow::itemY(float lineY, float height) const {
+    return alignedStart(alignItem, lineY, lineHeight, height);
+}
 
 void LineFlow::doLayout() {
     if (countVisibleChildren() == 0 || bounds.width < 1.0f) {
@@ -135,7 +141,9 @@ void LineFlow::applyMargins() {
     }
 }
 
-void LineFlow::paint(AM_Context& context) { paintLayoutBackground(*this, context); }
+void LineFlow::paint(AM_Context& context) {
+    paintLayoutBackground(*this, context);
+}
 
 int LineFlow::describeProperties(AM_ViewProperty* out, int capacity) {
     if (capacity < kOwnPropertyCount + kPropertyCount) return 0;

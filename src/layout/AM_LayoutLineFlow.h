@@ -34,7 +34,9 @@ public:
     void paint(AM_Context& context) override;
 
     int describeProperties(AM_ViewProperty* out, int capacity);
-    int listProperties(AM_ViewProperty* out, int capacity) override { return describeProperties(out, capacity); }
+    int listProperties(AM_ViewProperty* out, int capacity) override {
+        return describeProperties(out, capacity);
+    }
 
     void setLineHeight(float value) { lineHeight = value; }
     float getLineHeight() const { return lineHeight; }

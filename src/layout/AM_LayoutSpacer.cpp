@@ -30,7 +30,9 @@ Spacer::Spacer(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manag
     setInstanceName(kTypeName);
 }
 
-AM_GuiObject* Spacer::create(AM_IViewMan* manager) { return new Spacer(manager); }
+AM_GuiObject* Spacer::create(AM_IViewMan* manager) {
+    return new Spacer(manager);
+}
 
 void Spacer::paint(AM_Context& context) {
     const AM_Rect& b = bounds;

@@ -21,7 +21,9 @@ public:
     AM_ViewControl* getControlInPoint(float px, float py, bool log, AM_ViewControl* best) override;
 
     int describeProperties(AM_ViewProperty* out, int capacity);
-    int listProperties(AM_ViewProperty* out, int capacity) override { return describeProperties(out, capacity); }
+    int listProperties(AM_ViewProperty* out, int capacity) override {
+        return describeProperties(out, capacity);
+    }
 
     float getLineSize() const { return lineSize; }
     void setLineSize(float value) { lineSize = value; }

@@ -25,8 +25,12 @@ struct Axis {
     float crossStart(const AM_Rect& r) const { return horizontal ? r.y : r.x; }
     float marginAlong(const Stack::Parameters& p) const { return horizontal ? p.marginH : p.marginV; }
     float marginAcross(const Stack::Parameters& p) const { return horizontal ? p.marginV : p.marginH; }
-    int typeAlong(const ResizePolicy& r) const { return horizontal ? r.getResizeTypeH() : r.getResizeTypeV(); }
-    int typeAcross(const ResizePolicy& r) const { return horizontal ? r.getResizeTypeV() : r.getResizeTypeH(); }
+    int typeAlong(const ResizePolicy& r) const {
+        return horizontal ? r.getResizeTypeH() : r.getResizeTypeV();
+    }
+    int typeAcross(const ResizePolicy& r) const {
+        return horizontal ? r.getResizeTypeV() : r.getResizeTypeH();
+    }
     float weightAlong(const ResizePolicy& r) const { return horizontal ? r.getWeightH() : r.getWeightV(); }
     void setAlongSize(AM_Rect& r, float v) const { (horizontal ? r.width : r.height) = v; }
     void setAcrossSize(AM_Rect& r, float v) const { (horizontal ? r.height : r.width) = v; }
@@ -34,7 +38,9 @@ struct Axis {
     void setCrossStart(AM_Rect& r, float v) const { (horizontal ? r.y : r.x) = v; }
 };
 
-const ResizePolicy* policyOf(AM_ViewControl* child) { return dynamic_cast<const ResizePolicy*>(child); }
+const ResizePolicy* policyOf(AM_ViewControl* child) {
+    return dynamic_cast<const ResizePolicy*>(child);
+}
 
 float place(const Axis& axis, AM_ViewControl* first, const AM_Rect& bounds, const Stack::Parameters& p) {
     const float marginAcross = axis.marginAcross(p), marginAlong = axis.marginAlong(p);
@@ -127,12 +133,16 @@ Stack::Stack(AM_IViewMan* manager, const AM_Rect& rect) : Base(manager, rect) {
     nameAfterType(kTypeName);
 }
 
-AM_GuiObject* Stack::create(AM_IViewMan* manager) { return new Stack(manager); }
+AM_GuiObject* Stack::create(AM_IViewMan* manager) {
+    return new Stack(manager);
+}
 
-float Stack::distributeVertical(AM_ViewControl* first, int visibleCount, const AM_Rect& bounds, const Parameters& p) {
+float Stack::distributeVertical(AM_ViewControl* first, int visibleCount, const AM_Rect& bounds,
+                                const Parameters& p) {
     return distribute(Axis{false}, first, visibleCount, bounds, p);
 }
-float Stack::distributeHorizontal(AM_ViewControl* first, int visibleCount, const AM_Rect& bounds, const Parameters& p) {
+float Stack::distributeHorizontal(AM_ViewControl* first, int visibleCount, const AM_Rect& bounds,
+                                  const Parameters& p) {
     return distribute(Axis{true}, first, visibleCount, bounds, p);
 }
 float Stack::placeVertical(AM_ViewControl* first, const AM_Rect& bounds, const Parameters& p) {
@@ -149,8 +159,10 @@ void Stack::doLayout() {
     const float end = horizontal ? distributeHorizontal(getFirstChildControl(), n, bounds, parameters())
                                  : distributeVertical(getFirstChildControl(), n, bounds, parameters());
     if (!sizeToContent) return;
-    if (horizontal) bounds.width = end - bounds.x;
-    else bounds.height = end - bounds.y;
+    if (horizontal)
+        bounds.width = end - bounds.x;
+    else
+        bounds.height = end - bounds.y;
     boundsChanged();
 }
 
@@ -160,7 +172,9 @@ float Stack::measure() {
                                       : placeVertical(getFirstChildControl(), bounds, parameters());
 }
 
-void Stack::paint(AM_Context& context) { paintLayoutBackground(*this, context); }
+void Stack::paint(AM_Context& context) {
+    paintLayoutBackground(*this, context);
+}
 
 int Stack::describeProperties(AM_ViewProperty* out, int capacity) {
     if (capacity < kOwnPropertyCount + kPropertyCount) return 0;

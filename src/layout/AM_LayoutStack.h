@@ -31,7 +31,8 @@ public:
     float measure() override;
 
     // Share the free space among the flexible children, then place; answer the content end.
-    static float distributeVertical(AM_ViewControl* first, int visibleCount, const AM_Rect& bounds, const Parameters& p);
+    static float distributeVertical(AM_ViewControl* first, int visibleCount, const AM_Rect& bounds,
+                                    const Parameters& p);
     static float distributeHorizontal(AM_ViewControl* first, int visibleCount, const AM_Rect& bounds,
                                       const Parameters& p);
     // Place at the current sizes; answer the content end.
@@ -44,7 +45,9 @@ public:
 
     // Inspector: the five stack settings, then the four resize entries.
     int describeProperties(AM_ViewProperty* out, int capacity);
-    int listProperties(AM_ViewProperty* out, int capacity) override { return describeProperties(out, capacity); }
+    int listProperties(AM_ViewProperty* out, int capacity) override {
+        return describeProperties(out, capacity);
+    }
 
     int32_t getOrientation() const { return orientation; }
     void setOrientation(int32_t value) { orientation = value; }

@@ -29,7 +29,8 @@ void editMenusCopyText(char (&to)[AM_View_EditMenus::kTextSize], const char* fro
 
 } // namespace
 
-AM_View_EditMenus::AM_View_EditMenus(AM_IViewMan* viewMan, const AM_Rect& rect) : AM_ViewControl(viewMan, rect) {
+AM_View_EditMenus::AM_View_EditMenus(AM_IViewMan* viewMan, const AM_Rect& rect)
+    : AM_ViewControl(viewMan, rect) {
     setupColoursAndGraphics(0, 0, nullptr, 0, nullptr, 4, kEditMenusColourNames, 0, nullptr, true);
     setInstanceName(kTypeName);
     setFactory(&create);
@@ -37,7 +38,9 @@ AM_View_EditMenus::AM_View_EditMenus(AM_IViewMan* viewMan, const AM_Rect& rect) 
 
 AM_View_EditMenus::~AM_View_EditMenus() = default;
 
-AM_GuiObject* AM_View_EditMenus::create(AM_IViewMan* viewMan) { return new AM_View_EditMenus(viewMan); }
+AM_GuiObject* AM_View_EditMenus::create(AM_IViewMan* viewMan) {
+    return new AM_View_EditMenus(viewMan);
+}
 
 // ---------------------------------------------------------------- binding
 
@@ -85,8 +88,9 @@ void AM_View_EditMenus::bindProperty(AM_ViewControl* newOwner, const AM_ViewProp
         return;
     }
     case AM_ViewProperty::kText: {
-        const int capacity = descriptor.textSize > 0 ? static_cast<int>(std::min<std::size_t>(descriptor.textSize, 1 << 20))
-                                                     : static_cast<int>(descriptor.maximum);
+        const int capacity = descriptor.textSize > 0
+                                 ? static_cast<int>(std::min<std::size_t>(descriptor.textSize, 1 << 20))
+                                 : static_cast<int>(descriptor.maximum);
         bindText(newOwner, static_cast<char*>(descriptor.value), capacity, property.name);
         return;
     }
@@ -115,8 +119,10 @@ void AM_View_EditMenus::bindInteger(AM_ViewControl* newOwner, const char* label,
 
 void AM_View_EditMenus::bindColourSlot(AM_ViewControl* newOwner, int slot) {
     beginBind(k_EditmenuMode_ColourSlot, newOwner, slot);
-    if (!newOwner) setLabel("no colour object");
-    else if (slot < 0 || slot >= newOwner->getNumColours()) setLabel("n/a");
+    if (!newOwner)
+        setLabel("no colour object");
+    else if (slot < 0 || slot >= newOwner->getNumColours())
+        setLabel("n/a");
     else {
         setLabel(newOwner->getColourName(slot));
         cachedReference = newOwner->getColour(slot);
@@ -125,10 +131,12 @@ void AM_View_EditMenus::bindColourSlot(AM_ViewControl* newOwner, int slot) {
     invalidate();
 }
 
-void AM_View_EditMenus::bindColourComponent(AM_ViewControl* newOwner, AM_Colour* newColour, int newComponent) {
+void AM_View_EditMenus::bindColourComponent(AM_ViewControl* newOwner, AM_Colour* newColour,
+                                            int newComponent) {
     beginBind(k_EditmenuMode_ColourComponent, newOwner, 0);
     colour = newColour;
-    component = newComponent >= kComponentRed && newComponent <= kComponentValue ? newComponent : kComponentRed;
+    component =
+        newComponent >= kComponentRed && newComponent <= kComponentValue ? newComponent : kComponentRed;
     hsv = isHsvComponent();
     minimum = 0;
     maximum = componentRange();
@@ -140,8 +148,10 @@ void AM_View_EditMenus::bindColourComponent(AM_ViewControl* newOwner, AM_Colour*
 
 void AM_View_EditMenus::bindGraphicSlot(AM_ViewControl* newOwner, int slot) {
     beginBind(k_EditmenuMode_GraphicSlot, newOwner, slot);
-    if (!newOwner) setLabel("no graphic object");
-    else if (slot < 0 || slot >= newOwner->getNumGraphics()) setLabel("n/a");
+    if (!newOwner)
+        setLabel("no graphic object");
+    else if (slot < 0 || slot >= newOwner->getNumGraphics())
+        setLabel("n/a");
     else {
         setLabel(newOwner->getGraphicName(slot));
         cachedReference = newOwner->getGraphic(slot);
@@ -152,8 +162,10 @@ void AM_View_EditMenus::bindGraphicSlot(AM_ViewControl* newOwner, int slot) {
 
 void AM_View_EditMenus::bindParameterPort(AM_ViewControl* newOwner, int port) {
     beginBind(k_EditmenuMode_ParameterPort, newOwner, port);
-    if (!newOwner) setLabel("no parameters");
-    else if (port < 0 || port >= newOwner->getNumPorts()) setLabel("n/a");
+    if (!newOwner)
+        setLabel("no parameters");
+    else if (port < 0 || port >= newOwner->getNumPorts())
+        setLabel("n/a");
     else {
         const AM_ViewPortDescriptor* descriptor = newOwner->getPortDescriptor(port);
         setLabel(descriptor ? descriptor->name : "");
@@ -194,7 +206,8 @@ void AM_View_EditMenus::updateText() {
         return;
     }
     case k_EditmenuMode_ParameterPort: {
-        const AM_ViewPort* port = hasSlotOwner && index < owner->getNumPorts() ? owner->getPort(index) : nullptr;
+        const AM_ViewPort* port =
+            hasSlotOwner && index < owner->getNumPorts() ? owner->getPort(index) : nullptr;
         const ParameterInfo* info = port ? port->parameter : nullptr;
         if (!info) {
             editMenusCopyText(shownText, " . ", kTextSize - 1);
@@ -212,7 +225,8 @@ void AM_View_EditMenus::updateText() {
         editMenusCopyText(shownText, textTarget ? textTarget : "",
                           textTarget ? static_cast<std::size_t>(textCapacity - 1) : 0);
         return;
-    default: return;
+    default:
+        return;
     }
 }
 
@@ -227,14 +241,22 @@ const char* AM_View_EditMenus::valueNameFor(int v) const {
 
 float AM_View_EditMenus::readComponentOf(const AM_Colour& c, int kind) {
     switch (kind) {
-    case kComponentGreen: return c.getGreen();
-    case kComponentBlue: return c.getBlue();
-    case kComponentAlpha: return c.getAlpha();
-    case kComponentLocation: return c.getLocation();
-    case kComponentHue: return c.getHue();
-    case kComponentSaturation: return c.getSaturation();
-    case kComponentValue: return c.getValue();
-    default: return c.getRed();
+    case kComponentGreen:
+        return c.getGreen();
+    case kComponentBlue:
+        return c.getBlue();
+    case kComponentAlpha:
+        return c.getAlpha();
+    case kComponentLocation:
+        return c.getLocation();
+    case kComponentHue:
+        return c.getHue();
+    case kComponentSaturation:
+        return c.getSaturation();
+    case kComponentValue:
+        return c.getValue();
+    default:
+        return c.getRed();
     }
 }
 
@@ -248,10 +270,18 @@ void AM_View_EditMenus::writeComponentOf(AM_Colour& c, int kind, float v) {
         rgba[kind] = v;
         c.setRGBAf(rgba[0], rgba[1], rgba[2], rgba[3]);
         return;
-    case kComponentLocation: c.setLocation(v); return;
-    case kComponentHue: c.setHSV(v, c.getSaturation(), c.getValue()); return;
-    case kComponentSaturation: c.setHSV(c.getHue(), v, c.getValue()); return;
-    case kComponentValue: c.setHSV(c.getHue(), c.getSaturation(), v); return;
+    case kComponentLocation:
+        c.setLocation(v);
+        return;
+    case kComponentHue:
+        c.setHSV(v, c.getSaturation(), c.getValue());
+        return;
+    case kComponentSaturation:
+        c.setHSV(c.getHue(), v, c.getValue());
+        return;
+    case kComponentValue:
+        c.setHSV(c.getHue(), c.getSaturation(), v);
+        return;
     default:
         rgba[0] = v;
         c.setRGBAf(rgba[0], rgba[1], rgba[2], rgba[3]);
@@ -280,7 +310,8 @@ void AM_View_EditMenus::applyValue() {
     case k_EditmenuMode_ColourComponent: {
         value = std::clamp(value, 0, componentRange());
         if (!colour) break;
-        const float written = component == kComponentHue ? static_cast<float>(value) : static_cast<float>(value) / 255.0f;
+        const float written =
+            component == kComponentHue ? static_cast<float>(value) : static_cast<float>(value) / 255.0f;
         if (written != readComponent()) {
             writeComponent(written);
             invalidate();
@@ -291,7 +322,8 @@ void AM_View_EditMenus::applyValue() {
     case k_EditmenuMode_Property:
         if (owner) owner->invalidate();
         break;
-    default: break;
+    default:
+        break;
     }
     if (owner) owner->receiveMessage(this, kMsgFieldApplied, 0, integerTarget);
     invalidate();
@@ -336,7 +368,8 @@ void AM_View_EditMenus::timerStep() {
         return;
     }
     case k_EditmenuMode_Text:
-        if (textTarget && std::strncmp(shownText, textTarget, std::min(kTextSize - 1, textCapacity - 1)) != 0) {
+        if (textTarget &&
+            std::strncmp(shownText, textTarget, std::min(kTextSize - 1, textCapacity - 1)) != 0) {
             updateText();
             invalidate();
         }
@@ -350,7 +383,8 @@ void AM_View_EditMenus::timerStep() {
             }
         }
         return;
-    default: return;
+    default:
+        return;
     }
 }
 
@@ -367,7 +401,8 @@ void AM_View_EditMenus::receiveMessage(AM_Object* sender, int32_t kind, int32_t 
 
 void AM_View_EditMenus::writeProperties(std::FILE* file) {
     AM_ViewControl::writeProperties(file);
-    if (file && iterate) std::fprintf(file, "\nPROPERTY control='%s' name='iterate' id='1' value='yes'", name);
+    if (file && iterate)
+        std::fprintf(file, "\nPROPERTY control='%s' name='iterate' id='1' value='yes'", name);
 }
 
 void AM_View_EditMenus::readProperty(const char* propertyName, int32_t id, const char* text) {

@@ -12,10 +12,10 @@
 // Threads: editor thread only.
 #pragma once
 
-#include "gui/AM_ViewControl.h"
 #include "gui/AM_IEditField.h"
-#include "guibase/AM_ViewProperty.h"
+#include "gui/AM_ViewControl.h"
 #include "gui/iInternalPaletteDrag.h"
+#include "guibase/AM_ViewProperty.h"
 
 class AM_Colour;
 
@@ -24,10 +24,14 @@ public:
     static constexpr const char* kTypeName = "EditMenus";
     // The component a colour-component field edits.
     enum ColourComponent : int {
-        kComponentRed = 0, kComponentGreen, kComponentBlue, kComponentAlpha,
+        kComponentRed = 0,
+        kComponentGreen,
+        kComponentBlue,
+        kComponentAlpha,
         kComponentLocation, // 0..1 shown as 0..255
         kComponentHue,      // 0..360
-        kComponentSaturation, kComponentValue
+        kComponentSaturation,
+        kComponentValue
     };
     // What the field is bound to (5 is not used).
     enum Mode : int {
@@ -44,7 +48,8 @@ public:
     // Owner message after every apply: sender the field, pointer the integer target.
     static constexpr int32_t kMsgFieldApplied = 109;
     // Menu commands.
-    static constexpr uint32_t kCmdControlSpecific = 5; // AM_EditMenuCmd_ControlSpecific: copy 1, paste 2, iterate 1
+    static constexpr uint32_t kCmdControlSpecific =
+        5; // AM_EditMenuCmd_ControlSpecific: copy 1, paste 2, iterate 1
     static constexpr uint32_t kCmdValueName = 27;
     static constexpr int kTextSize = 64;
     static constexpr int kValueNameSize = 32;
@@ -86,7 +91,8 @@ public:
     void mouseDrag(float x, float y, uint32_t modifiers) override;
     void mouseWheel(float x, float y, uint32_t modifiers, float step) override;
     void timer() override;
-    bool handleEditCommand(float x, float y, int32_t menuType, bool chosen, uint32_t item, void* pointer) override;
+    bool handleEditCommand(float x, float y, int32_t menuType, bool chosen, uint32_t item,
+                           void* pointer) override;
     void buildEditMenu(float x, float y, bool open) override;
     void paint(AM_Context& context) override;
     void afterClone() override;

@@ -2,13 +2,13 @@
 // palette's colour drops.
 #include "layout/AM_View_EditMenus.h"
 
-#include "gui/AM_EditMenu.h"
-#include "layout/AM_CopiedGraphics.h"
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Graphic.h"
+#include "gui/AM_EditMenu.h"
 #include "gui/AM_ViewModuleRecord.h"
 #include "gui/AM_View_Interface.h"
+#include "layout/AM_CopiedGraphics.h"
 #include "params/ParameterInfo.h"
 
 #include <algorithm>
@@ -50,9 +50,13 @@ bool editMenusPortAccepts(const AM_ViewPortDescriptor* descriptor, uint32_t type
 
 } // namespace
 
-bool AM_View_EditMenus::hasCopiedColour() { return editMenusClipboard().copied; }
+bool AM_View_EditMenus::hasCopiedColour() {
+    return editMenusClipboard().copied;
+}
 
-void AM_View_EditMenus::forgetCopiedColour() { editMenusClipboard() = {}; }
+void AM_View_EditMenus::forgetCopiedColour() {
+    editMenusClipboard() = {};
+}
 
 // ---------------------------------------------------------------- mouse
 
@@ -87,8 +91,10 @@ bool AM_View_EditMenus::mouseDown(float x, float y, uint32_t modifiers) {
         }
         return true;
     case k_EditmenuMode_ColourComponent:
-        if (modifiers & kEditMenusRightButton) openCopyPasteMenu(x, y);
-        else pressPointX = x, pressPointY = y;
+        if (modifiers & kEditMenusRightButton)
+            openCopyPasteMenu(x, y);
+        else
+            pressPointX = x, pressPointY = y;
         return true;
     case k_EditmenuMode_Layer:
         if (owner) owner->selectLayer(index);
@@ -101,7 +107,8 @@ bool AM_View_EditMenus::mouseDown(float x, float y, uint32_t modifiers) {
             applyValue();
         }
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -124,7 +131,8 @@ void AM_View_EditMenus::mouseWheel(float, float, uint32_t, float step) {
     if (mode == k_EditmenuMode_Integer || mode == k_EditmenuMode_ColourComponent) {
         value += static_cast<int>(std::lround(step));
         applyValue();
-    } else if (mode == k_EditmenuMode_Property && property.kind == AM_ViewProperty::kFloat && property.value) {
+    } else if (mode == k_EditmenuMode_Property && property.kind == AM_ViewProperty::kFloat &&
+               property.value) {
         float* target = static_cast<float*>(property.value);
         *target = std::clamp(*target + step * property.step, property.minimum, property.maximum);
         if (owner) owner->readCustomProperty(property.name);
@@ -136,7 +144,8 @@ void AM_View_EditMenus::onDoubleClick(float, float, uint32_t) {
     if (mode == k_EditmenuMode_Text) {
         // The input's length is the buffer's size, NUL included.
         if (textTarget && viewMan) viewMan->beginTextInput(this, textCapacity, textTarget, textTarget, 0);
-    } else if (mode == k_EditmenuMode_Property && property.kind == AM_ViewProperty::kFloat && property.value) {
+    } else if (mode == k_EditmenuMode_Property && property.kind == AM_ViewProperty::kFloat &&
+               property.value) {
         *static_cast<float*>(property.value) = property.defaultValue;
         applyValue();
     }
@@ -150,9 +159,8 @@ int32_t AM_View_EditMenus::addValueNameItems(int32_t menu) {
     for (int v = minimum; v <= maximum; ++v) {
         const char* text = valueNameFor(v);
         if (!text) break;
-        const int32_t item =
-            viewMan->addMenuItem(menu, editMenusItemId(kCmdValueName, v - minimum), text, nullptr,
-                                 v == value ? kEditMenusChecked : kEditMenusCheck);
+        const int32_t item = viewMan->addMenuItem(menu, editMenusItemId(kCmdValueName, v - minimum), text,
+                                                  nullptr, v == value ? kEditMenusChecked : kEditMenusCheck);
         if (v == value) current = item;
     }
     return current;
@@ -185,8 +193,10 @@ void AM_View_EditMenus::openGraphicMenu(float x, float y) {
     const int32_t menu = viewMan->createMainMenu(owner, x, y, kEditMenuContext);
     AM_Graphic* copied = AM_copiedGraphicOf(viewMan);
     char text[kTextSize];
-    if (copied) std::snprintf(text, sizeof text, "Paste %s", copied->getName());
-    else std::snprintf(text, sizeof text, "%s", "Paste Copied");
+    if (copied)
+        std::snprintf(text, sizeof text, "Paste %s", copied->getName());
+    else
+        std::snprintf(text, sizeof text, "%s", "Paste Copied");
     viewMan->addMenuItem(menu, editMenusItemId(4, index), text, copied, 0);
     viewMan->addGraphicItems(menu, editMenusItemId(4, index));
     viewMan->showPopupMenu();
@@ -218,7 +228,8 @@ void AM_View_EditMenus::openParameterMenu(float x, float y) {
             continue;
         }
         if (!editMenusPortAccepts(descriptor, info->type)) continue;
-        viewMan->addMenuItem(menu, editMenusItemId(6, index), info->longName, const_cast<ParameterInfo*>(info),
+        viewMan->addMenuItem(menu, editMenusItemId(6, index), info->longName,
+                             const_cast<ParameterInfo*>(info),
                              info == bound ? kEditMenusChecked : kEditMenusCheck);
     }
     viewMan->showPopupMenu();
@@ -228,7 +239,8 @@ void AM_View_EditMenus::openCopyPasteMenu(float x, float y) {
     if (!viewMan) return;
     const int32_t menu = viewMan->createMainMenu(this, x, y, 0);
     viewMan->addMenuItem(menu, editMenusItemId(kCmdControlSpecific, 1), "copy", nullptr, 0);
-    if (hasCopiedColour()) viewMan->addMenuItem(menu, editMenusItemId(kCmdControlSpecific, 2), "paste", nullptr, 0);
+    if (hasCopiedColour())
+        viewMan->addMenuItem(menu, editMenusItemId(kCmdControlSpecific, 2), "paste", nullptr, 0);
     viewMan->showPopupMenu();
 }
 
@@ -259,7 +271,8 @@ bool AM_View_EditMenus::handleEditCommand(float x, float y, int32_t menuType, bo
                     clipboard.copied = true;
                 } else if (commandIndex == 2 && clipboard.copied) {
                     AM_printMessage("paste");
-                    colour->setRGBAf(clipboard.rgba[0], clipboard.rgba[1], clipboard.rgba[2], clipboard.rgba[3]);
+                    colour->setRGBAf(clipboard.rgba[0], clipboard.rgba[1], clipboard.rgba[2],
+                                     clipboard.rgba[3]);
                     colour->rgbToHsv();
                     if (owner) owner->invalidate();
                     timerStep();
@@ -285,8 +298,8 @@ bool AM_View_EditMenus::handleEditCommand(float x, float y, int32_t menuType, bo
 // ---------------------------------------------------------------- palette drops
 
 bool AM_View_EditMenus::acceptsPaletteDrag(const char* itemKind) const {
-    return mode == k_EditmenuMode_ColourSlot && owner && index >= 0 && index < owner->getNumColours() && itemKind &&
-           std::strcmp(itemKind, "Colour") == 0;
+    return mode == k_EditmenuMode_ColourSlot && owner && index >= 0 && index < owner->getNumColours() &&
+           itemKind && std::strcmp(itemKind, "Colour") == 0;
 }
 
 void AM_View_EditMenus::dropPaletteItem(void* item, const char* itemKind) {
@@ -301,6 +314,10 @@ void AM_View_EditMenus::dropPaletteItem(void* item, const char* itemKind) {
     invalidate();
 }
 
-bool AM_View_EditMenus::acceptsDrop(float, float, const char* dragKind) { return acceptsPaletteDrag(dragKind); }
+bool AM_View_EditMenus::acceptsDrop(float, float, const char* dragKind) {
+    return acceptsPaletteDrag(dragKind);
+}
 
-void AM_View_EditMenus::drop(float, float, void* dragData, const char* dragKind) { dropPaletteItem(dragData, dragKind); }
+void AM_View_EditMenus::drop(float, float, void* dragData, const char* dragKind) {
+    dropPaletteItem(dragData, dragKind);
+}

@@ -16,12 +16,15 @@ void AM_View_EditMenus::paint(AM_Context& context) {
     }
     if (AM_Colour* border = colourCount > 1 ? colours[1] : nullptr) {
         context.setColour(border);
-        context.strokeRect({bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1.0f, bounds.height - 1.0f}, 1.0f);
+        context.strokeRect({bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1.0f, bounds.height - 1.0f},
+                           1.0f);
     }
     AM_Colour* textColour = colourCount > 2 ? colours[2] : nullptr;
     const uint32_t paintColour = textColour ? textColour->getRGBA32() : 0x000000ffu;
-    if (textColour) context.setColour(textColour);
-    else context.setColourHex(paintColour);
+    if (textColour)
+        context.setColour(textColour);
+    else
+        context.setColourHex(paintColour);
     const AM_Rect textRect{bounds.x, bounds.y + verticalTextOffset, bounds.width, bounds.height};
     const bool vCentre = verticalAlignment == 1;
 
@@ -40,7 +43,9 @@ void AM_View_EditMenus::paint(AM_Context& context) {
     case k_EditmenuMode_ColourSlot:
     case k_EditmenuMode_GraphicSlot:
     case k_EditmenuMode_ParameterPort:
-    case k_EditmenuMode_Text: context.drawText(shownText, textRect, textAlignment, vCentre); return;
+    case k_EditmenuMode_Text:
+        context.drawText(shownText, textRect, textAlignment, vCentre);
+        return;
     case k_EditmenuMode_Layer: {
         if (!owner) return;
         const char* layerName = owner->getLayerName(index);
@@ -55,15 +60,19 @@ void AM_View_EditMenus::paint(AM_Context& context) {
     case k_EditmenuMode_Property:
         if (!property.value) return;
         if (property.kind == AM_ViewProperty::kOnOff) {
-            context.drawText(*static_cast<const bool*>(property.value) ? "YES" : "NO", textRect, textAlignment, vCentre);
+            context.drawText(*static_cast<const bool*>(property.value) ? "YES" : "NO", textRect,
+                             textAlignment, vCentre);
         } else if (property.kind == AM_ViewProperty::kFloat) {
             std::snprintf(text, sizeof text, property.step < 0.01f ? "%.4f" : "%.2f",
                           static_cast<double>(*static_cast<const float*>(property.value)));
             context.drawText(text, textRect, 0, vCentre);
         }
         return;
-    case k_EditmenuMode_ColourComponent: paintComponent(context, paintColour); return;
-    default: return;
+    case k_EditmenuMode_ColourComponent:
+        paintComponent(context, paintColour);
+        return;
+    default:
+        return;
     }
 }
 
@@ -82,7 +91,8 @@ void AM_View_EditMenus::paintComponent(AM_Context& context, uint32_t paintColour
     if (hsv) working.rgbToHsv();
     const int columns = static_cast<int>(inner.width);
     for (int i = 0; i < columns; ++i) {
-        const float place = columns > 1 ? static_cast<float>(i) * range / static_cast<float>(columns - 1) : 0.0f;
+        const float place =
+            columns > 1 ? static_cast<float>(i) * range / static_cast<float>(columns - 1) : 0.0f;
         writeComponentOf(working, component, place);
         if (hsv) working.hsvToRgb();
         context.setColour(&working);

@@ -1,9 +1,9 @@
 // The label's text, ports, input, menus and script lines.
 #include "layout/AM_View_Label.h"
 
-#include "gui/AM_EditMenu.h"
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Colour.h"
+#include "gui/AM_EditMenu.h"
 #include "gui/AM_ViewMan.h"
 #include "gui/AM_View_Interface.h"
 #include "params/ParameterInfo.h"
@@ -18,7 +18,8 @@ namespace {
 const int32_t kLabelTextTypes[] = {static_cast<int32_t>(AM_ParamKind::kComplexText)};
 // A parameter that carries a menu model.
 const int32_t kLabelMenuTypes[] = {0x804};
-const AM_ViewPortDescriptor kLabelPorts[2] = {{0, "Text", 1, kLabelTextTypes}, {1, "Menu", 1, kLabelMenuTypes}};
+const AM_ViewPortDescriptor kLabelPorts[2] = {{0, "Text", 1, kLabelTextTypes},
+                                              {1, "Menu", 1, kLabelMenuTypes}};
 constexpr char kLabelColourNames[2][32] = {"LabelBackground", "Text"};
 constexpr char kLabelGraphicNames[1][32] = {"LabelBackground"};
 constexpr char kTruncationNames[][AM_ViewProperty::kChoiceNameSize] = {"none", "left", ""};
@@ -28,20 +29,26 @@ std::size_t cutLength(const char* value, std::size_t limit) {
     std::size_t n = std::strlen(value);
     if (n <= limit) return n;
     n = limit;
-    while (n > 0 && (static_cast<unsigned char>(value[n]) & 0xC0u) == 0x80u) --n;
+    while (n > 0 && (static_cast<unsigned char>(value[n]) & 0xC0u) == 0x80u)
+        --n;
     return n;
 }
 
 // Script switches are written "yes"; the inspector's own lines write "YES".
-bool isYes(const char* value) { return value && strcasecmp(value, "yes") == 0; }
+bool isYes(const char* value) {
+    return value && strcasecmp(value, "yes") == 0;
+}
 
-uint32_t labelItem(uint32_t index) { return (index << 16) | 5u; }
+uint32_t labelItem(uint32_t index) {
+    return (index << 16) | 5u;
+}
 
 } // namespace
 
 AM_View_Label::AM_View_Label(AM_IViewMan* manager, const AM_Rect& rect)
     : AM_FontControl(manager, rect), AM_Layout::ResizeSetable(kFixed, kFixed, 100.0f, 100.0f) {
-    setupColoursAndGraphics(0, 2, kLabelPorts, 0, nullptr, 2, kLabelColourNames, 1, kLabelGraphicNames, false);
+    setupColoursAndGraphics(0, 2, kLabelPorts, 0, nullptr, 2, kLabelColourNames, 1, kLabelGraphicNames,
+                            false);
     if (!colours[1] && viewMan) colours[1] = viewMan->findColour("black");
     setFactory(&create);
     setInstanceName(kTypeName);
@@ -50,7 +57,9 @@ AM_View_Label::AM_View_Label(AM_IViewMan* manager, const AM_Rect& rect)
 
 AM_View_Label::~AM_View_Label() = default;
 
-AM_GuiObject* AM_View_Label::create(AM_IViewMan* manager) { return new AM_View_Label(manager); }
+AM_GuiObject* AM_View_Label::create(AM_IViewMan* manager) {
+    return new AM_View_Label(manager);
+}
 
 // ---------------------------------------------------------------- text
 
@@ -82,7 +91,8 @@ void AM_View_Label::setLongText(const std::string& value) {
 void AM_View_Label::connectParameterPort(int port, const ParameterInfo* info) {
     if (port == 0 && info && AM_ParamKind::isText(info->type)) {
         const int maximum = static_cast<int>(std::max(0.0f, info->maxValue));
-        if (maximum > capacity && maximum > kShortCapacity) longText.assign(static_cast<std::size_t>(maximum) + 1, '\0');
+        if (maximum > capacity && maximum > kShortCapacity)
+            longText.assign(static_cast<std::size_t>(maximum) + 1, '\0');
         capacity = maximum;
     }
     AM_FontControl::connectParameterPort(port, info);
@@ -93,7 +103,8 @@ void AM_View_Label::setPortValue(int32_t port, const void* value) {
     if (port != 0 || !value) return;
     const auto* incoming = static_cast<const char*>(value);
     if (!usesLongBuffer()) {
-        const std::size_t n = cutLength(incoming, static_cast<std::size_t>(std::max(0, std::min(capacity, kMaxTextLength))));
+        const std::size_t n =
+            cutLength(incoming, static_cast<std::size_t>(std::max(0, std::min(capacity, kMaxTextLength))));
         std::memcpy(text, incoming, n);
         text[n] = '\0';
     } else {
@@ -202,27 +213,45 @@ void AM_View_Label::buildEditMenu(float x, float y, bool open) {
     const int32_t menu = open ? AM_openEditMenu(*this, x, y) : 0;
     AM_FontControl::buildEditMenu(x, y, false);
     auto check = [](bool on) { return on ? kItemChecked : kItemUnchecked; };
-    viewMan->addMenuItem(menu, labelItem(kCmdParentForwarding), "parentClickThrough", nullptr, check(parentForwarding));
+    viewMan->addMenuItem(menu, labelItem(kCmdParentForwarding), "parentClickThrough", nullptr,
+                         check(parentForwarding));
     viewMan->addMenuItem(menu, labelItem(kCmdMetaDisplay), "metaDisplay", nullptr, check(metaDisplay));
     viewMan->addMenuItem(menu, 0, "-", nullptr, 0x80000);
-    viewMan->addMenuItem(menu, labelItem(kCmdAlignLeft), "align left", nullptr, check(alignment == kAlignLeft));
-    viewMan->addMenuItem(menu, labelItem(kCmdAlignCenter), "align center", nullptr, check(alignment == kAlignCenter));
-    viewMan->addMenuItem(menu, labelItem(kCmdAlignRight), "align right", nullptr, check(alignment == kAlignRight));
+    viewMan->addMenuItem(menu, labelItem(kCmdAlignLeft), "align left", nullptr,
+                         check(alignment == kAlignLeft));
+    viewMan->addMenuItem(menu, labelItem(kCmdAlignCenter), "align center", nullptr,
+                         check(alignment == kAlignCenter));
+    viewMan->addMenuItem(menu, labelItem(kCmdAlignRight), "align right", nullptr,
+                         check(alignment == kAlignRight));
     viewMan->addMenuItem(menu, labelItem(kCmdShadow), "hasShadow", nullptr, check(hasShadow));
     if (open) viewMan->showPopupMenu();
 }
 
-bool AM_View_Label::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) {
+bool AM_View_Label::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                                      void* pointer) {
     if (!chosen) return true;
     if (mode == kEditMenuContext && (item & 0xffffu) == 5u) {
         switch (item >> 16) {
-        case kCmdParentForwarding: parentForwarding = !parentForwarding; break;
-        case kCmdMetaDisplay: metaDisplay = !metaDisplay; break;
-        case kCmdAlignLeft: setTextAlignment(kAlignLeft); break;
-        case kCmdAlignCenter: setTextAlignment(kAlignCenter); break;
-        case kCmdAlignRight: setTextAlignment(kAlignRight); break;
-        case kCmdShadow: hasShadow = !hasShadow; break;
-        default: return AM_FontControl::handleEditCommand(x, y, mode, chosen, item, pointer);
+        case kCmdParentForwarding:
+            parentForwarding = !parentForwarding;
+            break;
+        case kCmdMetaDisplay:
+            metaDisplay = !metaDisplay;
+            break;
+        case kCmdAlignLeft:
+            setTextAlignment(kAlignLeft);
+            break;
+        case kCmdAlignCenter:
+            setTextAlignment(kAlignCenter);
+            break;
+        case kCmdAlignRight:
+            setTextAlignment(kAlignRight);
+            break;
+        case kCmdShadow:
+            hasShadow = !hasShadow;
+            break;
+        default:
+            return AM_FontControl::handleEditCommand(x, y, mode, chosen, item, pointer);
         }
         invalidate();
         return true;
@@ -236,7 +265,8 @@ int AM_View_Label::listProperties(AM_ViewProperty* out, int room) {
     const int font = listFontProperties(out, room);
     if (font == 0 || room < font + kOwnPropertyCount + kPropertyCount) return font;
     out[font] = AM_ViewProperty::makeOnOff("clickThrough", &clickThrough, false);
-    out[font + 1] = AM_ViewProperty::makeInt("text truncation", &textTruncation, 0.0f, 1.0f, 0.0f, kTruncationNames);
+    out[font + 1] =
+        AM_ViewProperty::makeInt("text truncation", &textTruncation, 0.0f, 1.0f, 0.0f, kTruncationNames);
     out[font + 2] = AM_ViewProperty::makeOnOff("user edit", &userEdit, true);
     return font + kOwnPropertyCount + ResizeSetable::describeProperties(out + font + kOwnPropertyCount);
 }
@@ -283,7 +313,8 @@ void AM_View_Label::writeProperties(std::FILE* file) {
     if (fitTextToRect) line("fitTextToRect", "yes");
 }
 
-AM_ViewControl* AM_View_Label::cloneChildren(bool withSiblings, AM_ViewControl* newParent, float dx, float dy) {
+AM_ViewControl* AM_View_Label::cloneChildren(bool withSiblings, AM_ViewControl* newParent, float dx,
+                                             float dy) {
     AM_ViewControl* clone = AM_FontControl::cloneChildren(withSiblings, newParent, dx, dy);
     if (auto* label = dynamic_cast<AM_View_Label*>(clone)) {
         label->setText(text);

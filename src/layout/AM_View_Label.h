@@ -11,8 +11,8 @@
 #pragma once
 
 #include "gui/AM_FontControl.h"
-#include "layout/AM_LayoutResizePolicy.h"
 #include "gui/AM_Menu.h"
+#include "layout/AM_LayoutResizePolicy.h"
 
 #include <memory>
 #include <string>
@@ -83,7 +83,8 @@ public:
     void writeProperties(std::FILE* file) override;
     void readProperty(const char* propertyName, int32_t id, const char* value) override;
     void buildEditMenu(float x, float y, bool open) override;
-    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                           void* pointer) override;
     int listProperties(AM_ViewProperty* out, int capacity) override;
     AM_ViewControl* cloneChildren(bool withSiblings, AM_ViewControl* newParent, float dx, float dy) override;
 

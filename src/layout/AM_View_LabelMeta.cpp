@@ -31,8 +31,9 @@ constexpr MetaField kMetaFields[] = {
 std::string metaFieldText(AM_View_Interface& vi, const ParameterInfo& base, const MetaField& field) {
     const int32_t id = static_cast<int32_t>(base.ParamID) + field.offset;
     const ParameterInfo* info = vi.getParameterInfo(id, false);
-    const auto* value = info && AM_ParamKind::isText(info->type) ? static_cast<const char*>(vi.getParameterValue(id))
-                                                                  : nullptr;
+    const auto* value = info && AM_ParamKind::isText(info->type)
+                            ? static_cast<const char*>(vi.getParameterValue(id))
+                            : nullptr;
     if (!value) {
         AM_printMessage("%s", field.missing);
         return {};
@@ -52,7 +53,8 @@ void AM_View_Label::buildMetaText() {
     if (!metaA || !metaCat) return;
     std::string joined;
     for (const MetaField& field : kMetaFields) {
-        const std::string part = metaFieldText(*vi, std::strcmp(field.base, "MetaA") == 0 ? *metaA : *metaCat, field);
+        const std::string part =
+            metaFieldText(*vi, std::strcmp(field.base, "MetaA") == 0 ? *metaA : *metaCat, field);
         if (part.empty()) continue;
         if (!joined.empty()) joined += "\n\n";
         joined += part;

@@ -37,7 +37,8 @@ std::size_t lastCharacterStart(const std::string& text) {
     std::size_t i = text.size();
     if (i == 0) return 0;
     --i;
-    while (i > 0 && (static_cast<unsigned char>(text[i]) & 0xC0u) == 0x80u) --i;
+    while (i > 0 && (static_cast<unsigned char>(text[i]) & 0xC0u) == 0x80u)
+        --i;
     return i;
 }
 
@@ -58,7 +59,8 @@ void AM_View_Label::splitLines(AM_Context& context) {
         std::size_t i = 0;
         while (i < paragraph.size()) {
             std::size_t end = i;
-            while (end < paragraph.size() && !isLabelBreakAfter(paragraph[end])) ++end;
+            while (end < paragraph.size() && !isLabelBreakAfter(paragraph[end]))
+                ++end;
             const bool blank = end < paragraph.size() && paragraph[end] == ' ';
             std::string piece = paragraph.substr(i, end - i + ((end < paragraph.size() && !blank) ? 1 : 0));
             i = end + 1;
@@ -71,12 +73,14 @@ void AM_View_Label::splitLines(AM_Context& context) {
             }
             if (blank) line += ' ';
         }
-        while (!line.empty() && line.back() == ' ') line.pop_back();
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
         if (!line.empty()) lines.push_back(line);
     }
     // Blanks that end a line were break points: they are dropped.
     for (std::string& l : lines)
-        while (!l.empty() && l.back() == ' ') l.pop_back();
+        while (!l.empty() && l.back() == ' ')
+            l.pop_back();
 }
 
 const std::string& AM_View_Label::pickShortText(AM_Context& context, float maxWidth) {
@@ -90,7 +94,8 @@ const std::string& AM_View_Label::pickShortText(AM_Context& context, float maxWi
         ++shortenCount;
         // "..." over the last three characters, moved left a character at a time until it fits.
         std::string head = truncatedText;
-        for (int k = 0; k < 3 && !head.empty(); ++k) head.resize(lastCharacterStart(head));
+        for (int k = 0; k < 3 && !head.empty(); ++k)
+            head.resize(lastCharacterStart(head));
         std::string candidate = head + "...";
         while (!head.empty() && context.getTextWidth(candidate.c_str()) > maxWidth) {
             head.resize(lastCharacterStart(head));
@@ -121,8 +126,10 @@ void AM_View_Label::paint(AM_Context& context) {
         context.setColour(fill);
         context.fillRect(bounds);
     }
-    if (AM_Colour* ink = getColour(1)) context.setColour(ink);
-    else context.setColourHex(0x000000FF);
+    if (AM_Colour* ink = getColour(1))
+        context.setColour(ink);
+    else
+        context.setColourHex(0x000000FF);
 
     const AM_Rect textRect{bounds.x, bounds.y + verticalOffset, bounds.width, bounds.height};
     const AM_Rect clip{bounds.x, bounds.y, bounds.width, bounds.height * 1.5f};
@@ -141,7 +148,8 @@ void AM_View_Label::paint(AM_Context& context) {
     } else if (!usesLongBuffer()) {
         const std::string& shown = pickShortText(context, maxWidth);
         if (fitTextToRect)
-            measuredHeight = context.drawTextWrapped(shown.c_str(), {textRect.x, textRect.y, textRect.width, kMeasureHeight},
+            measuredHeight = context.drawTextWrapped(shown.c_str(),
+                                                     {textRect.x, textRect.y, textRect.width, kMeasureHeight},
                                                      alignment, wrapHeight) +
                              10.0f;
         else

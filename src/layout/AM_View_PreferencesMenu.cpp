@@ -25,29 +25,41 @@ float AM_View_PreferencesMenu::rowHeight = 0.0f;
 namespace {
 
 constexpr char kPrefsColourNames[AM_View_PreferencesMenu::kColourCount][32] = {
-    "Background", "Border", "Text", "BackgroundScrollPane", "BorderScrollPane", "ScrollbarBG", "ScrollbarHandle",
-    "HeaderTextColour", "HeaderColour", "PropertyNameColour"};
+    "Background",           "Border",           "Text",
+    "BackgroundScrollPane", "BorderScrollPane", "ScrollbarBG",
+    "ScrollbarHandle",      "HeaderTextColour", "HeaderColour",
+    "PropertyNameColour"};
 constexpr char kPrefsGraphicNames[3][32] = {"ScrollUp", "ScrollDown", "Expand"};
 constexpr uint32_t kPrefsCheck = 0x20000u, kPrefsChecked = 0x60000u;
 std::string prefsCut(const char* text, std::size_t length) {
     return std::string(text, std::min(std::strlen(text), std::min<std::size_t>(length, 31)));
 }
-std::string prefsCut(const char* text) { return prefsCut(text, std::strlen(text)); }
+std::string prefsCut(const char* text) {
+    return prefsCut(text, std::strlen(text));
+}
 
-bool prefsHasValues(const AM_PreferenceRecord& r) { return r.valueNameCount > 0 && r.valueNames; }
+bool prefsHasValues(const AM_PreferenceRecord& r) {
+    return r.valueNameCount > 0 && r.valueNames;
+}
 
 } // namespace
 
-AM_View_PreferencesMenu::AM_View_PreferencesMenu(AM_IViewMan* viewMan, const AM_Rect& rect) : AM_FontControl(viewMan, rect) {
-    setupColoursAndGraphics(0, 0, nullptr, 0, nullptr, kColourCount, kPrefsColourNames, 3, kPrefsGraphicNames, false);
+AM_View_PreferencesMenu::AM_View_PreferencesMenu(AM_IViewMan* viewMan, const AM_Rect& rect)
+    : AM_FontControl(viewMan, rect) {
+    setupColoursAndGraphics(0, 0, nullptr, 0, nullptr, kColourCount, kPrefsColourNames, 3, kPrefsGraphicNames,
+                            false);
     setFactory(&create);
     setInstanceName(kTypeName);
     layout();
 }
 
-AM_GuiObject* AM_View_PreferencesMenu::create(AM_IViewMan* viewMan) { return new AM_View_PreferencesMenu(viewMan); }
+AM_GuiObject* AM_View_PreferencesMenu::create(AM_IViewMan* viewMan) {
+    return new AM_View_PreferencesMenu(viewMan);
+}
 
-AM_ViewMan* AM_View_PreferencesMenu::manager() const { return dynamic_cast<AM_ViewMan*>(viewMan); }
+AM_ViewMan* AM_View_PreferencesMenu::manager() const {
+    return dynamic_cast<AM_ViewMan*>(viewMan);
+}
 
 // ---------------------------------------------------------------- names and lists
 
@@ -73,7 +85,8 @@ void AM_View_PreferencesMenu::setPreferenceDisplayName(const char* preference, c
     displayNames.push_back({p, d});
 }
 
-void AM_View_PreferencesMenu::setValueDisplayName(const char* preference, const char* value, const char* display) {
+void AM_View_PreferencesMenu::setValueDisplayName(const char* preference, const char* value,
+                                                  const char* display) {
     const std::string p = prefsCut(preference), v = prefsCut(value), d = prefsCut(display);
     for (ValueDisplayName& entry : valueDisplayNames)
         if (entry.preference == p && entry.value == v) {
@@ -94,7 +107,8 @@ const char* AM_View_PreferencesMenu::findValueDisplayName(const char* preference
 
 const char* AM_View_PreferencesMenu::shownValue(const AM_PreferenceRecord& record) const {
     for (int32_t i = 0; prefsHasValues(record) && i < record.valueNameCount; ++i)
-        if (std::strcmp(record.valueNames[i], record.value) == 0) return findValueDisplayName(record.name, record.value);
+        if (std::strcmp(record.valueNames[i], record.value) == 0)
+            return findValueDisplayName(record.name, record.value);
     return "-select-";
 }
 
@@ -109,20 +123,24 @@ void AM_View_PreferencesMenu::rebuildGroups() {
         group.members = definition.members;
         groups.push_back(std::move(group));
     }
-    for (const char* name : {"LayerSelector", "KeyControl", "NKS Colour Fit", "NKS Auto Map", "Auto Tag Features"})
+    for (const char* name :
+         {"LayerSelector", "KeyControl", "NKS Colour Fit", "NKS Auto Map", "Auto Tag Features"})
         addIgnoredPreference(name);
     if (hostThreadPool) addIgnoredPreference("Number Of Threads");
     addIgnoredPreference("Iterative Mode");
-    for (const PreferenceDefinition* definition : ModulePresetList::preferences()) addIgnoredPreference(definition->key);
+    for (const PreferenceDefinition* definition : ModulePresetList::preferences())
+        addIgnoredPreference(definition->key);
 
     AM_ViewMan* m = manager();
     AM_PreferencesView* store = m ? m->getPreferencesView() : nullptr;
     for (AM_PreferenceRecord* r = store ? store->firstList() : nullptr; r; r = r->next) {
         if (isControlIgnored(r->group) || isPreferenceIgnored(r->name)) continue;
         if (!prefsHasValues(*r)) {
-            if (std::find(reportedWithoutValues.begin(), reportedWithoutValues.end(), r) == reportedWithoutValues.end()) {
+            if (std::find(reportedWithoutValues.begin(), reportedWithoutValues.end(), r) ==
+                reportedWithoutValues.end()) {
                 reportedWithoutValues.push_back(r);
-                AM_printMessage("preference %s for control %s will not be shown in menu because there are no values defined",
+                AM_printMessage("preference %s for control %s will not be shown in menu because there are no "
+                                "values defined",
                                 r->name, r->group);
             }
             continue;
@@ -147,9 +165,10 @@ void AM_View_PreferencesMenu::rebuildGroups() {
         }
     }
     for (PreferencesMenuGroup& group : groups)
-        std::stable_sort(group.rows.begin(), group.rows.end(), [this](const AM_PreferenceRecord* a, const AM_PreferenceRecord* b) {
-            return std::strcmp(shownName(*a), shownName(*b)) < 0;
-        });
+        std::stable_sort(group.rows.begin(), group.rows.end(),
+                         [this](const AM_PreferenceRecord* a, const AM_PreferenceRecord* b) {
+                             return std::strcmp(shownName(*a), shownName(*b)) < 0;
+                         });
 }
 
 const char* AM_View_PreferencesMenu::shownName(const AM_PreferenceRecord& record) const {
@@ -159,9 +178,11 @@ const char* AM_View_PreferencesMenu::shownName(const AM_PreferenceRecord& record
 }
 
 void AM_View_PreferencesMenu::layout() {
-    const float width = std::max(100.0f, headerWidth + scrollbarOffsetX + scrollbarWidth + 2.0f * static_cast<float>(padding));
+    const float width = std::max(100.0f, headerWidth + scrollbarOffsetX + scrollbarWidth +
+                                             2.0f * static_cast<float>(padding));
     bounds.width = width;
-    contentRect = {bounds.x + static_cast<float>(padding), bounds.y + 1.0f, headerWidth, bounds.height - 2.0f};
+    contentRect = {bounds.x + static_cast<float>(padding), bounds.y + 1.0f, headerWidth,
+                   bounds.height - 2.0f};
     rowHeight = rowHeightFactor * getFontSize() + gapYRow;
 }
 
@@ -203,7 +224,8 @@ bool AM_View_PreferencesMenu::mouseDown(float x, float y, uint32_t modifiers) {
     editedRecord = nullptr;
     for (const ValueBox& box : valueBoxes) {
         const AM_Rect& r = box.row;
-        if (x < r.x || x > r.x + r.width || y < r.y || y > r.y + r.height || !prefsHasValues(*box.record)) continue;
+        if (x < r.x || x > r.x + r.width || y < r.y || y > r.y + r.height || !prefsHasValues(*box.record))
+            continue;
         editedRecord = box.record;
         if (!viewMan) return true;
         const int32_t menu = viewMan->createMainMenu(this, x, y, 0);
@@ -215,17 +237,20 @@ bool AM_View_PreferencesMenu::mouseDown(float x, float y, uint32_t modifiers) {
             }
         for (int32_t i = 0; i < editedRecord->valueNameCount; ++i) {
             const char* value = editedRecord->valueNames[i];
-            viewMan->addMenuItem(menu, (1u << 16) | kValueCommand, findValueDisplayName(editedRecord->name, value),
-                                 const_cast<char*>(value), i == current ? kPrefsChecked : kPrefsCheck);
+            viewMan->addMenuItem(menu, (1u << 16) | kValueCommand,
+                                 findValueDisplayName(editedRecord->name, value), const_cast<char*>(value),
+                                 i == current ? kPrefsChecked : kPrefsCheck);
         }
         viewMan->showPopupMenu();
         return true;
     }
-    const float w = scrollbarWidth, barX = scrollbarOffsetX + headerWidth + 2.0f * static_cast<float>(padding);
+    const float w = scrollbarWidth,
+                barX = scrollbarOffsetX + headerWidth + 2.0f * static_cast<float>(padding);
     if (x >= barX && x <= barX + w && scrolls()) {
         const float trackTop = 1.2f * w, trackHeight = bounds.height - 2.4f * w, total = contentHeight();
-        const float t = std::min(std::max(2.0f * w, total > 0.0f ? contentRect.height / total * trackHeight : trackHeight),
-                                 trackHeight);
+        const float t = std::min(
+            std::max(2.0f * w, total > 0.0f ? contentRect.height / total * trackHeight : trackHeight),
+            trackHeight);
         const float step = std::max(10.0f, (trackHeight - t) / 5.0f);
         if (y <= trackTop) {
             scrollOffset += step;
@@ -256,9 +281,11 @@ std::pair<float, float> AM_View_PreferencesMenu::thumbGeometry() const {
     const float w = scrollbarWidth, inset = 0.15f * w;
     const float innerTop = 1.2f * w + inset, innerHeight = bounds.height - 2.4f * w - 2.0f * inset;
     const float total = contentHeight(), excess = total - contentRect.height;
-    const float thumb = std::min(std::max(total > 0.0f ? contentRect.height / total * innerHeight : innerHeight, 2.0f * w),
-                                 innerHeight);
-    return {innerTop + (excess > 0.0f ? std::fabs(scrollOffset) / excess * (innerHeight - thumb) : 0.0f), thumb};
+    const float thumb =
+        std::min(std::max(total > 0.0f ? contentRect.height / total * innerHeight : innerHeight, 2.0f * w),
+                 innerHeight);
+    return {innerTop + (excess > 0.0f ? std::fabs(scrollOffset) / excess * (innerHeight - thumb) : 0.0f),
+            thumb};
 }
 
 void AM_View_PreferencesMenu::mouseDrag(float x, float y, uint32_t modifiers) {
@@ -287,7 +314,8 @@ void AM_View_PreferencesMenu::mouseWheel(float x, float y, uint32_t modifiers, f
     invalidate();
 }
 
-bool AM_View_PreferencesMenu::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) {
+bool AM_View_PreferencesMenu::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                                                void* pointer) {
     if (mode != 0 || (item & 0xffffu) != kValueCommand || (item >> 16) != 1) {
         const bool handled = AM_FontControl::handleEditCommand(x, y, mode, chosen, item, pointer);
         if (getControlFlags() & kEditFlag) {
@@ -332,7 +360,8 @@ bool AM_View_PreferencesMenu::handleEditCommand(float x, float y, int32_t mode, 
     if (m) {
         m->setPreference(record->group, record->name, value, record->id, record->kind, true);
         // The wires read these two when they draw: every control hears of the change.
-        if (std::strcmp(record->name, "WireTransparency") == 0 || std::strcmp(record->name, "WireWeight") == 0)
+        if (std::strcmp(record->name, "WireTransparency") == 0 ||
+            std::strcmp(record->name, "WireWeight") == 0)
             m->broadcast(AM_ViewMan::kKindControl, kMsgWireLookChanged, 0, nullptr);
         m->redrawAll();
     }
@@ -354,7 +383,8 @@ void AM_View_PreferencesMenu::copySettingsTo(AM_View_PreferencesMenu& other) {
     other.headerTextAlignment = headerTextAlignment, other.valueTextAlignment = valueTextAlignment;
     other.headerTextVOffset = headerTextVOffset;
     other.propertyNameWidth = propertyNameWidth, other.propertyNameOffsetX = propertyNameOffsetX;
-    other.valueWidth = valueWidth, other.scrollbarWidth = scrollbarWidth, other.scrollbarOffsetX = scrollbarOffsetX;
+    other.valueWidth = valueWidth, other.scrollbarWidth = scrollbarWidth,
+    other.scrollbarOffsetX = scrollbarOffsetX;
     other.expandButtonSizeFactor = expandButtonSizeFactor, other.rowHeightFactor = rowHeightFactor;
     other.displayTextSize = displayTextSize, other.showExpandButtons = showExpandButtons;
     other.underlineLength = underlineLength, other.underlineWidth = underlineWidth;
@@ -363,7 +393,8 @@ void AM_View_PreferencesMenu::copySettingsTo(AM_View_PreferencesMenu& other) {
 }
 
 void AM_View_PreferencesMenu::afterClone() {
-    if (auto* original = dynamic_cast<AM_View_PreferencesMenu*>(getPrototype())) original->copySettingsTo(*this);
+    if (auto* original = dynamic_cast<AM_View_PreferencesMenu*>(getPrototype()))
+        original->copySettingsTo(*this);
     AM_FontControl::afterClone();
 }
 
@@ -375,7 +406,8 @@ void AM_View_PreferencesMenu::readProperty(const char* propertyName, int32_t id,
     auto arrowSplit = [&](const char* text, std::string& left, std::string& right) {
         const char* arrow = std::strstr(text, "->");
         if (!arrow) {
-            AM_printMessage("AM_View_PreferencesMenu::setProperty no delimiter '->' found, will ignore: %s", value);
+            AM_printMessage("AM_View_PreferencesMenu::setProperty no delimiter '->' found, will ignore: %s",
+                            value);
             return false;
         }
         left = prefsCut(text, static_cast<std::size_t>(arrow - text));
@@ -396,18 +428,21 @@ void AM_View_PreferencesMenu::readProperty(const char* propertyName, int32_t id,
             definitions.back().name = right;
             it = definitions.end() - 1;
         }
-        if (std::find(it->members.begin(), it->members.end(), left) == it->members.end()) it->members.push_back(left);
+        if (std::find(it->members.begin(), it->members.end(), left) == it->members.end())
+            it->members.push_back(left);
     } else if (key == "PreferenceDisplayName") {
         if (arrowSplit(value, left, right)) setPreferenceDisplayName(left.c_str(), right.c_str());
     } else if (key == "ValueDisplayName") {
         const char* colon = std::strchr(value, ':');
         if (!colon) {
-            AM_printMessage("AM_View_PreferencesMenu::setProperty no delimiter ':' found, will ignore: %s", value);
+            AM_printMessage("AM_View_PreferencesMenu::setProperty no delimiter ':' found, will ignore: %s",
+                            value);
             return;
         }
         std::string v;
         if (!arrowSplit(colon + 1, v, right)) return;
-        setValueDisplayName(prefsCut(value, static_cast<std::size_t>(colon - value)).c_str(), v.c_str(), right.c_str());
+        setValueDisplayName(prefsCut(value, static_cast<std::size_t>(colon - value)).c_str(), v.c_str(),
+                            right.c_str());
     } else if (key == "AddToGroupIgnoreList") {
         if (!isControlIgnored(prefsCut(value).c_str())) ignoredGroups.push_back(prefsCut(value));
     } else if (key == "AddToPreferenceIgnoreList") {
@@ -421,8 +456,10 @@ void AM_View_PreferencesMenu::readProperty(const char* propertyName, int32_t id,
     } else if (key == "displayTextAlignment" || key == "displayTextVAlignment") {
         int n = 0;
         if (std::sscanf(value, "%d", &n) == 1) {
-            if (key == "displayTextAlignment") setTextAlignment(n);
-            else setVerticalAlignment(n);
+            if (key == "displayTextAlignment")
+                setTextAlignment(n);
+            else
+                setVerticalAlignment(n);
         }
     } else {
         layout();
@@ -444,8 +481,8 @@ void AM_View_PreferencesMenu::writeProperties(std::FILE* file) {
     number("showExpandButtons", showExpandButtons ? 1 : 0);
     for (const PreferencesMenuGroup& group : definitions)
         for (const std::string& member : group.members)
-            std::fprintf(file, "\nPROPERTY control='%s' name='AddToGroup' id='0' value='%s->%s'", name, member.c_str(),
-                         group.name.c_str());
+            std::fprintf(file, "\nPROPERTY control='%s' name='AddToGroup' id='0' value='%s->%s'", name,
+                         member.c_str(), group.name.c_str());
     for (const DisplayName& entry : displayNames)
         std::fprintf(file, "\nPROPERTY control='%s' name='PreferenceDisplayName' id='0' value='%s->%s'", name,
                      entry.preference.c_str(), entry.display.c_str());
@@ -453,7 +490,8 @@ void AM_View_PreferencesMenu::writeProperties(std::FILE* file) {
         std::fprintf(file, "\nPROPERTY control='%s' name='ValueDisplayName' id='0' value='%s:%s->%s'", name,
                      entry.preference.c_str(), entry.value.c_str(), entry.display.c_str());
     for (const std::string& entry : ignoredGroups)
-        std::fprintf(file, "\nPROPERTY control='%s' name='AddToGroupIgnoreList' id='0' value='%s'", name, entry.c_str());
+        std::fprintf(file, "\nPROPERTY control='%s' name='AddToGroupIgnoreList' id='0' value='%s'", name,
+                     entry.c_str());
     for (const std::string& entry : ignoredPreferences)
         std::fprintf(file, "\nPROPERTY control='%s' name='AddToPreferenceIgnoreList' id='0' value='%s'", name,
                      entry.c_str());

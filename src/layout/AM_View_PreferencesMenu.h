@@ -20,14 +20,24 @@ class AM_View_PreferencesMenu : public AM_FontControl {
 public:
     static constexpr const char* kTypeName = "PreferencesMenu";
     enum : int {
-        kBackground = 0, kBorder, kText, kBackgroundScrollPane, kBorderScrollPane, kScrollbarBG,
-        kScrollbarHandle, kHeaderTextColour, kHeaderColour, kPropertyNameColour, kColourCount
+        kBackground = 0,
+        kBorder,
+        kText,
+        kBackgroundScrollPane,
+        kBorderScrollPane,
+        kScrollbarBG,
+        kScrollbarHandle,
+        kHeaderTextColour,
+        kHeaderColour,
+        kPropertyNameColour,
+        kColourCount
     };
     static constexpr uint32_t kValueCommand = 5;
     // Sent to every control after "WireTransparency" or "WireWeight" was chosen.
     static constexpr int32_t kMsgWireLookChanged = 101;
     static constexpr const char* kLatencyHintText =
-        "* We recommend leaving the 'Base Latency' setting at '16 samples' unless your host supports regular buffer "
+        "* We recommend leaving the 'Base Latency' setting at '16 samples' unless your host supports regular "
+        "buffer "
         "sizes. Setting 'Base Latency' to 'off' may cause audio distortion.\n";
 
     struct PreferencesMenuGroup {
@@ -70,7 +80,8 @@ public:
     void mouseDrag(float x, float y, uint32_t modifiers) override;
     void mouseUp(float x, float y, uint32_t modifiers) override;
     void mouseWheel(float x, float y, uint32_t modifiers, float step) override;
-    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                           void* pointer) override;
     void paint(AM_Context& context) override;
     void setVisible(bool visible, uint32_t layerMask, bool withSiblings) override;
     // Gives other this page's look and its script lists (groups, names, ignores); a clone gets

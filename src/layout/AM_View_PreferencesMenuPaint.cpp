@@ -1,11 +1,11 @@
 #include "layout/AM_View_PreferencesMenu.h"
 
-#include "layout/AM_View_Label.h"
 #include "foundation/AM_PreferenceRecord.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
 #include "guibase/AM_IViewMan.h"
+#include "layout/AM_View_Label.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,13 +14,16 @@
 
 namespace {
 
-AM_Rect prefsInset(const AM_Rect& r, float by) { return {r.x + by, r.y + by, r.width - 2.0f * by, r.height - 2.0f * by}; }
+AM_Rect prefsInset(const AM_Rect& r, float by) {
+    return {r.x + by, r.y + by, r.width - 2.0f * by, r.height - 2.0f * by};
+}
 
 } // namespace
 
 void AM_View_PreferencesMenu::paint(AM_Context& context) {
     AM_Tree* root = viewMan ? viewMan->getRootControl() : nullptr;
-    auto* info = dynamic_cast<AM_View_Label*>(root ? findDescendantByName(root, "PreferencesMenuInfo") : nullptr);
+    auto* info =
+        dynamic_cast<AM_View_Label*>(root ? findDescendantByName(root, "PreferencesMenuInfo") : nullptr);
     if (info) info->setText("");
     layout();
     clampScroll();
@@ -48,11 +51,13 @@ void AM_View_PreferencesMenu::paint(AM_Context& context) {
     };
 
     const float left = bounds.x, top = bounds.y, pad = static_cast<float>(padding);
-    const AM_Rect pane{contentRect.x - pad, contentRect.y, contentRect.width + 2.0f * pad, contentRect.height};
+    const AM_Rect pane{contentRect.x - pad, contentRect.y, contentRect.width + 2.0f * pad,
+                       contentRect.height};
     fill(getColour(kBackgroundScrollPane), pane);
     frame(getColour(kBorderScrollPane), pane);
     context.pushClipRect();
-    context.intersectClipRect({contentRect.x, contentRect.y + 6.0f, contentRect.width, contentRect.height - 8.0f});
+    context.intersectClipRect(
+        {contentRect.x, contentRect.y + 6.0f, contentRect.width, contentRect.height - 8.0f});
     const float shownTop = contentRect.y + 6.0f, shownBottom = contentRect.y + contentRect.height - 2.0f;
 
     const float fontSize = getFontSize();
@@ -69,17 +74,20 @@ void AM_View_PreferencesMenu::paint(AM_Context& context) {
             if (headerTextAlignment == 0) textRect.x += headerFontSize * 0.5f;
             context.drawText(group.name.c_str(), textRect, headerTextAlignment, true);
             if (underlineLength > 0.0f)
-                context.drawLine({textRect.x, head.y + head.height - 0.5f + underlineOffsetY},
-                                 {textRect.x + underlineLength, head.y + head.height - 0.5f + underlineOffsetY},
-                                 underlineWidth);
+                context.drawLine(
+                    {textRect.x, head.y + head.height - 0.5f + underlineOffsetY},
+                    {textRect.x + underlineLength, head.y + head.height - 0.5f + underlineOffsetY},
+                    underlineWidth);
             context.setFontSize(fontSize);
         }
         group.expandButton = {};
         if (showExpandButtons) {
             const float side = headerHeight * expandButtonSizeFactor;
-            group.expandButton = {head.x + head.width - side, head.y + (head.height - side) * 0.5f, side, side};
+            group.expandButton = {head.x + head.width - side, head.y + (head.height - side) * 0.5f, side,
+                                  side};
             frame(headerText, group.expandButton);
-            if (AM_Graphic* g = getGraphic(2)) g->drawFrame(context, group.expandButton, group.expanded ? 1.0f : 0.0f, 0, 1);
+            if (AM_Graphic* g = getGraphic(2))
+                g->drawFrame(context, group.expandButton, group.expanded ? 1.0f : 0.0f, 0, 1);
         }
         if (!group.expanded) {
             y += headerHeight + gapYRow;
@@ -109,7 +117,8 @@ void AM_View_PreferencesMenu::paint(AM_Context& context) {
                 frame(border, box);
                 if (text) {
                     context.setColour(text);
-                    context.drawText(shownValue(*record), {box.x, box.y + getVerticalOffset(), box.width, box.height},
+                    context.drawText(shownValue(*record),
+                                     {box.x, box.y + getVerticalOffset(), box.width, box.height},
                                      valueTextAlignment, true);
                 }
                 const float rowLeft = nameBox.x - left;

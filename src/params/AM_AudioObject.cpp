@@ -10,12 +10,14 @@
 
 #include <cmath>
 #include <cstdio>
-#include <new>
 #include <cstring>
+#include <new>
 
 namespace {
 
-std::int32_t roundUp16(std::int32_t bytes) { return (bytes + 15) & ~15; }
+std::int32_t roundUp16(std::int32_t bytes) {
+    return (bytes + 15) & ~15;
+}
 
 // The long part of an instance name: the text after the first colon and the character after it.
 const char* longPart(const char* name) {
@@ -45,7 +47,8 @@ AM_AudioObject::AM_AudioObject(AM_AudioObjectOwner* owner_, const char* instance
     // shortName: the part before the first colon, at most 7 characters, without trailing blanks.
     std::size_t n = std::strcspn(name, ":");
     if (n > static_cast<std::size_t>(kShortNameMax)) n = kShortNameMax;
-    while (n > 0 && name[n - 1] == ' ') --n;
+    while (n > 0 && name[n - 1] == ' ')
+        --n;
     std::memcpy(shortName, name, n);
     shortName[n] = '\0';
 }
@@ -68,8 +71,8 @@ void AM_AudioObject::addChild(AM_Tree* node) {
 
     if (auto* root = dynamic_cast<AM_AudioObject*>(getRoot())) {
         if (AM_AudioObject* existing = root->findModuleByShortName(module->shortName))
-            AM_printMessage("AM_AudioObject::add: new item \"%s\" is conflicting with module \"%s", module->name,
-                            existing->name);
+            AM_printMessage("AM_AudioObject::add: new item \"%s\" is conflicting with module \"%s",
+                            module->name, existing->name);
     }
     AM_Tree::addChild(module);
     module->setVoiceGroup(voiceGroup, true, false);
@@ -125,8 +128,10 @@ void AM_AudioObject::setRevision(std::int32_t revision_) {
 void AM_AudioObject::setUsageBit(std::int32_t source) {
     if (source < 1) return; // 0 is "none"
     AM_ASSERT_TEXT(source <= kMaxModulationOutputs, "Modulators exceed 46, need to increse ModUsageBits");
-    if (source <= 23) usageBits[0] |= 1u << (source - 1);
-    else usageBits[1] |= 1u << (source - 24);
+    if (source <= 23)
+        usageBits[0] |= 1u << (source - 1);
+    else
+        usageBits[1] |= 1u << (source - 24);
 }
 
 void AM_AudioObject::receiveMessage(AM_Object* sender, std::int32_t kind, std::int32_t index, void* data) {
@@ -149,7 +154,8 @@ void AM_AudioObject::receiveMessage(AM_Object* sender, std::int32_t kind, std::i
         if (numOutputs > 0) {
             firstOutput = *counter;
             *counter += numOutputs;
-            for (std::int32_t s = firstOutput; s < firstOutput + numOutputs; ++s) setUsageBit(s);
+            for (std::int32_t s = firstOutput; s < firstOutput + numOutputs; ++s)
+                setUsageBit(s);
         }
         break;
     case AM_ModuleMessage::kNumberOutputBuffers:
@@ -160,7 +166,8 @@ void AM_AudioObject::receiveMessage(AM_Object* sender, std::int32_t kind, std::i
         break;
     case AM_ModuleMessage::kCollectOutputInfo: {
         auto* list = static_cast<ModulationSourceName*>(data);
-        for (std::int32_t i = 0; i < numOutputs; ++i) getOutputInfo(i, list[firstOutput + i]);
+        for (std::int32_t i = 0; i < numOutputs; ++i)
+            getOutputInfo(i, list[firstOutput + i]);
         break;
     }
     case AM_ModuleMessage::kNumberModules:
@@ -406,12 +413,14 @@ void AM_AudioObject::randomizeAll(float percent) {
 
 // ---------------------------------------------------------------- processing and activity
 
-void AM_AudioObject::defaultProcessRoutine(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,
-                                           AM_ProcessContext& context) {
+void AM_AudioObject::defaultProcessRoutine(std::int32_t& chunkStart, std::int32_t& chunkLength,
+                                           AM_RunRecord& record, AM_ProcessContext& context) {
     record.module->process(chunkStart, chunkLength, record, context);
 }
 
-AM_ProcessRoutine AM_AudioObject::getProcessRoutine(AM_ProcessContext&) { return &defaultProcessRoutine; }
+AM_ProcessRoutine AM_AudioObject::getProcessRoutine(AM_ProcessContext&) {
+    return &defaultProcessRoutine;
+}
 
 std::int32_t AM_AudioObject::getActiveLatency() {
     std::int32_t total = isActiveNow() ? latency : 0;
@@ -437,8 +446,10 @@ std::int32_t AM_AudioObject::isActive(std::int32_t) {
 }
 
 void AM_AudioObject::setAlwaysActive(bool on) {
-    if (on) messageMask |= AM_ModuleFlag::kAlwaysActive;
-    else messageMask &= ~AM_ModuleFlag::kAlwaysActive;
+    if (on)
+        messageMask |= AM_ModuleFlag::kAlwaysActive;
+    else
+        messageMask &= ~AM_ModuleFlag::kAlwaysActive;
 }
 
 void AM_AudioObject::resetAll() {
@@ -465,7 +476,8 @@ bool AM_AudioObject::hasInputConnections() {
 }
 
 AM_InputRecord* AM_AudioObject::addInput(AM_InputRecord* record, std::int32_t chunkId) {
-    if ((messageMask & AM_ModuleFlag::kAudioProxy) && parent) return parentModule()->addInput(record, chunkId);
+    if ((messageMask & AM_ModuleFlag::kAudioProxy) && parent)
+        return parentModule()->addInput(record, chunkId);
     AM_InputRecord* previous = lastInput;
     lastInput = record;
     if (chunkId == inputChunkId) return previous;
@@ -475,8 +487,9 @@ AM_InputRecord* AM_AudioObject::addInput(AM_InputRecord* record, std::int32_t ch
 }
 
 void AM_AudioObject::setSideChainBuffer(std::int32_t sideChain, float*) {
-    AM_printMessage("ALERT! AM_AudioObject::setSideChainBuffer called on side chain agnostic module %s SideChain: %d\n",
-                    name, sideChain);
+    AM_printMessage(
+        "ALERT! AM_AudioObject::setSideChainBuffer called on side chain agnostic module %s SideChain: %d\n",
+        name, sideChain);
 }
 
 // ---------------------------------------------------------------- event chains
@@ -513,6 +526,8 @@ void AM_AudioObject::printDataDiagnostics(void*) {
 }
 
 void AM_AudioObject::printTestValue(const char* label) {
-    if (!testValue) std::printf("#TEST# NULL @ %s - (%s)\n", label, name);
-    else if (*testValue != 0.0f) AM_NumberText::print(stdout, "#TEST# %f @ %s - (%s)\n", static_cast<double>(*testValue), label, name);
+    if (!testValue)
+        std::printf("#TEST# NULL @ %s - (%s)\n", label, name);
+    else if (*testValue != 0.0f)
+        AM_NumberText::print(stdout, "#TEST# %f @ %s - (%s)\n", static_cast<double>(*testValue), label, name);
 }

@@ -40,35 +40,35 @@ using AM_ScriptNamePart = char[32];
 
 // Bits of a module's flag word (AM_Object::messageMask).
 namespace AM_ModuleFlag {
-constexpr std::uint32_t kAudioModule = 0x2;          // set by every module: broadcasts with mask 0x2 reach it
-constexpr std::uint32_t kCircuit = 0x4;              // runs its children itself
+constexpr std::uint32_t kAudioModule = 0x2; // set by every module: broadcasts with mask 0x2 reach it
+constexpr std::uint32_t kCircuit = 0x4;     // runs its children itself
 constexpr std::uint32_t kParameterManager = 0x8;
-constexpr std::uint32_t kGroupReplicated = 0x10;     // may run once per channel group of its circuit
-constexpr std::uint32_t kModulationSource = 0x20;    // needed only while one of its outputs is used
+constexpr std::uint32_t kGroupReplicated = 0x10;  // may run once per channel group of its circuit
+constexpr std::uint32_t kModulationSource = 0x20; // needed only while one of its outputs is used
 constexpr std::uint32_t kSideChainInput = 0x40;
-constexpr std::uint32_t kAudioProxy = 0x100;         // parameters live in an ancestor; inputs via the parent
-constexpr std::uint32_t kMidiEvents = 0x20000;       // linked into the MIDI event chain
-constexpr std::uint32_t kGateEvents = 0x40000;       // linked into the gate event chain
-constexpr std::uint32_t kBypassable = 0x1000000;     // its circuit gives it an "Active" switch
-constexpr std::uint32_t kAlwaysActive = 0x2000000;   // its outputs count as permanently used
-constexpr std::uint32_t kGridCellFlag4 = 0x4000000;  // copied into grid cell flag 0x4
-constexpr std::uint32_t kGridCellFlag8 = 0x8000000;  // absent: grid cell flag 0x8
+constexpr std::uint32_t kAudioProxy = 0x100;        // parameters live in an ancestor; inputs via the parent
+constexpr std::uint32_t kMidiEvents = 0x20000;      // linked into the MIDI event chain
+constexpr std::uint32_t kGateEvents = 0x40000;      // linked into the gate event chain
+constexpr std::uint32_t kBypassable = 0x1000000;    // its circuit gives it an "Active" switch
+constexpr std::uint32_t kAlwaysActive = 0x2000000;  // its outputs count as permanently used
+constexpr std::uint32_t kGridCellFlag4 = 0x4000000; // copied into grid cell flag 0x4
+constexpr std::uint32_t kGridCellFlag8 = 0x8000000; // absent: grid cell flag 0x8
 constexpr std::uint32_t kWritesAllSources = 0x40000000;
 } // namespace AM_ModuleFlag
 
 // Framework message kinds that modules answer. Numbering messages carry an int32 counter in data
 // that each receiver advances in turn.
 namespace AM_ModuleMessage {
-constexpr std::int32_t kInterCom = 8;            // calls receiveCommand with the sender's subject and body
-constexpr std::int32_t kWriteModuleRow = 10;     // data: AM_ModuleRow table
-constexpr std::int32_t kNumberOutputs = 11;      // data: int32 counter (sources start at 1)
+constexpr std::int32_t kInterCom = 8;        // calls receiveCommand with the sender's subject and body
+constexpr std::int32_t kWriteModuleRow = 10; // data: AM_ModuleRow table
+constexpr std::int32_t kNumberOutputs = 11;  // data: int32 counter (sources start at 1)
 constexpr std::int32_t kNumberOutputBuffers = 12;
-constexpr std::int32_t kCollectOutputInfo = 13;  // data: ModulationSourceName list
+constexpr std::int32_t kCollectOutputInfo = 13; // data: ModulationSourceName list
 constexpr std::int32_t kNumberModules = 14;
-constexpr std::int32_t kFillModuleTable = 15;    // data: AM_AudioObject* table
-constexpr std::int32_t kAnnounce = 16;           // sent by a module after a change of an announce parameter
+constexpr std::int32_t kFillModuleTable = 15; // data: AM_AudioObject* table
+constexpr std::int32_t kAnnounce = 16;        // sent by a module after a change of an announce parameter
 constexpr std::int32_t kNumberCircuits = 26;
-constexpr std::int32_t kFillCircuitMap = 27;     // data: int32 table, circuit index -> module index
+constexpr std::int32_t kFillCircuitMap = 27; // data: int32 table, circuit index -> module index
 constexpr std::int32_t kDataDiagnostics = 32;
 } // namespace AM_ModuleMessage
 
@@ -156,7 +156,8 @@ public:
     virtual float getParameterValue(std::int32_t index);
     virtual void* getParameterData(std::int32_t /*index*/, std::int32_t* /*size*/) { return nullptr; }
     virtual void parameterChanged(std::int32_t& /*index*/, float& /*value*/, float& /*extra*/) {}
-    virtual void setParameterComplex(std::int32_t& /*index*/, const void* /*data*/, std::int32_t /*length*/) {}
+    virtual void setParameterComplex(std::int32_t& /*index*/, const void* /*data*/, std::int32_t /*length*/) {
+    }
     virtual bool resetParameterToDefault(std::int32_t /*index*/) { return false; }
     // Through the engine's parameter interface, by global id parameterOffset + index.
     virtual void setParameterViaOwner(std::int32_t index, float value, bool notify);
@@ -165,16 +166,17 @@ public:
     // Scripts on complex parameters: index is the local index, parts the dotted name split at its
     // dots (parts[0] the module, parts[1] the parameter), count how many parts it has. Each answers
     // whether the module took the request; the base takes none.
-    virtual bool getComplexMember(std::int32_t /*index*/, const AM_ScriptNamePart* /*parts*/, std::int32_t /*count*/,
-                                  float& /*out*/) {
+    virtual bool getComplexMember(std::int32_t /*index*/, const AM_ScriptNamePart* /*parts*/,
+                                  std::int32_t /*count*/, float& /*out*/) {
         return false;
     }
-    virtual bool setComplexMember(std::int32_t /*index*/, const AM_ScriptNamePart* /*parts*/, std::int32_t /*count*/,
-                                  float /*value*/) {
+    virtual bool setComplexMember(std::int32_t /*index*/, const AM_ScriptNamePart* /*parts*/,
+                                  std::int32_t /*count*/, float /*value*/) {
         return false;
     }
-    virtual bool callComplexMethod(std::int32_t /*index*/, const AM_ScriptNamePart* /*parts*/, std::int32_t /*count*/,
-                                   const float* /*arguments*/, std::int32_t /*argumentCount*/) {
+    virtual bool callComplexMethod(std::int32_t /*index*/, const AM_ScriptNamePart* /*parts*/,
+                                   std::int32_t /*count*/, const float* /*arguments*/,
+                                   std::int32_t /*argumentCount*/) {
         return false;
     }
     virtual bool hookFalse1() { return false; }
@@ -184,16 +186,18 @@ public:
 
     // ---- processing (audio thread) ----
     virtual AM_ProcessRoutine getProcessRoutine(AM_ProcessContext& context);
-    virtual void process(std::int32_t& /*chunkStart*/, std::int32_t& /*chunkLength*/, AM_RunRecord& /*record*/,
-                         AM_ProcessContext& /*context*/) {}
+    virtual void process(std::int32_t& /*chunkStart*/, std::int32_t& /*chunkLength*/,
+                         AM_RunRecord& /*record*/, AM_ProcessContext& /*context*/) {}
     virtual bool needsPreRun() { return false; }
     // A block at rest, after its first chunk: whether record's routine over the block's other
     // chunks would do nothing but what restChunks does at once. Asks and changes nothing.
-    virtual bool restsThrough(const AM_RunRecord& /*record*/, const AM_RestRun& /*run*/, const AM_ProcessContext& /*context*/) {
+    virtual bool restsThrough(const AM_RunRecord& /*record*/, const AM_RestRun& /*run*/,
+                              const AM_ProcessContext& /*context*/) {
         return false;
     }
     // Leaves what the routine over those chunks would leave (only after restsThrough said so).
-    virtual void restChunks(AM_RunRecord& /*record*/, const AM_RestRun& /*run*/, AM_ProcessContext& /*context*/) {}
+    virtual void restChunks(AM_RunRecord& /*record*/, const AM_RestRun& /*run*/,
+                            AM_ProcessContext& /*context*/) {}
     virtual bool hasModulationOutputs() { return numOutputs > 0; }
     virtual void reset() {}
 
@@ -281,43 +285,43 @@ public:
     AM_AudioObject* parentModule() const { return static_cast<AM_AudioObject*>(parent); }
 
     // Fields, in the order of the engine's records (see the class comment for who sets what).
-    std::int32_t latency = 0;                // samples the module adds
+    std::int32_t latency = 0; // samples the module adds
     std::int32_t inputChunkId = -1;
     AM_InputRecord* firstInput = nullptr;
     AM_InputRecord* lastInput = nullptr;
     float* testValue = nullptr;
-    AM_AudioObjectOwner* owner = nullptr;    // the engine root, not owned
+    AM_AudioObjectOwner* owner = nullptr; // the engine root, not owned
     char name[kNameField] = {};
     char shortName[kNameField] = {};
     std::uint8_t rowMark = 0;
-    std::int32_t voiceStateWords = 0;        // 4-byte words of per-voice state, all instances
+    std::int32_t voiceStateWords = 0; // 4-byte words of per-voice state, all instances
     std::int32_t sharedStateWords = 0;
-    std::int32_t voices = 1;                 // circuits: voices run (the subtree's state exists that often)
-    std::int32_t voiceStride = 0;            // bytes from one voice copy to the next
+    std::int32_t voices = 1;      // circuits: voices run (the subtree's state exists that often)
+    std::int32_t voiceStride = 0; // bytes from one voice copy to the next
     std::int32_t voiceCopies = 1;
     std::int32_t numParameters = 0;
     std::int32_t numChannels = 1;
     std::int32_t inputChannel = 0;
     std::int32_t outputChannel = 0;
-    std::int32_t instances = 1;              // copies kept for channel groups
+    std::int32_t instances = 1; // copies kept for channel groups
     std::int32_t numOutputs = 0;
-    std::int32_t firstOutput = 0;            // source number of output 0 (0 is "none")
+    std::int32_t firstOutput = 0; // source number of output 0 (0 is "none")
     std::int32_t numOutputBuffers = 0;
     std::int32_t firstOutputBuffer = 0;
-    std::uint32_t usageBits[2] = {0, 0};     // sources 1..23: word 0 bits 0..22; 24..46: word 1
-    std::int32_t parameterOffset = -1;       // global id of parameter 0; -1 until collected
+    std::uint32_t usageBits[2] = {0, 0}; // sources 1..23: word 0 bits 0..22; 24..46: word 1
+    std::int32_t parameterOffset = -1;   // global id of parameter 0; -1 until collected
     std::int32_t moduleIndex = 0;
     std::int32_t voiceGroup = -1;
     std::int32_t circuitIndex = -1;
     std::int32_t inputConnections = 0;
     std::int32_t revision = 0;
-    void* voiceState = nullptr;              // voice 0; voice k at + k x voiceStride
+    void* voiceState = nullptr; // voice 0; voice k at + k x voiceStride
     void* sharedState = nullptr;
     SharedMemoryRecord* sharedMemory = nullptr;
 
 private:
     static std::atomic<std::uint32_t> connectionChanges;
-    static void defaultProcessRoutine(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,
-                                      AM_ProcessContext& context);
+    static void defaultProcessRoutine(std::int32_t& chunkStart, std::int32_t& chunkLength,
+                                      AM_RunRecord& record, AM_ProcessContext& context);
     void setUsageBit(std::int32_t source);
 };

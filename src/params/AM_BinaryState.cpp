@@ -7,7 +7,9 @@
 namespace AM_BinaryState {
 namespace {
 
-std::uint16_t readU16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint16_t readU16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
 void writeU16(std::uint8_t* p, std::uint16_t v) {
     p[0] = static_cast<std::uint8_t>(v);
     p[1] = static_cast<std::uint8_t>(v >> 8);
@@ -17,7 +19,8 @@ std::uint32_t readU32(const std::uint8_t* p) {
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 void writeU32(std::uint8_t* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 void swapWord(std::uint8_t* p) {
     std::uint8_t a = p[0], b = p[1];
@@ -26,7 +29,9 @@ void swapWord(std::uint8_t* p) {
     p[2] = b;
     p[3] = a;
 }
-std::size_t padded(std::size_t n) { return (n + 3) & ~static_cast<std::size_t>(3); }
+std::size_t padded(std::size_t n) {
+    return (n + 3) & ~static_cast<std::size_t>(3);
+}
 
 } // namespace
 
@@ -49,8 +54,9 @@ bool readRecords(const std::uint8_t* data, std::size_t length, std::vector<Recor
         r.id = readU16(data + position + 2);
         if (r.size == 0) return true;
         if (r.size > length - position - 4) {
-            AM_printMessage("ERROR binary parameter state record of %d bytes at %d runs past the end (%d bytes)",
-                            static_cast<int>(r.size), static_cast<int>(position), static_cast<int>(length));
+            AM_printMessage(
+                "ERROR binary parameter state record of %d bytes at %d runs past the end (%d bytes)",
+                static_cast<int>(r.size), static_cast<int>(position), static_cast<int>(length));
             out.clear();
             return false;
         }
@@ -85,8 +91,8 @@ void appendChunk(std::vector<std::uint8_t>& out, const ChunkHeader& header, cons
     if (size && payload) std::memcpy(&out[at + kChunkHeaderBytes], payload, size);
 }
 
-const std::uint8_t* validateBinaryChunks(std::uint8_t* data, std::size_t length, std::int32_t n, std::int32_t& size,
-                                         bool keepPayloadOrder) {
+const std::uint8_t* validateBinaryChunks(std::uint8_t* data, std::size_t length, std::int32_t n,
+                                         std::int32_t& size, bool keepPayloadOrder) {
     size = 0;
     if (!data) {
         AM_printMessage("Binary Chunks are NULL!\n");
@@ -101,10 +107,13 @@ const std::uint8_t* validateBinaryChunks(std::uint8_t* data, std::size_t length,
         }
         std::uint8_t* header = data + position;
         if (readU32(header) == kChunkMagicSwapped) {
-            for (int w = 0; w < 4; ++w) swapWord(header + 4 * w);
+            for (int w = 0; w < 4; ++w)
+                swapWord(header + 4 * w);
             const std::int32_t raw = static_cast<std::int32_t>(readU32(header + 4));
-            if (!keepPayloadOrder && raw > 0 && static_cast<std::size_t>(raw) <= length - position - kChunkHeaderBytes) {
-                for (std::int32_t w = 0; w + 4 <= raw; w += 4) swapWord(header + kChunkHeaderBytes + w);
+            if (!keepPayloadOrder && raw > 0 &&
+                static_cast<std::size_t>(raw) <= length - position - kChunkHeaderBytes) {
+                for (std::int32_t w = 0; w + 4 <= raw; w += 4)
+                    swapWord(header + kChunkHeaderBytes + w);
             }
         }
         const std::int32_t payloadSize = static_cast<std::int32_t>(readU32(header + 4));

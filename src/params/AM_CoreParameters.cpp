@@ -78,9 +78,11 @@ Records build() {
     f[kBranchN] = make("BranchN", "Commit Branch Name", kInteger, 0, 0, 0, 0x100);
     f[kHashSh] = make("HashSh", "Commit SHA1 Short", kInteger, 0, 0, 0, 0x100);
 
-    static const char* const shortNames[kMaxMetaControls] = {"X_1", "Y_1", "X_2", "Y_2", "X_3", "Y_3", "X_4", "Y_4"};
+    static const char* const shortNames[kMaxMetaControls] = {"X_1", "Y_1", "X_2", "Y_2",
+                                                             "X_3", "Y_3", "X_4", "Y_4"};
     static const char* const longNames[kMaxMetaControls] = {"X1", "Y1", "X2", "Y2", "X3", "Y3", "X4", "Y4"};
-    for (int m = 0; m < kMaxMetaControls; ++m) r.metaControl[m] = make(shortNames[m], longNames[m], kMeta, -100, 100, 0, 0x7);
+    for (int m = 0; m < kMaxMetaControls; ++m)
+        r.metaControl[m] = make(shortNames[m], longNames[m], kMeta, -100, 100, 0, 0x7);
     r.metaSlot[kMetaTarget] = make("MT", "Target", kReference, -1, 0, -1, 0x10080);
     r.metaSlot[kMetaUp] = make("ML", "Up", kFloat, -100, 100, 50, 0x1000081);
     r.metaSlot[kMetaDown] = make("MR", "Down", kFloat, -100, 100, -50, 0x1000081);
@@ -97,7 +99,8 @@ Records build() {
 template <std::size_t N> struct NameList {
     AM_NameSlot slots[N] = {};
     explicit NameList(const char* const (&texts)[N]) {
-        for (std::size_t i = 0; i < N; ++i) AM_fillNameSlot(slots[i], texts[i]);
+        for (std::size_t i = 0; i < N; ++i)
+            AM_fillNameSlot(slots[i], texts[i]);
     }
 };
 
@@ -106,7 +109,8 @@ const char* const kPCompNames[] = {"all modules", "active only"};
 const char* const kChLayNames[] = {"auto/surround", "multichannel", "stereo 1+2", "stereo 3+4",
                                    "stereo 5+6",    "stereo 7+8",   "mono",       "stereo-surround"};
 const char* const kSurrONames[] = {"all channels", "no lfe", "dry c + lfe"};
-const char* const kMidiLNames[] = {"none", "normal", "integer", "fine", "octaves", "semitone", "selected", "fineSelected"};
+const char* const kMidiLNames[] = {"none",    "normal",   "integer",  "fine",
+                                   "octaves", "semitone", "selected", "fineSelected"};
 
 template <std::size_t N> std::int32_t answer(const NameList<N>& list, const AM_NameSlot*& names) {
     names = list.slots;
@@ -131,12 +135,18 @@ std::int32_t fixedValueNames(int fixed, const AM_NameSlot*& names) {
     case kSBase:
         names = AM_SyncNoteNames;
         return kSyncNoteCount;
-    case kPForm: return answer(pForm, names);
-    case kPComp: return answer(pComp, names);
-    case kChLay: return answer(chLay, names);
-    case kSurrO: return answer(surrO, names);
-    case kMidiL: return answer(midiL, names);
-    default: return 0;
+    case kPForm:
+        return answer(pForm, names);
+    case kPComp:
+        return answer(pComp, names);
+    case kChLay:
+        return answer(chLay, names);
+    case kSurrO:
+        return answer(surrO, names);
+    case kMidiL:
+        return answer(midiL, names);
+    default:
+        return 0;
     }
 }
 

@@ -15,21 +15,67 @@
 
 namespace AM_Core {
 
-constexpr std::int32_t kRevision = 13510;     // the plug-in's revision: Rev, log, binary state end
+constexpr std::int32_t kRevision = 13510;      // the plug-in's revision: Rev, log, binary state end
 constexpr std::int32_t kPresetRevision = 6001; // preset revision after resetPresetName
 constexpr int kFixedCount = 52;
 constexpr int kMaxMetaControls = 8;
-constexpr int kMaxMetaSlots = 64;              // d x e
+constexpr int kMaxMetaSlots = 64; // d x e
 constexpr int kMetaTextCount = 7;
 
 // Indices of the fixed parameters (add the fixed block's first local index).
 enum Fixed : int {
-    kSBase, kSwing, kSLite, kSTrig, kSelMod, kPForm, kPComp, kPName, kPProj, kPFold,
-    kPFile, kGFile, kGScale, kMetaA, kMetaD, kMetaH, kChLay, kSurrO, kLevels, kMidiLed,
-    kChanMet, kRev, kLED, kPAGE, kMidiL, kMidiT, kMidiC, kPagesOn, kCoreN, kSlice,
-    kUIop, kInVU, kInPeak, kOutVU, kOutPeak, kMidiA, kMidiP, kUpdCplx, kCPU, kMetaCat,
-    kMetaF, kMetaCha, k0Instnc, kOutDtd, kDFold, kAPI, kArch, kCtrlA, kCtrlB, kMetaB,
-    kBranchN, kHashSh
+    kSBase,
+    kSwing,
+    kSLite,
+    kSTrig,
+    kSelMod,
+    kPForm,
+    kPComp,
+    kPName,
+    kPProj,
+    kPFold,
+    kPFile,
+    kGFile,
+    kGScale,
+    kMetaA,
+    kMetaD,
+    kMetaH,
+    kChLay,
+    kSurrO,
+    kLevels,
+    kMidiLed,
+    kChanMet,
+    kRev,
+    kLED,
+    kPAGE,
+    kMidiL,
+    kMidiT,
+    kMidiC,
+    kPagesOn,
+    kCoreN,
+    kSlice,
+    kUIop,
+    kInVU,
+    kInPeak,
+    kOutVU,
+    kOutPeak,
+    kMidiA,
+    kMidiP,
+    kUpdCplx,
+    kCPU,
+    kMetaCat,
+    kMetaF,
+    kMetaCha,
+    k0Instnc,
+    kOutDtd,
+    kDFold,
+    kAPI,
+    kArch,
+    kCtrlA,
+    kCtrlB,
+    kMetaB,
+    kBranchN,
+    kHashSh
 };
 
 // Members of a meta target slot and of a matrix slot, in their local order.
@@ -39,9 +85,9 @@ enum MatrixMember : int { kMatrixTarget, kMatrixSource, kMatrixDepth, kMatrixVia
 struct Records {
     ParameterInfo fixed[kFixedCount];
     ParameterInfo metaControl[kMaxMetaControls];
-    ParameterInfo metaSlot[3];   // templates: names are formatted per slot
-    ParameterInfo usage[2];      // ModU1, ModU2
-    ParameterInfo matrix[5];     // templates
+    ParameterInfo metaSlot[3]; // templates: names are formatted per slot
+    ParameterInfo usage[2];    // ModU1, ModU2
+    ParameterInfo matrix[5];   // templates
 };
 
 // Built on first use; safe when several instances ask at once.

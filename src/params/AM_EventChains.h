@@ -13,13 +13,15 @@ public:
     virtual ~AM_MidiEventChain() = default;
     // The five values of an AM_MidiEvent: type, id (channel, or parameter id for type 8), field1
     // (key or controller), field2 (velocity or value), timestamp (frames from the block start).
-    virtual void receiveMidiEvent(std::int32_t /*type*/, std::int32_t /*id*/, float /*field1*/, float /*field2*/,
-                                  std::int32_t /*timestamp*/) {}
-    virtual void handleAndForward(std::int32_t type, std::int32_t id, float field1, float field2, std::int32_t timestamp) {
+    virtual void receiveMidiEvent(std::int32_t /*type*/, std::int32_t /*id*/, float /*field1*/,
+                                  float /*field2*/, std::int32_t /*timestamp*/) {}
+    virtual void handleAndForward(std::int32_t type, std::int32_t id, float field1, float field2,
+                                  std::int32_t timestamp) {
         receiveMidiEvent(type, id, field1, field2, timestamp);
         forward(type, id, field1, field2, timestamp);
     }
-    virtual void forward(std::int32_t type, std::int32_t id, float field1, float field2, std::int32_t timestamp) {
+    virtual void forward(std::int32_t type, std::int32_t id, float field1, float field2,
+                         std::int32_t timestamp) {
         if (nextMidiLink) nextMidiLink->handleAndForward(type, id, field1, field2, timestamp);
     }
 
@@ -28,10 +30,10 @@ public:
 
 // Gate kinds the voice circuit sends with a voice's gate events.
 namespace AM_GateKind {
-constexpr std::int32_t kGateOff = 0;          // the voice's note was released
-constexpr std::int32_t kGateOn = 1;           // a voice starts
-constexpr std::int32_t kFadeOut = 2;          // the voice fades out before it is reused
-constexpr std::int32_t kGateOnNoRestart = 3;  // the note changes without a restart (legato)
+constexpr std::int32_t kGateOff = 0;         // the voice's note was released
+constexpr std::int32_t kGateOn = 1;          // a voice starts
+constexpr std::int32_t kFadeOut = 2;         // the voice fades out before it is reused
+constexpr std::int32_t kGateOnNoRestart = 3; // the note changes without a restart (legato)
 } // namespace AM_GateKind
 
 class AM_GateEventChain {

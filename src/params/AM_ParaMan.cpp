@@ -18,7 +18,8 @@ AM_ParaMan::AM_ParaMan(AM_ParaManEngine* engine_, std::int32_t d, std::int32_t e
     : AM_AudioObject(engine_, "PCore: Core"), engine(engine_) {
     metaCount = std::clamp(d, 0, AM_Core::kMaxMetaControls);
     targetsPerMeta = std::max(0, e);
-    if (metaCount * targetsPerMeta > AM_Core::kMaxMetaSlots) targetsPerMeta = AM_Core::kMaxMetaSlots / std::max(1, metaCount);
+    if (metaCount * targetsPerMeta > AM_Core::kMaxMetaSlots)
+        targetsPerMeta = AM_Core::kMaxMetaSlots / std::max(1, metaCount);
     matrixCount = std::max(0, c);
     AM_printMessage("Starting REVISION %d", AM_Core::kRevision);
     numParameters = metaCount * (3 * targetsPerMeta + 1) + 5 * matrixCount + 54;
@@ -26,7 +27,8 @@ AM_ParaMan::AM_ParaMan(AM_ParaManEngine* engine_, std::int32_t d, std::int32_t e
     metaValues.assign(static_cast<std::size_t>(metaCount), 0.0f);
     matrix.resize(static_cast<std::size_t>(matrixCount));
     static const std::int32_t metaSizes[AM_Core::kMetaTextCount] = {128, 512, 512, 512, 512, 512, 128};
-    for (int i = 0; i < AM_Core::kMetaTextCount; ++i) metaText[i].assign(static_cast<std::size_t>(metaSizes[i]), '\0');
+    for (int i = 0; i < AM_Core::kMetaTextCount; ++i)
+        metaText[i].assign(static_cast<std::size_t>(metaSizes[i]), '\0');
     std::strncpy(presetFile, "initialize.vkp", sizeof presetFile - 1);
     const char* api = engine ? engine->getPluginApiName() : "";
     AM_fillNameSlot(apiName, api && std::strstr(api, "AU") ? "AU" : (api ? api : ""));
@@ -34,7 +36,9 @@ AM_ParaMan::AM_ParaMan(AM_ParaManEngine* engine_, std::int32_t d, std::int32_t e
     keyWords = AM_createParamKeyWords(*this);
 }
 
-AM_ParaMan::~AM_ParaMan() { AM_deleteParamKeyWords(keyWords); }
+AM_ParaMan::~AM_ParaMan() {
+    AM_deleteParamKeyWords(keyWords);
+}
 
 AM_AudioObject* AM_ParaMan::mainCircuit() {
     AM_AudioObject* main = engine ? engine->getMainCircuit() : nullptr;
@@ -44,7 +48,9 @@ AM_AudioObject* AM_ParaMan::mainCircuit() {
 AM_AudioObject* AM_ParaMan::moduleOf(std::int32_t id) const {
     if (id < 0 || id >= count) return nullptr;
     const std::int32_t index = infos[id].moduleIndex;
-    return index >= 0 && index < static_cast<std::int32_t>(modules.size()) ? modules[static_cast<std::size_t>(index)] : nullptr;
+    return index >= 0 && index < static_cast<std::int32_t>(modules.size())
+               ? modules[static_cast<std::size_t>(index)]
+               : nullptr;
 }
 
 bool AM_ParaMan::moduleActive(AM_AudioObject* module) const {
@@ -64,7 +70,8 @@ void AM_ParaMan::layOutTable() {
     table = new (block.get()) ParameterTable();
     // The pointer array follows the N values; an odd N starts the values one word early so that
     // the pointers stay 8-byte aligned inside the same total.
-    static_assert(sizeof(ParameterTable) <= ParameterTable::kHeaderBytes - 4, "header must leave room for alignment");
+    static_assert(sizeof(ParameterTable) <= ParameterTable::kHeaderBytes - 4,
+                  "header must leave room for alignment");
     std::uint8_t* cursor = block.get() + ParameterTable::kHeaderBytes - 4 * (count & 1);
     auto take = [&cursor](std::int64_t n, std::int64_t elementBytes) {
         std::uint8_t* at = cursor;
@@ -90,20 +97,24 @@ void AM_ParaMan::layOutTable() {
     sourceOffsets = reinterpret_cast<std::int32_t*>(take(sourceCount, 4));
     sourceSizes = reinterpret_cast<std::int32_t*>(take(sourceCount, 4));
     selectableSources = reinterpret_cast<std::int32_t*>(take(sourceCount, 4));
-    for (std::int32_t i = 0; i < smoothedCount; ++i) new (&table->ramps[i]) ParameterRamp();
-    for (std::int64_t i = 0; i < de; ++i) new (&table->metaTargets[i]) MetaTargetSlot();
+    for (std::int32_t i = 0; i < smoothedCount; ++i)
+        new (&table->ramps[i]) ParameterRamp();
+    for (std::int64_t i = 0; i < de; ++i)
+        new (&table->metaTargets[i]) MetaTargetSlot();
 }
 
 void AM_ParaMan::buildSourceLists() {
     sourceNames.assign(static_cast<std::size_t>(sourceCount), ModulationSourceName());
-    for (auto& entry : sourceNames) AM_fillNameSlot(*reinterpret_cast<AM_NameSlot*>(entry.name), "undefined");
+    for (auto& entry : sourceNames)
+        AM_fillNameSlot(*reinterpret_cast<AM_NameSlot*>(entry.name), "undefined");
     std::memset(sourceNames[0].name, 0, sizeof sourceNames[0].name);
     std::strcpy(sourceNames[0].name, "none");
     sourceNames[0].flags = 0x2;
     sendToHost(AM_ModuleFlag::kAudioModule, AM_ModuleMessage::kCollectOutputInfo, 1, sourceNames.data());
     for (std::int32_t i = 0; i < sourceCount; ++i) {
         if (sourceNames[static_cast<std::size_t>(i)].flags == 0xfffffff)
-            AM_printMessage("ModulationSourceNames[ %d ] %s not initialized", i, sourceNames[static_cast<std::size_t>(i)].name);
+            AM_printMessage("ModulationSourceNames[ %d ] %s not initialized", i,
+                            sourceNames[static_cast<std::size_t>(i)].name);
     }
     std::fill(std::begin(categoryDefault), std::end(categoryDefault), 0);
     flaggedDefault = 0;
@@ -120,8 +131,10 @@ void AM_ParaMan::buildSourceLists() {
     for (std::int32_t i = 0; i < sourceCount; ++i) {
         const ModulationSourceName& s = sourceNames[static_cast<std::size_t>(i)];
         if (s.bipolar && context) {
-            if (i <= 22) context->bipolarWords[0] |= 1u << i;
-            else if (i - 23 < 32) context->bipolarWords[1] |= 1u << (i - 23);
+            if (i <= 22)
+                context->bipolarWords[0] |= 1u << i;
+            else if (i - 23 < 32)
+                context->bipolarWords[1] |= 1u << (i - 23);
         }
         sourceOffsets[i] = sum;
         sourceSizes[i] = s.valueCount;
@@ -160,31 +173,38 @@ void AM_ParaMan::buildSourceLists() {
     toSlots(selectableNames, selectableNameSlots);
     if (context) {
         const std::int32_t n = std::min<std::int32_t>(selectableCount, AM_ProcessContext::kSelectorSources);
-        for (std::int32_t k = 0; k < n; ++k) context->selectorSources[k] = selectableSources[k];
+        for (std::int32_t k = 0; k < n; ++k)
+            context->selectorSources[k] = selectableSources[k];
         context->selectorSourceCount = n;
     }
 }
 
 void AM_ParaMan::adjustSelector(ParameterInfo& info, AM_AudioObject* module) {
     if (!engine || !engine->hasModSources())
-        AM_printMessage("%s has Modsoucres, please add\nProcessDescription.hasModSources = true;\nto constructor to "
-                        "enable CTRL A/B preferences",
-                        engine ? engine->getProductName() : "");
+        AM_printMessage(
+            "%s has Modsoucres, please add\nProcessDescription.hasModSources = true;\nto constructor to "
+            "enable CTRL A/B preferences",
+            engine ? engine->getProductName() : "");
     if (info.maxValue == 0.0f) {
         info.maxValue = static_cast<float>(sourceCount - 1);
         if (module && module->hasModulationOutputs() && module->voices > 1) {
             info.maxValue = static_cast<float>(module->firstOutput - 1);
-            if (info.extraFlags & AM_ParamExtraFlag::kSelectsOwnOutputs) info.maxValue += static_cast<float>(module->numOutputs);
+            if (info.extraFlags & AM_ParamExtraFlag::kSelectsOwnOutputs)
+                info.maxValue += static_cast<float>(module->numOutputs);
         }
     }
     info.minValue = 0.0f;
-    const int category = static_cast<int>((info.flags & AM_ParamFlag::kSourceCategoryMask) >> AM_ParamFlag::kSourceCategoryShift);
-    if (category != 0 && categoryDefault[category] != 0) info.defaultValue = static_cast<float>(categoryDefault[category]);
+    const int category = static_cast<int>((info.flags & AM_ParamFlag::kSourceCategoryMask) >>
+                                          AM_ParamFlag::kSourceCategoryShift);
+    if (category != 0 && categoryDefault[category] != 0)
+        info.defaultValue = static_cast<float>(categoryDefault[category]);
     if (info.flags & AM_ParamFlag::kRangeSelectable) info.maxValue = static_cast<float>(selectableCount - 1);
-    if (info.flags & AM_ParamFlag::kDefaultSelectable) info.defaultValue = static_cast<float>(selectableDefault);
+    if (info.flags & AM_ParamFlag::kDefaultSelectable)
+        info.defaultValue = static_cast<float>(selectableDefault);
     if (info.flags & AM_ParamFlag::kDefaultFlagged) info.defaultValue = static_cast<float>(flaggedDefault);
     if (category == 14) {
-        for (auto& word : info.allowedSources) word = 0;
+        for (auto& word : info.allowedSources)
+            word = 0;
         for (std::int32_t s : category14Sources)
             if (s < 128) info.allowedSources[s >> 5] |= 1u << (s & 31);
         info.allowedSourcesValid = 1;
@@ -201,7 +221,8 @@ void AM_ParaMan::collectParameters(AM_ProcessContext& processContext) {
         for (; m; m = m->nextModule()) {
             const std::int32_t index = m->moduleIndex;
             if (index >= 0) {
-                if (static_cast<std::size_t>(index) >= modules.size()) modules.resize(static_cast<std::size_t>(index) + 1, nullptr);
+                if (static_cast<std::size_t>(index) >= modules.size())
+                    modules.resize(static_cast<std::size_t>(index) + 1, nullptr);
                 if (!modules[static_cast<std::size_t>(index)]) modules[static_cast<std::size_t>(index)] = m;
             }
             self(self, m->firstChildModule());
@@ -217,7 +238,8 @@ void AM_ParaMan::collectParameters(AM_ProcessContext& processContext) {
     for (std::int32_t i = 0; i < count; ++i) {
         main->copyParameterInfo(i, infos[i]);
         if (infos[i].flags & AM_ParamFlag::kSmoothed) ++smoothedCount;
-        if (infos[i].kind() == AM_ParamKind::kFloat && (infos[i].flags & AM_ParamFlag::kMidiLearnable)) ++learnableCountM;
+        if (infos[i].kind() == AM_ParamKind::kFloat && (infos[i].flags & AM_ParamFlag::kMidiLearnable))
+            ++learnableCountM;
     }
     sourceCount = std::max<std::int32_t>(1, engine ? engine->getModulationSourceCount() : 1);
     layOutTable();
@@ -236,7 +258,8 @@ void AM_ParaMan::collectParameters(AM_ProcessContext& processContext) {
         if (variable) {
             for (std::int32_t j = 0; j < i; ++j)
                 if (table->valuePointers[j] == variable)
-                    AM_printMessage("Parm %d %s same ptr as param %d %s", i, info.longName, j, infos[j].longName);
+                    AM_printMessage("Parm %d %s same ptr as param %d %s", i, info.longName, j,
+                                    infos[j].longName);
         }
         table->valuePointers[i] = variable;
         table->changeMarks[i] = -1;
@@ -278,7 +301,8 @@ void AM_ParaMan::collectParameters(AM_ProcessContext& processContext) {
 
     if (engine) engine->adjustParameters(infos.get(), count);
     buildPublishedOrder();
-    for (std::int32_t s = 0; s < metaCount * targetsPerMeta; ++s) table->metaTargets[s].targetId = -1;
+    for (std::int32_t s = 0; s < metaCount * targetsPerMeta; ++s)
+        table->metaTargets[s].targetId = -1;
     for (std::int32_t i = 0; i < count; ++i) {
         const std::uint32_t kind = infos[i].kind();
         if (kind == AM_ParamKind::kInteger || kind == AM_ParamKind::kFloat || kind == AM_ParamKind::kMeta ||
@@ -290,7 +314,8 @@ void AM_ParaMan::collectParameters(AM_ProcessContext& processContext) {
         setParam(fixedId(AM_Core::kChLay), 2.0f, context->sampleRate, true);
     for (AM_AudioObject* m : modules) {
         if (m && (m->getMessageMask() & AM_ModuleFlag::kAlwaysActive))
-            for (std::int32_t k = 0; k < m->numOutputs; ++k) setModUsageBit(m->firstOutput + k);
+            for (std::int32_t k = 0; k < m->numOutputs; ++k)
+                setModUsageBit(m->firstOutput + k);
     }
     // The defaults' selectors, counted apart from those permanent marks.
     rebuildModUsage(false, true);
@@ -317,14 +342,18 @@ void AM_ParaMan::collectParameters(AM_ProcessContext& processContext) {
 void AM_ParaMan::buildPublishedOrder() {
     for (std::int32_t j = 0; j < count; ++j) {
         AM_AudioObject* m = moduleOf(j);
-        if (m && m->getRevision() != 0 && infos[j].revision < 1000) infos[j].revision = static_cast<std::uint32_t>(m->getRevision());
+        if (m && m->getRevision() != 0 && infos[j].revision < 1000)
+            infos[j].revision = static_cast<std::uint32_t>(m->getRevision());
         if (infos[j].ParamID != static_cast<std::uint32_t>(j))
-            AM_printMessage("ALERT! params_Info[ i ].ParamID %d != Param %d", static_cast<int>(infos[j].ParamID), j);
+            AM_printMessage("ALERT! params_Info[ i ].ParamID %d != Param %d",
+                            static_cast<int>(infos[j].ParamID), j);
     }
     std::vector<std::int32_t> order(static_cast<std::size_t>(count));
-    for (std::int32_t j = 0; j < count; ++j) order[static_cast<std::size_t>(j)] = j;
-    std::stable_sort(order.begin(), order.end(),
-                     [this](std::int32_t a, std::int32_t b) { return infos[a].revision < infos[b].revision; });
+    for (std::int32_t j = 0; j < count; ++j)
+        order[static_cast<std::size_t>(j)] = j;
+    std::stable_sort(order.begin(), order.end(), [this](std::int32_t a, std::int32_t b) {
+        return infos[a].revision < infos[b].revision;
+    });
     publishedCount = 0;
     for (std::int32_t id : order) {
         if (infos[id].flags & AM_ParamFlag::kAutomatable) {
@@ -341,8 +370,10 @@ std::int32_t AM_ParaMan::getValueNames(std::int32_t id, const AM_NameSlot*& name
     const ParameterInfo* info = getInfo(id);
     if (!info) return 0;
     if ((info->flags & AM_ParamFlag::kModSource) && info->maxValue <= static_cast<float>(sourceCount)) {
-        const auto& list = (info->flags & AM_ParamFlag::kRangeSelectable) ? selectableNameSlots : sourceNameSlots;
-        const std::int32_t n = std::min(static_cast<std::int32_t>(info->maxValue) + 1, static_cast<std::int32_t>(list.size()));
+        const auto& list =
+            (info->flags & AM_ParamFlag::kRangeSelectable) ? selectableNameSlots : sourceNameSlots;
+        const std::int32_t n =
+            std::min(static_cast<std::int32_t>(info->maxValue) + 1, static_cast<std::int32_t>(list.size()));
         names = list.empty() ? nullptr : &list.front().text;
         return n;
     }
@@ -377,7 +408,8 @@ void AM_ParaMan::pollMeters(std::int32_t samples) {
             meterLast[k] = value;
         }
     }
-    while (meterAccumulator >= meterInterval) meterAccumulator -= meterInterval;
+    while (meterAccumulator >= meterInterval)
+        meterAccumulator -= meterInterval;
 }
 
 void AM_ParaMan::receiveMessage(AM_Object* sender, std::int32_t kind, std::int32_t index, void* data) {
@@ -390,7 +422,9 @@ void AM_ParaMan::receiveMessage(AM_Object* sender, std::int32_t kind, std::int32
         // Loads a preset text for one module only; data is the text.
         const std::int32_t saved = selectedModule;
         selectedModule = index;
-        if (data) setStateInfo(static_cast<const char*>(data), static_cast<std::int32_t>(std::strlen(static_cast<const char*>(data))), 2);
+        if (data)
+            setStateInfo(static_cast<const char*>(data),
+                         static_cast<std::int32_t>(std::strlen(static_cast<const char*>(data))), 2);
         selectedModule = saved;
         return;
     }
@@ -418,7 +452,9 @@ std::string AM_ParaMan::getStateInfo() {
     // The binary section needs room for every saveable value; the writer fills it within this.
     std::int64_t capacity = 64;
     for (std::int32_t i = 0; i < count; ++i)
-        capacity += 8 + (infos[i].kind() == AM_ParamKind::kComplex ? static_cast<std::int64_t>(infos[i].maxValue) + 4 : 0);
+        capacity +=
+            8 + (infos[i].kind() == AM_ParamKind::kComplex ? static_cast<std::int64_t>(infos[i].maxValue) + 4
+                                                           : 0);
     reserveBinaryState(static_cast<std::int32_t>(std::min<std::int64_t>(capacity, 0x7fffffff)));
     createSetting(out);
     return out;

@@ -127,8 +127,9 @@ public:
     void setProgram(std::int32_t program, bool silently);
     std::int32_t getStateInfoLevel() const { return stateInfoLevel; }
     void setStateInfoLevel(std::int32_t level) { stateInfoLevel = level; }
-    void resizeMetaBuffers(std::int32_t author, std::int32_t description, std::int32_t usage, std::int32_t categories,
-                           std::int32_t features, std::int32_t character, std::int32_t bank);
+    void resizeMetaBuffers(std::int32_t author, std::int32_t description, std::int32_t usage,
+                           std::int32_t categories, std::int32_t features, std::int32_t character,
+                           std::int32_t bank);
     void setReaderOption(std::uint8_t option) { readerOption = option; }
     void prepareMeters();
     void pollMeters(std::int32_t samples);
@@ -140,20 +141,25 @@ public:
     // Advances ramps and applies the meta controls; the manager's process routine (audio thread).
     void processChunk();
     // Nothing waits and no ramp runs: its chunks leave the table alone.
-    bool restsThrough(const AM_RunRecord& record, const AM_RestRun& run, const AM_ProcessContext& context) override;
+    bool restsThrough(const AM_RunRecord& record, const AM_RestRun& run,
+                      const AM_ProcessContext& context) override;
     // The host's activation and deactivation, on a thread that runs no block at the same time:
     // while active the audio thread owns the table (see Threads above). Both apply what waits.
     void setEngineActive(bool active);
 
     // ---- lookups ----
     std::int32_t getParameterCount() const { return count; }
-    const ParameterInfo* getInfo(std::int32_t id) const { return id >= 0 && id < count ? &infos[id] : nullptr; }
+    const ParameterInfo* getInfo(std::int32_t id) const {
+        return id >= 0 && id < count ? &infos[id] : nullptr;
+    }
     ParameterInfo* getInfoForEdit(std::int32_t id) { return id >= 0 && id < count ? &infos[id] : nullptr; }
     // Value names of any global id (selectors answer the source lists).
     std::int32_t getValueNames(std::int32_t id, const AM_NameSlot*& names);
     std::int32_t getPublishedCount() const { return publishedCount; }
     std::int32_t getCoreFirstId() const { return parameterOffset; }
-    std::int32_t getFixedFirstLocal() const { return metaCount * (3 * targetsPerMeta + 1) + 2 + 5 * matrixCount; }
+    std::int32_t getFixedFirstLocal() const {
+        return metaCount * (3 * targetsPerMeta + 1) + 2 + 5 * matrixCount;
+    }
     // Global id of core fixed parameter f.
     std::int32_t fixedId(int f) const { return parameterOffset + getFixedFirstLocal() + f; }
     const ParameterTable* getTable() const { return table; }
@@ -171,14 +177,20 @@ public:
     const std::int32_t* getSourceSizes() const { return sourceSizes; }
     const std::int32_t* getSelectableSources() const { return selectableSources; }
     std::int32_t getProgram() const { return program; }
-    std::int32_t getUsageCounter(std::int32_t source) const { return source >= 1 && source <= 64 ? usage[source] : 0; }
-    std::int32_t getSelectionCounter(std::int32_t source) const { return source >= 1 && source <= 64 ? selections[source] : 0; }
+    std::int32_t getUsageCounter(std::int32_t source) const {
+        return source >= 1 && source <= 64 ? usage[source] : 0;
+    }
+    std::int32_t getSelectionCounter(std::int32_t source) const {
+        return source >= 1 && source <= 64 ? selections[source] : 0;
+    }
     void setChangeListener(AM_ParameterChangeListener* listener) { changeListener = listener; }
     bool isLoading() const { return loading != 0; }
     bool isPresetLoading() const { return presetLoading; }
     std::int32_t getLoadNesting() const { return loadNesting; }
-    char* getMetaText(int which) { return metaText[which].data(); }   // author..bank
-    std::int32_t getMetaTextSize(int which) const { return static_cast<std::int32_t>(metaText[which].size()); }
+    char* getMetaText(int which) { return metaText[which].data(); } // author..bank
+    std::int32_t getMetaTextSize(int which) const {
+        return static_cast<std::int32_t>(metaText[which].size());
+    }
     // Sets of the audio thread that wait for the next chunk, in the ring (a snapshot).
     std::int32_t getPendingCount() const { return static_cast<std::int32_t>(pending.size()); }
     // Whether any set of the audio thread waits (ring or newest-value slots).
@@ -255,7 +267,9 @@ private:
     void setLockFlag(std::int32_t id, bool lock);
     // Whether this thread must hand table work to the audio thread: the engine is active and
     // the thread holds no load of its own.
-    bool handsToAudio() const { return audioOwned.load(std::memory_order_acquire) && !stateLoadGate.heldHere(); }
+    bool handsToAudio() const {
+        return audioOwned.load(std::memory_order_acquire) && !stateLoadGate.heldHere();
+    }
     // The table to this host thread alone: the lock, and while the audio thread owns the table
     // the blocks held off (a load of this thread already holds them).
     class HostTable;
@@ -350,7 +364,8 @@ private:
     ParameterInfo scratch;
     std::vector<float> metaValues;
     std::vector<MatrixSlot> matrix;
-    std::int32_t selectedModule = 0, presetFormat = 0, presetCompression = 0, presetNamed = 0, presetProject = 0;
+    std::int32_t selectedModule = 0, presetFormat = 0, presetCompression = 0, presetNamed = 0,
+                 presetProject = 0;
     std::int32_t guiScale = 0, channelLayout = 0, surroundOptions = 0, page = 0, midiLearn = 0, midiType = 0;
     std::int32_t midiCommand[2] = {};
     std::int32_t pagesOn = 0, guiOpens = 0, doNotSaveInstance = 0, controlA = 2, controlB = 11;
@@ -359,7 +374,8 @@ private:
     float ownMeters[6] = {};
     char presetFolder[256] = {}, presetFile[64] = {}, guiFile[64] = {}, displayFolder[256] = {};
     char midiA[256] = {}, midiP[128] = {};
-    std::vector<char> metaText[AM_Core::kMetaTextCount]; // author, description, usage, categories, features, character, bank
+    std::vector<char> metaText[AM_Core::kMetaTextCount]; // author, description, usage, categories, features,
+                                                         // character, bank
     AM_NameSlot apiName = {}, archName = {}, branchName = {}, commitHash = {};
     std::int32_t complexQueue[kComplexQueueSize] = {};
     std::atomic<std::int32_t> complexQueued{0}; // entries of complexQueue that are not 0

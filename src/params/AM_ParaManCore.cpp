@@ -43,16 +43,20 @@ const ParameterInfo* AM_ParaMan::coreInfo(std::int32_t a) {
     case CoreSlot::kMetaControl:
         return &r.metaControl[slot.index];
     case CoreSlot::kMetaSlot: {
-        const std::int32_t m = slot.index / std::max(1, targetsPerMeta), s = slot.index % std::max(1, targetsPerMeta);
+        const std::int32_t m = slot.index / std::max(1, targetsPerMeta),
+                           s = slot.index % std::max(1, targetsPerMeta);
         const bool x = m % 2 == 0;
         const int pad = m / 2 + 1;
         scratch = r.metaSlot[slot.member];
         char shortText[32], longText[64]; // room for any two ints; setNames cuts to the record's length
         static const char* const prefix[3] = {"MT", "ML", "MR"};
         std::snprintf(shortText, sizeof shortText, "%s%d%d", prefix[slot.member], m + 1, s + 1);
-        if (slot.member == AM_Core::kMetaTarget) std::snprintf(longText, sizeof longText, x ? "XY%d TargetX%d" : "XY%d TargetY%d", pad, s + 1);
-        else if (slot.member == AM_Core::kMetaUp) std::snprintf(longText, sizeof longText, x ? "XY%d Right%d" : "XY%d Up%d", pad, s + 1);
-        else std::snprintf(longText, sizeof longText, x ? "XY%d Left%d" : "XY%d Down%d", pad, s + 1);
+        if (slot.member == AM_Core::kMetaTarget)
+            std::snprintf(longText, sizeof longText, x ? "XY%d TargetX%d" : "XY%d TargetY%d", pad, s + 1);
+        else if (slot.member == AM_Core::kMetaUp)
+            std::snprintf(longText, sizeof longText, x ? "XY%d Right%d" : "XY%d Up%d", pad, s + 1);
+        else
+            std::snprintf(longText, sizeof longText, x ? "XY%d Left%d" : "XY%d Down%d", pad, s + 1);
         scratch.setNames(shortText, longText);
         scratch.ParamID = static_cast<std::uint32_t>(a);
         scratch.parameterIndex = a;
@@ -63,22 +67,25 @@ const ParameterInfo* AM_ParaMan::coreInfo(std::int32_t a) {
     case CoreSlot::kMatrix: {
         scratch = r.matrix[slot.member];
         static const char* const shortFormat[5] = {"MMT%d", "MMS%d", "MMD%d", "MMVS%d", "MMVD%d"};
-        static const char* const longFormat[5] = {"Matrix%d Target", "Matrix%d Source", "Matrix%d Depth", "Matrix%d ViaSrc",
-                                                  "Matrix%d Via"};
+        static const char* const longFormat[5] = {"Matrix%d Target", "Matrix%d Source", "Matrix%d Depth",
+                                                  "Matrix%d ViaSrc", "Matrix%d Via"};
         char shortText[32], longText[64]; // room for any two ints; setNames cuts to the record's length
         std::snprintf(shortText, sizeof shortText, shortFormat[slot.member], slot.index + 1);
         std::snprintf(longText, sizeof longText, longFormat[slot.member], slot.index + 1);
         scratch.setNames(shortText, longText);
         if (slot.member == AM_Core::kMatrixSource || slot.member == AM_Core::kMatrixViaSrc)
-            scratch.maxValue = static_cast<float>(std::max(0, (engine ? engine->getModulationSourceCount() : 1) - 1));
+            scratch.maxValue =
+                static_cast<float>(std::max(0, (engine ? engine->getModulationSourceCount() : 1) - 1));
         scratch.ParamID = static_cast<std::uint32_t>(a);
         scratch.parameterIndex = a;
         return &scratch;
     }
     case CoreSlot::kFixed: {
         scratch = r.fixed[slot.index];
-        if (slot.index == AM_Core::kChLay && engine && std::strcmp(engine->getHostName(), "Live") == 0) scratch.defaultValue = 2;
-        if ((slot.index == AM_Core::kChLay || slot.index == AM_Core::kSurrO) && engine && engine->getOutputCount() < 3)
+        if (slot.index == AM_Core::kChLay && engine && std::strcmp(engine->getHostName(), "Live") == 0)
+            scratch.defaultValue = 2;
+        if ((slot.index == AM_Core::kChLay || slot.index == AM_Core::kSurrO) && engine &&
+            engine->getOutputCount() < 3)
             scratch.maxValue = scratch.defaultValue = 0;
         return &scratch;
     }
@@ -87,17 +94,27 @@ const ParameterInfo* AM_ParaMan::coreInfo(std::int32_t a) {
     }
 }
 
-const ParameterInfo* AM_ParaMan::getParameterInfo(std::int32_t index) { return coreInfo(index); }
+const ParameterInfo* AM_ParaMan::getParameterInfo(std::int32_t index) {
+    return coreInfo(index);
+}
 
 std::int32_t AM_ParaMan::getParameterValueNames(std::int32_t index, const AM_NameSlot*& names) {
     names = nullptr;
     const CoreSlot slot = locate(index, metaCount, targetsPerMeta, matrixCount);
     if (slot.kind != CoreSlot::kFixed) return 0;
     switch (slot.index) {
-    case AM_Core::kAPI: names = &apiName; return 1;
-    case AM_Core::kArch: names = &archName; return 1;
-    case AM_Core::kBranchN: names = &branchName; return 1;
-    case AM_Core::kHashSh: names = &commitHash; return 1;
+    case AM_Core::kAPI:
+        names = &apiName;
+        return 1;
+    case AM_Core::kArch:
+        names = &archName;
+        return 1;
+    case AM_Core::kBranchN:
+        names = &branchName;
+        return 1;
+    case AM_Core::kHashSh:
+        names = &commitHash;
+        return 1;
     case AM_Core::kCtrlA:
     case AM_Core::kCtrlB: {
         std::int32_t n = 0;
@@ -113,75 +130,131 @@ void* AM_ParaMan::getParameterPointer(std::int32_t index) {
     using namespace AM_Core;
     const CoreSlot slot = locate(index, metaCount, targetsPerMeta, matrixCount);
     switch (slot.kind) {
-    case CoreSlot::kMetaControl: return &metaValues[static_cast<std::size_t>(slot.index)];
+    case CoreSlot::kMetaControl:
+        return &metaValues[static_cast<std::size_t>(slot.index)];
     case CoreSlot::kMetaSlot:
         if (!table || slot.member == kMetaTarget) return nullptr;
-        return slot.member == kMetaUp ? &table->metaTargets[slot.index].up : &table->metaTargets[slot.index].down;
-    case CoreSlot::kUsage: return context ? &context->modUsageWords[slot.index] : nullptr;
+        return slot.member == kMetaUp ? &table->metaTargets[slot.index].up
+                                      : &table->metaTargets[slot.index].down;
+    case CoreSlot::kUsage:
+        return context ? &context->modUsageWords[slot.index] : nullptr;
     case CoreSlot::kMatrix: {
         MatrixSlot& m = matrix[static_cast<std::size_t>(slot.index)];
         switch (slot.member) {
-        case kMatrixSource: return &m.source;
-        case kMatrixDepth: return &m.depth;
-        case kMatrixViaSrc: return &m.viaSource;
-        case kMatrixVia: return &m.viaDepth;
-        default: return nullptr;
+        case kMatrixSource:
+            return &m.source;
+        case kMatrixDepth:
+            return &m.depth;
+        case kMatrixViaSrc:
+            return &m.viaSource;
+        case kMatrixVia:
+            return &m.viaDepth;
+        default:
+            return nullptr;
         }
     }
-    case CoreSlot::kFixed: break;
-    default: return nullptr;
+    case CoreSlot::kFixed:
+        break;
+    default:
+        return nullptr;
     }
     auto meter = [this](AM_ParaManEngine::Meter which, int own) -> void* {
         float* v = engine ? engine->getMeterVariable(which) : nullptr;
         return v ? v : &ownMeters[own];
     };
     switch (slot.index) {
-    case kSBase: return context ? &context->swingBase : nullptr;
-    case kSwing: return context ? &context->swingAmount : nullptr;
-    case kSLite: return context ? &context->swingLight : nullptr;
-    case kSTrig: return context ? &context->swingTrigger : nullptr;
-    case kSelMod: return &selectedModule;
-    case kPForm: return &presetFormat;
-    case kPComp: return &presetCompression;
-    case kPName: return &presetNamed;
-    case kPProj: return &presetProject;
-    case kPFold: return presetFolder;
-    case kPFile: return presetFile;
-    case kGFile: return guiFile;
-    case kGScale: return &guiScale;
-    case kMetaA: return metaText[0].data();
-    case kMetaD: return metaText[1].data();
-    case kMetaH: return metaText[2].data();
-    case kChLay: return &channelLayout;
-    case kSurrO: return &surroundOptions;
-    case kMidiLed: return meter(AM_ParaManEngine::Meter::kMidiActivity, 0);
-    case kChanMet: return meter(AM_ParaManEngine::Meter::kChannelMeter, 1);
-    case kLED: return &ledColour;
-    case kPAGE: return &page;
-    case kMidiL: return &midiLearn;
-    case kMidiT: return &midiType;
-    case kMidiC: return midiCommand;
-    case kPagesOn: return &pagesOn;
-    case kCoreN: return coreN;
-    case kSlice: return context ? static_cast<void*>(&context->unitCounter) : nullptr;
-    case kUIop: return &guiOpens;
-    case kInVU: return meter(AM_ParaManEngine::Meter::kInputVU, 2);
-    case kInPeak: return meter(AM_ParaManEngine::Meter::kInputPeak, 3);
-    case kOutVU: return meter(AM_ParaManEngine::Meter::kOutputVU, 4);
-    case kOutPeak: return meter(AM_ParaManEngine::Meter::kOutputPeak, 5);
-    case kMidiA: return midiA;
-    case kMidiP: return midiP;
-    case kCPU: return &cpuLoad;
-    case kMetaCat: return metaText[3].data();
-    case kMetaF: return metaText[4].data();
-    case kMetaCha: return metaText[5].data();
-    case k0Instnc: return &doNotSaveInstance;
-    case kOutDtd: return &outdated;
-    case kDFold: return displayFolder;
-    case kCtrlA: return &controlA;
-    case kCtrlB: return &controlB;
-    case kMetaB: return metaText[6].data();
-    default: return nullptr; // Levels, Rev, updCplx, API, Arch, BranchN, HashSh
+    case kSBase:
+        return context ? &context->swingBase : nullptr;
+    case kSwing:
+        return context ? &context->swingAmount : nullptr;
+    case kSLite:
+        return context ? &context->swingLight : nullptr;
+    case kSTrig:
+        return context ? &context->swingTrigger : nullptr;
+    case kSelMod:
+        return &selectedModule;
+    case kPForm:
+        return &presetFormat;
+    case kPComp:
+        return &presetCompression;
+    case kPName:
+        return &presetNamed;
+    case kPProj:
+        return &presetProject;
+    case kPFold:
+        return presetFolder;
+    case kPFile:
+        return presetFile;
+    case kGFile:
+        return guiFile;
+    case kGScale:
+        return &guiScale;
+    case kMetaA:
+        return metaText[0].data();
+    case kMetaD:
+        return metaText[1].data();
+    case kMetaH:
+        return metaText[2].data();
+    case kChLay:
+        return &channelLayout;
+    case kSurrO:
+        return &surroundOptions;
+    case kMidiLed:
+        return meter(AM_ParaManEngine::Meter::kMidiActivity, 0);
+    case kChanMet:
+        return meter(AM_ParaManEngine::Meter::kChannelMeter, 1);
+    case kLED:
+        return &ledColour;
+    case kPAGE:
+        return &page;
+    case kMidiL:
+        return &midiLearn;
+    case kMidiT:
+        return &midiType;
+    case kMidiC:
+        return midiCommand;
+    case kPagesOn:
+        return &pagesOn;
+    case kCoreN:
+        return coreN;
+    case kSlice:
+        return context ? static_cast<void*>(&context->unitCounter) : nullptr;
+    case kUIop:
+        return &guiOpens;
+    case kInVU:
+        return meter(AM_ParaManEngine::Meter::kInputVU, 2);
+    case kInPeak:
+        return meter(AM_ParaManEngine::Meter::kInputPeak, 3);
+    case kOutVU:
+        return meter(AM_ParaManEngine::Meter::kOutputVU, 4);
+    case kOutPeak:
+        return meter(AM_ParaManEngine::Meter::kOutputPeak, 5);
+    case kMidiA:
+        return midiA;
+    case kMidiP:
+        return midiP;
+    case kCPU:
+        return &cpuLoad;
+    case kMetaCat:
+        return metaText[3].data();
+    case kMetaF:
+        return metaText[4].data();
+    case kMetaCha:
+        return metaText[5].data();
+    case k0Instnc:
+        return &doNotSaveInstance;
+    case kOutDtd:
+        return &outdated;
+    case kDFold:
+        return displayFolder;
+    case kCtrlA:
+        return &controlA;
+    case kCtrlB:
+        return &controlB;
+    case kMetaB:
+        return metaText[6].data();
+    default:
+        return nullptr; // Levels, Rev, updCplx, API, Arch, BranchN, HashSh
     }
 }
 
@@ -295,10 +368,12 @@ void AM_ParaMan::resetPresetName() {
 void AM_ParaMan::resizeMetaBuffers(std::int32_t author, std::int32_t description, std::int32_t usageSize,
                                    std::int32_t categories, std::int32_t features, std::int32_t character,
                                    std::int32_t bank) {
-    const std::int32_t sizes[6] = {std::max(author, 128),     std::max(description, 512), std::max(usageSize, 512),
-                                   std::max(categories, 512), std::max(features, 512),    std::max(character, 512)};
+    const std::int32_t sizes[6] = {std::max(author, 128),    std::max(description, 512),
+                                   std::max(usageSize, 512), std::max(categories, 512),
+                                   std::max(features, 512),  std::max(character, 512)};
     for (int i = 0; i < 6; ++i)
-        if (static_cast<std::int32_t>(metaText[i].size()) < sizes[i]) metaText[i].assign(static_cast<std::size_t>(sizes[i]), '\0');
+        if (static_cast<std::int32_t>(metaText[i].size()) < sizes[i])
+            metaText[i].assign(static_cast<std::size_t>(sizes[i]), '\0');
     if (static_cast<std::int32_t>(metaText[6].size()) < std::max(bank, 128))
         metaText[6].assign(static_cast<std::size_t>(std::max(bank, 128)), '\0');
 }

@@ -29,7 +29,8 @@ public:
         }
         for (std::uint32_t spins = 0;; ++spins) {
             std::thread::id none;
-            if (owner.compare_exchange_weak(none, me, std::memory_order_acquire, std::memory_order_relaxed)) break;
+            if (owner.compare_exchange_weak(none, me, std::memory_order_acquire, std::memory_order_relaxed))
+                break;
             if (spins >= 64) std::this_thread::yield();
         }
         depth = 1;
@@ -43,7 +44,8 @@ public:
             return true;
         }
         std::thread::id none;
-        if (!owner.compare_exchange_strong(none, me, std::memory_order_acquire, std::memory_order_relaxed)) return false;
+        if (!owner.compare_exchange_strong(none, me, std::memory_order_acquire, std::memory_order_relaxed))
+            return false;
         depth = 1;
         return true;
     }

@@ -7,8 +7,9 @@
 #include "params/AM_RelaxedAccess.h"
 
 AM_AudioObject* AM_ParaMan::getModuleByIndex(std::int32_t index) const {
-    return index >= 0 && index < static_cast<std::int32_t>(modules.size()) ? modules[static_cast<std::size_t>(index)]
-                                                                            : nullptr;
+    return index >= 0 && index < static_cast<std::int32_t>(modules.size())
+               ? modules[static_cast<std::size_t>(index)]
+               : nullptr;
 }
 
 void AM_ParaMan::stopRamps() {

@@ -8,17 +8,22 @@
 #include <cstring>
 
 namespace {
-bool isScriptNameGap(char c) { return c == ' ' || c == '_'; }
+bool isScriptNameGap(char c) {
+    return c == ' ' || c == '_';
+}
 
 // Blanks and underscores on either side are skipped; the candidate matches when it ends while
 // everything so far agreed, so a candidate that is a prefix of the name matches too. A candidate
 // without a character of its own matches nothing.
 bool scriptNameMatchesLoosely(const char* candidate, const char* name) {
-    while (isScriptNameGap(*candidate)) ++candidate;
+    while (isScriptNameGap(*candidate))
+        ++candidate;
     if (*candidate == '\0') return false;
     for (;;) {
-        while (isScriptNameGap(*candidate)) ++candidate;
-        while (isScriptNameGap(*name)) ++name;
+        while (isScriptNameGap(*candidate))
+            ++candidate;
+        while (isScriptNameGap(*name))
+            ++name;
         if (*candidate == '\0') return true;
         if (*candidate != *name) return false;
         ++candidate;

@@ -20,7 +20,9 @@
 
 namespace {
 
-float roundHalfUp(float v) { return std::floor(v + 0.5f); }
+float roundHalfUp(float v) {
+    return std::floor(v + 0.5f);
+}
 bool isNumeric(std::uint32_t kind) {
     return kind == AM_ParamKind::kInteger || kind == AM_ParamKind::kFloat || kind == AM_ParamKind::kMeta ||
            kind == AM_ParamKind::kReference;
@@ -73,7 +75,9 @@ void AM_ParaMan::setEngineActive(bool active) {
     audioOwned.store(active, std::memory_order_release);
 }
 
-void AM_ParaMan::queueSet(std::int32_t id, float value, bool immediate) { pushPending(id, value, immediate, nextTicket()); }
+void AM_ParaMan::queueSet(std::int32_t id, float value, bool immediate) {
+    pushPending(id, value, immediate, nextTicket());
+}
 
 void AM_ParaMan::queueHostSet(std::int32_t id, float value, bool immediate) {
     const ParameterInfo* info = getInfo(id);
@@ -84,7 +88,8 @@ void AM_ParaMan::queueHostSet(std::int32_t id, float value, bool immediate) {
         float shown = std::clamp(value, info->minValue, info->maxValue);
         const std::uint32_t kind = info->kind();
         if (kind == AM_ParamKind::kInteger || kind == AM_ParamKind::kReference) shown = roundHalfUp(shown);
-        hostSets[id].store((std::uint64_t{1} << 63) | std::uint64_t{ticket} << 32 | std::bit_cast<std::uint32_t>(shown),
+        hostSets[id].store((std::uint64_t{1} << 63) | std::uint64_t{ticket} << 32 |
+                               std::bit_cast<std::uint32_t>(shown),
                            std::memory_order_release);
     }
     pushPending(id, value, immediate, ticket);
@@ -93,13 +98,16 @@ void AM_ParaMan::queueHostSet(std::int32_t id, float value, bool immediate) {
 
 void AM_ParaMan::pushPending(std::int32_t id, float value, bool immediate, std::uint32_t ticket) {
     if (!overflowSets || id < 0 || id >= count) {
-        if (!pending.tryPush({id, value, ticket, immediate})) pendingDropped.fetch_add(1, std::memory_order_relaxed);
+        if (!pending.tryPush({id, value, ticket, immediate}))
+            pendingDropped.fetch_add(1, std::memory_order_relaxed);
         return;
     }
     std::atomic<std::uint64_t>& newest = overflowSets[id];
-    if (newest.load(std::memory_order_acquire) == 0 && pending.tryPush({id, value, ticket, immediate})) return;
+    if (newest.load(std::memory_order_acquire) == 0 && pending.tryPush({id, value, ticket, immediate}))
+        return;
     const std::uint64_t packed = (std::uint64_t{1} << 63) | std::uint64_t{ticket} << 33 |
-                                 (immediate ? std::uint64_t{1} << 32 : 0) | std::bit_cast<std::uint32_t>(value);
+                                 (immediate ? std::uint64_t{1} << 32 : 0) |
+                                 std::bit_cast<std::uint32_t>(value);
     newest.store(packed, std::memory_order_release);
     overflowWaiting.store(true, std::memory_order_release);
 }
@@ -120,7 +128,8 @@ void AM_ParaMan::clearHostSet(std::int32_t id, std::uint32_t ticket) {
     while (packed != 0) {
         const std::uint32_t waiting = static_cast<std::uint32_t>(packed >> 32) & kTicketMask;
         if (((ticket - waiting) & kTicketMask) >= (kTicketMask >> 1)) return; // a newer set waits
-        if (slot.compare_exchange_weak(packed, 0, std::memory_order_acq_rel, std::memory_order_acquire)) return;
+        if (slot.compare_exchange_weak(packed, 0, std::memory_order_acq_rel, std::memory_order_acquire))
+            return;
     }
 }
 
@@ -166,7 +175,8 @@ void AM_ParaMan::setParamLocked(std::int32_t id, float value, bool immediate) {
     if (value > info.maxValue) value = info.maxValue;
     if (value < info.minValue) {
         if (std::strcmp(info.longName, "Revision") == 0)
-            AM_printMessage("Preset for rev %d loaded into rev %d, %s", static_cast<int>(std::max(value, -2147483520.0f)),
+            AM_printMessage("Preset for rev %d loaded into rev %d, %s",
+                            static_cast<int>(std::max(value, -2147483520.0f)),
                             static_cast<int>(info.minValue), info.longName);
         else
             AM_printMessage("value < pinfo.minValue %s %f < %f", info.longName, static_cast<double>(value),
@@ -226,14 +236,17 @@ void AM_ParaMan::setParamLocked(std::int32_t id, float value, bool immediate) {
         }
     }
     if (plainStore) {
-        const float v = (kind == AM_ParamKind::kInteger || kind == AM_ParamKind::kReference) ? roundHalfUp(value) : value;
+        const float v =
+            (kind == AM_ParamKind::kInteger || kind == AM_ParamKind::kReference) ? roundHalfUp(value) : value;
         AM_Relaxed::store(stored, v);
         value = v;
         if (variable) {
-            if (kind == AM_ParamKind::kFloat) AM_Relaxed::storeFloat(variable, v);
+            if (kind == AM_ParamKind::kFloat)
+                AM_Relaxed::storeFloat(variable, v);
             else if (kind == AM_ParamKind::kInteger || kind == AM_ParamKind::kReference)
                 AM_Relaxed::storeInt(variable, static_cast<std::int32_t>(v));
-            if ((info.flags & AM_ParamFlag::kModSource) && moduleActive(moduleOf(id))) recomputeModUsage(false);
+            if ((info.flags & AM_ParamFlag::kModSource) && moduleActive(moduleOf(id)))
+                recomputeModUsage(false);
         }
     }
     AM_AudioObject* module = moduleOf(id);
@@ -262,12 +275,16 @@ float AM_ParaMan::getParameterValue(std::int32_t index, bool byPublishedIndex) {
     const void* variable = table->valuePointers[index];
     if ((info.flags & AM_ParamFlag::kSmoothed) && table->rampSlot[index] >= 0)
         return AM_Relaxed::load(table->ramps[table->rampSlot[index]].target);
-    if (info.kind() == AM_ParamKind::kMeter) return variable ? AM_Relaxed::loadFloat(variable) : AM_Relaxed::load(table->values[index]);
-    if (info.kind() == AM_ParamKind::kInteger && variable) return static_cast<float>(AM_Relaxed::loadInt(variable));
+    if (info.kind() == AM_ParamKind::kMeter)
+        return variable ? AM_Relaxed::loadFloat(variable) : AM_Relaxed::load(table->values[index]);
+    if (info.kind() == AM_ParamKind::kInteger && variable)
+        return static_cast<float>(AM_Relaxed::loadInt(variable));
     return AM_Relaxed::load(table->values[index]);
 }
 
-void* AM_ParaMan::getValuePointer(std::int32_t id) { return table && id >= 0 && id < count ? table->valuePointers[id] : nullptr; }
+void* AM_ParaMan::getValuePointer(std::int32_t id) {
+    return table && id >= 0 && id < count ? table->valuePointers[id] : nullptr;
+}
 
 void AM_ParaMan::setValuePointer(std::int32_t id, void* pointer) {
     if (!table || id < 0 || id >= count) return;
@@ -278,7 +295,9 @@ void AM_ParaMan::setValuePointer(std::int32_t id, void* pointer) {
 
 // ---------------------------------------------------------------- processChunk
 
-AM_ProcessRoutine AM_ParaMan::getProcessRoutine(AM_ProcessContext&) { return &AM_ParaMan::processRoutine; }
+AM_ProcessRoutine AM_ParaMan::getProcessRoutine(AM_ProcessContext&) {
+    return &AM_ParaMan::processRoutine;
+}
 
 void AM_ParaMan::processRoutine(std::int32_t&, std::int32_t&, AM_RunRecord& record, AM_ProcessContext&) {
     if (record.module) static_cast<AM_ParaMan*>(record.module)->processChunk();
@@ -323,7 +342,8 @@ void AM_ParaMan::drainPending() {
     // In the order they were made, so the last set of an id wins; the newest-value slots hold sets
     // made after everything of their id in the ring.
     PendingSet set;
-    while (pending.tryPop(set)) applyPending(set);
+    while (pending.tryPop(set))
+        applyPending(set);
     if (!overflowSets || !overflowWaiting.exchange(false, std::memory_order_acq_rel)) return;
     for (std::int32_t id = 0; id < count; ++id) {
         const std::uint64_t packed = overflowSets[id].exchange(0, std::memory_order_acq_rel);
@@ -369,8 +389,10 @@ void AM_ParaMan::processChunkLocked() {
                 float v = t.values[id] + ramp.step;
                 const ParameterInfo& info = t.infos[id];
                 if (info.flags & AM_ParamFlag::kWraps) {
-                    if (v < info.minValue) v += info.maxValue - info.minValue;
-                    else if (v > info.maxValue) v -= info.maxValue - info.minValue;
+                    if (v < info.minValue)
+                        v += info.maxValue - info.minValue;
+                    else if (v > info.maxValue)
+                        v -= info.maxValue - info.minValue;
                 }
                 AM_Relaxed::store(t.values[id], v);
                 ++i;
@@ -465,7 +487,8 @@ MetaTargetSlot* AM_ParaMan::getMetaTarget(std::int32_t meta, std::int32_t slot) 
 
 void AM_ParaMan::clearMetaTargets() {
     for (std::int32_t m = 0; m < metaCount; ++m)
-        for (std::int32_t s = 0; s < targetsPerMeta; ++s) setMetaTarget(m, s, -1);
+        for (std::int32_t s = 0; s < targetsPerMeta; ++s)
+            setMetaTarget(m, s, -1);
 }
 
 void AM_ParaMan::updateMetaParameters() {
@@ -510,11 +533,13 @@ void markUsageBit(std::uint32_t (&words)[2], std::int32_t source, bool on) {
 }
 
 void loadUsageWords(const AM_ProcessContext& context, std::uint32_t (&words)[2]) {
-    for (int w = 0; w < 2; ++w) words[w] = std::bit_cast<std::uint32_t>(AM_Relaxed::load(context.modUsageWords[w]));
+    for (int w = 0; w < 2; ++w)
+        words[w] = std::bit_cast<std::uint32_t>(AM_Relaxed::load(context.modUsageWords[w]));
 }
 
 void storeUsageWords(AM_ProcessContext& context, const std::uint32_t (&words)[2]) {
-    for (int w = 0; w < 2; ++w) AM_Relaxed::store(context.modUsageWords[w], std::bit_cast<float>(words[w]));
+    for (int w = 0; w < 2; ++w)
+        AM_Relaxed::store(context.modUsageWords[w], std::bit_cast<float>(words[w]));
 }
 
 void writeUsageBit(AM_ProcessContext* context, std::int32_t source, bool on) {
@@ -539,14 +564,17 @@ void AM_ParaMan::storeSelectedWords() {
     for (std::int32_t n = 1; n <= 46; ++n)
         if (selections[n] > 0) markUsageBit(words, n, true);
     for (int w = 0; w < 2; ++w)
-        std::atomic_ref<std::uint32_t>(context->modSelectedWords[w]).store(words[w] & 0x7fffffu, std::memory_order_relaxed);
+        std::atomic_ref<std::uint32_t>(context->modSelectedWords[w])
+            .store(words[w] & 0x7fffffu, std::memory_order_relaxed);
 }
 
 void AM_ParaMan::countModUsage(std::int32_t source, bool add) {
     if (source < 1 || source > 64) return;
     std::int32_t& selected = selections[source];
-    if (add && selected < 254) ++selected;
-    else if (!add && selected > 0) --selected;
+    if (add && selected < 254)
+        ++selected;
+    else if (!add && selected > 0)
+        --selected;
     storeSelectedWords();
     std::int32_t& counter = usage[source];
     if (counter == 255) {
@@ -564,7 +592,9 @@ void AM_ParaMan::countModUsage(std::int32_t source, bool add) {
     }
 }
 
-void AM_ParaMan::recomputeModUsage(bool resetUnused) { rebuildModUsage(resetUnused, false); }
+void AM_ParaMan::recomputeModUsage(bool resetUnused) {
+    rebuildModUsage(resetUnused, false);
+}
 
 void AM_ParaMan::rebuildModUsage(bool resetUnused, bool selectionsOnly) {
     // Built aside and stored whole: the audio thread never sees the words half rebuilt.
@@ -581,8 +611,10 @@ void AM_ParaMan::rebuildModUsage(bool resetUnused, bool selectionsOnly) {
     for (std::int32_t n = 1; n <= 64; ++n) {
         selections[n] = 0;
         if (selectionsOnly) continue;
-        if (usage[n] == 255) markUsageBit(words, n, true);
-        else usage[n] = 0;
+        if (usage[n] == 255)
+            markUsageBit(words, n, true);
+        else
+            usage[n] = 0;
     }
     if (table && count > 0) {
         const std::int32_t start = std::clamp(fixedId(0), 0, count - 1);
@@ -645,7 +677,8 @@ void AM_ParaMan::setParameterValueComplex(std::int32_t id, const void* data, std
     if (info->kind() != AM_ParamKind::kComplex) return;
     if (length <= 0) {
         // Nothing to copy: a length of 0 never stands for the whole capacity of a shorter source.
-        AM_printMessage("AM_ParaMan::setParameterValueComplex: no data for %s (%d bytes)", info->longName, length);
+        AM_printMessage("AM_ParaMan::setParameterValueComplex: no data for %s (%d bytes)", info->longName,
+                        length);
         return;
     }
     const std::int32_t capacity = static_cast<std::int32_t>(info->maxValue);
@@ -658,9 +691,11 @@ void AM_ParaMan::setParameterValueComplex(std::int32_t id, const void* data, std
     }
     const std::int32_t n = length < capacity ? length : capacity;
     if (n <= 0) return;
-    if (text && strnlen(static_cast<const char*>(data), static_cast<std::size_t>(n)) > static_cast<std::size_t>(n - 1)) {
+    if (text && strnlen(static_cast<const char*>(data), static_cast<std::size_t>(n)) >
+                    static_cast<std::size_t>(n - 1)) {
         // No terminator inside n bytes: refused, never measured past them.
-        AM_printMessage("ALERT! AM_AudioMan::setParameterValueComplex text too long for %s (%d)", info->longName, n);
+        AM_printMessage("ALERT! AM_AudioMan::setParameterValueComplex text too long for %s (%d)",
+                        info->longName, n);
         return;
     }
     if (!module) return;
@@ -679,7 +714,8 @@ void AM_ParaMan::setParameterValueComplex(std::int32_t id, const void* data, std
 void AM_ParaMan::collectChangedComplex(std::vector<std::uint8_t>& out) {
     for (std::int32_t id = 0; id < count; ++id) {
         ParameterInfo& info = infos[id];
-        if (info.kind() != AM_ParamKind::kComplex || !(info.flags & AM_ParamFlag::kPresetBinaryMark)) continue;
+        if (info.kind() != AM_ParamKind::kComplex || !(info.flags & AM_ParamFlag::kPresetBinaryMark))
+            continue;
         if (info.flags & (AM_ParamFlag::kHidden | AM_ParamFlag::kDisplayOnly)) continue;
         if (selectedModule > 0 && info.moduleIndex != selectedModule) continue;
         info.flags &= ~AM_ParamFlag::kPresetBinaryMark;
@@ -716,7 +752,8 @@ void AM_ParaMan::lockParameter(const char* command, const char* argument) {
         set.command = lock ? PendingSet::kLock : PendingSet::kUnlock;
         if (pending.tryPush(set)) return;
         if (AM_AudioThread::isCurrent()) {
-            AM_printMessage("ALERT! %s %d dropped: the parameter ring is full", command, static_cast<int>(id));
+            AM_printMessage("ALERT! %s %d dropped: the parameter ring is full", command,
+                            static_cast<int>(id));
             return;
         }
     }
@@ -744,7 +781,8 @@ void AM_ParaMan::setProgram(std::int32_t newProgram, bool silently) {
 // ---------------------------------------------------------------- binary state
 
 void AM_ParaMan::reserveBinaryState(std::int32_t capacity) {
-    if (capacity > static_cast<std::int32_t>(stateBuffer.size())) stateBuffer.assign(static_cast<std::size_t>(capacity), 0);
+    if (capacity > static_cast<std::int32_t>(stateBuffer.size()))
+        stateBuffer.assign(static_cast<std::size_t>(capacity), 0);
 }
 
 const std::uint8_t* AM_ParaMan::getBinaryParameterState(std::int32_t& size) {
@@ -753,7 +791,9 @@ const std::uint8_t* AM_ParaMan::getBinaryParameterState(std::int32_t& size) {
     if (stateBuffer.size() <= 12) {
         std::int64_t need = 32;
         for (std::int32_t i = 0; i < count; ++i)
-            need += 8 + (infos[i].kind() == AM_ParamKind::kComplex ? static_cast<std::int64_t>(infos[i].maxValue) + 4 : 0);
+            need += 8 + (infos[i].kind() == AM_ParamKind::kComplex
+                             ? static_cast<std::int64_t>(infos[i].maxValue) + 4
+                             : 0);
         reserveBinaryState(static_cast<std::int32_t>(std::min<std::int64_t>(need, 0x7fffffff)));
     }
     TableGuard guard(tableLock);
@@ -761,14 +801,16 @@ const std::uint8_t* AM_ParaMan::getBinaryParameterState(std::int32_t& size) {
     const std::size_t capacity = stateBuffer.size();
     std::size_t position = 0;
     std::memset(buffer, 0, capacity);
-    if (capacity > 12) AM_BinaryState::appendRecord(buffer, capacity, position, AM_BinaryState::kProgramId, &program, 4);
+    if (capacity > 12)
+        AM_BinaryState::appendRecord(buffer, capacity, position, AM_BinaryState::kProgramId, &program, 4);
     std::int32_t runModule = -0x7fffffff;
     bool runActive = true;
     for (std::int32_t id = 0; id < count && id < AM_BinaryState::kReservedFirst; ++id) {
         const ParameterInfo& info = infos[id];
         const std::uint32_t kind = info.kind();
         if (kind == AM_ParamKind::kMeter || kind > AM_ParamKind::kReference) continue;
-        if (info.flags & (AM_ParamFlag::kHidden | AM_ParamFlag::kDisplayOnly | AM_ParamFlag::kNotStored)) continue;
+        if (info.flags & (AM_ParamFlag::kHidden | AM_ParamFlag::kDisplayOnly | AM_ParamFlag::kNotStored))
+            continue;
         if (info.moduleIndex != runModule) {
             runModule = info.moduleIndex;
             AM_AudioObject* module = moduleOf(id);
@@ -781,14 +823,16 @@ const std::uint8_t* AM_ParaMan::getBinaryParameterState(std::int32_t& size) {
             std::int32_t available = 0;
             const void* data = readComplex(id, available);
             const std::size_t at = position;
-            if (!AM_BinaryState::appendRecord(buffer, capacity, position, static_cast<std::uint16_t>(id), nullptr,
-                                              static_cast<std::uint16_t>(cap)))
+            if (!AM_BinaryState::appendRecord(buffer, capacity, position, static_cast<std::uint16_t>(id),
+                                              nullptr, static_cast<std::uint16_t>(cap)))
                 continue;
-            if (data) std::memcpy(buffer + at + 4, data, static_cast<std::size_t>(std::clamp(available, 0, cap)));
+            if (data)
+                std::memcpy(buffer + at + 4, data, static_cast<std::size_t>(std::clamp(available, 0, cap)));
         } else {
             float value = kind == AM_ParamKind::kInteger ? table->values[id] : getParameterValue(id, false);
             waitingHostValue(id, value); // a host's set still waiting for its block is its value
-            AM_BinaryState::appendRecord(buffer, capacity, position, static_cast<std::uint16_t>(id), &value, 4);
+            AM_BinaryState::appendRecord(buffer, capacity, position, static_cast<std::uint16_t>(id), &value,
+                                         4);
         }
     }
     const std::size_t reported = ((position + 3) & ~static_cast<std::size_t>(3)) + 16;
@@ -798,21 +842,24 @@ const std::uint8_t* AM_ParaMan::getBinaryParameterState(std::int32_t& size) {
 
 bool AM_ParaMan::setBinaryParameterState(const void* data, std::int32_t length) {
     std::vector<AM_BinaryState::Record> records;
-    if (length < 0 || !AM_BinaryState::readRecords(static_cast<const std::uint8_t*>(data), static_cast<std::size_t>(std::max(length, 0)), records)) {
+    if (length < 0 || !AM_BinaryState::readRecords(static_cast<const std::uint8_t*>(data),
+                                                   static_cast<std::size_t>(std::max(length, 0)), records)) {
         AM_printMessage("ERROR corrupt binary parameter state refused, values kept");
         return false;
     }
     for (const AM_BinaryState::Record& r : records) {
         bool bad = false;
-        if (r.id == AM_BinaryState::kProgramId) bad = r.size != 4;
+        if (r.id == AM_BinaryState::kProgramId)
+            bad = r.size != 4;
         else if (r.id < AM_BinaryState::kReservedFirst && r.id < count && isNumeric(infos[r.id].kind())) {
             float v;
             std::memcpy(&v, r.payload, 4);
             bad = r.size != 4 || !std::isfinite(v);
         }
         if (bad) {
-            AM_printMessage("ERROR corrupt binary parameter state refused, values kept (record %d of %d bytes)",
-                            static_cast<int>(r.id), static_cast<int>(r.size));
+            AM_printMessage(
+                "ERROR corrupt binary parameter state refused, values kept (record %d of %d bytes)",
+                static_cast<int>(r.id), static_cast<int>(r.size));
             return false;
         }
     }
@@ -823,7 +870,8 @@ bool AM_ParaMan::setBinaryParameterState(const void* data, std::int32_t length) 
     sendToHost(0, 89, 0, nullptr);
     const std::uint8_t savedLoading = loading;
     loading = 1;
-    for (std::int32_t k = 0; k < table->activeRampCount; ++k) table->ramps[table->activeRamps[k]].stepsLeft = 0;
+    for (std::int32_t k = 0; k < table->activeRampCount; ++k)
+        table->ramps[table->activeRamps[k]].stepsLeft = 0;
     table->activeRampCount = 0;
     for (const AM_BinaryState::Record& r : records) {
         if (r.id == AM_BinaryState::kProgramId) {
@@ -835,7 +883,9 @@ bool AM_ParaMan::setBinaryParameterState(const void* data, std::int32_t length) 
         if (r.id >= AM_BinaryState::kReservedFirst || r.id >= count) continue;
         const ParameterInfo& info = infos[r.id];
         const std::uint32_t kind = info.kind();
-        if ((info.flags & AM_ParamFlag::kLocked) || kind == AM_ParamKind::kMeter || kind > AM_ParamKind::kReference) continue;
+        if ((info.flags & AM_ParamFlag::kLocked) || kind == AM_ParamKind::kMeter ||
+            kind > AM_ParamKind::kReference)
+            continue;
         if (kind == AM_ParamKind::kComplex) {
             setParameterValueComplex(r.id, r.payload, r.size);
         } else {

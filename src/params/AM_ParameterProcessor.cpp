@@ -49,7 +49,8 @@ void AM_ParameterProcessor::writeSlotTarget(std::int32_t slot, std::int32_t id) 
 
 AM_AudioObject* AM_ParameterProcessor::findModule(std::int32_t moduleIndex) {
     AM_AudioObject* top = this;
-    while (top->parentModule() != nullptr) top = top->parentModule();
+    while (top->parentModule() != nullptr)
+        top = top->parentModule();
     return top->findModuleByIndex(moduleIndex);
 }
 
@@ -58,10 +59,12 @@ void AM_ParameterProcessor::registerForChunk(AM_ProcessContext& context) {
     const std::int32_t count = std::clamp(getSlotCount(), 0, kSlots);
     for (std::int32_t i = 0; i < count; ++i) {
         Slot& s = slots[i];
-        if (words != nullptr && s.entry.targetId != words[kLeadingWords + i]) setTarget(owner, words[kLeadingWords + i], i);
+        if (words != nullptr && s.entry.targetId != words[kLeadingWords + i])
+            setTarget(owner, words[kLeadingWords + i], i);
         if (s.entry.targetModule == nullptr) continue;
         s.entry.next = nullptr;
-        s.entry.previous = s.entry.targetModule->addInput(&s.entry, static_cast<std::int32_t>(context.unitCounter));
+        s.entry.previous =
+            s.entry.targetModule->addInput(&s.entry, static_cast<std::int32_t>(context.unitCounter));
         if (s.entry.previous != nullptr) s.entry.previous->next = &s.entry;
     }
 }
@@ -80,12 +83,14 @@ void AM_ParameterProcessor::setTarget(AM_AudioObjectOwner* engine, std::int32_t 
     const ParameterInfo* info = engine != nullptr ? engine->getParameterInfo(id, false) : nullptr;
     const bool isFloat = info != nullptr && info->kind() == AM_ParamKind::kFloat;
     const bool learnable = info != nullptr && (info->flags & AM_ParamFlag::kMidiLearnable) != 0;
-    const bool hostModulated = info != nullptr && (info->extraFlags & AM_ParamExtraFlag::kHostModulatable) != 0 &&
+    const bool hostModulated = info != nullptr &&
+                               (info->extraFlags & AM_ParamExtraFlag::kHostModulatable) != 0 &&
                                (info->flags & AM_ParamFlag::kAutomatable) != 0;
-    AM_AudioObject* module = (isFloat && learnable) || hostModulated ? findModule(info->moduleIndex) : nullptr;
+    AM_AudioObject* module =
+        (isFloat && learnable) || hostModulated ? findModule(info->moduleIndex) : nullptr;
     if (module == nullptr) {
-        AM_printMessage("ALERT! - Wrong parameter for AM_ParameterProcessor %d %d %d", info == nullptr ? 1 : 0,
-                        isFloat ? 0 : 1, learnable ? 0 : 1);
+        AM_printMessage("ALERT! - Wrong parameter for AM_ParameterProcessor %d %d %d",
+                        info == nullptr ? 1 : 0, isFloat ? 0 : 1, learnable ? 0 : 1);
         return;
     }
     s.entry.targetModule = module;
@@ -94,15 +99,18 @@ void AM_ParameterProcessor::setTarget(AM_AudioObjectOwner* engine, std::int32_t 
 }
 
 bool AM_ParameterProcessor::applyForVoice(AM_InputRecord* entry, std::int32_t voice, std::int32_t lastStep,
-                                          AM_ProcessContext& context, void* parameterData, std::int32_t depth) {
+                                          AM_ProcessContext& context, void* parameterData,
+                                          std::int32_t depth) {
     if (entry == nullptr || entry->targetModule == nullptr) return false;
     alignas(16) unsigned char local[kPpLocalBytes] = {};
     const std::int32_t size = std::clamp(getSharedDataSize(), 0, kPpLocalBytes);
-    if (const void* own = getSharedState(); own != nullptr && size > 0) std::memcpy(local, own, static_cast<std::size_t>(size));
+    if (const void* own = getSharedState(); own != nullptr && size > 0)
+        std::memcpy(local, own, static_cast<std::size_t>(size));
     if (depth < kMaxDepth && hasInputConnections()) {
         // Processors that modulate this one write into the local copy of its data.
         for (AM_InputRecord* in = getFirstInput(); in != nullptr; in = in->next) {
-            if (in->processor != nullptr) in->processor->applyForVoice(in, voice, lastStep, context, local, depth + 1);
+            if (in->processor != nullptr)
+                in->processor->applyForVoice(in, voice, lastStep, context, local, depth + 1);
             if (in == getLastInput()) break;
         }
     }
@@ -110,23 +118,24 @@ bool AM_ParameterProcessor::applyForVoice(AM_InputRecord* entry, std::int32_t vo
 }
 
 bool AM_ParameterProcessor::performSlot(AM_AudioObject* target, std::int32_t voice, std::int32_t slot,
-                                        std::int32_t lastStep, AM_ProcessContext& context, void* parameterData,
-                                        void* processorData) {
+                                        std::int32_t lastStep, AM_ProcessContext& context,
+                                        void* parameterData, void* processorData) {
     if (!validSlot(slot) || target == nullptr || parameterData == nullptr) return true;
     Slot& s = slots[slot];
     s.address = nullptr;
     const ParameterInfo* info = s.entry.info;
     if (info == nullptr) return true;
-    AM_AudioObject* holder = (target->getMessageMask() & AM_ModuleFlag::kAudioProxy) && target->parentModule() != nullptr
-                                 ? target->parentModule()
-                                 : target;
+    AM_AudioObject* holder =
+        (target->getMessageMask() & AM_ModuleFlag::kAudioProxy) && target->parentModule() != nullptr
+            ? target->parentModule()
+            : target;
     const auto* field = static_cast<const char*>(target->getParameterPointer(info->parameterIndex));
     const auto* blockStart = static_cast<const char*>(holder->getSharedState());
     const std::int32_t size = holder->getSharedDataSize();
     const std::ptrdiff_t offset = field != nullptr && blockStart != nullptr ? field - blockStart : -1;
     if (offset < 0 || offset + 4 > size) {
-        AM_printMessage("Param %d Module %s - %s is outside param data struct", info->parameterIndex, target->getName(),
-                        info->longName);
+        AM_printMessage("Param %d Module %s - %s is outside param data struct", info->parameterIndex,
+                        target->getName(), info->longName);
         AM_printMessage("paramSize %d, offsetInParamdata %d", size, static_cast<std::int32_t>(offset));
         return true;
     }
@@ -151,8 +160,8 @@ bool AM_ParameterProcessor::performSlot(AM_AudioObject* target, std::int32_t voi
     float result = base + amount;
     if (std::isnan(result)) {
         // Written, a NaN would poison the target's filter states for good.
-        AM_printMessage("isnan %s AM_ModMatrix::performSlot %s %s %d %d %f -> %f", getName(), target->getName(),
-                        info->longName, slot, lastStep, base, result);
+        AM_printMessage("isnan %s AM_ModMatrix::performSlot %s %s %d %d %f -> %f", getName(),
+                        target->getName(), info->longName, slot, lastStep, base, result);
         result = base;
     } else if (target->hookTrue()) {
         result = std::max(std::min(result, info->maxValue), info->minValue);

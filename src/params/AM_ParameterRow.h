@@ -33,7 +33,8 @@ inline ParameterInfo AM_makeParameter(const AM_ParameterRow& row) {
 template <std::size_t N> struct AM_ParameterTable {
     ParameterInfo records[N];
     explicit AM_ParameterTable(const AM_ParameterRow (&rows)[N]) {
-        for (std::size_t i = 0; i < N; ++i) records[i] = AM_makeParameter(rows[i]);
+        for (std::size_t i = 0; i < N; ++i)
+            records[i] = AM_makeParameter(rows[i]);
     }
 };
 

@@ -166,7 +166,8 @@ void writeNumber(char* out, std::size_t size, double value, int decimals, Shown 
         AM_NumberText::format(out, size, word ? "%s %s" : "%s%s", unit, text.c_str());
     } else if (shown == Shown::kWord) { // "1 step", "4 steps"
         const bool one = text == "1" || text == "-1";
-        const std::string said(one && name.size() > 1 && name.back() == 's' ? name.substr(0, name.size() - 1) : name);
+        const std::string said(one && name.size() > 1 && name.back() == 's' ? name.substr(0, name.size() - 1)
+                                                                            : name);
         AM_NumberText::format(out, size, "%s %s", text.c_str(), said.c_str());
     } else {
         AM_NumberText::format(out, size, "%s%s", text.c_str(), unit);
@@ -184,7 +185,8 @@ std::string_view trimmed(std::string_view s) {
 bool startsWithCaseless(std::string_view text, std::string_view start) {
     if (text.size() < start.size()) return false;
     for (std::size_t i = 0; i < start.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(start[i])))
+        if (std::tolower(static_cast<unsigned char>(text[i])) !=
+            std::tolower(static_cast<unsigned char>(start[i])))
             return false;
     return true;
 }

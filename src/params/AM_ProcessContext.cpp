@@ -17,7 +17,9 @@ namespace {
 
 constexpr int kMaxBarSearch = 100001;
 
-double cutToMicro(double x) { return std::floor(x * 1000000.0) / 1000000.0; }
+double cutToMicro(double x) {
+    return std::floor(x * 1000000.0) / 1000000.0;
+}
 
 } // namespace
 
@@ -30,8 +32,8 @@ void AM_ProcessContext::setCurrentQuarter(double hostQuarter, double hostBarStar
     const std::int32_t nowPlaying = playing ? 1 : 0;
     if (nowPlaying && !hostPlaying) {
         // Through the log, which on the audio thread waits in its ring: nothing here writes.
-        AM_printMessage("HostPlaying changed: inQuarter: %.6f, lastQuarter %.6f currentQuarter %.6f \n", hostQuarter,
-                        lastHostPosition, songPosition);
+        AM_printMessage("HostPlaying changed: inQuarter: %.6f, lastQuarter %.6f currentQuarter %.6f \n",
+                        hostQuarter, lastHostPosition, songPosition);
         playbackStarted = 1;
     }
     if (nowPlaying != hostPlaying) {
@@ -145,4 +147,3 @@ void AM_ProcessContext::endChunk() {
     playbackStarted = 0;
     barCrossed = 0;
 }
-

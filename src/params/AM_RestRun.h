@@ -6,8 +6,8 @@
 
 struct AM_RestRun {
     static constexpr std::int32_t kFullUnits = 4;
-    std::int32_t chunks = 0; // at least 1
-    std::int32_t last = 0;   // units of the last chunk, 1 to kFullUnits
+    std::int32_t chunks = 0;    // at least 1
+    std::int32_t last = 0;      // units of the last chunk, 1 to kFullUnits
     std::uint32_t zeroRows = 0; // bit r: work row r holds +0 over the chunks' frames
     std::int32_t units() const { return (chunks - 1) * kFullUnits + last; }
     std::int32_t length(std::int32_t chunk) const { return chunk + 1 < chunks ? kFullUnits : last; }

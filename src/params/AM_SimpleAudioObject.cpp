@@ -5,9 +5,9 @@
 #include "params/AM_AudioObjectOwner.h"
 #include "params/ParameterInfo.h"
 
+#include <atomic>
 #include <boost/thread/locks.hpp>
 #include <boost/thread/mutex.hpp>
-#include <atomic>
 #include <new>
 
 struct AM_SimpleAudioObject::Lock {
@@ -42,7 +42,9 @@ AM_SimpleAudioObject::AM_SimpleAudioObject(AM_AudioObjectOwner* owner_, const ch
     messageMask |= AM_ModuleFlag::kGroupReplicated;
 }
 
-AM_SimpleAudioObject::~AM_SimpleAudioObject() { destroyVoices(); }
+AM_SimpleAudioObject::~AM_SimpleAudioObject() {
+    destroyVoices();
+}
 
 std::int32_t AM_SimpleAudioObject::getVoiceDataSize() {
     return static_cast<std::int32_t>(sizeof(VoiceHeader)) + getVoiceSize();
@@ -53,7 +55,8 @@ AM_SimpleAudioObject::Voice* AM_SimpleAudioObject::voiceAt(void* voiceMemory) {
 }
 
 void* AM_SimpleAudioObject::slot(std::int32_t copy, std::int32_t instance) {
-    return static_cast<char*>(getVoiceState(instance)) + static_cast<std::ptrdiff_t>(copy) * (voiceStride & ~3);
+    return static_cast<char*>(getVoiceState(instance)) +
+           static_cast<std::ptrdiff_t>(copy) * (voiceStride & ~3);
 }
 
 void AM_SimpleAudioObject::destroyVoices() {
@@ -120,8 +123,9 @@ void AM_SimpleAudioObject::parameterChanged(std::int32_t& index, float&, float&)
 void AM_SimpleAudioObject::publish(std::int32_t index) {
     const std::uint32_t position = lock->taken.fetch_add(1, std::memory_order_relaxed);
     // Release: a voice that reads the cell also sees the value changed before it.
-    lock->cells[position % kRingCapacity].store(
-        (static_cast<std::uint64_t>(position) << 32) | static_cast<std::uint32_t>(index), std::memory_order_release);
+    lock->cells[position % kRingCapacity].store((static_cast<std::uint64_t>(position) << 32) |
+                                                    static_cast<std::uint32_t>(index),
+                                                std::memory_order_release);
 }
 
 void AM_SimpleAudioObject::collectChanges(VoiceHeader& header) {
@@ -169,11 +173,14 @@ void AM_SimpleAudioObject::listChange(VoiceHeader& header, std::uint32_t index) 
 void AM_SimpleAudioObject::foldDeferredApplies_NoLock() {
     const std::uint32_t h = lock->head.load(std::memory_order_acquire);
     std::uint32_t t = lock->tail.load(std::memory_order_relaxed);
-    for (; t != h; ++t) applyParameterNow(lock->deferred[t % Lock::kDeferredCapacity]);
+    for (; t != h; ++t)
+        applyParameterNow(lock->deferred[t % Lock::kDeferredCapacity]);
     lock->tail.store(t, std::memory_order_release);
 }
 
-std::uint32_t AM_SimpleAudioObject::droppedChanges() const { return lock->dropped.load(std::memory_order_relaxed); }
+std::uint32_t AM_SimpleAudioObject::droppedChanges() const {
+    return lock->dropped.load(std::memory_order_relaxed);
+}
 
 void AM_SimpleAudioObject::applyPending(std::int32_t&, std::int32_t&, AM_RunRecord& record,
                                         AM_ProcessContext& context) {
@@ -195,7 +202,8 @@ void AM_SimpleAudioObject::applyPending(std::int32_t&, std::int32_t&, AM_RunReco
     header->pendingCount = 0;
     if (header->overflowed != 0) {
         header->overflowed = 0;
-        for (std::int32_t i = 0; i < numParameters; ++i) voice->parameterChanged(i);
+        for (std::int32_t i = 0; i < numParameters; ++i)
+            voice->parameterChanged(i);
     }
 }
 
@@ -211,8 +219,8 @@ void AM_SimpleAudioObject::reset() {
             headerAt(slot(k, i))->resetPending.store(1, std::memory_order_release);
 }
 
-void AM_SimpleAudioObject::receiveGateEvent(std::int32_t& voice, std::int32_t& kind, float& valueA, float& valueB,
-                                            AM_ProcessContext&) {
+void AM_SimpleAudioObject::receiveGateEvent(std::int32_t& voice, std::int32_t& kind, float& valueA,
+                                            float& valueB, AM_ProcessContext&) {
     if (voice < 0 || voice >= voicesBuilt) return;
     for (std::int32_t i = 0; i < instancesBuilt; ++i) {
         VoiceHeader* header = headerAt(slot(voice, i));

@@ -42,7 +42,7 @@ public:
         virtual void gate(std::int32_t /*kind*/, float /*a*/, float /*b*/) {}
         virtual void parameterChanged(std::int32_t /*index*/) {}
 
-        AM_RunRecord* runRecord = nullptr;      // of the current call
+        AM_RunRecord* runRecord = nullptr; // of the current call
         AM_ProcessContext* context = nullptr;
         AM_SimpleAudioObject* module = nullptr; // not owned
     };

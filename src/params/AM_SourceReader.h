@@ -17,7 +17,9 @@ public:
     // A reader that keeps its words (set from its construction on) adds no more than them: the
     // circuit, asking every chunk, reads them without the call.
     bool keepsSourcesRead() const { return keepsWords; }
-    std::uint32_t keptSourcesRead(int word) const { return keptWords[word & 1].load(std::memory_order_relaxed); }
+    std::uint32_t keptSourcesRead(int word) const {
+        return keptWords[word & 1].load(std::memory_order_relaxed);
+    }
 
 protected:
     ~AM_SourceReader() = default;

@@ -96,7 +96,8 @@ private:
         }
         for (int k = n - 1; k >= 0; --k)
             if (heldGates()[k] == this) {
-                for (int j = k; j + 1 < n; ++j) heldGates()[j] = heldGates()[j + 1];
+                for (int j = k; j + 1 < n; ++j)
+                    heldGates()[j] = heldGates()[j + 1];
                 --n;
                 return;
             }

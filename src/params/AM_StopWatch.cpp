@@ -13,7 +13,9 @@ AM_StopWatch::AM_StopWatch(AM_AudioObjectOwner* owner_, const char* instanceName
     startTime = clock();
 }
 
-AM_StopWatch::~AM_StopWatch() { AM_printMessage("max CPU @ %s: %f", name, maxLoad); }
+AM_StopWatch::~AM_StopWatch() {
+    AM_printMessage("max CPU @ %s: %f", name, maxLoad);
+}
 
 void AM_StopWatch::startStop(std::int32_t mode_, std::int64_t frames, double sampleRate) {
     if (mode_ == 0) {
@@ -54,7 +56,8 @@ void AM_StopWatch::startStop(std::int32_t mode_, std::int64_t frames, double sam
 
     if (totalFrames == 0) return;
     // Microseconds per frame, against the 10^6 / R microseconds a frame lasts, in percent.
-    currentLoad = (static_cast<double>(totalTime) * 0.001 / static_cast<double>(totalFrames)) * (sampleRate / 10000.0);
+    currentLoad =
+        (static_cast<double>(totalTime) * 0.001 / static_cast<double>(totalFrames)) * (sampleRate / 10000.0);
     maxLoad = std::max(maxLoad, currentLoad);
 }
 
@@ -63,6 +66,7 @@ std::int64_t AM_StopWatch::getElapsedNanoseconds() const {
     return stopTime - startTime;
 }
 
-void AM_StopWatch::process(std::int32_t&, std::int32_t& chunkLength, AM_RunRecord&, AM_ProcessContext& context) {
+void AM_StopWatch::process(std::int32_t&, std::int32_t& chunkLength, AM_RunRecord&,
+                           AM_ProcessContext& context) {
     startStop(mode, static_cast<std::int64_t>(chunkLength) * 16, context.sampleRateDouble);
 }

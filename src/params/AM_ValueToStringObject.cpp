@@ -18,14 +18,22 @@ template <typename... Args> void put(char* out, std::size_t outSize, const char*
     AM_NumberText::format(out, outSize, format, args...);
 }
 
-int rounded(float v) { return static_cast<int>(std::floor(static_cast<double>(v) + 0.5)); }
-int whole(float v) { return static_cast<int>(v); }
+int rounded(float v) {
+    return static_cast<int>(std::floor(static_cast<double>(v) + 0.5));
+}
+int whole(float v) {
+    return static_cast<int>(v);
+}
 
-bool isIntegerKind(const ParameterInfo* info) { return info->kind() == AM_ParamKind::kInteger; }
+bool isIntegerKind(const ParameterInfo* info) {
+    return info->kind() == AM_ParamKind::kInteger;
+}
 bool isFloatKind(const ParameterInfo* info) {
     return info->kind() == AM_ParamKind::kFloat || info->kind() == AM_ParamKind::kMeta;
 }
-bool fine(AM_FormatContext* context) { return context && context->isFineDisplay(); }
+bool fine(AM_FormatContext* context) {
+    return context && context->isFineDisplay();
+}
 
 } // namespace
 
@@ -76,25 +84,32 @@ void AM_ValueToStringObject::format(AM_FormatContext* context, const ParameterIn
     }
 }
 
-void AM_RatioValueToStringObject::format(AM_FormatContext* context, const ParameterInfo* info, const float& value,
-                                         char* out, std::size_t outSize) {
+void AM_RatioValueToStringObject::format(AM_FormatContext* context, const ParameterInfo* info,
+                                         const float& value, char* out, std::size_t outSize) {
     if (!info) return;
     const double v = value;
-    if (isIntegerKind(info)) put(out, outSize, "%d:1", rounded(value));
-    else if (!isFloatKind(info)) AM_ValueToStringObject::format(context, info, value, out, outSize);
-    else if (v >= 10) put(out, outSize, "%.0f : 1", v);
-    else if (v >= 2) put(out, outSize, "%.1f : 1", v);
-    else put(out, outSize, "%.2f : 1", v);
+    if (isIntegerKind(info))
+        put(out, outSize, "%d:1", rounded(value));
+    else if (!isFloatKind(info))
+        AM_ValueToStringObject::format(context, info, value, out, outSize);
+    else if (v >= 10)
+        put(out, outSize, "%.0f : 1", v);
+    else if (v >= 2)
+        put(out, outSize, "%.1f : 1", v);
+    else
+        put(out, outSize, "%.2f : 1", v);
 }
 
-void AM_HertzValueToStringObject::format(AM_FormatContext* context, const ParameterInfo* info, const float& value,
-                                         char* out, std::size_t outSize) {
+void AM_HertzValueToStringObject::format(AM_FormatContext* context, const ParameterInfo* info,
+                                         const float& value, char* out, std::size_t outSize) {
     if (!info) return;
     const double v = value;
     if (isIntegerKind(info)) {
         const int r = rounded(value);
-        if (r >= 1000) put(out, outSize, "%.2fkHz", v / 1000.0);
-        else put(out, outSize, "%dHz", r);
+        if (r >= 1000)
+            put(out, outSize, "%.2fkHz", v / 1000.0);
+        else
+            put(out, outSize, "%dHz", r);
     } else if (!isFloatKind(info)) {
         AM_ValueToStringObject::format(context, info, value, out, outSize);
     } else if (v >= 1000) {
@@ -108,14 +123,16 @@ void AM_HertzValueToStringObject::format(AM_FormatContext* context, const Parame
     }
 }
 
-void AM_MsecValueToStringObject::format(AM_FormatContext* context, const ParameterInfo* info, const float& value,
-                                        char* out, std::size_t outSize) {
+void AM_MsecValueToStringObject::format(AM_FormatContext* context, const ParameterInfo* info,
+                                        const float& value, char* out, std::size_t outSize) {
     if (!info) return;
     const double v = value;
     if (isIntegerKind(info)) {
         const int r = rounded(value);
-        if (r >= 1000) put(out, outSize, "%.2fs", v / 1000.0);
-        else put(out, outSize, "%dms", r);
+        if (r >= 1000)
+            put(out, outSize, "%.2fs", v / 1000.0);
+        else
+            put(out, outSize, "%dms", r);
     } else if (!isFloatKind(info)) {
         AM_ValueToStringObject::format(context, info, value, out, outSize);
     } else if (v >= 1000) {
@@ -129,19 +146,24 @@ void AM_MsecValueToStringObject::format(AM_FormatContext* context, const Paramet
     }
 }
 
-void AM_PercentValueToStringObject::format(AM_FormatContext* context, const ParameterInfo* info, const float& value,
-                                           char* out, std::size_t outSize) {
+void AM_PercentValueToStringObject::format(AM_FormatContext* context, const ParameterInfo* info,
+                                           const float& value, char* out, std::size_t outSize) {
     if (!info) return;
     const double v = value;
-    if (isIntegerKind(info)) put(out, outSize, "%d%%", rounded(value));
-    else if (!isFloatKind(info)) AM_ValueToStringObject::format(context, info, value, out, outSize);
-    else if (fine(context)) put(out, outSize, "%.2f%%", v);
-    else if (v >= 10) put(out, outSize, "%.0f%%", v);
-    else put(out, outSize, "%.1f%%", v);
+    if (isIntegerKind(info))
+        put(out, outSize, "%d%%", rounded(value));
+    else if (!isFloatKind(info))
+        AM_ValueToStringObject::format(context, info, value, out, outSize);
+    else if (fine(context))
+        put(out, outSize, "%.2f%%", v);
+    else if (v >= 10)
+        put(out, outSize, "%.0f%%", v);
+    else
+        put(out, outSize, "%.1f%%", v);
 }
 
-void AM_MixValueToStringObject::format(AM_FormatContext* context, const ParameterInfo* info, const float& value,
-                                       char* out, std::size_t outSize) {
+void AM_MixValueToStringObject::format(AM_FormatContext* context, const ParameterInfo* info,
+                                       const float& value, char* out, std::size_t outSize) {
     if (!info) return;
     if (info->kind() >= AM_ParamKind::kMeter) {
         AM_ValueToStringObject::format(context, info, value, out, outSize);
@@ -149,8 +171,10 @@ void AM_MixValueToStringObject::format(AM_FormatContext* context, const Paramete
     }
     const double v = value;
     const int r = rounded(value);
-    if (!fine(context) && std::fabs(v - r) <= 0.005) put(out, outSize, "%d : %d", 100 - r, r);
-    else put(out, outSize, "%.2f : %.2f", 100.0 - v, v);
+    if (!fine(context) && std::fabs(v - r) <= 0.005)
+        put(out, outSize, "%d : %d", 100 - r, r);
+    else
+        put(out, outSize, "%.2f : %.2f", 100.0 - v, v);
 }
 
 void AM_BalanceValueToStringObject::format(AM_FormatContext* context, const ParameterInfo* info,
@@ -163,56 +187,72 @@ void AM_BalanceValueToStringObject::format(AM_FormatContext* context, const Para
     const double v = value;
     const double left = std::min(100.0, (100.0 - v) * 2.0);
     const double right = std::min(100.0, v * 2.0);
-    if (fine(context)) put(out, outSize, "%.1f : %.1f", left, right);
-    else put(out, outSize, "%d : %d", rounded(static_cast<float>(left)), rounded(static_cast<float>(right)));
+    if (fine(context))
+        put(out, outSize, "%.1f : %.1f", left, right);
+    else
+        put(out, outSize, "%d : %d", rounded(static_cast<float>(left)), rounded(static_cast<float>(right)));
 }
 
-void AM_DBValueToStringObject::format(AM_FormatContext* context, const ParameterInfo* info, const float& value,
-                                      char* out, std::size_t outSize) {
+void AM_DBValueToStringObject::format(AM_FormatContext* context, const ParameterInfo* info,
+                                      const float& value, char* out, std::size_t outSize) {
     if (!info) return;
     const double v = value;
-    if (isIntegerKind(info)) put(out, outSize, "%ddB", rounded(value));
-    else if (!isFloatKind(info)) AM_ValueToStringObject::format(context, info, value, out, outSize);
-    else if (std::fabs(v) >= 99.9999) put(out, outSize, "%.0fdB", v);
-    else if (std::fabs(v) >= 10) put(out, outSize, "%.1fdB", v);
-    else put(out, outSize, "%.2fdB", v);
+    if (isIntegerKind(info))
+        put(out, outSize, "%ddB", rounded(value));
+    else if (!isFloatKind(info))
+        AM_ValueToStringObject::format(context, info, value, out, outSize);
+    else if (std::fabs(v) >= 99.9999)
+        put(out, outSize, "%.0fdB", v);
+    else if (std::fabs(v) >= 10)
+        put(out, outSize, "%.1fdB", v);
+    else
+        put(out, outSize, "%.2fdB", v);
 }
 
-void AM_IpsValueToStringObject::format(AM_FormatContext* context, const ParameterInfo* info, const float& value,
-                                       char* out, std::size_t outSize) {
+void AM_IpsValueToStringObject::format(AM_FormatContext* context, const ParameterInfo* info,
+                                       const float& value, char* out, std::size_t outSize) {
     if (!info) return;
     const double v = value;
     // Integers keep the unit of the float texts.
-    if (isIntegerKind(info)) put(out, outSize, "%dips", rounded(value));
-    else if (!isFloatKind(info)) AM_ValueToStringObject::format(context, info, value, out, outSize);
-    else if (std::fabs(v) >= 50) put(out, outSize, "%.0fips", v);
-    else if (std::fabs(v) >= 10) put(out, outSize, "%.1fips", v);
-    else put(out, outSize, "%.2fips", v);
+    if (isIntegerKind(info))
+        put(out, outSize, "%dips", rounded(value));
+    else if (!isFloatKind(info))
+        AM_ValueToStringObject::format(context, info, value, out, outSize);
+    else if (std::fabs(v) >= 50)
+        put(out, outSize, "%.0fips", v);
+    else if (std::fabs(v) >= 10)
+        put(out, outSize, "%.1fips", v);
+    else
+        put(out, outSize, "%.2fips", v);
 }
 
-void AM_EmptyValueToStringObject::format(AM_FormatContext*, const ParameterInfo* info, const float&, char* out,
-                                         std::size_t outSize) {
+void AM_EmptyValueToStringObject::format(AM_FormatContext*, const ParameterInfo* info, const float&,
+                                         char* out, std::size_t outSize) {
     if (!info || !out || outSize == 0) return;
     out[0] = '\0';
 }
 
-AM_BtnValueToStringObject::AM_BtnValueToStringObject(const char* name_, const char* offText_, const char* onText_)
+AM_BtnValueToStringObject::AM_BtnValueToStringObject(const char* name_, const char* offText_,
+                                                     const char* onText_)
     : AM_ValueToStringObject(name_), offText(offText_ ? offText_ : ""), onText(onText_ ? onText_ : "") {}
 
 AM_BtnValueToStringObject::~AM_BtnValueToStringObject() = default;
 
-void AM_BtnValueToStringObject::format(AM_FormatContext* context, const ParameterInfo* info, const float& value,
-                                       char* out, std::size_t outSize) {
+void AM_BtnValueToStringObject::format(AM_FormatContext* context, const ParameterInfo* info,
+                                       const float& value, char* out, std::size_t outSize) {
     if (!info) return;
-    if (isIntegerKind(info)) put(out, outSize, "%s", whole(value) > 0 ? onText : offText);
-    else AM_ValueToStringObject::format(context, info, value, out, outSize);
+    if (isIntegerKind(info))
+        put(out, outSize, "%s", whole(value) > 0 ? onText : offText);
+    else
+        AM_ValueToStringObject::format(context, info, value, out, outSize);
 }
 
 bool AM_registerValueToString(AM_ValueToStringObject* root, AM_ValueToStringObject* formatter) {
     if (!root || !formatter) return false;
     if (root->findFormatter(formatter->getName())) {
-        AM_printMessage("warning: ValueToStringObject already registered (call will be ignored. This might be ok, "
-                        "if multiple ui instances are initialized)");
+        AM_printMessage(
+            "warning: ValueToStringObject already registered (call will be ignored. This might be ok, "
+            "if multiple ui instances are initialized)");
         delete formatter;
         return false;
     }

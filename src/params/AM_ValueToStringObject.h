@@ -51,12 +51,12 @@ protected:
     char name[kNameField] = {};
 };
 
-#define AM_DECLARE_FORMATTER(Class, defaultName)                                                          \
-    class Class : public AM_ValueToStringObject {                                                         \
-    public:                                                                                               \
-        explicit Class(const char* name = defaultName) : AM_ValueToStringObject(name) {}                 \
-        void format(AM_FormatContext* context, const ParameterInfo* info, const float& value, char* out,  \
-                    std::size_t outSize) override;                                                        \
+#define AM_DECLARE_FORMATTER(Class, defaultName)                                                             \
+    class Class : public AM_ValueToStringObject {                                                            \
+    public:                                                                                                  \
+        explicit Class(const char* name = defaultName) : AM_ValueToStringObject(name) {}                     \
+        void format(AM_FormatContext* context, const ParameterInfo* info, const float& value, char* out,     \
+                    std::size_t outSize) override;                                                           \
     }
 
 AM_DECLARE_FORMATTER(AM_RatioValueToStringObject, "ratio");

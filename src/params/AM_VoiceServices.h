@@ -13,8 +13,9 @@ struct ParameterInfo;
 
 // Framework messages around voices and parameter processors.
 namespace AM_VoiceMessage {
-constexpr std::int32_t kProcessorConnected = 28; // processor -> its circuit; remembered when it has no successor
-constexpr std::int32_t kFirstVoiceStarted = 82;  // voice circuit -> host: the first voice after a pause
+constexpr std::int32_t kProcessorConnected =
+    28; // processor -> its circuit; remembered when it has no successor
+constexpr std::int32_t kFirstVoiceStarted = 82; // voice circuit -> host: the first voice after a pause
 constexpr std::int32_t kAllVoicesEnded = 83;
 } // namespace AM_VoiceMessage
 
@@ -37,7 +38,7 @@ struct AM_InputRecord {
     AM_InputRecord* next = nullptr;             // the child's next record, in filing order
     std::int32_t slot = 0;                      // the processor's own slot for this target
     AM_AudioObject* targetModule = nullptr;
-    std::int32_t targetId = -1;                 // global parameter id, -1 = none
+    std::int32_t targetId = -1; // global parameter id, -1 = none
     const ParameterInfo* info = nullptr;
     AM_InputRecord* previous = nullptr;
 };
@@ -50,11 +51,12 @@ struct AM_InputRecord {
 class AM_ParameterProcessor : public AM_AudioObject {
 public:
     static constexpr std::int32_t kSlots = 4;
-    static constexpr std::int32_t kMaxDepth = 4;   // processors modulating processors stop here
+    static constexpr std::int32_t kMaxDepth = 4;     // processors modulating processors stop here
     static constexpr std::int32_t kLeadingWords = 4; // shared data: 4 words, then one target id per slot
 
     // previous: the processor created before this one (the chain runs in creation order).
-    AM_ParameterProcessor(AM_AudioObjectOwner* owner, const char* instanceName, AM_ParameterProcessor* previous = nullptr);
+    AM_ParameterProcessor(AM_AudioObjectOwner* owner, const char* instanceName,
+                          AM_ParameterProcessor* previous = nullptr);
 
     std::int32_t getVoiceDataSize() override { return 1; }
     std::int32_t getSharedDataSize() override { return 4 * (kLeadingWords + kSlots); }
@@ -69,10 +71,12 @@ public:
     virtual std::int32_t getBoundParameter() = 0;
     virtual std::int32_t getSlotCount() = 0;
     // The amount added to the target's base value for this voice.
-    virtual float getModulation(AM_AudioObject* target, std::int32_t voice, std::int32_t slot, std::int32_t lastStep,
-                                AM_ProcessContext& context, float* value, void* processorData) = 0;
-    virtual bool performSlot(AM_AudioObject* target, std::int32_t voice, std::int32_t slot, std::int32_t lastStep,
-                             AM_ProcessContext& context, void* parameterData, void* processorData);
+    virtual float getModulation(AM_AudioObject* target, std::int32_t voice, std::int32_t slot,
+                                std::int32_t lastStep, AM_ProcessContext& context, float* value,
+                                void* processorData) = 0;
+    virtual bool performSlot(AM_AudioObject* target, std::int32_t voice, std::int32_t slot,
+                             std::int32_t lastStep, AM_ProcessContext& context, void* parameterData,
+                             void* processorData);
     // Evaluates the processors that modulate this one first (down to kMaxDepth), then performs the
     // entry's slot on parameterData. lastStep is 4 x (chunk start + chunk length) - 1. True when it
     // applied.
@@ -82,15 +86,21 @@ public:
     virtual void restoreTargets(AM_AudioObject* module);
 
     // ---- inspection ----
-    std::int32_t slotTarget(std::int32_t slot) const { return validSlot(slot) ? slots[slot].entry.targetId : -1; }
-    AM_AudioObject* slotModule(std::int32_t slot) const { return validSlot(slot) ? slots[slot].entry.targetModule : nullptr; }
-    float slotRangePerPercent(std::int32_t slot) const { return validSlot(slot) ? slots[slot].rangePerPercent : 0.0f; }
+    std::int32_t slotTarget(std::int32_t slot) const {
+        return validSlot(slot) ? slots[slot].entry.targetId : -1;
+    }
+    AM_AudioObject* slotModule(std::int32_t slot) const {
+        return validSlot(slot) ? slots[slot].entry.targetModule : nullptr;
+    }
+    float slotRangePerPercent(std::int32_t slot) const {
+        return validSlot(slot) ? slots[slot].rangePerPercent : 0.0f;
+    }
     float slotAmount(std::int32_t slot) const { return validSlot(slot) ? slots[slot].amount : 0.0f; }
     bool isRegistered() const { return registered; }
     // The target id slot's entry follows at the next registerForChunk (nothing before engage).
     void writeSlotTarget(std::int32_t slot, std::int32_t id);
 
-    AM_ParameterProcessor* successor = nullptr;   // next processor of its chain
+    AM_ParameterProcessor* successor = nullptr; // next processor of its chain
     AM_ParameterProcessor* predecessor = nullptr;
 
 private:

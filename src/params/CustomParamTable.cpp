@@ -30,7 +30,8 @@ const ParameterInfo* findByNames(AM_IParameterProvider& provider, const char* mo
     const std::int32_t n = provider.getNumParameters(false);
     for (std::int32_t i = 0; i < n; ++i) {
         const ParameterInfo* p = provider.getParameterInfo(i, false);
-        if (p && p->moduleIndex == info->moduleIndex && strncmp(p->shortName, parameter, sizeof p->shortName) == 0)
+        if (p && p->moduleIndex == info->moduleIndex &&
+            strncmp(p->shortName, parameter, sizeof p->shortName) == 0)
             return p;
     }
     return nullptr;
@@ -39,7 +40,8 @@ const ParameterInfo* findByNames(AM_IParameterProvider& provider, const char* mo
 } // namespace
 
 CustomParamTable::~CustomParamTable() {
-    for (ParamTableItem* item : items) delete item;
+    for (ParamTableItem* item : items)
+        delete item;
     items.clear();
     freeArrays();
 }
@@ -56,7 +58,8 @@ void CustomParamTable::build(AM_IParameterProvider& provider) {
         delete items.back();
         items.pop_back();
     }
-    while (items.size() < static_cast<std::size_t>(count)) items.push_back(new ParamTableItem());
+    while (items.size() < static_cast<std::size_t>(count))
+        items.push_back(new ParamTableItem());
     freeArrays();
     const std::size_t bytes = sizeof(std::int32_t) * static_cast<std::size_t>(count > 0 ? count : 1);
     slotToPublished = static_cast<std::int32_t*>(AM_TRACKED_ALLOC(bytes));
@@ -72,8 +75,8 @@ void CustomParamTable::build(AM_IParameterProvider& provider) {
     moved = 0;
 }
 
-void CustomParamTable::assign(std::int32_t slot, std::int32_t published, std::int32_t globalId, const char* module,
-                              const char* parameter, const char* displayName) {
+void CustomParamTable::assign(std::int32_t slot, std::int32_t published, std::int32_t globalId,
+                              const char* module, const char* parameter, const char* displayName) {
     ParamTableItem& item = *items[static_cast<std::size_t>(published)];
     item.hostSlot = slot;
     if (displayName) copyCut(item.displayName, displayName);
@@ -109,7 +112,8 @@ void CustomParamTable::createCrossReference(AM_IParameterProvider& provider, con
         return;
     }
     AM_printMessage("LOADING CUSTOM PARAMS");
-    const std::string text(reinterpret_cast<const char*>(view->data()), static_cast<std::size_t>(view->size()));
+    const std::string text(reinterpret_cast<const char*>(view->data()),
+                           static_cast<std::size_t>(view->size()));
     crossReferenceText(provider, text.c_str());
 }
 
@@ -127,36 +131,45 @@ void CustomParamTable::crossReferenceText(AM_IParameterProvider& provider, const
         if (AM_STD::SScanf(line, "%d:%s\"%s\" ", &slot, names, display) != 3) continue;
 
         if (slot != previous + 1)
-            AM_printMessage("WARNING(CustomParamTable::createCrossReference): Out Of order: Param %d after %d", slot, previous);
+            AM_printMessage(
+                "WARNING(CustomParamTable::createCrossReference): Out Of order: Param %d after %d", slot,
+                previous);
         previous = slot;
         if (slot < 0 || slot >= count) continue;
         if (slotToGlobal[slot] != -1) {
-            AM_printMessage("WARNING(CustomParamTable::createCrossReference): double assignemnt to Param %d - ignored", slot);
+            AM_printMessage(
+                "WARNING(CustomParamTable::createCrossReference): double assignemnt to Param %d - ignored",
+                slot);
             continue;
         }
         char module[9] = {}, parameter[9] = {};
         std::size_t colon = 0;
-        while (colon < 8 && names[colon] != '\0' && names[colon] != ':') ++colon;
+        while (colon < 8 && names[colon] != '\0' && names[colon] != ':')
+            ++colon;
         if (names[colon] != ':') continue;
         std::memcpy(module, names, colon);
         const char* rest = names + colon + 1;
         std::size_t end = 0;
-        while (end < 8 && rest[end] != '\0' && rest[end] != ' ' && rest[end] != ':') ++end;
+        while (end < 8 && rest[end] != '\0' && rest[end] != ' ' && rest[end] != ':')
+            ++end;
         std::memcpy(parameter, rest, end);
 
         const ParameterInfo* info = findByNames(provider, module, parameter);
         if (!info) continue;
         if (!(info->flags & AM_ParamFlag::kAutomatable)) {
-            AM_printMessage("WARNING(CustomParamTable::createCrossReference): non-automatable parameter %s %s can not be "
-                            "assigned automation slot",
-                            module, parameter);
+            AM_printMessage(
+                "WARNING(CustomParamTable::createCrossReference): non-automatable parameter %s %s can not be "
+                "assigned automation slot",
+                module, parameter);
             continue;
         }
         const std::int32_t published = info->publishedIndex;
         if (published < 0 || published >= count) continue;
         // A parameter named twice keeps its first slot; the second line is a double assignment.
         if (items[static_cast<std::size_t>(published)]->hostSlot != -1) {
-            AM_printMessage("WARNING(CustomParamTable::createCrossReference): double assignemnt to Param %d - ignored", slot);
+            AM_printMessage(
+                "WARNING(CustomParamTable::createCrossReference): double assignemnt to Param %d - ignored",
+                slot);
             continue;
         }
         assign(slot, published, static_cast<std::int32_t>(info->ParamID), module, parameter, display);
@@ -168,12 +181,13 @@ void CustomParamTable::fillFreeSlots(AM_IParameterProvider& provider) {
     std::int32_t next = 0;
     for (std::int32_t slot = 0; slot < count; ++slot) {
         if (slotToPublished[slot] != -1) continue;
-        while (next < count && items[static_cast<std::size_t>(next)]->hostSlot != -1) ++next;
+        while (next < count && items[static_cast<std::size_t>(next)]->hostSlot != -1)
+            ++next;
         if (next >= count) break;
         const ParameterInfo* info = provider.getParameterInfo(next, true);
         const AM_ModuleInfo* module = info ? provider.getModuleInfo(info->moduleIndex) : nullptr;
-        assign(slot, next, info ? static_cast<std::int32_t>(info->ParamID) : -1, module ? module->shortName : "",
-               info ? info->shortName : "", nullptr);
+        assign(slot, next, info ? static_cast<std::int32_t>(info->ParamID) : -1,
+               module ? module->shortName : "", info ? info->shortName : "", nullptr);
         ++next;
     }
     AM_printMessage("CustomParamTable::createCrossReference sorted %d automatable parameters", moved);

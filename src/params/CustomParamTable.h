@@ -16,10 +16,10 @@ class AM_IParameterProvider;
 struct AM_ProductNames;
 
 struct ParamTableItem : AM_Object {
-    std::int32_t hostSlot = -1;   // -1 until assigned
-    std::int32_t itemIndex = 0;   // its published index
-    char displayName[24] = {};    // at most 23 characters
-    char moduleAndName[24] = {};  // "module:parameter", at most 23 characters
+    std::int32_t hostSlot = -1;  // -1 until assigned
+    std::int32_t itemIndex = 0;  // its published index
+    char displayName[24] = {};   // at most 23 characters
+    char moduleAndName[24] = {}; // "module:parameter", at most 23 characters
     std::int32_t publishedIndex = -1;
     std::int32_t globalId = -1;
     const char* getName() const override { return "ParamTableItem"; }
@@ -39,7 +39,9 @@ public:
     void crossReferenceText(AM_IParameterProvider& provider, const char* text);
 
     std::int32_t getCount() const { return count; }
-    const ParamTableItem& item(std::int32_t published) const { return *items[static_cast<std::size_t>(published)]; }
+    const ParamTableItem& item(std::int32_t published) const {
+        return *items[static_cast<std::size_t>(published)];
+    }
     // Host slot -> published index / global id; -1 when unassigned.
     std::int32_t publishedOfSlot(std::int32_t slot) const { return slotToPublished[slot]; }
     std::int32_t globalOfSlot(std::int32_t slot) const { return slotToGlobal[slot]; }
@@ -51,7 +53,7 @@ private:
     void freeArrays();
 
     std::int32_t count = 0;
-    std::vector<ParamTableItem*> items; // owned
+    std::vector<ParamTableItem*> items;      // owned
     std::int32_t* slotToPublished = nullptr; // tracked, count entries
     std::int32_t* slotToGlobal = nullptr;    // tracked, count entries
     std::int32_t moved = 0;

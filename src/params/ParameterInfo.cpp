@@ -21,8 +21,8 @@ void copyTextCut(char* dest, const char* text, std::size_t cut) {
 
 } // namespace
 
-ParameterInfo::ParameterInfo(const char* shortName_, const char* longName_, std::uint32_t type_, float minValue_,
-                             float maxValue_, float defaultValue_, const char* unit_) {
+ParameterInfo::ParameterInfo(const char* shortName_, const char* longName_, std::uint32_t type_,
+                             float minValue_, float maxValue_, float defaultValue_, const char* unit_) {
     // Padding too: records are compared and stored byte-wise.
     std::memset(static_cast<void*>(this), 0, sizeof *this);
     setNames(shortName_, longName_);
@@ -39,7 +39,8 @@ ParameterInfo::ParameterInfo(const char* shortName_, const char* longName_, std:
     publishedIndex = 0;
     revision = 0;
     extraFlags = 0;
-    for (auto& word : allowedSources) word = 0xFFFFFFFFu;
+    for (auto& word : allowedSources)
+        word = 0xFFFFFFFFu;
     allowedSourcesValid = 0;
     hasAlternativeNames = 0;
 }
@@ -48,8 +49,10 @@ ParameterInfo ParameterInfo::setNames(const char* shortName_, const char* longNa
     if (!shortName_) shortName_ = "";
     if (!longName_) longName_ = "";
     std::memset(shortName, 0, sizeof shortName);
-    if (std::strlen(shortName_) >= static_cast<std::size_t>(kShortNameCut)) AM_printMessage("Error! short name is too long!");
-    if (std::strlen(longName_) >= static_cast<std::size_t>(kLongNameCut)) AM_printMessage("Error! long name is too long!");
+    if (std::strlen(shortName_) >= static_cast<std::size_t>(kShortNameCut))
+        AM_printMessage("Error! short name is too long!");
+    if (std::strlen(longName_) >= static_cast<std::size_t>(kLongNameCut))
+        AM_printMessage("Error! long name is too long!");
     copyTextCut(shortName, shortName_, kShortNameCut);
     copyTextCut(longName, longName_, kLongNameCut);
     return *this;
@@ -57,7 +60,8 @@ ParameterInfo ParameterInfo::setNames(const char* shortName_, const char* longNa
 
 ParameterInfo ParameterInfo::setUnit(const char* unit_) {
     if (!unit_) unit_ = "";
-    if (std::strlen(unit_) > static_cast<std::size_t>(kUnitCut - 1)) AM_printMessage("Error! inUnitText is too long!");
+    if (std::strlen(unit_) > static_cast<std::size_t>(kUnitCut - 1))
+        AM_printMessage("Error! inUnitText is too long!");
     copyTextCut(unit, unit_, kUnitCut);
     unitScale = 0; // a unit given as text is the quantity itself
     return *this;

@@ -21,27 +21,31 @@ constexpr std::uint32_t kReference = 5; // global id of another parameter, -1 = 
 constexpr std::uint32_t kComplexText = 0x604;       // text plus its terminating zero
 constexpr std::uint32_t kComplexFloatBlock = 0x104; // a block of floats (level meters)
 
-constexpr std::uint32_t kindOf(std::uint32_t type) { return type & 0xFFu; }
-constexpr bool isText(std::uint32_t type) { return type == kComplexText; }
+constexpr std::uint32_t kindOf(std::uint32_t type) {
+    return type & 0xFFu;
+}
+constexpr bool isText(std::uint32_t type) {
+    return type == kComplexText;
+}
 } // namespace AM_ParamKind
 
 // ParameterInfo::flags.
 namespace AM_ParamFlag {
-constexpr std::uint32_t kFine = 0x1;                // fractional steps in small-range controls
-constexpr std::uint32_t kSmoothed = 0x2;            // ramps over 50 chunks; needs a module variable
-constexpr std::uint32_t kAutomatable = 0x4;         // published to the host at publishedIndex
-constexpr std::uint32_t kMidiLearnable = 0x8;       // offered for MIDI learn and modulation
-constexpr std::uint32_t kModSource = 0x10;          // selects a modulation source; must be an integer
-constexpr std::uint32_t kAnnounce = 0x20;           // owner broadcasts message 16 after every change
-constexpr std::uint32_t kGuiModSourceLike = 0x40;   // the GUI shows it like a source selector
-constexpr std::uint32_t kNotify = 0x80;             // owner's parameterChanged on every change
-constexpr std::uint32_t kHidden = 0x100;            // not shown by the GUI, never randomised
-constexpr std::uint32_t kWraps = 0x200;             // smoothing takes the short way round the range
-constexpr std::uint32_t kDisplayOnly = 0x400;       // the GUI does not change it, never randomised
-constexpr std::uint32_t kLocked = 0x800;            // keeps its value when presets load
-constexpr std::uint32_t kRefreshesBrowser = 0x2000; // a GUI change refreshes the preset browser
-constexpr std::uint32_t kStoreValueName = 0x4000;   // preset files hold the value name, not the number
-constexpr std::uint32_t kNotStored = 0x8000;        // not scripted, not in the binary state, no edit menus
+constexpr std::uint32_t kFine = 0x1;                   // fractional steps in small-range controls
+constexpr std::uint32_t kSmoothed = 0x2;               // ramps over 50 chunks; needs a module variable
+constexpr std::uint32_t kAutomatable = 0x4;            // published to the host at publishedIndex
+constexpr std::uint32_t kMidiLearnable = 0x8;          // offered for MIDI learn and modulation
+constexpr std::uint32_t kModSource = 0x10;             // selects a modulation source; must be an integer
+constexpr std::uint32_t kAnnounce = 0x20;              // owner broadcasts message 16 after every change
+constexpr std::uint32_t kGuiModSourceLike = 0x40;      // the GUI shows it like a source selector
+constexpr std::uint32_t kNotify = 0x80;                // owner's parameterChanged on every change
+constexpr std::uint32_t kHidden = 0x100;               // not shown by the GUI, never randomised
+constexpr std::uint32_t kWraps = 0x200;                // smoothing takes the short way round the range
+constexpr std::uint32_t kDisplayOnly = 0x400;          // the GUI does not change it, never randomised
+constexpr std::uint32_t kLocked = 0x800;               // keeps its value when presets load
+constexpr std::uint32_t kRefreshesBrowser = 0x2000;    // a GUI change refreshes the preset browser
+constexpr std::uint32_t kStoreValueName = 0x4000;      // preset files hold the value name, not the number
+constexpr std::uint32_t kNotStored = 0x8000;           // not scripted, not in the binary state, no edit menus
 constexpr std::uint32_t kSourceCategoryMask = 0xF0000; // selectors: category supplying the default
 constexpr int kSourceCategoryShift = 16;
 constexpr std::uint32_t kDefaultSelectable = 0x100000; // selectors: default among the selectable sources
@@ -56,10 +60,10 @@ constexpr std::uint32_t kUndoWholeState = 0x40000000;
 
 // ParameterInfo::extraFlags.
 namespace AM_ParamExtraFlag {
-constexpr std::uint32_t kApplyNow = 0x1;            // simple modules apply it at once under their lock
-constexpr std::uint32_t kSelectsOwnOutputs = 0x8;   // a selector may choose the module's own outputs
+constexpr std::uint32_t kApplyNow = 0x1;          // simple modules apply it at once under their lock
+constexpr std::uint32_t kSelectsOwnOutputs = 0x8; // a selector may choose the module's own outputs
 constexpr std::uint32_t kNotScriptWritable = 0x10;
-constexpr std::uint32_t kHostModulatable = 0x20;    // needs AM_ParamFlag::kAutomatable
+constexpr std::uint32_t kHostModulatable = 0x20; // needs AM_ParamFlag::kAutomatable
 constexpr std::uint32_t kHostModPerKey = 0x40;
 constexpr std::uint32_t kHostModPerChannel = 0x80;
 } // namespace AM_ParamExtraFlag

@@ -7,8 +7,8 @@
 
 AM_ColourSwatch::AM_ColourSwatch(AM_IViewMan* owner) : AM_RoundRect(owner, 0) {}
 
-void AM_ColourSwatch::drawFrame(AM_Context& context, const AM_Rect& rect, float position, float degrees, float opacity,
-                                AM_Colour* first, AM_Colour* second) {
+void AM_ColourSwatch::drawFrame(AM_Context& context, const AM_Rect& rect, float position, float degrees,
+                                float opacity, AM_Colour* first, AM_Colour* second) {
     (void)position, (void)degrees, (void)first, (void)second;
     const float g = std::min(rect.width, rect.height) * sizePercent / 100.0f;
     if (g <= 0.0f) return;
@@ -23,12 +23,14 @@ void AM_ColourSwatch::drawFrame(AM_Context& context, const AM_Rect& rect, float 
         context.fillRect({ix, iy, half, half});
         context.fillRect({ix + half, iy + half, half, half});
         if (fill) {
-            context.setColourRGBA(fill->getRed(), fill->getGreen(), fill->getBlue(), fill->getAlpha() * opacity);
+            context.setColourRGBA(fill->getRed(), fill->getGreen(), fill->getBlue(),
+                                  fill->getAlpha() * opacity);
             context.fillRect({ix, iy, inner, inner});
         }
     }
     if (outline && o > 0.0f) {
-        context.setColourRGBA(outline->getRed(), outline->getGreen(), outline->getBlue(), outline->getAlpha() * opacity);
+        context.setColourRGBA(outline->getRed(), outline->getGreen(), outline->getBlue(),
+                              outline->getAlpha() * opacity);
         context.strokeRect({x + o / 2.0f, y + o / 2.0f, g - o, g - o}, o);
     }
 }

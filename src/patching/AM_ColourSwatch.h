@@ -16,8 +16,8 @@ public:
     void drawFrame(AM_Context& context, const AM_Rect& rect, float position, float degrees, float opacity,
                    AM_Colour* first, AM_Colour* second) override;
 
-    AM_Colour* fill = nullptr;    // not owned
-    AM_Colour* outline = nullptr; // not owned
+    AM_Colour* fill = nullptr;          // not owned
+    AM_Colour* outline = nullptr;       // not owned
     float outlineFactor = 1.0f / 25.0f; // outline width = factor × 25
     float sizePercent = 70.0f;          // of the smaller side of the cell
     float topOffsetPercent = 5.0f;      // of the cell height

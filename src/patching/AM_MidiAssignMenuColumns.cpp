@@ -7,7 +7,9 @@
 
 namespace {
 
-AM_View_MidiAssignMenu* midiTableOf(AM_TableHost* host) { return dynamic_cast<AM_View_MidiAssignMenu*>(host); }
+AM_View_MidiAssignMenu* midiTableOf(AM_TableHost* host) {
+    return dynamic_cast<AM_View_MidiAssignMenu*>(host);
+}
 
 // Reads and writes one field of a row through the table; r == count is the pending record.
 template <typename Base> class MidiAssignFieldInteraction : public Base {
@@ -145,7 +147,8 @@ private:
 
 class MidiTableAddRowButton : public TableToolbarAddRowButton {
 public:
-    MidiTableAddRowButton() : TableToolbarAddRowButton("Add", 0, new MidiAssignMenuTable_AddNewRowInteraction) {}
+    MidiTableAddRowButton()
+        : TableToolbarAddRowButton("Add", 0, new MidiAssignMenuTable_AddNewRowInteraction) {}
     std::string getWidthPropertyName() const override { return "widthAddButton"; }
     std::string getOffsetXPropertyName() const override { return "offsetXAddButton"; }
 };
@@ -165,12 +168,14 @@ std::vector<AbstractTableColumn*> AM_midiAssignMenuColumns() {
             new MidiAssignMenuTableColumn_Enum("Channel", 1, new MidiAssignMenu_ChannelInteraction,
                                                AM_MidiChannelNames, 16, "widthChannel"),
             new MidiAssignMenuTableColumn_Enum("Controller", 2, new MidiAssignMenu_ControllerInteraction,
-                                               AM_MidiCCNumberNames, AM_MidiCCNumberNameCount, "widthControllerNr"),
-            new MidiAssignMenuTableColumn_Enum("Mode", 3, new MidiAssignMenu_ModeInteraction, AM_MidiAssignModeNames,
-                                               AM_MidiAssignModeCount, "widthMode"),
-            new MidiAssignMenuTableColumn_Enum("Type", 4, new MidiAssignMenu_TypeInteraction, AM_MidiCCModeNames,
-                                               AM_MidiCCModeCount, "widthResolution"),
-            new GenericTableColumn_NoHeaderTrigger("Delete", 5, new MidiAssignMenuTable_DeleteInteraction, "Delete")};
+                                               AM_MidiCCNumberNames, AM_MidiCCNumberNameCount,
+                                               "widthControllerNr"),
+            new MidiAssignMenuTableColumn_Enum("Mode", 3, new MidiAssignMenu_ModeInteraction,
+                                               AM_MidiAssignModeNames, AM_MidiAssignModeCount, "widthMode"),
+            new MidiAssignMenuTableColumn_Enum("Type", 4, new MidiAssignMenu_TypeInteraction,
+                                               AM_MidiCCModeNames, AM_MidiCCModeCount, "widthResolution"),
+            new GenericTableColumn_NoHeaderTrigger("Delete", 5, new MidiAssignMenuTable_DeleteInteraction,
+                                                   "Delete")};
 }
 
 std::vector<TableToolbarButton*> AM_midiAssignMenuButtons() {

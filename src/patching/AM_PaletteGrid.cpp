@@ -3,13 +3,15 @@
 #include <algorithm>
 
 int32_t& PaletteGrid::cell(int column, int row) {
-    const std::size_t index = static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) +
-                              static_cast<std::size_t>(column);
+    const std::size_t index =
+        static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(column);
     if (index >= cells.size()) cells.resize(index + 1, 0);
     return cells[index];
 }
 
-bool PaletteGrid::isTaken(int column, int row) { return column < columns && cell(column, row) != 0; }
+bool PaletteGrid::isTaken(int column, int row) {
+    return column < columns && cell(column, row) != 0;
+}
 
 bool PaletteGrid::isFree(int column, int row, int w, int h) {
     if (column + w > columns) return false;
@@ -21,18 +23,21 @@ bool PaletteGrid::isFree(int column, int row, int w, int h) {
 
 void PaletteGrid::take(int column, int row, int w, int h) {
     for (int r = row; r < row + h; ++r)
-        for (int c = column; c < column + w; ++c) cell(c, r) = 1;
+        for (int c = column; c < column + w; ++c)
+            cell(c, r) = 1;
 }
 
 int PaletteGrid::rowsUsed() {
     int rows = 0;
-    while (cell(0, rows)) ++rows;
+    while (cell(0, rows))
+        ++rows;
     return rows;
 }
 
 int PaletteGrid::columnsUsed() {
     int used = 0;
-    while (used < columns && cell(used, 0)) ++used;
+    while (used < columns && cell(used, 0))
+        ++used;
     return used;
 }
 

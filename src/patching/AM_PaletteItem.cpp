@@ -7,7 +7,8 @@ void PaletteItem::setLabel(const char* text) {
     if (n > kLabelSize - 1) {
         n = kLabelSize - 1;
         // Never end inside a multi-byte character.
-        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xc0u) == 0x80u) --n;
+        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xc0u) == 0x80u)
+            --n;
     }
     if (n) std::memcpy(label, text, n);
     label[n] = '\0';
@@ -15,8 +16,8 @@ void PaletteItem::setLabel(const char* text) {
 
 namespace AM_PaletteItemNames {
 
-const char* const kDimensions[kDimensionCount] = {"Default", "One", "Two", "Three", "Four",
-                                                  "Five", "Six", "Seven", "Eight"};
+const char* const kDimensions[kDimensionCount] = {"Default", "One", "Two",   "Three", "Four",
+                                                  "Five",    "Six", "Seven", "Eight"};
 const char* const kLabelPlaces[kLabelPlaceCount] = {"Default", "Top", "Middle", "Bottom"};
 const char* const kAligns[kAlignCount] = {"Default", "Left", "Center", "Right"};
 

@@ -11,9 +11,9 @@ struct PaletteItem {
     enum Kind : int32_t {
         kGroupHead = 1, // made by the palette, one per group
         kPlain = 2,
-        kButton = 3,    // a click reports (identifier, selected ? 0 : 1)
-        kToggle = 4,    // as a button; drawn with "CellBackSelect" while selected
-        kChoice = 5,    // a click opens the menu of valueNames, the wheel steps value
+        kButton = 3, // a click reports (identifier, selected ? 0 : 1)
+        kToggle = 4, // as a button; drawn with "CellBackSelect" while selected
+        kChoice = 5, // a click opens the menu of valueNames, the wheel steps value
         kInert = 6,
         kInteger = 7,   // a vertical drag or the wheel steps value
         kSeparator = 8, // a separator in a fold-out menu
@@ -58,7 +58,7 @@ struct PaletteItem {
 // The texts of the item settings as the script and the edit menu write them.
 namespace AM_PaletteItemNames {
 constexpr int kDimensionCount = 9, kLabelPlaceCount = 4, kAlignCount = 4;
-extern const char* const kDimensions[kDimensionCount]; // "Default", "One" .. "Eight"
+extern const char* const kDimensions[kDimensionCount];   // "Default", "One" .. "Eight"
 extern const char* const kLabelPlaces[kLabelPlaceCount]; // "Default", "Top", "Middle", "Bottom"
 extern const char* const kAligns[kAlignCount];           // "Default", "Left", "Center", "Right"
 // The index of text in the table, -1 when it is not there.

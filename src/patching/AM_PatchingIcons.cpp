@@ -12,12 +12,10 @@ struct PatchingIconText {
 // 12 x 12 for the table buttons (drawn into their square), 16 x 16 for the tree graph (drawn at
 // their own size).
 const PatchingIconText kPatchingIcons[] = {
-    {"defaultScrollUp",
-     "<svg xmlns='http://www.w3.org/2000/svg' width='12' height='12'>"
-     "<path d='M2 8 L6 3 L10 8 Z' fill='#d0d0d0'/></svg>"},
-    {"defaultScrollDown",
-     "<svg xmlns='http://www.w3.org/2000/svg' width='12' height='12'>"
-     "<path d='M2 4 L6 9 L10 4 Z' fill='#d0d0d0'/></svg>"},
+    {"defaultScrollUp", "<svg xmlns='http://www.w3.org/2000/svg' width='12' height='12'>"
+                        "<path d='M2 8 L6 3 L10 8 Z' fill='#d0d0d0'/></svg>"},
+    {"defaultScrollDown", "<svg xmlns='http://www.w3.org/2000/svg' width='12' height='12'>"
+                          "<path d='M2 4 L6 9 L10 4 Z' fill='#d0d0d0'/></svg>"},
     {"defaultDelete",
      "<svg xmlns='http://www.w3.org/2000/svg' width='12' height='12'>"
      "<path d='M3 3 L9 9 M9 3 L3 9' stroke='#e04040' stroke-width='1.5' fill='none'/></svg>"},

@@ -58,7 +58,9 @@ AbstractTableColumn::AbstractTableColumn(const std::string& name, int32_t alignm
                         "getWidthPropertyName as the name is defining the with propertys name.");
 }
 
-AbstractTableColumn::~AbstractTableColumn() { delete interaction; }
+AbstractTableColumn::~AbstractTableColumn() {
+    delete interaction;
+}
 
 int AbstractTableColumn::listProperties(AM_ViewProperty* out, int capacity) {
     if (capacity < 1) return 0;
@@ -111,8 +113,8 @@ float AM_tableSliderPosition(float value, float minimum, float maximum) {
     return std::clamp(p, 0.0f, 1.0f);
 }
 
-GenericTableColumn_FloatValueSlider::GenericTableColumn_FloatValueSlider(const std::string& name,
-                                                                         DragFloatValueInteraction* interaction)
+GenericTableColumn_FloatValueSlider::GenericTableColumn_FloatValueSlider(
+    const std::string& name, DragFloatValueInteraction* interaction)
     : AbstractTableColumn(name, 1, 1, interaction) {
     requestGraphic("backGroundImageUni", &uniSlot);
     requestGraphic("backGroundImageBi", &biSlot);
@@ -124,15 +126,17 @@ GenericTableColumn_FloatValueSlider::GenericTableColumn_FloatValueSlider(const s
 int GenericTableColumn_FloatValueSlider::listProperties(AM_ViewProperty* out, int capacity) {
     int n = AbstractTableColumn::listProperties(out, capacity);
     if (n < capacity)
-        out[n++] = AM_ViewProperty::makeFloat("valueBarHeightShrink", &valueBarHeightShrink, 0.0f, 20.0f, 5.0f, 0.1f);
+        out[n++] = AM_ViewProperty::makeFloat("valueBarHeightShrink", &valueBarHeightShrink, 0.0f, 20.0f,
+                                              5.0f, 0.1f);
     if (n < capacity)
-        out[n++] =
-            AM_ViewProperty::makeFloat("valueBarHeightYOffset", &valueBarHeightYOffset, -10.0f, 10.0f, 0.0f, 0.1f);
+        out[n++] = AM_ViewProperty::makeFloat("valueBarHeightYOffset", &valueBarHeightYOffset, -10.0f, 10.0f,
+                                              0.0f, 0.1f);
     return n;
 }
 
 void GenericTableColumn_FloatValueSlider::drawCell(AM_Context& context, int32_t row, float y, float rowHeight,
-                                                   AM_Colour* border, AM_Colour* text, AM_Colour* background) {
+                                                   AM_Colour* border, AM_Colour* text,
+                                                   AM_Colour* background) {
     auto* drag = static_cast<DragFloatValueInteraction*>(interaction);
     if (!table || !drag) return;
     const float v = drag->getValue(row), d = drag->getDefault(row);
@@ -170,13 +174,13 @@ void GenericTableColumn_FloatValueSlider::drawCell(AM_Context& context, int32_t 
     }
 }
 
-GenericTableColumn_FloatValueDisplay::GenericTableColumn_FloatValueDisplay(const std::string& name, int32_t alignment,
-                                                                           int32_t columnId,
-                                                                           DragFloatValueInteraction* interaction)
+GenericTableColumn_FloatValueDisplay::GenericTableColumn_FloatValueDisplay(
+    const std::string& name, int32_t alignment, int32_t columnId, DragFloatValueInteraction* interaction)
     : AbstractTableColumn(name, alignment, columnId, interaction) {}
 
 void GenericTableColumn_FloatValueDisplay::drawCell(AM_Context& context, int32_t row, float y, float,
-                                                    AM_Colour* border, AM_Colour* text, AM_Colour* background) {
+                                                    AM_Colour* border, AM_Colour* text,
+                                                    AM_Colour* background) {
     auto* drag = static_cast<DragFloatValueInteraction*>(interaction);
     if (!table || !drag) return;
     if (drag->isEmpty(row))
@@ -209,7 +213,9 @@ TableToolbarButton::TableToolbarButton(const std::string& label, int32_t kind,
                                        AbstractTableColumnInteraction* interaction)
     : label(label), kind(kind), offsetX(kind == 1 ? 50.0f : 0.0f), interaction(interaction) {}
 
-TableToolbarButton::~TableToolbarButton() { delete interaction; }
+TableToolbarButton::~TableToolbarButton() {
+    delete interaction;
+}
 
 int TableToolbarButton::listProperties(AM_ViewProperty* out, int capacity) {
     int n = 0;
@@ -232,13 +238,17 @@ void TableToolbarButton::attachTable(AM_TableHost* host) {
 
 void TableToolbarButton::draw(AM_Context& context, bool inactive) {
     if (!table) return;
-    AM_Colour* bg = table->getTableColour(inactive ? AM_TableHost::kBackgroundInactive : AM_TableHost::kBackground);
+    AM_Colour* bg =
+        table->getTableColour(inactive ? AM_TableHost::kBackgroundInactive : AM_TableHost::kBackground);
     AM_Colour* fg = table->getTableColour(inactive ? AM_TableHost::kTextInactive : AM_TableHost::kText);
-    AM_Colour* border = table->getTableColour(inactive ? AM_TableHost::kBorderInactive : AM_TableHost::kBorder);
+    AM_Colour* border =
+        table->getTableColour(inactive ? AM_TableHost::kBorderInactive : AM_TableHost::kBorder);
     table->drawButtonLabel(context, label.c_str(), x, y + table->getHeaderOffsetY(), width, border, fg, bg);
 }
 
-bool TableToolbarAddRowButton::isInactive() { return table && table->isAddingRow(); }
+bool TableToolbarAddRowButton::isInactive() {
+    return table && table->isAddingRow();
+}
 
 bool TableToolbarDeleteAllButton::isInactive() {
     return !table || !table->hasHiddenDeleteAllPane() || table->getRowCount() < 1;

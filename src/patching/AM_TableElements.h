@@ -99,10 +99,10 @@ protected:
 
 class GenericTableColumn_Trigger : public AbstractTableColumn {
 public:
-    GenericTableColumn_Trigger(const std::string& name, int32_t columnId, AbstractTableColumnInteraction* interaction,
-                               const char* graphicName);
-    void drawCell(AM_Context& context, int32_t row, float y, float rowHeight, AM_Colour* border, AM_Colour* text,
-                  AM_Colour* background) override;
+    GenericTableColumn_Trigger(const std::string& name, int32_t columnId,
+                               AbstractTableColumnInteraction* interaction, const char* graphicName);
+    void drawCell(AM_Context& context, int32_t row, float y, float rowHeight, AM_Colour* border,
+                  AM_Colour* text, AM_Colour* background) override;
     bool isTrigger() const override { return true; }
     int32_t getGraphicSlot() const { return graphicSlot; }
 
@@ -119,7 +119,8 @@ public:
 
 // A cell's frame: the rectangle shrunk by 0.5 filled with the background, then stroked with the
 // border (either may be null).
-void AM_drawTableCellFrame(AM_Context& context, const AM_Rect& rect, AM_Colour* border, AM_Colour* background);
+void AM_drawTableCellFrame(AM_Context& context, const AM_Rect& rect, AM_Colour* border,
+                           AM_Colour* background);
 
 // The bar position of a value in its cell: 0..1 across the cell, 0.5 the middle of a bipolar
 // range. A bipolar range with a zero maximum sits in the middle; the result never leaves 0..1.
@@ -129,8 +130,8 @@ class GenericTableColumn_FloatValueSlider : public AbstractTableColumn {
 public:
     GenericTableColumn_FloatValueSlider(const std::string& name, DragFloatValueInteraction* interaction);
     int listProperties(AM_ViewProperty* out, int capacity) override;
-    void drawCell(AM_Context& context, int32_t row, float y, float rowHeight, AM_Colour* border, AM_Colour* text,
-                  AM_Colour* background) override;
+    void drawCell(AM_Context& context, int32_t row, float y, float rowHeight, AM_Colour* border,
+                  AM_Colour* text, AM_Colour* background) override;
 
 protected:
     int32_t uniSlot = -1, biSlot = -1, handleNeutralSlot = -1, handleSlot = -1, meterSlot = -1;
@@ -142,8 +143,8 @@ class GenericTableColumn_FloatValueDisplay : public AbstractTableColumn {
 public:
     GenericTableColumn_FloatValueDisplay(const std::string& name, int32_t alignment, int32_t columnId,
                                          DragFloatValueInteraction* interaction);
-    void drawCell(AM_Context& context, int32_t row, float y, float rowHeight, AM_Colour* border, AM_Colour* text,
-                  AM_Colour* background) override;
+    void drawCell(AM_Context& context, int32_t row, float y, float rowHeight, AM_Colour* border,
+                  AM_Colour* text, AM_Colour* background) override;
     const char* getLastText() const { return lastText; }
 
 private:
@@ -155,8 +156,8 @@ public:
     // names: consecutive 32-byte entries, count of them; not owned.
     GenericTableColumn_Enum(const std::string& name, int32_t columnId, IntValueInteraction* interaction,
                             const char (*names)[32], int32_t count);
-    void drawCell(AM_Context& context, int32_t row, float y, float rowHeight, AM_Colour* border, AM_Colour* text,
-                  AM_Colour* background) override;
+    void drawCell(AM_Context& context, int32_t row, float y, float rowHeight, AM_Colour* border,
+                  AM_Colour* text, AM_Colour* background) override;
     // The shown name of a row ("" when its index is outside the table).
     const char* cellText(int32_t row) const;
 
@@ -204,7 +205,9 @@ protected:
 class TableToolbarAddRowButton : public TableToolbarButton {
 public:
     using TableToolbarButton::TableToolbarButton;
-    void draw(AM_Context& context, bool inactive) override { TableToolbarButton::draw(context, inactive || isInactive()); }
+    void draw(AM_Context& context, bool inactive) override {
+        TableToolbarButton::draw(context, inactive || isInactive());
+    }
     bool isInactive() override;
 };
 
@@ -212,6 +215,8 @@ public:
 class TableToolbarDeleteAllButton : public TableToolbarButton {
 public:
     using TableToolbarButton::TableToolbarButton;
-    void draw(AM_Context& context, bool inactive) override { TableToolbarButton::draw(context, inactive || isInactive()); }
+    void draw(AM_Context& context, bool inactive) override {
+        TableToolbarButton::draw(context, inactive || isInactive());
+    }
     bool isInactive() override;
 };

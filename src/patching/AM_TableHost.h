@@ -37,8 +37,9 @@ public:
     virtual AM_Graphic* getSlotGraphic(int slot) = 0;
     // A text in the cell {x, y, width, row height} (relative to the table) with background, border
     // and alignment (0 left with an indent of half the font size, 1 centred).
-    virtual void drawCellText(AM_Context& context, const char* text, float x, float y, float width, AM_Colour* border,
-                              AM_Colour* textColour, AM_Colour* background, int32_t alignment) = 0;
+    virtual void drawCellText(AM_Context& context, const char* text, float x, float y, float width,
+                              AM_Colour* border, AM_Colour* textColour, AM_Colour* background,
+                              int32_t alignment) = 0;
     // The same, always centred, for toolbar buttons.
     virtual void drawButtonLabel(AM_Context& context, const char* text, float x, float y, float width,
                                  AM_Colour* border, AM_Colour* textColour, AM_Colour* background) = 0;

@@ -97,7 +97,8 @@ public:
     static constexpr uint32_t kShiftFlag = 1;
     static constexpr float kDeadZone = 0.2f;
 
-    explicit DragFloatValueInteraction(int32_t axis, float sensitivity = 0.25f) : sensitivity(sensitivity), axis(axis) {}
+    explicit DragFloatValueInteraction(int32_t axis, float sensitivity = 0.25f)
+        : sensitivity(sensitivity), axis(axis) {}
     virtual float getValue(int32_t row) = 0;
     virtual void setValue(int32_t row, float value) = 0;
     virtual float getMin(int32_t row) = 0;

@@ -1,13 +1,13 @@
 #include "patching/AM_View_AbstractTableControl.h"
 
-#include "gui/AM_EditMenu.h"
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
-#include "guibase/AM_IViewMan.h"
+#include "gui/AM_EditMenu.h"
 #include "gui/AM_ViewMan.h"
 #include "gui/AM_ViewMenuTable.h"
+#include "guibase/AM_IViewMan.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,8 +18,10 @@
 namespace {
 
 const char* const kTableColourNames[AM_View_AbstractTableControl::kFixedColours] = {
-    "Background", "Border", "Text", "BackgroundInactive", "BorderInactive", "TextInactive", "TextHighLight",
-    "ScrollbarBG", "ScrollbarHandle", "HeaderTextColour", "currentRowBG", "currentRowText", "toolbarInactiveBG"};
+    "Background",       "Border",           "Text",          "BackgroundInactive",
+    "BorderInactive",   "TextInactive",     "TextHighLight", "ScrollbarBG",
+    "ScrollbarHandle",  "HeaderTextColour", "currentRowBG",  "currentRowText",
+    "toolbarInactiveBG"};
 
 std::array<char, 32> tableSlotName(const char* text) {
     std::array<char, 32> out{};
@@ -28,8 +30,8 @@ std::array<char, 32> tableSlotName(const char* text) {
 }
 
 // Writes slot indices into the requests of every element whose name matches; the highest index wins.
-void assignTableSlots(const std::vector<std::array<char, 32>>& names, const std::vector<AM_ViewControl_Element*>& all,
-                      bool graphics) {
+void assignTableSlots(const std::vector<std::array<char, 32>>& names,
+                      const std::vector<AM_ViewControl_Element*>& all, bool graphics) {
     for (std::size_t i = 0; i < names.size(); ++i)
         for (AM_ViewControl_Element* e : all) {
             const int n = graphics ? e->getNumGraphicRequests() : e->getNumColourRequests();
@@ -67,14 +69,17 @@ AM_View_AbstractTableControl::AM_View_AbstractTableControl(AM_IViewMan* viewMan,
     elements.assign(columns.begin(), columns.end());
     elements.insert(elements.end(), buttons.begin(), buttons.end());
 
-    for (const char* n : kTableColourNames) colourSlotNames.push_back(tableSlotName(n));
+    for (const char* n : kTableColourNames)
+        colourSlotNames.push_back(tableSlotName(n));
     graphicSlotNames.push_back(tableSlotName("ScrollUp"));
     graphicSlotNames.push_back(tableSlotName("ScrollDown"));
     for (AM_ViewControl_Element* e : elements) {
         for (int r = 0; r < e->getNumColourRequests(); ++r)
-            if (const AM_TableSlotRequest* q = e->getColourRequest(r)) colourSlotNames.push_back(tableSlotName(q->name));
+            if (const AM_TableSlotRequest* q = e->getColourRequest(r))
+                colourSlotNames.push_back(tableSlotName(q->name));
         for (int r = 0; r < e->getNumGraphicRequests(); ++r)
-            if (const AM_TableSlotRequest* q = e->getGraphicRequest(r)) graphicSlotNames.push_back(tableSlotName(q->name));
+            if (const AM_TableSlotRequest* q = e->getGraphicRequest(r))
+                graphicSlotNames.push_back(tableSlotName(q->name));
     }
     const int colourCount = std::min<int>(static_cast<int>(colourSlotNames.size()), kMaxSlots);
     const int graphicCount = std::min<int>(static_cast<int>(graphicSlotNames.size()), kMaxSlots);
@@ -83,13 +88,15 @@ AM_View_AbstractTableControl::AM_View_AbstractTableControl(AM_IViewMan* viewMan,
     assignTableSlots(graphicSlotNames, elements, true);
     assignTableSlots(colourSlotNames, elements, false);
 
-    for (AbstractTableColumn* c : columns) c->attachTable(this);
-    for (TableToolbarButton* b : buttons) b->attachTable(this);
+    for (AbstractTableColumn* c : columns)
+        c->attachTable(this);
+    for (TableToolbarButton* b : buttons)
+        b->attachTable(this);
 
     // The arrays hold contiguous 32-byte names and live as long as the control.
     setupColoursAndGraphics(0, 0, nullptr, 0, nullptr, colourCount,
-                            reinterpret_cast<const char (*)[32]>(colourSlotNames.data()), graphicCount,
-                            reinterpret_cast<const char (*)[32]>(graphicSlotNames.data()), false);
+                            reinterpret_cast<const char(*)[32]>(colourSlotNames.data()), graphicCount,
+                            reinterpret_cast<const char(*)[32]>(graphicSlotNames.data()), false);
 
     AM_ViewProperty records[kMaxProperties + 1];
     const int count = listProperties(records, kMaxProperties + 1);
@@ -101,13 +108,16 @@ AM_View_AbstractTableControl::AM_View_AbstractTableControl(AM_IViewMan* viewMan,
         else if (r.kind == AM_ViewProperty::kChoice)
             *static_cast<int32_t*>(r.value) = static_cast<int32_t>(r.defaultValue);
         else
-            AM_printMessage("AM_View_AbstractTableControl::AM_View_AbstractTableControl Error missing value type");
+            AM_printMessage(
+                "AM_View_AbstractTableControl::AM_View_AbstractTableControl Error missing value type");
     }
 }
 
 AM_View_AbstractTableControl::~AM_View_AbstractTableControl() {
-    for (AbstractTableColumn* c : columns) delete c;
-    for (TableToolbarButton* b : buttons) delete b;
+    for (AbstractTableColumn* c : columns)
+        delete c;
+    for (TableToolbarButton* b : buttons)
+        delete b;
 }
 
 int AM_View_AbstractTableControl::listProperties(AM_ViewProperty* out, int capacity) {
@@ -134,13 +144,15 @@ int AM_View_AbstractTableControl::listProperties(AM_ViewProperty* out, int capac
 
 AM_View_AbstractTableControl* AM_View_AbstractTableControl::head() {
     AM_View_AbstractTableControl* t = this;
-    while (t->master) t = t->master;
+    while (t->master)
+        t = t->master;
     return t;
 }
 
 const AM_View_AbstractTableControl* AM_View_AbstractTableControl::head() const {
     const AM_View_AbstractTableControl* t = this;
-    while (t->master) t = t->master;
+    while (t->master)
+        t = t->master;
     return t;
 }
 
@@ -156,7 +168,8 @@ int32_t AM_View_AbstractTableControl::rowsBefore() const {
     if (!master) return 0;
     const AM_View_AbstractTableControl* h = head();
     int32_t rows = (h->page + 1) * h->maxDisplayedRows;
-    for (const AM_View_AbstractTableControl* t = master; t && t != h; t = t->master) rows += t->maxDisplayedRows;
+    for (const AM_View_AbstractTableControl* t = master; t && t != h; t = t->master)
+        rows += t->maxDisplayedRows;
     return rows;
 }
 
@@ -165,7 +178,8 @@ int32_t AM_View_AbstractTableControl::visibleRowCount() {
 }
 
 int32_t AM_View_AbstractTableControl::pageCount() {
-    for (AM_View_AbstractTableControl* t = master; t; t = t->master) t->refreshRows();
+    for (AM_View_AbstractTableControl* t = master; t; t = t->master)
+        t->refreshRows();
     AM_View_AbstractTableControl* h = head();
     int32_t after = 0;
     AM_View_AbstractTableControl* last = h;
@@ -202,7 +216,9 @@ void AM_View_AbstractTableControl::setPage(int32_t p) {
     invalidate();
 }
 
-int32_t AM_View_AbstractTableControl::getPage() const { return head()->page; }
+int32_t AM_View_AbstractTableControl::getPage() const {
+    return head()->page;
+}
 
 void AM_View_AbstractTableControl::selectRow(int32_t v, bool clearMasters, bool clearSlaves) {
     selectedVisibleRow = v;
@@ -254,7 +270,8 @@ void AM_View_AbstractTableControl::layoutTable() {
         c->setX(x);
         x += gapXColumn + c->getWidth();
     }
-    const float lastRight = columns.empty() ? offsetXRowIndex : columns.back()->getX() + columns.back()->getWidth();
+    const float lastRight =
+        columns.empty() ? offsetXRowIndex : columns.back()->getX() + columns.back()->getWidth();
     calculatedOffsetXScrollbar = lastRight + gapXColumn + offsetXScrollbar;
     const float rows = static_cast<float>(maxDisplayedRows);
     tableHeight = (rows - 1.0f) * gapYRow + rows * rowHeight;
@@ -273,7 +290,8 @@ void AM_View_AbstractTableControl::layoutTable() {
             bx += b->getOffsetX() + b->getWidth();
         }
         bounds.width = std::trunc(widthScrollbar + calculatedOffsetXScrollbar + 5.0f);
-        bounds.height = std::trunc(buttons.back()->getHeight() + buttons.back()->getY() + headerOffsetY + 5.0f);
+        bounds.height =
+            std::trunc(buttons.back()->getHeight() + buttons.back()->getY() + headerOffsetY + 5.0f);
     }
     // The scroll bar geometry, kept for the mouse between paints.
     const float w = widthScrollbar;
@@ -284,7 +302,8 @@ void AM_View_AbstractTableControl::layoutTable() {
     handleLength = handleAreaLength;
     pixelsPerRow = 0.0f;
     if (total > 0)
-        handleLength = std::min(std::max(rows * handleAreaLength / static_cast<float>(total), 2.0f * w), handleAreaLength);
+        handleLength = std::min(std::max(rows * handleAreaLength / static_cast<float>(total), 2.0f * w),
+                                handleAreaLength);
     if (total > maxDisplayedRows)
         pixelsPerRow = (handleAreaLength - handleLength) / static_cast<float>(total - maxDisplayedRows);
     downButtonTop = tableHeight - w;
@@ -336,16 +355,17 @@ bool AM_View_AbstractTableControl::hasHiddenDeleteAllPane() {
     return deleteAllPane && !deleteAllPane->isVisible(false);
 }
 
-void AM_View_AbstractTableControl::drawCellText(AM_Context& context, const char* text, float x, float y, float width,
-                                                AM_Colour* border, AM_Colour* textColour, AM_Colour* background,
-                                                int32_t cellAlignment) {
+void AM_View_AbstractTableControl::drawCellText(AM_Context& context, const char* text, float x, float y,
+                                                float width, AM_Colour* border, AM_Colour* textColour,
+                                                AM_Colour* background, int32_t cellAlignment) {
     const float rowHeight = getRowHeight();
     const AM_Rect r{bounds.x + x + 0.5f, bounds.y + y + 0.5f, width - 1.0f, rowHeight - 1.0f};
     AM_drawTableCellFrame(context, r, border, background);
     if (!text || !*text || !textColour) return;
     const float indent = cellAlignment == 0 ? fontSize * 0.5f : 0.0f;
     context.setColour(textColour);
-    context.drawText(text, AM_Rect{bounds.x + x + indent, bounds.y + y + verticalOffset, width, fontSize * 1.1f},
+    context.drawText(text,
+                     AM_Rect{bounds.x + x + indent, bounds.y + y + verticalOffset, width, fontSize * 1.1f},
                      cellAlignment, verticalAlignment == kAlignMiddle);
 }
 
@@ -361,8 +381,9 @@ void AM_View_AbstractTableControl::drawRows(AM_Context& context) {
     const int32_t before = rowsBefore();
     for (int32_t i = 0; i < count; ++i) {
         const int32_t row = before + firstRow + i;
-        const int32_t state = row == getRowCount() && addingRow ? kRowAdding : row == selectedRow ? kRowSelected
-                                                                                                : kRowNormal;
+        const int32_t state = row == getRowCount() && addingRow ? kRowAdding
+                              : row == selectedRow              ? kRowSelected
+                                                                : kRowNormal;
         drawRow(context, row, state, static_cast<float>(i) * rowPitch + headerOffsetY);
     }
 }
@@ -373,7 +394,8 @@ void AM_View_AbstractTableControl::drawRow(AM_Context& context, int32_t row, int
         bg = getTableColour(kBackgroundInactive), fg = getTableColour(kTextInactive);
         border = getTableColour(kBorderInactive);
     } else if (state == kRowSelected) {
-        bg = getTableColour(kCurrentRowBG), fg = getTableColour(kCurrentRowText), border = getTableColour(kBorder);
+        bg = getTableColour(kCurrentRowBG), fg = getTableColour(kCurrentRowText),
+        border = getTableColour(kBorder);
     } else {
         bg = getTableColour(kBackground), fg = getTableColour(kText), border = getTableColour(kBorder);
     }
@@ -382,9 +404,11 @@ void AM_View_AbstractTableControl::drawRow(AM_Context& context, int32_t row, int
         char number[16];
         std::snprintf(number, sizeof number, "%d", static_cast<int>(row + 1));
         context.setColour(headerTextColour);
-        context.drawText(number, AM_Rect{bounds.x, bounds.y + y, 4.0f * fontSize, rowHeight}, kAlignRight, true);
+        context.drawText(number, AM_Rect{bounds.x, bounds.y + y, 4.0f * fontSize, rowHeight}, kAlignRight,
+                         true);
     }
-    for (AbstractTableColumn* c : columns) c->drawCell(context, row, y, rowHeight, border, fg, bg);
+    for (AbstractTableColumn* c : columns)
+        c->drawCell(context, row, y, rowHeight, border, fg, bg);
 }
 
 void AM_View_AbstractTableControl::drawScrollbar(AM_Context& context) {
@@ -441,7 +465,8 @@ void AM_View_AbstractTableControl::paint(AM_Context& context) {
         for (AbstractTableColumn* c : columns) {
             const std::string text = c->getHeaderText();
             if (!text.empty())
-                context.drawText(text.c_str(), AM_Rect{bounds.x + c->getX(), bounds.y + 1.0f, c->getWidth(), rowHeight},
+                context.drawText(text.c_str(),
+                                 AM_Rect{bounds.x + c->getX(), bounds.y + 1.0f, c->getWidth(), rowHeight},
                                  c->getAlignment(), true);
         }
         context.setFontSize(fontSize);
@@ -451,7 +476,8 @@ void AM_View_AbstractTableControl::paint(AM_Context& context) {
     drawRows(context);
     if (master) return;
     if (!slave) drawScrollbar(context);
-    for (TableToolbarButton* b : buttons) b->draw(context, false);
+    for (TableToolbarButton* b : buttons)
+        b->draw(context, false);
 }
 
 // ---------------------------------------------------------------- mouse
@@ -515,7 +541,8 @@ bool AM_View_AbstractTableControl::mouseDown(float x, float y, uint32_t modifier
     const int32_t v = static_cast<int32_t>(dy / rowPitch);
     AbstractTableColumn* hit = columnAt(dx);
     if (!hit) {
-        if (dx >= calculatedOffsetXScrollbar && dx <= calculatedOffsetXScrollbar + widthScrollbar) scrollbarPress(dy);
+        if (dx >= calculatedOffsetXScrollbar && dx <= calculatedOffsetXScrollbar + widthScrollbar)
+            scrollbarPress(dy);
         return true;
     }
     const int32_t id = hit->getColumnId();
@@ -528,7 +555,8 @@ bool AM_View_AbstractTableControl::mouseDown(float x, float y, uint32_t modifier
     selectRow(v, true, true);
     runTimerTickNow();
     if (AbstractTableColumn* c = firstColumnWithId(id))
-        if (AbstractTableColumnInteraction* i = c->getInteraction()) i->beginPress({x, y}, modifiers, absoluteRow(v));
+        if (AbstractTableColumnInteraction* i = c->getInteraction())
+            i->beginPress({x, y}, modifiers, absoluteRow(v));
     return true;
 }
 
@@ -613,10 +641,12 @@ void AM_View_AbstractTableControl::onDoubleClick(float x, float y, uint32_t modi
 
 namespace {
 
-void addVisibleControls(AM_IViewMan* viewMan, int32_t menu, AM_ViewControl* control, AM_ViewControl* current) {
+void addVisibleControls(AM_IViewMan* viewMan, int32_t menu, AM_ViewControl* control,
+                        AM_ViewControl* current) {
     for (; control; control = control->getNextSiblingControl()) {
         if (control->isVisible(false))
-            viewMan->addMenuItem(menu, AM_View_AbstractTableControl::kPaneCommand, control->getName(), control,
+            viewMan->addMenuItem(menu, AM_View_AbstractTableControl::kPaneCommand, control->getName(),
+                                 control,
                                  control == current ? AM_ViewMenuItem::kCheckable | AM_ViewMenuItem::kChecked
                                                     : AM_ViewMenuItem::kCheckable);
         addVisibleControls(viewMan, menu, control->getFirstChildControl(), current);
@@ -643,11 +673,12 @@ void AM_View_AbstractTableControl::buildEditMenu(float x, float y, bool open) {
     if (open) viewMan->showPopupMenu();
 }
 
-bool AM_View_AbstractTableControl::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
-                                                     void* pointer) {
+bool AM_View_AbstractTableControl::handleEditCommand(float x, float y, int32_t mode, bool chosen,
+                                                     uint32_t item, void* pointer) {
     if (!chosen) return true;
     if (mode == kTableMenuContext && item == kMasterCommand && pointer) {
-        if (auto* t = dynamic_cast<AM_View_AbstractTableControl*>(static_cast<AM_ViewControl*>(pointer))) setMaster(t);
+        if (auto* t = dynamic_cast<AM_View_AbstractTableControl*>(static_cast<AM_ViewControl*>(pointer)))
+            setMaster(t);
     } else if (mode == kTableMenuContext && item == kPaneCommand && pointer) {
         deleteAllPane = static_cast<AM_ViewControl*>(pointer);
     } else {
@@ -667,7 +698,8 @@ void AM_View_AbstractTableControl::writeProperties(std::FILE* file) {
         std::fprintf(file, "\nPROPERTY control='%s' name='deleteAllPane' id='1' value='%s'", name,
                      deleteAllPane->getName());
     if (master)
-        std::fprintf(file, "\nPROPERTY control='%s' name='masterTable' id='1' value='%s'", name, master->getName());
+        std::fprintf(file, "\nPROPERTY control='%s' name='masterTable' id='1' value='%s'", name,
+                     master->getName());
 }
 
 void AM_View_AbstractTableControl::readProperty(const char* propertyName, int32_t id, const char* value) {
@@ -683,7 +715,8 @@ void AM_View_AbstractTableControl::readProperty(const char* propertyName, int32_
         else
             deleteAllPane = pane;
     } else if (n == "masterTable") {
-        auto* table = dynamic_cast<AM_View_AbstractTableControl*>(AM_GuiObject::findDescendantByName(root, text));
+        auto* table =
+            dynamic_cast<AM_View_AbstractTableControl*>(AM_GuiObject::findDescendantByName(root, text));
         if (!table) {
             AM_printMessage("WOOOPS... %s wants masterTable %s, but it doesn't exist...\n", name, text);
             return;

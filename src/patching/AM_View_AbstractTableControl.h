@@ -19,7 +19,8 @@ public:
     static constexpr int kMaxProperties = 100;
     enum : int32_t { kRowNormal = 0, kRowSelected = 1, kRowAdding = 2 };
 
-    AM_View_AbstractTableControl(AM_IViewMan* viewMan, const AM_Rect& rect, std::vector<AbstractTableColumn*> columns,
+    AM_View_AbstractTableControl(AM_IViewMan* viewMan, const AM_Rect& rect,
+                                 std::vector<AbstractTableColumn*> columns,
                                  std::vector<TableToolbarButton*> buttons);
     ~AM_View_AbstractTableControl() override;
 
@@ -62,7 +63,8 @@ public:
     // The control's basic entries, then "Attach Pane" (every visible control) and "Master Table"
     // (the other tables of this type).
     void buildEditMenu(float x, float y, bool open) override;
-    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                           void* pointer) override;
     static constexpr int32_t kTableMenuContext = 0x7fffffff;
     static constexpr uint32_t kMasterCommand = 5;
     static constexpr uint32_t kPaneCommand = 16;
@@ -84,8 +86,8 @@ public:
     AM_Graphic* getSlotGraphic(int slot) override { return slot >= 0 ? getGraphic(slot) : nullptr; }
     void drawCellText(AM_Context& context, const char* text, float x, float y, float width, AM_Colour* border,
                       AM_Colour* textColour, AM_Colour* background, int32_t cellAlignment) override;
-    void drawButtonLabel(AM_Context& context, const char* text, float x, float y, float width, AM_Colour* border,
-                         AM_Colour* textColour, AM_Colour* background) override;
+    void drawButtonLabel(AM_Context& context, const char* text, float x, float y, float width,
+                         AM_Colour* border, AM_Colour* textColour, AM_Colour* background) override;
     bool hasHiddenDeleteAllPane() override;
 
     int32_t getFirstRow() const { return firstRow; }
@@ -112,8 +114,8 @@ protected:
     AbstractTableColumn* columnAt(float dx) const;
     AbstractTableColumn* firstColumnWithId(int32_t id) const;
 
-    std::vector<AbstractTableColumn*> columns;  // owned
-    std::vector<TableToolbarButton*> buttons;   // owned
+    std::vector<AbstractTableColumn*> columns; // owned
+    std::vector<TableToolbarButton*> buttons;  // owned
     std::vector<AM_ViewControl_Element*> elements;
     std::vector<std::array<char, 32>> colourSlotNames, graphicSlotNames;
 

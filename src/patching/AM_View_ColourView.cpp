@@ -16,16 +16,17 @@ namespace {
 
 constexpr char kColourViewColours[1][32] = {"Background"};
 constexpr char kColourViewGraphics[1][32] = {"Background"};
-const AM_ViewPortDescriptor kColourViewListeners[4] = {{0, "Red", 0, nullptr}, {1, "Green", 0, nullptr},
-                                                       {2, "Blue", 0, nullptr}, {3, "Alpha", 0, nullptr}};
+const AM_ViewPortDescriptor kColourViewListeners[4] = {
+    {0, "Red", 0, nullptr}, {1, "Green", 0, nullptr}, {2, "Blue", 0, nullptr}, {3, "Alpha", 0, nullptr}};
 constexpr const char* kColourViewFilterLabels[AM_View_ColourView::kFilterCount] = {
     "Editable", "Full", "Alpha", "Single", "Gradient", "Mini", "Labels"};
 
 } // namespace
 
-AM_View_ColourView::AM_View_ColourView(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
-    setupColoursAndGraphics(0, 0, nullptr, 4, kColourViewListeners, 1, kColourViewColours, 1, kColourViewGraphics,
-                            false);
+AM_View_ColourView::AM_View_ColourView(AM_IViewMan* manager, const AM_Rect& rect)
+    : AM_ViewControl(manager, rect) {
+    setupColoursAndGraphics(0, 0, nullptr, 4, kColourViewListeners, 1, kColourViewColours, 1,
+                            kColourViewGraphics, false);
     setInstanceName(kTypeName);
     setFactory(&create);
     names = {"Filter", "Pick", "Edit"};
@@ -56,15 +57,20 @@ AM_View_ColourView::~AM_View_ColourView() {
     if (palette) AM_View_Palette::connectClient(palette, this, false);
 }
 
-AM_GuiObject* AM_View_ColourView::create(AM_IViewMan* manager) { return new AM_View_ColourView(manager); }
+AM_GuiObject* AM_View_ColourView::create(AM_IViewMan* manager) {
+    return new AM_View_ColourView(manager);
+}
 
-bool AM_View_ColourView::mayEdit(const AM_Colour* colour) { return colour && colour->lacksMarkB(); }
+bool AM_View_ColourView::mayEdit(const AM_Colour* colour) {
+    return colour && colour->lacksMarkB();
+}
 
 // ---------------------------------------------------------------- palette client
 
 void AM_View_ColourView::updateItems() {
     AM_Colour* colour = viewMan ? viewMan->findColour(nullptr) : nullptr;
-    AM_printMessage("BOOLS: %d %d %d %d", filters[kFull], filters[kAlpha], filters[kSingle], filters[kGradient]);
+    AM_printMessage("BOOLS: %d %d %d %d", filters[kFull], filters[kAlpha], filters[kSingle],
+                    filters[kGradient]);
     const bool big = !filters[kMini];
     for (PaletteItem& item : items) {
         if (item.identifier >= 0 && item.identifier < kFilterCount) {
@@ -73,7 +79,8 @@ void AM_View_ColourView::updateItems() {
             continue;
         }
         if (filters[kEditable])
-            while (colour && !mayEdit(colour)) colour = static_cast<AM_Colour*>(colour->getNextSibling());
+            while (colour && !mayEdit(colour))
+                colour = static_cast<AM_Colour*>(colour->getNextSibling());
         const int32_t cell = item.identifier - kFirstColourItem;
         if (cell < 0 || cell >= kColourCells || !colour) {
             item.visible = item.enabled = item.selected = false;
@@ -106,7 +113,8 @@ void AM_View_ColourView::updateItems() {
             item.column = item.row = big ? 3 : 2;
         }
         bool shown = true;
-        if (filters[kSingle] || filters[kGradient]) shown = colour->isGradient() ? filters[kGradient] : filters[kSingle];
+        if (filters[kSingle] || filters[kGradient])
+            shown = colour->isGradient() ? filters[kGradient] : filters[kSingle];
         if (shown && filters[kFull] && colour->hasTransparency(false)) shown = false;
         if (shown && filters[kAlpha] && !colour->hasTransparency(false)) shown = false;
         item.visible = shown;
@@ -120,8 +128,8 @@ void AM_View_ColourView::itemClicked(int32_t identifier, int32_t value) {
         for (const PaletteItem& item : items)
             if (item.identifier == identifier && item.dragData) {
                 auto* colour = static_cast<AM_Colour*>(item.dragData);
-                AM_printMessage("CLICKED inId %d Item %d Colour %s", identifier, identifier - kFirstColourItem,
-                                colour->getName());
+                AM_printMessage("CLICKED inId %d Item %d Colour %s", identifier,
+                                identifier - kFirstColourItem, colour->getName());
                 selectColour(colour);
             }
         return;
@@ -130,14 +138,33 @@ void AM_View_ColourView::itemClicked(int32_t identifier, int32_t value) {
     AM_printMessage("inIdentifier %d inValue %d", identifier, value);
     const bool on = value > 0;
     switch (identifier) {
-    case kEditable: filters[kEditable] = on; break;
-    case kFull: filters[kFull] = on; if (on) filters[kAlpha] = false; break;
-    case kAlpha: filters[kAlpha] = on; if (on) filters[kFull] = false; break;
-    case kSingle: filters[kSingle] = on; if (on) filters[kGradient] = false; break;
-    case kGradient: filters[kGradient] = on; if (on) filters[kSingle] = false; break;
-    case kMini: filters[kMini] = value != 0; break;
-    case kLabels: filters[kLabels] = on; break;
-    default: break;
+    case kEditable:
+        filters[kEditable] = on;
+        break;
+    case kFull:
+        filters[kFull] = on;
+        if (on) filters[kAlpha] = false;
+        break;
+    case kAlpha:
+        filters[kAlpha] = on;
+        if (on) filters[kFull] = false;
+        break;
+    case kSingle:
+        filters[kSingle] = on;
+        if (on) filters[kGradient] = false;
+        break;
+    case kGradient:
+        filters[kGradient] = on;
+        if (on) filters[kSingle] = false;
+        break;
+    case kMini:
+        filters[kMini] = value != 0;
+        break;
+    case kLabels:
+        filters[kLabels] = on;
+        break;
+    default:
+        break;
     }
     if (palette) {
         palette->setupItems();
@@ -157,8 +184,8 @@ void AM_View_ColourView::receiveMessage(AM_Object* sender, int32_t kind, int32_t
             AM_printMessage("Colour: %s", colour->getName());
             if (mayEdit(colour) && !colour->isStop() && viewMan) {
                 AM_printMessage("Mutable!");
-                viewMan->addMenuItem(static_cast<int32_t>(reinterpret_cast<intptr_t>(data)), kCommandOfferedColour,
-                                     colour->getName(), colour, 0);
+                viewMan->addMenuItem(static_cast<int32_t>(reinterpret_cast<intptr_t>(data)),
+                                     kCommandOfferedColour, colour->getName(), colour, 0);
             }
         }
         break;
@@ -198,7 +225,8 @@ void AM_View_ColourView::receiveMessage(AM_Object* sender, int32_t kind, int32_t
             invalidate();
         }
         break;
-    default: break;
+    default:
+        break;
     }
     AM_ViewControl::receiveMessage(sender, kind, index, data);
 }
@@ -243,13 +271,17 @@ void AM_View_ColourView::paint(AM_Context& context) {
 void AM_View_ColourView::writeProperties(std::FILE* file) {
     AM_ViewControl::writeProperties(file);
     if (!file) return;
-    if (editColour) std::fprintf(file, "\nPROPERTY control='%s' name='editColour' id='0' value='%s'", name, editColour->getName());
+    if (editColour)
+        std::fprintf(file, "\nPROPERTY control='%s' name='editColour' id='0' value='%s'", name,
+                     editColour->getName());
     if (mainEditor) std::fprintf(file, "\nPROPERTY control='%s' name='MainEditor' id='0' value='YES'", name);
 }
 
 void AM_View_ColourView::readProperty(const char* propertyName, int32_t id, const char* value) {
     AM_ViewControl::readProperty(propertyName, id, value);
     if (!propertyName) return;
-    if (std::strcmp(propertyName, "editColour") == 0) editColour = viewMan && value ? viewMan->findColour(value) : nullptr;
-    else if (std::strcmp(propertyName, "MainEditor") == 0) mainEditor = true;
+    if (std::strcmp(propertyName, "editColour") == 0)
+        editColour = viewMan && value ? viewMan->findColour(value) : nullptr;
+    else if (std::strcmp(propertyName, "MainEditor") == 0)
+        mainEditor = true;
 }

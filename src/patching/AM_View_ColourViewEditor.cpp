@@ -1,12 +1,12 @@
 // The colour view's selection, its sliders and colour palette in main-editor mode, and its menus.
 #include "patching/AM_View_ColourView.h"
 
-#include "gui/AM_EditMenu.h"
 #include "foundation/AM_Log.h"
 #include "foundation/AM_ObjectHost.h"
 #include "graphics/AM_Colour.h"
-#include "gui/AM_ViewMan.h"
+#include "gui/AM_EditMenu.h"
 #include "gui/AM_Menu.h"
+#include "gui/AM_ViewMan.h"
 #include "layout/AM_View_EditMenus.h"
 #include "patching/AM_View_Palette.h"
 
@@ -24,7 +24,9 @@ AM_ViewControl* colourViewFind(AM_IViewMan* manager, const char* text) {
     return root ? dynamic_cast<AM_ViewControl*>(AM_GuiObject::findDescendantByName(root, text)) : nullptr;
 }
 
-uint32_t colourViewByte(float v) { return static_cast<uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f); }
+uint32_t colourViewByte(float v) {
+    return static_cast<uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f);
+}
 
 } // namespace
 
@@ -41,7 +43,8 @@ void AM_View_ColourView::recomputeHsv(AM_Colour* colour) {
 
 void AM_View_ColourView::publishColourHint() {
     if (!editColour) return;
-    const uint32_t rgba = colourViewByte(editColour->getRed()) << 24 | colourViewByte(editColour->getGreen()) << 16 |
+    const uint32_t rgba = colourViewByte(editColour->getRed()) << 24 |
+                          colourViewByte(editColour->getGreen()) << 16 |
                           colourViewByte(editColour->getBlue()) << 8 | colourViewByte(editColour->getAlpha());
     char text[32];
     std::snprintf(text, sizeof text, "RGBA: %X", static_cast<unsigned>(rgba));
@@ -62,9 +65,13 @@ void AM_View_ColourView::select(AM_Colour* colour, Selecting how) {
     if (listener) listener->receiveMessage(this, kMsgColourChosen, listenerSlot, colour);
 }
 
-void AM_View_ColourView::selectColour(AM_Colour* colour) { select(colour, Selecting::kFull); }
+void AM_View_ColourView::selectColour(AM_Colour* colour) {
+    select(colour, Selecting::kFull);
+}
 
-void AM_View_ColourView::adoptColour(AM_Colour* colour) { select(colour, Selecting::kNoPalette); }
+void AM_View_ColourView::adoptColour(AM_Colour* colour) {
+    select(colour, Selecting::kNoPalette);
+}
 
 void AM_View_ColourView::setEditColour(AM_Colour* colour) {
     if (!colour && viewMan) {
@@ -93,9 +100,11 @@ void AM_View_ColourView::updateSliders() {
     const float relativeY = getRelativeY();
     if (parent) {
         const AM_Rect& p = parent->getBounds();
-        parent->setBounds({p.x, p.y, w + 589.0f, std::max(relativeY + 515.0f, static_cast<float>(n) * w + 48.0f)});
+        parent->setBounds(
+            {p.x, p.y, w + 589.0f, std::max(relativeY + 515.0f, static_cast<float>(n) * w + 48.0f)});
     }
-    if (!palette && !colourViewFind(viewMan, kColourPaletteName)) createColourPalette(w + 156.0f, relativeY, 421.0f, 515.0f);
+    if (!palette && !colourViewFind(viewMan, kColourPaletteName))
+        createColourPalette(w + 156.0f, relativeY, 421.0f, 515.0f);
     setBounds({bounds.x, bounds.y, w, static_cast<float>(n) * w});
 
     AM_ViewControl* pattern = colourViewFind(viewMan, "*i*ColSlider_1_1");
@@ -111,13 +120,15 @@ void AM_View_ColourView::updateSliders() {
             std::snprintf(sliderName, sizeof sliderName, "*i*ColSlider_%d_%d", row + 1, j + 1);
             AM_ViewControl* slider = colourViewFind(viewMan, sliderName);
             if (!slider && pattern) {
-                slider = pattern->cloneChildren(false, nullptr, 0.0f, static_cast<float>(row) * w + 18.0f * static_cast<float>(j));
+                slider = pattern->cloneChildren(false, nullptr, 0.0f,
+                                                static_cast<float>(row) * w + 18.0f * static_cast<float>(j));
                 if (slider) slider->setName(sliderName);
             }
             if (!slider) continue;
             static constexpr int kRgbComponents[kSlidersPerStop] = {
-                AM_View_EditMenus::kComponentRed, AM_View_EditMenus::kComponentGreen, AM_View_EditMenus::kComponentBlue,
-                AM_View_EditMenus::kComponentAlpha, AM_View_EditMenus::kComponentLocation};
+                AM_View_EditMenus::kComponentRed, AM_View_EditMenus::kComponentGreen,
+                AM_View_EditMenus::kComponentBlue, AM_View_EditMenus::kComponentAlpha,
+                AM_View_EditMenus::kComponentLocation};
             static constexpr int kHsvComponents[kSlidersPerStop] = {
                 AM_View_EditMenus::kComponentHue, AM_View_EditMenus::kComponentSaturation,
                 AM_View_EditMenus::kComponentValue, AM_View_EditMenus::kComponentAlpha,
@@ -132,7 +143,8 @@ void AM_View_ColourView::updateSliders() {
         for (int j = 0; j < kSlidersPerStop; ++j) {
             std::snprintf(sliderName, sizeof sliderName, "*i*ColSlider_%d_%d", i + 1, j + 1);
             if (AM_ViewControl* slider = colourViewFind(viewMan, sliderName)) {
-                if (auto* field = dynamic_cast<AM_View_EditMenus*>(slider)) field->bindColourComponent(nullptr, nullptr, 0);
+                if (auto* field = dynamic_cast<AM_View_EditMenus*>(slider))
+                    field->bindColourComponent(nullptr, nullptr, 0);
                 slider->setLayerMask(4);
                 surplus.push_back(slider);
             }
@@ -140,7 +152,8 @@ void AM_View_ColourView::updateSliders() {
     if (parent && parent->isVisible(false)) {
         parent->setVisible(true, kAllLayers, false);
         // Showing the parent shows every child: the rows of missing stops stay out of sight.
-        for (AM_ViewControl* slider : surplus) slider->setVisible(false, kAllLayers, false);
+        for (AM_ViewControl* slider : surplus)
+            slider->setVisible(false, kAllLayers, false);
     }
 }
 
@@ -149,17 +162,23 @@ void AM_View_ColourView::createColourPalette(float x, float y, float w, float h)
     auto* made = new AM_View_Palette(viewMan, {x, y, w, h});
     made->setName(kColourPaletteName);
     made->setControlFlags(getControlFlags() & ~kSelected);
-    if (AM_ViewControl* parent = getParentControl()) parent->addChild(made, getLayerMask(), true);
-    else viewMan->registerControl(made, nullptr);
+    if (AM_ViewControl* parent = getParentControl())
+        parent->addChild(made, getLayerMask(), true);
+    else
+        viewMan->registerControl(made, nullptr);
     made->setVisible(isVisible(false), kAllLayers, false);
-    static constexpr const char* kSlotColours[8] = {"grey40", "trans black", "grey20", "invisible",
+    static constexpr const char* kSlotColours[8] = {"grey40", "trans black", "grey20",      "invisible",
                                                     "grey60", "greyA0",      "trans white", "orange"};
-    for (int i = 0; i < 8; ++i) made->setColour(viewMan->findColour(kSlotColours[i]), i);
+    for (int i = 0; i < 8; ++i)
+        made->setColour(viewMan->findColour(kSlotColours[i]), i);
     static constexpr const char* kSettings[][2] = {
-        {"Heading Height", "25.00"},   {"Label Font Size", "9.00"},     {"Label Inset Y", "3.00"},
-        {"Integer Label Offset", "18.00"}, {"Default Cell Span X", "3"}, {"Default Cell Span Y", "2"},
-        {"Margin X", "0.00"},          {"Margin Y", "0.00"},            {"GraphicsPrefix", "iColPal_"}};
-    for (const auto& setting : kSettings) made->readProperty(setting[0], 0, setting[1]);
+        {"Heading Height", "25.00"},   {"Label Font Size", "9.00"},
+        {"Label Inset Y", "3.00"},     {"Integer Label Offset", "18.00"},
+        {"Default Cell Span X", "3"},  {"Default Cell Span Y", "2"},
+        {"Margin X", "0.00"},          {"Margin Y", "0.00"},
+        {"GraphicsPrefix", "iColPal_"}};
+    for (const auto& setting : kSettings)
+        made->readProperty(setting[0], 0, setting[1]);
     AM_View_Palette::connectClient(made, this, true);
     made->setMarks(true, !made->lacksMarkB(), false);
 }
@@ -275,11 +294,13 @@ void AM_View_ColourView::buildEditMenu(float x, float y, bool open) {
     const int32_t menu = open ? AM_openEditMenu(*this, x, y) : 0;
     AM_ViewControl::buildEditMenu(x, y, false);
     viewMan->addMenuItem(menu, 0, "-", nullptr, kColourViewSeparator);
-    viewMan->addMenuItem(menu, kCommandMainEditor, "MainEditor", nullptr, mainEditor ? kColourViewChecked : kColourViewCheck);
+    viewMan->addMenuItem(menu, kCommandMainEditor, "MainEditor", nullptr,
+                         mainEditor ? kColourViewChecked : kColourViewCheck);
     if (open) viewMan->showPopupMenu();
 }
 
-bool AM_View_ColourView::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) {
+bool AM_View_ColourView::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                                           void* pointer) {
     if (chosen && mode == kEditMenuContext && item == kCommandMainEditor) {
         mainEditor = !mainEditor;
         return true;

@@ -20,7 +20,9 @@
 
 namespace {
 
-AM_ViewMan* midiMenuManager(AM_IViewMan* manager) { return dynamic_cast<AM_ViewMan*>(manager); }
+AM_ViewMan* midiMenuManager(AM_IViewMan* manager) {
+    return dynamic_cast<AM_ViewMan*>(manager);
+}
 
 bool midiMenuIsInstrument(AM_IViewMan* manager) {
     AM_ViewMan* m = midiMenuManager(manager);
@@ -67,7 +69,9 @@ AM_GuiObject* AM_View_MidiAssignMenu::create(AM_IViewMan* viewMan) {
     return new AM_View_MidiAssignMenu(viewMan);
 }
 
-MidiAssignMap* AM_View_MidiAssignMenu::map() { return viewMan ? viewMan->getMidiAssignMap() : nullptr; }
+MidiAssignMap* AM_View_MidiAssignMenu::map() {
+    return viewMan ? viewMan->getMidiAssignMap() : nullptr;
+}
 
 int AM_View_MidiAssignMenu::getRowCount() {
     MidiAssignMap* m = map();
@@ -90,8 +94,10 @@ bool AM_View_MidiAssignMenu::lessParameterName(const std::string& a, const std::
 
 std::string AM_View_MidiAssignMenu::moduleNameOf(const ParameterInfo* parameter) {
     AM_View_Interface* vi = getViewInterface();
-    const AM_ViewModuleRecord* module = vi && parameter ? vi->getModuleRecord(parameter->moduleIndex) : nullptr;
-    return module ? std::string(module->longName, strnlen(module->longName, sizeof module->longName)) : std::string();
+    const AM_ViewModuleRecord* module =
+        vi && parameter ? vi->getModuleRecord(parameter->moduleIndex) : nullptr;
+    return module ? std::string(module->longName, strnlen(module->longName, sizeof module->longName))
+                  : std::string();
 }
 
 void AM_View_MidiAssignMenu::collectParameters() {
@@ -105,7 +111,8 @@ void AM_View_MidiAssignMenu::collectParameters() {
         const ParameterInfo* p = vi->getParameterInfo(i, false);
         if (!p) continue;
         const uint32_t kind = p->kind();
-        if (kind == AM_ParamKind::kMeter || kind == AM_ParamKind::kComplex || kind == AM_ParamKind::kReference)
+        if (kind == AM_ParamKind::kMeter || kind == AM_ParamKind::kComplex ||
+            kind == AM_ParamKind::kReference)
             continue;
         if ((p->flags & (0x400u | 0x1000000u | 0x100u)) || p->maxValue == p->minValue) continue;
         parameters.push_back(p);
@@ -116,11 +123,13 @@ void AM_View_MidiAssignMenu::collectParameters() {
         }
         const std::string name = moduleNameOf(p);
         if (name.empty()) AM_printMessage("what?? no module name?");
-        if (std::find(moduleNames.begin(), moduleNames.end(), name) == moduleNames.end()) moduleNames.push_back(name);
+        if (std::find(moduleNames.begin(), moduleNames.end(), name) == moduleNames.end())
+            moduleNames.push_back(name);
     }
-    std::stable_sort(parameters.begin(), parameters.end(), [](const ParameterInfo* a, const ParameterInfo* b) {
-        return std::strncmp(a->longName, b->longName, sizeof a->longName) < 0;
-    });
+    std::stable_sort(parameters.begin(), parameters.end(),
+                     [](const ParameterInfo* a, const ParameterInfo* b) {
+                         return std::strncmp(a->longName, b->longName, sizeof a->longName) < 0;
+                     });
     if (moduleNames.size() == 1) flatModules.push_back(moduleNames.front());
     std::sort(moduleNames.begin(), moduleNames.end(), &AM_View_MidiAssignMenu::lessParameterName);
 }
@@ -258,10 +267,12 @@ void AM_View_MidiAssignMenu::mouseUp(float x, float y, uint32_t modifiers) {
 
 void AM_View_MidiAssignMenu::timer() {
     if (++timerCount % kPollEvery == 0 && isVisible(false)) {
-        if (AM_IMidiAssignMap::getChangeCount() != lastCounter) reloadAssignments(AM_IMidiAssignMap::getChangeCount());
+        if (AM_IMidiAssignMap::getChangeCount() != lastCounter)
+            reloadAssignments(AM_IMidiAssignMap::getChangeCount());
     }
     if (deleteAllPaneShown && (!deleteAllPane || !deleteAllPane->isVisible(false))) {
-        AM_printMessage("AM_View_MidiAssignMenu::timer resetting button state because client pane is null / not visible");
+        AM_printMessage(
+            "AM_View_MidiAssignMenu::timer resetting button state because client pane is null / not visible");
         invalidate();
         deleteAllPaneShown = false;
     }
@@ -301,8 +312,8 @@ void AM_View_MidiAssignMenu::openModeMenu(float x, float y, int32_t row) {
     if (!viewMan || !readRecord(row, r)) return;
     const int32_t menu = viewMan->createMainMenu(this, x, y, 0);
     auto add = [&](int32_t m, uint32_t flags) {
-        viewMan->addMenuItem(menu, kModeItem, AM_MidiAssignModeNames[m], const_cast<char*>(AM_MidiAssignModeNames[m]),
-                             flags);
+        viewMan->addMenuItem(menu, kModeItem, AM_MidiAssignModeNames[m],
+                             const_cast<char*>(AM_MidiAssignModeNames[m]), flags);
     };
     if (r.mode == kModeFineSelected || r.mode == kModeSelected)
         add(r.mode, kMidiMenuCheck);
@@ -330,7 +341,8 @@ void AM_View_MidiAssignMenu::openParameterMenu(float x, float y, int32_t row) {
     const bool plainRow = row != getRowCount() && !lastClicked;
     const int32_t menu = viewMan->createMainMenu(this, x, y, 0);
     for (const std::string& module : moduleNames)
-        addParameterItems(isFlat(module) ? menu : viewMan->addSubMenu(menu, module.c_str()), module, r, plainRow);
+        addParameterItems(isFlat(module) ? menu : viewMan->addSubMenu(menu, module.c_str()), module, r,
+                          plainRow);
     viewMan->addMenuItem(menu, kLastClickedItem, "Last Clicked Control",
                          const_cast<char*>(AM_MidiAssignModeNames[kModeSelected]),
                          r.mode == kModeSelected ? kMidiMenuCheck : AM_ViewMenuItem::kCheckable);
@@ -351,13 +363,19 @@ bool AM_View_MidiAssignMenu::handleEditCommand(float x, float y, int32_t mode, b
     if (mode == 0 && kind == kPopupCommand) {
         const char* text = static_cast<const char*>(pointer);
         int32_t found = -1;
-        if (sub == 3) found = midiMenuFindName(AM_MidiAssignModeNames, modeRange.low, modeRange.high, text);
-        else if (sub == 4) found = midiMenuFindName(AM_MidiCCModeNames, typeRange.low, typeRange.high, text);
-        else if (sub == 5 || sub == 6) found = midiMenuFindName(AM_MidiAssignModeNames, 0, 8, text);
-        else return true;
+        if (sub == 3)
+            found = midiMenuFindName(AM_MidiAssignModeNames, modeRange.low, modeRange.high, text);
+        else if (sub == 4)
+            found = midiMenuFindName(AM_MidiCCModeNames, typeRange.low, typeRange.high, text);
+        else if (sub == 5 || sub == 6)
+            found = midiMenuFindName(AM_MidiAssignModeNames, 0, 8, text);
+        else
+            return true;
         if (found < 0 || !haveRow) return true;
-        if (sub == 4) r.type = static_cast<uint8_t>(found);
-        else r.mode = static_cast<uint8_t>(found);
+        if (sub == 4)
+            r.type = static_cast<uint8_t>(found);
+        else
+            r.mode = static_cast<uint8_t>(found);
         if (adding) {
             pending = r;
             if (sub == 5 || sub == 6) {
@@ -408,13 +426,16 @@ void AM_View_MidiAssignMenu::saveCurrentControlAB_asDefault() {
         return;
     }
     const AM_NameSlotArray& choices = AM_MidiControllerChoices();
-    const std::pair<const ParameterInfo*, const char*> targets[] = {{a, "Control A Default"}, {b, "Control B Default"}};
+    const std::pair<const ParameterInfo*, const char*> targets[] = {{a, "Control A Default"},
+                                                                    {b, "Control B Default"}};
     for (const auto& [parameter, key] : targets) {
-        const int32_t index = static_cast<int32_t>(vi->getParameterFloat(static_cast<int32_t>(parameter->ParamID)));
+        const int32_t index =
+            static_cast<int32_t>(vi->getParameterFloat(static_cast<int32_t>(parameter->ParamID)));
         // The controller parameters reach 128, the choice list only the named controllers.
         if (index < 0 || index >= choices.count()) {
-            AM_printMessage("AM_View_MidiAssignMenu::saveCurrentControlAB_asDefault %s: no name for controller %d", key,
-                            static_cast<int>(index));
+            AM_printMessage(
+                "AM_View_MidiAssignMenu::saveCurrentControlAB_asDefault %s: no name for controller %d", key,
+                static_cast<int>(index));
             continue;
         }
         if (viewMan) viewMan->storePreference("AudioPrefs", key, choices[index], 3, 0, true);

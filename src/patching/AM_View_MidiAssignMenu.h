@@ -42,7 +42,8 @@ public:
     void setAddingRow(bool on) override;
     void mouseDrag(float x, float y, uint32_t modifiers) override;
     void mouseUp(float x, float y, uint32_t modifiers) override;
-    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                           void* pointer) override;
     void timer() override;
     void receiveCom(const char* subject, const char* body) override;
     void setVisible(bool visible, uint32_t layerMask, bool withSiblings) override;
@@ -88,7 +89,8 @@ private:
     void collectParameters();
     bool isFlat(const std::string& moduleName) const;
     std::string moduleNameOf(const ParameterInfo* parameter);
-    void addParameterItems(int32_t menu, const std::string& moduleName, const MidiAssignment& record, bool plainRow);
+    void addParameterItems(int32_t menu, const std::string& moduleName, const MidiAssignment& record,
+                           bool plainRow);
 
     MidiAssignment pending;
     Range channelRange{1, 16}, controllerRange{1, 127}, modeRange{1, 3}, typeRange{0, 3};

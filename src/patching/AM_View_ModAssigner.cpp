@@ -1,15 +1,15 @@
 #include "patching/AM_View_ModAssigner.h"
 
-#include "gui/AM_EditMenu.h"
+#include "controls/AM_ModRouting.h"
+#include "controls/AM_View_ModClient.h"
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
-#include "guibase/AM_ViewProperty.h"
-#include "gui/AM_View_Pane.h"
+#include "gui/AM_EditMenu.h"
 #include "gui/AM_View_Interface.h"
+#include "gui/AM_View_Pane.h"
+#include "guibase/AM_ViewProperty.h"
 #include "params/ParameterInfo.h"
-#include "controls/AM_ModRouting.h"
-#include "controls/AM_View_ModClient.h"
 #include "patching/AM_View_WireOut.h"
 
 #include <algorithm>
@@ -19,7 +19,8 @@
 
 namespace {
 
-constexpr char kAssignerColours[5][32] = {"ModAssignerBackground", "Text", "Text Hilite", "ModColour", "BeamHighlight"};
+constexpr char kAssignerColours[5][32] = {"ModAssignerBackground", "Text", "Text Hilite", "ModColour",
+                                          "BeamHighlight"};
 constexpr char kAssignerGraphics[3][32] = {"Background", "Foreground", "Highlight"};
 constexpr uint32_t kAssignerRightButton = 2;
 constexpr uint32_t kAssignerSeparator = 0x80000, kAssignerCheck = 0x20000, kAssignerChecked = 0x60000;
@@ -32,11 +33,14 @@ AM_Rect beamUnion(const AM_Rect& a, const AM_Rect& b) {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
-AM_Rect beamGrown(const AM_Rect& r, float by) { return {r.x - by, r.y - by, r.width + 2 * by, r.height + 2 * by}; }
+AM_Rect beamGrown(const AM_Rect& r, float by) {
+    return {r.x - by, r.y - by, r.width + 2 * by, r.height + 2 * by};
+}
 
 } // namespace
 
-AM_View_ModAssigner::AM_View_ModAssigner(AM_IViewMan* manager, const AM_Rect& rect) : AM_FontControl(manager, rect) {
+AM_View_ModAssigner::AM_View_ModAssigner(AM_IViewMan* manager, const AM_Rect& rect)
+    : AM_FontControl(manager, rect) {
     setupColoursAndGraphics(0, 0, nullptr, 0, nullptr, 5, kAssignerColours, 3, kAssignerGraphics, true);
     if (!getColour(kColourText) && manager) setColour(manager->findColour("black"), kColourText);
     setInstanceName(kTypeName);
@@ -51,7 +55,9 @@ AM_View_ModAssigner::~AM_View_ModAssigner() {
     if (viewMan) viewMan->removeFromZLayers(this);
 }
 
-AM_GuiObject* AM_View_ModAssigner::create(AM_IViewMan* manager) { return new AM_View_ModAssigner(manager); }
+AM_GuiObject* AM_View_ModAssigner::create(AM_IViewMan* manager) {
+    return new AM_View_ModAssigner(manager);
+}
 
 void AM_View_ModAssigner::setModSource(const char* text) {
     std::snprintf(modSource, sizeof modSource, "%s", text ? text : "");
@@ -79,7 +85,9 @@ void AM_View_ModAssigner::addClient(AM_View_ModClient* client) {
     if (std::find(clients.begin(), clients.end(), client) == clients.end()) clients.push_back(client);
 }
 
-void AM_View_ModAssigner::forgetClient(const AM_View_ModClient* client) { std::erase(clients, client); }
+void AM_View_ModAssigner::forgetClient(const AM_View_ModClient* client) {
+    std::erase(clients, client);
+}
 
 void AM_View_ModAssigner::publish() {
     clients.clear();
@@ -144,7 +152,8 @@ void AM_View_ModAssigner::timer() {
 
 void AM_View_ModAssigner::updateBeamRect(bool replace) {
     const float x0 = std::min(beamStart.x, pointer.x), y0 = std::min(beamStart.y, pointer.y);
-    AM_Rect r = {x0 - 3, y0 - 3, std::fabs(pointer.x - beamStart.x) + 6, std::fabs(pointer.y - beamStart.y) + 6};
+    AM_Rect r = {x0 - 3, y0 - 3, std::fabs(pointer.x - beamStart.x) + 6,
+                 std::fabs(pointer.y - beamStart.y) + 6};
     if (replace) r = beamUnion(r, bounds);
     r = beamUnion(r, {pointer.x - 16, pointer.y - 16, 32, 32});
     if (dropTarget) r = beamUnion(r, beamGrown(dropTarget->getBounds(), 3));
@@ -202,7 +211,8 @@ void AM_View_ModAssigner::mouseUp(float, float, uint32_t) {
             const ParameterInfo* p = dropTarget->findPortForParameter(1, modSource, record);
             if (p && (p->flags & AM_ParamFlag::kMidiLearnable)) {
                 const AM_ViewModuleRecord* module = vi->getModuleRecord(p->moduleIndex);
-                AM_printMessage("setting up Matrix for %s on %s:%s", modSource, module ? module->shortName : "", p->shortName);
+                AM_printMessage("setting up Matrix for %s on %s:%s", modSource,
+                                module ? module->shortName : "", p->shortName);
                 AM_assignModulation(*vi, viewMan, record[0], *p);
             }
         }
@@ -233,13 +243,15 @@ void AM_View_ModAssigner::openRoutingMenu(float x, float y) {
         const int32_t remove = viewMan->addSubMenu(menu, "remove modulation");
         for (std::size_t i = 0; i < menuRoutings.size(); ++i) {
             const std::string label = AM_routingMenuLabel(*vi, menuRoutings[i], false);
-            viewMan->addMenuItem(remove, (static_cast<uint32_t>(i) << 16) | kRemoveRoutingKind, label.c_str(), nullptr, 0);
+            viewMan->addMenuItem(remove, (static_cast<uint32_t>(i) << 16) | kRemoveRoutingKind, label.c_str(),
+                                 nullptr, 0);
         }
     }
     viewMan->showPopupMenu();
 }
 
-bool AM_View_ModAssigner::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) {
+bool AM_View_ModAssigner::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                                            void* pointer) {
     if (!chosen) return true;
     if (mode == kEditMenuContext && item == kCommandSource) {
         if (pointer) setModSource(static_cast<const char*>(pointer));
@@ -247,7 +259,8 @@ bool AM_View_ModAssigner::handleEditCommand(float x, float y, int32_t mode, bool
         return true;
     }
     if (mode == kEditMenuContext && item == kCommandDisplayText) {
-        if (viewMan) viewMan->beginTextInput(this, static_cast<int32_t>(kDisplayRoom), displayText, displayText, 0);
+        if (viewMan)
+            viewMan->beginTextInput(this, static_cast<int32_t>(kDisplayRoom), displayText, displayText, 0);
         return true;
     }
     const uint32_t index = item >> 16;
@@ -294,11 +307,15 @@ AM_Colour* AM_View_ModAssigner::beamHighlightColour() const {
 }
 
 void AM_View_ModAssigner::paintBeam(AM_Context& context, const AM_Point& from, const AM_Point& to) {
-    if (AM_Colour* c = beamColour()) context.setColour(c);
-    else context.setColourHex(0xffa500ffu);
+    if (AM_Colour* c = beamColour())
+        context.setColour(c);
+    else
+        context.setColourHex(0xffa500ffu);
     context.drawLine(from, to, 3.0f);
-    if (AM_Colour* c = beamHighlightColour()) context.setColour(c);
-    else context.setColourHex(0xffffffffu);
+    if (AM_Colour* c = beamHighlightColour())
+        context.setColour(c);
+    else
+        context.setColourHex(0xffffffffu);
     context.drawLine(from, to, 1.0f);
 }
 
@@ -306,13 +323,16 @@ void AM_View_ModAssigner::paintBeamMarker(AM_Context& context, const AM_Point& p
     const float w = small ? 1.5f : 3.0f, r0 = small ? 3.0f : 5.0f, len = small ? 4.0f : 10.0f;
     for (int pass = 0; pass < 2; ++pass) {
         AM_Colour* c = pass == 0 ? beamColour() : beamHighlightColour();
-        if (c) context.setColour(c);
-        else context.setColourHex(pass == 0 ? 0xffa500ffu : 0xffffffffu);
+        if (c)
+            context.setColour(c);
+        else
+            context.setColourHex(pass == 0 ? 0xffa500ffu : 0xffffffffu);
         const float width = pass == 0 ? w : w / 2;
         for (int k = 0; k < 4; ++k) {
             const float a = static_cast<float>(k) * std::numbers::pi_v<float> / 2;
             const float s = std::sin(a), co = std::cos(a);
-            context.drawLine({point.x + s * r0, point.y - co * r0}, {point.x + s * (len + r0), point.y - co * (len + r0)}, width);
+            context.drawLine({point.x + s * r0, point.y - co * r0},
+                             {point.x + s * (len + r0), point.y - co * (len + r0)}, width);
         }
         context.strokeCircle(point, len / 2 + r0, width);
     }
@@ -331,10 +351,13 @@ void AM_View_ModAssigner::paint(AM_Context& context) {
         if (AM_Graphic* g = getGraphic(kGraphicHighlight)) g->drawFrame(context, bounds, 0.0f, 0.0f, 1.0f);
     AM_Colour* text = getColour(kColourText);
     if (published && getColour(kColourTextHilite)) text = getColour(kColourTextHilite);
-    if (text) context.setColour(text);
-    else context.setColourHex(0x808080ffu);
+    if (text)
+        context.setColour(text);
+    else
+        context.setColourHex(0x808080ffu);
     if (displayText[0])
-        context.drawText(displayText, {bounds.x, bounds.y + verticalOffset, bounds.width, bounds.height}, alignment, true);
+        context.drawText(displayText, {bounds.x, bounds.y + verticalOffset, bounds.width, bounds.height},
+                         alignment, true);
     if (mouseOver) {
         const float cy = bounds.y + bounds.height * 0.5f;
         const float cx = mouseOverAlign == 0   ? bounds.x + bounds.height * 0.5f
@@ -360,7 +383,8 @@ void AM_View_ModAssigner::paintInZLayer(AM_Context& context) {
 
 void AM_View_ModAssigner::writeProperties(std::FILE* file) {
     AM_FontControl::writeProperties(file);
-    if (file && modSource[0]) std::fprintf(file, "\nPROPERTY control='%s' name='ModSource' id='0' value='%s'", name, modSource);
+    if (file && modSource[0])
+        std::fprintf(file, "\nPROPERTY control='%s' name='ModSource' id='0' value='%s'", name, modSource);
 }
 
 void AM_View_ModAssigner::readProperty(const char* propertyName, int32_t id, const char* value) {

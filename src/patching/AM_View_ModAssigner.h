@@ -5,9 +5,9 @@
 // its timer. Only one assigner is published at a time.
 #pragma once
 
-#include "gui/AM_FontControl.h"
 #include "controls/AM_IModAssigner.h"
 #include "graphics/AM_Point.h"
+#include "gui/AM_FontControl.h"
 #include "voices/AM_ModMatrixAccess.h"
 
 #include <cstdio>
@@ -38,7 +38,8 @@ public:
     bool mouseEntered(float x, float y) override;
     void mouseExited() override;
     void timer() override;
-    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                           void* pointer) override;
     void buildEditMenu(float x, float y, bool open) override;
     void paint(AM_Context& context) override;
     void paintInZLayer(AM_Context& context) override;

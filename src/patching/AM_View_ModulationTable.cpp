@@ -1,12 +1,12 @@
 #include "patching/AM_View_ModulationTable.h"
 
-#include "gui/AM_EditMenu.h"
 #include "foundation/AM_Log.h"
-#include "guibase/AM_IViewMan.h"
+#include "gui/AM_EditMenu.h"
 #include "gui/AM_ViewControlUndo.h"
-#include "gui/AM_ViewModuleRecord.h"
 #include "gui/AM_ViewMenuTable.h"
+#include "gui/AM_ViewModuleRecord.h"
 #include "gui/AM_View_Interface.h"
+#include "guibase/AM_IViewMan.h"
 #include "params/ParameterInfo.h"
 #include "patching/AM_PatchingIcons.h"
 
@@ -20,7 +20,9 @@ int AM_View_ModulationTable::instantCounter = 0;
 
 namespace {
 
-AM_View_ModulationTable* modTableOf(AM_TableHost* host) { return dynamic_cast<AM_View_ModulationTable*>(host); }
+AM_View_ModulationTable* modTableOf(AM_TableHost* host) {
+    return dynamic_cast<AM_View_ModulationTable*>(host);
+}
 
 class ModulationTableTableColumn_ParameterInteraction : public ValueChooserMenuInteraction {
 public:
@@ -46,7 +48,8 @@ public:
     void drawCell(AM_Context& context, int32_t row, float y, float, AM_Colour* border, AM_Colour* text,
                   AM_Colour* background) override {
         if (AM_View_ModulationTable* t = modTableOf(table))
-            t->drawCellText(context, t->cellText(row).c_str(), x, y, width, border, text, background, alignment);
+            t->drawCellText(context, t->cellText(row).c_str(), x, y, width, border, text, background,
+                            alignment);
     }
 };
 
@@ -134,25 +137,28 @@ public:
 
 std::vector<AbstractTableColumn*> modulationColumns() {
     return {new ModulationTableTableColumn_Parameter,
-            new GenericTableColumn_FloatValueSlider(
-                "Mod Depth", new ModulationTable_DragDepthInteraction(DragFloatValueInteraction::kHorizontal)),
+            new GenericTableColumn_FloatValueSlider("Mod Depth", new ModulationTable_DragDepthInteraction(
+                                                                     DragFloatValueInteraction::kHorizontal)),
             new GenericTableColumn_FloatValueDisplay(
-                "Mod Depth 2", 1, 2, new ModulationTable_DragDepthInteraction(DragFloatValueInteraction::kVertical)),
-            new GenericTableColumn_NoHeaderTrigger("Delete", 3, new ModulationTableTableColumn_DeleteInteraction,
-                                                   "deleteRow")};
+                "Mod Depth 2", 1, 2,
+                new ModulationTable_DragDepthInteraction(DragFloatValueInteraction::kVertical)),
+            new GenericTableColumn_NoHeaderTrigger(
+                "Delete", 3, new ModulationTableTableColumn_DeleteInteraction, "deleteRow")};
 }
 
 } // namespace
 
 AM_View_ModulationTable::AM_View_ModulationTable(AM_IViewMan* viewMan, const AM_Rect& rect)
-    : AM_View_AbstractTableControl(viewMan, rect, modulationColumns(),
-                                   {new TableToolbarButton("Add", 0, new ModulationTable_AddNewRowInteraction)}) {
+    : AM_View_AbstractTableControl(
+          viewMan, rect, modulationColumns(),
+          {new TableToolbarButton("Add", 0, new ModulationTable_AddNewRowInteraction)}) {
     setFactory(&create);
     std::vector<Row> local;
     parseParameterList(local);
     const Row* widest = nullptr;
     for (const Row& r : local)
-        if (!widest || r.selector->maxValue - r.selector->minValue > widest->selector->maxValue - widest->selector->minValue)
+        if (!widest || r.selector->maxValue - r.selector->minValue >
+                           widest->selector->maxValue - widest->selector->minValue)
             widest = &r;
     if (widest) {
         sourceMin = static_cast<int32_t>(widest->selector->minValue);
@@ -161,7 +167,9 @@ AM_View_ModulationTable::AM_View_ModulationTable(AM_IViewMan* viewMan, const AM_
         for (int32_t i = 0; i < sourceMax - sourceMin; ++i) {
             char text[64] = {};
             const float v = static_cast<float>(sourceMin + i);
-            if (vi) vi->formatParameterValue(static_cast<int32_t>(widest->selector->ParamID), &v, text, sizeof text);
+            if (vi)
+                vi->formatParameterValue(static_cast<int32_t>(widest->selector->ParamID), &v, text,
+                                         sizeof text);
             sourceNames.emplace_back(text);
         }
     }
@@ -201,7 +209,8 @@ void AM_View_ModulationTable::parseParameterList(std::vector<Row>& list) {
         if (!p || !(p->flags & AM_ParamFlag::kModSource)) continue;
         const AM_ViewModuleRecord* module = vi->getModuleRecord(p->moduleIndex);
         if (watched != -1 && static_cast<float>(watched) >= p->maxValue) continue;
-        if (!module) AM_printMessage("WARNING! AM_View_ModulationTable::parseParameterList: no module info???");
+        if (!module)
+            AM_printMessage("WARNING! AM_View_ModulationTable::parseParameterList: no module info???");
         list.push_back({p, findDepthParameter(*p, module), module, 0.0f});
     }
 }
@@ -230,9 +239,11 @@ void AM_View_ModulationTable::updateRows() {
     }
     auto* lead = static_cast<AM_View_ModulationTable*>(head());
     for (const Row& c : lead->candidates) {
-        if (vi->getParameterFloat(static_cast<int32_t>(c.selector->ParamID)) != static_cast<float>(watched)) continue;
+        if (vi->getParameterFloat(static_cast<int32_t>(c.selector->ParamID)) != static_cast<float>(watched))
+            continue;
         bool present = false;
-        for (const Row& r : rows) present = present || r.selector->ParamID == c.selector->ParamID;
+        for (const Row& r : rows)
+            present = present || r.selector->ParamID == c.selector->ParamID;
         if (present) continue;
         AM_printMessage("updating / adding %s %s", c.module ? c.module->longName : "", c.selector->longName);
         rows.push_back(c);
@@ -259,7 +270,8 @@ void AM_View_ModulationTable::timer() {
 }
 
 const AM_View_ModulationTable::Row* AM_View_ModulationTable::rowAt(int32_t row) const {
-    return row >= 0 && row < static_cast<int32_t>(rows.size()) ? &rows[static_cast<std::size_t>(row)] : nullptr;
+    return row >= 0 && row < static_cast<int32_t>(rows.size()) ? &rows[static_cast<std::size_t>(row)]
+                                                               : nullptr;
 }
 
 float AM_View_ModulationTable::getDepth(int32_t row) {
@@ -277,7 +289,9 @@ void AM_View_ModulationTable::setDepth(int32_t row, float value) {
 void AM_View_ModulationTable::setParameterWithUndo(const ParameterInfo* parameter, float value) {
     AM_View_Interface* vi = getViewInterface();
     if (!parameter || !vi) return;
-    if (viewMan) viewMan->addPendingUndo(new AM_ViewControl_ParameterUndo(viewMan, "Change Parameter", parameter, this));
+    if (viewMan)
+        viewMan->addPendingUndo(
+            new AM_ViewControl_ParameterUndo(viewMan, "Change Parameter", parameter, this));
     vi->view_setParameter(static_cast<int32_t>(parameter->ParamID), &value);
     if (viewMan) viewMan->addUndo();
 }
@@ -340,7 +354,8 @@ void AM_View_ModulationTable::openSourceChooser(float x, float y) {
     const auto& list = static_cast<AM_View_ModulationTable*>(head())->candidates;
     std::vector<const AM_ViewModuleRecord*> modules;
     for (const Row& c : list)
-        if (c.module && std::find(modules.begin(), modules.end(), c.module) == modules.end()) modules.push_back(c.module);
+        if (c.module && std::find(modules.begin(), modules.end(), c.module) == modules.end())
+            modules.push_back(c.module);
     for (const AM_ViewModuleRecord* m : modules) {
         if (!vi->isModuleMarked(m->shortName)) continue;
         const int32_t sub = viewMan->addSubMenu(menu, m->longName);
@@ -348,11 +363,13 @@ void AM_View_ModulationTable::openSourceChooser(float x, float y) {
             if (c.module != m) continue;
             const float value = vi->getParameterFloat(static_cast<int32_t>(c.selector->ParamID));
             if (value == 0.0f) {
-                viewMan->addMenuItem(sub, kSelectorItem, c.selector->longName, const_cast<ParameterInfo*>(c.selector), 0);
+                viewMan->addMenuItem(sub, kSelectorItem, c.selector->longName,
+                                     const_cast<ParameterInfo*>(c.selector), 0);
                 continue;
             }
             char source[64] = {};
-            vi->formatParameterValue(static_cast<int32_t>(c.selector->ParamID), &value, source, sizeof source);
+            vi->formatParameterValue(static_cast<int32_t>(c.selector->ParamID), &value, source,
+                                     sizeof source);
             const std::string text = std::string(c.selector->longName) + " (" + source + ")";
             viewMan->addMenuItem(sub, kSelectorItem, text.c_str(), nullptr, AM_ViewMenuItem::kDisabled);
         }
@@ -380,8 +397,11 @@ void AM_View_ModulationTable::buildEditMenu(float x, float y, bool open) {
     AM_View_AbstractTableControl::buildEditMenu(x, y, false);
     const int32_t sub = viewMan->addSubMenu(menu, "Mod Source");
     for (std::size_t i = 0; i < sourceNames.size(); ++i)
-        viewMan->addMenuItem(sub, kSourceItem, sourceNames[i].c_str(), const_cast<char*>(sourceNames[i].c_str()),
-                             sourceMin + static_cast<int32_t>(i) == watched ? AM_ViewMenuItem::kCheckable | AM_ViewMenuItem::kChecked : AM_ViewMenuItem::kCheckable);
+        viewMan->addMenuItem(sub, kSourceItem, sourceNames[i].c_str(),
+                             const_cast<char*>(sourceNames[i].c_str()),
+                             sourceMin + static_cast<int32_t>(i) == watched
+                                 ? AM_ViewMenuItem::kCheckable | AM_ViewMenuItem::kChecked
+                                 : AM_ViewMenuItem::kCheckable);
     viewMan->addMenuItem(menu, 0, "-", nullptr, AM_ViewMenuItem::kSeparator);
     if (open) viewMan->showPopupMenu();
 }

@@ -45,12 +45,14 @@ public:
     // Sets the selector to the watched source in one undo step.
     void assignSelector(const ParameterInfo* selector);
     // The depth of a selector: the parameter of its module named by the selector's unit text.
-    virtual const ParameterInfo* findDepthParameter(const ParameterInfo& selector, const AM_ViewModuleRecord* module);
+    virtual const ParameterInfo* findDepthParameter(const ParameterInfo& selector,
+                                                    const AM_ViewModuleRecord* module);
     std::string cellText(int32_t row) const;
     // The popup of the adding row: per active module its candidate selectors; a selector in use
     // by another source is shown with that source and cannot be chosen.
     void openSourceChooser(float x, float y);
-    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                           void* pointer) override;
     void buildEditMenu(float x, float y, bool open) override;
 
     static constexpr uint32_t kMenuCommand = 5;

@@ -10,14 +10,16 @@
 
 namespace {
 
-constexpr char kPaletteColours[8][32] = {"Background", "Border",     "HeaderBack", "CellBack",
-                                         "CellBackSelect", "HeaderText", "CellText", "CellTextSelect"};
+constexpr char kPaletteColours[8][32] = {"Background",     "Border",     "HeaderBack", "CellBack",
+                                         "CellBackSelect", "HeaderText", "CellText",   "CellTextSelect"};
 // "CellSelectMiddl" is the slot's name as saved scripts spell it (15 characters).
-constexpr char kPaletteGraphics[11][32] = {"PaletteBackground", "GroupLeft",  "GroupMiddle",    "GroupRight",
-                                           "CellLeft",          "CellMiddle", "CellRight",      "CellSelectLeft",
-                                           "CellSelectMiddl",   "CellSelectRight", "ArrowDown"};
+constexpr char kPaletteGraphics[11][32] = {
+    "PaletteBackground", "GroupLeft",      "GroupMiddle",     "GroupRight",      "CellLeft", "CellMiddle",
+    "CellRight",         "CellSelectLeft", "CellSelectMiddl", "CellSelectRight", "ArrowDown"};
 
-const char* paletteNameOf(const AM_View_Palette* palette) { return palette ? palette->getName() : "NULL"; }
+const char* paletteNameOf(const AM_View_Palette* palette) {
+    return palette ? palette->getName() : "NULL";
+}
 
 } // namespace
 
@@ -44,7 +46,9 @@ AM_View_Palette::~AM_View_Palette() {
     if (viewMan) viewMan->removeFromZLayers(this);
 }
 
-AM_GuiObject* AM_View_Palette::create(AM_IViewMan* manager) { return new AM_View_Palette(manager); }
+AM_GuiObject* AM_View_Palette::create(AM_IViewMan* manager) {
+    return new AM_View_Palette(manager);
+}
 
 // ---------------------------------------------------------------- clients
 
@@ -94,8 +98,10 @@ void AM_View_Palette::connectClient(AM_View_Palette* palette, iPaletteClient* cl
     for (int i = 0; i < kClientSlots && slot < 0; ++i)
         if (!palette->clients[i]) slot = i;
     if (slot < 0) return;
-    if (client->palette) AM_printMessage("inConnect! %s", paletteNameOf(palette));
-    else AM_printMessage("inConnect nullptr");
+    if (client->palette)
+        AM_printMessage("inConnect! %s", paletteNameOf(palette));
+    else
+        AM_printMessage("inConnect nullptr");
     if (AM_View_Palette* other = client->palette; other && other != palette) {
         AM_printMessage("disconnecting %s", other->getName());
         other->disconnectSlots(client);
@@ -146,7 +152,8 @@ int AM_View_Palette::listProperties(AM_ViewProperty* out, int capacity) {
     out[n++] = AM_ViewProperty::makeFloat("Label Inset X", &s.labelInsetX, 0.0f, 20.0f, 4.0f, 1.0f);
     out[n++] = AM_ViewProperty::makeFloat("Label Inset Y", &s.labelInsetY, 0.0f, 20.0f, 4.0f, 1.0f);
     out[n++] = AM_ViewProperty::makeFloat("Integer Font Size", &s.integerFontSize, 6.0f, 20.0f, 12.0f, 1.0f);
-    out[n++] = AM_ViewProperty::makeFloat("Integer Label Offset", &s.integerLabelOffset, 0.0f, 20.0f, 10.0f, 1.0f);
+    out[n++] =
+        AM_ViewProperty::makeFloat("Integer Label Offset", &s.integerLabelOffset, 0.0f, 20.0f, 10.0f, 1.0f);
     out[n++] = AM_ViewProperty::makeInt("Default Cell Span X", &s.defaultSpanX, 1.0f, 8.0f, 1.0f);
     out[n++] = AM_ViewProperty::makeInt("Default Cell Span Y", &s.defaultSpanY, 1.0f, 8.0f, 1.0f);
     out[n++] = AM_ViewProperty::makeFloat("Cell Width", &s.cellWidth, 10.0f, 50.0f, 20.0f, 1.0f);
@@ -154,7 +161,8 @@ int AM_View_Palette::listProperties(AM_ViewProperty* out, int capacity) {
     out[n++] = AM_ViewProperty::makeFloat("Arrow Size", &s.arrowSize, 5.0f, 50.0f, 10.0f, 1.0f);
     out[n++] = AM_ViewProperty::makeFloat("Margin X", &s.marginX, 0.0f, 5.0f, 2.0f, 0.1f);
     out[n++] = AM_ViewProperty::makeFloat("Margin Y", &s.marginY, 0.0f, 5.0f, 1.0f, 0.1f);
-    out[n++] = AM_ViewProperty::makeFloat("Unselected Icon Alpha", &s.unselectedIconAlpha, 0.0f, 100.0f, 50.0f, 1.0f);
+    out[n++] = AM_ViewProperty::makeFloat("Unselected Icon Alpha", &s.unselectedIconAlpha, 0.0f, 100.0f,
+                                          50.0f, 1.0f);
     out[n++] = AM_ViewProperty::makeText("GraphicsPrefix", s.graphicsPrefix, sizeof s.graphicsPrefix);
     return n;
 }
@@ -171,7 +179,9 @@ void AM_View_Palette::writeProperties(std::FILE* file) {
             std::fprintf(file, "\nPROPERTY control='%s' name='satellite' id='%d' value='%s'", name,
                          static_cast<int>(satellite->getGroup()), shown->getName());
     using namespace AM_PaletteItemNames;
-    auto nameIn = [](const char* const* table, int count, int32_t v) { return v >= 0 && v < count ? table[v] : "Default"; };
+    auto nameIn = [](const char* const* table, int count, int32_t v) {
+        return v >= 0 && v < count ? table[v] : "Default";
+    };
     for (const PaletteItem* item : items) {
         const int id = static_cast<int>(item->identifier);
         if (item->column != 0)
@@ -216,7 +226,8 @@ void AM_View_Palette::readProperty(const char* propertyName, int32_t id, const c
                 moveGroupToPalette(id, target);
                 return;
             }
-            AM_printMessage("NULL -> AM_View_Palette* satellite = dynamic_cast<AM_View_Palette*>( inSatellite )");
+            AM_printMessage(
+                "NULL -> AM_View_Palette* satellite = dynamic_cast<AM_View_Palette*>( inSatellite )");
         }
     } else if (std::strcmp(propertyName, "column") == 0) {
         const int k = find(kDimensions, kDimensionCount, value);

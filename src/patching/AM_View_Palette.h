@@ -36,7 +36,14 @@ public:
     static constexpr uint32_t kOwnLabel = 0x100, kOwnAlign = 0x200, kOwnSpanColumns = 0x300,
                               kOwnSpanRows = 0x400, kOwnShowGroup = 0x500, kOwnMoveGroup = 0x600;
     enum ColourSlot : int {
-        kBackground = 0, kBorder, kHeaderBack, kCellBack, kCellBackSelect, kHeaderText, kCellText, kCellTextSelect
+        kBackground = 0,
+        kBorder,
+        kHeaderBack,
+        kCellBack,
+        kCellBackSelect,
+        kHeaderText,
+        kCellText,
+        kCellTextSelect
     };
     enum GraphicSlot : int { kGraphicBackground = 0, kGraphicArrowDown = 10 };
 
@@ -65,7 +72,9 @@ public:
     void moveGroupToPalette(int32_t group, AM_View_Palette* target);
     // A client's destructor: forget it everywhere in this palette.
     void clientGone(iPaletteClient* client);
-    iPaletteClient* getClient(int slot) const { return slot >= 0 && slot < kClientSlots ? clients[slot] : nullptr; }
+    iPaletteClient* getClient(int slot) const {
+        return slot >= 0 && slot < kClientSlots ? clients[slot] : nullptr;
+    }
     int findClientSlot(const iPaletteClient* client) const;
     const std::vector<std::unique_ptr<PaletteSatellite>>& getSatellites() const { return satellites; }
 
@@ -97,7 +106,8 @@ public:
     PaletteItem* getHoveredItem() const { return hovered; }
 
     // ---- edit mode ----
-    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                           void* pointer) override;
     void buildEditMenu(float x, float y, bool open) override;
 
     // ---- drawing ----

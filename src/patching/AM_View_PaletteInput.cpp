@@ -2,11 +2,11 @@
 // the walk that lists every palette client (Palette_MenuMaker).
 #include "patching/AM_View_Palette.h"
 
-#include "gui/AM_EditMenu.h"
 #include "foundation/AM_Log.h"
+#include "gui/AM_EditMenu.h"
+#include "gui/AM_Menu.h"
 #include "gui/AM_ViewMan.h"
 #include "gui/iInternalPaletteDrag.h"
-#include "gui/AM_Menu.h"
 #include "patching/iPaletteClient.h"
 
 #include <algorithm>
@@ -18,7 +18,9 @@ namespace {
 constexpr uint32_t kPaletteRightButton = 2;
 constexpr uint32_t kPaletteCheck = 0x20000, kPaletteChecked = 0x60000, kPaletteSeparator = 0x80000;
 
-uint32_t paletteOwnCommand(uint32_t entry) { return AM_View_Palette::kCommandOwn | (entry << 16); }
+uint32_t paletteOwnCommand(uint32_t entry) {
+    return AM_View_Palette::kCommandOwn | (entry << 16);
+}
 
 bool paletteRectContains(const PaletteItem& item, float x, float y) {
     return x >= item.x && x <= item.x + item.width && y >= item.y && y <= item.y + item.height;
@@ -65,7 +67,8 @@ struct Palette_MenuMaker {
 int AM_View_Palette::hitTest(float x, float y) const {
     for (std::size_t i = 0; i < items.size(); ++i) {
         const PaletteItem& item = *items[i];
-        if (item.visible && !item.isHiddenFoldItem() && paletteRectContains(item, x, y)) return static_cast<int>(i);
+        if (item.visible && !item.isHiddenFoldItem() && paletteRectContains(item, x, y))
+            return static_cast<int>(i);
     }
     return -1;
 }
@@ -74,8 +77,10 @@ std::vector<PaletteItem*> AM_View_Palette::collectFoldSet(int index) const {
     std::vector<PaletteItem*> set;
     if (index < 0 || static_cast<std::size_t>(index) >= items.size()) return set;
     std::size_t first = static_cast<std::size_t>(index), last = first;
-    while (first > 0 && items[first]->foldMember && !items[first]->foldHead) --first;
-    while (last + 1 < items.size() && items[last + 1]->foldMember && !items[last + 1]->foldHead) ++last;
+    while (first > 0 && items[first]->foldMember && !items[first]->foldHead)
+        --first;
+    while (last + 1 < items.size() && items[last + 1]->foldMember && !items[last + 1]->foldHead)
+        ++last;
     for (std::size_t i = first; i <= last; ++i)
         if (items[i]->visible && items[i]->isFoldItem()) set.push_back(items[i]);
     return set;
@@ -104,17 +109,23 @@ bool AM_View_Palette::mouseDown(float x, float y, uint32_t modifiers) {
         }
     }
     switch (item.kind) {
-    case PaletteItem::kGroupHead: return false;
+    case PaletteItem::kGroupHead:
+        return false;
     case PaletteItem::kButton:
-    case PaletteItem::kToggle: firstClient()->itemClicked(item.identifier, item.selected ? 0 : 1); break;
+    case PaletteItem::kToggle:
+        firstClient()->itemClicked(item.identifier, item.selected ? 0 : 1);
+        break;
     case PaletteItem::kChoice:
         if (item.valueNames) {
             showChoiceMenu(index, x, y);
             return true;
         }
         break;
-    case PaletteItem::kInteger: armed = index; break;
-    default: break;
+    case PaletteItem::kInteger:
+        armed = index;
+        break;
+    default:
+        break;
     }
     dragArmed = false;
     if (dragImageShown) startOrEndDragImage(false);
@@ -130,8 +141,10 @@ void AM_View_Palette::startOrEndDragImage(bool show) {
     if (show == dragImageShown) return;
     dragImageShown = show;
     if (!viewMan) return;
-    if (show) viewMan->setZLayer(this, true);
-    else viewMan->removeFromZLayers(this);
+    if (show)
+        viewMan->setZLayer(this, true);
+    else
+        viewMan->removeFromZLayers(this);
 }
 
 void AM_View_Palette::mouseDrag(float x, float y, uint32_t modifiers) {
@@ -180,9 +193,12 @@ void AM_View_Palette::mouseUp(float x, float y, uint32_t modifiers) {
         PaletteItem& item = *items[static_cast<std::size_t>(armed)];
         AM_ViewControl* control = nullptr;
         iInternalPaletteDrag* target = paletteDropTargetAt(viewMan, x, y, control);
-        if (!target) AM_printMessage("Nope...");
-        else if (target->acceptsDrop(x, y, item.dragKind)) target->drop(x, y, item.dragData, item.dragKind);
-        else AM_printMessage("Nay...");
+        if (!target)
+            AM_printMessage("Nope...");
+        else if (target->acceptsDrop(x, y, item.dragKind))
+            target->drop(x, y, item.dragData, item.dragKind);
+        else
+            AM_printMessage("Nay...");
         if (dragImageShown) {
             startOrEndDragImage(false);
             if (viewMan) viewMan->redrawArea(dragRect);
@@ -203,7 +219,8 @@ void AM_View_Palette::mouseWheel(float x, float y, uint32_t modifiers, float ste
     }
     if (item.kind != PaletteItem::kChoice && item.kind != PaletteItem::kInteger) return;
     const auto steps = static_cast<int64_t>(std::lround(step));
-    const int64_t next = std::clamp<int64_t>(item.value + steps, item.minimum, std::max(item.minimum, item.maximum));
+    const int64_t next =
+        std::clamp<int64_t>(item.value + steps, item.minimum, std::max(item.minimum, item.maximum));
     item.value = static_cast<int32_t>(next);
     // Reported also when the value did not move (at the maximum).
     firstClient()->itemClicked(item.identifier, item.value);
@@ -231,7 +248,9 @@ void AM_View_Palette::mouseMoved(float x, float y) {
     setValueHint(0, heading, item->label, this, 0);
 }
 
-void AM_View_Palette::mouseExited() { hovered = nullptr; }
+void AM_View_Palette::mouseExited() {
+    hovered = nullptr;
+}
 
 // ---------------------------------------------------------------- choice and fold-out menus
 
@@ -266,7 +285,8 @@ void AM_View_Palette::showFoldMenu(int index, float x, float y) {
         const int32_t identifier = member->identifier;
         menu.addAction(member->label, [this, index, identifier] {
             if (static_cast<std::size_t>(index) >= items.size()) return;
-            for (PaletteItem* m : collectFoldSet(index)) m->foldShown = m->identifier == identifier;
+            for (PaletteItem* m : collectFoldSet(index))
+                m->foldShown = m->identifier == identifier;
             if (iPaletteClient* client = firstClient()) client->itemClicked(identifier, 1);
             invalidate();
         });
@@ -283,10 +303,11 @@ void AM_View_Palette::buildEditMenu(float x, float y, bool open) {
     if (groupHeads.size() > 1) {
         const int32_t groups = viewMan->addSubMenu(menu, "Show Groups");
         for (const auto& head : groupHeads)
-            viewMan->addMenuItem(groups, paletteOwnCommand(kOwnShowGroup + static_cast<uint32_t>(head->group)),
-                                 head->label, head.get(),
-                                 (groupMask >> (static_cast<uint32_t>(head->group) % 32u) & 1u) ? kPaletteChecked
-                                                                                               : kPaletteCheck);
+            viewMan->addMenuItem(
+                groups, paletteOwnCommand(kOwnShowGroup + static_cast<uint32_t>(head->group)), head->label,
+                head.get(),
+                (groupMask >> (static_cast<uint32_t>(head->group) % 32u) & 1u) ? kPaletteChecked
+                                                                               : kPaletteCheck);
     }
     const int index = hitTest(x, y);
     if (index >= 0) {
@@ -294,7 +315,8 @@ void AM_View_Palette::buildEditMenu(float x, float y, bool open) {
         viewMan->addMenuItem(menu, 0, "-", nullptr, kPaletteSeparator);
         viewMan->addMenuItem(menu, 0, item->label, nullptr, 0);
         using namespace AM_PaletteItemNames;
-        auto addChoices = [&](const char* title, uint32_t base, const char* const* names, int count, int32_t current) {
+        auto addChoices = [&](const char* title, uint32_t base, const char* const* names, int count,
+                              int32_t current) {
             const int32_t sub = viewMan->addSubMenu(menu, title);
             for (int k = 0; k < count; ++k)
                 viewMan->addMenuItem(sub, paletteOwnCommand(base + static_cast<uint32_t>(k)), names[k], item,
@@ -323,7 +345,8 @@ void AM_View_Palette::buildEditMenu(float x, float y, bool open) {
             }
             if (!empty.empty()) {
                 const int32_t sub = viewMan->addSubMenu(menu, "Move Group To Empty Palette:");
-                for (AM_View_Palette* p : empty) viewMan->addMenuItem(sub, paletteOwnCommand(kOwnMoveGroup), p->getName(), p, 0);
+                for (AM_View_Palette* p : empty)
+                    viewMan->addMenuItem(sub, paletteOwnCommand(kOwnMoveGroup), p->getName(), p, 0);
                 moveGroup = item->group;
             }
         }
@@ -337,8 +360,10 @@ void AM_View_Palette::buildEditMenu(float x, float y, bool open) {
     AM_printMessage("Palette_MenuMaker visitied %d controls, found %d Palettes", maker.visited, maker.found);
 }
 
-bool AM_View_Palette::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) {
-    if (!chosen || mode != kEditMenuContext) return AM_ViewControl::handleEditCommand(x, y, mode, chosen, item, pointer);
+bool AM_View_Palette::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                                        void* pointer) {
+    if (!chosen || mode != kEditMenuContext)
+        return AM_ViewControl::handleEditCommand(x, y, mode, chosen, item, pointer);
     const uint32_t family = item & 0xffffu, entry = item >> 16;
     if (family == kCommandClient && pointer) {
         // The entry's data is a client the walk found in the control tree just now.
@@ -363,11 +388,20 @@ bool AM_View_Palette::handleEditCommand(float x, float y, int32_t mode, bool cho
     if (!target || std::find(items.begin(), items.end(), target) == items.end()) return true;
     const auto value = static_cast<int32_t>(index);
     switch (base) {
-    case kOwnLabel: if (index < 4) target->showLabel = value; break;
-    case kOwnAlign: if (index < 4) target->valueAlign = value; break;
-    case kOwnSpanColumns: if (index < 9) target->column = value; break;
-    case kOwnSpanRows: if (index < 9) target->row = value; break;
-    default: return AM_ViewControl::handleEditCommand(x, y, mode, chosen, item, pointer);
+    case kOwnLabel:
+        if (index < 4) target->showLabel = value;
+        break;
+    case kOwnAlign:
+        if (index < 4) target->valueAlign = value;
+        break;
+    case kOwnSpanColumns:
+        if (index < 9) target->column = value;
+        break;
+    case kOwnSpanRows:
+        if (index < 9) target->row = value;
+        break;
+    default:
+        return AM_ViewControl::handleEditCommand(x, y, mode, chosen, item, pointer);
     }
     setupItems();
     invalidate();

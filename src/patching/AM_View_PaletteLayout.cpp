@@ -55,8 +55,10 @@ void AM_View_Palette::setupItems() {
     const float u = s.showHeadings ? s.marginY + s.headingHeight : 0.0f;
 
     if (iPaletteClient* client = firstClient()) {
-        if (!items.empty()) client->updateItems();
-        else buildItemList();
+        if (!items.empty())
+            client->updateItems();
+        else
+            buildItemList();
         if (customisationsPending && !items.empty()) {
             for (PaletteItem* item : items)
                 for (const PaletteItem& custom : customisations)
@@ -78,8 +80,8 @@ void AM_View_Palette::setupItems() {
                 placeable[i] = false;
                 continue;
             }
-            if ((groupMask >> (static_cast<uint32_t>(item.group) % 32u) & 1u) && item.kind != PaletteItem::kGroupHead &&
-                item.visible && !item.foldMember)
+            if ((groupMask >> (static_cast<uint32_t>(item.group) % 32u) & 1u) &&
+                item.kind != PaletteItem::kGroupHead && item.visible && !item.foldMember)
                 ++counts[static_cast<std::size_t>(item.group)];
         }
 

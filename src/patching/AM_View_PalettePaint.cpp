@@ -18,7 +18,8 @@ bool paletteRectInside(const PaletteItem& item, const AM_Rect& b) {
 
 // The colour at opacity, through a temporary copy so that the shared colour stays as it is.
 void paletteSetColour(AM_Context& context, const AM_Colour* colour, float opacity) {
-    context.setColourRGBA(colour->getRed(), colour->getGreen(), colour->getBlue(), colour->getAlpha() * opacity);
+    context.setColourRGBA(colour->getRed(), colour->getGreen(), colour->getBlue(),
+                          colour->getAlpha() * opacity);
 }
 
 // A value ÷ (max − min) frame position, 0 for an empty range.
@@ -38,21 +39,26 @@ AM_Colour* AM_View_Palette::textColour(bool selected) const {
 
 void AM_View_Palette::paint(AM_Context& context) {
     if (customisationsPending || !laidOut || hasEditFlag() || bounds.x != layoutBounds.x ||
-        bounds.y != layoutBounds.y || bounds.width != layoutBounds.width || bounds.height != layoutBounds.height)
+        bounds.y != layoutBounds.y || bounds.width != layoutBounds.width ||
+        bounds.height != layoutBounds.height)
         setupItems();
-    if (AM_Graphic* background = getGraphic(kGraphicBackground)) background->drawFrame(context, bounds, 0.0f, 0.0f, 1.0f);
+    if (AM_Graphic* background = getGraphic(kGraphicBackground))
+        background->drawFrame(context, bounds, 0.0f, 0.0f, 1.0f);
     if (AM_Colour* back = getColour(kBackground)) {
         context.setColour(back);
         context.fillRect(bounds);
     }
     if (AM_Colour* border = getColour(kBorder)) {
         context.setColour(border);
-        context.strokeRect({bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1.0f, bounds.height - 1.0f}, 1.0f);
+        context.strokeRect({bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1.0f, bounds.height - 1.0f},
+                           1.0f);
     }
     for (PaletteItem* item : items) {
         if (item->opacity <= 0.0f || !paletteRectInside(*item, bounds)) continue;
-        if (item->kind == PaletteItem::kGroupHead) paintHeading(context, *item);
-        else if (!item->isHiddenFoldItem()) paintCell(context, *item);
+        if (item->kind == PaletteItem::kGroupHead)
+            paintHeading(context, *item);
+        else if (!item->isHiddenFoldItem())
+            paintCell(context, *item);
     }
 }
 
@@ -70,17 +76,23 @@ void AM_View_Palette::paintHeading(AM_Context& context, const PaletteItem& item)
     char shown[31];
     std::size_t n = strnlen(item.label, sizeof shown - 1);
     if (n == sizeof shown - 1)
-        while (n > 0 && (static_cast<unsigned char>(item.label[n]) & 0xc0u) == 0x80u) --n;
+        while (n > 0 && (static_cast<unsigned char>(item.label[n]) & 0xc0u) == 0x80u)
+            --n;
     std::memcpy(shown, item.label, n);
     shown[n] = '\0';
-    const int align = item.valueAlign == PaletteItem::kAlignRight ? 2 : item.valueAlign == PaletteItem::kAlignCenter ? 1 : 0;
-    context.drawText(shown, {r.x + config.labelInsetX, r.y, r.width - 2.0f * config.labelInsetX, r.height}, align, true);
+    const int align = item.valueAlign == PaletteItem::kAlignRight    ? 2
+                      : item.valueAlign == PaletteItem::kAlignCenter ? 1
+                                                                     : 0;
+    context.drawText(shown, {r.x + config.labelInsetX, r.y, r.width - 2.0f * config.labelInsetX, r.height},
+                     align, true);
 }
 
 void AM_View_Palette::paintCell(AM_Context& context, PaletteItem& item) {
     const Settings& s = config;
     const AM_Rect r{item.x, item.y, item.width, item.height};
-    const int align = item.valueAlign == PaletteItem::kAlignLeft ? 0 : item.valueAlign == PaletteItem::kAlignRight ? 2 : 1;
+    const int align = item.valueAlign == PaletteItem::kAlignLeft    ? 0
+                      : item.valueAlign == PaletteItem::kAlignRight ? 2
+                                                                    : 1;
     AM_Colour* back = item.kind == PaletteItem::kToggle && item.selected && getColour(kCellBackSelect)
                           ? getColour(kCellBackSelect)
                           : getColour(kCellBack);
@@ -123,10 +135,13 @@ void AM_View_Palette::paintCell(AM_Context& context, PaletteItem& item) {
             if (text) context.drawText(item.label, inner, align, true);
             break;
         case PaletteItem::kLabelBottom:
-            if (text) context.drawText(item.label, {inner.x, inner.y + inner.height - line, inner.width, line}, align, true);
+            if (text)
+                context.drawText(item.label, {inner.x, inner.y + inner.height - line, inner.width, line},
+                                 align, true);
             shift = -s.integerLabelOffset;
             break;
-        default: break;
+        default:
+            break;
         }
         if (valued && text) {
             char value[32] = {};
@@ -135,7 +150,8 @@ void AM_View_Palette::paintCell(AM_Context& context, PaletteItem& item) {
                 bool inRange = item.valueNames && item.value >= 0;
                 for (int32_t k = 0; inRange && k < item.value; ++k)
                     if (!item.valueNames[k][0]) inRange = false;
-                if (inRange && item.valueNames[item.value][0]) std::snprintf(value, 31, "%s", item.valueNames[item.value]);
+                if (inRange && item.valueNames[item.value][0])
+                    std::snprintf(value, 31, "%s", item.valueNames[item.value]);
             } else {
                 context.setFontSize(s.integerFontSize);
                 std::snprintf(value, sizeof value, "%d", static_cast<int>(item.value));

@@ -1,11 +1,11 @@
 // The rack's arrangement, scrolling, layers, messages, menus, painting and script lines.
 #include "patching/AM_View_Rack.h"
 
-#include "gui/AM_EditMenu.h"
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
+#include "gui/AM_EditMenu.h"
 #include "guibase/AM_IViewMan.h"
 #include "guibase/AM_MessagePayload.h"
 
@@ -20,15 +20,20 @@ namespace {
 
 constexpr char kRackColourNames[4][32] = {"Background", "Border", "ScrollBorder", "ScrollBar"};
 constexpr char kRackGraphicNames[1][32] = {"RackBackground"};
-constexpr uint32_t kRackCheckItem = 0x20000u, kRackChecked = 0x60000u, kRackSeparator = 0x80000u, kRackCopyText = 0x100000u;
+constexpr uint32_t kRackCheckItem = 0x20000u, kRackChecked = 0x60000u, kRackSeparator = 0x80000u,
+                   kRackCopyText = 0x100000u;
 constexpr uint32_t kRackCommand = 5, kRackRightButton = 0x2;
 // Entries of the rack's own menus (high 16 bits of the command).
 enum : uint32_t { kRackMovable = 1, kRackEmbed = 2, kRackHideOnInit = 3, kRackRename = 4 };
 enum : uint32_t { kRackAutoScrollItem = 1, kRackOnTopItem = 2 };
 
-uint32_t rackItem(uint32_t index) { return (index << 16) | kRackCommand; }
+uint32_t rackItem(uint32_t index) {
+    return (index << 16) | kRackCommand;
+}
 
-uint32_t rackLayerBit(int layer) { return 1u << static_cast<unsigned>(layer); }
+uint32_t rackLayerBit(int layer) {
+    return 1u << static_cast<unsigned>(layer);
+}
 
 // Copies a unit name into its row, cut to 31 bytes at a character boundary.
 void rackCopyName(char (&row)[AM_View_Pane::kLayerNameSize], const char* text) {
@@ -36,7 +41,8 @@ void rackCopyName(char (&row)[AM_View_Pane::kLayerNameSize], const char* text) {
     std::size_t n = std::strlen(text);
     if (n > AM_View_Pane::kLayerNameSize - 1) {
         n = AM_View_Pane::kLayerNameSize - 1;
-        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0u) == 0x80u) --n;
+        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0u) == 0x80u)
+            --n;
     }
     std::memmove(row, text, n);
     row[n] = '\0';
@@ -51,7 +57,8 @@ AM_View_Rack::AM_View_Rack(AM_IViewMan* manager, const AM_Rect& rect) : AM_View_
     setInstanceName(kTypeName);
     setLayerCountValue(0);
     setCurrentLayerIndex(0);
-    for (int i = 0; i < kMaxLayers; ++i) std::snprintf(layerNames[i], kLayerNameSize, "RackUnit %d", i + 1);
+    for (int i = 0; i < kMaxLayers; ++i)
+        std::snprintf(layerNames[i], kLayerNameSize, "RackUnit %d", i + 1);
 }
 
 AM_View_Rack::~AM_View_Rack() {
@@ -61,7 +68,9 @@ AM_View_Rack::~AM_View_Rack() {
     }
 }
 
-AM_GuiObject* AM_View_Rack::create(AM_IViewMan* manager) { return new AM_View_Rack(manager); }
+AM_GuiObject* AM_View_Rack::create(AM_IViewMan* manager) {
+    return new AM_View_Rack(manager);
+}
 
 // ---------------------------------------------------------------- arranging
 
@@ -94,8 +103,10 @@ void AM_View_Rack::arrange() {
     }
     if (!moved) glide = kGlideAtRest;
     contentHeight = top - start;
-    if (contentHeight <= h) scrollOffset = 0.0f;
-    else scrollOffset = std::max(scrollOffset, h - contentHeight);
+    if (contentHeight <= h)
+        scrollOffset = 0.0f;
+    else
+        scrollOffset = std::max(scrollOffset, h - contentHeight);
     const bool nowFits = contentHeight <= h;
     if ((!nowFits && indent == kIndent) || (nowFits && indent == 0.0f)) {
         if (fits != nowFits) invalidate();
@@ -147,7 +158,9 @@ void AM_View_Rack::mouseDrag(float x, float y, uint32_t) {
     pressPointX = x, pressPointY = y;
 }
 
-void AM_View_Rack::mouseUp(float, float, uint32_t) { scrollDrag = false; }
+void AM_View_Rack::mouseUp(float, float, uint32_t) {
+    scrollDrag = false;
+}
 
 // ---------------------------------------------------------------- layers
 
@@ -176,7 +189,8 @@ void AM_View_Rack::bringIntoView(int layer) {
         std::vector<AM_ViewControl*> members;
         for (AM_ViewControl* c = getFirstChildControl(); c; c = c->getNextSiblingControl())
             if (c->getLayerMask() & bit) members.push_back(c);
-        for (auto it = members.rbegin(); it != members.rend(); ++it) (*it)->moveToFirst();
+        for (auto it = members.rbegin(); it != members.rend(); ++it)
+            (*it)->moveToFirst();
         invalidate();
     }
 }
@@ -202,7 +216,8 @@ void AM_View_Rack::showLayer(const char* layerName, int32_t action) {
         }
         bringIntoView(layer);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -230,14 +245,17 @@ void AM_View_Rack::addChild(AM_ViewControl* child, uint32_t mask, bool relative)
     if (mask == kAllLayers) {
         // A new unit for the child; with all 32 taken it shares the current one.
         if (layerCount >= kMaxLayers)
-            AM_printMessage("AM_View_Rack::addChild %s has %d units already, %s joins unit %d", name, kMaxLayers,
-                            child->getName(), currentLayer + 1);
-        else createLayer();
+            AM_printMessage("AM_View_Rack::addChild %s has %d units already, %s joins unit %d", name,
+                            kMaxLayers, child->getName(), currentLayer + 1);
+        else
+            createLayer();
         mask = rackLayerBit(currentLayer);
     }
     AM_ViewControl::addChild(child, mask, relative);
-    if (visible && (mask & visibleLayers)) arrange();
-    else child->setVisible(false, kAllLayers, false);
+    if (visible && (mask & visibleLayers))
+        arrange();
+    else
+        child->setVisible(false, kAllLayers, false);
 }
 
 void AM_View_Rack::setVisible(bool on, uint32_t mask, bool withSiblings) {
@@ -303,12 +321,15 @@ void AM_View_Rack::buildEditMenu(float x, float y, bool open) {
     std::snprintf(rename, sizeof rename, "rename %s", layerNames[currentLayer]);
     viewMan->addMenuItem(menu, rackItem(kRackRename), rename, nullptr, kRackCopyText);
     viewMan->addMenuItem(menu, 0, "-", nullptr, kRackSeparator);
-    viewMan->addMenuItem(menu, rackItem(kRackMovable), "movable", nullptr, movable ? kRackChecked : kRackCheckItem);
-    viewMan->addMenuItem(menu, rackItem(kRackHideOnInit), "hideOnInit", nullptr, hideOnInit ? kRackChecked : kRackCheckItem);
+    viewMan->addMenuItem(menu, rackItem(kRackMovable), "movable", nullptr,
+                         movable ? kRackChecked : kRackCheckItem);
+    viewMan->addMenuItem(menu, rackItem(kRackHideOnInit), "hideOnInit", nullptr,
+                         hideOnInit ? kRackChecked : kRackCheckItem);
     if (open) viewMan->showPopupMenu();
 }
 
-bool AM_View_Rack::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) {
+bool AM_View_Rack::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                                     void* pointer) {
     const uint32_t command = item & 0xFFFFu, index = item >> 16;
     if (mode == 0 && command == kRackCommand) {
         if (index == kRackAutoScrollItem) {
@@ -322,17 +343,25 @@ bool AM_View_Rack::handleEditCommand(float x, float y, int32_t mode, bool chosen
     }
     if (mode == kEditMenuContext && command == kRackCommand) {
         switch (index) {
-        case kRackMovable: movable = !movable; return true;
-        case kRackHideOnInit: hideOnInit = !hideOnInit; return true;
+        case kRackMovable:
+            movable = !movable;
+            return true;
+        case kRackHideOnInit:
+            hideOnInit = !hideOnInit;
+            return true;
         case kRackEmbed:
             if (AM_ViewControl* head = viewMan ? viewMan->getSelectionHead() : nullptr)
-                head->selectionMessage(this, kMsgEmbed, static_cast<int32_t>(rackLayerBit(currentLayer)), nullptr);
+                head->selectionMessage(this, kMsgEmbed, static_cast<int32_t>(rackLayerBit(currentLayer)),
+                                       nullptr);
             return true;
         case kRackRename:
             // The row holds 31 bytes and the terminator.
-            if (viewMan) viewMan->beginTextInput(this, kLayerNameSize - 1, layerNames[currentLayer], layerNames[currentLayer], 0);
+            if (viewMan)
+                viewMan->beginTextInput(this, kLayerNameSize - 1, layerNames[currentLayer],
+                                        layerNames[currentLayer], 0);
             return true;
-        default: break;
+        default:
+            break;
         }
     }
     return AM_ViewControl::handleEditCommand(x, y, mode, chosen, item, pointer);
@@ -340,14 +369,16 @@ bool AM_View_Rack::handleEditCommand(float x, float y, int32_t mode, bool chosen
 
 // ---------------------------------------------------------------- painting
 
-void AM_View_Rack::paintTree(AM_Context& context, const AM_Rect& dirty, bool drawSelf, bool drawMarks, bool withSiblings) {
+void AM_View_Rack::paintTree(AM_Context& context, const AM_Rect& dirty, bool drawSelf, bool drawMarks,
+                             bool withSiblings) {
     // Children scrolled out of the rack stay clipped to it.
     context.pushClipRect();
     context.intersectClipRect(bounds);
     AM_View_Pane::paintTree(context, dirty, drawSelf, drawMarks, false);
     context.popClipRect();
     if (withSiblings)
-        if (AM_ViewControl* next = getNextSiblingControl()) next->paintTree(context, dirty, drawSelf, drawMarks, true);
+        if (AM_ViewControl* next = getNextSiblingControl())
+            next->paintTree(context, dirty, drawSelf, drawMarks, true);
 }
 
 void AM_View_Rack::paint(AM_Context& context) {
@@ -358,7 +389,8 @@ void AM_View_Rack::paint(AM_Context& context) {
     }
     if (colours[kBorder]) {
         context.setColour(colours[kBorder]);
-        context.strokeRect({bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1.0f, bounds.height - 1.0f}, 1.0f);
+        context.strokeRect({bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1.0f, bounds.height - 1.0f},
+                           1.0f);
     }
     const AM_Rect strip{bounds.x + bounds.width - kScrollStrip, bounds.y, kScrollStrip, bounds.height};
     if (colours[kScrollBorder]) {
@@ -368,7 +400,8 @@ void AM_View_Rack::paint(AM_Context& context) {
     if (contentTooTall() && colours[kScrollBar]) {
         const float h = bounds.height;
         context.setColour(colours[kScrollBar]);
-        context.fillRect({strip.x + 1.0f, bounds.y + 1.5f - scrollOffset * h / contentHeight, 10.0f, (h - 3.0f) * h / contentHeight});
+        context.fillRect({strip.x + 1.0f, bounds.y + 1.5f - scrollOffset * h / contentHeight, 10.0f,
+                          (h - 3.0f) * h / contentHeight});
     }
 }
 
@@ -381,7 +414,8 @@ void AM_View_Rack::writeControlLine(std::FILE* file) {
         std::fprintf(file, "\nPROPERTY control='%s' name='layer' id='%d' value='%s'", name, i, layerNames[i]);
     if (movable) std::fprintf(file, "\nPROPERTY control='%s' name='movable' id='0' value='YES'", name);
     if (hideOnInit) std::fprintf(file, "\nPROPERTY control='%s' name='hideOnInit' id='0' value='YES'", name);
-    if (!allowSwapping) std::fprintf(file, "\nPROPERTY control='%s' name='allowSwapping' id='0' value='NO'", name);
+    if (!allowSwapping)
+        std::fprintf(file, "\nPROPERTY control='%s' name='allowSwapping' id='0' value='NO'", name);
 }
 
 void AM_View_Rack::readProperty(const char* propertyName, int32_t id, const char* value) {

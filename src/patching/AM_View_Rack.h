@@ -39,7 +39,9 @@ public:
 
     // ---- control operations ----
     void receiveMessage(AM_Object* sender, int32_t kind, int32_t index, void* data) override;
-    void connectParameterPort(int port, const ParameterInfo* info) override { AM_ViewControl::connectParameterPort(port, info); }
+    void connectParameterPort(int port, const ParameterInfo* info) override {
+        AM_ViewControl::connectParameterPort(port, info);
+    }
     void setPortValue(int32_t n, const void* value) override { AM_ViewControl::setPortValue(n, value); }
     bool mouseDown(float x, float y, uint32_t modifiers) override;
     void mouseDrag(float x, float y, uint32_t modifiers) override;
@@ -47,10 +49,12 @@ public:
     void mouseWheel(float x, float y, uint32_t modifiers, float step) override;
     void onDoubleClick(float, float, uint32_t) override {}
     void timer() override;
-    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                           void* pointer) override;
     void buildEditMenu(float x, float y, bool open) override;
     void paint(AM_Context& context) override;
-    void paintTree(AM_Context& context, const AM_Rect& dirty, bool drawSelf, bool drawMarks, bool withSiblings) override;
+    void paintTree(AM_Context& context, const AM_Rect& dirty, bool drawSelf, bool drawMarks,
+                   bool withSiblings) override;
     void setVisible(bool visible, uint32_t layerMask, bool withSiblings) override;
     void addChild(AM_ViewControl* child, uint32_t layerMask, bool relative) override;
     using AM_View_Pane::addChild;
@@ -58,7 +62,9 @@ public:
     void createLayer() override;
     void writeControlLine(std::FILE* file) override;
     void readProperty(const char* propertyName, int32_t id, const char* value) override;
-    int listProperties(AM_ViewProperty* out, int capacity) override { return AM_ViewControl::listProperties(out, capacity); }
+    int listProperties(AM_ViewProperty* out, int capacity) override {
+        return AM_ViewControl::listProperties(out, capacity);
+    }
 
     // ---- state ----
     uint32_t getVisibleLayers() const { return visibleLayers; }

@@ -4,9 +4,9 @@
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
-#include "guibase/AM_IViewMan.h"
 #include "gui/AM_ViewMan.h"
 #include "gui/AM_ViewPort.h"
+#include "guibase/AM_IViewMan.h"
 #include "params/ParameterInfo.h"
 #include "patching/AM_PatchingIcons.h"
 
@@ -17,8 +17,8 @@
 
 namespace {
 
-const char kTreeGraphColourNames[AM_View_TreeGraph::kSlotCount][32] = {"BackGround", "Border", "Text", "Cell back",
-                                                                       "Cell selected"};
+const char kTreeGraphColourNames[AM_View_TreeGraph::kSlotCount][32] = {"BackGround", "Border", "Text",
+                                                                       "Cell back", "Cell selected"};
 
 // The colours the list draws with whatever the skin holds.
 AM_Colour& treeGraphColour(uint32_t rgba) {
@@ -27,10 +27,14 @@ AM_Colour& treeGraphColour(uint32_t rgba) {
     static AM_Colour veil(nullptr, "tree veil", 0xffffff40u);
     static AM_Colour green(nullptr, "tree green", 0x004000ffu);
     switch (rgba) {
-    case 0xffffffffu: return white;
-    case 0xffffff40u: return veil;
-    case 0x004000ffu: return green;
-    default: return black;
+    case 0xffffffffu:
+        return white;
+    case 0xffffff40u:
+        return veil;
+    case 0x004000ffu:
+        return green;
+    default:
+        return black;
     }
 }
 
@@ -44,13 +48,15 @@ std::string treeGraphLabel(AM_ViewControl* c) {
 
 int32_t treeGraphChildCount(AM_ViewControl* c) {
     int32_t n = 0;
-    for (AM_ViewControl* k = c->getFirstChildControl(); k; k = k->getNextSiblingControl()) ++n;
+    for (AM_ViewControl* k = c->getFirstChildControl(); k; k = k->getNextSiblingControl())
+        ++n;
     return n;
 }
 
 } // namespace
 
-AM_View_TreeGraph::AM_View_TreeGraph(AM_IViewMan* viewMan, const AM_Rect& rect) : AM_ViewControl(viewMan, rect) {
+AM_View_TreeGraph::AM_View_TreeGraph(AM_IViewMan* viewMan, const AM_Rect& rect)
+    : AM_ViewControl(viewMan, rect) {
     // The slots start with the manager's "default<slot>" colours, when it has them.
     setupColoursAndGraphics(0, 0, nullptr, 0, nullptr, kSlotCount, kTreeGraphColourNames, 0, nullptr, false);
     setFactory(&create);
@@ -63,7 +69,8 @@ AM_GuiObject* AM_View_TreeGraph::create(AM_IViewMan* viewMan) {
 
 AM_ViewControl* AM_View_TreeGraph::nodeAtY(float y, int32_t* depth) {
     const int32_t row = static_cast<int32_t>(y / static_cast<float>(rowHeight));
-    const int32_t visibleRows = static_cast<int32_t>((bounds.height - static_cast<float>(headerHeight)) / rowHeight);
+    const int32_t visibleRows =
+        static_cast<int32_t>((bounds.height - static_cast<float>(headerHeight)) / rowHeight);
     if (row >= visibleRows || row < 0) return nullptr;
     if (!root && viewMan) {
         if (AM_ViewControl* selected = viewMan->getSelectionHead())
@@ -103,7 +110,8 @@ AM_ViewControl* AM_View_TreeGraph::nodeAtY(float y, int32_t* depth) {
 float AM_View_TreeGraph::drawIcon(AM_Context& context, AM_Graphic* graphic, const AM_Rect& c) {
     if (!graphic) return 0.0f;
     const float inset = (c.height - graphic->getHeight()) / 2.0f;
-    graphic->draw(context, AM_Rect{c.x + inset, c.y + inset, graphic->getWidth(), graphic->getHeight()}, 0.0f);
+    graphic->draw(context, AM_Rect{c.x + inset, c.y + inset, graphic->getWidth(), graphic->getHeight()},
+                  0.0f);
     return graphic->getWidth();
 }
 
@@ -198,8 +206,8 @@ void AM_View_TreeGraph::paint(AM_Context& context) {
     }
     if (mode == k_TreeViewPaintMode_Move) {
         context.setColour(&treeGraphColour(0xffffff40u));
-        context.fillRect(AM_Rect{bounds.x + 1.0f, dragY - static_cast<float>(rowHeight / 2), bounds.width - 2.0f,
-                                 static_cast<float>(rowHeight)});
+        context.fillRect(AM_Rect{bounds.x + 1.0f, dragY - static_cast<float>(rowHeight / 2),
+                                 bounds.width - 2.0f, static_cast<float>(rowHeight)});
         const float at = static_cast<float>(rowHeight) *
                              std::round((dragY - bounds.y - static_cast<float>(headerHeight)) / rowHeight) +
                          static_cast<float>(headerHeight) + bounds.y;
@@ -292,8 +300,11 @@ void AM_View_TreeGraph::mouseDrag(float x, float y, uint32_t) {
         changed = node->isSelected();
         if (changed && viewMan) viewMan->selectControl(node, false);
         break;
-    case k_TreeViewPaintMode_Move: dragY = y; break;
-    default: break;
+    case k_TreeViewPaintMode_Move:
+        dragY = y;
+        break;
+    default:
+        break;
     }
     if (changed) invalidate();
 }
@@ -330,7 +341,8 @@ void AM_View_TreeGraph::mouseUp(float x, float y, uint32_t) {
     if (move && node == dragNode) {
         AM_printMessage("on same!");
     } else if (move) {
-        const float at = (dragY - static_cast<float>(headerHeight) - bounds.y) / static_cast<float>(rowHeight);
+        const float at =
+            (dragY - static_cast<float>(headerHeight) - bounds.y) / static_cast<float>(rowHeight);
         if (at - std::floor(at) < 0.5f) {
             AM_printMessage("inserting before %s", node->getName());
             dragNode->insertBefore(node);

@@ -28,17 +28,21 @@ namespace {
 const int32_t kWavetableSelectorRefTypes[] = {static_cast<int32_t>(AM_ParamKind::kComplex)};
 const int32_t kWavetableSelectorStatusTypes[] = {static_cast<int32_t>(AM_ParamKind::kFloat),
                                                  static_cast<int32_t>(AM_ParamKind::kMeter)};
-const AM_ViewPortDescriptor kWavetableSelectorPorts[2] = {{0, "Wavetable File", 1, kWavetableSelectorRefTypes},
-                                                          {1, "Wavetable Status", 2, kWavetableSelectorStatusTypes}};
+const AM_ViewPortDescriptor kWavetableSelectorPorts[2] = {
+    {0, "Wavetable File", 1, kWavetableSelectorRefTypes},
+    {1, "Wavetable Status", 2, kWavetableSelectorStatusTypes}};
 const int32_t kWavetableSelectorButtonTypes[] = {static_cast<int32_t>(AM_ParamKind::kInteger),
                                                  static_cast<int32_t>(AM_ParamKind::kFloat)};
-const AM_ViewPortDescriptor kWavetableSelectorListeners[4] = {{0, "Prev Folder", 2, kWavetableSelectorButtonTypes},
-                                                              {1, "Next Folder", 2, kWavetableSelectorButtonTypes},
-                                                              {2, "Prev Table", 2, kWavetableSelectorButtonTypes},
-                                                              {3, "Next Table", 2, kWavetableSelectorButtonTypes}};
-constexpr char kWavetableSelectorColourNames[5][32] = {"Background", "Border", "Text", "BackgroundHilite", "TextHilite"};
-constexpr char kWavetableSelectorGraphicNames[4][32] = {"WavetableSelectorBackground", "WavetableSelectorArrowPrevOff",
-                                                        "WavetableSelectorArrowPrevOn", "WavetableSelectorArrowNextOff"};
+const AM_ViewPortDescriptor kWavetableSelectorListeners[4] = {
+    {0, "Prev Folder", 2, kWavetableSelectorButtonTypes},
+    {1, "Next Folder", 2, kWavetableSelectorButtonTypes},
+    {2, "Prev Table", 2, kWavetableSelectorButtonTypes},
+    {3, "Next Table", 2, kWavetableSelectorButtonTypes}};
+constexpr char kWavetableSelectorColourNames[5][32] = {"Background", "Border", "Text", "BackgroundHilite",
+                                                       "TextHilite"};
+constexpr char kWavetableSelectorGraphicNames[4][32] = {
+    "WavetableSelectorBackground", "WavetableSelectorArrowPrevOff", "WavetableSelectorArrowPrevOn",
+    "WavetableSelectorArrowNextOff"};
 constexpr uint32_t kWavetableSelectorSeparator = 0x80000u;
 constexpr uint32_t kWavetableSelectorNoHoverFlag = 0x100u;
 constexpr int kWavetableSelectorDataKind = 15;
@@ -50,7 +54,8 @@ bool wavetableSelectorLarge = false;
 template <std::size_t N> void wavetableSelectorCopy(char (&field)[N], std::string_view text) {
     std::size_t n = std::min(text.size(), N - 1);
     if (n < text.size())
-        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0u) == 0x80u) --n;
+        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0u) == 0x80u)
+            --n;
     std::memcpy(field, text.data(), n);
     field[n] = '\0';
 }
@@ -58,7 +63,8 @@ template <std::size_t N> void wavetableSelectorCopy(char (&field)[N], std::strin
 // Stores a path in a fixed field only whole: a cut path would name another file.
 template <std::size_t N> bool wavetableSelectorStorePath(char (&field)[N], const std::string& path) {
     if (path.size() >= N) {
-        AM_printMessage("AM_View_WavetableSelector: path of %d bytes is too long, dropped: %s", static_cast<int>(path.size()), path);
+        AM_printMessage("AM_View_WavetableSelector: path of %d bytes is too long, dropped: %s",
+                        static_cast<int>(path.size()), path);
         field[0] = '\0';
         return false;
     }
@@ -74,7 +80,8 @@ bool wavetableSelectorAccepts(std::string_view path) {
 }
 
 std::string_view wavetableSelectorLastName(std::string_view path) {
-    while (!path.empty() && path.back() == '/') path.remove_suffix(1);
+    while (!path.empty() && path.back() == '/')
+        path.remove_suffix(1);
     const std::size_t slash = path.rfind('/');
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
@@ -97,7 +104,8 @@ public:
         titles.emplace_back(title ? title : "");
         return viewMan->addSubMenu(parentMenu, titles.back().c_str());
     }
-    void addMenuItem(int parentMenu, int, const char* title, const char*, std::uint32_t flags, void* userData) override {
+    void addMenuItem(int parentMenu, int, const char* title, const char*, std::uint32_t flags,
+                     void* userData) override {
         const auto* node = static_cast<const WaveTableTree*>(userData);
         const std::size_t index = entries.size();
         if (!node || index + kFirstTreeEntry > 0xFFFFu) return;
@@ -112,9 +120,10 @@ private:
     std::deque<std::string>& titles;
 };
 
-AM_View_WavetableSelector::AM_View_WavetableSelector(AM_IViewMan* manager, const AM_Rect& rect) : AM_FontControl(manager, rect) {
-    setupColoursAndGraphics(0, 2, kWavetableSelectorPorts, 4, kWavetableSelectorListeners, 5, kWavetableSelectorColourNames,
-                            4, kWavetableSelectorGraphicNames, true);
+AM_View_WavetableSelector::AM_View_WavetableSelector(AM_IViewMan* manager, const AM_Rect& rect)
+    : AM_FontControl(manager, rect) {
+    setupColoursAndGraphics(0, 2, kWavetableSelectorPorts, 4, kWavetableSelectorListeners, 5,
+                            kWavetableSelectorColourNames, 4, kWavetableSelectorGraphicNames, true);
     setFactory(&create);
     setInstanceName(kTypeName);
     reference.kind = AM_WavetableRef::kKindNothing;
@@ -128,10 +137,16 @@ AM_View_WavetableSelector::~AM_View_WavetableSelector() {
     }
 }
 
-AM_GuiObject* AM_View_WavetableSelector::create(AM_IViewMan* manager) { return new AM_View_WavetableSelector(manager); }
+AM_GuiObject* AM_View_WavetableSelector::create(AM_IViewMan* manager) {
+    return new AM_View_WavetableSelector(manager);
+}
 
-WaveTableTree* AM_View_WavetableSelector::getSharedTree() { return wavetableSelectorTree.get(); }
-bool AM_View_WavetableSelector::isLargeCollection() { return wavetableSelectorLarge; }
+WaveTableTree* AM_View_WavetableSelector::getSharedTree() {
+    return wavetableSelectorTree.get();
+}
+bool AM_View_WavetableSelector::isLargeCollection() {
+    return wavetableSelectorLarge;
+}
 void AM_View_WavetableSelector::releaseSharedTree() {
     wavetableSelectorTree.reset();
     wavetableSelectorLarge = false;
@@ -145,7 +160,8 @@ void AM_View_WavetableSelector::refreshWaveTableTree(bool force) {
     std::optional<fs::path> folder;
     if (auto* manager = dynamic_cast<AM_ViewMan*>(viewMan)) {
         const AM_ProductRecord& p = manager->getPluginDescription().product;
-        folder = SFindDirectory(kWavetableSelectorDataKind, 0, p.maker, p.component, p.product, kAM_FolderMustExist);
+        folder = SFindDirectory(kWavetableSelectorDataKind, 0, p.maker, p.component, p.product,
+                                kAM_FolderMustExist);
     }
     if (folder) {
         const std::u8string text = folder->u8string();
@@ -171,7 +187,8 @@ void AM_View_WavetableSelector::setPortValue(int32_t n, const void* value) {
     if (n != 0 || !value) return;
     const ParameterInfo* info = ports[0].parameter;
     // Copy no more than the parameter holds, nor more than the record.
-    const std::size_t declared = info && info->maxValue > 0.0f ? static_cast<std::size_t>(info->maxValue) : AM_WavetableRef::kBytes;
+    const std::size_t declared =
+        info && info->maxValue > 0.0f ? static_cast<std::size_t>(info->maxValue) : AM_WavetableRef::kBytes;
     AM_WavetableRef incoming;
     incoming.tag = 0; // what the parameter does not hold reads as zeros
     std::memcpy(&incoming, value, std::min(declared, AM_WavetableRef::kBytes));
@@ -181,18 +198,22 @@ void AM_View_WavetableSelector::setPortValue(int32_t n, const void* value) {
     absolutePath[0] = '\0';
     if (reference.kind != AM_WavetableRef::kKindFormula && reference.path[0]) {
         if (AM_isContainedWavetablePath(reference.path))
-            wavetableSelectorStorePath(absolutePath, WaveTableTree::joinPath(wavetableSelectorTree->name, reference.path));
+            wavetableSelectorStorePath(absolutePath,
+                                       WaveTableTree::joinPath(wavetableSelectorTree->name, reference.path));
         else
             AM_printMessage("AM_View_WavetableSelector: refused wavetable path '%s'", reference.path);
     }
     invalidate();
 }
 
-void AM_View_WavetableSelector::sendReference(const AM_WavetableRef& ref) { setPortValueFromNormalized(0, &ref); }
+void AM_View_WavetableSelector::sendReference(const AM_WavetableRef& ref) {
+    setPortValueFromNormalized(0, &ref);
+}
 
 void AM_View_WavetableSelector::selectFile(const char* relativePath) {
     if (!relativePath || !wavetableSelectorAccepts(relativePath)) return;
-    if (!AM_isContainedWavetablePath(relativePath) || std::strlen(relativePath) >= AM_WavetableRef::kPathSize) {
+    if (!AM_isContainedWavetablePath(relativePath) ||
+        std::strlen(relativePath) >= AM_WavetableRef::kPathSize) {
         AM_printMessage("AM_View_WavetableSelector: refused wavetable path '%s'", relativePath);
         return;
     }
@@ -209,7 +230,8 @@ void AM_View_WavetableSelector::updateTexts() {
         wavetableSelectorCopy(sourceText, "<formula>");
         // The first 20 bytes, fewer when a character would be split.
         std::size_t n = strnlen(reference.path, 20);
-        while (n > 0 && (static_cast<unsigned char>(reference.path[n]) & 0xC0u) == 0x80u) --n;
+        while (n > 0 && (static_cast<unsigned char>(reference.path[n]) & 0xC0u) == 0x80u)
+            --n;
         char head[21];
         wavetableSelectorCopy(head, std::string_view(reference.path, n));
         std::snprintf(fileText, sizeof fileText, "%s...", head);
@@ -221,18 +243,26 @@ void AM_View_WavetableSelector::updateTexts() {
         return;
     }
     if (std::strlen(absolutePath) < 5 && wavetableSelectorTree && wavetableSelectorTree->isFolder)
-        wavetableSelectorStorePath(absolutePath, WaveTableTree::joinPath(wavetableSelectorTree->name, "Factory"));
+        wavetableSelectorStorePath(absolutePath,
+                                   WaveTableTree::joinPath(wavetableSelectorTree->name, "Factory"));
     wavetableSelectorCopy(fileText, wavetableSelectorLastName(absolutePath));
     switch (reference.source) {
-    case AM_WavetableRef::kSourceEmbedded: wavetableSelectorCopy(sourceText, "Embedded in Preset"); break;
-    case AM_WavetableRef::kSourceNotFound: wavetableSelectorCopy(sourceText, "File Not Found"); break;
-    case AM_WavetableRef::kSourcePresetFolder: wavetableSelectorCopy(sourceText, "Preset Diretcory"); break;
+    case AM_WavetableRef::kSourceEmbedded:
+        wavetableSelectorCopy(sourceText, "Embedded in Preset");
+        break;
+    case AM_WavetableRef::kSourceNotFound:
+        wavetableSelectorCopy(sourceText, "File Not Found");
+        break;
+    case AM_WavetableRef::kSourcePresetFolder:
+        wavetableSelectorCopy(sourceText, "Preset Diretcory");
+        break;
     default: {
         std::error_code ec;
         const fs::path file(reinterpret_cast<const char8_t*>(absolutePath));
         if (absolutePath[0] && fs::is_regular_file(file, ec)) {
             const std::u8string folder = file.parent_path().filename().u8string();
-            wavetableSelectorCopy(sourceText, std::string_view(reinterpret_cast<const char*>(folder.data()), folder.size()));
+            wavetableSelectorCopy(
+                sourceText, std::string_view(reinterpret_cast<const char*>(folder.data()), folder.size()));
         } else {
             wavetableSelectorCopy(sourceText, "<empty>");
         }
@@ -245,7 +275,8 @@ void AM_View_WavetableSelector::updateTexts() {
 void AM_View_WavetableSelector::listenerValueChanged(int n, const void* value) {
     if (wavetableSelectorFloat(value) == 0.0f || n < kPrevFolder || n > kNextTable) return;
     if (ports[0].parameter && viewMan)
-        viewMan->addPendingUndo(new AM_ViewControl_ParameterUndo(viewMan, "Change Wave Table", ports[0].parameter, this));
+        viewMan->addPendingUndo(
+            new AM_ViewControl_ParameterUndo(viewMan, "Change Wave Table", ports[0].parameter, this));
     static const char* const logs[4] = {"PREVIOUS FOLDER", "NEXT FOLDER", "PREVIOUS FILE", "NEXT FILE"};
     AM_printMessage("%s", logs[n]);
     step(n == kPrevFolder || n == kNextFolder, n == kNextFolder || n == kNextTable);
@@ -256,7 +287,8 @@ void AM_View_WavetableSelector::step(bool folder, bool forward) {
     WaveTableTree* current = currentNode();
     WaveTableTree* root = wavetableSelectorTree.get();
     const AM_Tree* currentParent = current ? current->getParent() : nullptr;
-    WaveTableTree *previousFile = nullptr, *previousFolderFile = nullptr, *nextFile = nullptr, *nextFolderFile = nullptr;
+    WaveTableTree *previousFile = nullptr, *previousFolderFile = nullptr, *nextFile = nullptr,
+                  *nextFolderFile = nullptr;
     WaveTableTree *firstFile = nullptr, *lastFile = nullptr;
     bool passed = false;
     // Depth first without recursion: a node, its children, then its following siblings.
@@ -283,8 +315,11 @@ void AM_View_WavetableSelector::step(bool folder, bool forward) {
         }
     }
     WaveTableTree* chosen = nullptr;
-    if (folder) chosen = forward ? (nextFolderFile ? nextFolderFile : firstFile) : (previousFolderFile ? previousFolderFile : lastFile);
-    else chosen = forward ? (nextFile ? nextFile : firstFile) : (previousFile ? previousFile : lastFile);
+    if (folder)
+        chosen = forward ? (nextFolderFile ? nextFolderFile : firstFile)
+                         : (previousFolderFile ? previousFolderFile : lastFile);
+    else
+        chosen = forward ? (nextFile ? nextFile : firstFile) : (previousFile ? previousFile : lastFile);
     if (!chosen) return;
     const std::string relative = WaveTableTree::relativePath(chosen);
     selectFile(relative.c_str());
@@ -292,7 +327,9 @@ void AM_View_WavetableSelector::step(bool folder, bool forward) {
 
 // ---------------------------------------------------------------- the menu
 
-void AM_View_WavetableSelector::onDoubleClick(float x, float y, uint32_t modifiers) { mouseDown(x, y, modifiers); }
+void AM_View_WavetableSelector::onDoubleClick(float x, float y, uint32_t modifiers) {
+    mouseDown(x, y, modifiers);
+}
 
 bool AM_View_WavetableSelector::mouseDown(float x, float y, uint32_t modifiers) {
     (void)modifiers;
@@ -313,13 +350,15 @@ bool AM_View_WavetableSelector::mouseDown(float x, float y, uint32_t modifiers) 
     menuTitles.clear();
     MenuBuilder builder(viewMan, menuEntries, menuTitles);
     WaveTableTree* start = root;
-    if (root->firstChild() && !root->firstChild()->nextSibling()) start = WaveTableTree::skipSingleChildChain(root->firstChild());
+    if (root->firstChild() && !root->firstChild()->nextSibling())
+        start = WaveTableTree::skipSingleChildChain(root->firstChild());
     const WaveTableTree* marked = current == root ? nullptr : current;
     if (wavetableSelectorLarge) {
         if (y < bounds.y + bounds.height / 2.0f) {
             WaveTableTree::addFoldersToMenu(start->firstChild(), builder, marked);
         } else {
-            WaveTableTree* folder = browsingFolder ? WaveTableTree::findByPath(root, browsedFolderPath) : nullptr;
+            WaveTableTree* folder =
+                browsingFolder ? WaveTableTree::findByPath(root, browsedFolderPath) : nullptr;
             if (!folder && marked) folder = static_cast<WaveTableTree*>(current->getParent());
             if (!folder) folder = start;
             WaveTableTree::addFilesToMenu(folder->firstChild(), builder, marked);
@@ -367,8 +406,10 @@ void AM_View_WavetableSelector::revealCurrent() {
     AM_FilesystemSupport::revealInExplorer(folder);
 }
 
-bool AM_View_WavetableSelector::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) {
-    if (mode != 0 || (item & 0xFFFFu) != kMenuFamily) return AM_FontControl::handleEditCommand(x, y, mode, chosen, item, pointer);
+bool AM_View_WavetableSelector::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                                                  void* pointer) {
+    if (mode != 0 || (item & 0xFFFFu) != kMenuFamily)
+        return AM_FontControl::handleEditCommand(x, y, mode, chosen, item, pointer);
     const uint32_t entry = item >> 16;
     if (entry >= kFirstTreeEntry) {
         const std::size_t index = entry - kFirstTreeEntry;
@@ -379,8 +420,12 @@ bool AM_View_WavetableSelector::handleEditCommand(float x, float y, int32_t mode
         return true;
     }
     switch (entry) {
-    case kEntryRefresh: refreshWaveTableTree(true); return true;
-    case kEntryReveal: revealCurrent(); return true;
+    case kEntryRefresh:
+        refreshWaveTableTree(true);
+        return true;
+    case kEntryReveal:
+        revealCurrent();
+        return true;
     case kEntryUnload: {
         AM_WavetableRef none;
         none.kind = AM_WavetableRef::kKindNothing;
@@ -390,9 +435,12 @@ bool AM_View_WavetableSelector::handleEditCommand(float x, float y, int32_t mode
         return true;
     }
     case kEntryEnterTerm:
-        if (viewMan) viewMan->beginTextInput(this, static_cast<int32_t>(sizeof editReference.path) - 1, editReference.path, editReference.path, 0);
+        if (viewMan)
+            viewMan->beginTextInput(this, static_cast<int32_t>(sizeof editReference.path) - 1,
+                                    editReference.path, editReference.path, 0);
         return true;
-    default: return AM_FontControl::handleEditCommand(x, y, mode, chosen, item, pointer);
+    default:
+        return AM_FontControl::handleEditCommand(x, y, mode, chosen, item, pointer);
     }
 }
 
@@ -425,7 +473,8 @@ void AM_View_WavetableSelector::timer() {
 }
 
 bool AM_View_WavetableSelector::mouseEntered(float x, float y) {
-    if (ports[0].parameter && (ports[0].parameter->flags & kWavetableSelectorNoHoverFlag)) return AM_FontControl::mouseEntered(x, y);
+    if (ports[0].parameter && (ports[0].parameter->flags & kWavetableSelectorNoHoverFlag))
+        return AM_FontControl::mouseEntered(x, y);
     return true;
 }
 
@@ -447,7 +496,8 @@ void AM_View_WavetableSelector::paint(AM_Context& context) {
     }
     if (colours[kBorder]) {
         context.setColour(colours[kBorder]);
-        context.strokeRect({bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1.0f, bounds.height - 1.0f}, 1.0f);
+        context.strokeRect({bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1.0f, bounds.height - 1.0f},
+                           1.0f);
     }
     if (!colours[kText]) return;
     context.setColour(colours[kText]);

@@ -29,7 +29,13 @@ public:
     static constexpr int kTextSize = 128;
     // Menu commands: family 5, entry in the high 16 bits; tree entries start at kFirstTreeEntry.
     static constexpr uint32_t kMenuFamily = 5;
-    enum : uint32_t { kEntryRefresh = 1, kEntryReveal = 2, kEntryUnload = 3, kEntryEnterTerm = 4, kFirstTreeEntry = 16 };
+    enum : uint32_t {
+        kEntryRefresh = 1,
+        kEntryReveal = 2,
+        kEntryUnload = 3,
+        kEntryEnterTerm = 4,
+        kFirstTreeEntry = 16
+    };
     enum Colour { kBackground, kBorder, kText, kBackgroundHilite, kTextHilite };
     enum ListenerPort { kPrevFolder, kNextFolder, kPrevTable, kNextTable };
 
@@ -56,7 +62,8 @@ public:
     bool mouseDown(float x, float y, uint32_t modifiers) override;
     bool mouseEntered(float x, float y) override;
     void timer() override;
-    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                           void* pointer) override;
     void receiveMessage(AM_Object* sender, int32_t kind, int32_t index, void* data) override;
     void paint(AM_Context& context) override;
     void setVisible(bool visible, uint32_t layerMask, bool withSiblings) override;
@@ -111,11 +118,13 @@ private:
 
 template <typename Fits> void AM_View_WavetableSelector::shortenToFit(char* text, Fits fits) {
     std::size_t n = 0;
-    while (text[n]) ++n;
+    while (text[n])
+        ++n;
     while (n > 0 && !fits(text)) {
         // Back over continuation bytes to the lead byte; a stray byte goes alone.
         std::size_t start = n - 1, back = 0;
-        while (start > 0 && back < 3 && (static_cast<unsigned char>(text[start]) & 0xC0u) == 0x80u) --start, ++back;
+        while (start > 0 && back < 3 && (static_cast<unsigned char>(text[start]) & 0xC0u) == 0x80u)
+            --start, ++back;
         if ((static_cast<unsigned char>(text[start]) & 0xC0u) != 0xC0u) start = n - 1;
         n = start;
         text[n] = '\0';

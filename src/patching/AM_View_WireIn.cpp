@@ -6,8 +6,8 @@
 #include "gui/AM_ViewHelpers.h"
 #include "gui/AM_ViewMan.h"
 #include "gui/AM_ViewPreferenceItem.h"
-#include "guibase/AM_ViewProperty.h"
 #include "gui/AM_View_Interface.h"
+#include "guibase/AM_ViewProperty.h"
 #include "params/ParameterInfo.h"
 #include "patching/AM_View_WireOut.h"
 #include "patching/AM_WireKey.h"
@@ -23,8 +23,9 @@ namespace {
 
 const int32_t kWireSelectorTypes[] = {static_cast<int32_t>(AM_ParamKind::kInteger)};
 const int32_t kWireTextTypes[] = {static_cast<int32_t>(AM_ParamKind::kComplexText)};
-const AM_ViewPortDescriptor kWireInPorts[3] = {
-    {0, "Wire Param", 1, kWireSelectorTypes}, {1, "WireSeqText", 1, kWireTextTypes}, {2, "WireColourText", 1, kWireTextTypes}};
+const AM_ViewPortDescriptor kWireInPorts[3] = {{0, "Wire Param", 1, kWireSelectorTypes},
+                                               {1, "WireSeqText", 1, kWireTextTypes},
+                                               {2, "WireColourText", 1, kWireTextTypes}};
 constexpr char kWireInColours[4][32] = {"Ring", "Inner", "Outer", "Wire"};
 constexpr char kWireInGraphics[1][32] = {"WirePlug"};
 constexpr const char* kWireSourcePrefix = "Wire@";
@@ -32,7 +33,8 @@ constexpr const char* kWireSourcePrefix = "Wire@";
 constexpr char kWeightChoices[6][32] = {"thick", "slim", "line", "hair", "natural", ""};
 constexpr char kTransparencyChoices[5][32] = {"solid", "see thru", "x-ray", "ghosted", ""};
 
-AM_ViewPreferenceItem makeWirePreference(const char* name, const char* value, const char (*choices)[32], int count) {
+AM_ViewPreferenceItem makeWirePreference(const char* name, const char* value, const char (*choices)[32],
+                                         int count) {
     AM_ViewPreferenceItem item;
     std::snprintf(item.group, sizeof item.group, "%s", AM_View_WireIn::kTypeName);
     std::snprintf(item.name, sizeof item.name, "%s", name);
@@ -51,7 +53,8 @@ int selectorBound(float v) {
     return static_cast<int>(std::clamp(v, -1.0e9f, 1.0e9f));
 }
 
-const AM_ViewPreferenceItem kWireWeightPreference = makeWirePreference("WireWeight", "slim", kWeightChoices, 5);
+const AM_ViewPreferenceItem kWireWeightPreference =
+    makeWirePreference("WireWeight", "slim", kWeightChoices, 5);
 const AM_ViewPreferenceItem kWireTransparencyPreference =
     makeWirePreference("WireTransparency", "see thru", kTransparencyChoices, 4);
 
@@ -80,7 +83,9 @@ AM_View_WireIn::~AM_View_WireIn() {
     if (viewMan) viewMan->removeFromZLayers(this);
 }
 
-AM_GuiObject* AM_View_WireIn::create(AM_IViewMan* manager) { return new AM_View_WireIn(manager); }
+AM_GuiObject* AM_View_WireIn::create(AM_IViewMan* manager) {
+    return new AM_View_WireIn(manager);
+}
 
 AM_View_WireIn* AM_View_WireIn::getLastSourceMenuJack() {
     return static_cast<AM_View_WireIn*>(AM_wireGesture().lastSourceMenuJack);
@@ -88,7 +93,8 @@ AM_View_WireIn* AM_View_WireIn::getLastSourceMenuJack() {
 
 const AM_ModulationMenuTexts* AM_View_WireIn::findModulationMenu(const ParameterInfo& info) {
     // Values of a selectable-range selector count the selectable sources, not the engine's list.
-    if (!(info.flags & AM_ParamFlag::kModSource) || (info.flags & AM_ParamFlag::kRangeSelectable) || info.maxValue <= 10.0f)
+    if (!(info.flags & AM_ParamFlag::kModSource) || (info.flags & AM_ParamFlag::kRangeSelectable) ||
+        info.maxValue <= 10.0f)
         return nullptr;
     auto* manager = dynamic_cast<AM_ViewMan*>(viewMan);
     const AM_NameTableEntry* entry =
@@ -139,7 +145,8 @@ void AM_View_WireIn::connectParameterPort(int port, const ParameterInfo* info) {
 }
 
 std::string AM_View_WireIn::wantedSourceName(int value) const {
-    if (value < selectorMin || value > selectorMax || static_cast<std::size_t>(value - selectorMin) >= valueNames.size())
+    if (value < selectorMin || value > selectorMax ||
+        static_cast<std::size_t>(value - selectorMin) >= valueNames.size())
         return {};
     return kWireSourcePrefix + valueNames[static_cast<std::size_t>(value - selectorMin)];
 }
@@ -147,7 +154,8 @@ std::string AM_View_WireIn::wantedSourceName(int value) const {
 AM_View_WireOut* AM_View_WireIn::findSourceJack(int value) const {
     const std::string wanted = wantedSourceName(value);
     if (wanted.empty() || !viewMan) return nullptr;
-    return dynamic_cast<AM_View_WireOut*>(AM_GuiObject::findDescendantByName(viewMan->getRootControl(), wanted.c_str()));
+    return dynamic_cast<AM_View_WireOut*>(
+        AM_GuiObject::findDescendantByName(viewMan->getRootControl(), wanted.c_str()));
 }
 
 namespace {
@@ -177,8 +185,10 @@ void AM_View_WireIn::setPortValue(int32_t n, const void* value) {
         sequenceText = std::move(text);
         if (AM_wireGesture().writingTexts || (same && !gesture)) return;
         if (sequenceText.empty()) AM_printMessage("empty wire sequence set");
-        if (gesture) removeOrphanWires();
-        else resequencePending = true;
+        if (gesture)
+            removeOrphanWires();
+        else
+            resequencePending = true;
     } else if (n == kPortColourMap && haveColourMapText) {
         std::string text = cutText(value, colourMapCapacity);
         const bool same = text == colourMapText;
@@ -213,7 +223,8 @@ void AM_View_WireIn::connectTo(int value) {
 
 void AM_View_WireIn::writeSource(int value, bool withUndo) {
     if (!ports[kPortSource].parameter) return;
-    if (withUndo && viewMan) viewMan->addPendingUndo(new AM_ViewControl_ParameterUndoPort(viewMan, kPortSource, this));
+    if (withUndo && viewMan)
+        viewMan->addPendingUndo(new AM_ViewControl_ParameterUndoPort(viewMan, kPortSource, this));
     const float v = static_cast<float>(value);
     setPortValueFromNormalized(kPortSource, &v);
     // The engine echoes the value back later; the cable follows now.
@@ -256,8 +267,10 @@ void AM_View_WireIn::applyWireColourIndex(int index) {
 
 void AM_View_WireIn::applyWireColour(const char* text) {
     if (!text) {
-        if (boss) boss->notifyBossAboutWireColourRemoval(this);
-        else AM_printMessage("ALERT! %s inValue is NULL for %s", getName(), "WireColor");
+        if (boss)
+            boss->notifyBossAboutWireColourRemoval(this);
+        else
+            AM_printMessage("ALERT! %s inValue is NULL for %s", getName(), "WireColor");
         return;
     }
     colourIndex = std::abs(std::atoi(text)) % 6;
@@ -267,8 +280,10 @@ void AM_View_WireIn::applyWireColour(const char* text) {
     }
     if (AM_wireLook().weight == kWireNatural && setUpDone) startCacheUpdater();
     invalidateCable();
-    if (!boss) electBoss();
-    else if (setUpDone) boss->storeWireColour(this);
+    if (!boss)
+        electBoss();
+    else if (setUpDone)
+        boss->storeWireColour(this);
 }
 
 void AM_View_WireIn::nextWireColour() {
@@ -300,16 +315,19 @@ void AM_View_WireIn::listPreferences(std::vector<const AM_ViewPreferenceItem*>& 
 }
 
 bool AM_View_WireIn::isListeningToPreference(const char* preference) const {
-    return preference && (std::strcmp(preference, "WireWeight") == 0 || std::strcmp(preference, "WireTransparency") == 0);
+    return preference &&
+           (std::strcmp(preference, "WireWeight") == 0 || std::strcmp(preference, "WireTransparency") == 0);
 }
 
 int AM_View_WireIn::listProperties(AM_ViewProperty* out, int capacity) {
     AM_WireShading& s = AM_wireLook().shading;
-    const AM_ViewProperty all[] = {AM_ViewProperty::makeFloat("AmbientLightOffset", &s.ambientLightOffset, 0, 1, 0.05f, 0.01f),
-                                   AM_ViewProperty::makeFloat("Roundness", &s.roundness, 0, 1, 0.35f, 0.01f),
-                                   AM_ViewProperty::makeFloat("LightNShadow", &s.lightNShadow, 0, 1, 0.35f, 0.01f),
-                                   AM_ViewProperty::makeFloat("HighLight", &s.highLight, 0, 1, 0.18f, 0.01f)};
+    const AM_ViewProperty all[] = {
+        AM_ViewProperty::makeFloat("AmbientLightOffset", &s.ambientLightOffset, 0, 1, 0.05f, 0.01f),
+        AM_ViewProperty::makeFloat("Roundness", &s.roundness, 0, 1, 0.35f, 0.01f),
+        AM_ViewProperty::makeFloat("LightNShadow", &s.lightNShadow, 0, 1, 0.35f, 0.01f),
+        AM_ViewProperty::makeFloat("HighLight", &s.highLight, 0, 1, 0.18f, 0.01f)};
     const int n = std::min(capacity, 4);
-    for (int i = 0; i < n; ++i) out[i] = all[i];
+    for (int i = 0; i < n; ++i)
+        out[i] = all[i];
     return n;
 }

@@ -11,8 +11,8 @@
 // (gestures, menus, z-layer raising), AM_View_WireInPaint.cpp (cable path, cache, painting).
 #pragma once
 
-#include "graphics/AM_Point.h"
 #include "engine/AM_ModulationMenu.h"
+#include "graphics/AM_Point.h"
 #include "gui/AM_ViewControl.h"
 #include "patching/AM_WireCacheUpdater.h"
 
@@ -53,7 +53,8 @@ public:
     void mouseDrag(float x, float y, uint32_t modifiers) override;
     void mouseUp(float x, float y, uint32_t modifiers) override;
     void timer() override;
-    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                           void* pointer) override;
     void buildEditMenu(float x, float y, bool open) override;
     void paint(AM_Context& context) override;
     void paintInZLayer(AM_Context& context) override;

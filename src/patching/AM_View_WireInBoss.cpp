@@ -16,8 +16,12 @@
 #include <string>
 
 // The payload types of the messages between the wires and their boss.
-template <> struct AM_PayloadTypeOf<AM_View_WireIn> { static constexpr AM_PayloadType value = AM_PayloadType::kWireIn; };
-template <> struct AM_PayloadTypeOf<AM_View_WireIn*> { static constexpr AM_PayloadType value = AM_PayloadType::kWireInSlot; };
+template <> struct AM_PayloadTypeOf<AM_View_WireIn> {
+    static constexpr AM_PayloadType value = AM_PayloadType::kWireIn;
+};
+template <> struct AM_PayloadTypeOf<AM_View_WireIn*> {
+    static constexpr AM_PayloadType value = AM_PayloadType::kWireInSlot;
+};
 
 namespace {
 
@@ -37,24 +41,29 @@ void AM_View_WireIn::receiveMessage(AM_Object* sender, int32_t kind, int32_t ind
         setUp();
         break;
     case kMsgCount:
-        if (int32_t* count = AM_messagePayload<int32_t>(kind, data); count && (index == 99 || (sourceJack && sender == sourceJack)))
+        if (int32_t* count = AM_messagePayload<int32_t>(kind, data);
+            count && (index == 99 || (sourceJack && sender == sourceJack)))
             ++*count;
         break;
     case kMsgFindBoss:
         if (auto** slot = AM_messagePayload<AM_View_WireIn*>(kind, data);
             slot && (ports[kPortSequence].parameter || ports[kPortColourMap].parameter)) {
-            if (*slot && *slot != this) AM_printMessage("ALERT: Multiple Wirebosses!");
-            else *slot = this;
+            if (*slot && *slot != this)
+                AM_printMessage("ALERT: Multiple Wirebosses!");
+            else
+                *slot = this;
         }
         break;
     case kMsgRegister:
         if (auto* b = dynamic_cast<AM_View_WireIn*>(sender)) registerWith(b);
         break;
     case kMsgMoveAll:
-        if (sourceJack && sender == sourceJack) handleMoveAll(sender, AM_messagePayload<const char>(kind, data));
+        if (sourceJack && sender == sourceJack)
+            handleMoveAll(sender, AM_messagePayload<const char>(kind, data));
         break;
     case kMsgMoved:
-        if (auto* from = dynamic_cast<AM_View_WireIn*>(sender)) handleMoved(from, AM_messagePayload<AM_View_WireIn>(kind, data));
+        if (auto* from = dynamic_cast<AM_View_WireIn*>(sender))
+            handleMoved(from, AM_messagePayload<AM_View_WireIn>(kind, data));
         break;
     case kMsgLook:
         readLookPreferences();
@@ -93,7 +102,8 @@ void AM_View_WireIn::setUp() {
     if (sourceUnresolved) {
         sourceJack = findSourceJack(sourceValue);
         if (!sourceJack) {
-            AM_printMessage("oopsie, still no Wiresource: %s - %s", getName(), wantedSourceName(sourceValue).c_str());
+            AM_printMessage("oopsie, still no Wiresource: %s - %s", getName(),
+                            wantedSourceName(sourceValue).c_str());
             reSequenceWires();
             return;
         }
@@ -161,8 +171,10 @@ void AM_View_WireIn::electBoss() {
     setUp();
     if (colourIndex != wanted) applyWireColourIndex(wanted);
     sendToHost(kStateIsControl, kMsgFindBoss, 0, &boss);
-    if (boss) AM_printMessage("You, %s Wireboss is %s", getName(), boss->getName());
-    else AM_printMessage("still no boss :-(");
+    if (boss)
+        AM_printMessage("You, %s Wireboss is %s", getName(), boss->getName());
+    else
+        AM_printMessage("still no boss :-(");
 }
 
 AM_View_WireIn* AM_View_WireIn::findWireInByKey(const std::string& text) const {
@@ -179,11 +191,13 @@ void AM_View_WireIn::writeWireSequence(AM_View_WireIn* changed) {
     ++gWireSequenceDepth;
     for (std::size_t i = 0; i < bossTable.size(); ++i) {
         AM_View_WireIn* j = bossTable[i].jack;
-        if (j && changed && j != changed && j->upstreamJack == changed) j->receiveMessage(changed, kMsgMoved, 0, changed);
+        if (j && changed && j != changed && j->upstreamJack == changed)
+            j->receiveMessage(changed, kMsgMoved, 0, changed);
     }
     --gWireSequenceDepth;
     bool any = false;
-    for (const BossEntry& e : bossTable) any = any || e.jack;
+    for (const BossEntry& e : bossTable)
+        any = any || e.jack;
     if (!any || !haveSequenceText) return;
     sequenceText.clear();
     colourMapText.clear();
@@ -239,7 +253,8 @@ void AM_View_WireIn::reSequenceWires() {
         if (natural && s->setUpDone) s->startCacheUpdater();
     }
     for (const BossEntry& e : bossTable)
-        if (e.jack && (!colourMap || !colourMap->count(e.key))) e.jack->applyWireColourIndex(e.jack->colourIndex);
+        if (e.jack && (!colourMap || !colourMap->count(e.key)))
+            e.jack->applyWireColourIndex(e.jack->colourIndex);
 }
 
 void AM_View_WireIn::storeWireColour(AM_View_WireIn* jack) {
@@ -278,8 +293,10 @@ void AM_View_WireIn::removeOrphanWires() {
         if (!j) continue;
         if (j->ports[kPortSource].parameter && viewMan) {
             auto* record = new AM_ViewControl_ParameterUndoPort(viewMan, kPortSource, j);
-            if (!first) first = record;
-            else first->AM_Tree::addChild(record);
+            if (!first)
+                first = record;
+            else
+                first->AM_Tree::addChild(record);
         }
         j->upstreamJack = nullptr;
         j->sourceJack = nullptr;
@@ -314,7 +331,8 @@ void AM_View_WireIn::handleMoved(AM_View_WireIn* sender, AM_View_WireIn* moved) 
     upstreamJack = moved;
     if (moved) AM_printMessage("to %s", moved->getName());
     if (moved && moved->sourceValue != sourceValue)
-        AM_printMessage("Proxy error!?! %s %d <-> %s %d", getName(), sourceValue, moved->getName(), moved->sourceValue);
+        AM_printMessage("Proxy error!?! %s %d <-> %s %d", getName(), sourceValue, moved->getName(),
+                        moved->sourceValue);
     AM_View_WireOut* source = moved ? moved->sourceJack : nullptr;
     if (source) {
         readProperty("WireUp!", 0, source->getName());

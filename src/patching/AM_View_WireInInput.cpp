@@ -1,7 +1,7 @@
 #include "patching/AM_View_WireIn.h"
 
-#include "gui/AM_EditMenu.h"
 #include "foundation/AM_Log.h"
+#include "gui/AM_EditMenu.h"
 #include "gui/AM_ViewControlUndo.h"
 #include "params/ParameterInfo.h"
 #include "patching/AM_View_WireOut.h"
@@ -18,7 +18,9 @@ constexpr uint32_t kMenuCheck = 0x20000, kMenuChecked = 0x60000, kMenuSeparator 
 constexpr uint32_t kWireModifier = 1, kWireRightButton = 2;
 constexpr int kRaisedListSize = 128;
 
-uint32_t wireMenuId(uint32_t kind, uint32_t index) { return (index << 16) | kind; }
+uint32_t wireMenuId(uint32_t kind, uint32_t index) {
+    return (index << 16) | kind;
+}
 
 // The jacks raised over a cable so far in one cascade: the editor's own, kept in the companion of
 // its z-layer list (the first empty entry ends it). Without one there is nothing to raise over.
@@ -28,7 +30,8 @@ public:
     bool exists() const { return entries != nullptr; }
     int size() const {
         int n = 0;
-        while (entries && n < kRaisedListSize && entries[n]) ++n;
+        while (entries && n < kRaisedListSize && entries[n])
+            ++n;
         return n;
     }
     bool contains(const AM_ViewControl* jack) const {
@@ -62,11 +65,13 @@ void AM_wireInputJackLives(AM_View_WireIn* jack, bool alive) {
         return;
     }
     std::erase(list, jack);
-    for (AM_View_WireIn* other : list) other->forgetJack(jack);
+    for (AM_View_WireIn* other : list)
+        other->forgetJack(jack);
 }
 
 void AM_wireOutputJackGone(AM_View_WireOut* jack) {
-    for (AM_View_WireIn* in : liveInputJacks()) in->forgetJack(jack);
+    for (AM_View_WireIn* in : liveInputJacks())
+        in->forgetJack(jack);
 }
 
 void AM_View_WireIn::forgetJack(const AM_ViewControl* gone) {
@@ -164,7 +169,8 @@ void AM_View_WireIn::mouseUp(float x, float y, uint32_t modifiers) {
             const auto held = std::chrono::steady_clock::now() - pressTime;
             if (held < std::chrono::milliseconds(250) && sourceJack && !upstreamJack) {
                 const int was = colourIndex;
-                for (int i = 0; i < 6 && colourIndex == was; ++i) nextWireColour();
+                for (int i = 0; i < 6 && colourIndex == was; ++i)
+                    nextWireColour();
             }
             invalidateCable();
             updateCablePath(true);
@@ -217,12 +223,13 @@ void AM_View_WireIn::openRunModeMenu(float x, float y) {
     const AM_WireLook& look = AM_wireLook();
     viewMan->addMenuItem(menu, 0, "-", nullptr, kMenuSeparator);
     for (int i = 0; i < 5; ++i)
-        viewMan->addMenuItem(menu, wireMenuId(kKindOwn, 50u + static_cast<uint32_t>(i)), kAM_WireWeightNames[i], nullptr,
-                             i == look.weight ? kMenuChecked : kMenuCheck);
+        viewMan->addMenuItem(menu, wireMenuId(kKindOwn, 50u + static_cast<uint32_t>(i)),
+                             kAM_WireWeightNames[i], nullptr, i == look.weight ? kMenuChecked : kMenuCheck);
     viewMan->addMenuItem(menu, 0, "-", nullptr, kMenuSeparator);
     for (int j = 0; j < 4; ++j)
-        viewMan->addMenuItem(menu, wireMenuId(kKindOwn, 60u + static_cast<uint32_t>(j)), kAM_WireTransparencyNames[j],
-                             nullptr, j == look.transparency ? kMenuChecked : kMenuCheck);
+        viewMan->addMenuItem(menu, wireMenuId(kKindOwn, 60u + static_cast<uint32_t>(j)),
+                             kAM_WireTransparencyNames[j], nullptr,
+                             j == look.transparency ? kMenuChecked : kMenuCheck);
     viewMan->addMenuItem(menu, 0, "-", nullptr, kMenuSeparator);
     addMidiLearnMenu(menu);
     viewMan->preselectMenuItem(current);
@@ -253,7 +260,8 @@ int32_t AM_View_WireIn::buildSourceMenu(int32_t menu) {
             }
             const int v = std::strcmp(text, "default") == 0 ? selectorDefault : AM_modulationMenuSource(text);
             // The table serves every selector: skip what this one cannot take.
-            if (v < selectorMin || v > selectorMax || (p->allowedSourcesValid && !p->allowsSource(v))) continue;
+            if (v < selectorMin || v > selectorMax || (p->allowedSourcesValid && !p->allowsSource(v)))
+                continue;
             addSource(v);
         }
         return checkedAt;
@@ -261,11 +269,13 @@ int32_t AM_View_WireIn::buildSourceMenu(int32_t menu) {
     // Without the product's table every named value is offered (a wide selector would otherwise
     // offer nothing); "#hidden" values stay reachable by other means only.
     for (std::size_t i = 0; i < valueNames.size() && selectorMin + static_cast<int>(i) <= selectorMax; ++i)
-        if (!valueNames[i].empty() && valueNames[i] != "#hidden") addSource(selectorMin + static_cast<int>(i));
+        if (!valueNames[i].empty() && valueNames[i] != "#hidden")
+            addSource(selectorMin + static_cast<int>(i));
     return checkedAt;
 }
 
-bool AM_View_WireIn::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) {
+bool AM_View_WireIn::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                                       void* pointer) {
     if (!chosen) return true;
     const uint32_t kind = item & 0xffffu, index = item >> 16;
     if (mode == kEditMenuContext && item == kCommandCreateClones) {
@@ -276,13 +286,15 @@ bool AM_View_WireIn::handleEditCommand(float x, float y, int32_t mode, bool chos
         AM_WireLook& look = AM_wireLook();
         if (index >= 50 && index < 55) {
             look.weight = static_cast<int>(index - 50);
-            if (viewMan) viewMan->storePreference(kTypeName, "WireWeight", kAM_WireWeightNames[look.weight], kLookPreferenceKind, 1,
-                                                  true);
+            if (viewMan)
+                viewMan->storePreference(kTypeName, "WireWeight", kAM_WireWeightNames[look.weight],
+                                         kLookPreferenceKind, 1, true);
         } else if (index >= 60 && index < 64) {
             look.transparency = static_cast<int>(index - 60);
             if (viewMan)
-                viewMan->storePreference(kTypeName, "WireTransparency", kAM_WireTransparencyNames[look.transparency],
-                                         kLookPreferenceKind, 1, true);
+                viewMan->storePreference(kTypeName, "WireTransparency",
+                                         kAM_WireTransparencyNames[look.transparency], kLookPreferenceKind, 1,
+                                         true);
             if (look.weight == kWireNatural && setUpDone) startCacheUpdater();
         } else {
             return true;
@@ -328,12 +340,15 @@ void AM_View_WireIn::createWireSourceClones() {
 
 void AM_View_WireIn::setInZLayer(bool in, bool cascade) {
     if (!viewMan) return;
-    if (in) viewMan->setZLayer(this, false);
-    else viewMan->removeFromZLayers(this);
+    if (in)
+        viewMan->setZLayer(this, false);
+    else
+        viewMan->removeFromZLayers(this);
     zLayerChanged(viewMan->getZLayerList(), viewMan->getZLayerCompanions(), in, cascade);
 }
 
-void AM_View_WireIn::zLayerChanged(AM_ViewControl** list, AM_ViewControl** raisedEntries, bool entering, bool cascade) {
+void AM_View_WireIn::zLayerChanged(AM_ViewControl** list, AM_ViewControl** raisedEntries, bool entering,
+                                   bool cascade) {
     RaisedList raised(raisedEntries);
     if (!entering || !viewMan || viewMan->getZLayerIndex(this) < 0) {
         raised.clear();

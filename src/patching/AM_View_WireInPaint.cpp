@@ -45,7 +45,9 @@ void AM_View_WireIn::invalidateCable() {
     if (sourceJack && viewMan && pointCount > 0) viewMan->redrawArea(cableBounds());
 }
 
-AM_Rect AM_View_WireIn::cableBounds() const { return pointCount > 0 ? AM_cableRect(points, pointCount) : bounds; }
+AM_Rect AM_View_WireIn::cableBounds() const {
+    return pointCount > 0 ? AM_cableRect(points, pointCount) : bounds;
+}
 
 void AM_View_WireIn::copyBounds(AM_Rect* out) const {
     if (!out) {
@@ -55,11 +57,13 @@ void AM_View_WireIn::copyBounds(AM_Rect* out) const {
     *out = cableBounds();
 }
 
-void AM_View_WireIn::paint(AM_Context& context) { AM_paintWireJack(*this, context); }
+void AM_View_WireIn::paint(AM_Context& context) {
+    AM_paintWireJack(*this, context);
+}
 
 void AM_View_WireIn::paintCableShaded(AM_Context& context) {
-    paintWireUsingFillPath(context, points, pointCount, getColour(kColourWire), true, AM_wireLook().thickness(),
-                           AM_wireLook());
+    paintWireUsingFillPath(context, points, pointCount, getColour(kColourWire), true,
+                           AM_wireLook().thickness(), AM_wireLook());
 }
 
 void AM_View_WireIn::setCacheJobPending(bool on) {
@@ -67,7 +71,9 @@ void AM_View_WireIn::setCacheJobPending(bool on) {
     cache.pending = on;
 }
 
-bool AM_View_WireIn::isCacheJobPending() { return cache.isPending(); }
+bool AM_View_WireIn::isCacheJobPending() {
+    return cache.isPending();
+}
 
 void AM_View_WireIn::startCacheUpdater() {
     AM_Colour* colour = getColour(kColourWire);
@@ -84,7 +90,9 @@ void AM_View_WireIn::startCacheUpdater() {
     AM_WireCacheUpdater::instance().queue(job);
 }
 
-void AM_View_WireIn::stopCacheUpdater() { AM_WireCacheUpdater::instance().stop(); }
+void AM_View_WireIn::stopCacheUpdater() {
+    AM_WireCacheUpdater::instance().stop();
+}
 
 bool AM_View_WireIn::paintCachedCable(AM_Context& context) {
     const AM_Rect rect = cableBounds();
@@ -100,7 +108,8 @@ bool AM_View_WireIn::paintCachedCable(AM_Context& context) {
     std::lock_guard<std::mutex> lock(cache.mutex);
     AM_unpackWireCache(*cache.image, *scratch);
     cache.painted = true;
-    scratch->drawContext(context, {std::floor(rect.x), std::floor(rect.y), static_cast<float>(w), static_cast<float>(h)}, 0);
+    scratch->drawContext(
+        context, {std::floor(rect.x), std::floor(rect.y), static_cast<float>(w), static_cast<float>(h)}, 0);
     return true;
 }
 

@@ -1,9 +1,9 @@
 #include "patching/AM_View_WireOut.h"
 
-#include "gui/AM_EditMenu.h"
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
+#include "gui/AM_EditMenu.h"
 #include "gui/AM_View_Interface.h"
 #include "patching/AM_View_WireIn.h"
 #include "patching/AM_WireLook.h"
@@ -84,7 +84,9 @@ AM_View_WireOut::~AM_View_WireOut() {
     if (viewMan) viewMan->removeFromZLayers(this);
 }
 
-AM_GuiObject* AM_View_WireOut::create(AM_IViewMan* manager) { return new AM_View_WireOut(manager); }
+AM_GuiObject* AM_View_WireOut::create(AM_IViewMan* manager) {
+    return new AM_View_WireOut(manager);
+}
 
 void AM_View_WireOut::updateCablePath(bool recompute) {
     if (recompute) pointCount = AM_computeWirePath(points, cableStart, cableEnd);
@@ -93,7 +95,8 @@ void AM_View_WireOut::updateCablePath(bool recompute) {
 
 AM_Rect AM_View_WireOut::lineBox() const {
     const float x0 = std::min(cableStart.x, cableEnd.x), y0 = std::min(cableStart.y, cableEnd.y);
-    return {x0 - 8.0f, y0 - 8.0f, std::fabs(cableEnd.x - cableStart.x) + 16.0f, std::fabs(cableEnd.y - cableStart.y) + 16.0f};
+    return {x0 - 8.0f, y0 - 8.0f, std::fabs(cableEnd.x - cableStart.x) + 16.0f,
+            std::fabs(cableEnd.y - cableStart.y) + 16.0f};
 }
 
 bool AM_View_WireOut::mouseDown(float x, float y, uint32_t modifiers) {
@@ -133,7 +136,8 @@ void AM_View_WireOut::mouseUp(float x, float y, uint32_t) {
     const bool onOutput = target && std::strcmp(target->getTypeName(), kTypeName) == 0;
     if (moveAllMode) {
         if (viewMan) viewMan->redrawArea(lineBox());
-        sendToHost(kStateIsControl, AM_View_WireIn::kMsgMoveAll, 0, onOutput ? const_cast<char*>(target->getName()) : nullptr);
+        sendToHost(kStateIsControl, AM_View_WireIn::kMsgMoveAll, 0,
+                   onOutput ? const_cast<char*>(target->getName()) : nullptr);
     } else {
         updateCablePath(true);
         if (target && std::strcmp(target->getTypeName(), AM_View_WireIn::kTypeName) == 0) {
@@ -168,7 +172,8 @@ void AM_View_WireOut::buildEditMenu(float x, float y, bool open) {
     AM_ViewControl::buildEditMenu(x, y, false);
     viewMan->addMenuItem(menu, 0, "-", nullptr, 0x80000);
     AM_View_WireIn* last = AM_View_WireIn::getLastSourceMenuJack();
-    if (last && last->getPort(AM_View_WireIn::kPortSource) && last->getPort(AM_View_WireIn::kPortSource)->parameter) {
+    if (last && last->getPort(AM_View_WireIn::kPortSource) &&
+        last->getPort(AM_View_WireIn::kPortSource)->parameter) {
         for (const std::string& valueName : last->getSourceNames()) {
             const std::string wanted = "Wire@" + valueName;
             if (AM_GuiObject::findDescendantByName(viewMan->getRootControl(), wanted.c_str())) {
@@ -182,7 +187,8 @@ void AM_View_WireOut::buildEditMenu(float x, float y, bool open) {
     if (open) viewMan->showPopupMenu();
 }
 
-bool AM_View_WireOut::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) {
+bool AM_View_WireOut::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                                        void* pointer) {
     if (chosen && mode == kEditMenuContext && item == AM_View_WireIn::kCommandCreateClones) {
         // The item's text belongs to the jack that built the source menu; take it only while that jack lives.
         AM_View_WireIn* last = AM_View_WireIn::getLastSourceMenuJack();
@@ -198,7 +204,9 @@ bool AM_View_WireOut::handleEditCommand(float x, float y, int32_t mode, bool cho
     return AM_ViewControl::handleEditCommand(x, y, mode, chosen, item, pointer);
 }
 
-void AM_View_WireOut::paint(AM_Context& context) { AM_paintWireJack(*this, context); }
+void AM_View_WireOut::paint(AM_Context& context) {
+    AM_paintWireJack(*this, context);
+}
 
 void AM_View_WireOut::copyBounds(AM_Rect* out) const {
     if (!out) {
@@ -210,7 +218,8 @@ void AM_View_WireOut::copyBounds(AM_Rect* out) const {
     AM_Rect area = bounds;
     const auto unite = [&area](const AM_Rect& r) {
         const float x0 = std::min(area.x, r.x), y0 = std::min(area.y, r.y);
-        const float x1 = std::max(area.x + area.width, r.x + r.width), y1 = std::max(area.y + area.height, r.y + r.height);
+        const float x1 = std::max(area.x + area.width, r.x + r.width),
+                    y1 = std::max(area.y + area.height, r.y + r.height);
         area = {x0, y0, x1 - x0, y1 - y0};
     };
     unite(lineBox());

@@ -23,7 +23,8 @@ public:
     void paintInZLayer(AM_Context& context) override;
     // The dragged cable's area, or the bounds; a null out is refused with a log line.
     void copyBounds(AM_Rect* out) const override;
-    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                           void* pointer) override;
     // Rebinds as the base does; a clone of a prototype takes the module's name after "Wire@".
     void reassignPortsToModule(int32_t moduleIndex, bool withSiblings) override;
     void buildEditMenu(float x, float y, bool open) override;
@@ -51,7 +52,8 @@ AM_Point AM_wireJackCentre(const AM_ViewControl& jack);
 // one a socket of the default colours, so a jack shows in a skin that gives it neither.
 void AM_paintWireJack(AM_ViewControl& jack, AM_Context& context);
 // The default socket's colours (0xRRGGBBAA): the rim, the ring inside it and the hole.
-inline constexpr uint32_t kAM_WireJackOuter = 0x303030FFu, kAM_WireJackRing = 0xB0B0B0FFu, kAM_WireJackInner = 0x000000FFu;
+inline constexpr uint32_t kAM_WireJackOuter = 0x303030FFu, kAM_WireJackRing = 0xB0B0B0FFu,
+                          kAM_WireJackInner = 0x000000FFu;
 // The colour "WireC<index + 1>" of the manager, or null.
 AM_Colour* AM_findWireColour(AM_IViewMan* manager, int index);
 // The control under the point in the whole tree, or null.

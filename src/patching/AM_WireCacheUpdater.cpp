@@ -17,19 +17,27 @@ std::atomic<int> gWireUpdaterCount{0};
 
 } // namespace
 
-WireCacheUpdater::WireCacheUpdater() { AM_printMessage("WireCacheUpdater count: %d", ++gWireUpdaterCount); }
+WireCacheUpdater::WireCacheUpdater() {
+    AM_printMessage("WireCacheUpdater count: %d", ++gWireUpdaterCount);
+}
 WireCacheUpdater::WireCacheUpdater(const WireCacheUpdater&) {
     AM_printMessage("copy constructor WireCacheUpdater count: %d", ++gWireUpdaterCount);
 }
-WireCacheUpdater::~WireCacheUpdater() { AM_printMessage("~WireCacheUpdater count: %d", --gWireUpdaterCount); }
-int WireCacheUpdater::liveCount() { return gWireUpdaterCount.load(); }
+WireCacheUpdater::~WireCacheUpdater() {
+    AM_printMessage("~WireCacheUpdater count: %d", --gWireUpdaterCount);
+}
+int WireCacheUpdater::liveCount() {
+    return gWireUpdaterCount.load();
+}
 
 AM_WireCacheUpdater& AM_WireCacheUpdater::instance() {
     static AM_WireCacheUpdater updater;
     return updater;
 }
 
-AM_WireCacheUpdater::~AM_WireCacheUpdater() { stop(); }
+AM_WireCacheUpdater::~AM_WireCacheUpdater() {
+    stop();
+}
 
 void AM_WireCacheUpdater::startLocked() {
     if (thread.joinable()) return;
@@ -49,7 +57,8 @@ void AM_WireCacheUpdater::queue(const WirePaintJob& job, bool start) {
     }
     std::lock_guard<std::mutex> lock(listMutex);
     if (start) startLocked();
-    auto old = std::find_if(jobs.rbegin(), jobs.rend(), [&](const WirePaintJob& j) { return j.cache == job.cache; });
+    auto old =
+        std::find_if(jobs.rbegin(), jobs.rend(), [&](const WirePaintJob& j) { return j.cache == job.cache; });
     if (old != jobs.rend()) jobs.erase(std::next(old).base());
     jobs.push_back(job);
     wake.notify_all();
@@ -96,7 +105,8 @@ bool AM_WireCacheUpdater::isRunning() {
 std::vector<const AM_WireCache*> AM_WireCacheUpdater::queuedCaches() {
     std::lock_guard<std::mutex> lock(listMutex);
     std::vector<const AM_WireCache*> out;
-    for (const auto& j : jobs) out.push_back(j.cache);
+    for (const auto& j : jobs)
+        out.push_back(j.cache);
     return out;
 }
 

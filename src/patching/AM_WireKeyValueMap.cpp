@@ -46,7 +46,8 @@ std::string AM_WireKeyValueMap::encode(std::size_t maxLength) const {
         std::string entry = escapeWireText(key) + '>' + escapeWireText(value);
         if (!out.empty()) entry.insert(entry.begin(), ':');
         if (out.size() + entry.size() > maxLength) {
-            AM_printMessage("wire colour map full (%d characters), dropping %s", static_cast<int>(maxLength), key.c_str());
+            AM_printMessage("wire colour map full (%d characters), dropping %s", static_cast<int>(maxLength),
+                            key.c_str());
             continue;
         }
         out += entry;
@@ -103,7 +104,8 @@ bool AM_WireKeyValueMap::containsValue(const std::string& value) const {
 std::vector<std::string> AM_WireKeyValueMap::keys() const {
     std::vector<std::string> out;
     out.reserve(entries.size());
-    for (const auto& entry : entries) out.push_back(entry.first);
+    for (const auto& entry : entries)
+        out.push_back(entry.first);
     return out;
 }
 

@@ -10,8 +10,12 @@ float AM_wireTransparencyAlpha(int transparency) {
     return transparency >= 0 && transparency <= kWireGhosted ? kAlpha[transparency] : 1.0f;
 }
 
-float AM_WireLook::thickness() const { return AM_wireThickness(weight); }
-float AM_WireLook::alpha() const { return AM_wireTransparencyAlpha(transparency); }
+float AM_WireLook::thickness() const {
+    return AM_wireThickness(weight);
+}
+float AM_WireLook::alpha() const {
+    return AM_wireTransparencyAlpha(transparency);
+}
 
 AM_WireLook& AM_wireLook() {
     static AM_WireLook look;
@@ -27,8 +31,12 @@ int& wireColourCounter() {
 
 } // namespace
 
-int AM_nextWireColourIndex() { return ++wireColourCounter() % 6; }
-int AM_currentWireColourIndex() { return wireColourCounter() % 6; }
+int AM_nextWireColourIndex() {
+    return ++wireColourCounter() % 6;
+}
+int AM_currentWireColourIndex() {
+    return wireColourCounter() % 6;
+}
 
 AM_WireGesture& AM_wireGesture() {
     static AM_WireGesture gesture;

@@ -27,7 +27,8 @@ WireRGBA mixWire(const WireRGBA& from, const WireRGBA& to, float t) {
 
 AM_Point crossSectionDirection(const AM_Point* p, int count, int i) {
     if (i == 0) return {2.0f * (p[1].x - p[0].x), 2.0f * (p[1].y - p[0].y)};
-    const AM_Point next = i == count - 1 ? AM_Point{2.0f * p[i].x - p[i - 1].x, 2.0f * p[i].y - p[i - 1].y} : p[i + 1];
+    const AM_Point next =
+        i == count - 1 ? AM_Point{2.0f * p[i].x - p[i - 1].x, 2.0f * p[i].y - p[i - 1].y} : p[i + 1];
     return {next.x - p[i - 1].x, next.y - p[i - 1].y};
 }
 
@@ -107,9 +108,12 @@ void WireShader::shade(const float position[2], AM_Colour& colour) const {
     if (spot < 0.45f) spot = 0.0f;
     const float ambient = shading.ambientLightOffset;
     const float shade =
-        std::min((gloss * shading.lightNShadow + diffuse * shading.roundness) * (1.0f - ambient), 1.0f - ambient) + ambient;
+        std::min((gloss * shading.lightNShadow + diffuse * shading.roundness) * (1.0f - ambient),
+                 1.0f - ambient) +
+        ambient;
     const float highlight = 0.4f * spot * shading.highLight;
-    colour.setRGBAf(std::min(shade * colour.getRed() + highlight, 1.0f), std::min(shade * colour.getGreen() + highlight, 1.0f),
+    colour.setRGBAf(std::min(shade * colour.getRed() + highlight, 1.0f),
+                    std::min(shade * colour.getGreen() + highlight, 1.0f),
                     std::min(shade * colour.getBlue() + highlight, 1.0f), colour.getAlpha());
 }
 
@@ -135,20 +139,22 @@ void paintWireUsingFillPath(AM_Context& context, const AM_Point* points, int cou
     context.fillPolygon(outline.data(), n, nullptr);
     n = buildWireOutline(points, count, thickness * 0.4f, outline.data());
     if (n > 0) {
-        for (int i = 0; i < n; ++i) outline[i].x -= 0.5f, outline[i].y -= 0.5f;
+        for (int i = 0; i < n; ++i)
+            outline[i].x -= 0.5f, outline[i].y -= 0.5f;
         context.setColourRGBA(r * 0.8f, g * 0.8f, b * 0.8f, alpha);
         context.fillPolygon(outline.data(), n, nullptr);
     }
     n = buildWireOutline(points, count, thickness * 0.9f, outline.data());
     if (n > 0) {
-        for (int i = 0; i < n; ++i) outline[i].x += 0.2f;
+        for (int i = 0; i < n; ++i)
+            outline[i].x += 0.2f;
         context.setColourRGBA(r * 0.08f, g * 0.08f, b * 0.08f, alpha * 0.8f);
         context.strokePolyline(outline.data(), n, thickness * 0.13f, true);
     }
 }
 
-void AM_paintWire(AM_Context& context, const AM_Rect& dirty, const AM_Point* points, int count, const AM_Colour* colour,
-                  const AM_WireLook& look) {
+void AM_paintWire(AM_Context& context, const AM_Rect& dirty, const AM_Point* points, int count,
+                  const AM_Colour* colour, const AM_WireLook& look) {
     int first = 0, last = 0;
     if (!points || count < 2 || !AM_pathRangeInRect(dirty, points, count, &first, &last)) return;
     if (last - first < 5) first = 0, last = count - 1;
@@ -156,8 +162,9 @@ void AM_paintWire(AM_Context& context, const AM_Rect& dirty, const AM_Point* poi
         paintWireUsingFillPath(context, points, count, colour, false, 3.0f, look);
         return;
     }
-    WireRGBA base = colour ? WireRGBA{colour->getRed(), colour->getGreen(), colour->getBlue(), colour->getAlpha()}
-                           : WireRGBA{128.0f / 255.0f, 128.0f / 255.0f, 128.0f / 255.0f, 1.0f};
+    WireRGBA base =
+        colour ? WireRGBA{colour->getRed(), colour->getGreen(), colour->getBlue(), colour->getAlpha()}
+               : WireRGBA{128.0f / 255.0f, 128.0f / 255.0f, 128.0f / 255.0f, 1.0f};
     WireRGBA edge = {0.0f, 0.0f, 0.0f, 1.0f};
     float strandWidth = 2.0f;
     if (look.transparency != kWireSolid) {
@@ -170,5 +177,6 @@ void AM_paintWire(AM_Context& context, const AM_Rect& dirty, const AM_Point* poi
         context.strokePolyline(points, count, look.weight == kWireLine ? 3.0f : 1.0f, false);
         return;
     }
-    paintStrands(context, points, count, first, last, look.weight == kWireThick ? 9 : 7, base, edge, strandWidth);
+    paintStrands(context, points, count, first, last, look.weight == kWireThick ? 9 : 7, base, edge,
+                 strandWidth);
 }

@@ -27,8 +27,8 @@ private:
 };
 
 // The direct painter: picks the method by the look's weight; draws only near the dirty rectangle.
-void AM_paintWire(AM_Context& context, const AM_Rect& dirty, const AM_Point* points, int count, const AM_Colour* colour,
-                  const AM_WireLook& look);
+void AM_paintWire(AM_Context& context, const AM_Rect& dirty, const AM_Point* points, int count,
+                  const AM_Colour* colour, const AM_WireLook& look);
 
 // The filled-outline painter, with or without the tube shader.
 void paintWireUsingFillPath(AM_Context& context, const AM_Point* points, int count, const AM_Colour* colour,

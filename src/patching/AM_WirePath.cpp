@@ -24,7 +24,8 @@ int AM_sampleWirePath(AM_Point* out, const AM_Point& first, const AM_Point& seco
     float t = 0.0f;
     for (int i = 0; i < n; ++i, t += step) {
         const float u = 1.0f - t;
-        out[i] = {u * u * p0.x + 2.0f * t * u * p1.x + t * t * p2.x, u * u * p0.y + 2.0f * t * u * p1.y + t * t * p2.y};
+        out[i] = {u * u * p0.x + 2.0f * t * u * p1.x + t * t * p2.x,
+                  u * u * p0.y + 2.0f * t * u * p1.y + t * t * p2.y};
     }
     return n;
 }

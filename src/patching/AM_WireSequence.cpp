@@ -6,7 +6,8 @@ bool AM_appendWireSequenceEntry(std::string& text, std::size_t capacity, const s
                                 const std::string& upstream) {
     const std::string entry = chained + '>' + upstream + ':';
     if (capacity == 0 || text.size() + entry.size() > capacity - 1) {
-        AM_printMessage("wire sequence full (%d characters), dropping %s", static_cast<int>(capacity), entry.c_str());
+        AM_printMessage("wire sequence full (%d characters), dropping %s", static_cast<int>(capacity),
+                        entry.c_str());
         return false;
     }
     text += entry;

@@ -59,7 +59,8 @@ const FormatRow* rowForTarget(std::string_view target) {
 void registerClipboardFormats(void (*intern)(const char*, void*), void* context) {
     static std::mutex mutex;
     std::lock_guard<std::mutex> lock(mutex);
-    for (const FormatRow& r : formatTable()) intern(r.target, context);
+    for (const FormatRow& r : formatTable())
+        intern(r.target, context);
     intern(kUriListTarget, context);
     intern(kFileListTarget, context);
 }
@@ -89,11 +90,14 @@ std::optional<std::u16string> toUtf16Strict(std::string_view text) {
 namespace {
 
 void put32(std::string& b, std::size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFFu);
+    for (int i = 0; i < 4; ++i)
+        b[at + static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFFu);
 }
 uint32_t get32(std::string_view b, std::size_t at) {
     uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<unsigned char>(b[at + static_cast<std::size_t>(i)])) << (8 * i);
+    for (int i = 0; i < 4; ++i)
+        v |= static_cast<uint32_t>(static_cast<unsigned char>(b[at + static_cast<std::size_t>(i)]))
+             << (8 * i);
     return v;
 }
 
@@ -247,7 +251,8 @@ bool privateFolder(const fs::path& folder) {
 fs::path privateBase() {
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
         struct stat st {};
-        if (::lstat(runtime, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0)
+        if (::lstat(runtime, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+            (st.st_mode & 077) == 0)
             return runtime;
     }
     if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && *cache) return cache;
@@ -302,7 +307,8 @@ bool addItemsToDataObject(DataObject& data, const Clipboard& content, fs::path& 
         if (entry->provided) {
             if (promiseFolder.empty()) promiseFolder = promisesFolder();
             if (promiseFolder.empty()) continue;
-            if (auto made = content.items.front()->callProvider(promiseFolder, entry->kind)) paths.push_back(*made);
+            if (auto made = content.items.front()->callProvider(promiseFolder, entry->kind))
+                paths.push_back(*made);
         } else {
             paths.emplace_back(entry->value);
         }
@@ -310,21 +316,26 @@ bool addItemsToDataObject(DataObject& data, const Clipboard& content, fs::path& 
     if (!pathEntries.empty() && !setFileList(data, paths))
         AM_printMessage("ERROR[addItemsToDataObject]: Failed to add paths.");
     if (content.items.size() > 1 && content.items.size() != pathEntries.size())
-        AM_printMessage("%s", fmt::format("WARNING: #{} items in clipboard, Windows only supports one item in "
-                                          "clipboard. First item will be used.",
-                                          content.items.size()));
+        AM_printMessage("%s",
+                        fmt::format("WARNING: #{} items in clipboard, Windows only supports one item in "
+                                    "clipboard. First item will be used.",
+                                    content.items.size()));
     for (const auto& entry : content.items.front()->getEntries()) {
         const FormatRow* row = rowForKind(entry.kind);
         if (entry.source == AM_GuiClipboard::kSourceData) {
             if (!row || entry.value.empty()) {
-                AM_printMessage("%s", fmt::format("ERROR[addItemsToDataObject]: Failed to add data of type {}", entry.kind));
+                AM_printMessage(
+                    "%s",
+                    fmt::format("ERROR[addItemsToDataObject]: Failed to add data of type {}", entry.kind));
                 continue;
             }
             data.set(row->target, entry.value);
         } else if (entry.source == AM_GuiClipboard::kSourceText) {
             // The wide row takes only valid UTF-8: a text is refused whole, never cut.
             if (!row || (std::strcmp(row->name, "CF_UNICODETEXT") == 0 && !toUtf16Strict(entry.value))) {
-                AM_printMessage("%s", fmt::format("ERROR[addItemsToDataObject]: Failed to add string of type {}", entry.kind));
+                AM_printMessage(
+                    "%s",
+                    fmt::format("ERROR[addItemsToDataObject]: Failed to add string of type {}", entry.kind));
                 continue;
             }
             data.set(row->target, entry.value);
@@ -347,10 +358,12 @@ bool createItemsFromDataObject(const DataObject& data, Clipboard& content) {
             std::error_code ec;
             int kind = fs::is_directory(path, ec) ? int(AM_FileKind::Folder) : AM_FileKind::kindOfPath(path);
             if (kind == 0) continue;
-            if (kind == AM_FileKind::ModulePreset && shortType && *shortType == "main") kind = AM_FileKind::TavrPreset;
+            if (kind == AM_FileKind::ModulePreset && shortType && *shortType == "main")
+                kind = AM_FileKind::TavrPreset;
             if (folderDb)
-                item->addProvider([path](const Item&, const fs::path& folder) { return copyIntoFolder(path, folder); },
-                                  kind);
+                item->addProvider(
+                    [path](const Item&, const fs::path& folder) { return copyIntoFolder(path, folder); },
+                    kind);
             else
                 *item = Item(path, kind);
             if (product) item->addText(AM_FileKind::Product, *product);
@@ -375,7 +388,18 @@ namespace {
 
 bool hasTextReader(int32_t kind) {
     switch (kind) {
-    case 8: case 9: case 18: case 20: case 21: case 23: case 24: case 25: case 27: case 28: case 29: case 30:
+    case 8:
+    case 9:
+    case 18:
+    case 20:
+    case 21:
+    case 23:
+    case 24:
+    case 25:
+    case 27:
+    case 28:
+    case 29:
+    case 30:
         return true;
     default:
         return false;

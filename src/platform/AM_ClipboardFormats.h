@@ -81,7 +81,8 @@ bool createItemsFromDataObject(const DataObject& data, AM_GuiClipboard::Clipboar
 // Full reader: content cleared first; paths, else one item of every known format offered.
 bool readItemFromDataObject(const DataObject& data, AM_GuiClipboard::Clipboard& content);
 
-// The provider of a dropped path: copies it into folder under a free name ("Name 1.ext", "Name 2.ext" ... when taken).
+// The provider of a dropped path: copies it into folder under a free name ("Name 1.ext", "Name 2.ext" ...
+// when taken).
 std::optional<std::filesystem::path> copyIntoFolder(const std::filesystem::path& source,
                                                     const std::filesystem::path& folder);
 

@@ -54,7 +54,8 @@ void PasteSession::readFromSystemClipboard() {
     if (data) readItemFromDataObject(*data, content);
 }
 
-std::shared_ptr<PasteSession> createPasteSession(AM_GuiClipboard::Clipboard& content, IClipboardSequence& manager) {
+std::shared_ptr<PasteSession> createPasteSession(AM_GuiClipboard::Clipboard& content,
+                                                 IClipboardSequence& manager) {
     auto session = std::make_shared<PasteSession>(content);
     const uint32_t now = clipboardSequence();
     if (now != manager.getRememberedSequence()) {

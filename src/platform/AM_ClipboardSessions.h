@@ -62,6 +62,7 @@ public:
 
 // What the manager's createPasteSession does: a session over its content that re-reads the
 // clipboard only when the sequence number moved, and then remembers the new one.
-std::shared_ptr<PasteSession> createPasteSession(AM_GuiClipboard::Clipboard& content, IClipboardSequence& manager);
+std::shared_ptr<PasteSession> createPasteSession(AM_GuiClipboard::Clipboard& content,
+                                                 IClipboardSequence& manager);
 
 } // namespace AM_Win

@@ -23,7 +23,8 @@ std::optional<AM_DesktopDialogs::Run> runProgram(const std::vector<std::string>&
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     pid_t pid = 0;
     const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
@@ -37,8 +38,10 @@ std::optional<AM_DesktopDialogs::Run> runProgram(const std::vector<std::string>&
     char buffer[4096];
     for (;;) {
         const ssize_t n = read(pipeEnds[0], buffer, sizeof buffer);
-        if (n > 0) run.output.append(buffer, static_cast<std::size_t>(n));
-        else if (n == 0 || errno != EINTR) break;
+        if (n > 0)
+            run.output.append(buffer, static_cast<std::size_t>(n));
+        else if (n == 0 || errno != EINTR)
+            break;
         // A path longer than any the system allows is no answer.
         if (run.output.size() > 65536) break;
     }
@@ -81,23 +84,26 @@ win32::DialogAnswer AM_DesktopDialogs::messageBox(const std::string& caption, co
     return win32::headlessDialogs().messageBox(caption, text, buttons, icon);
 }
 
-std::optional<std::string> AM_DesktopDialogs::messageBoxWithOptions(const std::string& caption, const std::string& text,
-                                                                    const std::vector<std::string>& labels, int type) {
+std::optional<std::string> AM_DesktopDialogs::messageBoxWithOptions(const std::string& caption,
+                                                                    const std::string& text,
+                                                                    const std::vector<std::string>& labels,
+                                                                    int type) {
     return win32::headlessDialogs().messageBoxWithOptions(caption, text, labels, type);
 }
 
-std::optional<std::filesystem::path> AM_DesktopDialogs::chooseFolder(const std::string& title,
-                                                                     const std::optional<std::filesystem::path>& start) {
+std::optional<std::filesystem::path>
+AM_DesktopDialogs::chooseFolder(const std::string& title, const std::optional<std::filesystem::path>& start) {
     return choose(true, title, std::nullopt, start);
 }
 
-std::optional<std::filesystem::path> AM_DesktopDialogs::chooseFile(const std::string& title,
-                                                                   const std::optional<win32::FileType>& filter,
-                                                                   const std::optional<std::filesystem::path>& start) {
+std::optional<std::filesystem::path>
+AM_DesktopDialogs::chooseFile(const std::string& title, const std::optional<win32::FileType>& filter,
+                              const std::optional<std::filesystem::path>& start) {
     return choose(false, title, filter, start);
 }
 
-std::vector<std::string> AM_DesktopDialogs::commandLine(const std::string& program, bool folder, const std::string& title,
+std::vector<std::string> AM_DesktopDialogs::commandLine(const std::string& program, bool folder,
+                                                        const std::string& title,
                                                         const std::optional<win32::FileType>& filter,
                                                         const std::optional<std::filesystem::path>& start) {
     // Both programs take a folder to start in with a trailing slash.
@@ -109,15 +115,16 @@ std::vector<std::string> AM_DesktopDialogs::commandLine(const std::string& progr
         if (!from.empty()) argv.push_back("--filename=" + from);
         return argv;
     }
-    std::vector<std::string> argv{"kdialog", "--title", title, folder ? "--getexistingdirectory" : "--getopenfilename",
+    std::vector<std::string> argv{"kdialog", "--title", title,
+                                  folder ? "--getexistingdirectory" : "--getopenfilename",
                                   from.empty() ? "." : from};
     if (!folder && filter) argv.push_back(spacedPatterns(filter->pattern) + "|" + filter->name);
     return argv;
 }
 
-std::optional<std::filesystem::path> AM_DesktopDialogs::choose(bool folder, const std::string& title,
-                                                               const std::optional<win32::FileType>& filter,
-                                                               const std::optional<std::filesystem::path>& start) {
+std::optional<std::filesystem::path>
+AM_DesktopDialogs::choose(bool folder, const std::string& title, const std::optional<win32::FileType>& filter,
+                          const std::optional<std::filesystem::path>& start) {
     if (!hasDisplay()) {
         win32::outputDebugString(("[dialog] no display, cancelling picker: " + title + "\n").c_str());
         return std::nullopt;
@@ -126,11 +133,13 @@ std::optional<std::filesystem::path> AM_DesktopDialogs::choose(bool folder, cons
         const std::optional<Run> run = runner(commandLine(program, folder, title, filter, start));
         if (!run) continue; // not installed
         std::string chosen = run->output;
-        while (!chosen.empty() && (chosen.back() == '\n' || chosen.back() == '\r')) chosen.pop_back();
+        while (!chosen.empty() && (chosen.back() == '\n' || chosen.back() == '\r'))
+            chosen.pop_back();
         // Exit status 1 is the user's cancel in both programs.
         if (run->status != 0 || chosen.empty() || chosen.find('\n') != std::string::npos) return std::nullopt;
         return std::filesystem::path(chosen);
     }
-    win32::outputDebugString(("[dialog] neither zenity nor kdialog is installed, cancelling picker: " + title + "\n").c_str());
+    win32::outputDebugString(
+        ("[dialog] neither zenity nor kdialog is installed, cancelling picker: " + title + "\n").c_str());
     return std::nullopt;
 }

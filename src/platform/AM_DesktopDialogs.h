@@ -23,17 +23,20 @@ public:
     // Installs one process-wide instance unless another service is installed (GUI thread).
     static void installIfNone();
 
-    win32::DialogAnswer messageBox(const std::string& caption, const std::string& text, win32::MessageButtons buttons,
-                                   win32::MessageIcon icon) override;
+    win32::DialogAnswer messageBox(const std::string& caption, const std::string& text,
+                                   win32::MessageButtons buttons, win32::MessageIcon icon) override;
     std::optional<std::string> messageBoxWithOptions(const std::string& caption, const std::string& text,
-                                                     const std::vector<std::string>& labels, int type) override;
-    std::optional<std::filesystem::path> chooseFolder(const std::string& title,
-                                                      const std::optional<std::filesystem::path>& start) override;
-    std::optional<std::filesystem::path> chooseFile(const std::string& title, const std::optional<win32::FileType>& filter,
-                                                    const std::optional<std::filesystem::path>& start) override;
+                                                     const std::vector<std::string>& labels,
+                                                     int type) override;
+    std::optional<std::filesystem::path>
+    chooseFolder(const std::string& title, const std::optional<std::filesystem::path>& start) override;
+    std::optional<std::filesystem::path>
+    chooseFile(const std::string& title, const std::optional<win32::FileType>& filter,
+               const std::optional<std::filesystem::path>& start) override;
 
     // The chooser's command line for zenity ("zenity") or kdialog ("kdialog").
-    static std::vector<std::string> commandLine(const std::string& program, bool folder, const std::string& title,
+    static std::vector<std::string> commandLine(const std::string& program, bool folder,
+                                                const std::string& title,
                                                 const std::optional<win32::FileType>& filter,
                                                 const std::optional<std::filesystem::path>& start);
 

@@ -31,21 +31,33 @@ uint32_t sourceEffects(uint32_t allowed) {
 
 int32_t dropImageType(uint32_t action) {
     switch (action) {
-    case 0: return kImageNone;
-    case 1: case 2: return kImageMove;
-    case 4: return kImageCopy;
-    case 8: return kImageLink;
-    case 16: case 32: return kImageLabel;
-    default: return kImageNoImage;
+    case 0:
+        return kImageNone;
+    case 1:
+    case 2:
+        return kImageMove;
+    case 4:
+        return kImageCopy;
+    case 8:
+        return kImageLink;
+    case 16:
+    case 32:
+        return kImageLabel;
+    default:
+        return kImageNoImage;
     }
 }
 
 const char* effectActionName(uint32_t effect) {
     switch (effect) {
-    case kEffectCopy: return "XdndActionCopy";
-    case kEffectMove: return "XdndActionMove";
-    case kEffectLink: return "XdndActionLink";
-    default: return "";
+    case kEffectCopy:
+        return "XdndActionCopy";
+    case kEffectMove:
+        return "XdndActionMove";
+    case kEffectLink:
+        return "XdndActionLink";
+    default:
+        return "";
     }
 }
 
@@ -88,7 +100,8 @@ std::optional<std::string> getText(std::string_view block, std::size_t at) {
 std::string buildDropDescription(int32_t imageType, std::string_view message, std::string_view insert) {
     std::string block(kDropDescriptionSize, '\0');
     const uint32_t t = static_cast<uint32_t>(imageType);
-    for (int i = 0; i < 4; ++i) block[static_cast<std::size_t>(i)] = static_cast<char>((t >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+        block[static_cast<std::size_t>(i)] = static_cast<char>((t >> (8 * i)) & 0xFF);
     if (!message.empty()) {
         putText(block, 4, message);
         putText(block, 4 + 2 * kTextUnits, insert);
@@ -100,7 +113,8 @@ std::optional<DropDescription> parseDropDescription(std::string_view block) {
     if (block.size() != kDropDescriptionSize) return std::nullopt;
     DropDescription d;
     uint32_t t = 0;
-    for (int i = 0; i < 4; ++i) t |= static_cast<uint32_t>(static_cast<unsigned char>(block[static_cast<std::size_t>(i)])) << (8 * i);
+    for (int i = 0; i < 4; ++i)
+        t |= static_cast<uint32_t>(static_cast<unsigned char>(block[static_cast<std::size_t>(i)])) << (8 * i);
     d.imageType = static_cast<int32_t>(t);
     auto message = getText(block, 4), insert = getText(block, 4 + 2 * kTextUnits);
     if (!message || !insert) return std::nullopt;
@@ -114,10 +128,17 @@ namespace AM_DragDrop {
 
 uint32_t mapActionToDropEffect(uint32_t action) {
     switch (action) {
-    case 1: case 2: case 16: return AM_Win::kEffectMove;
-    case 4: case 32: return AM_Win::kEffectCopy;
-    case 8: return AM_Win::kEffectLink;
-    default: return AM_Win::kEffectNone;
+    case 1:
+    case 2:
+    case 16:
+        return AM_Win::kEffectMove;
+    case 4:
+    case 32:
+        return AM_Win::kEffectCopy;
+    case 8:
+        return AM_Win::kEffectLink;
+    default:
+        return AM_Win::kEffectNone;
     }
 }
 

@@ -25,13 +25,16 @@ constexpr int kMaxPictureSide = 1024;
 AM_Clipboard::DragImage pictureOf(const AM_GuiClipboard::Clipboard& content) {
     if (!content.initiator) return {};
     for (const auto& item : content.items)
-        for (const AM_GuiClipboard::Entry& entry : item ? item->getEntries() : std::vector<AM_GuiClipboard::Entry>{})
-            if (AM_Clipboard::DragImage image = content.initiator->dragImage(entry); !image.empty()) return image;
+        for (const AM_GuiClipboard::Entry& entry :
+             item ? item->getEntries() : std::vector<AM_GuiClipboard::Entry>{})
+            if (AM_Clipboard::DragImage image = content.initiator->dragImage(entry); !image.empty())
+                return image;
     return {};
 }
 
 // The shade behind, the icon in its square and the text in its rectangle, premultiplied.
-std::unique_ptr<AM_X11::DragPicture> makePicture(AM_X11::Backend& backend, const AM_Clipboard::DragImage& image) {
+std::unique_ptr<AM_X11::DragPicture> makePicture(AM_X11::Backend& backend,
+                                                 const AM_Clipboard::DragImage& image) {
     if (image.empty() || !std::isfinite(image.width) || !std::isfinite(image.height)) return nullptr;
     const int w = std::clamp(static_cast<int>(std::lround(image.width)), 1, kMaxPictureSide);
     const int h = std::clamp(static_cast<int>(std::lround(image.height)), 1, kMaxPictureSide);
@@ -39,7 +42,9 @@ std::unique_ptr<AM_X11::DragPicture> makePicture(AM_X11::Backend& backend, const
     const AM_Rect all{0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h)};
     c.setColourHex(image.colours[1]);
     c.fillRect(all);
-    const auto rect = [](const AM_Clipboard::DragImage::Box& b) { return AM_Rect{b.x, b.y, b.width, b.height}; };
+    const auto rect = [](const AM_Clipboard::DragImage::Box& b) {
+        return AM_Rect{b.x, b.y, b.width, b.height};
+    };
     if (image.icon) image.icon->draw(c, rect(image.iconSquare), 1.0f);
     if (!image.text.empty()) {
         AM_Rect text = rect(image.textRect);
@@ -48,7 +53,8 @@ std::unique_ptr<AM_X11::DragPicture> makePicture(AM_X11::Backend& backend, const
         if (image.fontSize > 0.0f) c.setFontSize(image.fontSize);
         c.drawText(image.text.c_str(), text, 0, true);
     }
-    std::vector<uint32_t> pixels(c.getPixels(), c.getPixels() + static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    std::vector<uint32_t> pixels(c.getPixels(),
+                                 c.getPixels() + static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
     return std::make_unique<AM_X11::DragPicture>(backend, std::move(pixels), w, h);
 }
 
@@ -76,13 +82,13 @@ bool SessionCoreWin::startDragSession(AM_WindowHandle window, int32_t value, AM_
     }
     dragLoopRunning = true;
     std::unique_ptr<AM_X11::DragPicture> picture = makePicture(*backend, pictureOf(content));
-    const AM_X11::DragResult result = AM_X11::runDragLoop(*backend, AM_X11::toWindow(window), data,
-                                                          AM_Win::sourceEffects(content.allowedActions), 10000,
-                                                          picture.get());
+    const AM_X11::DragResult result =
+        AM_X11::runDragLoop(*backend, AM_X11::toWindow(window), data,
+                            AM_Win::sourceEffects(content.allowedActions), 10000, picture.get());
     picture.reset(); // gone with the drop or the cancel
     dragLoopRunning = false;
-    if (result.dropped && result.performed == AM_Win::kEffectMove && !paths.empty() && promiseFolder.empty() &&
-        content.initiator)
+    if (result.dropped && result.performed == AM_Win::kEffectMove && !paths.empty() &&
+        promiseFolder.empty() && content.initiator)
         content.initiator->filesMoved(paths, droppedHere);
     if (!promiseFolder.empty()) {
         std::error_code ec;

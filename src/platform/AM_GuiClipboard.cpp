@@ -18,7 +18,8 @@ void Item::addProvider(FileProvider provider, int32_t kind) {
     entries.push_back(Entry{kSourcePath, kind, true, {}, std::move(provider)});
 }
 
-std::optional<std::filesystem::path> Item::callProvider(const std::filesystem::path& folder, int32_t kind) const {
+std::optional<std::filesystem::path> Item::callProvider(const std::filesystem::path& folder,
+                                                        int32_t kind) const {
     for (const Entry& e : entries)
         if (e.source == kSourcePath && e.kind == kind && e.provided)
             return e.provider ? e.provider(*this, folder) : std::nullopt;

@@ -51,10 +51,10 @@ using FileProvider = std::function<std::optional<std::filesystem::path>(const It
 
 struct Entry {
     int32_t source = kSourcePath;
-    int32_t kind = 0;         // a file kind
-    bool provided = false;    // the file is made on demand by provider
-    std::string value;        // path (UTF-8), bytes or UTF-8 text
-    FileProvider provider;    // provided path entries only
+    int32_t kind = 0;      // a file kind
+    bool provided = false; // the file is made on demand by provider
+    std::string value;     // path (UTF-8), bytes or UTF-8 text
+    FileProvider provider; // provided path entries only
 };
 
 class Item {
@@ -68,7 +68,8 @@ public:
     void addProvider(FileProvider provider, int32_t kind);
 
     // The first provided path entry of the kind writes its file into folder.
-    std::optional<std::filesystem::path> callProvider(const std::filesystem::path& folder, int32_t kind) const;
+    std::optional<std::filesystem::path> callProvider(const std::filesystem::path& folder,
+                                                      int32_t kind) const;
     // The first entry of the source and kind; nullptr when there is none.
     const Entry* find(int32_t source, int32_t kind) const;
     std::optional<std::string> getText(int32_t kind) const;

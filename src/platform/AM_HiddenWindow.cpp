@@ -11,7 +11,9 @@ namespace {
 int32_t hiddenWindows = 0;
 }
 
-int32_t AM_HiddenWindow::liveCount() { return hiddenWindows; }
+int32_t AM_HiddenWindow::liveCount() {
+    return hiddenWindows;
+}
 
 AM_HiddenWindow::AM_HiddenWindow(int32_t width, int32_t height) {
     AM_X11::Backend* backend = AM_X11::Backend::acquire();
@@ -40,4 +42,6 @@ AM_HiddenWindow::~AM_HiddenWindow() {
     if (acquired) AM_X11::Backend::release();
 }
 
-AM_WindowHandle AM_HiddenWindow::getHandle() const { return window ? AM_X11::toHandle(window) : nullptr; }
+AM_WindowHandle AM_HiddenWindow::getHandle() const {
+    return window ? AM_X11::toHandle(window) : nullptr;
+}

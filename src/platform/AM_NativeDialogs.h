@@ -51,7 +51,8 @@ AM_NativeDialogs& AM_x11NativeDialogs();
 // A notice queued with the view manager: shown as a plain message box by a later tick.
 class AM_NativeDialogNotice : public AM_View_IModalMessageBox {
 public:
-    AM_NativeDialogNotice(std::string title, std::string text) : title(std::move(title)), text(std::move(text)) {}
+    AM_NativeDialogNotice(std::string title, std::string text)
+        : title(std::move(title)), text(std::move(text)) {}
     bool init() override { return true; }
     void show() override;
     bool isDone() const override { return finished; }

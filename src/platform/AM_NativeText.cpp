@@ -7,7 +7,9 @@
 namespace AM_NativeText {
 
 namespace {
-bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0u) == 0x80u; }
+bool isContinuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0u) == 0x80u;
+}
 } // namespace
 
 std::string escapeMenuText(std::string_view text) {
@@ -59,7 +61,8 @@ std::string toDialogLineEnds(std::string_view text, std::size_t maxOut) {
             continue;
         }
         std::size_t end = i + 1;
-        while (end < text.size() && isContinuation(text[end])) ++end;
+        while (end < text.size() && isContinuation(text[end]))
+            ++end;
         if (out.size() + (end - i) > maxOut) break;
         out.append(text.substr(i, end - i));
         i = end;
@@ -88,7 +91,8 @@ std::string fromDialogLineEnds(std::string_view text) {
 std::string_view cutUtf8(std::string_view text, std::size_t maxBytes) {
     if (text.size() <= maxBytes) return text;
     std::size_t end = maxBytes;
-    while (end > 0 && isContinuation(text[end])) --end;
+    while (end > 0 && isContinuation(text[end]))
+        --end;
     return text.substr(0, end);
 }
 
@@ -115,6 +119,8 @@ void premultiplyIcon(uint32_t* pixels, std::size_t count) {
     }
 }
 
-int32_t clampInputLength(int32_t maxLength) { return std::clamp<int32_t>(maxLength, 1, kExchangeBufferSize); }
+int32_t clampInputLength(int32_t maxLength) {
+    return std::clamp<int32_t>(maxLength, 1, kExchangeBufferSize);
+}
 
 } // namespace AM_NativeText

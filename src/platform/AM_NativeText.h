@@ -17,7 +17,7 @@ std::string escapeMenuText(std::string_view text);
 // What a label shows: '&&' is one '&', '&x' marks x as the mnemonic (the first one counts).
 struct MenuLabel {
     std::string text;
-    int mnemonicAt = -1;  // byte offset of the marked character in text, -1 for none
+    int mnemonicAt = -1;   // byte offset of the marked character in text, -1 for none
     char32_t mnemonic = 0; // the marked character in lower case (ASCII letters folded)
 };
 MenuLabel parseMenuLabel(std::string_view label);

@@ -7,8 +7,8 @@
 #include <vector>
 
 struct AM_PopupEntry {
-    std::string label;          // escaped: "&&" shows '&', "&x" marks x
-    int32_t id = 0;             // answered when chosen: the item's number
+    std::string label; // escaped: "&&" shows '&', "&x" marks x
+    int32_t id = 0;    // answered when chosen: the item's number
     bool separator = false;
     bool checked = false;
     bool disabled = false;

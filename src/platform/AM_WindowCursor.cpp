@@ -31,8 +31,9 @@ constexpr SystemCursor kSystemCursors[AM_WindowCursor::kSystemTypes] = {
     {"OpenHand", -1},
 };
 
-std::unique_ptr<AM_WindowCursorRecord> recordFromGraphic(const std::string& name, AM_Graphic* graphic, float hx, float hy,
-                                                   std::optional<std::pair<float, float>> size) {
+std::unique_ptr<AM_WindowCursorRecord> recordFromGraphic(const std::string& name, AM_Graphic* graphic,
+                                                         float hx, float hy,
+                                                         std::optional<std::pair<float, float>> size) {
     auto r = std::make_unique<AM_WindowCursorRecord>();
     r->graphic = graphic, r->name = name;
     r->hotspotX = std::floor(hx), r->hotspotY = std::floor(hy);
@@ -58,7 +59,9 @@ int32_t windowCursorClampHotspot(float value, int32_t side) {
 
 } // namespace
 
-AM_WindowCursorRecord::~AM_WindowCursorRecord() { AM_X11::forgetCursor(this); }
+AM_WindowCursorRecord::~AM_WindowCursorRecord() {
+    AM_X11::forgetCursor(this);
+}
 
 AM_WindowCursor::~AM_WindowCursor() = default;
 
@@ -66,8 +69,8 @@ const char* AM_WindowCursor::systemName(int32_t type) {
     return type >= 0 && type < kSystemTypes ? kSystemCursors[type].name : "";
 }
 
-void AM_WindowCursor::createFromGraphic(const std::string& name, AM_Graphic* graphic, float hotspotX, float hotspotY,
-                                  std::optional<std::pair<float, float>> size) {
+void AM_WindowCursor::createFromGraphic(const std::string& name, AM_Graphic* graphic, float hotspotX,
+                                        float hotspotY, std::optional<std::pair<float, float>> size) {
     reset(recordFromGraphic(name, graphic, hotspotX, hotspotY, size));
 }
 
@@ -84,7 +87,9 @@ void AM_WindowCursor::resize(float width, float height) {
                             std::make_pair(width, height)));
 }
 
-void AM_WindowCursor::reset(std::unique_ptr<AM_WindowCursorRecord> r) { record = std::move(r); }
+void AM_WindowCursor::reset(std::unique_ptr<AM_WindowCursorRecord> r) {
+    record = std::move(r);
+}
 
 AM_WindowCursorPicture AM_WindowCursor::pictureFor(const AM_WindowCursorRecord& record, int32_t maxWidth,
                                                    int32_t maxHeight) {

@@ -18,9 +18,9 @@ struct AM_WindowCursorRecord {
     float hotspotX = 0.0f, hotspotY = 0.0f;
     bool hasSize = false;
     float width = 0.0f, height = 0.0f;
-    int32_t systemType = -1;       // 0..11 for system cursors
-    int32_t systemShape = -1;      // the X cursor-font glyph; -1 when the platform has none
-    std::vector<uint32_t> pixels;  // a graphic cursor's picture (0xAARRGGBB, top-down)
+    int32_t systemType = -1;      // 0..11 for system cursors
+    int32_t systemShape = -1;     // the X cursor-font glyph; -1 when the platform has none
+    std::vector<uint32_t> pixels; // a graphic cursor's picture (0xAARRGGBB, top-down)
     int32_t pixelWidth = 0, pixelHeight = 0;
 
     AM_WindowCursorRecord() = default;
@@ -64,7 +64,8 @@ public:
     // The record's picture fitted into maxWidth x maxHeight (a limit of 0 is none): a larger one is
     // drawn again smaller by one factor for both sides, the hotspot scaled alike and kept inside.
     // Empty without pixels.
-    static AM_WindowCursorPicture pictureFor(const AM_WindowCursorRecord& record, int32_t maxWidth, int32_t maxHeight);
+    static AM_WindowCursorPicture pictureFor(const AM_WindowCursorRecord& record, int32_t maxWidth,
+                                             int32_t maxHeight);
     // Pictures above this side are not made at all.
     static constexpr int32_t kMaxSide = 1024;
 

@@ -22,16 +22,22 @@ uint32_t timerIntervalMs(int32_t refreshRate) {
     return static_cast<uint32_t>(1000 / f);
 }
 
-float wheelStep(int32_t distance) { return distance > 0 ? 1.0f : -1.0f; }
+float wheelStep(int32_t distance) {
+    return distance > 0 ? 1.0f : -1.0f;
+}
 
-bool keyTableFilled() { return vkeyToCharcode[VK::kLeft] != 0; }
+bool keyTableFilled() {
+    return vkeyToCharcode[VK::kLeft] != 0;
+}
 
 int32_t getCharcodeFromWindowsKey(int32_t vkey) {
     AM_printMessage("getCharcodeFromWindowsKey(%d)", vkey);
     if (vkeyToCharcode[VK::kLeft] == 0) {
         AM_printMessage("vkeyToCharcode[VK_LEFT] == 0");
-        for (int32_t& e : vkeyToCharcode) e = 0;
-        for (int32_t c = 48; c <= 90; ++c) vkeyToCharcode[c] = c;
+        for (int32_t& e : vkeyToCharcode)
+            e = 0;
+        for (int32_t c = 48; c <= 90; ++c)
+            vkeyToCharcode[c] = c;
         vkeyToCharcode[VK::kLeft] = 28;
         vkeyToCharcode[VK::kRight] = 29;
         vkeyToCharcode[VK::kUp] = 30;
@@ -42,7 +48,8 @@ int32_t getCharcodeFromWindowsKey(int32_t vkey) {
         vkeyToCharcode[VK::kPrior] = 11;
         vkeyToCharcode[VK::kNext] = 12;
         const int32_t functionKeys[] = {103, 99, 115, 105, 104}; // g c s i h
-        for (int i = 0; i < 5; ++i) vkeyToCharcode[VK::kF1 + i] = functionKeys[i];
+        for (int i = 0; i < 5; ++i)
+            vkeyToCharcode[VK::kF1 + i] = functionKeys[i];
     }
     const int32_t code = vkey >= 0 && vkey < 256 ? vkeyToCharcode[vkey] : 0;
     AM_printMessage("getCharcodeFromWindowsKey -> %d", code);

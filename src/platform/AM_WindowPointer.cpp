@@ -9,7 +9,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-void AM_WindowsWindow::revokeDropTarget() { dropTarget.reset(); }
+void AM_WindowsWindow::revokeDropTarget() {
+    dropTarget.reset();
+}
 
 void AM_WindowsWindow::nudgePointer() {
     AM_X11::Backend* backend = AM_X11::Backend::instance();
@@ -33,8 +35,8 @@ bool AM_WindowsWindow::monitorWorkArea(AM_WindowHandle parent, int32_t& width, i
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     const Atom workArea = backend->atom("_NET_WORKAREA");
-    if (XGetWindowProperty(dpy, backend->root(), workArea, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after,
-                           &data) == Success &&
+    if (XGetWindowProperty(dpy, backend->root(), workArea, 0, 4, False, XA_CARDINAL, &type, &format, &count,
+                           &after, &data) == Success &&
         data && format == 32 && count >= 4) {
         const auto* values = reinterpret_cast<const long*>(data);
         width = static_cast<int32_t>(values[2]);
@@ -55,7 +57,8 @@ uint32_t AM_WindowsWindow::pointerModifiers() {
     Window root = 0, child = 0;
     int rootX = 0, rootY = 0, x = 0, y = 0;
     unsigned mask = 0;
-    if (!XQueryPointer(backend->display(), backend->root(), &root, &child, &rootX, &rootY, &x, &y, &mask)) return 0;
+    if (!XQueryPointer(backend->display(), backend->root(), &root, &child, &rootX, &rootY, &x, &y, &mask))
+        return 0;
     uint32_t flags = static_cast<uint32_t>(AM_X11::modifiersFromState(mask, buttonsSwapped()));
     if (mask & Mod4Mask) flags |= 2u; // the Super key stands for the Windows key
     return flags;

@@ -2,8 +2,8 @@
 
 #include "foundation/AM_Log.h"
 #include "graphics/AM_AGG_Context.h"
-#include "platform/AM_WindowCursor.h"
 #include "platform/AM_EditorContent.h"
+#include "platform/AM_WindowCursor.h"
 #include "platform/AM_WindowInput.h"
 #include "platform/x11/AM_X11Backend.h"
 #include "platform/x11/AM_X11DropTarget.h"
@@ -25,17 +25,28 @@ constexpr float kForcedTickThresholdMs = 0.0f;
 std::map<uintptr_t, AM_WindowsWindow*> windowsByTimer;
 
 int64_t nowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
 } // namespace
 
-int32_t AM_WindowsWindow::windowCount() { return windowCounter; }
-bool AM_WindowsWindow::buttonsSwapped() { return swappedButtons; }
-int32_t AM_WindowsWindow::buttonLatch() { return buttonLatchFlag; }
-int32_t AM_WindowsWindow::movementLatch() { return movementLatchFlag; }
-std::string AM_WindowsWindow::getClassName() { return AM_X11::Backend::className(); }
+int32_t AM_WindowsWindow::windowCount() {
+    return windowCounter;
+}
+bool AM_WindowsWindow::buttonsSwapped() {
+    return swappedButtons;
+}
+int32_t AM_WindowsWindow::buttonLatch() {
+    return buttonLatchFlag;
+}
+int32_t AM_WindowsWindow::movementLatch() {
+    return movementLatchFlag;
+}
+std::string AM_WindowsWindow::getClassName() {
+    return AM_X11::Backend::className();
+}
 
 int AM_WindowsWindow::pumpEvents() {
     AM_X11::Backend* backend = AM_X11::Backend::instance();
@@ -55,9 +66,15 @@ void AM_WindowsWindow::useHostTimer() {
     timerId = 0;
 }
 
-bool AM_WindowsWindow::moveToParent(AM_WindowHandle parent) { return peer && peer->reparent(parent); }
-bool AM_WindowsWindow::raise() { return peer && peer->raise(); }
-bool AM_WindowsWindow::takeFocus() { return peer && peer->takeFocus(); }
+bool AM_WindowsWindow::moveToParent(AM_WindowHandle parent) {
+    return peer && peer->reparent(parent);
+}
+bool AM_WindowsWindow::raise() {
+    return peer && peer->raise();
+}
+bool AM_WindowsWindow::takeFocus() {
+    return peer && peer->takeFocus();
+}
 
 void AM_WindowsWindow::hostTick() {
     pumpEvents();
@@ -94,7 +111,9 @@ AM_WindowsWindow::~AM_WindowsWindow() {
     }
 }
 
-AM_WindowHandle AM_WindowsWindow::getHandle() const { return peer && peer->isOpen() ? peer->handle() : nullptr; }
+AM_WindowHandle AM_WindowsWindow::getHandle() const {
+    return peer && peer->isOpen() ? peer->handle() : nullptr;
+}
 
 void AM_WindowsWindow::timerProc(void*, uint32_t, uintptr_t id, uint32_t) {
     pumpEvents();
@@ -229,7 +248,8 @@ void AM_WindowsWindow::onPaint() {
 bool AM_WindowsWindow::onSetCursor() {
     const AM_WindowCursor* cursor = content ? content->getCurrentCursor() : nullptr;
     if (!cursor) return false;
-    if (const AM_WindowCursorRecord* r = cursor->getRecord(); r && r->hasNative() && peer) peer->showCursor(*r);
+    if (const AM_WindowCursorRecord* r = cursor->getRecord(); r && r->hasNative() && peer)
+        peer->showCursor(*r);
     return true;
 }
 
@@ -245,7 +265,8 @@ void AM_WindowsWindow::flushDirty() {
     if (rects.empty() || !isOpen()) return;
     AM_AGG_Context& context = content->getWindowContext();
     context.beginPaint();
-    for (const AM_Rect& r : rects) context.flushRect(r, 1);
+    for (const AM_Rect& r : rects)
+        context.flushRect(r, 1);
     context.endPaint();
 }
 

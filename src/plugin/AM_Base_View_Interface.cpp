@@ -15,16 +15,21 @@
 #include <exception>
 #include <string>
 
-AM_IEditorEngine* AM_Base_View_Interface::getEngine() { return engine; }
+AM_IEditorEngine* AM_Base_View_Interface::getEngine() {
+    return engine;
+}
 
-AM_Base_View_Interface::AM_Base_View_Interface(AM_AudioMan* e, AM_EditorChangeFlags* c) : engine(e), changes(c) {
+AM_Base_View_Interface::AM_Base_View_Interface(AM_AudioMan* e, AM_EditorChangeFlags* c)
+    : engine(e), changes(c) {
     presetExtension = "fxp";
     watchesValues = true; // the engine is in this process: a value is a read
     // What was marked before this editor existed is read by its start-up anyway.
     if (changes) changes->clear();
 }
 
-AM_Base_View_Interface::~AM_Base_View_Interface() { AM_printMessage("AM_Base_View_Interface::~AM_Base_View_Interface()"); }
+AM_Base_View_Interface::~AM_Base_View_Interface() {
+    AM_printMessage("AM_Base_View_Interface::~AM_Base_View_Interface()");
+}
 
 void AM_Base_View_Interface::setViewMan(AM_IViewInterfaceHost* manager) {
     modules.clear();
@@ -35,12 +40,14 @@ void AM_Base_View_Interface::setViewMan(AM_IViewInterfaceHost* manager) {
         for (std::int32_t m = 0; m < moduleCount; ++m)
             if (const AM_ModuleInfo* info = engine->getModuleInfo(m)) modules.emplace_back(*info);
         automatableCount = engine->getNumParameters(true);
-        for (std::int32_t i = 0; i < automatableCount; ++i) automatableTable.push_back(engine->getInternalIndex(i));
+        for (std::int32_t i = 0; i < automatableCount; ++i)
+            automatableTable.push_back(engine->getInternalIndex(i));
     }
     AM_View_Interface::setViewMan(manager);
     // A view attached again (VST3 removed and attached, CLAP made again) starts a new list.
     modulatorNames.clear();
-    if (const ParameterInfo* selector = engine ? chooseModulationSelector() : nullptr) createModulatorList(selector);
+    if (const ParameterInfo* selector = engine ? chooseModulationSelector() : nullptr)
+        createModulatorList(selector);
     setUp = true;
 }
 
@@ -49,13 +56,17 @@ const ParameterInfo* AM_Base_View_Interface::chooseModulationSelector() {
     const std::int32_t n = getNumParametersDefault();
     for (std::int32_t i = 0; i < n; ++i) {
         const ParameterInfo* info = getParameterInfo(i, false);
-        if (!info || info->kind() != AM_ParamKind::kInteger || !(info->flags & AM_ParamFlag::kModSource)) continue;
-        if (!best || lastSelectorWins || info->maxValue - info->minValue > best->maxValue - best->minValue) best = info;
+        if (!info || info->kind() != AM_ParamKind::kInteger || !(info->flags & AM_ParamFlag::kModSource))
+            continue;
+        if (!best || lastSelectorWins || info->maxValue - info->minValue > best->maxValue - best->minValue)
+            best = info;
     }
     return best;
 }
 
-const void* AM_Base_View_Interface::getParameterValue(std::int32_t id) { return readEngineValue(id, true); }
+const void* AM_Base_View_Interface::getParameterValue(std::int32_t id) {
+    return readEngineValue(id, true);
+}
 
 const void* AM_Base_View_Interface::readEngineValue(std::int32_t id, bool roundIntegers) {
     if (!engine) return nullptr;
@@ -102,7 +113,8 @@ double AM_Base_View_Interface::normalize(const ParameterInfo& info, float value)
     return std::isfinite(n) ? std::clamp(n, 0.0, 1.0) : 0.0;
 }
 
-void AM_Base_View_Interface::formatParameterValue(std::int32_t id, const void* value, char* out, std::size_t outSize) {
+void AM_Base_View_Interface::formatParameterValue(std::int32_t id, const void* value, char* out,
+                                                  std::size_t outSize) {
     const ParameterInfo* info = getParameterInfo(id, false);
     if (!out || outSize == 0) return;
     if (!engine || !info || info->kind() != AM_ParamKind::kInteger) {
@@ -117,7 +129,8 @@ void AM_Base_View_Interface::formatParameterValue(std::int32_t id, const void* v
     const std::int32_t count = engine->getParameterValueNames(id, names, false);
     const float position = v - std::trunc(info->minValue);
     if (names && count > 0 && position >= 0.0f && position < static_cast<float>(count)) {
-        std::snprintf(out, outSize, "%.*s", 31, reinterpret_cast<const char*>(&names[static_cast<std::int32_t>(position)]));
+        std::snprintf(out, outSize, "%.*s", 31,
+                      reinterpret_cast<const char*>(&names[static_cast<std::int32_t>(position)]));
         return;
     }
     std::snprintf(out, outSize, "%d", static_cast<int>(v));
@@ -146,8 +159,9 @@ std::vector<std::uint8_t> AM_Base_View_Interface::savePresetAsFxp() {
     }
     const AM_IModulePresetList* list = findPresetList("Presets");
     const char* current = list ? list->getCurrentPresetName() : nullptr;
-    return AM_Fxp::buildProgramImage(state, length > 0 ? static_cast<std::size_t>(length) : 0, engine->getPluginId(),
-                                     engine->getNumParameters(true), current ? current : "");
+    return AM_Fxp::buildProgramImage(state, length > 0 ? static_cast<std::size_t>(length) : 0,
+                                     engine->getPluginId(), engine->getNumParameters(true),
+                                     current ? current : "");
 }
 
 std::int32_t AM_Base_View_Interface::showEngineChanges() {
@@ -157,4 +171,6 @@ std::int32_t AM_Base_View_Interface::showEngineChanges() {
     });
 }
 
-void AM_Base_View_Interface::timerDone() { showEngineChanges(); }
+void AM_Base_View_Interface::timerDone() {
+    showEngineChanges();
+}

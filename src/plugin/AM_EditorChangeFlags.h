@@ -33,7 +33,8 @@ public:
         return n;
     }
     void clear() {
-        for (std::int32_t i = 0; i < slots; ++i) flags[static_cast<std::size_t>(i)].store(0, std::memory_order_relaxed);
+        for (std::int32_t i = 0; i < slots; ++i)
+            flags[static_cast<std::size_t>(i)].store(0, std::memory_order_relaxed);
         any.store(false, std::memory_order_release);
     }
     std::int32_t size() const { return slots; }

@@ -12,7 +12,9 @@ void putBigEndian(std::uint8_t* at, std::uint32_t v) {
     at[2] = static_cast<std::uint8_t>(v >> 8);
     at[3] = static_cast<std::uint8_t>(v);
 }
-void putTag(std::uint8_t* at, const char* tag) { std::memcpy(at, tag, 4); }
+void putTag(std::uint8_t* at, const char* tag) {
+    std::memcpy(at, tag, 4);
+}
 } // namespace
 
 std::vector<std::uint8_t> buildProgramImage(const char* state, std::size_t size, std::int32_t pluginId,

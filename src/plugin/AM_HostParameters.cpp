@@ -17,7 +17,8 @@ namespace AM_HostParameters {
 namespace {
 
 std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
         s.remove_suffix(1);
     return s;
@@ -45,9 +46,11 @@ bool isStepped(const ParameterInfo& record) {
 }
 
 double clampToRecord(const ParameterInfo& record, double value) {
-    const double lo = std::min(record.minValue, record.maxValue), hi = std::max(record.minValue, record.maxValue);
+    const double lo = std::min(record.minValue, record.maxValue),
+                 hi = std::max(record.minValue, record.maxValue);
     value = std::clamp(value, lo, hi);
-    if (isStepped(record)) value = std::clamp(std::floor(value - record.minValue + 0.5) + record.minValue, lo, hi);
+    if (isStepped(record))
+        value = std::clamp(std::floor(value - record.minValue + 0.5) + record.minValue, lo, hi);
     return value;
 }
 
@@ -76,7 +79,8 @@ void valueToText(const ParameterInfo& record, const ValueNames& names, double va
     }
     // A stepped parameter shows the step its value plays, so the text reads back to that step (a
     // value beyond the range keeps its own number).
-    if (isStepped(record) && std::isfinite(value)) value = std::floor(value - record.minValue + 0.5) + record.minValue;
+    if (isStepped(record) && std::isfinite(value))
+        value = std::floor(value - record.minValue + 0.5) + record.minValue;
     AM_ParameterText::format(record, value, buffer, size);
 }
 
@@ -98,7 +102,8 @@ bool textToValue(const ParameterInfo& record, const ValueNames& names, const cha
 void AM_StartupValues::capture(AM_AudioMan& engine) {
     const std::int32_t n = std::max(engine.getNumParameters(true), 0);
     values.assign(static_cast<std::size_t>(n), 0.0f);
-    for (std::int32_t i = 0; i < n; ++i) values[static_cast<std::size_t>(i)] = engine.getParameterValue(i, true);
+    for (std::int32_t i = 0; i < n; ++i)
+        values[static_cast<std::size_t>(i)] = engine.getParameterValue(i, true);
 }
 
 double AM_StartupValues::valueOf(std::int32_t publishedIndex, double fallback) const {

@@ -51,13 +51,16 @@ char shortcutTarget[kPathBuffer] = {};
 
 extern "C" {
 
-std::int32_t getBuildNo() { return 13510; }
+std::int32_t getBuildNo() {
+    return 13510;
+}
 
 const char* AM_Installer_getPlugName(std::int32_t n) {
     AM_printMessage("getPlugName %d", n);
     const PluginDefinition* table = AM_pluginDefinitions();
     std::int32_t count = 0;
-    while (count < kAM_PluginDefinitionCount && table[count].pluginId != 0) ++count;
+    while (count < kAM_PluginDefinitionCount && table[count].pluginId != 0)
+        ++count;
     if (n < 0 || n >= count) {
         AM_printMessage("getPlugName %d: the library holds %d plug-in definitions", n, count);
         return "";
@@ -105,7 +108,9 @@ const char* resolveShortcut(const wchar_t* path) {
     return shortcutTarget;
 }
 
-void Function1() { AM_printMessage("%s", "HELLO WORLD!"); }
+void Function1() {
+    AM_printMessage("%s", "HELLO WORLD!");
+}
 
 void Function2(const wchar_t* text) {
     try {

@@ -12,7 +12,8 @@ extern "C" {
 __attribute__((visibility("default"))) std::int32_t getBuildNo();
 // The name of plug-in definition n; "" (and a log line) for an n beyond the definitions. The
 // symbol is "getPlugName"; the C++ name differs from the engine's own query of that name.
-__attribute__((visibility("default"))) const char* AM_Installer_getPlugName(std::int32_t n) __asm__("getPlugName");
+__attribute__((visibility("default"))) const char*
+AM_Installer_getPlugName(std::int32_t n) __asm__("getPlugName");
 __attribute__((visibility("default"))) void postInstall();
 // 1 when the user may write into the nearest existing folder of path, else 0.
 __attribute__((visibility("default"))) std::int32_t checkWritePermissions(const wchar_t* path);

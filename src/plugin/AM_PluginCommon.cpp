@@ -1,7 +1,7 @@
 #include "plugin/AM_PluginCommon.h"
 
-#include "engineroot/AM_AudioMan.h"
 #include "engine/AM_CircuitContext.h"
+#include "engineroot/AM_AudioMan.h"
 
 #include <cstring>
 #include <filesystem>

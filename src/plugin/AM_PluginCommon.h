@@ -17,7 +17,9 @@ constexpr double kMaxSampleRate = 768000.0;
 // Where a host leaves the rate unset.
 constexpr double kDefaultSampleRate = 44100.0;
 // False for NaN and infinities too.
-inline bool isSupportedSampleRate(double rate) { return rate >= kMinSampleRate && rate <= kMaxSampleRate; }
+inline bool isSupportedSampleRate(double rate) {
+    return rate >= kMinSampleRate && rate <= kMaxSampleRate;
+}
 // The rate and its inverse into the processing block (main thread, before the engine's reset); a
 // rate that is not supported changes nothing.
 void setSampleRate(AM_AudioMan& engine, double rate);

@@ -26,11 +26,13 @@ constexpr std::int32_t kScaleSteps = 14;
 
 // A side at a step as the manager sizes its window: floor of the float product.
 std::uint32_t scaledLength(std::int32_t step, std::uint32_t length) {
-    return static_cast<std::uint32_t>(std::floor(AM_ViewMan::scaleOfEntry(step) * static_cast<float>(length)));
+    return static_cast<std::uint32_t>(
+        std::floor(AM_ViewMan::scaleOfEntry(step) * static_cast<float>(length)));
 }
 
 // The largest step whose size (as the manager sizes its window) fits in width x height; 0 when none.
-std::int32_t stepFitting(std::uint32_t baseWidth, std::uint32_t baseHeight, std::uint32_t width, std::uint32_t height) {
+std::int32_t stepFitting(std::uint32_t baseWidth, std::uint32_t baseHeight, std::uint32_t width,
+                         std::uint32_t height) {
     std::int32_t best = 0;
     for (std::int32_t i = 0; i < kScaleSteps; ++i) {
         if (scaledLength(i, baseWidth) <= width && scaledLength(i, baseHeight) <= height) best = i;
@@ -40,11 +42,15 @@ std::int32_t stepFitting(std::uint32_t baseWidth, std::uint32_t baseHeight, std:
 
 } // namespace
 
-std::int32_t AM_PluginEditor::openCount() { return openEditors; }
+std::int32_t AM_PluginEditor::openCount() {
+    return openEditors;
+}
 
 AM_PluginEditor::AM_PluginEditor() = default;
 
-AM_PluginEditor::~AM_PluginEditor() { close(); }
+AM_PluginEditor::~AM_PluginEditor() {
+    close();
+}
 
 void AM_PluginEditor::setHostThreadPool(bool on) {
     if (!manager) return;
@@ -60,7 +66,8 @@ void AM_PluginEditor::setHostThreadPool(bool on) {
     visit(visit, manager->getTopView());
 }
 
-bool AM_PluginEditor::open(AM_View_Interface& vi, const AM_ProductRecord& product, AM_WindowHandle parent, void* owner) {
+bool AM_PluginEditor::open(AM_View_Interface& vi, const AM_ProductRecord& product, AM_WindowHandle parent,
+                           void* owner) {
     close();
     // The desktop's file choosers for "Install Soundset..." and the other pickers.
     AM_DesktopDialogs::installIfNone();
@@ -78,14 +85,16 @@ bool AM_PluginEditor::open(AM_View_Interface& vi, const AM_ProductRecord& produc
     manager->setPluginDescription(description);
     manager->setSkinEditing(skinEditing);
     // Only an existing data folder: an editor never creates the product's folders.
-    if (auto data = SFindDirectory(0, 0, product.maker, product.component, product.product, kAM_FolderMustExist)) {
+    if (auto data =
+            SFindDirectory(0, 0, product.maker, product.component, product.product, kAM_FolderMustExist)) {
         manager->setPath(AM_ViewMan::kPathScripts, (*data / "Scripts").string().c_str());
         manager->setPath(AM_ViewMan::kPathImages, (*data / "Images").string().c_str());
         manager->setPath(AM_ViewMan::kPathFonts, (*data / "Fonts").string().c_str());
         // The skin's own font ("Vera.ttf" there) is the text's fallback when the user has none installed.
         AM_AGG_Context::setFontFolder(*data / "Fonts");
     } else {
-        AM_printMessage("AM_PluginEditor::open: no data folder for %s, the editor has no skin", product.component.c_str());
+        AM_printMessage("AM_PluginEditor::open: no data folder for %s, the editor has no skin",
+                        product.component.c_str());
     }
     AM_Rect rect{0.0f, 0.0f, static_cast<float>(kDefaultWidth), static_cast<float>(kDefaultHeight)};
     manager->initialize(rect);
@@ -105,9 +114,13 @@ void AM_PluginEditor::close() {
     --openEditors;
 }
 
-bool AM_PluginEditor::isOpen() const { return getWindow() != nullptr; }
+bool AM_PluginEditor::isOpen() const {
+    return getWindow() != nullptr;
+}
 
-AM_WindowsWindow* AM_PluginEditor::getWindow() const { return manager ? manager->getWindow() : nullptr; }
+AM_WindowsWindow* AM_PluginEditor::getWindow() const {
+    return manager ? manager->getWindow() : nullptr;
+}
 
 AM_WindowHandle AM_PluginEditor::getHandle() const {
     AM_WindowsWindow* w = getWindow();
@@ -151,34 +164,50 @@ bool AM_PluginEditor::setSize(std::int32_t w, std::int32_t h, bool growParents) 
     AM_WindowsWindow* window = getWindow();
     if (!window || w <= 0 || h <= 0) return false;
     width = w, height = h;
-    if (growParents) window->setSize(w, h);
-    else window->resize(w, h);
+    if (growParents)
+        window->setSize(w, h);
+    else
+        window->resize(w, h);
     return true;
 }
 
 bool AM_PluginEditor::isSkinEditingRequested(const std::string& component) {
     if (const char* env = std::getenv("KORVANE_SKIN_EDIT"); env && std::string_view(env) == "1") return true;
-    const std::optional<std::string> setting =
-        AM_readRegistryString(win32::SettingsRoot::CurrentUser, kAM_SettingsKeyPrefix + component, "SkinEditing");
+    const std::optional<std::string> setting = AM_readRegistryString(
+        win32::SettingsRoot::CurrentUser, kAM_SettingsKeyPrefix + component, "SkinEditing");
     return setting && *setting == "1";
 }
 
 std::int32_t AM_PluginEditor::mapVstKey(std::int32_t virtualKey) {
     switch (virtualKey) {
-    case 4: return 13;
-    case 6: return 27;
-    case 11: return 28;
-    case 12: return 30;
-    case 13: return 29;
-    case 14: return 31;
-    case 15: return 11; // Page Up
-    case 16: return 12; // Page Down
-    case 40: return 'g';
-    case 41: return 'c';
-    case 42: return 's';
-    case 43: return 'i';
-    case 44: return 'h';
-    default: return 0;
+    case 4:
+        return 13;
+    case 6:
+        return 27;
+    case 11:
+        return 28;
+    case 12:
+        return 30;
+    case 13:
+        return 29;
+    case 14:
+        return 31;
+    case 15:
+        return 11; // Page Up
+    case 16:
+        return 12; // Page Down
+    case 40:
+        return 'g';
+    case 41:
+        return 'c';
+    case 42:
+        return 's';
+    case 43:
+        return 'i';
+    case 44:
+        return 'h';
+    default:
+        return 0;
     }
 }
 
@@ -190,9 +219,13 @@ void AM_PluginEditor::tick() {
     if (AM_WindowsWindow* w = getWindow()) w->hostTick();
 }
 
-int AM_PluginEditor::pumpEvents() { return AM_WindowsWindow::pumpEvents(); }
+int AM_PluginEditor::pumpEvents() {
+    return AM_WindowsWindow::pumpEvents();
+}
 
-int AM_PluginEditor::connectionFd() { return AM_WindowsWindow::connectionFd(); }
+int AM_PluginEditor::connectionFd() {
+    return AM_WindowsWindow::connectionFd();
+}
 
 void AM_PluginEditor::showHostPreset(AM_View_Interface& viewInterface) {
     if (!manager) return;

@@ -29,7 +29,8 @@ public:
     // Makes the manager over viewInterface (owner: the format's editor object), runs the whole
     // start-up at 1220 x 720 (the skin may change the size) and opens the window under parent.
     // False when no window could be made; the manager stays until close().
-    bool open(AM_View_Interface& viewInterface, const AM_ProductRecord& product, AM_WindowHandle parent, void* owner);
+    bool open(AM_View_Interface& viewInterface, const AM_ProductRecord& product, AM_WindowHandle parent,
+              void* owner);
     // The window first, then the manager (its preset lists cleared first).
     void close();
     bool isOpen() const;

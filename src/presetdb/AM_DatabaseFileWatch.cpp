@@ -26,11 +26,13 @@ bool reportsEveryWrite(const std::filesystem::path& folder) {
     case F2FS_SUPER_MAGIC:
     case OVERLAYFS_SUPER_MAGIC: // containers: every writer goes through the same mount
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 
-constexpr std::uint32_t kFileEvents = IN_MODIFY | IN_ATTRIB | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
+constexpr std::uint32_t kFileEvents =
+    IN_MODIFY | IN_ATTRIB | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
 constexpr std::uint32_t kFolderLost = IN_Q_OVERFLOW | IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT;
 
 } // namespace
@@ -44,7 +46,8 @@ bool DatabaseFileWatch::start(const std::filesystem::path& database) {
     if (!reportsEveryWrite(folder)) return false;
     fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (fd_ < 0) return false;
-    if (::inotify_add_watch(fd_, folder.c_str(), kFileEvents | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR) < 0) {
+    if (::inotify_add_watch(fd_, folder.c_str(), kFileEvents | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR) <
+        0) {
         stop();
         return false;
     }
@@ -58,7 +61,9 @@ void DatabaseFileWatch::stop() {
     fd_ = -1;
 }
 
-bool DatabaseFileWatch::concerns(const char* name) const { return name == databaseName_ || name == walName_; }
+bool DatabaseFileWatch::concerns(const char* name) const {
+    return name == databaseName_ || name == walName_;
+}
 
 DatabaseFileWatch::Answer DatabaseFileWatch::take() {
     if (fd_ < 0) return Answer::kLost;

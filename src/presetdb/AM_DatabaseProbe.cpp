@@ -20,10 +20,13 @@ DatabaseProbe probeOfCode(int rc, const char* message) {
     const std::string what = message ? message : sqlite3_errstr(rc);
     switch (rc & 0xFF) {
     case SQLITE_BUSY:
-    case SQLITE_LOCKED: return {DatabaseProbe::Result::kLocked, what};
+    case SQLITE_LOCKED:
+        return {DatabaseProbe::Result::kLocked, what};
     case SQLITE_CORRUPT:
-    case SQLITE_NOTADB: return {DatabaseProbe::Result::kDamaged, what};
-    default: return {DatabaseProbe::Result::kSound, what};
+    case SQLITE_NOTADB:
+        return {DatabaseProbe::Result::kDamaged, what};
+    default:
+        return {DatabaseProbe::Result::kSound, what};
     }
 }
 
@@ -39,8 +42,9 @@ DatabaseProbe probeDatabase(const fs::path& file, int waitMs) {
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) return {DatabaseProbe::Result::kMissing, {}};
     sqlite3* handle = nullptr;
-    const int opened = sqlite3_open_v2(file.string().c_str(), &handle,
-                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_PRIVATECACHE, nullptr);
+    const int opened =
+        sqlite3_open_v2(file.string().c_str(), &handle,
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_PRIVATECACHE, nullptr);
     const std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(handle, &sqlite3_close_v2);
     if (opened != SQLITE_OK) return probeOfCode(opened, handle ? sqlite3_errmsg(handle) : nullptr);
     sqlite3_busy_timeout(handle, waitMs);
@@ -50,11 +54,14 @@ DatabaseProbe probeDatabase(const fs::path& file, int waitMs) {
     if (rc == SQLITE_OK) {
         rc = sqlite3_step(statement);
         if (rc == SQLITE_ROW)
-            if (const unsigned char* text = sqlite3_column_text(statement, 0)) first = reinterpret_cast<const char*>(text);
+            if (const unsigned char* text = sqlite3_column_text(statement, 0))
+                first = reinterpret_cast<const char*>(text);
     }
     DatabaseProbe probe;
-    if (rc == SQLITE_ROW) probe = first == "ok" ? DatabaseProbe{} : DatabaseProbe{DatabaseProbe::Result::kDamaged, first};
-    else probe = probeOfCode(rc, sqlite3_errmsg(handle));
+    if (rc == SQLITE_ROW)
+        probe = first == "ok" ? DatabaseProbe{} : DatabaseProbe{DatabaseProbe::Result::kDamaged, first};
+    else
+        probe = probeOfCode(rc, sqlite3_errmsg(handle));
     sqlite3_finalize(statement);
     return probe;
 }
@@ -68,8 +75,8 @@ std::optional<fs::path> keepDamagedAside(const fs::path& file) {
     }
     fs::rename(file, aside, ec);
     if (ec) {
-        AM_printMessage("%s", fmt::format("ERROR: could not move the damaged preset database {} aside: {}", file.string(),
-                                          ec.message()));
+        AM_printMessage("%s", fmt::format("ERROR: could not move the damaged preset database {} aside: {}",
+                                          file.string(), ec.message()));
         return std::nullopt;
     }
     // The journals belong to the damaged file; beside a new file they would be read into it.
@@ -79,7 +86,8 @@ std::optional<fs::path> keepDamagedAside(const fs::path& file) {
         fs::rename(from, withSuffix(aside, companion), ec);
         if (ec) {
             // Nothing of the damaged file is lost: it goes back whole and stays in use.
-            AM_printMessage("%s", fmt::format("ERROR: could not move {} aside: {}", from.string(), ec.message()));
+            AM_printMessage("%s",
+                            fmt::format("ERROR: could not move {} aside: {}", from.string(), ec.message()));
             for (const char* moved : {"-wal", "-shm", "-journal"}) {
                 if (std::string_view(moved) == companion) break;
                 fs::rename(withSuffix(aside, moved), withSuffix(file, moved), ec);

@@ -6,14 +6,23 @@
 
 namespace AM_Presets {
 
-const AM_Sqlite::Connection& DatabaseSearchLists::connection() const { return db_.connection(); }
-const AM_Tags::Description& DatabaseSearchLists::tagModel() const { return db_.tagModel(); }
-void DatabaseSearchLists::notifySearchesChanged() { db_.notifySearchesChanged(); }
-void DatabaseSearchLists::bumpChangeCounter() { db_.bumpChangeCounter(); }
+const AM_Sqlite::Connection& DatabaseSearchLists::connection() const {
+    return db_.connection();
+}
+const AM_Tags::Description& DatabaseSearchLists::tagModel() const {
+    return db_.tagModel();
+}
+void DatabaseSearchLists::notifySearchesChanged() {
+    db_.notifySearchesChanged();
+}
+void DatabaseSearchLists::bumpChangeCounter() {
+    db_.bumpChangeCounter();
+}
 
 void DatabaseSearchLists::searchItemChanged() {
     const auto delegates = db_.delegates();
-    for (auto* delegate : delegates) delegate->searchItemChanged(db_.owner());
+    for (auto* delegate : delegates)
+        delegate->searchItemChanged(db_.owner());
 }
 
 void loadSearchLists(Database::Impl& db, bool holder) {

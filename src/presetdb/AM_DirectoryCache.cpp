@@ -15,7 +15,8 @@ namespace {
 const char* const kCreateDirCacheSql =
     "CREATE TABLE main.dirCache(level INTEGER NOT NULL,fsPath TEXT NOT NULL,dbPath TEXT NOT NULL);";
 
-void writeDirectoryNode(AM_Sqlite::Statement& insert, const Database::DirectoryCache& node, std::int64_t level) {
+void writeDirectoryNode(AM_Sqlite::Statement& insert, const Database::DirectoryCache& node,
+                        std::int64_t level) {
     insert.bindInt64(1, level);
     insert.bindText(2, node.fsPath.string());
     insert.bindText(3, node.dbPath.string());
@@ -23,7 +24,8 @@ void writeDirectoryNode(AM_Sqlite::Statement& insert, const Database::DirectoryC
     if (rc != SQLITE_DONE) AM_Sqlite::throwOnError(rc);
     insert.reset();
     insert.clearBindings();
-    for (const auto& child : node.children) writeDirectoryNode(insert, child, level + 1);
+    for (const auto& child : node.children)
+        writeDirectoryNode(insert, child, level + 1);
 }
 
 } // namespace
@@ -32,7 +34,8 @@ Database::DirectoryCache* Database::DirectoryCache::find(std::string_view name) 
     for (auto& child : children) {
         const std::string db = child.dbPath.string();
         const std::size_t cut = db.find_last_of('\\');
-        const std::string_view last = cut == std::string::npos ? std::string_view(db) : std::string_view(db).substr(cut + 1);
+        const std::string_view last =
+            cut == std::string::npos ? std::string_view(db) : std::string_view(db).substr(cut + 1);
         if (last == name) return &child;
     }
     return nullptr;
@@ -53,13 +56,15 @@ void Database::Impl::saveDirectoryCache(const DirectoryCache& root, const AM_Sql
         AM_Sqlite::exec(connection, "DELETE FROM dirCache;");
     else
         AM_Sqlite::exec(connection, kCreateDirCacheSql);
-    AM_Sqlite::Statement insert(connection, "INSERT INTO main.dirCache (level, fsPath, dbPath) VALUES(?, ?, ?);");
+    AM_Sqlite::Statement insert(connection,
+                                "INSERT INTO main.dirCache (level, fsPath, dbPath) VALUES(?, ?, ?);");
     writeDirectoryNode(insert, root, 0);
     if (profile) logTiming("update directory cache", timer.seconds());
     transaction.commit();
 }
 
-bool Database::Impl::loadDirectoryCache(DirectoryCache& root, const AM_Sqlite::Connection& connection, bool profile) {
+bool Database::Impl::loadDirectoryCache(DirectoryCache& root, const AM_Sqlite::Connection& connection,
+                                        bool profile) {
     const StepTimer timer;
     root.children.clear();
     try {

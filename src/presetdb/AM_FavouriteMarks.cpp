@@ -14,10 +14,12 @@ namespace AM_Presets {
 namespace {
 
 const char* const kCreateDumpSql =
-    "CREATE TABLE main.favDump AS SELECT p.path, p.name, p.format, m.tagID FROM main.presets p, main.tagMap m WHERE "
+    "CREATE TABLE main.favDump AS SELECT p.path, p.name, p.format, m.tagID FROM main.presets p, main.tagMap "
+    "m WHERE "
     "m.presetID = p.presetID AND m.tagID <= 9999 ORDER BY p.name COLLATE NOCASE;";
 const char* const kInsertDumpSql =
-    "INSERT INTO main.favDump SELECT p.path, p.name, p.format, m.tagID FROM main.presets p, main.tagMap m WHERE "
+    "INSERT INTO main.favDump SELECT p.path, p.name, p.format, m.tagID FROM main.presets p, main.tagMap m "
+    "WHERE "
     "m.presetID = p.presetID AND m.tagID <= 9999 ORDER BY p.name COLLATE NOCASE;";
 
 void logStep(bool profile, const char* label, const StepTimer& timer) {
@@ -25,7 +27,9 @@ void logStep(bool profile, const char* label, const StepTimer& timer) {
 }
 
 // Printable ASCII and every byte of a UTF-8 sequence belong to a line; control bytes end it.
-bool isLineByte(unsigned char c) { return c >= 0x20 && c != 0x7f; }
+bool isLineByte(unsigned char c) {
+    return c >= 0x20 && c != 0x7f;
+}
 
 } // namespace
 
@@ -74,8 +78,8 @@ void Database::Impl::restoreFavourites(const AM_Sqlite::Connection& connection, 
         if (!AM_Sqlite::tableExists(connection, "main.favDump")) return;
         const std::int64_t marks = markCount();
         AM_Sqlite::Statement rows(connection, "SELECT path, name, format, tagID FROM main.favDump;");
-        AM_Sqlite::Statement lookup(connection,
-                                    "SELECT presetID FROM main.presets WHERE path=? AND name=? and format=?;");
+        AM_Sqlite::Statement lookup(
+            connection, "SELECT presetID FROM main.presets WHERE path=? AND name=? and format=?;");
         AM_Sqlite::Statement insert(connection, "INSERT INTO main.tagMap(presetID, tagID) VALUES(?, ?);");
         for (;;) {
             const int rc = rows.step();
@@ -110,7 +114,8 @@ void Database::Impl::restoreFavourites(const AM_Sqlite::Connection& connection, 
     logStep(profile, "favourites restore", timer);
 }
 
-void Database::Impl::restoreOldFavourites(const std::filesystem::path& file, std::int32_t mark, bool profile) {
+void Database::Impl::restoreOldFavourites(const std::filesystem::path& file, std::int32_t mark,
+                                          bool profile) {
     const StepTimer timer;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) return;
@@ -121,8 +126,8 @@ void Database::Impl::restoreOldFavourites(const std::filesystem::path& file, std
     const std::string_view text(reinterpret_cast<const char*>(AM_FileView::getData(view)),
                                 static_cast<std::size_t>(AM_FileView::getSize(view)));
     try {
-        AM_Sqlite::Statement lookup(connection_,
-                                    "SELECT presetID FROM main.presets WHERE path=? AND name=? AND format=?;");
+        AM_Sqlite::Statement lookup(
+            connection_, "SELECT presetID FROM main.presets WHERE path=? AND name=? AND format=?;");
         const auto find = [&lookup](const std::string& folder, const std::string& name,
                                     int format) -> std::optional<std::int64_t> {
             lookup.reset();
@@ -140,9 +145,11 @@ void Database::Impl::restoreOldFavourites(const std::filesystem::path& file, std
         std::string userFolder;
         std::size_t at = 0;
         while (at < text.size()) {
-            while (at < text.size() && !isLineByte(static_cast<unsigned char>(text[at]))) ++at;
+            while (at < text.size() && !isLineByte(static_cast<unsigned char>(text[at])))
+                ++at;
             const std::size_t start = at;
-            while (at < text.size() && isLineByte(static_cast<unsigned char>(text[at]))) ++at;
+            while (at < text.size() && isLineByte(static_cast<unsigned char>(text[at])))
+                ++at;
             if (at == start) break;
             const std::string line(text.substr(start, at - start));
             if (line.front() == '\\') {
@@ -156,7 +163,8 @@ void Database::Impl::restoreOldFavourites(const std::filesystem::path& file, std
             }
             // The name runs to the last dot; a '/' in it is just a character.
             const std::size_t dot = line.rfind('.');
-            const int format = dot == std::string::npos ? 0 : formatFromExtension(std::string_view(line).substr(dot));
+            const int format =
+                dot == std::string::npos ? 0 : formatFromExtension(std::string_view(line).substr(dot));
             std::optional<std::int64_t> presetID;
             if (format != 0) {
                 const std::string stem = line.substr(0, dot);
@@ -164,7 +172,8 @@ void Database::Impl::restoreOldFavourites(const std::filesystem::path& file, std
                 if (!presetID) presetID = find(userFolder, stem, format);
             }
             if (presetID) setTagInRange(*presetID, mark);
-            if (profile) AM_printMessage("old favourite file: '%s' %s", line, presetID ? "found" : "not found");
+            if (profile)
+                AM_printMessage("old favourite file: '%s' %s", line, presetID ? "found" : "not found");
         }
     } catch (const std::runtime_error& e) {
         // Must not end the scan thread: the marks set so far stay.

@@ -68,14 +68,17 @@ FavouritesFileInfo readFavouritesFile(const std::filesystem::path& path) {
         info.subProduct = stringMember(file, "sub_product");
         const auto marks = file.find(kMarksKey);
         if (marks != file.end() && marks->is_object())
-            for (const auto& [key, value] : marks->items()) info.marks.push_back(markOfKey(key));
+            for (const auto& [key, value] : marks->items())
+                info.marks.push_back(markOfKey(key));
     } catch (const std::exception& e) {
         info.error = fmt::format("Error scanning favourites file {} - {}", path.string(), e.what());
     }
     return info;
 }
 
-void installFavouritesProductReader() { AM_Parser::setFavouritesProductReader(&favouritesProduct); }
+void installFavouritesProductReader() {
+    AM_Parser::setFavouritesProductReader(&favouritesProduct);
+}
 
 void Database::Impl::exportFavourites(const std::filesystem::path& file, const std::string& manufacturer,
                                       const std::string& mainProduct, const std::string& subProduct,
@@ -94,12 +97,13 @@ void Database::Impl::exportFavourites(const std::filesystem::path& file, const s
         if (mark) {
             if (*mark >= 0 && *mark < count) written.push_back(*mark);
         } else {
-            for (std::int32_t m = 1; m < count; ++m) written.push_back(m);
+            for (std::int32_t m = 1; m < count; ++m)
+                written.push_back(m);
         }
         for (const std::int32_t m : written) {
-            AM_Sqlite::Statement query(connection_,
-                                       "SELECT p.presetID, p.name, p.path, p.format, m.tagID FROM main.presets p JOIN "
-                                       "main.tagMap m ON m.presetID = p.presetID WHERE m.tagID = ?;");
+            AM_Sqlite::Statement query(
+                connection_, "SELECT p.presetID, p.name, p.path, p.format, m.tagID FROM main.presets p JOIN "
+                             "main.tagMap m ON m.presetID = p.presetID WHERE m.tagID = ?;");
             query.bindInt64(1, group->tags[static_cast<std::size_t>(m)].tagID);
             Json& entries = marks[markName(m)] = Json::array();
             for (const PresetListItem& item : readPresetListItems(query))
@@ -110,7 +114,8 @@ void Database::Impl::exportFavourites(const std::filesystem::path& file, const s
         // A text that is not UTF-8 fails here, before the old file is touched.
         const std::string text = object.dump(4, ' ', false, Json::error_handler_t::strict) + "\n";
         switch (AM_replaceFile(file, text)) {
-        case AM_ReplaceResult::Replaced: break;
+        case AM_ReplaceResult::Replaced:
+            break;
         case AM_ReplaceResult::CannotCreate:
             AM_printMessage("%s", fmt::format("ERROR: Could not open/create file at '{}'", file.string()));
             break;
@@ -120,7 +125,8 @@ void Database::Impl::exportFavourites(const std::filesystem::path& file, const s
             break;
         }
     } catch (const std::exception& e) {
-        AM_printMessage("%s", fmt::format("Error writing favourties file to {} - {}", file.string(), e.what()));
+        AM_printMessage("%s",
+                        fmt::format("Error writing favourties file to {} - {}", file.string(), e.what()));
     }
 }
 
@@ -143,14 +149,17 @@ FavouritesImportResult Database::Impl::importFavourites(const std::filesystem::p
                                      Header{"sub_product", "sub product", subProduct}}) {
             const std::string value = stringMember(object, header.key);
             if (value != header.expected) {
-                result.error = fmt::format("{} is {}, but expected {}.", header.label, value, header.expected);
+                result.error =
+                    fmt::format("{} is {}, but expected {}.", header.label, value, header.expected);
                 return result;
             }
         }
         std::vector<std::int32_t> tried;
-        if (sourceMark) tried.push_back(*sourceMark);
+        if (sourceMark)
+            tried.push_back(*sourceMark);
         else
-            for (std::int32_t m = 0; m < markCount(); ++m) tried.push_back(m);
+            for (std::int32_t m = 0; m < markCount(); ++m)
+                tried.push_back(m);
 
         const auto marks = object.find(kMarksKey);
         if (marks == object.end() || !marks->is_object()) return result;
@@ -167,8 +176,8 @@ FavouritesImportResult Database::Impl::importFavourites(const std::filesystem::p
                 const std::string name = stringMember(entry, "name");
                 const auto id = findPresetID(name, extension, withSeparators(path, '/', '\\'));
                 if (!id) {
-                    AM_printMessage("%s", fmt::format("Error: file '{}/{}{}' not found. Can not apply {}.", path, name,
-                                                      extension, markName(target)));
+                    AM_printMessage("%s", fmt::format("Error: file '{}/{}{}' not found. Can not apply {}.",
+                                                      path, name, extension, markName(target)));
                     ++result.notFound;
                     continue;
                 }

@@ -105,14 +105,16 @@ void Database::Impl::onFileModified(const fs::path& path, int kind) {
 void Database::Impl::onFileRenamed(const fs::path& oldPath, const fs::path& newPath, int kind) {
     if (!lock_.held()) return;
     if (scanState_ != kReady) {
-        AM_printMessage("%s", fmt::format("-renaming of '{}' to '{}' blocked.", oldPath.string(), newPath.string()));
+        AM_printMessage(
+            "%s", fmt::format("-renaming of '{}' to '{}' blocked.", oldPath.string(), newPath.string()));
         changesBlocked_ = true;
         return;
     }
     if (kind == kFile) {
         const auto id = findPresetIDForFile(oldPath);
         if (!id) return;
-        if (formatFromExtension(newPath.extension().string()) == formatFromExtension(oldPath.extension().string()) &&
+        if (formatFromExtension(newPath.extension().string()) ==
+                formatFromExtension(oldPath.extension().string()) &&
             isVisibleFileName(newPath)) {
             renamePreset(*id, newPath.stem().string());
         } else {
@@ -142,7 +144,8 @@ void Database::Impl::onFileRenamed(const fs::path& oldPath, const fs::path& newP
 void Database::Impl::onFileMoved(const fs::path& oldPath, const fs::path& newPath, int kind) {
     if (!lock_.held()) return;
     if (scanState_ != kReady) {
-        AM_printMessage("%s", fmt::format("-moving of '{}' to '{}' blocked.", oldPath.string(), newPath.string()));
+        AM_printMessage("%s",
+                        fmt::format("-moving of '{}' to '{}' blocked.", oldPath.string(), newPath.string()));
         changesBlocked_ = true;
         return;
     }
@@ -151,8 +154,10 @@ void Database::Impl::onFileMoved(const fs::path& oldPath, const fs::path& newPat
         if (!id) return;
         const std::string folder = toDatabasePath(newPath.parent_path());
         // Out of every root the file is gone from the list.
-        if (folder.empty()) removePresetInTransaction(*id, false);
-        else setPresetPath(*id, folder);
+        if (folder.empty())
+            removePresetInTransaction(*id, false);
+        else
+            setPresetPath(*id, folder);
         presetListChanged_ = true;
         folderContentChanged_ = true;
     } else if (kind == kFolder) {
@@ -194,12 +199,15 @@ void Database::Impl::onFileEventsEnd(bool inconclusive) {
     const auto delegates = delegates_;
     if (foldersChanged_) {
         recreateFolderCache();
-        for (auto* delegate : delegates) delegate->foldersChanged(owner_, true);
+        for (auto* delegate : delegates)
+            delegate->foldersChanged(owner_, true);
     }
     if (presetListChanged_)
-        for (auto* delegate : delegates) delegate->presetListChanged(owner_);
+        for (auto* delegate : delegates)
+            delegate->presetListChanged(owner_);
     if (folderContentChanged_)
-        for (auto* delegate : delegates) delegate->folderContentChanged(owner_);
+        for (auto* delegate : delegates)
+            delegate->folderContentChanged(owner_);
     if (rescanAfterBatch_) requestRescan(false, false, 1);
 }
 
@@ -209,7 +217,8 @@ std::optional<std::int64_t> Database::Impl::readPresetFile(const fs::path& folde
     return parsePresetFile(folder / (name + extension));
 }
 
-void Database::Impl::applyInTransaction(const std::vector<fs::path>& replacedFiles, const std::vector<fs::path>& newFiles,
+void Database::Impl::applyInTransaction(const std::vector<fs::path>& replacedFiles,
+                                        const std::vector<fs::path>& newFiles,
                                         const std::function<void(int, int)>& progress) {
     const std::lock_guard<std::mutex> guard(mutex_);
     AM_Sqlite::endTransaction transaction(connection_);

@@ -24,9 +24,10 @@ bool AM_FileLock::lock() {
     // meanwhile protects nothing, so it is checked against the path and tried once more.
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (!tryOnce()) return false;
-        struct stat locked {}, named {};
-        if (::fstat(fd_, &locked) == 0 && ::stat(path_.c_str(), &named) == 0 && locked.st_dev == named.st_dev &&
-            locked.st_ino == named.st_ino)
+        struct stat locked {
+        }, named{};
+        if (::fstat(fd_, &locked) == 0 && ::stat(path_.c_str(), &named) == 0 &&
+            locked.st_dev == named.st_dev && locked.st_ino == named.st_ino)
             return true;
         ::close(fd_);
         fd_ = -1;

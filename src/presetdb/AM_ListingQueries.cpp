@@ -21,10 +21,12 @@ const char* const kNotJunk = "p.presetID NOT IN (SELECT m.presetID FROM main.tag
 // check report overflows that cannot happen.
 std::string joined(std::initializer_list<std::string_view> parts) {
     std::size_t size = 0;
-    for (std::string_view part : parts) size += part.size();
+    for (std::string_view part : parts)
+        size += part.size();
     std::string text;
     text.reserve(size);
-    for (std::string_view part : parts) text.append(part.data(), part.size());
+    for (std::string_view part : parts)
+        text.append(part.data(), part.size());
     return text;
 }
 
@@ -66,7 +68,8 @@ std::string tagFolderQuery(std::string start, std::int64_t tagID, bool showJunk,
     std::string sql = std::move(start);
     if (path) sql += pathFilterClause(*path, "p.path") + " AND ";
     sql += "p.presetID IN (SELECT m.presetID FROM main.tagMap m WHERE m.tagID=" + std::to_string(tagID);
-    sql += showJunk ? ");" : ") AND p.presetID NOT IN (SELECT m.presetID FROM main.tagMap m WHERE m.tagID=0);";
+    sql +=
+        showJunk ? ");" : ") AND p.presetID NOT IN (SELECT m.presetID FROM main.tagMap m WHERE m.tagID=0);";
     return sql;
 }
 
@@ -84,14 +87,15 @@ std::string withoutNul(std::string_view text) {
 }
 
 std::string searchQuery(const SearchItem& item, const AM_Tags::Description& model,
-                        std::optional<std::int64_t> folderTag, const std::optional<std::string>& path, bool showJunk,
-                        bool count) {
+                        std::optional<std::int64_t> folderTag, const std::optional<std::string>& path,
+                        bool showJunk, bool count) {
     bool has = false;
     const auto andIfNeeded = [&] { return has ? std::string(" AND") : std::string(); };
-    std::string sql = count ? std::string("SELECT COUNT(p.presetID) FROM main.presets p WHERE")
-                            : joined({kListColumns,
-                                      "main.presets p LEFT JOIN main.tagMap m ON m.presetID = p.presetID AND m.tagID < ",
-                                      std::to_string(kMarkCutOff), " WHERE"});
+    std::string sql =
+        count ? std::string("SELECT COUNT(p.presetID) FROM main.presets p WHERE")
+              : joined({kListColumns,
+                        "main.presets p LEFT JOIN main.tagMap m ON m.presetID = p.presetID AND m.tagID < ",
+                        std::to_string(kMarkCutOff), " WHERE"});
     if (path) {
         sql += " " + pathFilterClause(*path, "path");
         has = true;
@@ -112,7 +116,8 @@ std::string searchQuery(const SearchItem& item, const AM_Tags::Description& mode
         const std::vector<std::string> tokens = splitSearchTokens(item.searchString);
         if (!tokens.empty()) {
             sql += andIfNeeded();
-            sql += " p.presetID IN (SELECT presetID FROM main.presets WHERE " + buildSearchCondition(tokens) + " )";
+            sql += " p.presetID IN (SELECT presetID FROM main.presets WHERE " + buildSearchCondition(tokens) +
+                   " )";
             has = true;
         }
     }
@@ -120,7 +125,8 @@ std::string searchQuery(const SearchItem& item, const AM_Tags::Description& mode
         sql += andIfNeeded();
         const std::string searchPath = withoutNul(item.searchPath);
         if (isFolderSearchPath(searchPath))
-            sql += " " + pathFilterClause(std::string_view(searchPath).substr(0, searchPath.size() - 2), "p.path");
+            sql += " " +
+                   pathFilterClause(std::string_view(searchPath).substr(0, searchPath.size() - 2), "p.path");
         else // the search path anywhere in the preset's folder path, as literal text
             sql += " p.path GLOB '*" + AM_Sqlite::escapeGlob(searchPath) + "*'";
         has = true;
@@ -140,7 +146,8 @@ std::string pathFilterClause(std::string_view path, std::string_view column) {
 }
 
 std::string folderSearchPath(std::string_view folder) {
-    while (!folder.empty() && folder.back() == '\\') folder.remove_suffix(1);
+    while (!folder.empty() && folder.back() == '\\')
+        folder.remove_suffix(1);
     return std::string(folder) + "\\*";
 }
 
@@ -148,21 +155,26 @@ bool isFolderSearchPath(std::string_view searchPath) {
     return searchPath.size() >= 2 && searchPath.substr(searchPath.size() - 2) == "\\*";
 }
 
-std::string folderListQuery(std::string_view condition, bool showJunk, const std::optional<std::string>& path) {
-    return folderQuery(joined({kListColumns, "main.presets p LEFT JOIN main.tagMap m ON m.presetID = p.presetID "}),
-                       condition, showJunk, path);
+std::string folderListQuery(std::string_view condition, bool showJunk,
+                            const std::optional<std::string>& path) {
+    return folderQuery(
+        joined({kListColumns, "main.presets p LEFT JOIN main.tagMap m ON m.presetID = p.presetID "}),
+        condition, showJunk, path);
 }
 
-std::string folderCountQuery(std::string_view condition, bool showJunk, const std::optional<std::string>& path) {
-    return folderQuery("SELECT COUNT(*) FROM main.presets p LEFT JOIN main.tagMap m ON m.presetID = p.presetID ",
-                       condition, showJunk, path);
+std::string folderCountQuery(std::string_view condition, bool showJunk,
+                             const std::optional<std::string>& path) {
+    return folderQuery(
+        "SELECT COUNT(*) FROM main.presets p LEFT JOIN main.tagMap m ON m.presetID = p.presetID ", condition,
+        showJunk, path);
 }
 
 std::string tagFolderListQuery(std::int64_t tagID, bool showJunk, const std::optional<std::string>& path) {
-    return tagFolderQuery(joined({kListColumns,
-                                  "main.presets p LEFT JOIN main.tagMap m ON m.presetID = p.presetID AND m.tagID < ",
-                                  std::to_string(kMarkCutOff), " WHERE "}),
-                          tagID, showJunk, path);
+    return tagFolderQuery(
+        joined({kListColumns,
+                "main.presets p LEFT JOIN main.tagMap m ON m.presetID = p.presetID AND m.tagID < ",
+                std::to_string(kMarkCutOff), " WHERE "}),
+        tagID, showJunk, path);
 }
 
 std::string tagFolderCountQuery(std::int64_t tagID, bool showJunk, const std::optional<std::string>& path) {
@@ -170,10 +182,12 @@ std::string tagFolderCountQuery(std::int64_t tagID, bool showJunk, const std::op
 }
 
 std::string doubleNamesListQuery(const std::optional<std::string>& path) {
-    std::string sql = joined({kListColumns, "presets p LEFT JOIN tagMap m ON m.presetID = p.presetID AND m.tagID < ",
-                              std::to_string(kMarkCutOff), " WHERE "});
+    std::string sql =
+        joined({kListColumns, "presets p LEFT JOIN tagMap m ON m.presetID = p.presetID AND m.tagID < ",
+                std::to_string(kMarkCutOff), " WHERE "});
     if (path) sql += pathFilterClause(*path, "p.path") + " AND ";
-    return sql + "p.name IN (SELECT name FROM presets GROUP BY name HAVING COUNT(name) > 1) ORDER BY p.name COLLATE NOCASE";
+    return sql + "p.name IN (SELECT name FROM presets GROUP BY name HAVING COUNT(name) > 1) ORDER BY p.name "
+                 "COLLATE NOCASE";
 }
 
 std::string SearchItem::tagCondition(const AM_Tags::Description& model, std::optional<std::int64_t> folderTag,
@@ -197,7 +211,8 @@ std::string SearchItem::tagCondition(const AM_Tags::Description& model, std::opt
     for (std::int64_t groupID : allInGroup)
         for (const auto& group : model.groups)
             if (group->tagGroupID == groupID) {
-                for (std::int64_t id = group->minTagID; id <= group->maxTagID; ++id) categories.push_back(id);
+                for (std::int64_t id = group->minTagID; id <= group->maxTagID; ++id)
+                    categories.push_back(id);
                 break;
             }
     if (folderTag && std::find(required.begin(), required.end(), *folderTag) == required.end())
@@ -213,7 +228,8 @@ std::string SearchItem::tagCondition(const AM_Tags::Description& model, std::opt
     }
     if (!required.empty()) {
         if (hasCondition) sql += " AND";
-        sql += " p.presetID IN (SELECT tm.presetID FROM main.tagMap tm WHERE tm.tagID IN (" + joinedIds(required) +
+        sql += " p.presetID IN (SELECT tm.presetID FROM main.tagMap tm WHERE tm.tagID IN (" +
+               joinedIds(required) +
                ") GROUP BY tm.presetID HAVING COUNT(tm.presetID)=" + std::to_string(required.size()) + ")";
         hasCondition = true;
     }

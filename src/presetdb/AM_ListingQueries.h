@@ -23,8 +23,10 @@ std::string folderSearchPath(std::string_view folder);
 bool isFolderSearchPath(std::string_view searchPath);
 
 // The condition is inserted unchanged: callers build it from fixed text or bound parameters.
-std::string folderListQuery(std::string_view condition, bool showJunk, const std::optional<std::string>& path);
-std::string folderCountQuery(std::string_view condition, bool showJunk, const std::optional<std::string>& path);
+std::string folderListQuery(std::string_view condition, bool showJunk,
+                            const std::optional<std::string>& path);
+std::string folderCountQuery(std::string_view condition, bool showJunk,
+                             const std::optional<std::string>& path);
 
 std::string tagFolderListQuery(std::int64_t tagID, bool showJunk, const std::optional<std::string>& path);
 std::string tagFolderCountQuery(std::int64_t tagID, bool showJunk, const std::optional<std::string>& path);

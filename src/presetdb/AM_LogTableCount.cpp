@@ -6,7 +6,8 @@
 
 namespace AM_Presets {
 
-void logTableCount(const char* indent, const char* label, const char* sql, const AM_Sqlite::Connection& connection) {
+void logTableCount(const char* indent, const char* label, const char* sql,
+                   const AM_Sqlite::Connection& connection) {
     try {
         const auto count = static_cast<int>(AM_Sqlite::queryInt(connection, sql));
         AM_printMessage("%s%s:%d", indent, label, count);

@@ -21,7 +21,8 @@ namespace {
 
 void renameOrThrow(const fs::path& from, const fs::path& to) {
     if (const int err = win32::moveFileReplacing(from, to))
-        throw fs::filesystem_error("boost::filesystem::rename", from, to, std::error_code(err, std::generic_category()));
+        throw fs::filesystem_error("boost::filesystem::rename", from, to,
+                                   std::error_code(err, std::generic_category()));
 }
 
 // Where the body starts: after an old block's "*/" and its line end. Only a text that begins with
@@ -76,7 +77,8 @@ bool writeMetaBlock(const fs::path& file, const PresetMeta& meta, Database* data
                 const auto tags = AM_Tags::tagsOfGroupForPreset(model, group->tagGroupID, meta.tags);
                 if (tags.empty()) continue;
                 out.append(group->name).append(":\n'");
-                for (std::size_t i = 0; i < tags.size(); ++i) out.append(i ? ", " : "").append(tags[i].name);
+                for (std::size_t i = 0; i < tags.size(); ++i)
+                    out.append(i ? ", " : "").append(tags[i].name);
                 out.append("'\n\n");
             }
         }

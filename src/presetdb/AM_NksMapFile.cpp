@@ -25,17 +25,20 @@ bool knownType(const NksNameCheck& names, std::string_view name, int kind, int v
     return names.isKnownType && names.isKnownType(name, kind, version);
 }
 
-bool knownPair(const NksNameCheck& names, std::string_view type, std::string_view subtype, int kind, int version) {
+bool knownPair(const NksNameCheck& names, std::string_view type, std::string_view subtype, int kind,
+               int version) {
     return names.isKnownTypeAndSubtype && names.isKnownTypeAndSubtype(type, subtype, kind, version);
 }
 
 // Binds the texts, steps, and reports a step that did not complete.
 int insertRow(int line, const AM_Sqlite::Connection& connection, const char* sql,
-              std::optional<std::int64_t> leadingInt, const std::vector<std::string>& texts, const char* queryMessage) {
+              std::optional<std::int64_t> leadingInt, const std::vector<std::string>& texts,
+              const char* queryMessage) {
     AM_Sqlite::Statement s(connection, sql);
     int position = 1;
     if (leadingInt) s.bindInt64(position++, *leadingInt);
-    for (const std::string& text : texts) s.bindText(position++, text);
+    for (const std::string& text : texts)
+        s.bindText(position++, text);
     const int rc = s.step();
     if (rc != SQLITE_DONE) {
         AM_printMessage(queryMessage, line, rc);
@@ -70,22 +73,24 @@ void setNksKind(int kind, const AM_Sqlite::Connection& connection) {
 }
 
 void setNksVersion(int version, const AM_Sqlite::Connection& connection) {
-    AM_Sqlite::exec(connection, ("UPDATE tagGlobals SET NKSVersion=" + std::to_string(version) + ";").c_str());
+    AM_Sqlite::exec(connection,
+                    ("UPDATE tagGlobals SET NKSVersion=" + std::to_string(version) + ";").c_str());
 }
 
-int createTypeMap(int line, const std::vector<std::string>& tokens, const AM_Sqlite::Connection& connection, int kind,
-                  int version, int maptype, const NksNameCheck& names) {
+int createTypeMap(int line, const std::vector<std::string>& tokens, const AM_Sqlite::Connection& connection,
+                  int kind, int version, int maptype, const NksNameCheck& names) {
     const std::string category = argumentOf(tokens, 1), subcategory = argumentOf(tokens, 2);
     const std::string type = argumentOf(tokens, 3), subtype = argumentOf(tokens, 4);
     if (!knownPair(names, type, subtype, kind, version)) {
-        AM_printMessage("ERROR(%d): '%s':'%s' is not a correct NKS type! (mapped from '%s':'%s')", line, type, subtype,
-                        category, subcategory);
+        AM_printMessage("ERROR(%d): '%s':'%s' is not a correct NKS type! (mapped from '%s':'%s')", line, type,
+                        subtype, category, subcategory);
         return 1;
     }
     try {
         return insertRow(line, connection,
-                         "INSERT INTO NKSTypes(maptype,category,subcategory,type,subtype) VALUES(?,?,?,?,?);", maptype,
-                         {category, subcategory, type, subtype}, "ERROR(line %d): createTypeMap - query returned %d");
+                         "INSERT INTO NKSTypes(maptype,category,subcategory,type,subtype) VALUES(?,?,?,?,?);",
+                         maptype, {category, subcategory, type, subtype},
+                         "ERROR(line %d): createTypeMap - query returned %d");
     } catch (const std::runtime_error& e) {
         AM_printMessage("ERROR(line %d): createTypeMap - sqlite error:%s\n", line, std::string(e.what()));
         return 1;
@@ -97,66 +102,77 @@ int createFeatureOrApplicationMap(int line, const std::vector<std::string>& toke
                                   const NksNameCheck& names) {
     const std::string feature = argumentOf(tokens, 1), mode = argumentOf(tokens, 2);
     if (!knownType(names, mode, kind, version)) {
-        AM_printMessage("ERROR(line %d): '%s' is not a correct NKS mode! (mapped from feature:'%s')", line, mode,
-                        feature);
+        AM_printMessage("ERROR(line %d): '%s' is not a correct NKS mode! (mapped from feature:'%s')", line,
+                        mode, feature);
         return 1;
     }
     try {
-        return insertRow(line, connection, "INSERT INTO NKSFeatureApplicationModes(feature,mode) VALUES(?,?);",
-                         std::nullopt, {feature, mode},
+        return insertRow(line, connection,
+                         "INSERT INTO NKSFeatureApplicationModes(feature,mode) VALUES(?,?);", std::nullopt,
+                         {feature, mode},
                          "ERROR(line %d): createFeatureOrApplicationMap - query returned %d");
     } catch (const std::runtime_error& e) {
-        AM_printMessage("ERROR(line %d): createFeatureApplicationMap - sqlite error:%s\n", line, std::string(e.what()));
+        AM_printMessage("ERROR(line %d): createFeatureApplicationMap - sqlite error:%s\n", line,
+                        std::string(e.what()));
         return 1;
     }
 }
 
-int createCharacterMap(int line, const std::vector<std::string>& tokens, const AM_Sqlite::Connection& connection,
-                       int kind, int version, const NksNameCheck& names) {
+int createCharacterMap(int line, const std::vector<std::string>& tokens,
+                       const AM_Sqlite::Connection& connection, int kind, int version,
+                       const NksNameCheck& names) {
     const std::string character = argumentOf(tokens, 1), mode = argumentOf(tokens, 2);
     if (!knownType(names, mode, kind, version)) {
-        AM_printMessage("ERROR(line %d): '%s' is not a correct NKS mode! (mapped from character:'%s')", line, mode,
-                        character);
+        AM_printMessage("ERROR(line %d): '%s' is not a correct NKS mode! (mapped from character:'%s')", line,
+                        mode, character);
         return 1;
     }
     try {
-        return insertRow(line, connection, "INSERT INTO NKSCharacterModes(character,mode) VALUES(?,?);", std::nullopt,
-                         {character, mode}, "ERROR(line %d): createCharacterMap - query returned %d");
+        return insertRow(line, connection, "INSERT INTO NKSCharacterModes(character,mode) VALUES(?,?);",
+                         std::nullopt, {character, mode},
+                         "ERROR(line %d): createCharacterMap - query returned %d");
     } catch (const std::runtime_error& e) {
-        AM_printMessage("ERROR(line %d): createCharacterMap - sqlite error:%s\n", line, std::string(e.what()));
+        AM_printMessage("ERROR(line %d): createCharacterMap - sqlite error:%s\n", line,
+                        std::string(e.what()));
         return 1;
     }
 }
 
-int createCategoryModeMap(int line, const std::vector<std::string>& tokens, const AM_Sqlite::Connection& connection,
-                          int kind, int version, const NksNameCheck& names) {
+int createCategoryModeMap(int line, const std::vector<std::string>& tokens,
+                          const AM_Sqlite::Connection& connection, int kind, int version,
+                          const NksNameCheck& names) {
     const std::string category = argumentOf(tokens, 1), subcategory = argumentOf(tokens, 2);
     const std::string mode = argumentOf(tokens, 3);
     if (!knownType(names, mode, kind, version)) {
-        AM_printMessage("ERROR(line %d): '%s' is not a correct NKS mode! (mapped from '%s':'%s')", line, mode, category,
-                        subcategory);
+        AM_printMessage("ERROR(line %d): '%s' is not a correct NKS mode! (mapped from '%s':'%s')", line, mode,
+                        category, subcategory);
         return 1;
     }
     try {
-        return insertRow(line, connection, "INSERT INTO NKSCategoryModes(category,subcategory,mode) VALUES(?,?,?);",
+        return insertRow(line, connection,
+                         "INSERT INTO NKSCategoryModes(category,subcategory,mode) VALUES(?,?,?);",
                          std::nullopt, {category, subcategory, mode},
                          "ERROR(line %d): createCategoryModeMap - query returned %d");
     } catch (const std::runtime_error& e) {
-        AM_printMessage("ERROR(line %d): createCategoryModeMap - sqlite error:%s\n", line, std::string(e.what()));
+        AM_printMessage("ERROR(line %d): createCategoryModeMap - sqlite error:%s\n", line,
+                        std::string(e.what()));
         return 1;
     }
 }
 
-int addPreDefinedType(int line, const std::vector<std::string>& tokens, const AM_Sqlite::Connection& connection,
-                      int kind, int version, const NksNameCheck& names) {
+int addPreDefinedType(int line, const std::vector<std::string>& tokens,
+                      const AM_Sqlite::Connection& connection, int kind, int version,
+                      const NksNameCheck& names) {
     const std::string type = argumentOf(tokens, 1), subtype = argumentOf(tokens, 2);
     if (!knownPair(names, type, subtype, kind, version)) {
-        AM_printMessage("ERROR(line %d):  '%s':'%s' is not a correct predefined NKS type!", line, type, subtype);
+        AM_printMessage("ERROR(line %d):  '%s':'%s' is not a correct predefined NKS type!", line, type,
+                        subtype);
         return 1;
     }
     try {
-        return insertRow(line, connection, "INSERT INTO NKSPreDefinedTypes(type,subtype) VALUES(?,?);", std::nullopt,
-                         {type, subtype}, "ERROR(line %d): addPreDefinedType - query returned %d");
+        return insertRow(line, connection, "INSERT INTO NKSPreDefinedTypes(type,subtype) VALUES(?,?);",
+                         std::nullopt, {type, subtype},
+                         "ERROR(line %d): addPreDefinedType - query returned %d");
     } catch (const std::runtime_error& e) {
         AM_printMessage("ERROR(line %d): addPreDefinedType - sqlite error:%s\n", line, std::string(e.what()));
         return 1;
@@ -171,16 +187,16 @@ int addPreDefinedMode(int line, const std::string& mode, const AM_Sqlite::Connec
         return 1;
     }
     try {
-        return insertRow(line, connection, "INSERT INTO NKSPreDefinedModes(mode) VALUES(?);", std::nullopt, {name},
-                         "ERROR(line %d): addPreDefinedMode - query returned %d\n");
+        return insertRow(line, connection, "INSERT INTO NKSPreDefinedModes(mode) VALUES(?);", std::nullopt,
+                         {name}, "ERROR(line %d): addPreDefinedMode - query returned %d\n");
     } catch (const std::runtime_error& e) {
         AM_printMessage("Tags::addPreDefinedMode - sqlite error:%s\n", std::string(e.what()));
         return 1;
     }
 }
 
-int parseNksMapText(std::string_view text, const std::string& fileName, const AM_Sqlite::Connection& connection,
-                    const NksNameCheck& names) {
+int parseNksMapText(std::string_view text, const std::string& fileName,
+                    const AM_Sqlite::Connection& connection, const NksNameCheck& names) {
     int version = 1;
     setNksVersion(1, connection);
     std::optional<int> kind;
@@ -220,7 +236,8 @@ int parseNksMapText(std::string_view text, const std::string& fileName, const AM
                 ++errors;
             }
             if (!versionSet) {
-                AM_printMessage("ERROR: NKSMap needs 'NKSVersion=1.0' or 'NKSVersion=1.5' before map keywords.");
+                AM_printMessage(
+                    "ERROR: NKSMap needs 'NKSVersion=1.0' or 'NKSVersion=1.5' before map keywords.");
                 ++errors;
             }
         }
@@ -246,17 +263,24 @@ int parseNksMapText(std::string_view text, const std::string& fileName, const AM
         }
         // Without a kind line the checks use the kind the tags file holds by default (effect).
         const int checkKind = kind.value_or(1);
-        if (keyword == "Category") errors += createTypeMap(line, tokens, connection, checkKind, version, 0, names);
-        else if (keyword == "MonoCategory") errors += createTypeMap(line, tokens, connection, checkKind, version, 1, names);
-        else if (keyword == "PolyCategory") errors += createTypeMap(line, tokens, connection, checkKind, version, 2, names);
-        else if (keyword == "Feature") errors += createFeatureOrApplicationMap(line, tokens, connection, 0, version, names);
+        if (keyword == "Category")
+            errors += createTypeMap(line, tokens, connection, checkKind, version, 0, names);
+        else if (keyword == "MonoCategory")
+            errors += createTypeMap(line, tokens, connection, checkKind, version, 1, names);
+        else if (keyword == "PolyCategory")
+            errors += createTypeMap(line, tokens, connection, checkKind, version, 2, names);
+        else if (keyword == "Feature")
+            errors += createFeatureOrApplicationMap(line, tokens, connection, 0, version, names);
         else if (keyword == "Application")
             errors += createFeatureOrApplicationMap(line, tokens, connection, 1, version, names);
-        else if (keyword == "Character") errors += createCharacterMap(line, tokens, connection, checkKind, version, names);
+        else if (keyword == "Character")
+            errors += createCharacterMap(line, tokens, connection, checkKind, version, names);
         else if (keyword == "CategoryMode")
             errors += createCategoryModeMap(line, tokens, connection, checkKind, version, names);
-        else if (keyword == "Type") errors += addPreDefinedType(line, tokens, connection, checkKind, version, names);
-        else errors += addPreDefinedMode(line, tokens[1], connection, checkKind, version, names);
+        else if (keyword == "Type")
+            errors += addPreDefinedType(line, tokens, connection, checkKind, version, names);
+        else
+            errors += addPreDefinedMode(line, tokens[1], connection, checkKind, version, names);
     }
     AM_printMessage("nksmap file '%s' parsed with %d errors.", fileName, errors);
     return errors;

@@ -25,8 +25,9 @@ void createPredefinedSearches(const AM_Sqlite::Connection& connection, const std
         return;
     }
     AM_printMessage("Creating Predefined Searches from file '%s':", file.string());
-    AM_Sqlite::exec(connection, "CREATE TABLE predefinedSearches(id TEXT NOT NULL, name TEXT NOT NULL, search TEXT NOT "
-                                "NULL);");
+    AM_Sqlite::exec(connection,
+                    "CREATE TABLE predefinedSearches(id TEXT NOT NULL, name TEXT NOT NULL, search TEXT NOT "
+                    "NULL);");
     std::ifstream in(file, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const nlohmann::json document = nlohmann::json::parse(text);
@@ -34,7 +35,8 @@ void createPredefinedSearches(const AM_Sqlite::Connection& connection, const std
     const auto searches = document.find("predefinedSearches");
     if (searches == document.end()) return;
     if (!searches->is_array()) throw std::runtime_error("predefinedSearches is not an array");
-    AM_Sqlite::Statement insert(connection, "INSERT INTO predefinedSearches(id, name, search) VALUES(?,?,?);");
+    AM_Sqlite::Statement insert(connection,
+                                "INSERT INTO predefinedSearches(id, name, search) VALUES(?,?,?);");
     int count = 0;
     for (const auto& element : *searches) {
         const std::string id = element.at("id").get<std::string>();
@@ -55,7 +57,8 @@ void readPredefinedSearches(const std::filesystem::path& file, const AM_Sqlite::
         createPredefinedSearches(connection, file);
     } catch (const std::exception& e) {
         // The tag vocabulary is still good; only the searches after the fault are missing.
-        AM_printMessage("ERROR: predefined searches of '%s' not read: %s", file.string(), std::string(e.what()));
+        AM_printMessage("ERROR: predefined searches of '%s' not read: %s", file.string(),
+                        std::string(e.what()));
     }
 }
 
@@ -72,9 +75,11 @@ void SavedSearches::installPredefinedSearches(const AM_Sqlite::Connection& conne
     try {
         if (!AM_Sqlite::tableExists(connection, "main.installedSearches"))
             AM_Sqlite::exec(connection, "CREATE TABLE main.installedSearches(id TEXT NOT NULL);");
-        AM_Sqlite::Statement select(connection, "SELECT id, name, search FROM tagsDB.predefinedSearches WHERE id NOT "
-                                                "IN (SELECT id FROM main.installedSearches);");
-        while (select.step() == SQLITE_ROW) rows.push_back({select.columnText(0), select.columnText(1), select.columnText(2)});
+        AM_Sqlite::Statement select(connection,
+                                    "SELECT id, name, search FROM tagsDB.predefinedSearches WHERE id NOT "
+                                    "IN (SELECT id FROM main.installedSearches);");
+        while (select.step() == SQLITE_ROW)
+            rows.push_back({select.columnText(0), select.columnText(1), select.columnText(2)});
     } catch (const std::exception& e) {
         AM_printMessage("sqlite error:%s\n", std::string(e.what()));
         return;

@@ -17,12 +17,14 @@ namespace AM_Presets {
 namespace {
 
 // Process-wide constants of the statement slots, built before any database exists.
-const char* const kInsertPresetSql = "INSERT INTO main.presets (presetID, name, format, path, last, author, desc, use, "
-                                     "bank) VALUES(?, ?, ?, ?, ?,  ?, ?, ?,?);";
-const std::string kListEntrySql =
-    "SELECT p.presetID, p.name, p.path, p.format, m.tagID FROM main.presets p LEFT JOIN tagMap m ON m.presetID = "
-    "p.presetID AND m.tagID < " +
-    std::to_string(Database::Impl::kFirstCategoryTagId) + " WHERE p.presetID=?;";
+const char* const kInsertPresetSql =
+    "INSERT INTO main.presets (presetID, name, format, path, last, author, desc, use, "
+    "bank) VALUES(?, ?, ?, ?, ?,  ?, ?, ?,?);";
+const std::string kListEntrySql = "SELECT p.presetID, p.name, p.path, p.format, m.tagID FROM main.presets p "
+                                  "LEFT JOIN tagMap m ON m.presetID = "
+                                  "p.presetID AND m.tagID < " +
+                                  std::to_string(Database::Impl::kFirstCategoryTagId) +
+                                  " WHERE p.presetID=?;";
 const char* const kMetaSql = "SELECT author, desc, use, bank FROM main.presets WHERE presetID=?;";
 const char* const kTagsSql = "SELECT tagID FROM main.tagMap WHERE presetID=? ORDER BY tagID;";
 
@@ -46,7 +48,8 @@ bool Database::open(const std::filesystem::path& tagDefinitionFile, const std::f
     return impl_->open(tagDefinitionFile, nksMapFile, profile, scanOnStartup, slowScan);
 }
 
-void Database::addScanRoot(const std::filesystem::path& databaseRoot, const std::filesystem::path& fileSystemRoot) {
+void Database::addScanRoot(const std::filesystem::path& databaseRoot,
+                           const std::filesystem::path& fileSystemRoot) {
     impl_->addScanRoot(databaseRoot, fileSystemRoot);
 }
 
@@ -78,8 +81,8 @@ Database::Impl::Impl(Database* owner, const std::filesystem::path& path, std::sh
     : owner_(owner), connection_(AM_Sqlite::open(path.string())), path_(path),
       steps_(steps ? std::move(steps) : std::make_shared<DatabaseSteps>()), lock_(lockPathOf(path)),
       insert_(connection_, kInsertPresetSql), listEntry_(connection_, kListEntrySql.c_str()),
-      meta_(connection_, kMetaSql), tags_(connection_, kTagsSql), scanFlag_(connection_, "SELECT scan FROM main.globals;"),
-      fileStamp_(path) {
+      meta_(connection_, kMetaSql), tags_(connection_, kTagsSql),
+      scanFlag_(connection_, "SELECT scan FROM main.globals;"), fileStamp_(path) {
     configure(connection_);
 }
 
@@ -107,7 +110,8 @@ void Database::Impl::configure(const AM_Sqlite::Connection& connection) {
     // answers busy at once where waiting could deadlock, so it is tried again for a while.
     for (int attempt = 1;; ++attempt) {
         try {
-            if (sqlite3_db_readonly(connection.get(), "main") != 1 && AM_Sqlite::journalMode(connection) != AM_Sqlite::Wal)
+            if (sqlite3_db_readonly(connection.get(), "main") != 1 &&
+                AM_Sqlite::journalMode(connection) != AM_Sqlite::Wal)
                 AM_Sqlite::exec(connection, "PRAGMA journal_mode = WAL");
             break;
         } catch (const std::exception& e) {

@@ -36,8 +36,8 @@ public:
 
     // Brings the database into use (see Impl::open). True when this process holds the lock and
     // scans or found the rows ready; false for another process's database or a repeated open.
-    bool open(const std::filesystem::path& tagDefinitionFile, const std::filesystem::path& nksMapFile, bool profile,
-              bool scanOnStartup, bool slowScan);
+    bool open(const std::filesystem::path& tagDefinitionFile, const std::filesystem::path& nksMapFile,
+              bool profile, bool scanOnStartup, bool slowScan);
 
     // Appends a pair unless one with the same database root is there.
     void addScanRoot(const std::filesystem::path& databaseRoot, const std::filesystem::path& fileSystemRoot);

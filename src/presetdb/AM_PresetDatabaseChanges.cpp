@@ -11,7 +11,9 @@
 
 namespace AM_Presets {
 
-void Database::Impl::bumpChangeCounter() { bumpChangeCounter(connection_); }
+void Database::Impl::bumpChangeCounter() {
+    bumpChangeCounter(connection_);
+}
 
 void Database::Impl::bumpChangeCounter(const AM_Sqlite::Connection& connection) {
     constexpr int kAttempts = 10;
@@ -41,10 +43,15 @@ bool Database::Impl::onTimer() {
     const bool filesMoved = fileStamp_.mayHaveChanged();
     if (!scanning_ && (filesMoved || scanState_ != stateAtLastLook_)) {
         switch (readScanFlag()) {
-        case 0: scanState_ = kReady; break;
+        case 0:
+            scanState_ = kReady;
+            break;
         case 1:
-        case 2: scanState_ = kWait; break;
-        default: break;
+        case 2:
+            scanState_ = kWait;
+            break;
+        default:
+            break;
         }
         stateAtLastLook_ = scanState_;
     }
@@ -56,7 +63,8 @@ bool Database::Impl::onTimer() {
             changesBlocked_ = false;
             recreateFolderCache();
             const auto delegates = delegates_;
-            for (auto* delegate : delegates) delegate->foldersChanged(owner_, true);
+            for (auto* delegate : delegates)
+                delegate->foldersChanged(owner_, true);
             requestRescan(false, false, 0);
         }
     }
@@ -72,7 +80,8 @@ void Database::Impl::publishScanState() {
     if (state == kReady) loadCacheFromTable(false);
     publishedState_ = state;
     const auto delegates = delegates_;
-    for (auto* delegate : delegates) delegate->scanStateChanged(owner_, state, 0);
+    for (auto* delegate : delegates)
+        delegate->scanStateChanged(owner_, state, 0);
 }
 
 void Database::Impl::notifyPresetListChanged(DatabaseUpdatesDelegate* requester) {
@@ -82,7 +91,8 @@ void Database::Impl::notifyPresetListChanged(DatabaseUpdatesDelegate* requester)
         return;
     }
     const auto delegates = delegates_;
-    for (auto* delegate : delegates) delegate->presetListChanged(owner_);
+    for (auto* delegate : delegates)
+        delegate->presetListChanged(owner_);
 }
 
 void Database::Impl::notifyFolderContentChanged(DatabaseUpdatesDelegate* requester) {
@@ -91,12 +101,14 @@ void Database::Impl::notifyFolderContentChanged(DatabaseUpdatesDelegate* request
         return;
     }
     const auto delegates = delegates_;
-    for (auto* delegate : delegates) delegate->folderContentChanged(owner_);
+    for (auto* delegate : delegates)
+        delegate->folderContentChanged(owner_);
 }
 
 void Database::Impl::notifySearchesChanged() {
     const auto delegates = delegates_;
-    for (auto* delegate : delegates) delegate->searchesChanged(owner_);
+    for (auto* delegate : delegates)
+        delegate->searchesChanged(owner_);
 }
 
 } // namespace AM_Presets

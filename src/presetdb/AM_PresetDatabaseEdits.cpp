@@ -29,12 +29,18 @@ std::string globBelow(const std::string& folder) {
 
 const char* fieldColumn(int kind) {
     switch (kind) {
-    case 1: return "author";
-    case 2: return "desc";
-    case 3: return "use";
-    case 4: return "name";
-    case 7: return "bank";
-    default: return nullptr;
+    case 1:
+        return "author";
+    case 2:
+        return "desc";
+    case 3:
+        return "use";
+    case 4:
+        return "name";
+    case 7:
+        return "bank";
+    default:
+        return nullptr;
     }
 }
 
@@ -80,7 +86,8 @@ void Database::Impl::updatePresetField(std::int64_t presetID, int kind, const st
     const char* column = fieldColumn(kind);
     try {
         if (!column) throw std::runtime_error("no column for field kind " + std::to_string(kind));
-        AM_Sqlite::Statement s(connection_, (std::string("UPDATE main.presets SET ") + column + "=? WHERE presetID=?;").c_str());
+        AM_Sqlite::Statement s(
+            connection_, (std::string("UPDATE main.presets SET ") + column + "=? WHERE presetID=?;").c_str());
         s.bindText(1, value);
         s.bindInt64(2, presetID);
         s.run();
@@ -94,8 +101,9 @@ void Database::Impl::updatePresetField(std::int64_t presetID, int kind, const st
 std::vector<std::string> Database::Impl::presetFoldersBelow(const std::string& databaseFolder) {
     std::vector<std::string> folders;
     try {
-        AM_Sqlite::Statement s(connection_,
-                               ("SELECT path FROM main.presets WHERE " + folderCondition("path") + " GROUP BY path;").c_str());
+        AM_Sqlite::Statement s(
+            connection_,
+            ("SELECT path FROM main.presets WHERE " + folderCondition("path") + " GROUP BY path;").c_str());
         bindFolder(s, databaseFolder);
         for (;;) {
             const int rc = s.step();
@@ -109,7 +117,8 @@ std::vector<std::string> Database::Impl::presetFoldersBelow(const std::string& d
     return folders;
 }
 
-void Database::Impl::renameFolderPaths(const std::string& oldFolder, const std::string& newFolder, bool rebuild) {
+void Database::Impl::renameFolderPaths(const std::string& oldFolder, const std::string& newFolder,
+                                       bool rebuild) {
     std::vector<std::string> folders = presetFoldersBelow(oldFolder);
     folders.push_back(oldFolder);
     for (const std::string& path : folders) {
@@ -128,8 +137,9 @@ void Database::Impl::renameFolderPaths(const std::string& oldFolder, const std::
 }
 
 void Database::Impl::removeFolder(const std::string& databaseFolder) {
-    const std::string tags = "DELETE FROM main.tagMap WHERE presetID IN (SELECT presetID FROM main.presets WHERE " +
-                             folderCondition("path") + ");";
+    const std::string tags =
+        "DELETE FROM main.tagMap WHERE presetID IN (SELECT presetID FROM main.presets WHERE " +
+        folderCondition("path") + ");";
     const std::string presets = "DELETE FROM main.presets WHERE " + folderCondition("path") + ";";
     const std::string caches = "DELETE FROM main.dirCache WHERE " + folderCondition("dbPath") + ";";
     AM_Sqlite::endTransaction transaction(connection_);
@@ -141,7 +151,8 @@ void Database::Impl::removeFolder(const std::string& databaseFolder) {
         }
         bumpChangeCounter();
     } catch (const std::runtime_error& e) {
-        AM_printMessage("could not delete presets in dir '%s', error: %s\n", databaseFolder, std::string(e.what()));
+        AM_printMessage("could not delete presets in dir '%s', error: %s\n", databaseFolder,
+                        std::string(e.what()));
         if (transaction.open()) transaction.rollback();
     }
     restoreDirectoryCaches();
@@ -153,7 +164,8 @@ void Database::Impl::removeTagsEverywhere(const std::optional<std::vector<std::i
     if (tagIDs) {
         ids = *tagIDs;
     } else {
-        for (std::int32_t mark = 1; mark < markCount(); ++mark) ids.push_back(mark);
+        for (std::int32_t mark = 1; mark < markCount(); ++mark)
+            ids.push_back(mark);
     }
     for (std::int64_t id : ids) {
         try {

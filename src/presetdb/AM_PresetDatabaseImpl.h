@@ -39,7 +39,15 @@ class DatabaseSearchLists;
 
 class Database::Impl : public AM_TimerClient, public AM_FilesystemObserver::Listener {
 public:
-    enum ScanState : int { kClosed = 0, kOpening = 1, kRefresh = 2, kScan = 3, kWait = 4, kRebuild = 5, kReady = 6 };
+    enum ScanState : int {
+        kClosed = 0,
+        kOpening = 1,
+        kRefresh = 2,
+        kScan = 3,
+        kWait = 4,
+        kRebuild = 5,
+        kReady = 6
+    };
     static constexpr int kSchemaVersion = 9;
     static constexpr std::int64_t kFirstCategoryTagId = 10000;
     static constexpr const char* kScanThreadName = "tavr preset scan";
@@ -53,8 +61,8 @@ public:
     // The lock is taken first: only its holder changes the schema, dumps the favourites, resets
     // the change counter, builds the tags file and scans; another process updates count and lastUp
     // and follows the holder.
-    bool open(const std::filesystem::path& tagDefinitionFile, const std::filesystem::path& nksMapFile, bool profile,
-              bool scanOnStartup, bool slowScan);
+    bool open(const std::filesystem::path& tagDefinitionFile, const std::filesystem::path& nksMapFile,
+              bool profile, bool scanOnStartup, bool slowScan);
     // 0 no globals table (created), 1 a version below 9 (replaced), 2 current (count and lastUp
     // updated). Without the lock nothing but count and lastUp is written.
     int checkGlobals();
@@ -139,8 +147,9 @@ public:
     void exportFavourites(const std::filesystem::path& file, const std::string& manufacturer,
                           const std::string& mainProduct, const std::string& subProduct,
                           std::optional<std::int32_t> mark = std::nullopt);
-    FavouritesImportResult importFavourites(const std::filesystem::path& file, const std::string& manufacturer,
-                                            const std::string& mainProduct, const std::string& subProduct,
+    FavouritesImportResult importFavourites(const std::filesystem::path& file,
+                                            const std::string& manufacturer, const std::string& mainProduct,
+                                            const std::string& subProduct,
                                             std::optional<std::int32_t> sourceMark = std::nullopt,
                                             std::optional<std::int32_t> targetMark = std::nullopt);
     static FavouritesFileInfo readFavouritesFile(const std::filesystem::path& file) {
@@ -151,8 +160,10 @@ public:
     void onFileCreated(const std::filesystem::path& path, int kind) override;
     void onFileRemoved(const std::filesystem::path& path, int kind) override;
     void onFileModified(const std::filesystem::path& path, int kind) override;
-    void onFileRenamed(const std::filesystem::path& oldPath, const std::filesystem::path& newPath, int kind) override;
-    void onFileMoved(const std::filesystem::path& oldPath, const std::filesystem::path& newPath, int kind) override;
+    void onFileRenamed(const std::filesystem::path& oldPath, const std::filesystem::path& newPath,
+                       int kind) override;
+    void onFileMoved(const std::filesystem::path& oldPath, const std::filesystem::path& newPath,
+                     int kind) override;
     void clearFileEvents() override;
     void onFileEventsEnd(bool inconclusive) override;
     // Adds one file with a new id; none for a "._" name or a file the parse leaves out. The caller
@@ -178,7 +189,8 @@ public:
     // --- directory caches
     // Saves the tree in preorder into main.dirCache in one transaction; an error rolls the
     // transaction back and propagates.
-    void saveDirectoryCache(const DirectoryCache& root, const AM_Sqlite::Connection& connection, bool profile);
+    void saveDirectoryCache(const DirectoryCache& root, const AM_Sqlite::Connection& connection,
+                            bool profile);
     // Replaces the children of root by the rows of main.dirCache; false after an SQLite error
     // (the nodes loaded so far stay).
     bool loadDirectoryCache(DirectoryCache& root, const AM_Sqlite::Connection& connection, bool profile);
@@ -191,8 +203,9 @@ public:
     // --- preset and tag rows
     // The given id or MAX(presetID)+1; -1 (logged) when the row could not be inserted.
     std::int64_t insertPreset(std::optional<std::int64_t> presetID, const std::string& name, int format,
-                              const std::string& databaseFolder, std::int64_t lastWrite, const std::string& author,
-                              const std::string& description, const std::string& usage, const std::string& bank);
+                              const std::string& databaseFolder, std::int64_t lastWrite,
+                              const std::string& author, const std::string& description,
+                              const std::string& usage, const std::string& bank);
     // keepMarks leaves the mark rows (ids 0..9999) for a row re-inserted with the same id.
     bool removePreset(std::int64_t presetID, bool keepMarks);
     bool removePresetInTransaction(std::int64_t presetID, bool keepMarks);
@@ -234,7 +247,8 @@ public:
     using ItemCompare = std::function<bool(const PresetListItem&, const PresetListItem&)>;
     // Preparing or binding errors raise to the caller.
     std::vector<PresetListItem> queryPresetList(const std::string& sql, const ItemCompare& compare = {});
-    std::vector<PresetListItem> queryPresetListWithParams(const std::string& sql, const std::vector<std::string>& params,
+    std::vector<PresetListItem> queryPresetListWithParams(const std::string& sql,
+                                                          const std::vector<std::string>& params,
                                                           const ItemCompare& compare = {});
     std::vector<PresetListItem> readPresetListItems(AM_Sqlite::Statement& statement);
     std::int64_t queryIntWithParams(const std::string& sql, const std::vector<std::string>& params);
@@ -245,17 +259,18 @@ public:
 
     // --- scan (the scan thread's body and its steps; the scan's own connection writes the rows)
     bool runScan(const ScanRequest& request);
-    void scanDirectory(DirectoryCache& parent, const std::filesystem::path& folder, const std::string& databaseFolder,
-                       const std::filesystem::path& fileSystemRoot, const std::string& databaseRoot, bool collect,
-                       DirectoryCache& rootNode);
+    void scanDirectory(DirectoryCache& parent, const std::filesystem::path& folder,
+                       const std::string& databaseFolder, const std::filesystem::path& fileSystemRoot,
+                       const std::string& databaseRoot, bool collect, DirectoryCache& rootNode);
     void collectPresetFile(const std::filesystem::path& file, const std::string& databaseRoot,
                            const std::filesystem::path& fileSystemRoot);
     // False when an abort ended the parse.
     bool scanPresets(std::vector<PresetRecord>& records, bool profile);
     // False (rolled back, old rows kept) when any row could not be written.
-    bool insertPresets(const AM_Sqlite::Connection& connection, std::vector<PresetRecord>& records, bool profile,
-                       int mode);
-    std::optional<std::int64_t> scanPresetFile(const std::filesystem::path& file, const std::string& databaseRoot,
+    bool insertPresets(const AM_Sqlite::Connection& connection, std::vector<PresetRecord>& records,
+                       bool profile, int mode);
+    std::optional<std::int64_t> scanPresetFile(const std::filesystem::path& file,
+                                               const std::string& databaseRoot,
                                                const std::filesystem::path& fileSystemRoot,
                                                std::optional<std::int64_t> presetID);
     bool recreateFolderCache();
@@ -294,7 +309,9 @@ public:
     bool tagsAttached() const { return tagsAttached_; }
     std::mutex& mutex() { return mutex_; }
     void addScanRoot(const std::filesystem::path& databaseRoot, const std::filesystem::path& fileSystemRoot);
-    const std::vector<std::pair<std::filesystem::path, std::filesystem::path>>& scanRoots() const { return scanRoots_; }
+    const std::vector<std::pair<std::filesystem::path, std::filesystem::path>>& scanRoots() const {
+        return scanRoots_;
+    }
     std::int64_t nextPresetId() const { return nextPresetId_; }
     void setNextPresetId(std::int64_t id) { nextPresetId_ = id; }
     float progress() const { return progress_; }
@@ -315,7 +332,8 @@ private:
     void configure(const AM_Sqlite::Connection& connection);
     void attachTagsDatabase(const AM_Sqlite::Connection& connection);
     void scanThreadEntry(ScanRequest request);
-    std::optional<std::int64_t> scanNativePreset(const std::filesystem::path& file, const std::string& databaseFolder,
+    std::optional<std::int64_t> scanNativePreset(const std::filesystem::path& file,
+                                                 const std::string& databaseFolder,
                                                  std::optional<std::int64_t> presetID);
     std::optional<std::int64_t> scanForeignPreset(const std::filesystem::path& file, int format,
                                                   const std::string& databaseFolder,

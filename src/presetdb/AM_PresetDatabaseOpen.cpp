@@ -12,16 +12,21 @@ namespace AM_Presets {
 
 namespace {
 
-const char* const kCreateGlobalsSql = "CREATE TABLE main.globals(version INT NOT NULL,product TEXT NOT NULL,creation "
-                                      "INT NOT NULL,lastUp INT,count INT,dbcc INT NOT NULL,scan INT NOT NULL,tagCreate "
-                                      "INT NOT NULL);";
-const char* const kInsertGlobalsSql = "INSERT INTO main.globals(version, product, creation, lastUp, count, dbcc, scan, "
-                                      "tagCreate) VALUES(9, ?, ?, ?, 1, 0, 1, 0);";
+const char* const kCreateGlobalsSql =
+    "CREATE TABLE main.globals(version INT NOT NULL,product TEXT NOT NULL,creation "
+    "INT NOT NULL,lastUp INT,count INT,dbcc INT NOT NULL,scan INT NOT NULL,tagCreate "
+    "INT NOT NULL);";
+const char* const kInsertGlobalsSql =
+    "INSERT INTO main.globals(version, product, creation, lastUp, count, dbcc, scan, "
+    "tagCreate) VALUES(9, ?, ?, ?, 1, 0, 1, 0);";
 const char* const kCreatePresetTablesSql =
-    "CREATE TABLE main.presets(presetID INTEGER PRIMARY KEY NOT NULL,name TEXT NOT NULL,format INT NOT NULL,path TEXT "
-    "NOT NULL,last INT NOT NULL,author TEXT,desc TEXT,use TEXT,bank TEXT);CREATE TABLE main.tagMap(presetID INTEGER "
+    "CREATE TABLE main.presets(presetID INTEGER PRIMARY KEY NOT NULL,name TEXT NOT NULL,format INT NOT "
+    "NULL,path TEXT "
+    "NOT NULL,last INT NOT NULL,author TEXT,desc TEXT,use TEXT,bank TEXT);CREATE TABLE main.tagMap(presetID "
+    "INTEGER "
     "NOT NULL,tagID INTEGER NOT NULL);CREATE UNIQUE INDEX idi ON presets(presetID);CREATE INDEX idb ON "
-    "presets(bank);CREATE INDEX idx ON presets(name, format, path);CREATE INDEX idp ON tagMap(presetID);CREATE INDEX "
+    "presets(bank);CREATE INDEX idx ON presets(name, format, path);CREATE INDEX idp ON "
+    "tagMap(presetID);CREATE INDEX "
     "idt ON tagMap(tagID);";
 
 struct IndexStatement {
@@ -36,12 +41,15 @@ const IndexStatement kRepairedIndexes[] = {
     {"idt", "CREATE INDEX idt ON tagMap(tagID);"},
 };
 
-std::int64_t secondsSince1970() { return static_cast<std::int64_t>(std::time(nullptr)); }
+std::int64_t secondsSince1970() {
+    return static_cast<std::int64_t>(std::time(nullptr));
+}
 
 } // namespace
 
-bool Database::Impl::open(const std::filesystem::path& tagDefinitionFile, const std::filesystem::path& nksMapFile,
-                          bool profile, bool scanOnStartup, bool slowScan) {
+bool Database::Impl::open(const std::filesystem::path& tagDefinitionFile,
+                          const std::filesystem::path& nksMapFile, bool profile, bool scanOnStartup,
+                          bool slowScan) {
     setProfileReference();
     if (scanState_ != kClosed) {
         steps_->reloadSearchLists(*this);
@@ -55,9 +63,11 @@ bool Database::Impl::open(const std::filesystem::path& tagDefinitionFile, const 
     // A file opened for reading only is browsed as its holder left it: it can hold nobody's scan.
     const bool readOnly = sqlite3_db_readonly(connection_.get(), "main") == 1;
     if (readOnly)
-        AM_printMessage("%s", fmt::format("WARNING: preset database {} is read-only: presets are listed, nothing is saved "
-                                          "in it.",
-                                          path_.string()));
+        AM_printMessage(
+            "%s",
+            fmt::format("WARNING: preset database {} is read-only: presets are listed, nothing is saved "
+                        "in it.",
+                        path_.string()));
     const bool holder = !readOnly && lock_.lock();
     const int tableCheck = checkGlobals();
     if (holder) {
@@ -86,7 +96,8 @@ bool Database::Impl::open(const std::filesystem::path& tagDefinitionFile, const 
         return false;
     }
 
-    if (AM_Sqlite::tableExists(connection_, "main.globals")) AM_Sqlite::exec(connection_, "UPDATE main.globals SET dbcc = 0;");
+    if (AM_Sqlite::tableExists(connection_, "main.globals"))
+        AM_Sqlite::exec(connection_, "UPDATE main.globals SET dbcc = 0;");
 
     bool scanNeeded = false;
     bool tagsStale = false;
@@ -134,7 +145,8 @@ int Database::Impl::checkGlobals() {
         const std::int64_t version = AM_Sqlite::queryInt(connection_, "SELECT version FROM main.globals;");
         if (version >= kSchemaVersion) {
             try {
-                const std::int64_t count = AM_Sqlite::queryInt(connection_, "SELECT count FROM main.globals;");
+                const std::int64_t count =
+                    AM_Sqlite::queryInt(connection_, "SELECT count FROM main.globals;");
                 AM_Sqlite::Statement update(connection_, "UPDATE main.globals SET lastUp=?, count=?;");
                 update.bindInt64(1, secondsSince1970());
                 update.bindInt64(2, count + 1);
@@ -146,7 +158,9 @@ int Database::Impl::checkGlobals() {
         }
         if (!holder) return 1;
         AM_Sqlite::exec(connection_, "DROP TABLE IF EXISTS main.globals;");
-        if (version < 3) AM_Sqlite::exec(connection_, "DROP TABLE IF EXISTS main.tags; DROP TABLE IF EXISTS main.tagGroups;");
+        if (version < 3)
+            AM_Sqlite::exec(connection_,
+                            "DROP TABLE IF EXISTS main.tags; DROP TABLE IF EXISTS main.tagGroups;");
         result = 1;
     } else if (!holder) {
         return 0;
@@ -172,8 +186,8 @@ bool Database::Impl::createPresetTables() {
     const bool existed = AM_Sqlite::tableExists(connection_, "main.presets");
     if (existed) {
         const StepTimer timer;
-        AM_Sqlite::exec(connection_,
-                        "DROP TABLE IF EXISTS main.tagMap; DROP TABLE IF EXISTS main.search; DROP TABLE IF EXISTS main.presets;");
+        AM_Sqlite::exec(connection_, "DROP TABLE IF EXISTS main.tagMap; DROP TABLE IF EXISTS main.search; "
+                                     "DROP TABLE IF EXISTS main.presets;");
         logTiming("clean old scan tables", timer.seconds());
     }
     const StepTimer timer;
@@ -198,8 +212,9 @@ void Database::Impl::attachTagsDatabase(const AM_Sqlite::Connection& connection)
     // Attaching a missing file would create an empty one that later counts as built.
     std::error_code ec;
     if (!std::filesystem::is_regular_file(tagsDatabase_, ec)) {
-        AM_printMessage("%s", fmt::format("WARNING: tags database {} not found; presets are listed without tags.",
-                                          tagsDatabase_.string()));
+        AM_printMessage("%s",
+                        fmt::format("WARNING: tags database {} not found; presets are listed without tags.",
+                                    tagsDatabase_.string()));
         return;
     }
     AM_Sqlite::attachDatabase(connection, tagsDatabase_.string(), "tagsDB");

@@ -41,14 +41,17 @@ void Database::Impl::addPresetFile(std::int64_t presetID, const fs::path& file) 
     notifyFolderContentChanged(nullptr);
 }
 
-void Database::Impl::keepPendingFilesFor(const fs::path& lockedFile) { pendingFor_ = lockedFile; }
+void Database::Impl::keepPendingFilesFor(const fs::path& lockedFile) {
+    pendingFor_ = lockedFile;
+}
 
 std::vector<fs::path> Database::Impl::takePendingFiles() {
     std::lock_guard<std::mutex> guard(pendingMutex_);
     return std::exchange(pendingFiles_, {});
 }
 
-std::optional<std::int64_t> Database::Impl::parsePresetFile(const fs::path& file, std::optional<std::int64_t> presetID) {
+std::optional<std::int64_t> Database::Impl::parsePresetFile(const fs::path& file,
+                                                            std::optional<std::int64_t> presetID) {
     if (!pendingFor_.empty()) {
         std::lock_guard<std::mutex> guard(pendingMutex_);
         pendingFiles_.push_back(file);
@@ -75,7 +78,9 @@ void Database::Impl::addPresetFolder(const fs::path& folder) {
         notifyPresetListChanged(nullptr);
         notifyFolderContentChanged(nullptr);
     }
-    if (ec) AM_printMessage("%s", fmt::format("ERROR: adding preset folder '{}' - {}", folder.string(), ec.message()));
+    if (ec)
+        AM_printMessage("%s",
+                        fmt::format("ERROR: adding preset folder '{}' - {}", folder.string(), ec.message()));
 }
 
 std::optional<std::int64_t> Database::Impl::findPresetIDForFile(const fs::path& file) {
@@ -84,7 +89,8 @@ std::optional<std::int64_t> Database::Impl::findPresetIDForFile(const fs::path& 
     return findPresetID(file.stem().string(), file.extension().string(), folder);
 }
 
-std::optional<std::int64_t> Database::Impl::scanPresetFile(const fs::path& file, const std::string& databaseRoot,
+std::optional<std::int64_t> Database::Impl::scanPresetFile(const fs::path& file,
+                                                           const std::string& databaseRoot,
                                                            const fs::path& fileSystemRoot,
                                                            std::optional<std::int64_t> presetID) {
     try {
@@ -93,21 +99,23 @@ std::optional<std::int64_t> Database::Impl::scanPresetFile(const fs::path& file,
         if (record.format == 1) return scanNativePreset(file, record.databaseFolder, presetID);
         return scanForeignPreset(file, record.format, record.databaseFolder, presetID);
     } catch (const std::exception& e) {
-        AM_printMessage("%s", fmt::format("ERROR: scan single preset file '{}' - {}", file.string(), e.what()));
+        AM_printMessage("%s",
+                        fmt::format("ERROR: scan single preset file '{}' - {}", file.string(), e.what()));
     }
     return std::nullopt;
 }
 
-std::optional<std::int64_t> Database::Impl::scanNativePreset(const fs::path& file, const std::string& databaseFolder,
+std::optional<std::int64_t> Database::Impl::scanNativePreset(const fs::path& file,
+                                                             const std::string& databaseFolder,
                                                              std::optional<std::int64_t> presetID) {
     PresetRecord record;
     record.format = 1;
     record.file = file;
     record.databaseFolder = databaseFolder;
-    record.lastWrite = static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::seconds>(
-                                                     std::chrono::file_clock::to_sys(fs::last_write_time(file))
-                                                         .time_since_epoch())
-                                                     .count());
+    record.lastWrite = static_cast<std::int64_t>(
+        std::chrono::duration_cast<std::chrono::seconds>(
+            std::chrono::file_clock::to_sys(fs::last_write_time(file)).time_since_epoch())
+            .count());
     const AM_FileView::View view = AM_FileView::open(file);
     if (!view) throw std::runtime_error("the file could not be mapped");
     parseRecordFile(record, AM_FileView::getData(view), AM_FileView::getSize(view));
@@ -126,7 +134,8 @@ std::optional<std::int64_t> Database::Impl::scanForeignPreset(const fs::path& fi
         std::chrono::duration_cast<std::chrono::seconds>(
             std::chrono::file_clock::to_sys(fs::last_write_time(file)).time_since_epoch())
             .count());
-    const std::int64_t id = insertPreset(presetID, file.stem().string(), format, databaseFolder, lastWrite, {}, {}, {}, {});
+    const std::int64_t id =
+        insertPreset(presetID, file.stem().string(), format, databaseFolder, lastWrite, {}, {}, {}, {});
     if (id < 0) return std::nullopt;
     return id;
 }

@@ -6,8 +6,8 @@
 namespace AM_Presets {
 
 namespace {
-constexpr std::array<const char*, 8> kExtensions = {"", ".vkp", ".nksf", ".aupreset", ".fxp", ".vstpreset", ".nksfx",
-                                                    ".tfx"};
+constexpr std::array<const char*, 8> kExtensions = {"",     ".vkp",       ".nksf",  ".aupreset",
+                                                    ".fxp", ".vstpreset", ".nksfx", ".tfx"};
 }
 
 int formatFromExtension(std::string_view pathOrExtension) {
@@ -33,7 +33,9 @@ bool isSupportedPresetExtension(const std::filesystem::path& path) {
     return false;
 }
 
-bool isVisibleFileName(const std::filesystem::path& path) { return !path.filename().string().starts_with("._"); }
+bool isVisibleFileName(const std::filesystem::path& path) {
+    return !path.filename().string().starts_with("._");
+}
 
 bool isNativePresetFile(const std::filesystem::path& path) {
     return path.extension() == std::filesystem::path(".vkp") && isVisibleFileName(path);

@@ -9,12 +9,12 @@ namespace AM_Presets {
 
 struct PresetListItem {
     std::int64_t presetID = 0;
-    std::string name;                   // UTF-8, without extension
-    std::string extension;              // of the format, with its leading dot; empty when unknown
-    std::filesystem::path folder;       // on disk; empty when no scan root maps the database folder
-    std::string databaseFolder;         // '\' separators
-    std::int32_t mark = -1;             // tag id below 10000, -1 none
-    std::string extra;                  // left empty by the database
+    std::string name;             // UTF-8, without extension
+    std::string extension;        // of the format, with its leading dot; empty when unknown
+    std::filesystem::path folder; // on disk; empty when no scan root maps the database folder
+    std::string databaseFolder;   // '\' separators
+    std::int32_t mark = -1;       // tag id below 10000, -1 none
+    std::string extra;            // left empty by the database
 
     // The name as UTF-16, converted on first use and kept for later comparisons.
     const std::u16string& wideName() const;

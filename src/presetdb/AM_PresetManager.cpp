@@ -2,10 +2,10 @@
 
 #include "foundation/AM_Log.h"
 #include "presetdb/AM_DatabaseProbe.h"
-#include "presetdb/AM_PresetDatabase.h"
-#include "presetdb/AM_PresetDatabaseImpl.h"
 #include "presetdb/AM_DatabaseUpdatesDelegate.h"
 #include "presetdb/AM_FavouritesFile.h"
+#include "presetdb/AM_PresetDatabase.h"
+#include "presetdb/AM_PresetDatabaseImpl.h"
 #include "presetdb/AM_PresetScanSteps.h"
 #include "sdk/win32/Dialogs.h"
 #include "sdk/win32/MoveFile.h"
@@ -31,14 +31,17 @@ std::string cutAndStrip(const std::string& text) {
     return out;
 }
 
-std::shared_ptr<AM_Presets::DatabaseSteps> defaultSteps() { return std::make_shared<AM_Presets::PresetScanSteps>(); }
+std::shared_ptr<AM_Presets::DatabaseSteps> defaultSteps() {
+    return std::make_shared<AM_Presets::PresetScanSteps>();
+}
 
 // How long the caller's thread waits for another program's lock on the file before the stand-in
 // takes its place: a moment, never the seconds a write would wait.
 constexpr int kLockWaitMs = 250;
 
 bool isLockError(const std::exception& e) {
-    return dynamic_cast<const AM_Sqlite::exceptions::busy*>(&e) || dynamic_cast<const AM_Sqlite::exceptions::locked*>(&e);
+    return dynamic_cast<const AM_Sqlite::exceptions::busy*>(&e) ||
+           dynamic_cast<const AM_Sqlite::exceptions::locked*>(&e);
 }
 
 } // namespace
@@ -53,7 +56,9 @@ AM_PresetManagerImpl& AM_PresetManager::instance() {
     return manager;
 }
 
-std::string AM_PresetManager::stripAfterSlash(const std::string& text) { return text.substr(0, text.find('/')); }
+std::string AM_PresetManager::stripAfterSlash(const std::string& text) {
+    return text.substr(0, text.find('/'));
+}
 
 std::string AM_PresetManager::modulePresetFolderName(const std::string& listName) {
     std::string out = cutAndStrip(listName);
@@ -70,13 +75,17 @@ std::string AM_PresetManager::moduleTypeName(const std::string& moduleName) {
 AM_PresetManagerImpl::AM_PresetManagerImpl() : stepsFactory_(&defaultSteps) {
     // Must come before any connection opens, or SQLite refuses the configuration.
     const int rc = sqlite3_config(SQLITE_CONFIG_LOG, &AM_sqliteLogCallback, nullptr);
-    if (rc == SQLITE_OK) AM_printMessage("sqlite log installed.\n");
-    else AM_printMessage("sqlite log install error: %d.\n", rc);
+    if (rc == SQLITE_OK)
+        AM_printMessage("sqlite log installed.\n");
+    else
+        AM_printMessage("sqlite log install error: %d.\n", rc);
     // From now on the file-type scan knows favourites files.
     AM_Presets::installFavouritesProductReader();
 }
 
-AM_PresetManagerImpl::~AM_PresetManagerImpl() { closeAll(); }
+AM_PresetManagerImpl::~AM_PresetManagerImpl() {
+    closeAll();
+}
 
 void AM_PresetManagerImpl::closeAll() {
     std::vector<std::shared_ptr<AM_Presets::Database>> closing;
@@ -86,7 +95,8 @@ void AM_PresetManagerImpl::closeAll() {
     }
     for (const auto& database : closing) {
         const auto delegates = database->impl().delegates();
-        for (auto* delegate : delegates) delegate->databaseClosing(database.get());
+        for (auto* delegate : delegates)
+            delegate->databaseClosing(database.get());
     }
 }
 
@@ -95,11 +105,13 @@ void AM_PresetManagerImpl::registerModuleFolder(const std::string& folderName, c
     moduleFolders_.emplace(folderName, typeName);
 }
 
-AM_PresetListFiles AM_PresetManagerImpl::listFiles(const std::string& subProduct, const std::string& folderName,
-                                                   const fs::path& databaseFolder, const fs::path& dataFolder) {
+AM_PresetListFiles AM_PresetManagerImpl::listFiles(const std::string& subProduct,
+                                                   const std::string& folderName,
+                                                   const fs::path& databaseFolder,
+                                                   const fs::path& dataFolder) {
     const std::string stem = subProduct + "_" + folderName;
-    return {databaseFolder / (stem + ".presetsdb"), databaseFolder / (stem + ".db"), dataFolder / (stem + ".tags"),
-            dataFolder / (subProduct + ".nksmap")};
+    return {databaseFolder / (stem + ".presetsdb"), databaseFolder / (stem + ".db"),
+            dataFolder / (stem + ".tags"), dataFolder / (subProduct + ".nksmap")};
 }
 
 void AM_PresetManagerImpl::moveOldDatabase(const AM_PresetListFiles& files) {
@@ -117,21 +129,25 @@ std::shared_ptr<AM_Presets::Database> AM_PresetManagerImpl::makeDatabase(const f
     return std::make_shared<AM_Presets::Database>(path, stepsFactory_ ? stepsFactory_() : nullptr);
 }
 
-std::shared_ptr<AM_Presets::Database> AM_PresetManagerImpl::inMemoryInstead(const fs::path& path, const char* what) {
-    AM_printMessage("%s", fmt::format("ERROR: Preset Database not accessable at {}, {}. Changes to presets might not "
-                                      "be saved.",
-                                      path.string(), what));
-    win32::dialogService().messageBox("Preset Database not accessable",
-                                      fmt::format("Please fix permission, then restart. path: {}, error: {}.",
-                                                  path.string(), what),
-                                      win32::MessageButtons::Ok, win32::MessageIcon::None);
+std::shared_ptr<AM_Presets::Database> AM_PresetManagerImpl::inMemoryInstead(const fs::path& path,
+                                                                            const char* what) {
+    AM_printMessage(
+        "%s", fmt::format("ERROR: Preset Database not accessable at {}, {}. Changes to presets might not "
+                          "be saved.",
+                          path.string(), what));
+    win32::dialogService().messageBox(
+        "Preset Database not accessable",
+        fmt::format("Please fix permission, then restart. path: {}, error: {}.", path.string(), what),
+        win32::MessageButtons::Ok, win32::MessageIcon::None);
     return makeDatabase(":memory:");
 }
 
-std::shared_ptr<AM_Presets::Database> AM_PresetManagerImpl::lockedInstead(const fs::path& path, const std::string& what) {
-    AM_printMessage("%s", fmt::format("WARNING: preset database {} is locked by another program ({}); presets are listed "
-                                      "from memory until it is free.",
-                                      path.string(), what));
+std::shared_ptr<AM_Presets::Database> AM_PresetManagerImpl::lockedInstead(const fs::path& path,
+                                                                          const std::string& what) {
+    AM_printMessage(
+        "%s", fmt::format("WARNING: preset database {} is locked by another program ({}); presets are listed "
+                          "from memory until it is free.",
+                          path.string(), what));
     // Said once a run: every later request tries the file again without a word.
     bool first = false;
     {
@@ -141,9 +157,10 @@ std::shared_ptr<AM_Presets::Database> AM_PresetManagerImpl::lockedInstead(const 
     if (first)
         win32::dialogService().messageBox(
             "Preset Database locked",
-            fmt::format("The preset database is in use by another program: {}. Until it is free, presets are listed "
-                        "without it; it is opened again the next time the preset browser opens.",
-                        path.string()),
+            fmt::format(
+                "The preset database is in use by another program: {}. Until it is free, presets are listed "
+                "without it; it is opened again the next time the preset browser opens.",
+                path.string()),
             win32::MessageButtons::Ok, win32::MessageIcon::None);
     auto standIn = makeDatabase(":memory:");
     standIn->impl().keepPendingFilesFor(path);
@@ -159,7 +176,8 @@ void AM_PresetManagerImpl::applyPendingFiles(AM_Presets::Database& database) {
         std::lock_guard<std::mutex> guard(sharedLock_);
         for (const auto& other : databases_) {
             if (other.get() == &database || other->impl().pendingFor() != impl.path()) continue;
-            for (auto& path : other->impl().takePendingFiles()) pending.push_back(std::move(path));
+            for (auto& path : other->impl().takePendingFiles())
+                pending.push_back(std::move(path));
         }
     }
     std::sort(pending.begin(), pending.end());
@@ -180,22 +198,24 @@ void AM_PresetManagerImpl::applyPendingFiles(AM_Presets::Database& database) {
     impl.bumpChangeCounter();
     impl.notifyPresetListChanged(nullptr);
     impl.notifyFolderContentChanged(nullptr);
-    AM_printMessage("%s", fmt::format("preset database {}: {} of {} presets saved while it was locked are added",
-                                      impl.path().string(), added, pending.size()));
+    AM_printMessage("%s",
+                    fmt::format("preset database {}: {} of {} presets saved while it was locked are added",
+                                impl.path().string(), added, pending.size()));
 }
 
 bool AM_PresetManagerImpl::setDamagedAside(const fs::path& path, const std::string& what) {
     const std::optional<fs::path> aside = AM_Presets::keepDamagedAside(path);
     if (!aside) return false;
-    AM_printMessage("%s", fmt::format("ERROR: preset database {} is damaged ({}); it is kept as {} and built again from "
-                                      "the preset files.",
-                                      path.string(), what, aside->string()));
-    win32::dialogService().messageBox(
-        "Preset Database damaged",
-        fmt::format("The preset database was damaged and is built again from the preset files. Marks and tags kept only "
-                    "in it may be missing. The damaged file is kept as {}.",
-                    aside->string()),
-        win32::MessageButtons::Ok, win32::MessageIcon::None);
+    AM_printMessage(
+        "%s", fmt::format("ERROR: preset database {} is damaged ({}); it is kept as {} and built again from "
+                          "the preset files.",
+                          path.string(), what, aside->string()));
+    win32::dialogService().messageBox("Preset Database damaged",
+                                      fmt::format("The preset database was damaged and is built again from "
+                                                  "the preset files. Marks and tags kept only "
+                                                  "in it may be missing. The damaged file is kept as {}.",
+                                                  aside->string()),
+                                      win32::MessageButtons::Ok, win32::MessageIcon::None);
     return true;
 }
 
@@ -218,8 +238,10 @@ std::shared_ptr<AM_Presets::Database> AM_PresetManagerImpl::findOpenDatabase(con
     const AM_Presets::DatabaseProbe probe = AM_Presets::probeDatabase(path, kLockWaitMs);
     if (probe.result == AM_Presets::DatabaseProbe::Result::kLocked) {
         database = lockedInstead(path, probe.what);
-    } else if (probe.result == AM_Presets::DatabaseProbe::Result::kDamaged && !setDamagedAside(path, probe.what)) {
-        database = inMemoryInstead(path, ("the file is damaged (" + probe.what + ") and could not be moved aside").c_str());
+    } else if (probe.result == AM_Presets::DatabaseProbe::Result::kDamaged &&
+               !setDamagedAside(path, probe.what)) {
+        database = inMemoryInstead(
+            path, ("the file is damaged (" + probe.what + ") and could not be moved aside").c_str());
     } else {
         try {
             database = makeDatabase(path);
@@ -233,9 +255,10 @@ std::shared_ptr<AM_Presets::Database> AM_PresetManagerImpl::findOpenDatabase(con
     return database;
 }
 
-std::shared_ptr<AM_Presets::Database> AM_PresetManagerImpl::openDatabase(std::shared_ptr<AM_Presets::Database> database,
-                                                                         const AM_PresetListFiles& files, bool profile,
-                                                                         bool scanOnStartup, bool slowScan) {
+std::shared_ptr<AM_Presets::Database>
+AM_PresetManagerImpl::openDatabase(std::shared_ptr<AM_Presets::Database> database,
+                                   const AM_PresetListFiles& files, bool profile, bool scanOnStartup,
+                                   bool slowScan) {
     try {
         if (database->open(files.tagDefinition, files.nksMap, profile, scanOnStartup, slowScan))
             applyPendingFiles(*database);
@@ -250,7 +273,8 @@ std::shared_ptr<AM_Presets::Database> AM_PresetManagerImpl::openDatabase(std::sh
         database.reset();
         auto memory = isLockError(e) ? lockedInstead(path, e.what()) : inMemoryInstead(path, e.what());
         // The stand-in lists the same folders for this run.
-        for (const auto& [databaseRoot, fileSystemRoot] : roots) memory->addScanRoot(databaseRoot, fileSystemRoot);
+        for (const auto& [databaseRoot, fileSystemRoot] : roots)
+            memory->addScanRoot(databaseRoot, fileSystemRoot);
         {
             std::lock_guard<std::mutex> guard(sharedLock_);
             databases_.push_back(memory);
@@ -259,8 +283,9 @@ std::shared_ptr<AM_Presets::Database> AM_PresetManagerImpl::openDatabase(std::sh
         try {
             memory->open(files.tagDefinition, files.nksMap, profile, scanOnStartup, slowScan);
         } catch (const std::exception& again) {
-            AM_printMessage("%s", fmt::format("ERROR: the stand-in for preset database {} did not open either: {}",
-                                              path.string(), again.what()));
+            AM_printMessage("%s",
+                            fmt::format("ERROR: the stand-in for preset database {} did not open either: {}",
+                                        path.string(), again.what()));
         }
         return memory;
     }

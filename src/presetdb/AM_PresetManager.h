@@ -100,7 +100,8 @@ private:
     std::shared_ptr<AM_Presets::Database> inMemoryInstead(const std::filesystem::path& path,
                                                           const char* what);
     // The stand-in for a file another program holds locked; the user is told once a run.
-    std::shared_ptr<AM_Presets::Database> lockedInstead(const std::filesystem::path& path, const std::string& what);
+    std::shared_ptr<AM_Presets::Database> lockedInstead(const std::filesystem::path& path,
+                                                        const std::string& what);
     // Indexes in a real file just opened the presets saved into its stand-ins while it was locked.
     void applyPendingFiles(AM_Presets::Database& database);
     // Moves a damaged file aside (untouched) and tells the user; false when it could not be moved.

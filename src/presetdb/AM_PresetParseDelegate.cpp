@@ -11,7 +11,9 @@
 
 namespace AM_Presets {
 
-void PresetParseDelegate::onFavourite(int) { throw std::runtime_error("favourties can't be defined in presets"); }
+void PresetParseDelegate::onFavourite(int) {
+    throw std::runtime_error("favourties can't be defined in presets");
+}
 
 std::optional<std::int64_t> PresetParseDelegate::findGroup(std::string_view name,
                                                            std::optional<std::int64_t> parent) const {
@@ -24,10 +26,14 @@ std::optional<std::int64_t> PresetParseDelegate::findGroup(std::string_view name
 void PresetParseDelegate::onKey(std::string_view key) {
     category_.reset();
     subCategory_.reset();
-    if (key == "Author") kind_ = kAuthor;
-    else if (key == "Usage") kind_ = kUsage;
-    else if (key == "Description") kind_ = kDescription;
-    else if (key == "Bank") kind_ = kBank;
+    if (key == "Author")
+        kind_ = kAuthor;
+    else if (key == "Usage")
+        kind_ = kUsage;
+    else if (key == "Description")
+        kind_ = kDescription;
+    else if (key == "Bank")
+        kind_ = kBank;
     else {
         kind_ = kTagCategory;
         category_ = findGroup(key, std::nullopt);
@@ -38,8 +44,8 @@ void PresetParseDelegate::onKey(std::string_view key) {
 void PresetParseDelegate::onSubCategory(std::string_view key, std::string_view group, std::string_view) {
     const std::optional<std::int64_t> top = findGroup(key, std::nullopt);
     if (!top) {
-        AM_printMessage("error: tag list has not tag-category with name %s requested by %s\n", std::string(key),
-                        std::string(group));
+        AM_printMessage("error: tag list has not tag-category with name %s requested by %s\n",
+                        std::string(key), std::string(group));
     } else if (top != category_) {
         throw std::runtime_error("error: tag list category set to different category");
     }
@@ -58,8 +64,12 @@ void PresetParseDelegate::onValue(std::string_view key, std::string_view group, 
             record_.author = text;
         }
         return;
-    case kUsage: record_.usage = text; return;
-    case kDescription: record_.description = text; return;
+    case kUsage:
+        record_.usage = text;
+        return;
+    case kDescription:
+        record_.description = text;
+        return;
     case kBank:
         if (text == "[no Bank]") {
             AM_printMessage("[no bank] bank name found.");
@@ -68,8 +78,10 @@ void PresetParseDelegate::onValue(std::string_view key, std::string_view group, 
             record_.bank = text;
         }
         return;
-    case kTagCategory: break;
-    default: throw std::runtime_error("no tag type set");
+    case kTagCategory:
+        break;
+    default:
+        throw std::runtime_error("no tag type set");
     }
     const std::optional<std::int64_t> groupID = subCategory_ ? subCategory_ : category_;
     if (!groupID) return;
@@ -90,8 +102,9 @@ void PresetParseDelegate::onValue(std::string_view key, std::string_view group, 
         return;
     }
     if (std::find(record_.tags.begin(), record_.tags.end(), *tagID) != record_.tags.end()) {
-        AM_printMessage("%s", fmt::format("Tag '{}' found twice in meta data of '{}/{}'. Will merge tags in database.",
-                                          tagText, record_.databaseFolder, record_.file.filename().string()));
+        AM_printMessage(
+            "%s", fmt::format("Tag '{}' found twice in meta data of '{}/{}'. Will merge tags in database.",
+                              tagText, record_.databaseFolder, record_.file.filename().string()));
         return;
     }
     record_.tags.push_back(*tagID);

@@ -2,8 +2,8 @@
 // looked up in the database's tag model (no statement per value).
 #pragma once
 
-#include "presetfile/AM_ParserMeta.h"
 #include "presetdb/AM_PresetRecord.h"
+#include "presetfile/AM_ParserMeta.h"
 
 #include <cstdint>
 #include <map>
@@ -29,8 +29,8 @@ public:
     void onFavourite(int number) override;
     void onKey(std::string_view key) override;
     void onSubCategory(std::string_view key, std::string_view group, std::string_view subPart) override;
-    void onValue(std::string_view key, std::string_view group, std::string_view value, std::string_view subPart,
-                 int encoding) override;
+    void onValue(std::string_view key, std::string_view group, std::string_view value,
+                 std::string_view subPart, int encoding) override;
     void onEnd() override {}
     bool groupsEachValue() const override { return false; }
     bool needsMetaMarker() const override { return true; }

@@ -28,7 +28,8 @@ std::optional<std::string_view> restBelow(std::string_view text, std::string_vie
 std::string joinBelow(std::string root, std::string_view rest, char from, char to) {
     if (rest.empty()) return root;
     if (rest.front() != from && (root.empty() || root.back() != to)) root += to;
-    for (char c : rest) root += c == from ? to : c;
+    for (char c : rest)
+        root += c == from ? to : c;
     return root;
 }
 
@@ -82,7 +83,8 @@ std::vector<PresetListItem> Database::Impl::readPresetListItems(AM_Sqlite::State
     return items;
 }
 
-std::vector<PresetListItem> Database::Impl::queryPresetList(const std::string& sql, const ItemCompare& compare) {
+std::vector<PresetListItem> Database::Impl::queryPresetList(const std::string& sql,
+                                                            const ItemCompare& compare) {
     return queryPresetListWithParams(sql, {}, compare);
 }
 
@@ -90,15 +92,18 @@ std::vector<PresetListItem> Database::Impl::queryPresetListWithParams(const std:
                                                                       const std::vector<std::string>& params,
                                                                       const ItemCompare& compare) {
     AM_Sqlite::Statement statement(connection_, sql.c_str());
-    for (std::size_t i = 0; i < params.size(); ++i) statement.bindText(static_cast<int>(i + 1), params[i]);
+    for (std::size_t i = 0; i < params.size(); ++i)
+        statement.bindText(static_cast<int>(i + 1), params[i]);
     std::vector<PresetListItem> items = readPresetListItems(statement);
     if (compare) std::stable_sort(items.begin(), items.end(), compare);
     return items;
 }
 
-std::int64_t Database::Impl::queryIntWithParams(const std::string& sql, const std::vector<std::string>& params) {
+std::int64_t Database::Impl::queryIntWithParams(const std::string& sql,
+                                                const std::vector<std::string>& params) {
     AM_Sqlite::Statement statement(connection_, sql.c_str());
-    for (std::size_t i = 0; i < params.size(); ++i) statement.bindText(static_cast<int>(i + 1), params[i]);
+    for (std::size_t i = 0; i < params.size(); ++i)
+        statement.bindText(static_cast<int>(i + 1), params[i]);
     const int rc = statement.step();
     if (rc == SQLITE_ROW) return statement.columnInt64(0);
     if (rc != SQLITE_DONE) AM_Sqlite::throwOnError(rc);

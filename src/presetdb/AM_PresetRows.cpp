@@ -16,7 +16,9 @@ constexpr int kMaxCategoryTags = 10;
 // Each attempt waits up to the connection's busy timeout for the other writers.
 constexpr int kInsertAttempts = 5;
 
-bool isBusy(int rc) { return (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED; }
+bool isBusy(int rc) {
+    return (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED;
+}
 
 // The first group named "Favourites": the range of the favourite marks.
 const AM_Tags::TagGroup* favouritesGroup(const AM_Tags::Description& model) {
@@ -26,10 +28,11 @@ const AM_Tags::TagGroup* favouritesGroup(const AM_Tags::Description& model) {
 
 } // namespace
 
-std::int64_t Database::Impl::insertPreset(std::optional<std::int64_t> presetID, const std::string& name, int format,
-                                          const std::string& databaseFolder, std::int64_t lastWrite,
-                                          const std::string& author, const std::string& description,
-                                          const std::string& usage, const std::string& bank) {
+std::int64_t Database::Impl::insertPreset(std::optional<std::int64_t> presetID, const std::string& name,
+                                          int format, const std::string& databaseFolder,
+                                          std::int64_t lastWrite, const std::string& author,
+                                          const std::string& description, const std::string& usage,
+                                          const std::string& bank) {
     sqlite3* db = connection_.get();
     // Another process may write the same file. Outside a caller's transaction the new id is read
     // and its row written inside one immediate transaction, so no other writer can take the id in
@@ -47,9 +50,14 @@ std::int64_t Database::Impl::insertPreset(std::optional<std::int64_t> presetID, 
             }
         }
         try {
-            id = presetID ? *presetID : AM_Sqlite::queryInt(connection_, "SELECT MAX(presetID) FROM main.presets;") + 1;
+            id = presetID ? *presetID
+                          : AM_Sqlite::queryInt(connection_, "SELECT MAX(presetID) FROM main.presets;") + 1;
             insert_.acquire();
-            insert_.bind(id).bind(name).bind(static_cast<std::int64_t>(format)).bind(databaseFolder).bind(lastWrite);
+            insert_.bind(id)
+                .bind(name)
+                .bind(static_cast<std::int64_t>(format))
+                .bind(databaseFolder)
+                .bind(lastWrite);
             insert_.bind(author).bind(description).bind(usage).bind(bank);
             insert_.setPosition(0);
             rc = insert_.step();
@@ -71,8 +79,8 @@ std::int64_t Database::Impl::insertPreset(std::optional<std::int64_t> presetID, 
         if (rc == SQLITE_DONE || !ownTransaction || !isBusy(rc)) break;
     }
     if (rc != SQLITE_DONE) {
-        AM_printMessage("preset %s @ %s format: %d could not be saved with error code: %d\n", name, databaseFolder,
-                        format, rc);
+        AM_printMessage("preset %s @ %s format: %d could not be saved with error code: %d\n", name,
+                        databaseFolder, format, rc);
         return -1;
     }
     if (!presetID) nextPresetId_ = id + 1;
@@ -80,8 +88,9 @@ std::int64_t Database::Impl::insertPreset(std::optional<std::int64_t> presetID, 
 }
 
 bool Database::Impl::removePreset(std::int64_t presetID, bool keepMarks) {
-    AM_Sqlite::Statement marks(connection_, keepMarks ? "DELETE FROM main.tagMap WHERE presetID=? AND tagID >= 10000;"
-                                                      : "DELETE FROM main.tagMap WHERE presetID=?;");
+    AM_Sqlite::Statement marks(connection_,
+                               keepMarks ? "DELETE FROM main.tagMap WHERE presetID=? AND tagID >= 10000;"
+                                         : "DELETE FROM main.tagMap WHERE presetID=?;");
     marks.bindInt64(1, presetID);
     if (marks.step() != SQLITE_DONE) return false;
     AM_Sqlite::Statement row(connection_, "DELETE FROM main.presets WHERE presetID=?;");
@@ -114,23 +123,26 @@ bool Database::Impl::removePresetInTransaction(std::int64_t presetID, bool keepM
 std::vector<std::int64_t> Database::Impl::queryPresetColumn(const std::string& name, int format) {
     std::vector<std::int64_t> ids;
     try {
-        const std::string sql = std::string("SELECT ") + "presetID" + " FROM main.presets WHERE " + "name" + "=? AND " +
-                                "format" + "=?;";
+        const std::string sql = std::string("SELECT ") + "presetID" + " FROM main.presets WHERE " + "name" +
+                                "=? AND " + "format" + "=?;";
         AM_Sqlite::Statement s(connection_, sql.c_str());
         s.bindText(1, name);
         s.bindInt64(2, format);
-        while (s.step() == SQLITE_ROW) ids.push_back(s.columnInt64(0));
+        while (s.step() == SQLITE_ROW)
+            ids.push_back(s.columnInt64(0));
     } catch (const std::runtime_error& e) {
         AM_printMessage("sqlite error:%s\n", std::string(e.what()));
     }
     return ids;
 }
 
-std::optional<std::int64_t> Database::Impl::findPresetID(const std::string& name, const std::string& extension,
+std::optional<std::int64_t> Database::Impl::findPresetID(const std::string& name,
+                                                         const std::string& extension,
                                                          const std::string& databaseFolder) {
     try {
-        AM_Sqlite::Statement s(connection_,
-                               "SELECT presetID FROM main.presets WHERE name=? COLLATE NOCASE AND format=? AND path=?;");
+        AM_Sqlite::Statement s(
+            connection_,
+            "SELECT presetID FROM main.presets WHERE name=? COLLATE NOCASE AND format=? AND path=?;");
         s.bindText(1, name);
         s.bindInt64(2, formatFromExtension(extension));
         s.bindText(3, databaseFolder);
@@ -153,14 +165,15 @@ void Database::Impl::updateBankName(int kind, const std::string& oldName, const 
         s.step();
         bumpChangeCounter();
     } catch (const std::runtime_error& e) {
-        AM_printMessage("ERROR: Database::Impl::updateBankName() query '%s' sqlite error:%s\n", std::string(sql),
-                        std::string(e.what()));
+        AM_printMessage("ERROR: Database::Impl::updateBankName() query '%s' sqlite error:%s\n",
+                        std::string(sql), std::string(e.what()));
     }
 }
 
 bool Database::Impl::hasTag(std::int64_t presetID, std::int64_t tagID) {
     try {
-        AM_Sqlite::Statement s(connection_, "SELECT COUNT(presetID) FROM main.tagMap WHERE presetID=? AND tagID=?;");
+        AM_Sqlite::Statement s(connection_,
+                               "SELECT COUNT(presetID) FROM main.tagMap WHERE presetID=? AND tagID=?;");
         s.bindInt64(1, presetID);
         s.bindInt64(2, tagID);
         return s.step() == SQLITE_ROW && s.columnInt64(0) != 0;
@@ -176,7 +189,8 @@ bool Database::Impl::addTag(std::int64_t presetID, std::int64_t tagID) {
         const AM_Tags::Description& model = *tagModel_;
         const AM_Tags::TagGroup* group = AM_Tags::groupOfTag(model, tagID);
         if (group && group->parentID) {
-            const AM_Tags::TagGroup* categories = AM_Tags::findGroup(model, "Categories", AM_Tags::compareBytes);
+            const AM_Tags::TagGroup* categories =
+                AM_Tags::findGroup(model, "Categories", AM_Tags::compareBytes);
             std::size_t count = 0;
             if (categories) {
                 const PresetMeta meta = readPresetInfo(presetID);
@@ -223,9 +237,10 @@ bool Database::Impl::removeTag(std::int64_t presetID, std::int64_t tagID) {
 
 bool Database::Impl::removeTagsInRange(std::int64_t presetID, std::int64_t lowest, std::int64_t highest) {
     try {
-        AM_Sqlite::Statement s(connection_, lowest == highest
-                                                ? "DELETE FROM main.tagMap WHERE presetID=? AND tagID=?;"
-                                                : "DELETE FROM main.tagMap WHERE presetID=? AND tagID>=? AND tagID<=?;");
+        AM_Sqlite::Statement s(connection_,
+                               lowest == highest
+                                   ? "DELETE FROM main.tagMap WHERE presetID=? AND tagID=?;"
+                                   : "DELETE FROM main.tagMap WHERE presetID=? AND tagID>=? AND tagID<=?;");
         s.bindInt64(1, presetID);
         s.bindInt64(2, lowest);
         if (lowest != highest) s.bindInt64(3, highest);
@@ -254,8 +269,8 @@ std::optional<std::int32_t> Database::Impl::tagInRange(std::int64_t presetID) {
     const AM_Tags::TagGroup* marks = favouritesGroup(*tagModel_);
     if (!marks) return std::nullopt;
     try {
-        AM_Sqlite::Statement s(connection_,
-                               "select tagID FROM main.tagMap WHERE presetID = ? AND tagID >= ? AND tagID <= ?;");
+        AM_Sqlite::Statement s(
+            connection_, "select tagID FROM main.tagMap WHERE presetID = ? AND tagID >= ? AND tagID <= ?;");
         s.bindInt64(1, presetID);
         s.bindInt64(2, marks->tags.front().tagID);
         s.bindInt64(3, marks->tags.back().tagID);
@@ -272,7 +287,8 @@ void Database::Impl::setTagInRange(std::int64_t presetID, std::int32_t markIndex
     if (!marks || markIndex < -1 || markIndex >= static_cast<std::int32_t>(marks->tags.size())) return;
     try {
         const std::optional<std::int32_t> current = tagInRange(presetID);
-        const std::int64_t newTag = markIndex >= 0 ? marks->tags[static_cast<std::size_t>(markIndex)].tagID : -1;
+        const std::int64_t newTag =
+            markIndex >= 0 ? marks->tags[static_cast<std::size_t>(markIndex)].tagID : -1;
         if (current) {
             if (markIndex == -1) {
                 AM_Sqlite::Statement s(connection_, "DELETE FROM main.tagMap WHERE presetID=? AND tagID=?;");
@@ -280,7 +296,8 @@ void Database::Impl::setTagInRange(std::int64_t presetID, std::int32_t markIndex
                 s.bindInt64(2, *current);
                 s.step();
             } else {
-                AM_Sqlite::Statement s(connection_, "UPDATE main.tagMap SET tagID=? WHERE presetID=? AND tagID=?;");
+                AM_Sqlite::Statement s(connection_,
+                                       "UPDATE main.tagMap SET tagID=? WHERE presetID=? AND tagID=?;");
                 s.bindInt64(1, newTag);
                 s.bindInt64(2, presetID);
                 s.bindInt64(3, *current);

@@ -25,8 +25,9 @@ namespace {
 constexpr std::size_t kReservedRecords = 30000;
 constexpr double kSlowScanSeconds = 60.0;
 
-const char* const kInsertRowSql = "INSERT INTO main.presets (presetID, name, format, path, last, author, desc, use, "
-                                  "bank) VALUES(?, ?, ?, ?, ?,  ?, ?, ?, ?);";
+const char* const kInsertRowSql =
+    "INSERT INTO main.presets (presetID, name, format, path, last, author, desc, use, "
+    "bank) VALUES(?, ?, ?, ?, ?,  ?, ?, ?, ?);";
 const char* const kInsertTagSql = "INSERT INTO main.tagMap(presetID,tagID) VALUES(?,?);";
 
 struct CountLine {
@@ -61,16 +62,18 @@ std::string lastElement(const std::string& databasePath) {
 }
 
 void logNameWithBackslash(const fs::path& path) {
-    AM_printMessage("%s", fmt::format("WARNING: skipping '{}': a name holding '\\' cannot be stored in the preset "
-                                      "database.",
-                                      path.string()));
+    AM_printMessage("%s",
+                    fmt::format("WARNING: skipping '{}': a name holding '\\' cannot be stored in the preset "
+                                "database.",
+                                path.string()));
 }
 
 double steadySeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-void logTimes(const char* label, const ScanStatistics::Times& t, std::int64_t files, double scanTotal, bool share) {
+void logTimes(const char* label, const ScanStatistics::Times& t, std::int64_t files, double scanTotal,
+              bool share) {
     const double average = files > 0 ? t.total / static_cast<double>(files) : 0.0;
     if (share)
         AM_printMessage(label, t.minimum, average, t.maximum, t.total,
@@ -90,19 +93,26 @@ void ScanStatistics::add(double scanTime, double loadTime, double parseTime) {
             t.minimum = t.maximum = t.total = values[i];
             continue;
         }
-        if (values[i] < t.minimum) t.minimum = values[i];
-        else if (values[i] > t.maximum) t.maximum = values[i];
+        if (values[i] < t.minimum)
+            t.minimum = values[i];
+        else if (values[i] > t.maximum)
+            t.maximum = values[i];
         t.total += values[i];
     }
     files = timed ? files + 1 : 1;
     timed = true;
 }
 
-void PresetScanSteps::runScan(Database::Impl& db, const ScanRequest& request) { db.runScan(request); }
+void PresetScanSteps::runScan(Database::Impl& db, const ScanRequest& request) {
+    db.runScan(request);
+}
 
-void PresetScanSteps::dumpFavourites(Database::Impl& db, bool profile) { db.dumpFavourites(profile); }
+void PresetScanSteps::dumpFavourites(Database::Impl& db, bool profile) {
+    db.dumpFavourites(profile);
+}
 
-void PresetScanSteps::restoreFavourites(Database::Impl& db, const AM_Sqlite::Connection& connection, bool profile) {
+void PresetScanSteps::restoreFavourites(Database::Impl& db, const AM_Sqlite::Connection& connection,
+                                        bool profile) {
     db.restoreFavourites(connection, profile);
     db.cleanFavourites(connection, profile);
 }
@@ -119,7 +129,8 @@ bool Database::Impl::runScan(const ScanRequest& request) {
     try {
         if (request.profile) {
             AM_printMessage("preset library stats");
-            for (const CountLine& line : kLibraryCounts) logTableCount(line.indent, line.label, line.sql, connection);
+            for (const CountLine& line : kLibraryCounts)
+                logTableCount(line.indent, line.label, line.sql, connection);
             AM_printMessage("scanning presets:");
         }
         scanning_ = true;
@@ -140,15 +151,16 @@ bool Database::Impl::runScan(const ScanRequest& request) {
                 root = fs::absolute(fileSystemRoot);
                 isFolder = fs::is_directory(root);
             } catch (const std::exception& e) {
-                AM_printMessage("%s", fmt::format("ERROR: during directory scan '{}' - {}", fileSystemRoot.string(),
-                                                  e.what()));
+                AM_printMessage("%s", fmt::format("ERROR: during directory scan '{}' - {}",
+                                                  fileSystemRoot.string(), e.what()));
                 AM_printMessage("       preset browser content might not be correct.");
                 // The old rows stay and the next lock holder scans again.
                 markScanInterrupted(connection);
                 return false;
             }
             if (isFolder) {
-                scanDirectory(scanCache_, root, databaseRoot.string(), root, databaseRoot.string(), true, scanCache_);
+                scanDirectory(scanCache_, root, databaseRoot.string(), root, databaseRoot.string(), true,
+                              scanCache_);
                 logTiming(("scan directory '" + lastElement(databaseRoot.string()) + "'").c_str(),
                           scanTimer.seconds());
             }
@@ -203,17 +215,18 @@ bool Database::Impl::runScan(const ScanRequest& request) {
         const double total = scanTimer.seconds();
         AM_printMessage("preset scan completed in %.3f seconds.", total);
         if (request.profile) {
-            logTimes("  scan   time min %.6f avg %.6f max %.6f total %.4f", statistics_.scan, statistics_.files, 0.0,
-                     false);
-            logTimes("  load   time min %.6f avg %.6f max %.6f total %.4f(%.1f)", statistics_.load, statistics_.files,
-                     statistics_.scan.total, true);
+            logTimes("  scan   time min %.6f avg %.6f max %.6f total %.4f", statistics_.scan,
+                     statistics_.files, 0.0, false);
+            logTimes("  load   time min %.6f avg %.6f max %.6f total %.4f(%.1f)", statistics_.load,
+                     statistics_.files, statistics_.scan.total, true);
             logTimes("  parse  time min %.6f avg %.6f max %.6f total %.4f(%.1f)", statistics_.parse,
                      statistics_.files, statistics_.scan.total, true);
         }
 
         // Without a tags database there is no stamp to copy; the rows are complete all the same.
         if (tagsAttached_)
-            AM_Sqlite::exec(connection, "UPDATE main.globals SET tagCreate = (SELECT creation FROM tagsDB.tagGlobals);");
+            AM_Sqlite::exec(connection,
+                            "UPDATE main.globals SET tagCreate = (SELECT creation FROM tagsDB.tagGlobals);");
         bumpChangeCounter(connection);
         progress_ = 100.0f;
         scanState_ = kReady;
@@ -243,9 +256,9 @@ void Database::Impl::markScanInterrupted(const AM_Sqlite::Connection& connection
     scanState_ = kReady;
 }
 
-void Database::Impl::scanDirectory(DirectoryCache& parent, const fs::path& folder, const std::string& databaseFolder,
-                                   const fs::path& fileSystemRoot, const std::string& databaseRoot, bool collect,
-                                   DirectoryCache& rootNode) {
+void Database::Impl::scanDirectory(DirectoryCache& parent, const fs::path& folder,
+                                   const std::string& databaseFolder, const fs::path& fileSystemRoot,
+                                   const std::string& databaseRoot, bool collect, DirectoryCache& rootNode) {
     try {
         const fs::path resolved = fs::weakly_canonical(fs::absolute(folder));
         // Links are judged without following them: a link to a folder walked already (its own
@@ -274,21 +287,23 @@ void Database::Impl::scanDirectory(DirectoryCache& parent, const fs::path& folde
                     if (isSupportedPresetExtension(entry.path()) && isVisibleFileName(entry.path()))
                         collectPresetFile(entry.path(), databaseRoot, fileSystemRoot);
                 } else {
-                    scanDirectory(node, entry.path(), databaseFolder + "\\" + name, fileSystemRoot, databaseRoot,
-                                  collect, rootNode);
+                    scanDirectory(node, entry.path(), databaseFolder + "\\" + name, fileSystemRoot,
+                                  databaseRoot, collect, rootNode);
                 }
             }
             if (abortRequested_) break;
         }
         if (ec)
-            AM_printMessage("%s", fmt::format("ERROR: during directory scan '{}' - {}", folder.string(), ec.message()));
+            AM_printMessage(
+                "%s", fmt::format("ERROR: during directory scan '{}' - {}", folder.string(), ec.message()));
     } catch (const std::exception& e) {
-        AM_printMessage("%s", fmt::format("ERROR: during directory scan '{}' - {}", folder.string(), e.what()));
+        AM_printMessage("%s",
+                        fmt::format("ERROR: during directory scan '{}' - {}", folder.string(), e.what()));
     }
 }
 
-bool Database::Impl::makeRecord(const fs::path& file, const std::string& databaseRoot, const fs::path& fileSystemRoot,
-                                PresetRecord& record) {
+bool Database::Impl::makeRecord(const fs::path& file, const std::string& databaseRoot,
+                                const fs::path& fileSystemRoot, PresetRecord& record) {
     std::error_code ec;
     const auto size = fs::file_size(file, ec);
     if (ec || size == 0) {
@@ -300,7 +315,8 @@ bool Database::Impl::makeRecord(const fs::path& file, const std::string& databas
     const std::string folder = file.parent_path().string();
     const std::string rootText = fileSystemRoot.string();
     std::string rest = folder.substr(std::min(rootText.size(), folder.size()));
-    while (!rest.empty() && rest.front() == '/') rest.erase(rest.begin());
+    while (!rest.empty() && rest.front() == '/')
+        rest.erase(rest.begin());
     if (rest.find('\\') != std::string::npos || file.filename().string().find('\\') != std::string::npos) {
         logNameWithBackslash(file);
         return false;
@@ -308,7 +324,8 @@ bool Database::Impl::makeRecord(const fs::path& file, const std::string& databas
     std::string databaseFolder = databaseRoot;
     if (!rest.empty()) {
         if (!databaseFolder.empty() && databaseFolder.back() != '\\') databaseFolder += '\\';
-        for (char c : rest) databaseFolder += c == '/' ? '\\' : c;
+        for (char c : rest)
+            databaseFolder += c == '/' ? '\\' : c;
     }
 
     const int format = formatFromExtension(file.string());
@@ -336,8 +353,8 @@ void Database::Impl::collectPresetFile(const fs::path& file, const std::string& 
 
 void Database::Impl::parseRecordFile(PresetRecord& record, const std::uint8_t* data, std::uint64_t size) {
     PresetParseDelegate delegate(*tagModel_, record, statistics_.droppedTags);
-    AM_Parser::parseMeta(std::string_view(reinterpret_cast<const char*>(data), static_cast<std::size_t>(size)),
-                         delegate);
+    AM_Parser::parseMeta(
+        std::string_view(reinterpret_cast<const char*>(data), static_cast<std::size_t>(size)), delegate);
 }
 
 bool Database::Impl::scanPresets(std::vector<PresetRecord>& records, bool profile) {
@@ -366,11 +383,12 @@ bool Database::Impl::scanPresets(std::vector<PresetRecord>& records, bool profil
             const double parseTime = seconds(loaded, done);
             if (profile)
                 AM_printMessage("%.2f:%s in %.4f sec. l:%.6f p:%.6f", secondsSinceProfileReference(),
-                                "scan vkp preset '" + record.file.string() + "'", scanTime, loadTime, parseTime);
+                                "scan vkp preset '" + record.file.string() + "'", scanTime, loadTime,
+                                parseTime);
             statistics_.add(scanTime, loadTime, parseTime);
         } catch (const std::exception& e) {
-            AM_printMessage("%s", fmt::format("ERROR: file not found during scan '{}' - {}", record.file.string(),
-                                              e.what()));
+            AM_printMessage("%s", fmt::format("ERROR: file not found during scan '{}' - {}",
+                                              record.file.string(), e.what()));
         }
         ++parsed;
         progress_ = static_cast<float>(parsed) / n;
@@ -384,8 +402,8 @@ bool Database::Impl::scanPresets(std::vector<PresetRecord>& records, bool profil
     return true;
 }
 
-bool Database::Impl::insertPresets(const AM_Sqlite::Connection& connection, std::vector<PresetRecord>& records,
-                                   bool profile, int mode) {
+bool Database::Impl::insertPresets(const AM_Sqlite::Connection& connection,
+                                   std::vector<PresetRecord>& records, bool profile, int mode) {
     AM_Sqlite::endTransaction transaction(connection);
     const char* stage = "preset";
     try {
@@ -430,7 +448,8 @@ bool Database::Impl::insertPresets(const AM_Sqlite::Connection& connection, std:
             insert.clearBindings();
             ++id;
         }
-        if (profile) AM_printMessage("%.2f:preset inserted in: %.6f", secondsSinceProfileReference(), timer.seconds());
+        if (profile)
+            AM_printMessage("%.2f:preset inserted in: %.6f", secondsSinceProfileReference(), timer.seconds());
 
         timer = StepTimer();
         try {
@@ -443,7 +462,8 @@ bool Database::Impl::insertPresets(const AM_Sqlite::Connection& connection, std:
             transaction.rollback();
             return false;
         }
-        if (profile) AM_printMessage("%.2f:index analysed in: %.6f", secondsSinceProfileReference(), timer.seconds());
+        if (profile)
+            AM_printMessage("%.2f:index analysed in: %.6f", secondsSinceProfileReference(), timer.seconds());
 
         stage = "tags";
         timer = StepTimer();
@@ -466,14 +486,16 @@ bool Database::Impl::insertPresets(const AM_Sqlite::Connection& connection, std:
             }
             ++id;
         }
-        if (profile) AM_printMessage("%.2f:tags inserted in: %.6f", secondsSinceProfileReference(), timer.seconds());
+        if (profile)
+            AM_printMessage("%.2f:tags inserted in: %.6f", secondsSinceProfileReference(), timer.seconds());
 
         stage = "favourites";
         if (mode == 0) steps_->restoreFavourites(*this, connection, profile);
 
         timer = StepTimer();
         transaction.commit();
-        if (profile) AM_printMessage("%.2f:transaction in: %.6f", secondsSinceProfileReference(), timer.seconds());
+        if (profile)
+            AM_printMessage("%.2f:transaction in: %.6f", secondsSinceProfileReference(), timer.seconds());
         return true;
     } catch (const std::runtime_error& e) {
         // The guard rolls the transaction back: the previous rows stay.
@@ -493,7 +515,8 @@ bool Database::Impl::recreateFolderCache() {
         try {
             const fs::path root = fs::absolute(fileSystemRoot);
             if (fs::is_directory(root))
-                scanDirectory(scanCache_, root, databaseRoot.string(), root, databaseRoot.string(), false, scanCache_);
+                scanDirectory(scanCache_, root, databaseRoot.string(), root, databaseRoot.string(), false,
+                              scanCache_);
         } catch (const std::exception& e) {
             AM_printMessage("%s", fmt::format("ERROR: during recreating folder cache '{}' - {}",
                                               fileSystemRoot.string(), e.what()));
@@ -517,7 +540,8 @@ bool Database::Impl::folderCacheContains(const fs::path& path) {
         const DirectoryCache* node = queue.front();
         queue.pop_front();
         if (node->fsPath == path) return true;
-        for (const DirectoryCache& child : node->children) queue.push_back(&child);
+        for (const DirectoryCache& child : node->children)
+            queue.push_back(&child);
     }
     return false;
 }

@@ -11,7 +11,8 @@ public:
     using TagDatabaseSteps::TagDatabaseSteps;
     void runScan(Database::Impl& db, const ScanRequest& request) override;
     void dumpFavourites(Database::Impl& db, bool profile) override;
-    void restoreFavourites(Database::Impl& db, const AM_Sqlite::Connection& connection, bool profile) override;
+    void restoreFavourites(Database::Impl& db, const AM_Sqlite::Connection& connection,
+                           bool profile) override;
     // "Junk.db.txt" first, then "Favourites.db.txt": a preset in both ends with Favourite 1.
     void importOldFavourites(Database::Impl& db, const AM_Sqlite::Connection& connection,
                              const std::filesystem::path& folder, bool profile) override;

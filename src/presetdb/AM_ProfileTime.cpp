@@ -13,15 +13,20 @@ namespace {
 std::atomic<long long> gProfileReferenceNs{0};
 
 long long monotonicNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
 } // namespace
 
-void setProfileReference() { gProfileReferenceNs = monotonicNs(); }
+void setProfileReference() {
+    gProfileReferenceNs = monotonicNs();
+}
 
-double secondsSinceProfileReference() { return static_cast<double>(monotonicNs() - gProfileReferenceNs) * 1e-9; }
+double secondsSinceProfileReference() {
+    return static_cast<double>(monotonicNs() - gProfileReferenceNs) * 1e-9;
+}
 
 void logTiming(const char* step, double durationSeconds) {
     AM_printMessage("%.2f:%s in %.4f sec.", secondsSinceProfileReference(), step, durationSeconds);
@@ -29,6 +34,8 @@ void logTiming(const char* step, double durationSeconds) {
 
 StepTimer::StepTimer() : start_(monotonicNs()) {}
 
-double StepTimer::seconds() const { return static_cast<double>(monotonicNs() - start_) * 1e-9; }
+double StepTimer::seconds() const {
+    return static_cast<double>(monotonicNs() - start_) * 1e-9;
+}
 
 } // namespace AM_Presets

@@ -10,7 +10,9 @@ namespace AM_Presets {
 
 namespace {
 
-void removeAll(std::vector<std::int64_t>& ids, std::int64_t id) { std::erase(ids, id); }
+void removeAll(std::vector<std::int64_t>& ids, std::int64_t id) {
+    std::erase(ids, id);
+}
 
 void removeRange(std::vector<std::int64_t>& ids, std::int64_t low, std::int64_t high) {
     std::erase_if(ids, [&](std::int64_t id) { return low <= id && id <= high; });
@@ -142,7 +144,8 @@ std::string SearchItem::toDisplayString(const AM_Tags::Description& model, bool 
                     append(" #", group->name + ":*");
                     break;
                 }
-        for (std::int64_t tagID : tagsIncluded) append(" #", AM_Tags::tagName(model, tagID, 1));
+        for (std::int64_t tagID : tagsIncluded)
+            append(" #", AM_Tags::tagName(model, tagID, 1));
     }
     return text;
 }

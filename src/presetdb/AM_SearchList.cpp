@@ -23,7 +23,9 @@ void bindOptionalText(AM_Sqlite::Statement& s, int index, const std::string& tex
         s.bindText(index, text);
 }
 
-std::int64_t secondsNow() { return static_cast<std::int64_t>(std::time(nullptr)); }
+std::int64_t secondsNow() {
+    return static_cast<std::int64_t>(std::time(nullptr));
+}
 
 } // namespace
 
@@ -53,7 +55,8 @@ std::vector<std::int64_t> parseIdList(std::string_view text) {
         ids.push_back(id);
     }
     if (skipped > 0)
-        AM_printMessage("search list: %d malformed id(s) skipped in '%s'", skipped, std::string(text.substr(0, 64)).c_str());
+        AM_printMessage("search list: %d malformed id(s) skipped in '%s'", skipped,
+                        std::string(text.substr(0, 64)).c_str());
     return ids;
 }
 
@@ -71,10 +74,11 @@ void SearchList::bindFields(AM_Sqlite::Statement& s, const SearchItem& item) {
 
 void SearchList::createTable() {
     try {
-        const std::string sql = "CREATE TABLE " + tableName() +
-                                "(ID INTEGER PRIMARY KEY NOT NULL,created INT NOT NULL,name TEXT,searchString "
-                                "TEXT,searchPath TEXT,tagsIncluded TEXT,tagsExcluded TEXT,allInGroup TEXT,userInput "
-                                "TEXT);";
+        const std::string sql =
+            "CREATE TABLE " + tableName() +
+            "(ID INTEGER PRIMARY KEY NOT NULL,created INT NOT NULL,name TEXT,searchString "
+            "TEXT,searchPath TEXT,tagsIncluded TEXT,tagsExcluded TEXT,allInGroup TEXT,userInput "
+            "TEXT);";
         AM_Sqlite::exec(database.connection(), sql.c_str());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "sqlite error:%s\n", e.what());
@@ -84,9 +88,10 @@ void SearchList::createTable() {
 void SearchList::load() {
     SearchItemPtr newest;
     try {
-        const std::string sql = "SELECT ID, created, name, searchString, searchPath, tagsIncluded, tagsExcluded, "
-                                "allInGroup, userInput FROM " +
-                                tableName() + " ORDER BY " + orderBy() + ";";
+        const std::string sql =
+            "SELECT ID, created, name, searchString, searchPath, tagsIncluded, tagsExcluded, "
+            "allInGroup, userInput FROM " +
+            tableName() + " ORDER BY " + orderBy() + ";";
         AM_Sqlite::Statement s(database.connection(), sql.c_str());
         items.clear();
         while (s.step() == SQLITE_ROW) {
@@ -115,7 +120,8 @@ std::int64_t SearchList::nextFreeID() const {
     // From the sorted IDs, so a damaged huge ID costs nothing.
     std::vector<std::int64_t> ids;
     ids.reserve(items.size());
-    for (const auto& item : items) ids.push_back(item->ID);
+    for (const auto& item : items)
+        ids.push_back(item->ID);
     std::sort(ids.begin(), ids.end());
     std::int64_t candidate = 0;
     for (std::int64_t id : ids) {
@@ -139,9 +145,10 @@ SearchItemPtr SearchList::createItem(std::string_view text, const std::vector<st
 }
 
 bool SearchList::add(const SearchItemPtr& item) {
-    const std::string sql = "INSERT INTO " + tableName() +
-                            "(ID, created, name, searchString, searchPath, tagsIncluded, tagsExcluded, allInGroup, "
-                            "userInput) VALUES(?,?,?,?,?,?,?,?,?);";
+    const std::string sql =
+        "INSERT INTO " + tableName() +
+        "(ID, created, name, searchString, searchPath, tagsIncluded, tagsExcluded, allInGroup, "
+        "userInput) VALUES(?,?,?,?,?,?,?,?,?);";
     AM_Sqlite::Statement s(database.connection(), sql.c_str());
     bindFields(s, *item);
     if (s.step() != SQLITE_DONE) {
@@ -158,9 +165,10 @@ bool SearchList::add(const SearchItemPtr& item) {
 }
 
 bool SearchList::update(const SearchItemPtr& item) {
-    const std::string sql = "UPDATE " + tableName() +
-                            " SET  created = ?2, name = ?3, searchString = ?4, searchPath = ?5, tagsIncluded = ?6, "
-                            "tagsExcluded = ?7, allInGroup = ?8, userInput = ?9 WHERE ID = ?1;";
+    const std::string sql =
+        "UPDATE " + tableName() +
+        " SET  created = ?2, name = ?3, searchString = ?4, searchPath = ?5, tagsIncluded = ?6, "
+        "tagsExcluded = ?7, allInGroup = ?8, userInput = ?9 WHERE ID = ?1;";
     AM_Sqlite::Statement s(database.connection(), sql.c_str());
     bindFields(s, *item);
     const int result = s.step();
@@ -171,7 +179,8 @@ bool SearchList::update(const SearchItemPtr& item) {
 }
 
 bool SearchList::updateItem(const SearchItemPtr& item, std::string_view text,
-                            const std::vector<std::int64_t>& included, const std::vector<std::int64_t>& groups) {
+                            const std::vector<std::int64_t>& included,
+                            const std::vector<std::int64_t>& groups) {
     item->setSearch(text, included, groups, database.tagModel());
     return update(item);
 }
@@ -197,7 +206,8 @@ void SearchList::rename(ModalMessageQueue& gui, const SearchItemPtr& item, const
 }
 
 void SearchList::remove(std::int64_t ID) {
-    const auto found = std::find_if(items.begin(), items.end(), [&](const auto& item) { return item->ID == ID; });
+    const auto found =
+        std::find_if(items.begin(), items.end(), [&](const auto& item) { return item->ID == ID; });
     if (found == items.end()) return;
     try {
         const std::string sql = "DELETE FROM " + tableName() + " WHERE ID=" + std::to_string(ID) + ";";
@@ -238,7 +248,8 @@ const std::vector<std::string>& SearchHistory::commandNames() const {
 }
 
 bool SearchHistory::removeDuplicatesOf(std::int64_t ID) {
-    const auto found = std::find_if(items.begin(), items.end(), [&](const auto& item) { return item->ID == ID; });
+    const auto found =
+        std::find_if(items.begin(), items.end(), [&](const auto& item) { return item->ID == ID; });
     if (found == items.end()) return false;
     const SearchItemPtr keep = *found;
     bool removed = false;
@@ -257,7 +268,8 @@ bool SearchHistory::removeDuplicatesOf(std::int64_t ID) {
 }
 
 void SearchHistory::sort() {
-    std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a->created > b->created; });
+    std::stable_sort(items.begin(), items.end(),
+                     [](const auto& a, const auto& b) { return a->created > b->created; });
 }
 
 const std::string& SearchHistory::tableName() const {
@@ -272,8 +284,8 @@ const std::string& SearchHistory::orderBy() const {
 
 void SearchHistory::trimToLimit() {
     if (items.size() <= static_cast<std::size_t>(std::max(limit, 0))) return;
-    const auto oldest = std::min_element(items.begin(), items.end(),
-                                         [](const auto& a, const auto& b) { return a->created < b->created; });
+    const auto oldest = std::min_element(
+        items.begin(), items.end(), [](const auto& a, const auto& b) { return a->created < b->created; });
     remove((*oldest)->ID);
 }
 
@@ -290,7 +302,9 @@ const std::string& SavedSearches::name() const {
     return text;
 }
 
-bool SavedSearches::addMenuEntries(ActionMenu&) { return false; }
+bool SavedSearches::addMenuEntries(ActionMenu&) {
+    return false;
+}
 
 const std::vector<std::string>& SavedSearches::commandNames() const {
     static const std::vector<std::string> names;
@@ -298,7 +312,8 @@ const std::vector<std::string>& SavedSearches::commandNames() const {
 }
 
 void SavedSearches::sort() {
-    std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a->name < b->name; });
+    std::stable_sort(items.begin(), items.end(),
+                     [](const auto& a, const auto& b) { return a->name < b->name; });
 }
 
 const std::string& SavedSearches::tableName() const {

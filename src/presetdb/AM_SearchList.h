@@ -67,11 +67,12 @@ public:
     void load();
     std::int64_t nextFreeID() const;
     SearchItemPtr createItem(std::string_view text, const std::vector<std::int64_t>& included,
-                             const std::vector<std::int64_t>& groups, const std::optional<std::string>& itemName);
+                             const std::vector<std::int64_t>& groups,
+                             const std::optional<std::string>& itemName);
     bool add(const SearchItemPtr& item);
     bool update(const SearchItemPtr& item);
-    bool updateItem(const SearchItemPtr& item, std::string_view text, const std::vector<std::int64_t>& included,
-                    const std::vector<std::int64_t>& groups);
+    bool updateItem(const SearchItemPtr& item, std::string_view text,
+                    const std::vector<std::int64_t>& included, const std::vector<std::int64_t>& groups);
     void rename(ModalMessageQueue& gui, const SearchItemPtr& item, const std::string& newName);
     void remove(std::int64_t ID);
     void removeAll();

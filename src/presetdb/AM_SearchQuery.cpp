@@ -12,13 +12,17 @@ namespace AM_Presets {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 std::string trimmedText(const std::string& text) {
     std::size_t begin = 0;
     std::size_t end = text.size();
-    while (begin < end && isBlank(text[begin])) ++begin;
-    while (end > begin && isBlank(text[end - 1])) --end;
+    while (begin < end && isBlank(text[begin]))
+        ++begin;
+    while (end > begin && isBlank(text[end - 1]))
+        --end;
     return text.substr(begin, end - begin);
 }
 
@@ -40,7 +44,8 @@ bool isFieldToken(const std::string& token) {
 // Quoted terms lose their first and last byte (an unclosed quote loses its last letter). NUL bytes
 // are dropped: they would cut the statement text short.
 std::string termText(std::string_view term) {
-    if (!term.empty() && term.front() == '"') term = term.size() < 2 ? std::string_view{} : term.substr(1, term.size() - 2);
+    if (!term.empty() && term.front() == '"')
+        term = term.size() < 2 ? std::string_view{} : term.substr(1, term.size() - 2);
     std::string out;
     out.reserve(term.size());
     for (char c : term)
@@ -53,7 +58,8 @@ std::string normalForm(const std::string& text, utf8proc_option_t options) {
     const auto length = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
                                      static_cast<utf8proc_ssize_t>(text.size()), &mapped, options);
     std::string out;
-    if (length >= 0 && mapped) out.assign(reinterpret_cast<const char*>(mapped), static_cast<std::size_t>(length));
+    if (length >= 0 && mapped)
+        out.assign(reinterpret_cast<const char*>(mapped), static_cast<std::size_t>(length));
     std::free(mapped);
     return out;
 }
@@ -75,30 +81,45 @@ std::string fill(std::string_view templ, std::string_view first, std::string_vie
 const char* oneForm(int code) {
     switch (code) {
     case 1:
-        return "(name LIKE '{1}' ESCAPE '\\' OR author LIKE '{1}' ESCAPE '\\' OR desc LIKE '{1}' ESCAPE '\\' OR "
+        return "(name LIKE '{1}' ESCAPE '\\' OR author LIKE '{1}' ESCAPE '\\' OR desc LIKE '{1}' ESCAPE '\\' "
+               "OR "
                "use LIKE '{1}' ESCAPE '\\' OR bank LIKE '{1}' ESCAPE '\\')";
-    case 2: return "name LIKE '{1}' ESCAPE '\\'";
-    case 3: return "author LIKE '{1}' ESCAPE '\\'";
-    case 4: return "bank LIKE '{1}' ESCAPE '\\'";
-    case 5: return "desc LIKE '{1}' ESCAPE '\\'";
-    case 6: return "use LIKE '{1}' ESCAPE '\\'";
-    default: return "";
+    case 2:
+        return "name LIKE '{1}' ESCAPE '\\'";
+    case 3:
+        return "author LIKE '{1}' ESCAPE '\\'";
+    case 4:
+        return "bank LIKE '{1}' ESCAPE '\\'";
+    case 5:
+        return "desc LIKE '{1}' ESCAPE '\\'";
+    case 6:
+        return "use LIKE '{1}' ESCAPE '\\'";
+    default:
+        return "";
     }
 }
 
 const char* twoForms(int code) {
     switch (code) {
     case 1:
-        return "(name LIKE '{1}' ESCAPE '\\' OR name LIKE '{2}' ESCAPE '\\' OR author LIKE '{1}' ESCAPE '\\' OR "
-               "author LIKE '{2}'  ESCAPE '\\' OR desc LIKE '{1}' ESCAPE '\\' OR desc LIKE '{2}' ESCAPE '\\' OR "
+        return "(name LIKE '{1}' ESCAPE '\\' OR name LIKE '{2}' ESCAPE '\\' OR author LIKE '{1}' ESCAPE '\\' "
+               "OR "
+               "author LIKE '{2}'  ESCAPE '\\' OR desc LIKE '{1}' ESCAPE '\\' OR desc LIKE '{2}' ESCAPE '\\' "
+               "OR "
                "use LIKE '{1}' ESCAPE '\\' OR use LIKE '{2}' ESCAPE '\\' OR bank LIKE '{1}' ESCAPE '\\' OR "
                "bank LIKE '{2}' ESCAPE '\\')";
-    case 2: return "(name LIKE '{1}' ESCAPE '\\' OR name LIKE '{2}' ESCAPE '\\')";
-    case 3: return "(author LIKE '{1}' ESCAPE '\\' OR author LIKE '{2}' ESCAPE '\\')";
-    case 4: return "(bank LIKE '{1}' ESCAPE '\\' OR bank LIKE '{2}' ESCAPE '\\')";
-    case 5: return "(desc LIKE '{1}' ESCAPE '\\' OR desc LIKE '{2}' ESCAPE '\\')";
-    case 6: return "(use LIKE '{1}' ESCAPE '\\' OR use LIKE '{2}' ESCAPE '\\')";
-    default: return "";
+    case 2:
+        return "(name LIKE '{1}' ESCAPE '\\' OR name LIKE '{2}' ESCAPE '\\')";
+    case 3:
+        return "(author LIKE '{1}' ESCAPE '\\' OR author LIKE '{2}' ESCAPE '\\')";
+    case 4:
+        return "(bank LIKE '{1}' ESCAPE '\\' OR bank LIKE '{2}' ESCAPE '\\')";
+    case 5:
+        return "(desc LIKE '{1}' ESCAPE '\\' OR desc LIKE '{2}' ESCAPE '\\')";
+    case 6:
+        return "(use LIKE '{1}' ESCAPE '\\' OR use LIKE '{2}' ESCAPE '\\')";
+    default:
+        return "";
     }
 }
 
@@ -177,7 +198,8 @@ std::string buildSearchCondition(const std::vector<std::string>& tokens) {
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         const std::string& token = tokens[i];
         if (isOperator(token)) {
-            if ((token == "NOT" || token == "(") && (last == Last::term || last == Last::close)) sql += " AND ";
+            if ((token == "NOT" || token == "(") && (last == Last::term || last == Last::close))
+                sql += " AND ";
             sql += " " + token + " ";
             last = token == ")" ? Last::close : Last::joiner;
         } else if (isFieldToken(token)) {
@@ -188,7 +210,8 @@ std::string buildSearchCondition(const std::vector<std::string>& tokens) {
                 term = token + term;
                 code = 1;
             }
-            addTerm(token.back() == ':' ? containsTermCondition(code, term) : patternTermCondition(code, term));
+            addTerm(token.back() == ':' ? containsTermCondition(code, term)
+                                        : patternTermCondition(code, term));
         } else {
             addTerm(containsTermCondition(1, token));
         }
@@ -203,20 +226,26 @@ std::string containsTermCondition(int code, std::string_view term) {
 std::string patternTermCondition(int code, std::string_view term) {
     std::string pattern = AM_Sqlite::escapeLike(termText(term));
     for (char& c : pattern) {
-        if (c == '*') c = '%';
-        else if (c == '?') c = '_';
+        if (c == '*')
+            c = '%';
+        else if (c == '?')
+            c = '_';
     }
     return normalizedTermCondition(code, pattern);
 }
 
 std::string normalizedTermCondition(int code, std::string_view pattern) {
     const std::string text(pattern);
-    const std::string nfc = normalForm(text, static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
-    const std::string nfd = normalForm(text, static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_DECOMPOSE));
+    const std::string nfc =
+        normalForm(text, static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
+    const std::string nfd =
+        normalForm(text, static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_DECOMPOSE));
     if (nfc == nfd) return termCondition(code, pattern);
     return fill(twoForms(code), nfc, nfd);
 }
 
-std::string termCondition(int code, std::string_view pattern) { return fill(oneForm(code), pattern, pattern); }
+std::string termCondition(int code, std::string_view pattern) {
+    return fill(oneForm(code), pattern, pattern);
+}
 
 } // namespace AM_Presets

@@ -13,10 +13,14 @@ namespace AM_STD {
 namespace {
 
 std::string trimmedPiece(std::string_view piece) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+    const auto blank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    };
     std::size_t begin = 0, end = piece.size();
-    while (begin < end && blank(piece[begin])) ++begin;
-    while (end > begin && blank(piece[end - 1])) --end;
+    while (begin < end && blank(piece[begin]))
+        ++begin;
+    while (end > begin && blank(piece[end - 1]))
+        --end;
     return std::string(piece.substr(begin, end - begin));
 }
 
@@ -38,7 +42,8 @@ std::vector<std::string> splitByRegex(std::string_view text, const std::string& 
     // each of those costs far more than the split.
     if (const std::string_view set = plainSet(expression); !set.empty()) {
         std::size_t start = 0;
-        for (std::size_t at = text.find_first_of(set); at != std::string_view::npos; at = text.find_first_of(set, start)) {
+        for (std::size_t at = text.find_first_of(set); at != std::string_view::npos;
+             at = text.find_first_of(set, start)) {
             pieces.push_back(trimmedPiece(text.substr(start, at - start)));
             start = at + 1;
         }

@@ -14,39 +14,67 @@ namespace AM_Sqlite {
 void throwOnError(int code) {
     const char* text = sqlite3_errstr(code);
     switch (code) {
-    case 1: throw exceptions::error(text);
-    case 2: throw exceptions::internal(text);
-    case 3: throw exceptions::perm(text);
-    case 4: throw exceptions::abort(text);
-    case 5: throw exceptions::busy(text);
-    case 6: throw exceptions::locked(text);
-    case 7: throw exceptions::nomem(text);
-    case 8: throw exceptions::readonly(text);
-    case 9: throw exceptions::interrupt(text);
-    case 10: throw exceptions::ioerr(text);
-    case 11: throw exceptions::corrupt(text);
-    case 12: throw exceptions::notfound(text);
-    case 13: throw exceptions::full(text);
-    case 14: throw exceptions::cantopen(text);
-    case 15: throw exceptions::protocol(text);
-    case 16: throw exceptions::empty(text);
-    case 17: throw exceptions::schema(text);
-    case 18: throw exceptions::toobig(text);
-    case 19: throw exceptions::constraint(text);
-    case 20: throw exceptions::mismatch(text);
-    case 21: throw exceptions::misuse(text);
-    case 22: throw exceptions::nolfs(text);
-    case 23: throw exceptions::auth(text);
-    case 24: throw exceptions::format(text);
-    case 25: throw exceptions::range(text);
-    case 26: throw exceptions::notadb(text);
-    default: throw sqlite_exception(text);
+    case 1:
+        throw exceptions::error(text);
+    case 2:
+        throw exceptions::internal(text);
+    case 3:
+        throw exceptions::perm(text);
+    case 4:
+        throw exceptions::abort(text);
+    case 5:
+        throw exceptions::busy(text);
+    case 6:
+        throw exceptions::locked(text);
+    case 7:
+        throw exceptions::nomem(text);
+    case 8:
+        throw exceptions::readonly(text);
+    case 9:
+        throw exceptions::interrupt(text);
+    case 10:
+        throw exceptions::ioerr(text);
+    case 11:
+        throw exceptions::corrupt(text);
+    case 12:
+        throw exceptions::notfound(text);
+    case 13:
+        throw exceptions::full(text);
+    case 14:
+        throw exceptions::cantopen(text);
+    case 15:
+        throw exceptions::protocol(text);
+    case 16:
+        throw exceptions::empty(text);
+    case 17:
+        throw exceptions::schema(text);
+    case 18:
+        throw exceptions::toobig(text);
+    case 19:
+        throw exceptions::constraint(text);
+    case 20:
+        throw exceptions::mismatch(text);
+    case 21:
+        throw exceptions::misuse(text);
+    case 22:
+        throw exceptions::nolfs(text);
+    case 23:
+        throw exceptions::auth(text);
+    case 24:
+        throw exceptions::format(text);
+    case 25:
+        throw exceptions::range(text);
+    case 26:
+        throw exceptions::notadb(text);
+    default:
+        throw sqlite_exception(text);
     }
 }
 
 Connection open(const std::string& utf8Path) {
     sqlite3* db = nullptr;
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_PRIVATECACHE;
+    const int flags =
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_PRIVATECACHE;
     const int rc = sqlite3_open_v2(utf8Path.c_str(), &db, flags, nullptr);
     // SQLite hands out a handle even on failure; it must be closed all the same.
     Connection connection(db, [](sqlite3* handle) { sqlite3_close_v2(handle); });
@@ -101,7 +129,8 @@ void Statement::bindInt64(int index, std::int64_t value) {
 }
 
 void Statement::bindText(int index, std::string_view text) {
-    const int rc = sqlite3_bind_text(handle_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    const int rc =
+        sqlite3_bind_text(handle_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
     if (rc != SQLITE_OK) throwOnError(rc);
 }
 
@@ -110,18 +139,26 @@ void Statement::bindNull(int index) {
     if (rc != SQLITE_OK) throwOnError(rc);
 }
 
-void Statement::clearBindings() { sqlite3_clear_bindings(handle_); }
+void Statement::clearBindings() {
+    sqlite3_clear_bindings(handle_);
+}
 
-int Statement::step() { return sqlite3_step(handle_); }
+int Statement::step() {
+    return sqlite3_step(handle_);
+}
 
 void Statement::run() {
     const int rc = step();
     if (rc != SQLITE_DONE && rc != SQLITE_ROW) throwOnError(rc);
 }
 
-void Statement::reset() { sqlite3_reset(handle_); }
+void Statement::reset() {
+    sqlite3_reset(handle_);
+}
 
-bool Statement::isNull(int column) const { return sqlite3_column_type(handle_, column) == SQLITE_NULL; }
+bool Statement::isNull(int column) const {
+    return sqlite3_column_type(handle_, column) == SQLITE_NULL;
+}
 
 std::int64_t Statement::columnInt64(int column) const {
     return isNull(column) ? 0 : sqlite3_column_int64(handle_, column);
@@ -160,9 +197,13 @@ CachedStatement& CachedStatement::bindNull() {
     return *this;
 }
 
-std::int64_t CachedStatement::nextInt64() { return statement_.columnInt64(position_++); }
+std::int64_t CachedStatement::nextInt64() {
+    return statement_.columnInt64(position_++);
+}
 
-std::string CachedStatement::nextText() { return statement_.columnText(position_++); }
+std::string CachedStatement::nextText() {
+    return statement_.columnText(position_++);
+}
 
 std::int64_t queryInt(const Connection& connection, const char* sql) {
     Statement statement(connection, sql);
@@ -175,7 +216,8 @@ bool objectExists(const Connection& connection, std::string_view name, std::stri
     std::vector<std::string_view> parts;
     for (std::size_t start = 0;;) {
         const std::size_t dot = name.find('.', start);
-        parts.push_back(name.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
+        parts.push_back(
+            name.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
         if (dot == std::string_view::npos) break;
         start = dot + 1;
     }
@@ -218,8 +260,8 @@ endTransaction::endTransaction(const Connection& connection) : connection_(conne
     char* message = nullptr;
     const int rc = sqlite3_exec(connection_, "BEGIN TRANSACTION", nullptr, nullptr, &message);
     if (rc != SQLITE_OK) {
-        const std::string line =
-            fmt::format("SQLlite error in BEGIN TRANSACTION: #{}-{}", rc, message ? message : sqlite3_errmsg(connection_));
+        const std::string line = fmt::format("SQLlite error in BEGIN TRANSACTION: #{}-{}", rc,
+                                             message ? message : sqlite3_errmsg(connection_));
         sqlite3_free(message);
         connection_ = nullptr;
         AM_printMessage("%s", line);
@@ -278,12 +320,23 @@ std::string escapeGlob(std::string_view text) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-        case '\'': out += "''"; break;
-        case '[': out += "[[]"; break;
-        case ']': out += "[]]"; break;
-        case '*': out += "[*]"; break;
-        case '?': out += "[?]"; break;
-        default: out += c;
+        case '\'':
+            out += "''";
+            break;
+        case '[':
+            out += "[[]";
+            break;
+        case ']':
+            out += "[]]";
+            break;
+        case '*':
+            out += "[*]";
+            break;
+        case '?':
+            out += "[?]";
+            break;
+        default:
+            out += c;
         }
     }
     return out;

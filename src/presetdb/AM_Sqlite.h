@@ -30,10 +30,10 @@ public:
 };
 
 namespace exceptions {
-#define AM_SQLITE_EXCEPTION(name)                                                                          \
-    class name : public sqlite_exception {                                                                 \
-    public:                                                                                                \
-        using sqlite_exception::sqlite_exception;                                                          \
+#define AM_SQLITE_EXCEPTION(name)                                                                            \
+    class name : public sqlite_exception {                                                                   \
+    public:                                                                                                  \
+        using sqlite_exception::sqlite_exception;                                                            \
     };
 AM_SQLITE_EXCEPTION(error)      // 1
 AM_SQLITE_EXCEPTION(internal)   // 2

@@ -15,20 +15,25 @@ namespace AM_Tags {
 namespace {
 
 const char* const kCreateTablesSql =
-    "DROP TABLE IF EXISTS tagGlobals;DROP TABLE IF EXISTS tags;DROP TABLE IF EXISTS tagGroups;DROP TABLE IF EXISTS "
-    "NKSTypes;DROP TABLE IF EXISTS NKSFeatureApplicationModes;DROP TABLE IF EXISTS NKSCharacterModes;DROP TABLE IF "
+    "DROP TABLE IF EXISTS tagGlobals;DROP TABLE IF EXISTS tags;DROP TABLE IF EXISTS tagGroups;DROP TABLE IF "
+    "EXISTS "
+    "NKSTypes;DROP TABLE IF EXISTS NKSFeatureApplicationModes;DROP TABLE IF EXISTS NKSCharacterModes;DROP "
+    "TABLE IF "
     "EXISTS NKSCategoryModes;DROP TABLE IF EXISTS NKSPreDefinedModes;DROP TABLE IF EXISTS NKSPreDefinedTypes;"
     "CREATE TABLE NKSPreDefinedModes(mode TEXT NOT NULL);"
     "CREATE TABLE NKSPreDefinedTypes(type TEXT NOT NULL,subtype TEXT NOT NULL);"
     "CREATE TABLE NKSFeatureApplicationModes(feature TEXT NOT NULL,mode TEXT NOT NULL);"
     "CREATE TABLE NKSCharacterModes(character TEXT NOT NULL,mode TEXT NOT NULL);"
     "CREATE TABLE NKSCategoryModes(category TEXT NOT NULL,subcategory TEXT NOT NULL,mode TEXT NOT NULL);"
-    "CREATE TABLE NKSTypes(maptype INTEGER NOT NULL,category TEXT NOT NULL,subcategory TEXT NOT NULL,type TEXT NOT "
+    "CREATE TABLE NKSTypes(maptype INTEGER NOT NULL,category TEXT NOT NULL,subcategory TEXT NOT NULL,type "
+    "TEXT NOT "
     "NULL,subtype TEXT NOT NULL);"
     "CREATE TABLE tagGroups(tagGroupID INTEGER PRIMARY KEY NOT NULL,name TEXT NOT NULL,mode INTEGER NOT "
     "NULL,parentID INTEGER,alt TEXT);"
-    "CREATE TABLE tags(tagID INTEGER PRIMARY KEY NOT NULL,name TEXT NOT NULL,tagGroupID INTEGER NOT NULL,alt TEXT);"
-    "CREATE TABLE tagGlobals(version INT NOT NULL,product TEXT NOT NULL,creation INT NOT NULL,displaysGroups INT "
+    "CREATE TABLE tags(tagID INTEGER PRIMARY KEY NOT NULL,name TEXT NOT NULL,tagGroupID INTEGER NOT NULL,alt "
+    "TEXT);"
+    "CREATE TABLE tagGlobals(version INT NOT NULL,product TEXT NOT NULL,creation INT NOT NULL,displaysGroups "
+    "INT "
     "NOT NULL,NKSKind INT NOT NULL,NKSVersion INT NOT NULL);";
 
 std::optional<std::string_view> optionalText(std::string_view text) {
@@ -87,8 +92,9 @@ std::string productOfDefinitionStem(std::string_view stem) {
 void createTagDatabase(const AM_Sqlite::Connection& connection, std::string_view definitionStem) {
     try {
         AM_Sqlite::exec(connection, kCreateTablesSql);
-        AM_Sqlite::Statement insert(connection, "INSERT INTO tagGlobals(version, product, creation, displaysGroups, "
-                                                "NKSKind, NKSVersion) VALUES(1, ?, ?,1,1,0);");
+        AM_Sqlite::Statement insert(connection,
+                                    "INSERT INTO tagGlobals(version, product, creation, displaysGroups, "
+                                    "NKSKind, NKSVersion) VALUES(1, ?, ?,1,1,0);");
         insert.bindText(1, productOfDefinitionStem(definitionStem));
         insert.bindInt64(2, static_cast<std::int64_t>(std::time(nullptr)));
         insert.run();
@@ -129,15 +135,16 @@ void DatabaseCreationDelegate::onKey(std::string_view key) {
     currentSubCategory_.reset();
 }
 
-void DatabaseCreationDelegate::onSubCategory(std::string_view key, std::string_view name, std::string_view alt) {
+void DatabaseCreationDelegate::onSubCategory(std::string_view key, std::string_view name,
+                                             std::string_view alt) {
     const std::optional<std::int64_t> category = findTagGroup(connection_, nullptr, key, std::nullopt);
     if (!category)
-        throw DefinitionError("tag list has not tag-category with name " + std::string(key) + " requested by " +
-                              std::string(name));
+        throw DefinitionError("tag list has not tag-category with name " + std::string(key) +
+                              " requested by " + std::string(name));
     if (category != currentCategory_) throw DefinitionError("tag list category set to different category");
     if (findTagGroup(connection_, nullptr, name, currentCategory_))
-        throw DefinitionError("tag list has sub-category with same name " + std::string(name) + " of category" +
-                              std::string(key));
+        throw DefinitionError("tag list has sub-category with same name " + std::string(name) +
+                              " of category" + std::string(key));
     insertTagGroup(connection_, groupCounter_, name, 0, currentCategory_, optionalText(alt));
     currentSubCategory_ = groupCounter_;
     currentSubCategoryName_ = std::string(name);
@@ -150,12 +157,13 @@ void DatabaseCreationDelegate::onValue(std::string_view, std::string_view, std::
                                        std::string_view alt, int) {
     const std::optional<std::int64_t> target = currentSubCategory_ ? currentSubCategory_ : currentCategory_;
     if (!target) return; // a value before any key has no group to go to
-    if (findTag(connection_, value, *target)) throw DefinitionError("tag already registered: " + std::string(value));
+    if (findTag(connection_, value, *target))
+        throw DefinitionError("tag already registered: " + std::string(value));
     insertTagInto(*target, currentSubCategory_ ? currentSubCategoryName_ : currentCategoryName_, value, alt);
 }
 
-void DatabaseCreationDelegate::insertTagInto(std::int64_t groupId, std::string_view groupName, std::string_view name,
-                                             std::string_view alt) {
+void DatabaseCreationDelegate::insertTagInto(std::int64_t groupId, std::string_view groupName,
+                                             std::string_view name, std::string_view alt) {
     // Past its 10000 ids a group would hand out the next group's ids.
     if (nextTagID_ >= (groupId + 1) * kTagsPerGroup)
         throw DefinitionError("tag list group " + std::string(groupName) + " has more than 10000 tags");
@@ -164,7 +172,8 @@ void DatabaseCreationDelegate::insertTagInto(std::int64_t groupId, std::string_v
 }
 
 void DatabaseCreationDelegate::onHiddenCategories(int flag) {
-    AM_Sqlite::exec(connection_, flag ? "UPDATE tagGlobals SET displaysGroups=1;" : "UPDATE tagGlobals SET displaysGroups=0;");
+    AM_Sqlite::exec(connection_, flag ? "UPDATE tagGlobals SET displaysGroups=1;"
+                                      : "UPDATE tagGlobals SET displaysGroups=0;");
     displaysGroups_ = flag != 0;
 }
 
@@ -189,7 +198,8 @@ void updateTagDatabase(const std::filesystem::path& tagsDatabase, const std::fil
         std::filesystem::rename(temporary, tagsDatabase);
         return;
     } catch (const std::exception& e) {
-        AM_printMessage("ERROR: tag database %s not built: %s\n", tagsDatabase.string(), std::string(e.what()));
+        AM_printMessage("ERROR: tag database %s not built: %s\n", tagsDatabase.string(),
+                        std::string(e.what()));
     }
     removeQuietly(temporary);
     if (haveTags) return; // the previous vocabulary stays in use
@@ -201,7 +211,8 @@ void updateTagDatabase(const std::filesystem::path& tagsDatabase, const std::fil
         const auto definitionTime = std::filesystem::last_write_time(definitionFile, ec);
         if (!ec) std::filesystem::last_write_time(tagsDatabase, definitionTime - std::chrono::seconds(1), ec);
     } catch (const std::exception& e) {
-        AM_printMessage("ERROR: tag database %s not built: %s\n", tagsDatabase.string(), std::string(e.what()));
+        AM_printMessage("ERROR: tag database %s not built: %s\n", tagsDatabase.string(),
+                        std::string(e.what()));
         removeQuietly(temporary);
     }
 }

@@ -39,7 +39,8 @@ class DatabaseCreationDelegate : public AM_Parser::Delegate {
 public:
     static constexpr std::int64_t kTagsPerGroup = 10000;
 
-    explicit DatabaseCreationDelegate(AM_Sqlite::Connection connection) : connection_(std::move(connection)) {}
+    explicit DatabaseCreationDelegate(AM_Sqlite::Connection connection)
+        : connection_(std::move(connection)) {}
 
     void onFavourite(int count) override;
     void onKey(std::string_view key) override;
@@ -55,7 +56,8 @@ public:
     std::optional<bool> displaysGroups() const { return displaysGroups_; }
 
 private:
-    void insertTagInto(std::int64_t groupId, std::string_view groupName, std::string_view name, std::string_view alt);
+    void insertTagInto(std::int64_t groupId, std::string_view groupName, std::string_view name,
+                       std::string_view alt);
 
     AM_Sqlite::Connection connection_;
     std::optional<int> markCount_;

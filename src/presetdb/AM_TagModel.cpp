@@ -11,7 +11,9 @@ namespace AM_Tags {
 
 namespace {
 
-unsigned char foldAsciiCase(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c; }
+unsigned char foldAsciiCase(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
+}
 
 const Tag* tagByNameOrAlternative(const TagGroup& group, std::string_view text, Compare compare) {
     if (const Tag* tag = group.findTag(text, compare)) return tag;
@@ -26,12 +28,15 @@ std::string trimmed(std::string_view text) {
 
 } // namespace
 
-int compareBytes(std::string_view a, std::string_view b) { return a.compare(b); }
+int compareBytes(std::string_view a, std::string_view b) {
+    return a.compare(b);
+}
 
 int compareNoCase(std::string_view a, std::string_view b) {
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
-        const int d = foldAsciiCase(static_cast<unsigned char>(a[i])) - foldAsciiCase(static_cast<unsigned char>(b[i]));
+        const int d =
+            foldAsciiCase(static_cast<unsigned char>(a[i])) - foldAsciiCase(static_cast<unsigned char>(b[i]));
         if (d != 0) return d;
     }
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
@@ -56,24 +61,31 @@ const Tag* TagGroup::tagWithId(std::int64_t tagID) const {
     return nullptr;
 }
 
-std::vector<std::string> splitAlternatives(std::string_view alt) { return AM_STD::splitByRegex(alt, "[/]"); }
+std::vector<std::string> splitAlternatives(std::string_view alt) {
+    return AM_STD::splitByRegex(alt, "[/]");
+}
 
 namespace {
 
-std::string textOrEmpty(const AM_Sqlite::Statement& s, int column) { return s.isNull(column) ? std::string() : s.columnText(column); }
+std::string textOrEmpty(const AM_Sqlite::Statement& s, int column) {
+    return s.isNull(column) ? std::string() : s.columnText(column);
+}
 
 // Each table's rows go to the mapping as they are read, so a failure keeps what came before it.
 void fillNksMapping(NKS_Mapping& mapping, const Description& model, const AM_Sqlite::Connection& connection) {
     {
         AM_Sqlite::Statement s(connection, "SELECT type,subtype FROM tagsDB.NKSPreDefinedTypes;");
-        while (s.step() == SQLITE_ROW) mapping.addDefaultType(textOrEmpty(s, 0), textOrEmpty(s, 1));
+        while (s.step() == SQLITE_ROW)
+            mapping.addDefaultType(textOrEmpty(s, 0), textOrEmpty(s, 1));
     }
     {
         AM_Sqlite::Statement s(connection, "SELECT mode FROM tagsDB.NKSPreDefinedModes;");
-        while (s.step() == SQLITE_ROW) mapping.addDefaultMode(textOrEmpty(s, 0));
+        while (s.step() == SQLITE_ROW)
+            mapping.addDefaultMode(textOrEmpty(s, 0));
     }
     {
-        AM_Sqlite::Statement s(connection, "SELECT maptype,category,subcategory,type,subtype FROM tagsDB.NKSTypes;");
+        AM_Sqlite::Statement s(connection,
+                               "SELECT maptype,category,subcategory,type,subtype FROM tagsDB.NKSTypes;");
         while (s.step() == SQLITE_ROW)
             mapping.addCategoryType(s.isNull(0) ? 0 : static_cast<int>(s.columnInt64(0)), textOrEmpty(s, 1),
                                     textOrEmpty(s, 2), textOrEmpty(s, 3), textOrEmpty(s, 4), model);
@@ -81,12 +93,14 @@ void fillNksMapping(NKS_Mapping& mapping, const Description& model, const AM_Sql
     {
         const TagGroup* features = findGroup(model, "Features", compareBytes);
         AM_Sqlite::Statement s(connection, "SELECT feature,mode FROM tagsDB.NKSFeatureApplicationModes;");
-        while (s.step() == SQLITE_ROW) mapping.addFeatureMode(textOrEmpty(s, 0), textOrEmpty(s, 1), features);
+        while (s.step() == SQLITE_ROW)
+            mapping.addFeatureMode(textOrEmpty(s, 0), textOrEmpty(s, 1), features);
     }
     {
         const TagGroup* character = findGroup(model, "Character", compareBytes);
         AM_Sqlite::Statement s(connection, "SELECT character,mode FROM tagsDB.NKSCharacterModes;");
-        while (s.step() == SQLITE_ROW) mapping.addCharacterMode(textOrEmpty(s, 0), textOrEmpty(s, 1), character);
+        while (s.step() == SQLITE_ROW)
+            mapping.addCharacterMode(textOrEmpty(s, 0), textOrEmpty(s, 1), character);
     }
     if (AM_Sqlite::tableExists(connection, "tagsDB.NKSCategoryModes")) {
         AM_Sqlite::Statement s(connection, "SELECT category,subcategory,mode FROM tagsDB.NKSCategoryModes;");
@@ -105,8 +119,9 @@ void load(Description& model, const AM_Sqlite::Connection& connection) {
             model.NKSKind = (!s.isNull(1) && s.columnInt64(1) != 0) ? 1 : 0;
         }
     } catch (const std::runtime_error&) {
-        AM_printMessage("ERROR: .tagsdb file is out of date. The displaysGroups or NKSKind field is missing. Delete "
-                        "the .tagsdb file.");
+        AM_printMessage(
+            "ERROR: .tagsdb file is out of date. The displaysGroups or NKSKind field is missing. Delete "
+            "the .tagsdb file.");
         model.displaysGroups = true;
         model.NKSKind = 0;
     }
@@ -114,11 +129,13 @@ void load(Description& model, const AM_Sqlite::Connection& connection) {
         AM_Sqlite::Statement s(connection, "SELECT NKSVersion FROM tagsDB.tagGlobals;");
         if (s.step() == SQLITE_ROW) model.NKSVersion = (!s.isNull(0) && s.columnInt64(0) != 0) ? 1 : 0;
     } catch (const std::runtime_error&) {
-        AM_printMessage("ERROR: .tagsdb file is out of date. The NKSVersion field is missing. Delete the .tagsdb file.");
+        AM_printMessage(
+            "ERROR: .tagsdb file is out of date. The NKSVersion field is missing. Delete the .tagsdb file.");
         model.NKSVersion = 1;
     }
 
-    AM_Sqlite::Statement groups(connection, "SELECT tagGroupID, name, mode, parentID, alt FROM tagsDB.tagGroups;");
+    AM_Sqlite::Statement groups(connection,
+                                "SELECT tagGroupID, name, mode, parentID, alt FROM tagsDB.tagGroups;");
     while (groups.step() == SQLITE_ROW) {
         auto group = std::make_unique<TagGroup>();
         group->tagGroupID = groups.isNull(0) ? 0 : groups.columnInt64(0);
@@ -126,7 +143,8 @@ void load(Description& model, const AM_Sqlite::Connection& connection) {
         group->mode = groups.isNull(2) ? 0 : static_cast<int>(groups.columnInt64(2));
         if (!groups.isNull(3)) group->parentID = groups.columnInt64(3);
         if (!groups.isNull(4)) group->alternatives = splitAlternatives(groups.columnText(4));
-        group->label = (model.NKSKind == 1 && group->name == "Features") ? std::string("Application") : group->name;
+        group->label =
+            (model.NKSKind == 1 && group->name == "Features") ? std::string("Application") : group->name;
         model.groups.push_back(std::move(group));
     }
 
@@ -186,7 +204,8 @@ std::string tagName(const Description& model, std::int64_t tagID, int mode) {
     if (!group) return {};
     const Tag* tag = group->tagWithId(tagID);
     if (!tag) return {};
-    if (mode == 1 && group->parentID) return group->name == tag->name ? group->name : group->name + ":" + tag->name;
+    if (mode == 1 && group->parentID)
+        return group->name == tag->name ? group->name : group->name + ":" + tag->name;
     if (mode == 2) return tag->alternatives.empty() ? tag->name : tag->alternatives.front();
     return tag->name;
 }
@@ -211,13 +230,15 @@ std::size_t tagCount(const Description& model, const TagGroup& group) {
     return group.tags.empty() ? subGroups(model, group).size() : group.tags.size();
 }
 
-std::vector<std::int64_t> parseTagList(const Description& model, std::string_view text, const TagGroup& group) {
+std::vector<std::int64_t> parseTagList(const Description& model, std::string_view text,
+                                       const TagGroup& group) {
     std::vector<std::int64_t> ids;
     const bool hasSubGroups = !subGroups(model, group).empty();
     const TagGroup* opened = nullptr;
     for (const std::string& piece : AM_STD::splitByRegex(text, "[,]")) {
         if (!hasSubGroups) {
-            if (const Tag* tag = tagByNameOrAlternative(group, piece, compareBytes)) ids.push_back(tag->tagID);
+            if (const Tag* tag = tagByNameOrAlternative(group, piece, compareBytes))
+                ids.push_back(tag->tagID);
             continue;
         }
         const std::size_t colon = piece.find(':');
@@ -229,13 +250,15 @@ std::vector<std::int64_t> parseTagList(const Description& model, std::string_vie
             if (!target) target = findGroupByName(model, groupPart);
             opened = target;
             if (!target) continue;
-            if (const Tag* tag = tagByNameOrAlternative(*target, tagPart, compareBytes)) ids.push_back(tag->tagID);
+            if (const Tag* tag = tagByNameOrAlternative(*target, tagPart, compareBytes))
+                ids.push_back(tag->tagID);
         } else {
             const TagGroup* target = findGroup(model, piece, compareBytes);
             if (!target) target = findGroupByName(model, piece);
             if (target && !target->tags.empty()) {
                 ids.push_back(target->tags.front().tagID);
-            } else if (const Tag* tag = opened ? tagByNameOrAlternative(*opened, piece, compareBytes) : nullptr) {
+            } else if (const Tag* tag =
+                           opened ? tagByNameOrAlternative(*opened, piece, compareBytes) : nullptr) {
                 // "Bass: Sub Bass, Acid Bass": a sub-category stays open for the names after it.
                 ids.push_back(tag->tagID);
             }
@@ -251,26 +274,32 @@ std::vector<std::int64_t> findTagsByPath(const Description& model, std::string_v
     std::size_t start = 0;
     for (;;) {
         const std::size_t colon = text.find(':', start);
-        parts.push_back(text.substr(start, colon == std::string_view::npos ? std::string_view::npos : colon - start));
+        parts.push_back(
+            text.substr(start, colon == std::string_view::npos ? std::string_view::npos : colon - start));
         if (colon == std::string_view::npos) break;
         start = colon + 1;
     }
     std::vector<std::int64_t> ids;
     auto groupAndTag = [&](std::string_view groupName, std::string_view tagText) {
         if (const TagGroup* group = findGroup(model, groupName, compareNoCase))
-            if (const Tag* tag = tagByNameOrAlternative(*group, tagText, compareNoCase)) ids.push_back(tag->tagID);
+            if (const Tag* tag = tagByNameOrAlternative(*group, tagText, compareNoCase))
+                ids.push_back(tag->tagID);
     };
     switch (parts.size()) {
     case 1:
         for (const auto& group : model.groups)
-            if (const Tag* tag = tagByNameOrAlternative(*group, parts[0], compareNoCase)) ids.push_back(tag->tagID);
+            if (const Tag* tag = tagByNameOrAlternative(*group, parts[0], compareNoCase))
+                ids.push_back(tag->tagID);
         break;
-    case 2: groupAndTag(parts[0], parts[1]); break;
+    case 2:
+        groupAndTag(parts[0], parts[1]);
+        break;
     case 3:
         if (compareNoCase(parts[0], "Category") == 0 || compareNoCase(parts[0], "Cat") == 0)
             groupAndTag(parts[1], parts[2]);
         break;
-    default: break;
+    default:
+        break;
     }
     return ids;
 }

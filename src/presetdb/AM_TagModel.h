@@ -102,7 +102,8 @@ std::string tagNamesText(const Description& model, const std::vector<std::int64_
 std::vector<const TagGroup*> subGroups(const Description& model, const TagGroup& group);
 std::size_t tagCount(const Description& model, const TagGroup& group);
 // Ascending, without repeats.
-std::vector<std::int64_t> parseTagList(const Description& model, std::string_view text, const TagGroup& group);
+std::vector<std::int64_t> parseTagList(const Description& model, std::string_view text,
+                                       const TagGroup& group);
 // "Tag", "Group:Tag" or "Category:Group:Tag" ("Cat" too), case-insensitive.
 std::vector<std::int64_t> findTagsByPath(const Description& model, std::string_view text);
 // The preset's tags by group id -> the tags it carries within one top-level group.

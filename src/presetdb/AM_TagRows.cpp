@@ -10,8 +10,9 @@ namespace AM_Tags {
 std::optional<std::int64_t> findTagGroup(const AM_Sqlite::Connection& connection, const Description* model,
                                          std::string_view name, std::optional<std::int64_t> parentID) {
     try {
-        AM_Sqlite::Statement s(connection, parentID ? "SELECT tagGroupID FROM tagGroups WHERE name=? AND parentID=?;"
-                                                    : "SELECT tagGroupID FROM tagGroups WHERE name=? AND parentID IS NULL;");
+        AM_Sqlite::Statement s(
+            connection, parentID ? "SELECT tagGroupID FROM tagGroups WHERE name=? AND parentID=?;"
+                                 : "SELECT tagGroupID FROM tagGroups WHERE name=? AND parentID IS NULL;");
         s.bindText(1, name);
         if (parentID) s.bindInt64(2, *parentID);
         if (s.step() == SQLITE_ROW) return s.isNull(0) ? 0 : s.columnInt64(0);
@@ -34,15 +35,20 @@ std::optional<std::int64_t> findTag(const AM_Sqlite::Connection& connection, std
 
 void insertTagGroup(const AM_Sqlite::Connection& connection, std::int64_t tagGroupID, std::string_view name,
                     int mode, std::optional<std::int64_t> parentID, std::optional<std::string_view> alt) {
-    static const char* const kSql = "INSERT INTO tagGroups(tagGroupID, name, mode, parentID, alt) VALUES(?,?,?,?,?);";
+    static const char* const kSql =
+        "INSERT INTO tagGroups(tagGroupID, name, mode, parentID, alt) VALUES(?,?,?,?,?);";
     AM_Sqlite::Statement s(connection, kSql);
     s.bindInt64(1, tagGroupID);
     s.bindText(2, name);
     s.bindInt64(3, mode);
-    if (parentID) s.bindInt64(4, *parentID);
-    else s.bindNull(4);
-    if (alt) s.bindText(5, *alt);
-    else s.bindNull(5);
+    if (parentID)
+        s.bindInt64(4, *parentID);
+    else
+        s.bindNull(4);
+    if (alt)
+        s.bindText(5, *alt);
+    else
+        s.bindNull(5);
     s.step(); // a repeated id is refused and left out; the build goes on
 }
 
@@ -54,8 +60,10 @@ void insertTag(const AM_Sqlite::Connection& connection, std::int64_t tagID, std:
         s.bindInt64(1, tagID);
         s.bindText(2, name);
         s.bindInt64(3, tagGroupID);
-        if (alt) s.bindText(4, *alt);
-        else s.bindNull(4);
+        if (alt)
+            s.bindText(4, *alt);
+        else
+            s.bindNull(4);
         s.step();
     } catch (const std::runtime_error& e) {
         AM_printMessage("sqlite error:%s\n", e.what());

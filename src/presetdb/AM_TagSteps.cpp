@@ -10,11 +10,13 @@
 namespace AM_Presets {
 
 TagDatabaseSteps::TagDatabaseSteps()
-    : TagDatabaseSteps(AM_Tags::NksNameCheck{
-          [](std::string_view type, std::string_view subtype, int kind, int version) {
-              return NKS_isKnownTypeAndSubtype(type, subtype, kind, version);
-          },
-          [](std::string_view name, int kind, int version) { return NKS_isKnownType(name, kind, version); }}) {}
+    : TagDatabaseSteps(
+          AM_Tags::NksNameCheck{[](std::string_view type, std::string_view subtype, int kind, int version) {
+                                    return NKS_isKnownTypeAndSubtype(type, subtype, kind, version);
+                                },
+                                [](std::string_view name, int kind, int version) {
+                                    return NKS_isKnownType(name, kind, version);
+                                }}) {}
 
 TagDatabaseSteps::TagDatabaseSteps(AM_Tags::NksNameCheck names) {
     readers_.nksMap = [names = std::move(names)](const std::filesystem::path& file,
@@ -43,8 +45,12 @@ void TagDatabaseSteps::loadTagModel(Database::Impl& db) {
     db.setTagModel(std::move(model));
 }
 
-void TagDatabaseSteps::loadSearchLists(Database::Impl& db, bool holder) { AM_Presets::loadSearchLists(db, holder); }
+void TagDatabaseSteps::loadSearchLists(Database::Impl& db, bool holder) {
+    AM_Presets::loadSearchLists(db, holder);
+}
 
-void TagDatabaseSteps::reloadSearchLists(Database::Impl& db) { AM_Presets::reloadSearchLists(db); }
+void TagDatabaseSteps::reloadSearchLists(Database::Impl& db) {
+    AM_Presets::reloadSearchLists(db);
+}
 
 } // namespace AM_Presets

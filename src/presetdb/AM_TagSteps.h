@@ -16,7 +16,8 @@ public:
     // Reads the NKS mapping file with the names checked against the given taxonomy (tests).
     explicit TagDatabaseSteps(AM_Tags::NksNameCheck names);
 
-    void updateTagDatabase(const std::filesystem::path& tagsDatabase, const std::filesystem::path& tagDefinitionFile,
+    void updateTagDatabase(const std::filesystem::path& tagsDatabase,
+                           const std::filesystem::path& tagDefinitionFile,
                            const std::filesystem::path& nksMapFile) override;
     // Installs a new model and loads it; without an attached tags database the model stays empty.
     void loadTagModel(Database::Impl& db) override;

@@ -21,7 +21,8 @@ public:
     explicit ColumnWriter(char* out) : out_(out) {}
     void put(char c) {
         out_[written_++] = c;
-        if (static_cast<unsigned char>(c) > 0x20 && c != '=' && !closed_) sum_ += static_cast<unsigned char>(c);
+        if (static_cast<unsigned char>(c) > 0x20 && c != '=' && !closed_)
+            sum_ += static_cast<unsigned char>(c);
         if (c == '=') closed_ = true;
         if (++column_ == kColumns) {
             out_[written_++] = '\n';
@@ -39,7 +40,8 @@ public:
             digits[n++] = static_cast<char>('0' + value % 10);
             value /= 10;
         } while (value != 0);
-        while (n > 0) put(digits[--n]);
+        while (n > 0)
+            put(digits[--n]);
     }
     std::uint64_t sum() const { return sum_; }
     int written() const { return static_cast<int>(written_); }
@@ -68,7 +70,8 @@ void chooseWords(const std::uint8_t* data, std::size_t length, WordSlot (&slots)
     // Counting every occurrence, then inserting in first-occurrence order, gives the same list as
     // counting each new word over the words after it.
     std::unordered_map<std::uint32_t, std::uint32_t> counts;
-    for (std::size_t i = 0; i < words; ++i) ++counts[loadWord(data + i * 4)];
+    for (std::size_t i = 0; i < words; ++i)
+        ++counts[loadWord(data + i * 4)];
     for (std::size_t i = 0; i < words; ++i) {
         const std::uint8_t* p = data + i * 4;
         if (p[0] == p[1] && p[1] == p[2] && p[2] == p[3]) continue;
@@ -77,15 +80,19 @@ void chooseWords(const std::uint8_t* data, std::size_t length, WordSlot (&slots)
         const std::uint32_t count = it->second;
         it->second = 0;
         int at = kWordSlots;
-        while (at > 0 && slots[at - 1].count < count) --at;
+        while (at > 0 && slots[at - 1].count < count)
+            --at;
         if (at == kWordSlots) continue;
-        for (int j = kWordSlots - 1; j > at; --j) slots[j] = slots[j - 1];
+        for (int j = kWordSlots - 1; j > at; --j)
+            slots[j] = slots[j - 1];
         std::memcpy(slots[at].bytes, p, 4);
         slots[at].count = count;
     }
 }
 
-bool isBlank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+bool isBlank(char c) {
+    return static_cast<unsigned char>(c) <= 0x20;
+}
 
 } // namespace
 
@@ -108,7 +115,8 @@ int AM_encodeBinaryChunk(char* out, const void* dataIn, int lengthIn) {
     ColumnWriter w(out);
     w.put('?');
     for (const WordSlot& s : slots) {
-        for (std::uint8_t b : s.bytes) w.putNibbles(b);
+        for (std::uint8_t b : s.bytes)
+            w.putNibbles(b);
         w.put(':');
         // Bytes that a word item will produce are no longer runs of their own. May wrap below
         // zero on purpose: the unsigned order then ranks that byte first, as stored files expect.
@@ -119,7 +127,8 @@ int AM_encodeBinaryChunk(char* out, const void* dataIn, int lengthIn) {
 
     // Stable order by run count, largest first.
     std::uint8_t order[256];
-    for (int i = 0; i < 256; ++i) order[i] = static_cast<std::uint8_t>(i);
+    for (int i = 0; i < 256; ++i)
+        order[i] = static_cast<std::uint8_t>(i);
     for (int pass = 0; pass < 255; ++pass) {
         bool swapped = false;
         for (int i = 0; i < 255 - pass; ++i) {
@@ -131,7 +140,8 @@ int AM_encodeBinaryChunk(char* out, const void* dataIn, int lengthIn) {
         if (!swapped) break;
     }
     int letterOf[256];
-    for (int& l : letterOf) l = -1;
+    for (int& l : letterOf)
+        l = -1;
     for (int i = 0; i < kByteSlots; ++i) {
         letterOf[order[i]] = i;
         if (i > 0) w.put(':');
@@ -209,13 +219,15 @@ bool AM_decodeBinaryChunk(void* outVoid, std::string_view text, std::size_t maxB
         std::size_t q = eq + 1;
         bool same = true;
         for (int i = 0; i < n && same; ++i) {
-            while (q < end && isBlank(text[q]) && text[q] != '\0') ++q;
+            while (q < end && isBlank(text[q]) && text[q] != '\0')
+                ++q;
             same = q < end && text[q] == digits[i];
             ++q;
         }
         if (same) {
             // The stored number must end where ours ends.
-            while (q < end && isBlank(text[q]) && text[q] != '\0') ++q;
+            while (q < end && isBlank(text[q]) && text[q] != '\0')
+                ++q;
             same = !(q < end && text[q] >= '0' && text[q] <= '9');
         }
         if (!same) {
@@ -299,13 +311,15 @@ bool AM_decodeBinaryChunk(void* outVoid, std::string_view text, std::size_t maxB
             item[0] = bytes[c - 'A'];
             itemSize = 1;
         } else if (c >= 'a' && c <= 'p') {
-            while (p < eq && isBlank(text[p])) ++p;
+            while (p < eq && isBlank(text[p]))
+                ++p;
             if (p >= eq) {
                 std::printf("reached EOF too early!\n");
                 return false;
             }
             const char low = text[p++];
-            item[0] = static_cast<std::uint8_t>(((c - 'a') << 4) | ((static_cast<unsigned char>(low) - 1) & 15));
+            item[0] =
+                static_cast<std::uint8_t>(((c - 'a') << 4) | ((static_cast<unsigned char>(low) - 1) & 15));
             itemSize = 1;
         } else if (c >= 'q' && c <= 'z') {
             std::memcpy(item, words[c - 'q'], 4);
@@ -333,6 +347,6 @@ bool AM_decodeBinaryChunk(void* outVoid, std::string_view text, std::size_t maxB
 
 bool AM_decodeBinaryChunk(void* out, const char* text, int maxBytes) {
     if (text == nullptr) return false;
-    return AM_decodeBinaryChunk(out, std::string_view(text), maxBytes > 0 ? static_cast<std::size_t>(maxBytes) : 0,
-                                nullptr);
+    return AM_decodeBinaryChunk(out, std::string_view(text),
+                                maxBytes > 0 ? static_cast<std::size_t>(maxBytes) : 0, nullptr);
 }

@@ -20,7 +20,8 @@ int AM_encodeBinaryChunk(char* out, const void* data, int length);
 // Decodes the first encoded text found in text into out (null: only check) and answers true on
 // success. At most maxBytes bytes are ever written; fewer is not an error. produced, when given,
 // receives the number of bytes decoded (also on failure: what was written so far).
-bool AM_decodeBinaryChunk(void* out, std::string_view text, std::size_t maxBytes, std::size_t* produced = nullptr);
+bool AM_decodeBinaryChunk(void* out, std::string_view text, std::size_t maxBytes,
+                          std::size_t* produced = nullptr);
 
 // The same over a zero-terminated text.
 bool AM_decodeBinaryChunk(void* out, const char* text, int maxBytes);

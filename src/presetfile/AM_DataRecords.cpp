@@ -53,11 +53,13 @@ bool find(std::uint8_t* block, std::size_t blockSize, int index, bool rawData, R
             return false;
         }
         if (std::memcmp(r, "AMbc", 4) == 0) {
-            for (int f = 0; f < 4; ++f) reverse4(r + 4 * f);
+            for (int f = 0; f < 4; ++f)
+                reverse4(r + 4 * f);
             std::int32_t n;
             std::memcpy(&n, r + 4, 4);
             if (!rawData && n > 0 && static_cast<std::size_t>(n) <= blockSize - offset - kHeaderSize)
-                for (std::int32_t w = 0; w + 4 <= n; w += 4) reverse4(r + kHeaderSize + w);
+                for (std::int32_t w = 0; w + 4 <= n; w += 4)
+                    reverse4(r + kHeaderSize + w);
         }
         std::int32_t n;
         std::memcpy(&n, r + 4, 4);

@@ -15,11 +15,11 @@ private:
     std::string message;
 };
 
-#define AM_DECLARE_EXCEPTION(Cls)                                                                           \
-    class Cls : public AM_Exception {                                                                       \
-    public:                                                                                                 \
-        using AM_Exception::AM_Exception;                                                                   \
-        ~Cls() override;                                                                                    \
+#define AM_DECLARE_EXCEPTION(Cls)                                                                            \
+    class Cls : public AM_Exception {                                                                        \
+    public:                                                                                                  \
+        using AM_Exception::AM_Exception;                                                                    \
+        ~Cls() override;                                                                                     \
     };
 
 AM_DECLARE_EXCEPTION(ValueTypeException)

@@ -94,7 +94,8 @@ int kindOfPath(const std::filesystem::path& path, int restrictTo) {
 
 std::vector<int> parentChain(int kind) {
     std::vector<int> chain;
-    for (const Record* r = &at(kind); r; r = find(r->parent)) chain.push_back(r->id);
+    for (const Record* r = &at(kind); r; r = find(r->parent))
+        chain.push_back(r->id);
     return chain;
 }
 
@@ -125,7 +126,9 @@ std::vector<int> subKinds(int kind, bool all) {
     return result;
 }
 
-bool isProductSpecific(int kind) { return at(kind).productSpecific; }
+bool isProductSpecific(int kind) {
+    return at(kind).productSpecific;
+}
 
 std::vector<std::string_view> extensionsOf(int kind) {
     std::vector<std::string_view> out;

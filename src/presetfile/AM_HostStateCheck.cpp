@@ -6,9 +6,9 @@
 #include <fmt/format.h>
 #include <zlib.h>
 
-#include <cstdint>
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -19,7 +19,7 @@ constexpr std::string_view kProductKey = "#AM=";
 constexpr std::string_view kMetaOpen = "/*@";
 constexpr std::string_view kSectionMark = "$$$$";
 constexpr std::size_t kMaxProductName = 32;
-constexpr long kMaxSectionBytes = 1000000; // the reader refuses larger sections
+constexpr long kMaxSectionBytes = 1000000;         // the reader refuses larger sections
 constexpr std::uint32_t kRecordMagic = 0x414D6263; // 'AMbc'
 constexpr std::size_t kRecordHeader = 16;
 constexpr std::string_view kSealKey = "#crc32=";
@@ -63,14 +63,16 @@ bool fail(std::string* why, const char* reason) {
 
 // The first "#AM=" that begins a line.
 std::size_t findProductLine(std::string_view body) {
-    for (std::size_t at = body.find(kProductKey); at != std::string_view::npos; at = body.find(kProductKey, at + 1))
+    for (std::size_t at = body.find(kProductKey); at != std::string_view::npos;
+         at = body.find(kProductKey, at + 1))
         if (at == 0 || body[at - 1] == '\n' || body[at - 1] == '\r') return at;
     return std::string_view::npos;
 }
 
 std::uint32_t word(const std::uint8_t* p, bool bigEndian) {
-    return bigEndian ? (std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3])
-                     : (std::uint32_t{p[3]} << 24 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0]);
+    return bigEndian
+               ? (std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3])
+               : (std::uint32_t{p[3]} << 24 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0]);
 }
 
 // The decoded block is a chain of records that ends exactly at its end.
@@ -141,8 +143,9 @@ bool AM_HostStateCheck::isOwnState(std::string_view text, std::string_view produ
     if (const std::size_t zero = body.find('\0'); zero != std::string_view::npos) {
         const std::size_t other = body.find_first_not_of('\0', zero);
         if (other != std::string_view::npos)
-            return fail(why, body.find(kProductKey, other) != std::string_view::npos ? "a second state behind the first"
-                                                                                      : "bytes behind its end");
+            return fail(why, body.find(kProductKey, other) != std::string_view::npos
+                                 ? "a second state behind the first"
+                                 : "bytes behind its end");
     }
     if (body.substr(0, kProgramLine.size()) == kProgramLine) {
         const std::size_t newline = body.find('\n');
@@ -157,8 +160,8 @@ bool AM_HostStateCheck::isOwnState(std::string_view text, std::string_view produ
     if (product == std::string_view::npos) return fail(why, "no product line");
     std::size_t end = product + kProductKey.size();
     const std::size_t nameStart = end;
-    while (end < body.size() && end - nameStart < kMaxProductName && static_cast<unsigned char>(body[end]) >= 0x20 &&
-           static_cast<unsigned char>(body[end]) <= 0x7F)
+    while (end < body.size() && end - nameStart < kMaxProductName &&
+           static_cast<unsigned char>(body[end]) >= 0x20 && static_cast<unsigned char>(body[end]) <= 0x7F)
         ++end;
     if (body.substr(nameStart, end - nameStart) != productName) return fail(why, "another product's state");
 

@@ -8,8 +8,8 @@
 // section ("$$$$" and a size, then the encoded records, whose checksum and record chain must
 // hold) or, for a text without one, its line feed and terminating zero. Nothing but zeros follows
 // that end, except the seal the engine writes behind it: "#crc32=" and eight hex digits of the
-// CRC-32 of every byte before it but a leading "#pgm=" line (a rename), and a line feed. A sealed state must match its seal; one without
-// (written before states carried it) is taken on its structure alone.
+// CRC-32 of every byte before it but a leading "#pgm=" line (a rename), and a line feed. A sealed state must
+// match its seal; one without (written before states carried it) is taken on its structure alone.
 #pragma once
 
 #include <cstddef>

@@ -10,8 +10,10 @@ std::string moduleTypeName(std::string_view instanceName) {
     std::string name = stripAfterSlash(instanceName);
     while (!name.empty()) {
         const char c = name.back();
-        if ((c >= '0' && c <= '9') || c == ' ' || c == '\t') name.pop_back();
-        else break;
+        if ((c >= '0' && c <= '9') || c == ' ' || c == '\t')
+            name.pop_back();
+        else
+            break;
     }
     // Both envelopes share one module type, so their presets load into each other.
     if (name == "AmpEnv" || name == "ModEnv") return "Env";

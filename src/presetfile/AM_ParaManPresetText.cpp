@@ -10,7 +10,9 @@ namespace {
 
 // The manager keeps its meta texts as author, description, usage, categories, features,
 // character, bank; the preset text orders them bank first.
-int metaSlot(AM_MetaField field) { return field == AM_MetaField::Bank ? 6 : static_cast<int>(field) - 1; }
+int metaSlot(AM_MetaField field) {
+    return field == AM_MetaField::Bank ? 6 : static_cast<int>(field) - 1;
+}
 
 constexpr const char* kMetaParameters[] = {"MetaB", "MetaA", "MetaD", "MetaH", "MetaCat", "MetaF", "MetaCha"};
 
@@ -33,7 +35,9 @@ AM_ParaManPresetText::AM_ParaManPresetText(AM_ParaMan& manager) : manager_(manag
     manager_.setPresetTextHandler(this);
 }
 
-AM_ParaManPresetText::~AM_ParaManPresetText() { manager_.setPresetTextHandler(nullptr); }
+AM_ParaManPresetText::~AM_ParaManPresetText() {
+    manager_.setPresetTextHandler(nullptr);
+}
 
 bool AM_ParaManPresetText::owns(const AM_ParaMan& manager, const char* call) const {
     if (&manager == &manager_) return true;
@@ -47,7 +51,8 @@ const char* AM_ParaManPresetText::getStateInfo(int* length, bool projectSave, co
 
 void AM_ParaManPresetText::setModulePresetMark(std::int32_t moduleIndex, bool on) {
     if (moduleIndex < 0 || moduleIndex > 0xFFFF) return;
-    if (static_cast<std::size_t>(moduleIndex) >= marks_.size()) marks_.resize(static_cast<std::size_t>(moduleIndex) + 1, 0);
+    if (static_cast<std::size_t>(moduleIndex) >= marks_.size())
+        marks_.resize(static_cast<std::size_t>(moduleIndex) + 1, 0);
     marks_[static_cast<std::size_t>(moduleIndex)] = on ? 1 : 0;
 }
 
@@ -62,7 +67,8 @@ bool AM_ParaManPresetText::createSetting(AM_ParaMan& manager, std::string& out) 
     return true;
 }
 
-bool AM_ParaManPresetText::setStateInfo(AM_ParaMan& manager, char* text, std::size_t length, std::int32_t mode) {
+bool AM_ParaManPresetText::setStateInfo(AM_ParaMan& manager, char* text, std::size_t length,
+                                        std::int32_t mode) {
     if (!owns(manager, "setStateInfo")) return false;
     if (!text) {
         AM_printMessage("%s", "ERROR setStateInfo without a text");
@@ -95,17 +101,25 @@ std::uint32_t AM_ParaManPresetText::pluginVersion() const {
 }
 
 // The engine's version number is the manager's program number (message 98 when it changes).
-std::uint32_t AM_ParaManPresetText::engineVersion() const { return static_cast<std::uint32_t>(manager_.getProgram()); }
+std::uint32_t AM_ParaManPresetText::engineVersion() const {
+    return static_cast<std::uint32_t>(manager_.getProgram());
+}
 
 void AM_ParaManPresetText::setEngineVersion(std::uint32_t version) {
     manager_.setProgram(static_cast<std::int32_t>(version), false);
 }
 
-int AM_ParaManPresetText::parameterCount() const { return manager_.getParameterCount(); }
+int AM_ParaManPresetText::parameterCount() const {
+    return manager_.getParameterCount();
+}
 
-ParameterInfo* AM_ParaManPresetText::parameter(int index) { return manager_.getInfoForEdit(index); }
+ParameterInfo* AM_ParaManPresetText::parameter(int index) {
+    return manager_.getInfoForEdit(index);
+}
 
-float AM_ParaManPresetText::parameterValue(int index) const { return manager_.getParameterValue(index, false); }
+float AM_ParaManPresetText::parameterValue(int index) const {
+    return manager_.getParameterValue(index, false);
+}
 
 void AM_ParaManPresetText::setParameterValue(int index, float value) {
     const ParameterInfo* info = manager_.getInfo(index);
@@ -147,8 +161,8 @@ bool AM_ParaManPresetText::setComplexData(int index, const void* data, std::size
         }
         const std::size_t n = std::min(size, capacity);
         if (strnlen(static_cast<const char*>(data), n) >= n) {
-            AM_printMessage("ALERT! text of %d bytes does not fit %s (%d)", static_cast<int>(size), info->longName,
-                            static_cast<int>(capacity));
+            AM_printMessage("ALERT! text of %d bytes does not fit %s (%d)", static_cast<int>(size),
+                            info->longName, static_cast<int>(capacity));
             return false;
         }
         manager_.setParameterValueComplex(index, data, static_cast<std::int32_t>(n));
@@ -156,7 +170,8 @@ bool AM_ParaManPresetText::setComplexData(int index, const void* data, std::size
     }
     if (size > capacity) {
         // Logged as too big by the manager, which keeps the current data.
-        manager_.setParameterValueComplex(index, data, static_cast<std::int32_t>(std::min<std::size_t>(size, 0x7fffffff)));
+        manager_.setParameterValueComplex(index, data,
+                                          static_cast<std::int32_t>(std::min<std::size_t>(size, 0x7fffffff)));
         return false;
     }
     // A shorter block fills the start of the storage; the rest becomes zero, not the old bytes.
@@ -178,7 +193,9 @@ void AM_ParaManPresetText::parameterChangedByPreset(int index) {
 
 // ---------------------------------------------------------------- modules
 
-int AM_ParaManPresetText::moduleCount() const { return manager_.getModuleCount(); }
+int AM_ParaManPresetText::moduleCount() const {
+    return manager_.getModuleCount();
+}
 
 const char* AM_ParaManPresetText::moduleShortName(int index) const {
     const AM_AudioObject* m = module(index);
@@ -204,7 +221,8 @@ int AM_ParaManPresetText::moduleParent(int index) const {
 }
 
 bool AM_ParaManPresetText::moduleMarkedForPresets(int index) const {
-    return index >= 0 && static_cast<std::size_t>(index) < marks_.size() && marks_[static_cast<std::size_t>(index)];
+    return index >= 0 && static_cast<std::size_t>(index) < marks_.size() &&
+           marks_[static_cast<std::size_t>(index)];
 }
 
 int AM_ParaManPresetText::moduleFirstParameter(int index) const {
@@ -231,7 +249,9 @@ bool AM_ParaManPresetText::moduleMatchesShortName(int index, std::string_view na
     return m && m->matchesShortName(std::string(name).c_str());
 }
 
-int AM_ParaManPresetText::coreModule() const { return manager_.moduleIndex; }
+int AM_ParaManPresetText::coreModule() const {
+    return manager_.moduleIndex;
+}
 
 int AM_ParaManPresetText::findParameter(std::string_view moduleName, std::string_view parameterName) const {
     const int m = findModule(moduleName);
@@ -240,7 +260,9 @@ int AM_ParaManPresetText::findParameter(std::string_view moduleName, std::string
     const int count = moduleParameterCount(m);
     for (int i = first; i < first + count; ++i) {
         const ParameterInfo* info = manager_.getInfo(i);
-        if (info && namesMatch(info->shortName, sizeof info->shortName, info->hasAlternativeNames, parameterName)) return i;
+        if (info &&
+            namesMatch(info->shortName, sizeof info->shortName, info->hasAlternativeNames, parameterName))
+            return i;
     }
     return -1;
 }
@@ -249,14 +271,17 @@ int AM_ParaManPresetText::findParameter(std::string_view moduleName, std::string
 
 int AM_ParaManPresetText::sourceCount(bool secondary) const {
     std::int32_t n = 0;
-    if (secondary) manager_.getSelectableSourceNames(n);
-    else manager_.getSourceNames(n);
+    if (secondary)
+        manager_.getSelectableSourceNames(n);
+    else
+        manager_.getSourceNames(n);
     return n;
 }
 
 const char* AM_ParaManPresetText::sourceName(bool secondary, int index) const {
     std::int32_t n = 0;
-    const ModulationSourceName* list = secondary ? manager_.getSelectableSourceNames(n) : manager_.getSourceNames(n);
+    const ModulationSourceName* list =
+        secondary ? manager_.getSelectableSourceNames(n) : manager_.getSourceNames(n);
     if (!list || index < 0 || index >= n) return "";
     std::vector<std::string>& cache = sources_[secondary ? 1 : 0];
     // Sized once to the list: earlier answers stay valid while the reader holds them.
@@ -301,13 +326,17 @@ void AM_ParaManPresetText::setMetaText(AM_MetaField field, std::string_view text
     if (n > 0) std::memcpy(buffer, text.data(), n);
 }
 
-void AM_ParaManPresetText::sendToHost(int message, int index, void* data) { manager_.sendToHost(0, message, index, data); }
+void AM_ParaManPresetText::sendToHost(int message, int index, void* data) {
+    manager_.sendToHost(0, message, index, data);
+}
 
 void AM_ParaManPresetText::setOverride(int which, int value) {
     if (which >= 0 && which < kOverrides) overrides_[which] = value;
 }
 
-int AM_ParaManPresetText::getOverride(int which) const { return which >= 0 && which < kOverrides ? overrides_[which] : 0; }
+int AM_ParaManPresetText::getOverride(int which) const {
+    return which >= 0 && which < kOverrides ? overrides_[which] : 0;
+}
 
 std::unique_ptr<AM_ScriptHandOver> AM_ParaManPresetText::createScriptHandOver() {
     return scriptFactory_ ? scriptFactory_() : nullptr;

@@ -14,7 +14,9 @@ bool isAsciiAlnum(char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
+bool isLineEnd(char c) {
+    return c == '\n' || c == '\r';
+}
 
 // From the first letter or digit after a separator to the last one seen; a '/' inside it splits
 // the main part (before the '/') from the sub-part (after it).
@@ -30,8 +32,10 @@ struct Token {
     void seeAlnum(std::ptrdiff_t i) {
         if (start < 0) start = i;
         end = i;
-        if (slash < 0) mainEnd = i;
-        else if (subStart < 0) subStart = i;
+        if (slash < 0)
+            mainEnd = i;
+        else if (subStart < 0)
+            subStart = i;
     }
     std::string_view main(std::string_view text) const {
         return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(mainEnd - start + 1));
@@ -55,8 +59,10 @@ bool parseMeta(std::string_view text, Delegate& d) {
     int encoding = kNoMarker;
     if (text.size() >= 7) {
         const std::string_view head = text.substr(0, 7);
-        if (head == "/*@Meta") encoding = kUtf8Marker;
-        else if (head == "/*@meta") encoding = kLegacyMarker;
+        if (head == "/*@Meta")
+            encoding = kUtf8Marker;
+        else if (head == "/*@meta")
+            encoding = kLegacyMarker;
     }
     if (encoding == kNoMarker && d.needsMetaMarker()) return false;
 
@@ -136,8 +142,9 @@ bool parseMeta(std::string_view text, Delegate& d) {
                     inValue = true;
                     valueStart = i + 1;
                 } else {
-                    d.onValue(key, {}, text.substr(static_cast<std::size_t>(valueStart),
-                                                   static_cast<std::size_t>(i - valueStart)),
+                    d.onValue(key, {},
+                              text.substr(static_cast<std::size_t>(valueStart),
+                                          static_cast<std::size_t>(i - valueStart)),
                               {}, encoding);
                     endValue();
                 }
@@ -205,11 +212,16 @@ bool parseMeta(std::string_view text, Delegate& d) {
     return true;
 }
 
-void MetaDelegate::onValue(std::string_view key, std::string_view, std::string_view value, std::string_view, int) {
-    if (key == "Author") meta_.author.assign(value);
-    else if (key == "Usage") meta_.usage.assign(value);
-    else if (key == "Description") meta_.description.assign(value);
-    else if (key == "Bank") meta_.bank.assign(value);
+void MetaDelegate::onValue(std::string_view key, std::string_view, std::string_view value, std::string_view,
+                           int) {
+    if (key == "Author")
+        meta_.author.assign(value);
+    else if (key == "Usage")
+        meta_.usage.assign(value);
+    else if (key == "Description")
+        meta_.description.assign(value);
+    else if (key == "Bank")
+        meta_.bank.assign(value);
 }
 
 PresetMeta& readPresetMeta(PresetMeta& meta, std::string_view text) {

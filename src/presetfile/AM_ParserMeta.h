@@ -46,8 +46,8 @@ public:
     void onFavourite(int) override {}
     void onKey(std::string_view) override {}
     void onSubCategory(std::string_view, std::string_view, std::string_view) override {}
-    void onValue(std::string_view key, std::string_view group, std::string_view value, std::string_view subPart,
-                 int encoding) override;
+    void onValue(std::string_view key, std::string_view group, std::string_view value,
+                 std::string_view subPart, int encoding) override;
     void onEnd() override {}
     bool groupsEachValue() const override { return true; }
     bool needsMetaMarker() const override { return true; }

@@ -82,7 +82,9 @@ std::string lowerAscii(std::string s) {
     return s;
 }
 
-std::string lowerExtension(const fs::path& path) { return lowerAscii(path.extension().string()); }
+std::string lowerExtension(const fs::path& path) {
+    return lowerAscii(path.extension().string());
+}
 
 // The text after the first occurrence of key up to the line end; empty when the key is absent or
 // no line end follows it. found tells the two apart.
@@ -110,9 +112,12 @@ TypeScanResult scanPresetTextFile(const fs::path& path, Expected) {
     std::string module, product;
     readHeaderLines(textOf(view), module, product);
     int kind = AM_FileKind::None;
-    if (module == "main") kind = AM_FileKind::TavrPreset;
-    else if (module == "Tuning") kind = AM_FileKind::Tuning;
-    else if (!module.empty()) kind = AM_FileKind::ModulePreset;
+    if (module == "main")
+        kind = AM_FileKind::TavrPreset;
+    else if (module == "Tuning")
+        kind = AM_FileKind::Tuning;
+    else if (!module.empty())
+        kind = AM_FileKind::ModulePreset;
     return {kind, product, module};
 }
 
@@ -127,7 +132,8 @@ TypeScanResult scanEmbeddedPresetText(const fs::path& path, Expected expected) {
     if (expected && *expected != product) return {};
     // The registry matches extensions case-sensitively; a bare ".fxp" would be a stem, not an extension.
     const int kind = AM_FileKind::kindOfPath(fs::path("x" + lowerExtension(path)));
-    if (module == "main" && AM_FileKind::isKindOf(kind, AM_FileKind::NativePatch)) return {kind, product, module};
+    if (module == "main" && AM_FileKind::isKindOf(kind, AM_FileKind::NativePatch))
+        return {kind, product, module};
     return {};
 }
 
@@ -139,9 +145,13 @@ TypeScanResult scanFavourites(const fs::path& path, Expected expected) {
     return {AM_FileKind::Favourites, *product, {}};
 }
 
-TypeScanResult scanTuning(const fs::path&, Expected) { return {AM_FileKind::Tuning, {}, "Tuning"}; }
+TypeScanResult scanTuning(const fs::path&, Expected) {
+    return {AM_FileKind::Tuning, {}, "Tuning"};
+}
 
-template <int Kind> TypeScanResult byExtension(const fs::path&, Expected) { return {Kind, {}, {}}; }
+template <int Kind> TypeScanResult byExtension(const fs::path&, Expected) {
+    return {Kind, {}, {}};
+}
 
 struct ScannerEntry {
     std::array<std::string_view, 3> extensions; // unused slots are empty
@@ -196,8 +206,9 @@ int isCompatiblePreset(std::string_view runningProduct, std::string_view presetP
     for (const ModuleRow& row : kCompatibleModules) {
         const bool running = row.runningProduct.empty() || row.runningProduct == runningProduct;
         const bool preset = row.presetProduct.empty() || row.presetProduct == presetProduct;
-        const bool modules = (row.requestedModule == requestedModule && row.presetModule == presetModule) ||
-                             (requestedModule == presetModule && row.presetModule.empty() && row.requestedModule.empty());
+        const bool modules =
+            (row.requestedModule == requestedModule && row.presetModule == presetModule) ||
+            (requestedModule == presetModule && row.presetModule.empty() && row.requestedModule.empty());
         if (running && preset && modules) return kScanLoadable;
     }
     return kScanOtherKind;
@@ -221,7 +232,8 @@ TypeScanResult scanPresetText(const fs::path& path, std::string_view text, std::
                 if (isCompatibleProduct(runningProduct, product) == 0) return {kScanLoadable, {}, {}};
                 return {kScanOtherProduct, product, {}};
             }
-            if (isCompatiblePreset(runningProduct, product, requested, module) == 0) return {kScanLoadable, {}, {}};
+            if (isCompatiblePreset(runningProduct, product, requested, module) == 0)
+                return {kScanLoadable, {}, {}};
             return {kScanOtherKind, fmt::format("{}:{}", product, module), {}};
         }
         if (requestedKind == PresetKind::Whole) {
@@ -247,7 +259,8 @@ TypeScanResult scanPresetText(const fs::path& path, std::string_view text, std::
     }
 }
 
-TypeScanResult scanFile(const fs::path& path, std::string_view runningProduct, std::string_view requestedModule) {
+TypeScanResult scanFile(const fs::path& path, std::string_view runningProduct,
+                        std::string_view requestedModule) {
     const AM_FileView::View view = openView(path);
     if (!view) return {kScanUnreadable, {}, {}};
     return scanPresetText(path, textOf(view), runningProduct, requestedModule, false, true);
@@ -308,6 +321,8 @@ TypeScanResult determineTypeFromFile(const fs::path& path, std::optional<std::st
     }
 }
 
-void setFavouritesProductReader(FavouritesProductReader reader) { gFavouritesReader.store(reader); }
+void setFavouritesProductReader(FavouritesProductReader reader) {
+    gFavouritesReader.store(reader);
+}
 
 } // namespace AM_Parser

@@ -19,12 +19,12 @@ struct TypeScanResult {
 };
 
 enum ScanCode : int {
-    kScanLoadable = 0,           // same or compatible product, same preset kind, compatible module
-    kScanOtherProduct = 1,       // a whole preset of an incompatible product; name = that product
-    kScanOtherKind = 2,          // another preset kind, or a module preset that does not fit
-    kScanAcceptedNonPreset = 3,  // not a preset, but a file the running product lists with its presets
-    kScanUnknown = 4,            // not a preset text this scan knows
-    kScanUnreadable = 5,         // the file cannot be mapped or is empty
+    kScanLoadable = 0,          // same or compatible product, same preset kind, compatible module
+    kScanOtherProduct = 1,      // a whole preset of an incompatible product; name = that product
+    kScanOtherKind = 2,         // another preset kind, or a module preset that does not fit
+    kScanAcceptedNonPreset = 3, // not a preset, but a file the running product lists with its presets
+    kScanUnknown = 4,           // not a preset text this scan knows
+    kScanUnreadable = 5,        // the file cannot be mapped or is empty
 };
 
 // Module and product of a preset text's header lines. A value runs to the first CR or LF; a key
@@ -39,8 +39,8 @@ int isCompatiblePreset(std::string_view runningProduct, std::string_view presetP
                        std::string_view requestedModule, std::string_view presetModule);
 
 TypeScanResult scanPresetText(const std::filesystem::path& path, std::string_view text,
-                              std::string_view runningProduct, std::string_view requestedModule, bool acceptNks,
-                              bool acceptHostFormats);
+                              std::string_view runningProduct, std::string_view requestedModule,
+                              bool acceptNks, bool acceptHostFormats);
 
 // Maps the file and scans it with host formats accepted and NKS refused.
 TypeScanResult scanFile(const std::filesystem::path& path, std::string_view runningProduct,

@@ -63,7 +63,8 @@ bool AM_PresetLineReader::next() {
             continue;
         }
         if (c == '/' && at(pos_) == '/') {
-            while (pos_ < end && text_[pos_] != '\n' && text_[pos_] != '\r' && text_[pos_] != '\0') ++pos_;
+            while (pos_ < end && text_[pos_] != '\n' && text_[pos_] != '\r' && text_[pos_] != '\0')
+                ++pos_;
             continue;
         }
         if (c == '/' && at(pos_) == '*') {

@@ -24,12 +24,16 @@ bool equalNoCase(std::string_view a, const char* b) {
 
 // Two-way renames of sources whose names changed between versions, applied in this order.
 constexpr const char* kPrimaryRenames[][2] = {
-    {"ArpModulator", "ArpMod"}, {"Pressure", "ATouch"},   {"KeyFollow", "KeyFol"},  {"Voice", "StackVoice"},
-    {"ADSR1", "Env1"},          {"ADSR2", "Env2"},        {"ADSR3", "Env3"},        {"ADSR4", "Env4"},
-    {"BreathCtrl", "Control A"}, {"Expression", "Control B"}, {"Breath", "CtrlA"}, {"Xpress", "CtrlB"},
+    {"ArpModulator", "ArpMod"},  {"Pressure", "ATouch"}, {"KeyFollow", "KeyFol"},
+    {"Voice", "StackVoice"},     {"ADSR1", "Env1"},      {"ADSR2", "Env2"},
+    {"ADSR3", "Env3"},           {"ADSR4", "Env4"},      {"BreathCtrl", "Control A"},
+    {"Expression", "Control B"}, {"Breath", "CtrlA"},    {"Xpress", "CtrlB"},
 };
 constexpr const char* kEnvelopeRenames[][2] = {
-    {"ADSR1", "Env1"}, {"ADSR2", "Env2"}, {"ADSR3", "Env3"}, {"ADSR4", "Env4"},
+    {"ADSR1", "Env1"},
+    {"ADSR2", "Env2"},
+    {"ADSR3", "Env3"},
+    {"ADSR4", "Env4"},
 };
 
 template <std::size_t N> void applyTwoWay(std::string& name, const char* const (&table)[N][2]) {
@@ -99,7 +103,8 @@ int resolveSecondarySource(std::string_view name, const SourceList& list) {
 
 std::string modulePresetSectionLine(std::string_view line) {
     std::string out(line);
-    for (int i = 0; i < 3 && !out.empty() && static_cast<unsigned char>(out.back()) <= '@'; ++i) out.pop_back();
+    for (int i = 0; i < 3 && !out.empty() && static_cast<unsigned char>(out.back()) <= '@'; ++i)
+        out.pop_back();
     out += '\n';
     return out;
 }

@@ -39,7 +39,7 @@ std::string modulePresetSectionLine(std::string_view line);
 
 // Translation of saved source indices, one table per "#nm"/"#nv" block.
 struct SourceTables {
-    std::vector<int> primary;   // index saved -> index now; empty: no table
+    std::vector<int> primary; // index saved -> index now; empty: no table
     std::vector<int> secondary;
     int primaryFill = 0;
     int secondaryFill = 0;
@@ -56,6 +56,8 @@ std::string escapeMetaValue(std::string_view value);
 std::string unescapeMetaValue(std::string_view value);
 
 // The integer a stored float stands for in value lines, selector tables and record numbers.
-inline int roundValue(float v) { return static_cast<int>(std::lround(static_cast<double>(v))); }
+inline int roundValue(float v) {
+    return static_cast<int>(std::lround(static_cast<double>(v)));
+}
 
 } // namespace AM_PresetNames

@@ -28,8 +28,8 @@ constexpr int kRevisionOutdated = 13610;
 constexpr const char kGuard[] = "DEADBEEF_HERE";
 constexpr std::size_t kGuardSpare = 4;
 
-constexpr const char* kMetaKeys[] = {"Bank:", "Author:", "Description:", "Usage:", "Categories:", "Features:",
-                                     "Character:"};
+constexpr const char* kMetaKeys[] = {
+    "Bank:", "Author:", "Description:", "Usage:", "Categories:", "Features:", "Character:"};
 // Byte limits of the legacy conversion: Bank, Author, Description, Usage.
 constexpr std::size_t kMetaLimits[] = {128, 128, 512, 512};
 
@@ -39,7 +39,8 @@ enum class Defaults { Undecided, Yes, No };
 std::string cutToLimit(std::string s, std::size_t limit) {
     if (limit == 0 || s.size() < limit) return s;
     std::size_t n = limit - 1;
-    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80)
+        --n;
     s.resize(n);
     return s;
 }
@@ -72,7 +73,8 @@ float readFloat(std::string_view text) {
 
 class Reading {
 public:
-    Reading(AM_PresetModel& model, AM_PresetReader::Buffers& buffers, char* text, std::size_t length, int mode)
+    Reading(AM_PresetModel& model, AM_PresetReader::Buffers& buffers, char* text, std::size_t length,
+            int mode)
         : model_(model), buffers_(buffers), text_(text), length_(length), mode_(mode) {}
 
     void run();
@@ -96,12 +98,16 @@ private:
         if (i >= 0) model_.setComplexData(i, "", 1);
     }
     // Marks every parameter as not yet read (on) or forgets the marks.
-    void markAll(bool on) { unseen_.assign(static_cast<std::size_t>(std::max(model_.parameterCount(), 0)), on ? 1 : 0); }
+    void markAll(bool on) {
+        unseen_.assign(static_cast<std::size_t>(std::max(model_.parameterCount(), 0)), on ? 1 : 0);
+    }
     void markSeen(int index) {
-        if (index >= 0 && static_cast<std::size_t>(index) < unseen_.size()) unseen_[static_cast<std::size_t>(index)] = 0;
+        if (index >= 0 && static_cast<std::size_t>(index) < unseen_.size())
+            unseen_[static_cast<std::size_t>(index)] = 0;
     }
     bool takeUnseen(int index) {
-        if (index < 0 || static_cast<std::size_t>(index) >= unseen_.size() || !unseen_[static_cast<std::size_t>(index)])
+        if (index < 0 || static_cast<std::size_t>(index) >= unseen_.size() ||
+            !unseen_[static_cast<std::size_t>(index)])
             return false;
         unseen_[static_cast<std::size_t>(index)] = 0;
         return true;
@@ -112,7 +118,8 @@ private:
         return std::string(s ? s : "") + ": " + (l ? l : "");
     }
     AM_PresetNames::SourceList sources(bool secondary) const {
-        return {model_.sourceCount(secondary), [this, secondary](int i) { return model_.sourceName(secondary, i); }};
+        return {model_.sourceCount(secondary),
+                [this, secondary](int i) { return model_.sourceName(secondary, i); }};
     }
     void seekAdapter(std::string_view product);
     std::size_t readMeta();
@@ -214,7 +221,8 @@ std::size_t Reading::readMeta() {
 
 void Reading::findDataSection(std::string_view body, std::size_t bodyStart, std::size_t textStart) {
     if (body.size() > 50) {
-        for (std::size_t at = body.find("$$$$", textStart); at != std::string_view::npos; at = body.find("$$$$", at + 4)) {
+        for (std::size_t at = body.find("$$$$", textStart); at != std::string_view::npos;
+             at = body.find("$$$$", at + 4)) {
             std::size_t p = at + 4;
             long n = 0;
             bool digits = false;
@@ -222,7 +230,8 @@ void Reading::findDataSection(std::string_view body, std::size_t bodyStart, std:
                 n = n * 10 + (body[p++] - '0');
                 digits = true;
             }
-            while (p < body.size() && body[p] >= '0' && body[p] <= '9') ++p;
+            while (p < body.size() && body[p] >= '0' && body[p] <= '9')
+                ++p;
             if (!digits || n == 0) {
                 AM_printMessage("couldn't determine max size of compressed binary chunk.../n");
                 continue;
@@ -317,8 +326,8 @@ void Reading::directive(std::string_view name, std::string_view value) {
         const int index = model_.findParameter(module, parameter);
         if (index < 0) {
             // A parameter that no longer exists: skip its lock and go on with the rest.
-            std::printf("#lock, no Param found : '%.*s:%.*s'\n", static_cast<int>(module.size()), module.data(),
-                        static_cast<int>(parameter.size()), parameter.data());
+            std::printf("#lock, no Param found : '%.*s:%.*s'\n", static_cast<int>(module.size()),
+                        module.data(), static_cast<int>(parameter.size()), parameter.data());
             return;
         }
         if (ParameterInfo* p = model_.parameter(index)) p->flags |= AM_ParamFlag::kLocked;
@@ -406,7 +415,8 @@ void Reading::valueLine(std::string_view nameIn, std::string_view value) {
     cursor_ = index;
     ParameterInfo& info = *model_.parameter(index);
     markSeen(index);
-    if ((info.flags & (AM_ParamFlag::kLocked | AM_ParamFlag::kNotStored)) && mode_ != AM_PresetReader::kProjectRecall)
+    if ((info.flags & (AM_ParamFlag::kLocked | AM_ParamFlag::kNotStored)) &&
+        mode_ != AM_PresetReader::kProjectRecall)
         return;
     if ((info.extraFlags & 0x2) && selected_ != 0) return;
     if (info.kind() == AM_ParamKind::kMeter || (info.flags & skipMask_)) return;
@@ -432,8 +442,8 @@ void Reading::valueLine(std::string_view nameIn, std::string_view value) {
             AM_STD::SScanf(v.c_str(), "%d", &n);
             if (info.flags & (AM_ParamFlag::kModSource | AM_ParamFlag::kRangeSelectable)) {
                 bool exceeds = false;
-                n = AM_PresetNames::translateSelector(n, info.flags, info.maxValue, tables_, model_.sourceCount(false),
-                                                      exceeds);
+                n = AM_PresetNames::translateSelector(n, info.flags, info.maxValue, tables_,
+                                                      model_.sourceCount(false), exceeds);
                 if (exceeds) AM_printMessage("Param %s can exceed number of ModSources", info.longName);
             }
         }
@@ -495,7 +505,8 @@ void Reading::valueLine(std::string_view nameIn, std::string_view value) {
 void Reading::finish() {
     if (defaults_ == Defaults::Yes) {
         for (int f = 0; f < static_cast<int>(AM_MetaField::Count); ++f)
-            if (!metaFound_[f] && selected_ <= 0 && mode_ != AM_PresetReader::kModulePreset) model_.setMetaText(static_cast<AM_MetaField>(f), {});
+            if (!metaFound_[f] && selected_ <= 0 && mode_ != AM_PresetReader::kModulePreset)
+                model_.setMetaText(static_cast<AM_MetaField>(f), {});
         if (version_ != 0) model_.setEngineVersion(version_);
         for (int i = 0; i < model_.parameterCount(); ++i) {
             ParameterInfo* p = model_.parameter(i);
@@ -514,7 +525,8 @@ void Reading::finish() {
                 if (AM_ParamKind::isText(p->type)) {
                     model_.setComplexData(i, "", 1);
                 } else {
-                    AM_printMessage("couldn't set %s:%s to default value", moduleName(p->moduleIndex), p->longName);
+                    AM_printMessage("couldn't set %s:%s to default value", moduleName(p->moduleIndex),
+                                    p->longName);
                 }
                 break;
             default:
@@ -603,16 +615,19 @@ void Reading::run() {
     }
     findDataSection(body, bodyStart, textStart);
 
-    AM_PresetLineReader lines(body.substr(textStart), [this](std::string_view after, int line, int& lineAfter) -> std::size_t {
-        if (!scriptTried_) {
-            scriptTried_ = true;
-            script_ = model_.createScriptHandOver();
-        }
-        if (!script_) return AM_PresetLineReader::skipScript(after, line, lineAfter);
-        const AM_ScriptSandbox sandbox; // no file and no system access for a preset's script
-        const int consumed = script_->compileAndRun(after, line, sandbox, lineAfter);
-        return consumed < 0 ? 0 : static_cast<std::size_t>(consumed);
-    }, textStart > 0 ? 2 : 1);
+    AM_PresetLineReader lines(
+        body.substr(textStart),
+        [this](std::string_view after, int line, int& lineAfter) -> std::size_t {
+            if (!scriptTried_) {
+                scriptTried_ = true;
+                script_ = model_.createScriptHandOver();
+            }
+            if (!script_) return AM_PresetLineReader::skipScript(after, line, lineAfter);
+            const AM_ScriptSandbox sandbox; // no file and no system access for a preset's script
+            const int consumed = script_->compileAndRun(after, line, sandbox, lineAfter);
+            return consumed < 0 ? 0 : static_cast<std::size_t>(consumed);
+        },
+        textStart > 0 ? 2 : 1);
     while (!end_ && lines.next()) {
         if (!lines.usable()) continue;
         if (lines.name().starts_with("#"))
@@ -638,7 +653,8 @@ std::size_t AM_findMetaField(const char* key, std::string_view text, std::size_t
         at = text.find(k, at + 1);
     if (at == std::string_view::npos) return 0;
     std::size_t p = at + k.size();
-    while (p < text.size() && static_cast<unsigned char>(text[p]) <= 0x20 && text[p] != '\0') ++p;
+    while (p < text.size() && static_cast<unsigned char>(text[p]) <= 0x20 && text[p] != '\0')
+        ++p;
     if (p >= text.size() || text[p] != '\'') return 0;
     const std::size_t start = p + 1;
     for (std::size_t q = start; q < text.size() && text[q] != '\0'; ++q) {

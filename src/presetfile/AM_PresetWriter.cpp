@@ -46,7 +46,8 @@ std::optional<std::filesystem::path> stateDumpPath(const AM_ProductNames* record
                                                    std::uint32_t version) {
     const std::string_view name(product ? product : "");
     if (!record || name.empty() || name.find_first_of("/\\:") != std::string_view::npos) return std::nullopt;
-    const auto folder = AM_findProductDirectory(kStateDumpFolderKind, kStateDumpFolderDomain, record, kAM_CreateFolder);
+    const auto folder =
+        AM_findProductDirectory(kStateDumpFolderKind, kStateDumpFolderDomain, record, kAM_CreateFolder);
     if (!folder) return std::nullopt;
     char suffix[32];
     std::snprintf(suffix, sizeof suffix, ".%X.state.h", static_cast<unsigned>(version));
@@ -54,7 +55,7 @@ std::optional<std::filesystem::path> stateDumpPath(const AM_ProductNames* record
 }
 
 constexpr const char* kMetaHeads[] = {"Bank:\n'",       "Author:\n'",   "Description:\n'", "Usage:\n'",
-                                     "Categories:\n'", "Features:\n'", "Character:\n'"};
+                                      "Categories:\n'", "Features:\n'", "Character:\n'"};
 
 // Halves away from zero, as the text has always been written.
 using AM_PresetNames::roundValue;
@@ -71,8 +72,8 @@ void floatText(char (&text)[64], double v) {
 // the first equal name and its line rules drop or stop at some characters even between quotes.
 bool quotedNameReadsBack(const AM_NameSlot* names, int entry) {
     const std::string_view name(names[entry], strnlen(names[entry], kNameSlotSize));
-    if (name.find_first_of("'$<\n\r") != std::string_view::npos || name.find("//") != std::string_view::npos ||
-        name.find("/*") != std::string_view::npos)
+    if (name.find_first_of("'$<\n\r") != std::string_view::npos ||
+        name.find("//") != std::string_view::npos || name.find("/*") != std::string_view::npos)
         return false;
     for (int k = 0; k < entry; ++k)
         if (name == std::string_view(names[k], strnlen(names[k], kNameSlotSize))) return false;
@@ -134,7 +135,8 @@ void AM_PresetWriter::writeMeta(ReportProc report, void* user) {
     if (coreInt("SelMod") != 0 || !model_.hasMetaTexts()) return;
     const int fields = static_cast<int>(AM_MetaField::Count);
     bool any = false;
-    for (int f = 0; f < fields; ++f) any = any || !model_.metaText(static_cast<AM_MetaField>(f)).empty();
+    for (int f = 0; f < fields; ++f)
+        any = any || !model_.metaText(static_cast<AM_MetaField>(f)).empty();
     if (!any) return;
     report(model_, "/*@Meta\n\n", user);
     for (int f = 0; f < fields; ++f) {
@@ -152,7 +154,8 @@ void AM_PresetWriter::writeMeta(ReportProc report, void* user) {
                 setCoreText("MidiA", text, 254);
                 firstAuthor = coreText("MidiA");
             }
-            if (text != firstAuthor && coreText("MidiP").empty()) setCoreText("MidiP", coreText("PFile"), 126);
+            if (text != firstAuthor && coreText("MidiP").empty())
+                setCoreText("MidiP", coreText("PFile"), 126);
         }
     }
     report(model_, "*/\n\n", user);
@@ -237,11 +240,14 @@ void AM_PresetWriter::writeValueLine(int index, const ParameterInfo& info, bool 
 
 void AM_PresetWriter::markForData(int index) {
     if (index < 0) return;
-    if (static_cast<std::size_t>(index) >= dataMarks_.size()) dataMarks_.resize(static_cast<std::size_t>(index) + 1, 0);
+    if (static_cast<std::size_t>(index) >= dataMarks_.size())
+        dataMarks_.resize(static_cast<std::size_t>(index) + 1, 0);
     dataMarks_[static_cast<std::size_t>(index)] = 1;
 }
 
-void AM_PresetWriter::clearDataMarks() { std::fill(dataMarks_.begin(), dataMarks_.end(), std::uint8_t{0}); }
+void AM_PresetWriter::clearDataMarks() {
+    std::fill(dataMarks_.begin(), dataMarks_.end(), std::uint8_t{0});
+}
 
 void AM_PresetWriter::createSetting(ReportProc report, void* user) {
     if (report == nullptr) {
@@ -289,7 +295,8 @@ void AM_PresetWriter::createSetting(ReportProc report, void* user) {
             }
             bool member = false;
             // The depth bound keeps a damaged parent chain from looping.
-            for (int a = model_.moduleParent(m), depth = 0; a >= 0 && depth < 256; a = model_.moduleParent(a), ++depth) {
+            for (int a = model_.moduleParent(m), depth = 0; a >= 0 && depth < 256;
+                 a = model_.moduleParent(a), ++depth) {
                 if (a == selected && model_.moduleMarkedForPresets(a)) {
                     member = true;
                     break;
@@ -297,7 +304,8 @@ void AM_PresetWriter::createSetting(ReportProc report, void* user) {
             }
             if (!member) {
                 char name[kLineSize];
-                AM_STD::sprint(name, "%s: %s", model_.moduleShortName(m), model_.moduleLongName(m) ? model_.moduleLongName(m) : "");
+                AM_STD::sprint(name, "%s: %s", model_.moduleShortName(m),
+                               model_.moduleLongName(m) ? model_.moduleLongName(m) : "");
                 AM_printMessage("%s not part of save", name);
                 continue;
             }
@@ -343,7 +351,9 @@ void AM_PresetWriter::collectRecords(std::vector<std::uint8_t>& block) {
     const int count = model_.parameterCount();
     for (int i = 0; i < count; ++i) {
         ParameterInfo* info = model_.parameter(i);
-        if (!info || static_cast<std::size_t>(i) >= dataMarks_.size() || !dataMarks_[static_cast<std::size_t>(i)]) continue;
+        if (!info || static_cast<std::size_t>(i) >= dataMarks_.size() ||
+            !dataMarks_[static_cast<std::size_t>(i)])
+            continue;
         dataMarks_[static_cast<std::size_t>(i)] = 0;
         const void* data = model_.complexData(i);
         if (!data) AM_printMessage("dataPtr == NULL");
@@ -393,10 +403,12 @@ const char* AM_PresetWriter::getStateInfo(int* length, bool /*projectSave*/, con
     }
 
     char header[160];
-    const int headerLength = withData
-        ? AM_STD::sprint(header, "\n\n// Section for ugly compressed binary Data\n// DON'T TOUCH THIS\n\n$$$$%d\n",
-                         static_cast<int>(records.size()))
-        : 0;
+    const int headerLength =
+        withData
+            ? AM_STD::sprint(
+                  header, "\n\n// Section for ugly compressed binary Data\n// DON'T TOUCH THIS\n\n$$$$%d\n",
+                  static_cast<int>(records.size()))
+            : 0;
     // Room for the encoded section in every case: the bound, not a guess of the text's length.
     const std::size_t needed = withData ? L - 1 + static_cast<std::size_t>(headerLength) +
                                               AM_encodedBinaryChunkBound(records.size()) + 3
@@ -409,7 +421,8 @@ const char* AM_PresetWriter::getStateInfo(int* length, bool /*projectSave*/, con
     int reported = static_cast<int>(P);
     if (withData) {
         // The planned room after the header; the buffer holds the encoded form in any case.
-        if (2 * P < L - 1 + static_cast<std::size_t>(headerLength) + records.size()) AM_printMessage("WARNING! This may crash");
+        if (2 * P < L - 1 + static_cast<std::size_t>(headerLength) + records.size())
+            AM_printMessage("WARNING! This may crash");
         char* at = state_.data() + L - 1;
         std::memcpy(at, header, static_cast<std::size_t>(headerLength));
         at += headerLength;
@@ -417,7 +430,8 @@ const char* AM_PresetWriter::getStateInfo(int* length, bool /*projectSave*/, con
         at[encoded] = '\n';
         at[encoded + 1] = '\0';
         // The text's terminator and the padding become line feeds: the text runs on into the section.
-        for (std::size_t i = textEnd; i < L - 1; ++i) state_[i] = '\n';
+        for (std::size_t i = textEnd; i < L - 1; ++i)
+            state_[i] = '\n';
         reported = static_cast<int>(L) + headerLength + encoded + 2;
         records.swap(scratch_); // keep the scratch block's capacity
     }

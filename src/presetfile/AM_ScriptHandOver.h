@@ -21,7 +21,8 @@ public:
     // preset text; line is the line number of the "<?". Returns the number of characters consumed
     // through the closing "?>" (the reader clamps it to the text) and stores the line number
     // reached in lineAfter.
-    virtual int compileAndRun(std::string_view text, int line, const AM_ScriptSandbox& sandbox, int& lineAfter) = 0;
+    virtual int compileAndRun(std::string_view text, int line, const AM_ScriptSandbox& sandbox,
+                              int& lineAfter) = 0;
 
     // Once at the end of a reading: log and free the variables the scripts made.
     virtual void dumpAndFreeVariables() = 0;

@@ -19,7 +19,8 @@ ParameterAssignmetChunk unassignedSlot() {
 }
 } // namespace
 
-ControllerAssignmentChunk::ControllerAssignmentChunk() : MsgPackChunk(ControllerAssignmetChunkProperty::kNi8) {}
+ControllerAssignmentChunk::ControllerAssignmentChunk()
+    : MsgPackChunk(ControllerAssignmetChunkProperty::kNi8) {}
 
 std::size_t ControllerAssignmentChunk::write(MsgPackStream& out) const {
     doValidateState();
@@ -34,10 +35,12 @@ std::size_t ControllerAssignmentChunk::write(MsgPackStream& out) const {
         // must count what follows.
         const std::size_t slots = std::max(page.size(), kSlotsPerPage);
         packer.pack_array(static_cast<std::uint32_t>(slots));
-        for (const ParameterAssignmetChunk& slot : page) slot.write(out);
+        for (const ParameterAssignmetChunk& slot : page)
+            slot.write(out);
         if (page.size() < kSlotsPerPage) {
             const ParameterAssignmetChunk filler = unassignedSlot();
-            for (std::size_t i = page.size(); i < kSlotsPerPage; ++i) filler.write(out);
+            for (std::size_t i = page.size(); i < kSlotsPerPage; ++i)
+                filler.write(out);
         }
     }
     return out.size() - before;
@@ -52,10 +55,11 @@ bool ControllerAssignmentChunk::validate() const {
             if (!slot.findProperty(&Slot::kSection)) continue;
             const std::string& section = slot.getStringValue(&Slot::kSection);
             if (!previous.empty() && previous == section)
-                throw NotStandardConformException(AM_formatChunkError(
-                    "Two controllers with same section name \"%s\" next to each other, on the same page. NI really "
-                    "doesn't like that.. Death by snu snu!!",
-                    section.c_str()));
+                throw NotStandardConformException(
+                    AM_formatChunkError("Two controllers with same section name \"%s\" next to each other, "
+                                        "on the same page. NI really "
+                                        "doesn't like that.. Death by snu snu!!",
+                                        section.c_str()));
             previous = section;
         }
     }
@@ -77,7 +81,8 @@ bool ControllerAssignmentChunk::readArray(const std::string& key, const MsgPackV
     return true;
 }
 
-ControllerAssignmentChunk ControllerAssignmentChunk::build(const std::vector<AM_ControllerLayoutPage>& layout) {
+ControllerAssignmentChunk
+ControllerAssignmentChunk::build(const std::vector<AM_ControllerLayoutPage>& layout) {
     ControllerAssignmentChunk chunk;
     int p = 0;
     for (const AM_ControllerLayoutPage& layoutPage : layout) {

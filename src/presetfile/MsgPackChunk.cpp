@@ -9,7 +9,8 @@
 
 MsgPackChunk::~MsgPackChunk() = default;
 
-const MsgPackChunk::Property* MsgPackChunk::findProperty(const MsgPackKeyValuePairDefinition* definition) const {
+const MsgPackChunk::Property*
+MsgPackChunk::findProperty(const MsgPackKeyValuePairDefinition* definition) const {
     for (const Property& p : properties)
         if (p.definition == definition) return &p;
     return nullptr;
@@ -22,18 +23,20 @@ const MsgPackKeyValuePairDefinition* MsgPackChunk::findKey(const std::string& ke
     return nullptr;
 }
 
-MsgPackChunk::Property& MsgPackChunk::propertyFor(const MsgPackKeyValuePairDefinition* definition, std::int32_t type,
-                                                  const char* message) {
+MsgPackChunk::Property& MsgPackChunk::propertyFor(const MsgPackKeyValuePairDefinition* definition,
+                                                  std::int32_t type, const char* message) {
     if (!definition) throw ValueTypeException("def = NULL");
     for (Property& p : properties) {
         if (p.definition != definition) continue;
-        if (definition->getType() != type) throw ValueTypeException(AM_formatChunkError(message, definition->getKey()));
+        if (definition->getType() != type)
+            throw ValueTypeException(AM_formatChunkError(message, definition->getKey()));
         return p;
     }
     const auto& list = keys();
     if (std::find(list.begin(), list.end(), definition) == list.end())
         throw ValueTypeException(AM_formatChunkError("def key \"%s\" not known", definition->getKey()));
-    if (definition->getType() != type) throw ValueTypeException(AM_formatChunkError(message, definition->getKey()));
+    if (definition->getType() != type)
+        throw ValueTypeException(AM_formatChunkError(message, definition->getKey()));
     Property& added = properties.emplace_back();
     added.definition = definition;
     return added;
@@ -67,10 +70,12 @@ const std::string& MsgPackChunk::getStringValue(const MsgPackKeyValuePairDefinit
     if (!definition) throw ValueTypeException("def = NULL");
     const Property* p = findProperty(definition);
     // The getter's text names getIntProperty, as the stored message always has.
-    if (!p) throw ValueNotSetException(AM_formatChunkError("Error! getIntProperty key \"%s\" not set\n", definition->getKey()));
+    if (!p)
+        throw ValueNotSetException(
+            AM_formatChunkError("Error! getIntProperty key \"%s\" not set\n", definition->getKey()));
     if (definition->getType() != MsgPackKeyValuePairDefinition::kString)
-        throw ValueTypeException(
-            AM_formatChunkError("Error: getStringValue \"%s\" is not a string property ", definition->getKey()));
+        throw ValueTypeException(AM_formatChunkError("Error: getStringValue \"%s\" is not a string property ",
+                                                     definition->getKey()));
     return p->stringValue;
 }
 
@@ -97,7 +102,8 @@ bool MsgPackChunk::parseMap(const MsgPackValue& map) {
         }
         case msgpack::type::FLOAT32:
         case msgpack::type::FLOAT64:
-            if (definition->getType() == Def::kFloat) setFloatValue(definition, static_cast<float>(value.via.f64));
+            if (definition->getType() == Def::kFloat)
+                setFloatValue(definition, static_cast<float>(value.via.f64));
             break;
         case msgpack::type::STR:
             if (definition->getType() == Def::kString)
@@ -151,10 +157,18 @@ std::size_t MsgPackChunk::writeMap(MsgPackStream& out) const {
         if (!p || definition->getType() == MsgPackKeyValuePairDefinition::kArray) continue;
         AM_packString(packer, definition->getKey());
         switch (definition->getType()) {
-        case MsgPackKeyValuePairDefinition::kInteger: packer.pack_int32(p->intValue); break;
-        case MsgPackKeyValuePairDefinition::kBoolean: p->boolValue ? packer.pack_true() : packer.pack_false(); break;
-        case MsgPackKeyValuePairDefinition::kFloat: packer.pack_float(p->floatValue); break;
-        default: AM_packString(packer, p->stringValue); break;
+        case MsgPackKeyValuePairDefinition::kInteger:
+            packer.pack_int32(p->intValue);
+            break;
+        case MsgPackKeyValuePairDefinition::kBoolean:
+            p->boolValue ? packer.pack_true() : packer.pack_false();
+            break;
+        case MsgPackKeyValuePairDefinition::kFloat:
+            packer.pack_float(p->floatValue);
+            break;
+        default:
+            AM_packString(packer, p->stringValue);
+            break;
         }
     }
     return out.size() - before;

@@ -73,7 +73,8 @@ protected:
     const MsgPackKeyValuePairDefinition* findKey(const std::string& key) const;
 
 private:
-    Property& propertyFor(const MsgPackKeyValuePairDefinition* definition, std::int32_t type, const char* message);
+    Property& propertyFor(const MsgPackKeyValuePairDefinition* definition, std::int32_t type,
+                          const char* message);
 
     const MsgPackKeyValuePairDefinition* anchor;
     std::vector<Property> properties;

@@ -15,25 +15,32 @@ const SoundInfoChunkProperty SoundInfoChunkProperty::kTypes{"types", Def::kArray
 const SoundInfoChunkProperty SoundInfoChunkProperty::kModes{"modes", Def::kArray, false};
 
 void SoundInfoChunkProperty::fillValues() const {
-    for (const SmartEnum* d : {&kAuthor, &kName, &kComment, &kVendor, &kDeviceType, &kUUID, &kUuid, &kBankchain,
-                               &kTypes, &kModes})
+    for (const SmartEnum* d :
+         {&kAuthor, &kName, &kComment, &kVendor, &kDeviceType, &kUUID, &kUuid, &kBankchain, &kTypes, &kModes})
         addValue(d);
 }
 
 const ParameterAssignmetChunkProperty ParameterAssignmetChunkProperty::kId{"id", Def::kInteger, false};
 const ParameterAssignmetChunkProperty ParameterAssignmetChunkProperty::kName{"name", Def::kString, true};
-const ParameterAssignmetChunkProperty ParameterAssignmetChunkProperty::kSection{"section", Def::kString, false};
-const ParameterAssignmetChunkProperty ParameterAssignmetChunkProperty::kAutoname{"autoname", Def::kBoolean, false};
+const ParameterAssignmetChunkProperty ParameterAssignmetChunkProperty::kSection{"section", Def::kString,
+                                                                                false};
+const ParameterAssignmetChunkProperty ParameterAssignmetChunkProperty::kAutoname{"autoname", Def::kBoolean,
+                                                                                 false};
 const ParameterAssignmetChunkProperty ParameterAssignmetChunkProperty::kVflag{"vflag", Def::kBoolean, false};
 
 void ParameterAssignmetChunkProperty::fillValues() const {
-    for (const SmartEnum* d : {&kId, &kName, &kSection, &kAutoname, &kVflag}) addValue(d);
+    for (const SmartEnum* d : {&kId, &kName, &kSection, &kAutoname, &kVflag})
+        addValue(d);
 }
 
 const ControllerAssignmetChunkProperty ControllerAssignmetChunkProperty::kNi8{"ni8", Def::kArray, true};
 
-void ControllerAssignmetChunkProperty::fillValues() const { addValue(&kNi8); }
+void ControllerAssignmetChunkProperty::fillValues() const {
+    addValue(&kNi8);
+}
 
 const PluginInfoChunkProperty PluginInfoChunkProperty::kVstMagic{"VST.magic", Def::kInteger, false};
 
-void PluginInfoChunkProperty::fillValues() const { addValue(&kVstMagic); }
+void PluginInfoChunkProperty::fillValues() const {
+    addValue(&kVstMagic);
+}

@@ -8,8 +8,8 @@
 class SoundInfoChunkProperty final : public MsgPackKeyValuePairDefinition {
 public:
     using MsgPackKeyValuePairDefinition::MsgPackKeyValuePairDefinition;
-    static const SoundInfoChunkProperty kAuthor, kName, kComment, kVendor, kDeviceType, kUUID, kUuid, kBankchain,
-        kTypes, kModes;
+    static const SoundInfoChunkProperty kAuthor, kName, kComment, kVendor, kDeviceType, kUUID, kUuid,
+        kBankchain, kTypes, kModes;
 
 protected:
     void fillValues() const override;
@@ -44,4 +44,3 @@ public:
 protected:
     void fillValues() const override;
 };
-

@@ -5,7 +5,9 @@
 
 #include <cstring>
 
-NKS_Data::~NKS_Data() { freePresetData(); }
+NKS_Data::~NKS_Data() {
+    freePresetData();
+}
 
 void NKS_Data::freePresetData() {
     if (presetData) AM_TRACKED_FREE(presetData);
@@ -13,7 +15,8 @@ void NKS_Data::freePresetData() {
     presetDataLength = 0;
 }
 
-void NKS_Data::setSoundInfoProperty(const MsgPackKeyValuePairDefinition* definition, const std::string& text) {
+void NKS_Data::setSoundInfoProperty(const MsgPackKeyValuePairDefinition* definition,
+                                    const std::string& text) {
     soundInfoChunk.setStringValue(definition, text);
 }
 
@@ -31,9 +34,13 @@ void NKS_Data::setBankChainEntry(const std::string& text, std::uint32_t index) {
         chain.push_back(text);
 }
 
-void NKS_Data::addMode(const std::string& text) { soundInfoChunk.modes().push_back(text); }
+void NKS_Data::addMode(const std::string& text) {
+    soundInfoChunk.modes().push_back(text);
+}
 
-void NKS_Data::addType(const std::string& type) { soundInfoChunk.types().push_back({type}); }
+void NKS_Data::addType(const std::string& type) {
+    soundInfoChunk.types().push_back({type});
+}
 
 void NKS_Data::addTypeWithSubType(const std::string& type, const std::string& subType) {
     soundInfoChunk.types().push_back({type, subType});

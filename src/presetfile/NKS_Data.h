@@ -22,7 +22,8 @@ public:
     NKS_Data& operator=(const NKS_Data&) = delete;
 
     // A string property of the sound information (failures as MsgPackChunk::setStringValue).
-    virtual void setSoundInfoProperty(const MsgPackKeyValuePairDefinition* definition, const std::string& text);
+    virtual void setSoundInfoProperty(const MsgPackKeyValuePairDefinition* definition,
+                                      const std::string& text);
     // Appends while the bank chain holds fewer than three entries; otherwise does nothing.
     virtual void addBankChainEntry(const std::string& text);
     // Replaces entry index when it exists, else appends; IndexOutOfBoundsException above 2.

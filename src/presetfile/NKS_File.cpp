@@ -37,7 +37,8 @@ std::uint32_t readLe32(const std::uint8_t* p) {
 }
 
 void writeLe32(std::uint8_t* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
 // A chunk id fit for a message: unprintable bytes as '?'.
@@ -80,8 +81,9 @@ void checkNksLayout(RIFF::File* file) {
                 static_cast<unsigned long long>(size), static_cast<unsigned long long>(end - pos - 8)));
         // A list chunk starts with its own 4-byte type, which libgig reads on loading.
         if (std::memcmp(bytes + pos, "LIST", 4) == 0 && size < 4)
-            throw FormatException(AM_formatChunkError("Broken NKS file (LIST chunk at offset %llu without its type)",
-                                                      static_cast<unsigned long long>(pos)));
+            throw FormatException(
+                AM_formatChunkError("Broken NKS file (LIST chunk at offset %llu without its type)",
+                                    static_cast<unsigned long long>(pos)));
         pos += 8 + size + (size & 1);
     }
 }
@@ -95,8 +97,9 @@ RIFF::Chunk* findChunk(RIFF::File* file, std::uint32_t id, const char* name) {
 // The chunk's data, at least kVersionSize bytes of it.
 const std::uint8_t* loadChunk(RIFF::Chunk* chunk, const char* name) {
     if (chunk->GetSize() < kVersionSize)
-        throw FormatException(AM_formatChunkError("Broken NKS file (%s chunk of %llu bytes is shorter than its version)",
-                                                  name, static_cast<unsigned long long>(chunk->GetSize())));
+        throw FormatException(
+            AM_formatChunkError("Broken NKS file (%s chunk of %llu bytes is shorter than its version)", name,
+                                static_cast<unsigned long long>(chunk->GetSize())));
     const void* data = chunk->LoadChunkData();
     if (!data) throw FormatException(AM_formatChunkError("Broken NKS file (%s chunk cannot be read)", name));
     return static_cast<const std::uint8_t*>(data);
@@ -115,7 +118,8 @@ void readMsgPackChunk(RIFF::File* file, std::uint32_t id, const char* name, std:
 }
 
 // Resizes the chunk to the payload plus its version word and fills it.
-void storeChunk(RIFF::Chunk* chunk, const char* name, std::uint32_t version, const char* payload, std::size_t size) {
+void storeChunk(RIFF::Chunk* chunk, const char* name, std::uint32_t version, const char* payload,
+                std::size_t size) {
     chunk->Resize(size + kVersionSize);
     auto* bytes = static_cast<std::uint8_t*>(chunk->LoadChunkData());
     if (!bytes) throw FormatException(AM_formatChunkError("Broken NKS file (%s chunk cannot be read)", name));
@@ -178,7 +182,8 @@ void NKS_File::read() {
     MsgPackStream stream;
     readMsgPackChunk(file, kNisi, "NISI", soundInfoVersion, data->soundInfo(), stream);
     try {
-        readMsgPackChunk(file, kNica, "NICA", controllerAssignmentVersion, data->controllerAssignments(), stream);
+        readMsgPackChunk(file, kNica, "NICA", controllerAssignmentVersion, data->controllerAssignments(),
+                         stream);
     } catch (const ValueNotSetException&) {
         // The chunk's only check beyond its parse is that it holds pages.
         if (!pagesOptional || !data->controllerAssignments().pages().empty()) throw;
@@ -198,9 +203,11 @@ void NKS_File::write(const std::string& path) {
     writeMsgPackChunk(file, kNisi, "NISI", soundInfoVersion, data->soundInfo(), stream);
     if (pagesOptional && data->controllerAssignments().pages().empty()) {
         static constexpr char kNoPages[] = {'\x81', '\xa3', 'n', 'i', '8', '\x90'}; // {"ni8": []}
-        storeChunk(findChunk(file, kNica, "NICA"), "NICA", controllerAssignmentVersion, kNoPages, sizeof kNoPages);
+        storeChunk(findChunk(file, kNica, "NICA"), "NICA", controllerAssignmentVersion, kNoPages,
+                   sizeof kNoPages);
     } else {
-        writeMsgPackChunk(file, kNica, "NICA", controllerAssignmentVersion, data->controllerAssignments(), stream);
+        writeMsgPackChunk(file, kNica, "NICA", controllerAssignmentVersion, data->controllerAssignments(),
+                          stream);
     }
     writeMsgPackChunk(file, kPlid, "PLID", pluginInfoVersion, data->pluginInfo(), stream);
     RIFF::Chunk* chunk = findChunk(file, kPchk, "PCHK");

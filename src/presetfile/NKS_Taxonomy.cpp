@@ -253,25 +253,32 @@ constexpr std::string_view kEffectModes[] = {
 std::span<const NKS_TaxonomyType> NKS_typeTable(int kind, int version) {
     const bool instrument = kind == 0;
     switch (version) {
-    case 0: return instrument ? std::span<const NKS_TaxonomyType>(kInstrumentTypes10) : kEffectTypes10;
-    case 1: return instrument ? std::span<const NKS_TaxonomyType>(kInstrumentTypes15) : kEffectTypes15;
-    default: return {};
+    case 0:
+        return instrument ? std::span<const NKS_TaxonomyType>(kInstrumentTypes10) : kEffectTypes10;
+    case 1:
+        return instrument ? std::span<const NKS_TaxonomyType>(kInstrumentTypes15) : kEffectTypes15;
+    default:
+        return {};
     }
 }
 
 std::span<const std::string_view> NKS_modeTable(int kind, int version) {
     const bool instrument = kind == 0;
     switch (version) {
-    case 0: return instrument ? std::span<const std::string_view>(kInstrumentModes10) : kEffectModes;
-    case 1: return instrument ? std::span<const std::string_view>(kInstrumentModes15) : kEffectModes;
-    default: return {};
+    case 0:
+        return instrument ? std::span<const std::string_view>(kInstrumentModes10) : kEffectModes;
+    case 1:
+        return instrument ? std::span<const std::string_view>(kInstrumentModes15) : kEffectModes;
+    default:
+        return {};
     }
 }
 
 bool NKS_isKnownTypeAndSubtype(std::string_view type, std::string_view subType, int kind, int version) {
     const auto table = NKS_typeTable(kind, version);
-    return std::any_of(table.begin(), table.end(),
-                       [&](const NKS_TaxonomyType& row) { return row.type == type && row.subType == subType; });
+    return std::any_of(table.begin(), table.end(), [&](const NKS_TaxonomyType& row) {
+        return row.type == type && row.subType == subType;
+    });
 }
 
 bool NKS_isKnownType(std::string_view text, int kind, int version) {

@@ -13,4 +13,6 @@ std::size_t PluginInfoChunk::write(MsgPackStream& out) const {
     return out.size() - before;
 }
 
-bool PluginInfoChunk::validate() const { return findProperty(&PluginInfoChunkProperty::kVstMagic) != nullptr; }
+bool PluginInfoChunk::validate() const {
+    return findProperty(&PluginInfoChunkProperty::kVstMagic) != nullptr;
+}

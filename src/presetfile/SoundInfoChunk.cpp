@@ -8,12 +8,14 @@
 namespace {
 void packStrings(MsgPackPacker& packer, const std::vector<std::string>& list) {
     packer.pack_array(static_cast<std::uint32_t>(list.size()));
-    for (const std::string& s : list) AM_packString(packer, s);
+    for (const std::string& s : list)
+        AM_packString(packer, s);
 }
 
 // Non-string elements: msgpack::type_error.
 void appendStrings(std::vector<std::string>& list, const msgpack::object& array) {
-    for (std::uint32_t i = 0; i < array.via.array.size; ++i) list.push_back(array.via.array.ptr[i].as<std::string>());
+    for (std::uint32_t i = 0; i < array.via.array.size; ++i)
+        list.push_back(array.via.array.ptr[i].as<std::string>());
 }
 } // namespace
 
@@ -23,8 +25,8 @@ std::size_t SoundInfoChunk::write(MsgPackStream& out) const {
     doValidateState();
     const std::size_t before = out.size();
     MsgPackPacker packer(out);
-    const std::size_t count =
-        getProperties().size() + (bank.empty() ? 0 : 1) + (typeList.empty() ? 0 : 1) + (modeList.empty() ? 0 : 1);
+    const std::size_t count = getProperties().size() + (bank.empty() ? 0 : 1) + (typeList.empty() ? 0 : 1) +
+                              (modeList.empty() ? 0 : 1);
     packer.pack_map(static_cast<std::uint32_t>(count));
     writeMap(out);
     if (!bank.empty()) {
@@ -34,7 +36,8 @@ std::size_t SoundInfoChunk::write(MsgPackStream& out) const {
     if (!typeList.empty()) {
         AM_packString(packer, SoundInfoChunkProperty::kTypes.getKey());
         packer.pack_array(static_cast<std::uint32_t>(typeList.size()));
-        for (const TypeEntry& entry : typeList) packStrings(packer, entry);
+        for (const TypeEntry& entry : typeList)
+            packStrings(packer, entry);
     }
     if (!modeList.empty()) {
         AM_packString(packer, SoundInfoChunkProperty::kModes.getKey());
@@ -44,7 +47,8 @@ std::size_t SoundInfoChunk::write(MsgPackStream& out) const {
 }
 
 bool SoundInfoChunk::validate() const {
-    if (bank.empty() || bank.front().empty()) throw ValueNotSetException("bankChain has to have at least one entry\n");
+    if (bank.empty() || bank.front().empty())
+        throw ValueNotSetException("bankChain has to have at least one entry\n");
     return true;
 }
 

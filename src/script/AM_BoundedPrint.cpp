@@ -26,7 +26,8 @@ void boundedCopy(char* buffer, std::size_t size, const char* text) {
     if (!buffer || size == 0) return;
     std::size_t n = 0;
     if (text) {
-        while (n + 1 < size && text[n]) ++n;
+        while (n + 1 < size && text[n])
+            ++n;
         std::memcpy(buffer, text, n);
     }
     buffer[n] = 0;

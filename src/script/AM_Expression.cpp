@@ -45,46 +45,108 @@ using C5 = double (*)(void*, double, double, double, double, double);
 using C6 = double (*)(void*, double, double, double, double, double, double);
 using C7 = double (*)(void*, double, double, double, double, double, double, double);
 
-template <typename F> const void* routine(F f) { return reinterpret_cast<const void*>(f); }
-template <typename F> F as(const void* p) { return reinterpret_cast<F>(const_cast<void*>(p)); }
+template <typename F> const void* routine(F f) {
+    return reinterpret_cast<const void*>(f);
+}
+template <typename F> F as(const void* p) {
+    return reinterpret_cast<F>(const_cast<void*>(p));
+}
 
-int kindOf(std::int32_t type) { return type & 0x1F; }
-bool isFunction(std::int32_t type) { return kindOf(type) >= 8 && kindOf(type) < 16; }
-bool isClosure(std::int32_t type) { return kindOf(type) >= 16 && kindOf(type) < 24; }
-int arityOf(std::int32_t type) { return (isFunction(type) || isClosure(type)) ? (type & 7) : 0; }
+int kindOf(std::int32_t type) {
+    return type & 0x1F;
+}
+bool isFunction(std::int32_t type) {
+    return kindOf(type) >= 8 && kindOf(type) < 16;
+}
+bool isClosure(std::int32_t type) {
+    return kindOf(type) >= 16 && kindOf(type) < 24;
+}
+int arityOf(std::int32_t type) {
+    return (isFunction(type) || isClosure(type)) ? (type & 7) : 0;
+}
 
 // --- built-ins -------------------------------------------------------------------------------
 
-double fAbs(double x) { return std::fabs(x); }
-double fAcos(double x) { return std::acos(x); }
-double fAsin(double x) { return std::asin(x); }
-double fAtan(double x) { return std::atan(x); }
-double fAtan2(double y, double x) { return std::atan2(y, x); }
-double fCeil(double x) { return std::ceil(x); }
-double fCos(double x) { return std::cos(x); }
-double fCosh(double x) { return std::cosh(x); }
-double fExp(double x) { return std::exp(x); }
-double fFloor(double x) { return std::floor(x); }
-double fLn(double x) { return std::log(x); }
-double fLog10(double x) { return std::log10(x); }
-double fSin(double x) { return std::sin(x); }
-double fSinh(double x) { return std::sinh(x); }
-double fSqrt(double x) { return std::sqrt(x); }
-double fTan(double x) { return std::tan(x); }
-double fTanh(double x) { return std::tanh(x); }
-double fPow(double x, double y) { return std::pow(x, y); }
-double fE() { return 2.718281828459045; }
-double fPi() { return 3.141592653589793; }
-double fDbLin(double x) { return std::exp(x * 0.11512925464970228); }
+double fAbs(double x) {
+    return std::fabs(x);
+}
+double fAcos(double x) {
+    return std::acos(x);
+}
+double fAsin(double x) {
+    return std::asin(x);
+}
+double fAtan(double x) {
+    return std::atan(x);
+}
+double fAtan2(double y, double x) {
+    return std::atan2(y, x);
+}
+double fCeil(double x) {
+    return std::ceil(x);
+}
+double fCos(double x) {
+    return std::cos(x);
+}
+double fCosh(double x) {
+    return std::cosh(x);
+}
+double fExp(double x) {
+    return std::exp(x);
+}
+double fFloor(double x) {
+    return std::floor(x);
+}
+double fLn(double x) {
+    return std::log(x);
+}
+double fLog10(double x) {
+    return std::log10(x);
+}
+double fSin(double x) {
+    return std::sin(x);
+}
+double fSinh(double x) {
+    return std::sinh(x);
+}
+double fSqrt(double x) {
+    return std::sqrt(x);
+}
+double fTan(double x) {
+    return std::tan(x);
+}
+double fTanh(double x) {
+    return std::tanh(x);
+}
+double fPow(double x, double y) {
+    return std::pow(x, y);
+}
+double fE() {
+    return 2.718281828459045;
+}
+double fPi() {
+    return 3.141592653589793;
+}
+double fDbLin(double x) {
+    return std::exp(x * 0.11512925464970228);
+}
 double fLinDb(double x) {
     // 10^-7.5: anything at or below is reported as -150 dB (also 0, avoiding ln 0).
     if (x <= std::exp(-17.269388197455342)) return -150.0;
     return std::log(x) * 8.685889638065037;
 }
-double fRound(double x) { return std::floor(x + 0.5); }
-double fFrac(double x) { return x - std::floor(x); }
-double fSelect(double c, double a, double b) { return c != 0.0 ? a : b; } // NaN counts as true
-double fSign(double x) { return x < 0.0 ? -1.0 : 1.0; }
+double fRound(double x) {
+    return std::floor(x + 0.5);
+}
+double fFrac(double x) {
+    return x - std::floor(x);
+}
+double fSelect(double c, double a, double b) {
+    return c != 0.0 ? a : b;
+} // NaN counts as true
+double fSign(double x) {
+    return x < 0.0 ? -1.0 : 1.0;
+}
 
 // Factorial and combinatorics in unsigned 32-bit arithmetic: infinity once a result passes 2^32 - 1.
 double fFac(double a) {
@@ -112,22 +174,50 @@ double fNcr(double n, double r) {
     }
     return static_cast<double>(result);
 }
-double fNpr(double n, double r) { return fNcr(n, r) * fFac(r); }
+double fNpr(double n, double r) {
+    return fNcr(n, r) * fFac(r);
+}
 
 // Operators.
-double opAdd(double a, double b) { return a + b; }
-double opSub(double a, double b) { return a - b; }
-double opMul(double a, double b) { return a * b; }
-double opDiv(double a, double b) { return a / b; }
-double opMod(double a, double b) { return std::fmod(a, b); }
-double opLt(double a, double b) { return a < b ? 1.0 : 0.0; }
-double opLe(double a, double b) { return a <= b ? 1.0 : 0.0; }
-double opGt(double a, double b) { return a > b ? 1.0 : 0.0; }
-double opGe(double a, double b) { return a >= b ? 1.0 : 0.0; }
-double opEq(double a, double b) { return a == b ? 1.0 : 0.0; }
-double opNe(double a, double b) { return a != b ? 1.0 : 0.0; }
-double opComma(double, double b) { return b; }
-double opNegate(double a) { return -a; }
+double opAdd(double a, double b) {
+    return a + b;
+}
+double opSub(double a, double b) {
+    return a - b;
+}
+double opMul(double a, double b) {
+    return a * b;
+}
+double opDiv(double a, double b) {
+    return a / b;
+}
+double opMod(double a, double b) {
+    return std::fmod(a, b);
+}
+double opLt(double a, double b) {
+    return a < b ? 1.0 : 0.0;
+}
+double opLe(double a, double b) {
+    return a <= b ? 1.0 : 0.0;
+}
+double opGt(double a, double b) {
+    return a > b ? 1.0 : 0.0;
+}
+double opGe(double a, double b) {
+    return a >= b ? 1.0 : 0.0;
+}
+double opEq(double a, double b) {
+    return a == b ? 1.0 : 0.0;
+}
+double opNe(double a, double b) {
+    return a != b ? 1.0 : 0.0;
+}
+double opComma(double, double b) {
+    return b;
+}
+double opNegate(double a) {
+    return -a;
+}
 
 struct Builtin {
     const char* name;
@@ -142,22 +232,23 @@ constexpr std::int32_t P3 = (kFunction0 + 3) | kPure;
 
 // Sorted by name for the binary search.
 const Builtin kBuiltins[] = {
-    {"abs", routine(&fAbs), P1},       {"acos", routine(&fAcos), P1},     {"asin", routine(&fAsin), P1},
-    {"atan", routine(&fAtan), P1},     {"atan2", routine(&fAtan2), P2},   {"ceil", routine(&fCeil), P1},
-    {"cos", routine(&fCos), P1},       {"cosh", routine(&fCosh), P1},     {"db_lin", routine(&fDbLin), P1},
-    {"e", routine(&fE), P0},           {"exp", routine(&fExp), P1},       {"fac", routine(&fFac), P1},
-    {"floor", routine(&fFloor), P1},   {"frac", routine(&fFrac), P1},     {"lin_db", routine(&fLinDb), P1},
-    {"ln", routine(&fLn), P1},         {"log", routine(&fLn), P1},        {"log10", routine(&fLog10), P1},
-    {"ncr", routine(&fNcr), P2},       {"npr", routine(&fNpr), P2},       {"pi", routine(&fPi), P0},
-    {"pow", routine(&fPow), P2},       {"round", routine(&fRound), P1},   {"select", routine(&fSelect), P3},
-    {"sign", routine(&fSign), P1},     {"sin", routine(&fSin), P1},       {"sinh", routine(&fSinh), P1},
-    {"sqrt", routine(&fSqrt), P1},     {"tan", routine(&fTan), P1},       {"tanh", routine(&fTanh), P1},
+    {"abs", routine(&fAbs), P1},     {"acos", routine(&fAcos), P1},   {"asin", routine(&fAsin), P1},
+    {"atan", routine(&fAtan), P1},   {"atan2", routine(&fAtan2), P2}, {"ceil", routine(&fCeil), P1},
+    {"cos", routine(&fCos), P1},     {"cosh", routine(&fCosh), P1},   {"db_lin", routine(&fDbLin), P1},
+    {"e", routine(&fE), P0},         {"exp", routine(&fExp), P1},     {"fac", routine(&fFac), P1},
+    {"floor", routine(&fFloor), P1}, {"frac", routine(&fFrac), P1},   {"lin_db", routine(&fLinDb), P1},
+    {"ln", routine(&fLn), P1},       {"log", routine(&fLn), P1},      {"log10", routine(&fLog10), P1},
+    {"ncr", routine(&fNcr), P2},     {"npr", routine(&fNpr), P2},     {"pi", routine(&fPi), P0},
+    {"pow", routine(&fPow), P2},     {"round", routine(&fRound), P1}, {"select", routine(&fSelect), P3},
+    {"sign", routine(&fSign), P1},   {"sin", routine(&fSin), P1},     {"sinh", routine(&fSinh), P1},
+    {"sqrt", routine(&fSqrt), P1},   {"tan", routine(&fTan), P1},     {"tanh", routine(&fTanh), P1},
 };
 
 const Builtin* findBuiltin(std::string_view name) {
     const auto* end = std::end(kBuiltins);
-    const auto* it = std::lower_bound(std::begin(kBuiltins), end, name,
-                                      [](const Builtin& b, std::string_view n) { return std::string_view(b.name) < n; });
+    const auto* it =
+        std::lower_bound(std::begin(kBuiltins), end, name,
+                         [](const Builtin& b, std::string_view n) { return std::string_view(b.name) < n; });
     return (it != end && std::string_view(it->name) == name) ? it : nullptr;
 }
 
@@ -186,16 +277,22 @@ struct Parser {
     int nodes = 0;
 };
 
-bool isName(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isName(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 void readNumber(Parser& p) {
     std::string text;
     const char* s = p.next;
-    while (isDigit(*s)) text += *s++;
+    while (isDigit(*s))
+        text += *s++;
     if (*s == '.') {
         text += *s++;
-        while (isDigit(*s)) text += *s++;
+        while (isDigit(*s))
+            text += *s++;
     }
     if (*s == 'e' || *s == 'E') {
         ++s;
@@ -205,7 +302,8 @@ void readNumber(Parser& p) {
             ++s;
         }
         const bool hasDigits = isDigit(*s);
-        while (isDigit(*s)) exponent += *s++;
+        while (isDigit(*s))
+            exponent += *s++;
         if (hasDigits) text += 'e' + exponent; // "e" without digits multiplies by 1
     }
     p.next = s;
@@ -218,7 +316,8 @@ void readNumber(Parser& p) {
 
 void readName(Parser& p) {
     const char* s = p.next;
-    while (isName(*s)) ++s;
+    while (isName(*s))
+        ++s;
     const std::string_view name(p.next, static_cast<std::size_t>(s - p.next));
     p.next = s;
     p.type = Tok::Error;
@@ -258,7 +357,8 @@ void setInfix(Parser& p, OpClass c, F2 f, int length) {
 }
 
 void nextToken(Parser& p) {
-    while (*p.next == ' ' || *p.next == '\t' || *p.next == '\n' || *p.next == '\r') ++p.next;
+    while (*p.next == ' ' || *p.next == '\t' || *p.next == '\n' || *p.next == '\r')
+        ++p.next;
     const char c = *p.next;
     if (!c) {
         p.type = Tok::End;
@@ -268,24 +368,42 @@ void nextToken(Parser& p) {
     if (c >= 'a' && c <= 'z') return readName(p);
     const char c2 = p.next[1];
     switch (c) {
-    case '+': return setInfix(p, OpClass::Sum, &opAdd, 1);
-    case '-': return setInfix(p, OpClass::Sum, &opSub, 1);
-    case '*': return setInfix(p, OpClass::Term, &opMul, 1);
-    case '/': return setInfix(p, OpClass::Term, &opDiv, 1);
-    case '%': return setInfix(p, OpClass::Term, &opMod, 1);
-    case '^': return setInfix(p, OpClass::Power, &fPow, 1);
-    case '<': return c2 == '=' ? setInfix(p, OpClass::Compare, &opLe, 2) : setInfix(p, OpClass::Compare, &opLt, 1);
-    case '>': return c2 == '=' ? setInfix(p, OpClass::Compare, &opGe, 2) : setInfix(p, OpClass::Compare, &opGt, 1);
+    case '+':
+        return setInfix(p, OpClass::Sum, &opAdd, 1);
+    case '-':
+        return setInfix(p, OpClass::Sum, &opSub, 1);
+    case '*':
+        return setInfix(p, OpClass::Term, &opMul, 1);
+    case '/':
+        return setInfix(p, OpClass::Term, &opDiv, 1);
+    case '%':
+        return setInfix(p, OpClass::Term, &opMod, 1);
+    case '^':
+        return setInfix(p, OpClass::Power, &fPow, 1);
+    case '<':
+        return c2 == '=' ? setInfix(p, OpClass::Compare, &opLe, 2) : setInfix(p, OpClass::Compare, &opLt, 1);
+    case '>':
+        return c2 == '=' ? setInfix(p, OpClass::Compare, &opGe, 2) : setInfix(p, OpClass::Compare, &opGt, 1);
     case '=':
         if (c2 == '=') return setInfix(p, OpClass::Compare, &opEq, 2);
         break;
     case '!':
         if (c2 == '=') return setInfix(p, OpClass::Compare, &opNe, 2);
         break;
-    case ',': p.type = Tok::Separator; ++p.next; return;
-    case '(': p.type = Tok::Open; ++p.next; return;
-    case ')': p.type = Tok::Close; ++p.next; return;
-    default: break;
+    case ',':
+        p.type = Tok::Separator;
+        ++p.next;
+        return;
+    case '(':
+        p.type = Tok::Open;
+        ++p.next;
+        return;
+    case ')':
+        p.type = Tok::Close;
+        ++p.next;
+        return;
+    default:
+        break;
     }
     p.type = Tok::Error;
     ++p.next;
@@ -311,7 +429,8 @@ Tree call(Parser& p, std::int32_t type, const void* address, void* context, Tree
     if (!n) return nullptr;
     n->address = address;
     n->context = context;
-    for (int i = 0; i < count; ++i) n->parameters[i] = args[i].release();
+    for (int i = 0; i < count; ++i)
+        n->parameters[i] = args[i].release();
     return n;
 }
 
@@ -320,7 +439,9 @@ Tree binary(Parser& p, F2 f, Tree a, Tree b) {
     return call(p, (kFunction0 + 2) | kPure, routine(f), nullptr, args, 2);
 }
 
-Tree negate(Parser& p, Tree a) { return call(p, (kFunction0 + 1) | kPure, routine(&opNegate), nullptr, &a, 1); }
+Tree negate(Parser& p, Tree a) {
+    return call(p, (kFunction0 + 1) | kPure, routine(&opNegate), nullptr, &a, 1);
+}
 
 Tree list(Parser& p);
 Tree sum(Parser& p);
@@ -391,7 +512,8 @@ Tree base(Parser& p) {
         nextToken(p);
         return inner;
     }
-    default: return fail(p);
+    default:
+        return fail(p);
     }
 }
 
@@ -448,9 +570,15 @@ template <OpClass C, Tree (*Operand)(Parser&)> Tree leftChain(Parser& p) {
     return ret;
 }
 
-Tree term(Parser& p) { return leftChain<OpClass::Term, &factor>(p); }
-Tree sum(Parser& p) { return leftChain<OpClass::Sum, &term>(p); }
-Tree comparison(Parser& p) { return leftChain<OpClass::Compare, &sum>(p); }
+Tree term(Parser& p) {
+    return leftChain<OpClass::Term, &factor>(p);
+}
+Tree sum(Parser& p) {
+    return leftChain<OpClass::Sum, &term>(p);
+}
+Tree comparison(Parser& p) {
+    return leftChain<OpClass::Compare, &sum>(p);
+}
 
 Tree list(Parser& p) {
     Tree ret = comparison(p);
@@ -517,36 +645,54 @@ double evaluate(const AM_ExpressionNode* n) {
     if (!isFunction(n->type) && !isClosure(n->type)) return kNaN;
     double a[kMaxArguments] = {};
     const int arity = arityOf(n->type);
-    for (int i = 0; i < arity; ++i) a[i] = evaluate(n->parameters[i]);
+    for (int i = 0; i < arity; ++i)
+        a[i] = evaluate(n->parameters[i]);
     const void* f = n->address;
     if (isFunction(n->type)) {
         switch (arity) {
-        case 0: return as<F0>(f)();
-        case 1: return as<F1>(f)(a[0]);
-        case 2: return as<F2>(f)(a[0], a[1]);
-        case 3: return as<F3>(f)(a[0], a[1], a[2]);
-        case 4: return as<F4>(f)(a[0], a[1], a[2], a[3]);
-        case 5: return as<F5>(f)(a[0], a[1], a[2], a[3], a[4]);
-        case 6: return as<F6>(f)(a[0], a[1], a[2], a[3], a[4], a[5]);
-        default: return as<F7>(f)(a[0], a[1], a[2], a[3], a[4], a[5], a[6]);
+        case 0:
+            return as<F0>(f)();
+        case 1:
+            return as<F1>(f)(a[0]);
+        case 2:
+            return as<F2>(f)(a[0], a[1]);
+        case 3:
+            return as<F3>(f)(a[0], a[1], a[2]);
+        case 4:
+            return as<F4>(f)(a[0], a[1], a[2], a[3]);
+        case 5:
+            return as<F5>(f)(a[0], a[1], a[2], a[3], a[4]);
+        case 6:
+            return as<F6>(f)(a[0], a[1], a[2], a[3], a[4], a[5]);
+        default:
+            return as<F7>(f)(a[0], a[1], a[2], a[3], a[4], a[5], a[6]);
         }
     }
     void* c = n->context;
     switch (arity) {
-    case 0: return as<C0>(f)(c);
-    case 1: return as<C1>(f)(c, a[0]);
-    case 2: return as<C2>(f)(c, a[0], a[1]);
-    case 3: return as<C3>(f)(c, a[0], a[1], a[2]);
-    case 4: return as<C4>(f)(c, a[0], a[1], a[2], a[3]);
-    case 5: return as<C5>(f)(c, a[0], a[1], a[2], a[3], a[4]);
-    case 6: return as<C6>(f)(c, a[0], a[1], a[2], a[3], a[4], a[5]);
-    default: return as<C7>(f)(c, a[0], a[1], a[2], a[3], a[4], a[5], a[6]);
+    case 0:
+        return as<C0>(f)(c);
+    case 1:
+        return as<C1>(f)(c, a[0]);
+    case 2:
+        return as<C2>(f)(c, a[0], a[1]);
+    case 3:
+        return as<C3>(f)(c, a[0], a[1], a[2]);
+    case 4:
+        return as<C4>(f)(c, a[0], a[1], a[2], a[3]);
+    case 5:
+        return as<C5>(f)(c, a[0], a[1], a[2], a[3], a[4]);
+    case 6:
+        return as<C6>(f)(c, a[0], a[1], a[2], a[3], a[4], a[5]);
+    default:
+        return as<C7>(f)(c, a[0], a[1], a[2], a[3], a[4], a[5], a[6]);
     }
 }
 
 void freeTree(AM_ExpressionNode* n) {
     if (!n) return;
-    for (AM_ExpressionNode* child : n->parameters) freeTree(child);
+    for (AM_ExpressionNode* child : n->parameters)
+        freeTree(child);
     delete n;
 }
 

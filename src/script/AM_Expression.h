@@ -56,8 +56,8 @@ using Tree = std::unique_ptr<AM_ExpressionNode, TreeDeleter>;
 // A node of the evaluation tree; owns its parameters.
 struct AM_ExpressionNode {
     std::int32_t type = AM_Expression::kConstant;
-    double value = 0.0;                 // constant
-    const void* address = nullptr;      // bound double or routine
+    double value = 0.0;            // constant
+    const void* address = nullptr; // bound double or routine
     AM_ExpressionNode* parameters[AM_Expression::kMaxArguments] = {};
-    void* context = nullptr;            // closures only
+    void* context = nullptr; // closures only
 };

@@ -39,10 +39,15 @@ void AM_MachineCompiler::freeAll(bool log) {
             head = v->next;
             if (log) {
                 switch (v->kind) {
-                case AM_ScriptVariable::kFloat: AM_printMessage("%s = %.2f\n", v->name, floatVars[v->slot]); break;
-                case AM_ScriptVariable::kInt: AM_printMessage("%s = %d\n", v->name, intVars[v->slot]); break;
+                case AM_ScriptVariable::kFloat:
+                    AM_printMessage("%s = %.2f\n", v->name, floatVars[v->slot]);
+                    break;
+                case AM_ScriptVariable::kInt:
+                    AM_printMessage("%s = %d\n", v->name, intVars[v->slot]);
+                    break;
                 default: {
-                    const ArrayBlock& block = v->kind == AM_ScriptVariable::kFloatArray ? floatArrays[v->slot] : intArrays[v->slot];
+                    const ArrayBlock& block =
+                        v->kind == AM_ScriptVariable::kFloatArray ? floatArrays[v->slot] : intArrays[v->slot];
                     if (!block.data) {
                         AM_printMessage("Aaargh! %s is NULL\n", v->name);
                         break;
@@ -53,7 +58,8 @@ void AM_MachineCompiler::freeAll(bool log) {
                         if (v->kind == AM_ScriptVariable::kFloatArray)
                             AM_printMessage("%s = %f\n", element, static_cast<const float*>(block.data)[k]);
                         else
-                            AM_printMessage("%s = %d\n", element, static_cast<const std::int32_t*>(block.data)[k]);
+                            AM_printMessage("%s = %d\n", element,
+                                            static_cast<const std::int32_t*>(block.data)[k]);
                     }
                 }
                 }
@@ -61,7 +67,8 @@ void AM_MachineCompiler::freeAll(bool log) {
             delete v;
         }
     };
-    for (AM_ScriptVariable*& bucket : buckets) dumpList(bucket);
+    for (AM_ScriptVariable*& bucket : buckets)
+        dumpList(bucket);
     dumpList(closedVariables);
     for (ArrayBlock* blocks : {floatArrays, intArrays})
         for (int k = 0; k < kArrays; ++k) {
@@ -82,7 +89,8 @@ void AM_MachineCompiler::dumpAndFreeVariables() {
     if (keywordMan) keywordMan->reset();
 }
 
-AM_ScriptVariable* AM_MachineCompiler::createVariable(const char* name, std::int32_t type, std::int32_t count) {
+AM_ScriptVariable* AM_MachineCompiler::createVariable(const char* name, std::int32_t type,
+                                                      std::int32_t count) {
     if (!name) return nullptr;
     const std::int32_t kind = type + (count > 0 ? 2 : 0);
     if (type < 0 || kind > 3) {
@@ -299,16 +307,20 @@ bool AM_MachineCompiler::callScript(const ByteCode& record) {
         }
         ++ip;
     }
-    if (symbol->signature[0] == 'F') floatRegisters[record.registerA] = floatRegisters[0];
-    else if (symbol->signature[0] == 'I') intRegisters[record.registerB] = intRegisters[0];
+    if (symbol->signature[0] == 'F')
+        floatRegisters[record.registerA] = floatRegisters[0];
+    else if (symbol->signature[0] == 'I')
+        intRegisters[record.registerB] = intRegisters[0];
     std::copy_n(frame.floats, liveFloats, floatRegisters);
     std::copy_n(frame.ints, liveInts, intRegisters);
     for (int k = parameters - 1; k >= 0; --k) {
         const AM_ScriptVariable* v = symbol->parameters[k];
         const char letter = symbol->signature[k + 1];
         if (!v) continue;
-        if (letter == 'F' && v->kind == AM_ScriptVariable::kFloat) std::memcpy(&floatVars[v->slot], &frame.parameters[k], 4);
-        else if (letter == 'I' && v->kind == AM_ScriptVariable::kInt) std::memcpy(&intVars[v->slot], &frame.parameters[k], 4);
+        if (letter == 'F' && v->kind == AM_ScriptVariable::kFloat)
+            std::memcpy(&floatVars[v->slot], &frame.parameters[k], 4);
+        else if (letter == 'I' && v->kind == AM_ScriptVariable::kInt)
+            std::memcpy(&intVars[v->slot], &frame.parameters[k], 4);
     }
     --callDepth;
     ip = caller + 1;

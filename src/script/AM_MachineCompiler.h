@@ -46,9 +46,21 @@ struct AM_ScriptVariable {
 // One entry of the statement's token list.
 struct AM_PreCode {
     enum Kind : std::uint8_t {
-        kFloatVar = 0, kIntVar = 1, kFloatElement = 2, kIntElement = 3, kFloatArray = 4, kIntArray = 5,
-        kFloatConst = 6, kIntConst = 7, kFloatProperty = 8, kIntProperty = 9, kFloatRegister = 14,
-        kIntRegister = 15, kPrefix = 17, kStringArray = 20, kEmpty = 25,
+        kFloatVar = 0,
+        kIntVar = 1,
+        kFloatElement = 2,
+        kIntElement = 3,
+        kFloatArray = 4,
+        kIntArray = 5,
+        kFloatConst = 6,
+        kIntConst = 7,
+        kFloatProperty = 8,
+        kIntProperty = 9,
+        kFloatRegister = 14,
+        kIntRegister = 15,
+        kPrefix = 17,
+        kStringArray = 20,
+        kEmpty = 25,
     };
     std::uint8_t kind = kEmpty;
     std::uint8_t indexRegister = 0;
@@ -67,17 +79,17 @@ struct AM_ScriptResult {
 class AM_MachineCompiler {
 public:
     static constexpr int kCodeSize = 32768;
-    static constexpr int kRegisterFile = 512;     // any byte, plus the arguments after it, addresses a register
-    static constexpr int kRegisters = 128;        // what a statement may use of each kind
+    static constexpr int kRegisterFile = 512; // any byte, plus the arguments after it, addresses a register
+    static constexpr int kRegisters = 128;    // what a statement may use of each kind
     static constexpr int kFloatVariables = 256;
     static constexpr int kIntVariables = 256;
     static constexpr int kArrays = 16;
     static constexpr int kPreCodeSize = 128;
     static constexpr int kBuckets = 32;
     static constexpr std::int32_t kChainLimit = 100000;
-    static constexpr std::int64_t kRecordBudget = 4000000;  // executed records per run
+    static constexpr std::int64_t kRecordBudget = 4000000; // executed records per run
     static constexpr int kMaxCallDepth = 256;
-    static constexpr int kMaxNesting = 64;                  // parentheses, blocks, indices, statements
+    static constexpr int kMaxNesting = 64;                      // parentheses, blocks, indices, statements
     static constexpr std::int64_t kArrayStorageLimit = 4 << 20; // bytes of all arrays of a machine
     static constexpr int kMaxForStep = 64;
     static constexpr int kMaxArraySizeDigits = 8;
@@ -145,7 +157,8 @@ private:
     std::int32_t compileName(bool& haveOperand, bool inArguments);
     std::int32_t compileDotted(const char* first, std::int32_t firstLength, bool& haveOperand);
     std::int32_t compileCall(const AM_FunctionEntry& entry, AM_Symbol* symbol, bool& haveOperand);
-    std::int32_t compileArguments(const char* letters, std::int32_t count, std::int32_t& floatStart, std::int32_t& intStart);
+    std::int32_t compileArguments(const char* letters, std::int32_t count, std::int32_t& floatStart,
+                                  std::int32_t& intStart);
     std::int32_t compileIndex(std::int32_t& reg);
     std::int32_t compileNumber(bool& haveOperand);
     std::int32_t compileOperator(bool& haveOperand);
@@ -165,7 +178,8 @@ private:
 
     // ---- code generator (AM_MachineCompilerCode.cpp)
     std::int32_t writeCode(std::int32_t first, AM_ScriptResult* results);
-    std::int32_t emit(std::int32_t opcode, std::int32_t a, std::int32_t b, ByteCode::Operand operand = {.bits = 0});
+    std::int32_t emit(std::int32_t opcode, std::int32_t a, std::int32_t b,
+                      ByteCode::Operand operand = {.bits = 0});
     std::int32_t allocateRegister(bool isInt);
     void emitLoad(AM_PreCode& e);
     void emitStore(const AM_PreCode& e);

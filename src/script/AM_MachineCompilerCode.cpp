@@ -1,6 +1,6 @@
 // The expression code generator of the script compiler (writeCode) and the record emitter.
-#include "foundation/AM_Log.h"
 #include "engine/AMM_ObjectAccessor.h"
+#include "foundation/AM_Log.h"
 #include "script/AM_MachineCompiler.h"
 
 #include <bit>
@@ -20,8 +20,10 @@ bool holdsIntValue(const AM_PreCode& e) {
     case K::kIntConst:
     case K::kIntProperty:
     case K::kIntRegister:
-    case K::kStringArray: return true;
-    default: return false;
+    case K::kStringArray:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -29,9 +31,13 @@ bool storableOperand(const AM_PreCode& e) {
     return e.kind <= K::kIntElement || e.kind == K::kFloatProperty || e.kind == K::kIntProperty;
 }
 
-bool isPostfix(std::uint8_t op) { return op == PostInc || op == PostDec; }
+bool isPostfix(std::uint8_t op) {
+    return op == PostInc || op == PostDec;
+}
 
-const AM_ScriptVariable* operandVariable(const AM_PreCode& e) { return static_cast<const AM_ScriptVariable*>(e.value.p); }
+const AM_ScriptVariable* operandVariable(const AM_PreCode& e) {
+    return static_cast<const AM_ScriptVariable*>(e.value.p);
+}
 
 // A prefix operator applied to a constant at compile time.
 void foldPrefix(AM_PreCode& e, std::uint8_t op) {
@@ -39,28 +45,49 @@ void foldPrefix(AM_PreCode& e, std::uint8_t op) {
         std::int32_t& v = e.value.i;
         const auto u = static_cast<std::uint32_t>(v);
         switch (op) {
-        case IncF: v = static_cast<std::int32_t>(u + 1u); break;
-        case DecF: v = static_cast<std::int32_t>(u - 1u); break;
-        case NegF: v = static_cast<std::int32_t>(0u - u); break;
-        case NotF: v = v == 0 ? 1 : 0; break;
-        case InvF: v = ~v; break;
-        default: break;
+        case IncF:
+            v = static_cast<std::int32_t>(u + 1u);
+            break;
+        case DecF:
+            v = static_cast<std::int32_t>(u - 1u);
+            break;
+        case NegF:
+            v = static_cast<std::int32_t>(0u - u);
+            break;
+        case NotF:
+            v = v == 0 ? 1 : 0;
+            break;
+        case InvF:
+            v = ~v;
+            break;
+        default:
+            break;
         }
         return;
     }
     float& v = e.value.f;
     switch (op) {
-    case IncF: v += 1.0f; break;
-    case DecF: v -= 1.0f; break;
-    case NegF: v = std::bit_cast<float>(std::bit_cast<std::uint32_t>(v) ^ 0x80000000u); break;
-    case NotF: v = v == 0.0f ? 1.0f : 0.0f; break;
-    default: break;
+    case IncF:
+        v += 1.0f;
+        break;
+    case DecF:
+        v -= 1.0f;
+        break;
+    case NegF:
+        v = std::bit_cast<float>(std::bit_cast<std::uint32_t>(v) ^ 0x80000000u);
+        break;
+    case NotF:
+        v = v == 0.0f ? 1.0f : 0.0f;
+        break;
+    default:
+        break;
     }
 }
 
 } // namespace
 
-std::int32_t AM_MachineCompiler::emit(std::int32_t opcode, std::int32_t a, std::int32_t b, ByteCode::Operand operand) {
+std::int32_t AM_MachineCompiler::emit(std::int32_t opcode, std::int32_t a, std::int32_t b,
+                                      ByteCode::Operand operand) {
     if (pendingError) return -1;
     // Two records stay free for the section's closing end of line and stop.
     if (ip < 0 || ip >= kCodeSize - 2) {
@@ -129,7 +156,9 @@ void AM_MachineCompiler::emitLoad(AM_PreCode& e) {
         emit(LoadObjI, e.reg, 0, e.value);
         AM_printMessage("> %d: Loading Object -> i %d\n", at, e.reg);
         break;
-    default: AM_printMessage("BUG: Can't load specified type %d\n", e.kind); break;
+    default:
+        AM_printMessage("BUG: Can't load specified type %d\n", e.kind);
+        break;
     }
 }
 
@@ -146,15 +175,22 @@ void AM_MachineCompiler::emitStore(const AM_PreCode& e) {
         operand.i = operandVariable(e)->slot;
         emit(e.kind == K::kFloatElement ? StoreFA : StoreIA, e.reg, e.indexRegister, operand);
         break;
-    case K::kFloatProperty: emit(StoreObjF, e.reg, 0, e.value); break;
-    case K::kIntProperty: emit(StoreObjI, e.reg, 0, e.value); break;
-    default: AM_printMessage("WARNING: Can't store a Result Code\n"); break;
+    case K::kFloatProperty:
+        emit(StoreObjF, e.reg, 0, e.value);
+        break;
+    case K::kIntProperty:
+        emit(StoreObjI, e.reg, 0, e.value);
+        break;
+    default:
+        AM_printMessage("WARNING: Can't store a Result Code\n");
+        break;
     }
 }
 
 std::int32_t AM_MachineCompiler::writeCode(std::int32_t first, AM_ScriptResult* results) {
     const std::int32_t last = PrePointer;
-    AM_printMessage("Writing Line %d from %d to %d \t\t f_ix=%d, i_ix=%d\n", lineNumber, first, last, f_ix, i_ix);
+    AM_printMessage("Writing Line %d from %d to %d \t\t f_ix=%d, i_ix=%d\n", lineNumber, first, last, f_ix,
+                    i_ix);
     if (pendingError) return pendingError;
     const std::int32_t fBase = f_ix, iBase = i_ix;
 
@@ -174,15 +210,18 @@ std::int32_t AM_MachineCompiler::writeCode(std::int32_t first, AM_ScriptResult* 
         AM_PreCode& E = PreCode[e];
         if (E.kind == K::kPrefix) continue;
         int prefixStart = e;
-        while (prefixStart > first && PreCode[prefixStart - 1].kind == K::kPrefix) --prefixStart;
+        while (prefixStart > first && PreCode[prefixStart - 1].kind == K::kPrefix)
+            --prefixStart;
         const bool constant = E.kind == K::kFloatConst || E.kind == K::kIntConst;
         if (constant)
             for (int p = e - 1; p >= prefixStart; --p) {
                 foldPrefix(E, PreCode[p].op);
                 PreCode[p].op = Done;
             }
-        if (E.op == Assign) E.reg = static_cast<std::uint8_t>(allocateRegister(holdsIntValue(E)));
-        else if (E.kind != K::kFloatRegister && E.kind != K::kIntRegister) emitLoad(E);
+        if (E.op == Assign)
+            E.reg = static_cast<std::uint8_t>(allocateRegister(holdsIntValue(E)));
+        else if (E.kind != K::kFloatRegister && E.kind != K::kIntRegister)
+            emitLoad(E);
         for (int p = e - 1; p >= prefixStart && !constant; --p) {
             AM_printMessage("found Prefix\n");
             const std::uint8_t op = PreCode[p].op;
@@ -203,12 +242,15 @@ std::int32_t AM_MachineCompiler::writeCode(std::int32_t first, AM_ScriptResult* 
                 const AM_Opcode& info = AM_scriptOpcode(E.op);
                 if (E.op == 0 || !info.binary || info.level != level) break;
                 int r = e + 1;
-                while (r < last && (PreCode[r].kind == K::kPrefix || PreCode[r].op == Done || isPostfix(PreCode[r].op))) ++r;
+                while (r < last &&
+                       (PreCode[r].kind == K::kPrefix || PreCode[r].op == Done || isPostfix(PreCode[r].op)))
+                    ++r;
                 if (r >= last) break;
                 AM_PreCode& Rt = PreCode[r];
                 const bool leftInt = holdsIntValue(E), rightInt = holdsIntValue(Rt);
                 const std::int32_t opcode = E.op + (leftInt ? 1 : 0) + (leftInt != rightInt ? 2 : 0);
-                AM_printMessage("%d performing %d: %d -> %s -> %d: %d\n", ip, e, E.reg, AM_scriptOpcode(opcode).name, r, Rt.reg);
+                AM_printMessage("%d performing %d: %d -> %s -> %d: %d\n", ip, e, E.reg,
+                                AM_scriptOpcode(opcode).name, r, Rt.reg);
                 if (leftInt != rightInt) AM_printMessage("type cast!\n");
                 emit(opcode, E.reg, Rt.reg);
                 if (info.level == kAssignment) emitStore(E);
@@ -264,9 +306,11 @@ void AM_MachineCompiler::listing(std::int32_t first, std::int32_t end) {
     for (std::int32_t k = first; k <= end && k < kCodeSize; ++k) {
         const ByteCode& r = code[k];
         const AM_Opcode& info = AM_scriptOpcode(r.opcode);
-        if (r.opcode == EndOfLine) AM_printMessage("%d:\t eol\n", k);
+        if (r.opcode == EndOfLine)
+            AM_printMessage("%d:\t eol\n", k);
         else if (r.opcode >= Branch && r.opcode <= BranchFalse)
             AM_printMessage("%d:\t %s %d (%d)\n", k, info.name, r.operand.i, k + r.operand.i);
-        else AM_printMessage("%d:\t %d %s %d\n", k, r.registerA, info.name, r.registerB);
+        else
+            AM_printMessage("%d:\t %d %s %d\n", k, r.registerA, info.name, r.registerB);
     }
 }

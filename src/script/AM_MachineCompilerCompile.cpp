@@ -1,8 +1,8 @@
 // The script compiler: Compile_Scope and the statement, declaration and expression readers.
 // Every reader answers 0 or a negative error code, which its callers pass up unchanged.
-#include "foundation/AM_Log.h"
 #include "engine/AMM_ObjectAccessor.h"
 #include "engine/AM_AudioObjectMethod.h"
+#include "foundation/AM_Log.h"
 #include "script/AM_MachineCompiler.h"
 #include "script/AM_Symbol.h"
 #include "script/KeyWordMan.h"
@@ -20,13 +20,22 @@ using K = AM_PreCode;
 // The error used where a construct nests deeper than the compiler follows.
 constexpr std::int32_t kTooDeep = -77;
 
-bool scriptNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$'; }
-bool scriptDigit(char c) { return c >= '0' && c <= '9'; }
-bool scriptNameChar(char c) { return scriptNameStart(c) || scriptDigit(c); }
-bool scriptBlank(char c) { return c == ' ' || c == '\t'; }
+bool scriptNameStart(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$';
+}
+bool scriptDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool scriptNameChar(char c) {
+    return scriptNameStart(c) || scriptDigit(c);
+}
+bool scriptBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 // Characters with a rule of their own in the language.
 bool hasScriptRule(char c) {
-    return scriptNameChar(c) || scriptBlank(c) || c == '\n' || c == '\r' || (c != '\0' && std::strchr("()[]{};,.=<>+-*/!?", c) != nullptr);
+    return scriptNameChar(c) || scriptBlank(c) || c == '\n' || c == '\r' ||
+           (c != '\0' && std::strchr("()[]{};,.=<>+-*/!?", c) != nullptr);
 }
 
 // Counts one nesting level for the life of a reader.
@@ -46,11 +55,16 @@ const char* const kScriptKeywords[] = {"return", "else", "if", "for", "break"};
 
 std::int32_t scriptLetterType(char letter) {
     switch (letter) {
-    case 'F': return 0;
-    case 'I': return 1;
-    case 'f': return 2;
-    case 'i': return 3;
-    default: return -1;
+    case 'F':
+        return 0;
+    case 'I':
+        return 1;
+    case 'f':
+        return 2;
+    case 'i':
+        return 3;
+    default:
+        return -1;
     }
 }
 
@@ -74,11 +88,15 @@ bool AM_MachineCompiler::peekWord(const char* word) const {
 void AM_MachineCompiler::skipUnknown() {
     const char c = peek();
     const auto u = static_cast<unsigned char>(c);
-    if (c == '"') AM_printMessage("oh, a constant integer array");
-    else if (c == '\'') AM_printMessage("oh, an integer constant");
-    else if (c == '?') AM_printMessage("Conditional Operator not yet implemented. Line %d\n", lineNumber);
+    if (c == '"')
+        AM_printMessage("oh, a constant integer array");
+    else if (c == '\'')
+        AM_printMessage("oh, an integer constant");
+    else if (c == '?')
+        AM_printMessage("Conditional Operator not yet implemented. Line %d\n", lineNumber);
     else {
-        if (u < 0x20 || u >= 0x7F) AM_printMessage("Ouch, read character %d on line %d\n", static_cast<int>(u), lineNumber);
+        if (u < 0x20 || u >= 0x7F)
+            AM_printMessage("Ouch, read character %d on line %d\n", static_cast<int>(u), lineNumber);
         AM_printMessage("ERROR: Unknown instruction in Line %d: '%c'\n", lineNumber, c);
     }
     ++pos;
@@ -96,7 +114,8 @@ void AM_MachineCompiler::skipSpace() {
             if (peek() == pair) ++pos;
         } else if (c == '/' && peek(1) == '/') {
             const std::int32_t start = pos;
-            while (!atEnd() && peek() != '\n' && peek() != '\r') ++pos;
+            while (!atEnd() && peek() != '\n' && peek() != '\r')
+                ++pos;
             AM_printMessage("Commented out %d chars in line %d!\n", pos - start, lineNumber);
         } else if (c == '/' && peek(1) == '*') {
             const std::int32_t start = pos, startLine = lineNumber;
@@ -126,8 +145,10 @@ std::int32_t AM_MachineCompiler::readName(char* out, std::int32_t capacity, bool
     std::int32_t n = 0;
     tooLong = false;
     while (!atEnd() && scriptNameChar(peek())) {
-        if (n < capacity - 1) out[n] = peek();
-        else tooLong = true;
+        if (n < capacity - 1)
+            out[n] = peek();
+        else
+            tooLong = true;
         ++n;
         ++pos;
     }
@@ -144,7 +165,8 @@ bool AM_MachineCompiler::skipBlanksBeforeParen(std::int32_t& errorCode) {
         return true;
     }
     std::int32_t p = 0;
-    while (scriptBlank(peek(p))) ++p;
+    while (scriptBlank(peek(p)))
+        ++p;
     if (p > 1 && peek(p) == '(') errorCode = -56;
     return false;
 }
@@ -188,7 +210,8 @@ std::int32_t AM_MachineCompiler::compileAndRun(std::string_view text_, std::int3
     if (result < 0) {
         AM_printMessage("Error in Line %d: Code %d\n", lineNumber, result);
         // Scopes the faulty section left open close, so its block names do not leak into the next.
-        while (scopeDepth > depthBefore) closeScope();
+        while (scopeDepth > depthBefore)
+            closeScope();
         defining = nullptr;
         inFunction = false;
         return pos;
@@ -360,7 +383,8 @@ std::int32_t AM_MachineCompiler::compileFor() {
         ++pos;
     } else {
         bool declaration = false;
-        for (const char* word : kScriptTypeWords) declaration = declaration || peekWord(word);
+        for (const char* word : kScriptTypeWords)
+            declaration = declaration || peekWord(word);
         if (declaration) {
             r = compileDeclaration();
         } else {
@@ -404,7 +428,9 @@ std::int32_t AM_MachineCompiler::compileFor() {
     for (;; ++p) {
         if (p >= static_cast<std::int32_t>(text.size())) return -50;
         const char c = text[static_cast<std::size_t>(p)];
-        if (c == '?' && p + 1 < static_cast<std::int32_t>(text.size()) && text[static_cast<std::size_t>(p) + 1] == '>') return -50;
+        if (c == '?' && p + 1 < static_cast<std::int32_t>(text.size()) &&
+            text[static_cast<std::size_t>(p) + 1] == '>')
+            return -50;
         if (c == '\n') ++lines;
         if (c == '(') ++depth;
         if (c == ')' && depth-- == 0) break;
@@ -458,11 +484,16 @@ std::int32_t AM_MachineCompiler::compileDeclaration() {
     bool isString = false;
     for (;;) {
         std::int32_t length = 0;
-        if (peekWord("float")) type = 0, length = 5;
-        else if (peekWord("int")) type = 1, length = 3;
-        else if (peekWord("const")) length = 5;
-        else if (peekWord("string")) isString = true, length = 6;
-        else break;
+        if (peekWord("float"))
+            type = 0, length = 5;
+        else if (peekWord("int"))
+            type = 1, length = 3;
+        else if (peekWord("const"))
+            length = 5;
+        else if (peekWord("string"))
+            isString = true, length = 6;
+        else
+            break;
         pos += length;
         const char after = peek();
         if (!scriptBlank(after) && after != '\n' && after != '\r') return -4;
@@ -473,19 +504,25 @@ std::int32_t AM_MachineCompiler::compileDeclaration() {
         skipSpace();
         if (!scriptNameStart(peek())) {
             if (scriptNameChar(peek())) return -10;
-            for (const char* word : kScriptTypeWords) if (peekWord(word)) return -2;
+            for (const char* word : kScriptTypeWords)
+                if (peekWord(word)) return -2;
             return -52;
         }
         char name[AM_Symbol::kMaxName + 2];
         bool tooLong = false;
         const std::int32_t length = readName(name, sizeof name, tooLong);
-        for (const char* word : kScriptTypeWords) if (std::strcmp(word, name) == 0) return -2;
-        for (const char* word : kScriptKeywords) if (std::strcmp(word, name) == 0) return -46;
+        for (const char* word : kScriptTypeWords)
+            if (std::strcmp(word, name) == 0) return -2;
+        for (const char* word : kScriptKeywords)
+            if (std::strcmp(word, name) == 0) return -46;
         if (peek() == '.') return -1;
         std::int32_t paren = 0;
         if (skipBlanksBeforeParen(paren)) {
             if (!firstDeclarator) return -52;
-            return compileFunction(name, tooLong || length > AM_Symbol::kMaxName, isString ? 'C' : type == 1 ? 'I' : 'F');
+            return compileFunction(name, tooLong || length > AM_Symbol::kMaxName,
+                                   isString    ? 'C'
+                                   : type == 1 ? 'I'
+                                               : 'F');
         }
         if (paren) return paren;
         if (tooLong || length > AM_ScriptVariable::kMaxName) {
@@ -507,7 +544,8 @@ std::int32_t AM_MachineCompiler::compileDeclaration() {
             ++pos;
         } else if (scriptBlank(peek())) {
             std::int32_t p = 0;
-            while (scriptBlank(peek(p))) ++p;
+            while (scriptBlank(peek(p)))
+                ++p;
             if (peek(p) == '[') return -12;
         }
         if (isString) {
@@ -562,7 +600,8 @@ std::int32_t AM_MachineCompiler::compileDeclaration() {
         }
         AM_ScriptResult results[kPreCodeSize + 1];
         const std::int32_t elementType = type == 1 ? 1 : 0;
-        for (std::int32_t k = 0; k < produced; ++k) results[k] = {elementType, 0};
+        for (std::int32_t k = 0; k < produced; ++k)
+            results[k] = {elementType, 0};
         results[produced] = {-2, 0};
         r = writeCode(first, results);
         if (r < 0) return r;
@@ -605,7 +644,8 @@ std::int32_t AM_MachineCompiler::compileFunction(const char* name, bool nameTooL
         delete symbol;
         return r;
     }
-    AM_printMessage("Okay, Symbol '%s' has %d Arguments: %s\n", symbol->name, symbol->parameterCount(), symbol->signature);
+    AM_printMessage("Okay, Symbol '%s' has %d Arguments: %s\n", symbol->name, symbol->parameterCount(),
+                    symbol->signature);
     keywordMan->registerFunction(symbol);
     defining = symbol;
     inFunction = true;
@@ -631,11 +671,15 @@ std::int32_t AM_MachineCompiler::Compile_FunctionArgs(AM_Symbol* symbol) {
         skipSpace();
         std::int32_t type = -1, length = 0;
         char letter = 'F';
-        if (peekWord("float")) type = 0, length = 5;
-        else if (peekWord("int")) type = 1, length = 3, letter = 'I';
-        else if (peekWord("string")) type = 0, length = 6, letter = 'C';
+        if (peekWord("float"))
+            type = 0, length = 5;
+        else if (peekWord("int"))
+            type = 1, length = 3, letter = 'I';
+        else if (peekWord("string"))
+            type = 0, length = 6, letter = 'C';
         if (type < 0) {
-            AM_printMessage("ugh, strange end of FunctionArgs definition: '%c' '%c' in line %d\n", peek(), peek(1), lineNumber);
+            AM_printMessage("ugh, strange end of FunctionArgs definition: '%c' '%c' in line %d\n", peek(),
+                            peek(1), lineNumber);
             return -71;
         }
         pos += length;
@@ -663,14 +707,16 @@ std::int32_t AM_MachineCompiler::Compile_FunctionArgs(AM_Symbol* symbol) {
             ++pos;
             return 0;
         }
-        AM_printMessage("ugh, strange end of FunctionArgs definition: '%c' '%c' in line %d\n", peek(), peek(1), lineNumber);
+        AM_printMessage("ugh, strange end of FunctionArgs definition: '%c' '%c' in line %d\n", peek(),
+                        peek(1), lineNumber);
         return -71;
     }
 }
 
 // ---------------------------------------------------------------- expressions
 
-std::int32_t AM_MachineCompiler::compileList(char close, bool commas, std::int32_t& produced, bool wantValue) {
+std::int32_t AM_MachineCompiler::compileList(char close, bool commas, std::int32_t& produced,
+                                             bool wantValue) {
     NestingLevel nest(nesting);
     if (nesting > kMaxNesting) return kTooDeep;
     std::int32_t elementStart = PrePointer;
@@ -792,7 +838,8 @@ std::int32_t AM_MachineCompiler::compileOperator(bool& haveOperand) {
     auto assignable = [&] {
         if (!haveOperand || !last) return false;
         if (PrePointer >= 2 && PreCode[PrePointer - 2].kind == K::kPrefix) return false;
-        return last->kind <= K::kIntElement || last->kind == K::kFloatProperty || last->kind == K::kIntProperty;
+        return last->kind <= K::kIntElement || last->kind == K::kFloatProperty ||
+               last->kind == K::kIntProperty;
     };
     auto binary = [&](std::int32_t op, std::int32_t length, std::int32_t missing) -> std::int32_t {
         if (!haveOperand) return missing;
@@ -804,7 +851,8 @@ std::int32_t AM_MachineCompiler::compileOperator(bool& haveOperand) {
     auto assignment = [&](std::int32_t op, std::int32_t length) -> std::int32_t {
         if (!haveOperand) return -42;
         if (!assignable()) {
-            if (last->kind == K::kFloatConst || last->kind == K::kIntConst) AM_printMessage("it's a constant...\n");
+            if (last->kind == K::kFloatConst || last->kind == K::kIntConst)
+                AM_printMessage("it's a constant...\n");
             return -31;
         }
         return binary(op, length, -42);
@@ -835,20 +883,25 @@ std::int32_t AM_MachineCompiler::compileOperator(bool& haveOperand) {
         if (n == '=') return assignment(SubAssign, 2);
         if (!haveOperand) return prefix(NegF, 1);
         return binary(Sub, 1, -32);
-    case '*': return n == '=' ? assignment(MulAssign, 2) : binary(Mul, 1, -32);
-    case '/': return n == '=' ? assignment(DivAssign, 2) : binary(Div, 1, -33);
+    case '*':
+        return n == '=' ? assignment(MulAssign, 2) : binary(Mul, 1, -32);
+    case '/':
+        return n == '=' ? assignment(DivAssign, 2) : binary(Div, 1, -33);
     case '<':
         if (n == '<') return binary(Shl, 2, -32);
         return n == '=' ? binary(LessEqual, 2, -32) : binary(Less, 1, -32);
     case '>':
         if (n == '>') return binary(Shr, 2, -32);
         return n == '=' ? binary(GreaterEqual, 2, -32) : binary(Greater, 1, -32);
-    case '=': return n == '=' ? binary(Equal, 2, -42) : assignment(Assign, 1);
+    case '=':
+        return n == '=' ? binary(Equal, 2, -42) : assignment(Assign, 1);
     case '!':
         if (n == '=') return binary(NotEqual, 2, -32);
         if (haveOperand) return -59;
         return prefix(NotF, 1);
-    default: skipUnknown(); return 0;
+    default:
+        skipUnknown();
+        return 0;
     }
 }
 
@@ -880,7 +933,8 @@ std::int32_t AM_MachineCompiler::compileName(bool& haveOperand, bool inArguments
             for (;; ++p) {
                 const char c = peek(p);
                 if (c == '\0' && pos + p >= static_cast<std::int32_t>(text.size())) break;
-                if (c == ';' || c == '{' || c == '}' || (c == '?' && peek(p + 1) == '>')) break; // never inside an index
+                if (c == ';' || c == '{' || c == '}' || (c == '?' && peek(p + 1) == '>'))
+                    break; // never inside an index
                 if (c == '[') ++depth;
                 if (c == ']' && --depth == 0) {
                     ++p;
@@ -890,23 +944,30 @@ std::int32_t AM_MachineCompiler::compileName(bool& haveOperand, bool inArguments
         }
         if (peek(p) == '.') return compileDotted(name, length, haveOperand);
     }
-    for (const char* word : kScriptTypeWords) if (std::strcmp(word, name) == 0) return -2;
-    for (const char* word : kScriptKeywords) if (std::strcmp(word, name) == 0) return -46;
+    for (const char* word : kScriptTypeWords)
+        if (std::strcmp(word, name) == 0) return -2;
+    for (const char* word : kScriptKeywords)
+        if (std::strcmp(word, name) == 0) return -46;
 
     if (!tooLong && length <= AM_ScriptVariable::kMaxName) {
         if (const AM_ScriptVariable* v = visibleVariable(name)) {
             AM_PreCode operand;
             operand.value.p = const_cast<AM_ScriptVariable*>(v);
             switch (v->kind) {
-            case AM_ScriptVariable::kFloat: operand.kind = K::kFloatVar; break;
-            case AM_ScriptVariable::kInt: operand.kind = K::kIntVar; break;
+            case AM_ScriptVariable::kFloat:
+                operand.kind = K::kFloatVar;
+                break;
+            case AM_ScriptVariable::kInt:
+                operand.kind = K::kIntVar;
+                break;
             default:
                 if (peek() == '[') {
                     ++pos;
                     std::int32_t reg = 0;
                     const std::int32_t r = compileIndex(reg);
                     if (r < 0) return r;
-                    operand.kind = v->kind == AM_ScriptVariable::kFloatArray ? K::kFloatElement : K::kIntElement;
+                    operand.kind =
+                        v->kind == AM_ScriptVariable::kFloatArray ? K::kFloatElement : K::kIntElement;
                     operand.indexRegister = static_cast<std::uint8_t>(reg);
                 } else if (inArguments) {
                     operand.kind = v->kind == AM_ScriptVariable::kFloatArray ? K::kFloatArray : K::kIntArray;
@@ -929,8 +990,8 @@ std::int32_t AM_MachineCompiler::compileName(bool& haveOperand, bool inArguments
     return -14;
 }
 
-std::int32_t AM_MachineCompiler::compileArguments(const char* letters, std::int32_t count, std::int32_t& floatStart,
-                                                  std::int32_t& intStart) {
+std::int32_t AM_MachineCompiler::compileArguments(const char* letters, std::int32_t count,
+                                                  std::int32_t& floatStart, std::int32_t& intStart) {
     // The "(" is consumed.
     skipSpace();
     if (peek() == ')') {
@@ -947,7 +1008,8 @@ std::int32_t AM_MachineCompiler::compileArguments(const char* letters, std::int3
     AM_printMessage("NumArguments: %d - f_ix: %d, i_ix:%d\n", produced, f_ix, i_ix);
     if (produced != count) return -67;
     AM_ScriptResult results[AM_Symbol::kMaxParameters + 2];
-    for (std::int32_t k = 0; k < count; ++k) results[k] = {scriptLetterType(letters[k]), 0};
+    for (std::int32_t k = 0; k < count; ++k)
+        results[k] = {scriptLetterType(letters[k]), 0};
     results[count] = {-2, 0};
     r = writeCode(first, results);
     if (r < 0) return r;
@@ -962,7 +1024,8 @@ std::int32_t AM_MachineCompiler::compileArguments(const char* letters, std::int3
     return 0;
 }
 
-std::int32_t AM_MachineCompiler::compileCall(const AM_FunctionEntry& entry, AM_Symbol* symbol, bool& haveOperand) {
+std::int32_t AM_MachineCompiler::compileCall(const AM_FunctionEntry& entry, AM_Symbol* symbol,
+                                             bool& haveOperand) {
     const char* letters = symbol ? symbol->signature : entry.signature;
     const std::int32_t count = symbol ? symbol->signatureLength : entry.count;
     if (count < 1 || (letters[0] != 'F' && letters[0] != 'I')) return -64;
@@ -994,7 +1057,8 @@ std::int32_t AM_MachineCompiler::compileCall(const AM_FunctionEntry& entry, AM_S
     return pushEntry(value);
 }
 
-std::int32_t AM_MachineCompiler::compileDotted(const char* firstPart, std::int32_t firstLength, bool& haveOperand) {
+std::int32_t AM_MachineCompiler::compileDotted(const char* firstPart, std::int32_t firstLength,
+                                               bool& haveOperand) {
     AM_printMessage("Object detected\n");
     if (firstLength > AM_ScriptVariable::kMaxName) return -27;
     char dotted[8 * 34] = {};

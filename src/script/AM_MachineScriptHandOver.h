@@ -16,7 +16,8 @@ public:
     explicit AM_MachineScriptHandOver(KeyWordMan* keywords);
     ~AM_MachineScriptHandOver() override;
 
-    int compileAndRun(std::string_view text, int line, const AM_ScriptSandbox& sandbox, int& lineAfter) override;
+    int compileAndRun(std::string_view text, int line, const AM_ScriptSandbox& sandbox,
+                      int& lineAfter) override;
     void dumpAndFreeVariables() override;
 
     // The machine of the current reading; nullptr before the first section and after the dump.

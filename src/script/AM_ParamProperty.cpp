@@ -39,8 +39,8 @@ bool AM_paramFieldFromName(const char* part, AM_ParamField& field) {
     static constexpr struct {
         const char* name;
         AM_ParamField field;
-    } kFields[] = {{"type", AM_ParamField::kType}, {"id", AM_ParamField::kId},
-                   {"min", AM_ParamField::kMin},   {"max", AM_ParamField::kMax},
+    } kFields[] = {{"type", AM_ParamField::kType},         {"id", AM_ParamField::kId},
+                   {"min", AM_ParamField::kMin},           {"max", AM_ParamField::kMax},
                    {"moduleID", AM_ParamField::kModuleId}, {"modSource", AM_ParamField::kModSource}};
     for (const auto& f : kFields)
         if (std::strcmp(part, f.name) == 0) {
@@ -51,7 +51,8 @@ bool AM_paramFieldFromName(const char* part, AM_ParamField& field) {
 }
 
 bool AM_isScriptBarred(const ParameterInfo& info) {
-    return (info.flags & kScriptBarredFlags) != 0 || (info.extraFlags & AM_ParamExtraFlag::kNotScriptWritable) != 0;
+    return (info.flags & kScriptBarredFlags) != 0 ||
+           (info.extraFlags & AM_ParamExtraFlag::kNotScriptWritable) != 0;
 }
 
 std::int32_t AM_readParamFieldInt(AM_ParaMan& manager, const ParameterInfo& info, AM_ParamField field) {
@@ -70,8 +71,8 @@ std::int32_t AM_readParamFieldInt(AM_ParaMan& manager, const ParameterInfo& info
         return info.moduleIndex;
     case AM_ParamField::kModSource: {
         constexpr std::uint32_t kKeptOut = AM_ParamFlag::kDefaultSelectable | AM_ParamFlag::kDefaultFlagged;
-        const bool selector = info.kind() == AM_ParamKind::kInteger && (info.flags & AM_ParamFlag::kModSource) != 0 &&
-                              (info.flags & kKeptOut) == 0;
+        const bool selector = info.kind() == AM_ParamKind::kInteger &&
+                              (info.flags & AM_ParamFlag::kModSource) != 0 && (info.flags & kKeptOut) == 0;
         return selector ? 1 : 0;
     }
     }
@@ -115,7 +116,8 @@ std::int32_t AM_ParamProperty::resolveId() const {
         id = indexValues[1];
     } else {
         std::int32_t module = 0, parameter = 0, sub = 0;
-        if (moduleCount > 1 && (module = levelEntry(indexValues[0], std::min(moduleCount, kMaxModules))) < 0) {
+        if (moduleCount > 1 &&
+            (module = levelEntry(indexValues[0], std::min(moduleCount, kMaxModules))) < 0) {
             AM_printMessage("ModuleIndex %d!\n", static_cast<std::int32_t>(indexValues[0]));
             return -1;
         }
@@ -133,7 +135,9 @@ std::int32_t AM_ParamProperty::resolveId() const {
     return id >= 0 && id < manager.getParameterCount() ? id : -1;
 }
 
-void* AM_ParamProperty::resolve() { return const_cast<ParameterInfo*>(manager.getInfo(resolveId())); }
+void* AM_ParamProperty::resolve() {
+    return const_cast<ParameterInfo*>(manager.getInfo(resolveId()));
+}
 
 std::int32_t AM_ParamProperty::getInt(AM_MachineCompiler*) {
     const ParameterInfo* info = manager.getInfo(resolveId());
@@ -154,9 +158,11 @@ void AM_ParamProperty::setFloat(float value) {
     if (kind == AM_ParamKind::kMeter || kind == AM_ParamKind::kComplex) return;
     if (kind == AM_ParamKind::kReference) {
         // A reference may only name a float parameter that references may point at.
-        const float limited = std::isfinite(value) ? std::clamp(value, info->minValue, info->maxValue) : info->minValue;
+        const float limited =
+            std::isfinite(value) ? std::clamp(value, info->minValue, info->maxValue) : info->minValue;
         const ParameterInfo* target = manager.getInfo(truncated(limited));
-        if (!target || target->kind() != AM_ParamKind::kFloat || (target->flags & AM_ParamFlag::kMidiLearnable) == 0)
+        if (!target || target->kind() != AM_ParamKind::kFloat ||
+            (target->flags & AM_ParamFlag::kMidiLearnable) == 0)
             return;
     }
     if (AM_isScriptBarred(*info)) return;
@@ -189,11 +195,15 @@ const ParameterInfo* AM_AnyParamProperty::resolveInfo() const {
     const std::int32_t count = module->countParameters(false);
     if (number >= count || module->parameterOffset < 0) return nullptr;
     const ParameterInfo* info = manager.getInfo(module->parameterOffset + number);
-    if (info) AM_printMessage("Module '%s' has %d Params, %d is '%s'\n", module->getName(), count, number, info->longName);
+    if (info)
+        AM_printMessage("Module '%s' has %d Params, %d is '%s'\n", module->getName(), count, number,
+                        info->longName);
     return info;
 }
 
-void* AM_AnyParamProperty::resolve() { return const_cast<ParameterInfo*>(resolveInfo()); }
+void* AM_AnyParamProperty::resolve() {
+    return const_cast<ParameterInfo*>(resolveInfo());
+}
 
 std::int32_t AM_AnyParamProperty::getInt(AM_MachineCompiler*) {
     const ParameterInfo* info = resolveInfo();
@@ -218,11 +228,14 @@ void AM_AnyParamProperty::setFloat(float value) {
 
 // ---------------------------------------------------------------- AM_AnyModuleProperty
 
-AM_AnyModuleProperty::AM_AnyModuleProperty(AM_ParaMan& manager_, Which which_) : which(which_), manager(manager_) {
+AM_AnyModuleProperty::AM_AnyModuleProperty(AM_ParaMan& manager_, Which which_)
+    : which(which_), manager(manager_) {
     isInt = 1;
 }
 
-void* AM_AnyModuleProperty::resolve() { return manager.getModuleByIndex(selection.select(manager, indexValues[0])); }
+void* AM_AnyModuleProperty::resolve() {
+    return manager.getModuleByIndex(selection.select(manager, indexValues[0]));
+}
 
 std::int32_t AM_AnyModuleProperty::getInt(AM_MachineCompiler*) {
     const std::int32_t index = selection.select(manager, indexValues[0]);
@@ -232,16 +245,20 @@ std::int32_t AM_AnyModuleProperty::getInt(AM_MachineCompiler*) {
         return 0;
     }
     switch (which) {
-    case Which::kIndex: return index;
-    case Which::kActive: return module->isActive(-1) == 1 ? 1 : 0;
-    case Which::kParameterCount: return module->countParameters(false);
+    case Which::kIndex:
+        return index;
+    case Which::kActive:
+        return module->isActive(-1) == 1 ? 1 : 0;
+    case Which::kParameterCount:
+        return module->countParameters(false);
     }
     return 0;
 }
 
 // ---------------------------------------------------------------- AM_GlobalProperty
 
-AM_GlobalProperty::AM_GlobalProperty(Which which_, AM_IParameterProvider* provider_, const AM_ParaMan& manager_)
+AM_GlobalProperty::AM_GlobalProperty(Which which_, AM_IParameterProvider* provider_,
+                                     const AM_ParaMan& manager_)
     : which(which_), provider(provider_), manager(manager_) {
     isInt = 1;
 }

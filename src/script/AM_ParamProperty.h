@@ -50,7 +50,7 @@ public:
     std::int32_t parameterStride = 0; // in parameter records
     std::int32_t subCount = 1;
     std::int32_t subStride = 0;
-    std::int32_t direct = 0;          // the level-1 index is a global parameter id
+    std::int32_t direct = 0; // the level-1 index is a global parameter id
     AM_ParamField field = AM_ParamField::kValue;
     std::int32_t bases[kMaxModules] = {-1, -1, -1, -1, -1, -1, -1, -1}; // global ids, one per module
 

@@ -1,8 +1,8 @@
 // The handlers of the instruction set, the opcode table and the built-in functions.
 #include "script/AM_ScriptCode.h"
 
-#include "foundation/AM_Log.h"
 #include "engine/AM_AudioObjectMethod.h"
+#include "foundation/AM_Log.h"
 #include "script/AM_MachineCompiler.h"
 
 #include <array>
@@ -33,7 +33,9 @@ inline std::int32_t wrapMul(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
 }
 // Division and remainder by zero, and INT_MIN by -1, give 0 instead of trapping.
-inline bool unsafeDivision(std::int32_t a, std::int32_t b) { return b == 0 || (a == INT_MIN && b == -1); }
+inline bool unsafeDivision(std::int32_t a, std::int32_t b) {
+    return b == 0 || (a == INT_MIN && b == -1);
+}
 
 // The binary operators: i on ints, f on floats.
 struct OpMul {
@@ -54,11 +56,14 @@ struct IntMod {
 };
 struct IntShl {
     static std::int32_t i(std::int32_t a, std::int32_t b) {
-        return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) << (static_cast<std::uint32_t>(b) & 31u));
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(a)
+                                         << (static_cast<std::uint32_t>(b) & 31u));
     }
 };
 struct IntShr {
-    static std::int32_t i(std::int32_t a, std::int32_t b) { return a >> (static_cast<std::uint32_t>(b) & 31u); }
+    static std::int32_t i(std::int32_t a, std::int32_t b) {
+        return a >> (static_cast<std::uint32_t>(b) & 31u);
+    }
 };
 struct IntAnd {
     static std::int32_t i(std::int32_t a, std::int32_t b) { return a & b; }
@@ -78,10 +83,10 @@ struct OpSub {
     static float f(float a, float b) { return a - b; }
 };
 // Comparisons: 1 or 0 in the left operand's type; NaN compares false except "!=".
-#define AM_SCRIPT_COMPARE(Name, op)                                                                  \
-    struct Name {                                                                                    \
-        static std::int32_t i(std::int32_t a, std::int32_t b) { return a op b ? 1 : 0; }             \
-        static float f(float a, float b) { return a op b ? 1.0f : 0.0f; }                            \
+#define AM_SCRIPT_COMPARE(Name, op)                                                                          \
+    struct Name {                                                                                            \
+        static std::int32_t i(std::int32_t a, std::int32_t b) { return a op b ? 1 : 0; }                     \
+        static float f(float a, float b) { return a op b ? 1.0f : 0.0f; }                                    \
     };
 AM_SCRIPT_COMPARE(OpLess, <)
 AM_SCRIPT_COMPARE(OpLessEqual, <=)
@@ -170,7 +175,8 @@ struct AM_ScriptOps {
         auto* a = static_cast<AMM_ObjectAccessor*>(r.operand.p);
         for (int level = 0; level < AMM_ObjectAccessor::kLevels; ++level) {
             const std::int8_t reg = a->indexRegisters[level];
-            a->indexValues[level] = reg < 0 ? 0 : static_cast<std::uint16_t>(m.intRegisters[static_cast<std::uint8_t>(reg)]);
+            a->indexValues[level] =
+                reg < 0 ? 0 : static_cast<std::uint16_t>(m.intRegisters[static_cast<std::uint8_t>(reg)]);
         }
         return a;
     }
@@ -221,18 +227,26 @@ struct AM_ScriptOps {
     static bool negI(M& m, const R& r) { return iA(m, r) = wrapSub(0, iA(m, r)), next(m); }
     static bool notF(M& m, const R& r) { return fA(m, r) = fA(m, r) == 0.0f ? 1.0f : 0.0f, next(m); }
     static bool notI(M& m, const R& r) { return iA(m, r) = iA(m, r) == 0 ? 1 : 0, next(m); }
-    static bool invF(M& m, const R& r) { return fA(m, r) = static_cast<float>(~scriptToInt(fA(m, r))), next(m); }
+    static bool invF(M& m, const R& r) {
+        return fA(m, r) = static_cast<float>(~scriptToInt(fA(m, r))), next(m);
+    }
     static bool invI(M& m, const R& r) { return iA(m, r) = ~iA(m, r), next(m); }
 
     // Int moves pass the value through a single-precision float, as the language always did.
     static bool moveFF(M& m, const R& r) { return fA(m, r) = fB(m, r), next(m); }
-    static bool moveII(M& m, const R& r) { return iA(m, r) = scriptToInt(static_cast<float>(iB(m, r))), next(m); }
+    static bool moveII(M& m, const R& r) {
+        return iA(m, r) = scriptToInt(static_cast<float>(iB(m, r))), next(m);
+    }
     static bool moveFI(M& m, const R& r) { return fA(m, r) = static_cast<float>(iB(m, r)), next(m); }
     static bool moveIF(M& m, const R& r) { return iA(m, r) = scriptToInt(fB(m, r)), next(m); }
 
     // The four variants of a binary operator: the right operand takes the left one's type.
-    template <class Op> static bool binFF(M& m, const R& r) { return fA(m, r) = Op::f(fA(m, r), fB(m, r)), next(m); }
-    template <class Op> static bool binII(M& m, const R& r) { return iA(m, r) = Op::i(iA(m, r), iB(m, r)), next(m); }
+    template <class Op> static bool binFF(M& m, const R& r) {
+        return fA(m, r) = Op::f(fA(m, r), fB(m, r)), next(m);
+    }
+    template <class Op> static bool binII(M& m, const R& r) {
+        return iA(m, r) = Op::i(iA(m, r), iB(m, r)), next(m);
+    }
     template <class Op> static bool binFI(M& m, const R& r) {
         return fA(m, r) = Op::f(fA(m, r), static_cast<float>(iB(m, r))), next(m);
     }
@@ -247,7 +261,8 @@ struct AM_ScriptOps {
         for (int k = 1; k < method->argumentCount && k < AM_AudioObjectMethod::kMaxArguments; ++k) {
             const char letter = method->argumentTypes[k];
             if (letter == 'F') {
-                method->arguments[k] = std::bit_cast<std::int32_t>(m.floatRegisters[f++ & (M::kRegisterFile - 1)]);
+                method->arguments[k] =
+                    std::bit_cast<std::int32_t>(m.floatRegisters[f++ & (M::kRegisterFile - 1)]);
             } else if (letter == 'I' || letter == 'f' || letter == 'i') {
                 method->arguments[k] = m.intRegisters[i++ & (M::kRegisterFile - 1)];
             } else {
@@ -256,22 +271,27 @@ struct AM_ScriptOps {
         }
         method->targetNumber = method->indexValues[0];
         const char result = method->argumentTypes[0];
-        AM_printMessage("exectuting inst_objectFunc f: %d, i: %d, mode = '%c'\n", r.registerA, r.registerB, result);
-        if (result == 'F') fA(m, r) = method->callFloat();
-        else if (result == 'I') m.intRegisters[r.registerB] = method->call();
+        AM_printMessage("exectuting inst_objectFunc f: %d, i: %d, mode = '%c'\n", r.registerA, r.registerB,
+                        result);
+        if (result == 'F')
+            fA(m, r) = method->callFloat();
+        else if (result == 'I')
+            m.intRegisters[r.registerB] = method->call();
         return next(m);
     }
 
     // Built-ins: arguments in float registers from A (ints from B), result in float register A.
     static float fArg(M& m, const R& r, int k) { return m.floatRegisters[r.registerA + k]; }
-    template <float (*F)(float)> static bool unary(M& m, const R& r) { return fA(m, r) = F(fArg(m, r, 0)), next(m); }
+    template <float (*F)(float)> static bool unary(M& m, const R& r) {
+        return fA(m, r) = F(fArg(m, r, 0)), next(m);
+    }
     template <float (*F)(float, float)> static bool binary(M& m, const R& r) {
         return fA(m, r) = F(fArg(m, r, 0), fArg(m, r, 1)), next(m);
     }
     static bool paramTest(M& m, const R& r) {
         const std::int32_t* i = m.intRegisters + r.registerB;
-        AM_printMessage("paramTest( %.2f, %d, %.2f, %d, %d, %.2f )\n", fArg(m, r, 0), i[0], fArg(m, r, 1), i[1], i[2],
-                        fArg(m, r, 2));
+        AM_printMessage("paramTest( %.2f, %d, %.2f, %d, %d, %.2f )\n", fArg(m, r, 0), i[0], fArg(m, r, 1),
+                        i[1], i[2], fArg(m, r, 2));
         return next(m);
     }
 };
@@ -280,22 +300,54 @@ namespace {
 
 using Ops = AM_ScriptOps;
 
-float scriptAbs(float x) { return std::fabs(x); }
-float scriptAtan(float x) { return std::atan(x); }
-float scriptCos(float x) { return std::cos(x); }
-float scriptClamp(float x, float limit) { return std::fmax(-limit, std::fmin(limit, x)); }
-float scriptLn(float x) { return std::log(x); }
-float scriptLog2(float x) { return std::log(x) * (1.0f / 0.6931471805599453f); }
-float scriptLog10(float x) { return std::log(x) * (1.0f / 2.302585092994046f); }
-float scriptMax(float a, float b) { return std::fmax(a, b); }
-float scriptMin(float a, float b) { return std::fmin(a, b); }
-float scriptPow(float a, float b) { return std::pow(a, b); }
-float scriptPow2(float x) { return std::exp2(x); }
-float scriptRand(float lo, float hi) { return lo + (hi - lo) * AM_nextScriptRandom(); }
-float scriptSin(float x) { return std::sin(x); }
-float scriptSqrt(float x) { return std::sqrt(std::fmax(0.0f, x)); }
-float scriptTan(float x) { return std::tan(x); }
-float scriptTanh(float x) { return std::tanh(x); }
+float scriptAbs(float x) {
+    return std::fabs(x);
+}
+float scriptAtan(float x) {
+    return std::atan(x);
+}
+float scriptCos(float x) {
+    return std::cos(x);
+}
+float scriptClamp(float x, float limit) {
+    return std::fmax(-limit, std::fmin(limit, x));
+}
+float scriptLn(float x) {
+    return std::log(x);
+}
+float scriptLog2(float x) {
+    return std::log(x) * (1.0f / 0.6931471805599453f);
+}
+float scriptLog10(float x) {
+    return std::log(x) * (1.0f / 2.302585092994046f);
+}
+float scriptMax(float a, float b) {
+    return std::fmax(a, b);
+}
+float scriptMin(float a, float b) {
+    return std::fmin(a, b);
+}
+float scriptPow(float a, float b) {
+    return std::pow(a, b);
+}
+float scriptPow2(float x) {
+    return std::exp2(x);
+}
+float scriptRand(float lo, float hi) {
+    return lo + (hi - lo) * AM_nextScriptRandom();
+}
+float scriptSin(float x) {
+    return std::sin(x);
+}
+float scriptSqrt(float x) {
+    return std::sqrt(std::fmax(0.0f, x));
+}
+float scriptTan(float x) {
+    return std::tan(x);
+}
+float scriptTanh(float x) {
+    return std::tanh(x);
+}
 
 // Ends with "!", where lookup stops.
 const AM_FunctionEntry kScriptBuiltIns[] = {
@@ -339,10 +391,12 @@ struct OpcodeTable {
     template <class Op>
     void four(int op, std::int32_t kind, std::int32_t level, const char* text, bool spaced) {
         static const char* const kTypes[4][2] = {{"f", "f"}, {"i", "i"}, {"f", "i"}, {"i", "f"}};
-        const AM_ScriptHandler handlers[4] = {&Ops::binFF<Op>, &Ops::binII<Op>, &Ops::binFI<Op>, &Ops::binIF<Op>};
+        const AM_ScriptHandler handlers[4] = {&Ops::binFF<Op>, &Ops::binII<Op>, &Ops::binFI<Op>,
+                                              &Ops::binIF<Op>};
         for (int v = 0; v < 4; ++v) {
             char name[32];
-            std::snprintf(name, sizeof name, spaced ? "%s %s %s" : "%s%s%s", kTypes[v][0], text, kTypes[v][1]);
+            std::snprintf(name, sizeof name, spaced ? "%s %s %s" : "%s%s%s", kTypes[v][0], text,
+                          kTypes[v][1]);
             set(op + v, kind, 1, level, handlers[v], name);
         }
     }
@@ -357,14 +411,19 @@ struct OpcodeTable {
         set(BranchFalse, kControl, 0, kControlLevel, &Ops::branchFalse, "branch not equal/false");
         set(JSR, kControl, 0, kControlLevel, &Ops::callScript, "JSR");
         set(RTS, kControl, 0, kControlLevel, &Ops::returnFromScript, "RTS");
-        const char* loads[] = {"Load f", "Load I", "Load f[i]", "Load i[i]", "Load #f", "Load #i", "Load Obj f", "Load Obj I"};
-        const AM_ScriptHandler loadHandlers[] = {&Ops::loadF, &Ops::loadI, &Ops::loadFA, &Ops::loadIA,
-                                                 &Ops::loadConstF, &Ops::loadConstI, &Ops::loadObjF, &Ops::loadObjI};
-        for (int k = 0; k < 8; ++k) set(LoadF + k, kValue, 0, kAccess, loadHandlers[k], loads[k]);
-        const char* stores[] = {"Store f", "Store i", "Store f[i]", "Store i[i]", "Store Obj f", "Store Obj i"};
-        const AM_ScriptHandler storeHandlers[] = {&Ops::storeF, &Ops::storeI, &Ops::storeFA, &Ops::storeIA,
-                                                  &Ops::storeObjF, &Ops::storeObjI};
-        for (int k = 0; k < 6; ++k) set(StoreF + k, kStore, 0, kAccess, storeHandlers[k], stores[k]);
+        const char* loads[] = {"Load f",  "Load I",  "Load f[i]",  "Load i[i]",
+                               "Load #f", "Load #i", "Load Obj f", "Load Obj I"};
+        const AM_ScriptHandler loadHandlers[] = {&Ops::loadF,    &Ops::loadI,      &Ops::loadFA,
+                                                 &Ops::loadIA,   &Ops::loadConstF, &Ops::loadConstI,
+                                                 &Ops::loadObjF, &Ops::loadObjI};
+        for (int k = 0; k < 8; ++k)
+            set(LoadF + k, kValue, 0, kAccess, loadHandlers[k], loads[k]);
+        const char* stores[] = {"Store f",    "Store i",     "Store f[i]",
+                                "Store i[i]", "Store Obj f", "Store Obj i"};
+        const AM_ScriptHandler storeHandlers[] = {&Ops::storeF,  &Ops::storeI,    &Ops::storeFA,
+                                                  &Ops::storeIA, &Ops::storeObjF, &Ops::storeObjI};
+        for (int k = 0; k < 6; ++k)
+            set(StoreF + k, kStore, 0, kAccess, storeHandlers[k], stores[k]);
         set(Result, kControl, 0, kMarker, nullptr, "ix->ix(result)");
         set(ArgumentResult, kControl, 0, kMarker, nullptr, "ix->ix(result(ix))");
         set(IncF, kInPlace, 0, kPrefix, &Ops::incF, "++f");
@@ -420,16 +479,17 @@ struct OpcodeTable {
             int op;
             int plain;
             const char* text;
-        } compounds[] = {{AddAssign, Add, "+="},   {SubAssign, Sub, "-="},  {MulAssign, Mul, "*="},
-                         {DivAssign, Div, "/="},   {ModAssign, Mod, "mod="}, {AndAssign, And, "&="},
-                         {OrAssign, Or, "|="},     {XorAssign, Xor, "^="},  {ShlAssign, Shl, "<<="},
+        } compounds[] = {{AddAssign, Add, "+="}, {SubAssign, Sub, "-="},   {MulAssign, Mul, "*="},
+                         {DivAssign, Div, "/="}, {ModAssign, Mod, "mod="}, {AndAssign, And, "&="},
+                         {OrAssign, Or, "|="},   {XorAssign, Xor, "^="},   {ShlAssign, Shl, "<<="},
                          {ShrAssign, Shr, ">>="}};
         static const char* const kTypes[4][2] = {{"f", "f"}, {"i", "i"}, {"f", "i"}, {"i", "f"}};
         for (const auto& c : compounds)
             for (int v = 0; v < 4; ++v) {
                 char name[32];
                 std::snprintf(name, sizeof name, "%s %s %s", kTypes[v][0], c.text, kTypes[v][1]);
-                set(c.op + v, kCompound, 1, kAssignment, entries[static_cast<std::size_t>(c.plain + v)].handler, name);
+                set(c.op + v, kCompound, 1, kAssignment,
+                    entries[static_cast<std::size_t>(c.plain + v)].handler, name);
             }
         set(CallF, kValue, 0, kAccess, &Ops::callScript, "f()");
         set(CallI, kValue, 0, kAccess, &Ops::callScript, "i()");
@@ -463,4 +523,6 @@ const AM_FunctionEntry* AM_builtInFunctions(int& count) {
     return kScriptBuiltIns;
 }
 
-AM_ScriptHandler AM_scriptCallHandler() { return &AM_ScriptOps::callScript; }
+AM_ScriptHandler AM_scriptCallHandler() {
+    return &AM_ScriptOps::callScript;
+}

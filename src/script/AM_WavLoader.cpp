@@ -32,7 +32,9 @@ constexpr std::size_t kFmtSize = 16;
 constexpr std::size_t kTqwtSize = 272;
 constexpr std::size_t kTextOffset = 16; // checksum, frame count, cycle length, reserved
 
-std::uint16_t get16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+std::uint16_t get16(const unsigned char* p) {
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
 std::uint32_t get32(const unsigned char* p) {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
@@ -42,17 +44,24 @@ void put16(unsigned char* p, std::uint16_t v) {
     p[1] = static_cast<unsigned char>(v >> 8);
 }
 void put32(unsigned char* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<unsigned char>(v >> (8 * i));
 }
 
 const char* formatName(std::uint16_t tag) {
     switch (tag) {
-    case 1: return "PCM";
-    case 3: return "IEEE Float";
-    case 6: return "ALAW";
-    case 7: return "MULAW";
-    case 0xFFFE: return "SubFormat";
-    default: return "Unknown";
+    case 1:
+        return "PCM";
+    case 3:
+        return "IEEE Float";
+    case 6:
+        return "ALAW";
+    case 7:
+        return "MULAW";
+    case 0xFFFE:
+        return "SubFormat";
+    default:
+        return "Unknown";
     }
 }
 
@@ -65,15 +74,19 @@ std::uint64_t readChunk(RIFF::Chunk* chunk, void* dest, std::uint64_t size) {
 float decode(const unsigned char* p, std::uint16_t format, std::uint16_t bits) {
     if (format == 1) {
         switch (bits) {
-        case 8: return static_cast<float>((static_cast<int>(p[0]) - 128) / 255.5);
-        case 16: return static_cast<float>(static_cast<std::int16_t>(get16(p)) / 65535.5);
+        case 8:
+            return static_cast<float>((static_cast<int>(p[0]) - 128) / 255.5);
+        case 16:
+            return static_cast<float>(static_cast<std::int16_t>(get16(p)) / 65535.5);
         case 24: {
             std::int32_t v = static_cast<std::int32_t>(p[0] | p[1] << 8 | p[2] << 16);
             if (v & 0x800000) v -= 0x1000000;
             return static_cast<float>(v / 16777215.5);
         }
-        case 32: return static_cast<float>(static_cast<std::int32_t>(get32(p)) / 4294967295.5);
-        default: return 0.0f;
+        case 32:
+            return static_cast<float>(static_cast<std::int32_t>(get32(p)) / 4294967295.5);
+        default:
+            return 0.0f;
         }
     }
     if (format == 3) {
@@ -109,7 +122,8 @@ bool riffHeaderFitsFile(const char* path) {
     }
     const std::uint64_t riffSize = get32(header + 4);
     if (riffSize < 4 || riffSize > fileSize - 8) {
-        AM_printMessage("ERROR: Malformed Wavefile: RIFF size %u runs past the end of the file (%u bytes)", riffSize, fileSize);
+        AM_printMessage("ERROR: Malformed Wavefile: RIFF size %u runs past the end of the file (%u bytes)",
+                        riffSize, fileSize);
         return false;
     }
     return true;
@@ -124,14 +138,19 @@ bool readWavFile(AM_WavContent& content, const char* path) {
     }
     const std::uint64_t fileSize = file.GetCurrentFileSize();
     // A chunk whose stated size runs past the end of the file is refused, not half read.
-    auto fitsFile = [&](RIFF::Chunk* c) { return c->GetFilePos() <= fileSize && c->GetSize() <= fileSize - c->GetFilePos(); };
+    auto fitsFile = [&](RIFF::Chunk* c) {
+        return c->GetFilePos() <= fileSize && c->GetSize() <= fileSize - c->GetFilePos();
+    };
 
     if (RIFF::Chunk* tq = file.GetSubChunk(kTqwtChunk)) {
         unsigned char block[kTqwtSize] = {};
-        if (fitsFile(tq)) readChunk(tq, block, std::min<std::uint64_t>(tq->GetSize(), kTqwtSize));
-        else AM_printMessage("WARNING: tqWT chunk runs past the end of the file, info text ignored");
+        if (fitsFile(tq))
+            readChunk(tq, block, std::min<std::uint64_t>(tq->GetSize(), kTqwtSize));
+        else
+            AM_printMessage("WARNING: tqWT chunk runs past the end of the file, info text ignored");
         block[kTqwtSize - 1] = 0;
-        AM_Script::boundedCopy(content.text, sizeof content.text, reinterpret_cast<const char*>(block + kTextOffset));
+        AM_Script::boundedCopy(content.text, sizeof content.text,
+                               reinterpret_cast<const char*>(block + kTextOffset));
     }
 
     RIFF::Chunk* fmt = file.GetSubChunk(kFmtChunk);
@@ -141,7 +160,8 @@ bool readWavFile(AM_WavContent& content, const char* path) {
     }
     unsigned char fmtBlock[kFmtSize] = {};
     if (fmt->GetSize() < kFmtSize || !fitsFile(fmt) || readChunk(fmt, fmtBlock, kFmtSize) != kFmtSize) {
-        AM_printMessage("ERROR: Malformed Wavefile: fmt chunk of %d bytes, 16 needed", static_cast<std::int64_t>(fmt->GetSize()));
+        AM_printMessage("ERROR: Malformed Wavefile: fmt chunk of %d bytes, 16 needed",
+                        static_cast<std::int64_t>(fmt->GetSize()));
         return false;
     }
     const std::uint16_t format = get16(fmtBlock);
@@ -161,7 +181,8 @@ bool readWavFile(AM_WavContent& content, const char* path) {
     const std::uint32_t bytesPerSample = (bits + 7u) / 8u;
     const std::uint32_t blockSize = bytesPerSample * channels;
     if (blockSize != storedBlock)
-        AM_printMessage("ALERT! Malformed Wavefile dataBlockSize %d != waveHeader.dataBlockSize %d", blockSize, storedBlock);
+        AM_printMessage("ALERT! Malformed Wavefile dataBlockSize %d != waveHeader.dataBlockSize %d",
+                        blockSize, storedBlock);
 
     RIFF::Chunk* data = file.GetSubChunk(kDataChunk);
     if (!data) {
@@ -174,11 +195,14 @@ bool readWavFile(AM_WavContent& content, const char* path) {
         return false;
     }
     if (size > AM_WavLoader::kMaxDataBytes) {
-        AM_printMessage("ERROR: Malformed Wavefile: data chunk of %u bytes is larger than %u", size, AM_WavLoader::kMaxDataBytes);
+        AM_printMessage("ERROR: Malformed Wavefile: data chunk of %u bytes is larger than %u", size,
+                        AM_WavLoader::kMaxDataBytes);
         return false;
     }
     if (!fitsFile(data)) {
-        AM_printMessage("ERROR: Malformed Wavefile: data chunk of %u bytes runs past the end of the file (%u bytes)", size, fileSize);
+        AM_printMessage(
+            "ERROR: Malformed Wavefile: data chunk of %u bytes runs past the end of the file (%u bytes)",
+            size, fileSize);
         return false;
     }
     std::vector<unsigned char> raw(static_cast<std::size_t>(size));
@@ -192,7 +216,8 @@ bool readWavFile(AM_WavContent& content, const char* path) {
     }
 
     AM_AudioBuffer buffer;
-    const auto rate = static_cast<std::int32_t>(std::min<std::uint32_t>(sampleRate, std::numeric_limits<std::int32_t>::max()));
+    const auto rate = static_cast<std::int32_t>(
+        std::min<std::uint32_t>(sampleRate, std::numeric_limits<std::int32_t>::max()));
     if (!buffer.allocate(frames, channels, rate)) {
         AM_printMessage("ERROR: could not allocate %u sample frames", frames);
         return false;
@@ -221,7 +246,8 @@ bool AM_WavLoader::readWav(AM_WavContent& content, const char* path) {
     return false;
 }
 
-bool AM_WavLoader::writeWav(const AM_WavetableRef& ref, const char* path, const char* infoText, const float* samples) {
+bool AM_WavLoader::writeWav(const AM_WavetableRef& ref, const char* path, const char* infoText,
+                            const float* samples) {
     if (!path) return false;
     const std::uint64_t total = static_cast<std::uint64_t>(ref.cycleLength) * ref.frameCount;
     // A RIFF file holds at most 4 GiB; stay well inside it.
@@ -230,11 +256,11 @@ bool AM_WavLoader::writeWav(const AM_WavetableRef& ref, const char* path, const 
         return false;
     }
     unsigned char fmtBlock[kFmtSize] = {};
-    put16(fmtBlock, 3);           // IEEE float
-    put16(fmtBlock + 2, 1);       // mono
+    put16(fmtBlock, 3);     // IEEE float
+    put16(fmtBlock + 2, 1); // mono
     put32(fmtBlock + 4, 44100);
-    put32(fmtBlock + 8, 176400);  // bytes per second
-    put16(fmtBlock + 12, 4);      // block alignment
+    put32(fmtBlock + 8, 176400); // bytes per second
+    put16(fmtBlock + 12, 4);     // block alignment
     put16(fmtBlock + 14, 32);
     unsigned char tqBlock[kTqwtSize] = {};
     put32(tqBlock, ref.checksum);

@@ -66,7 +66,8 @@ public:
 
     // Formula closures (context: the builder, or a FrameView for the frame lookups).
     static double envelopeAt(void* builder, double x);
-    static double formulaFilter(void* builder, std::int32_t mode, double input, double cutoff, double resonance);
+    static double formulaFilter(void* builder, std::int32_t mode, double input, double cutoff,
+                                double resonance);
     struct FrameView {
         const float* samples = nullptr;
         int capacity = 0;
@@ -83,7 +84,8 @@ public:
     // samplesPerFrame must be 2048). length bounds the text. progress, when given, receives
     // line / lines x 0.6 + 0.2 before each line. 0 on success; 8 for a line the parser rejects,
     // 9..11 for a formula, 6, 7, 12, 13 for an import; info then holds "Error in Line %d: %s (%s)".
-    std::int32_t runScript(int capacity, int samplesPerFrame, const char* text, std::size_t length, float* progress = nullptr);
+    std::int32_t runScript(int capacity, int samplesPerFrame, const char* text, std::size_t length,
+                           float* progress = nullptr);
 
     // Loads a ".tqm" script (run in the record's builder) or a ".wav" file (cut into cycles; a
     // "-WT64".."-WT1024" suffix in the name gives the cycle length) into the record. 0 loaded,
@@ -150,7 +152,8 @@ public:
     // order "fmt ", "tqWT", "data". infoText: up to 255 characters are kept. The file is written
     // beside the target and renamed over it, so a failed write leaves an existing file intact.
     // Failures are logged; the result tells whether the file was written.
-    static bool writeWav(const AM_WavetableRef& ref, const char* path, const char* infoText, const float* samples);
+    static bool writeWav(const AM_WavetableRef& ref, const char* path, const char* infoText,
+                         const float* samples);
 
 private:
     void freeBuffers();
@@ -158,7 +161,8 @@ private:
     void analyse(const float* frame, float* magnitudes, float* phases);
     // Packed spectrum from magnitudes and phases, Nyquist 0, inverse FFT into the frame.
     void synthesise(float* frame, const float* magnitudes, const float* phases);
-    void morphFrame(float* frame, const float* mS, const float* mE, const float* pS, const float* pE, double t);
+    void morphFrame(float* frame, const float* mS, const float* mE, const float* pS, const float* pE,
+                    double t);
 
     int capacity_ = 0;
     std::unique_ptr<AM_FFT> fft_;

@@ -20,11 +20,14 @@ namespace {
 AM_WavLoader::TableLoader installedLoader = nullptr;
 
 std::int32_t loadForImport(AM_Wavetable& record, AM_WavetableRef& ref, const char* file) {
-    return installedLoader ? installedLoader(record, ref, file) : AM_WavLoader::loadWavetable(record, ref, file);
+    return installedLoader ? installedLoader(record, ref, file)
+                           : AM_WavLoader::loadWavetable(record, ref, file);
 }
 } // namespace
 
-void AM_WavLoader::setTableLoader(TableLoader loader) { installedLoader = loader; }
+void AM_WavLoader::setTableLoader(TableLoader loader) {
+    installedLoader = loader;
+}
 
 std::string AM_WavLoader::confinedPath(const char* file) const {
     if (!path[0] || !file || !file[0]) return {};
@@ -99,7 +102,8 @@ std::int32_t AM_WavLoader::importFrames() {
     float frame[kFrameSize];
     for (int k = 0; k < count; ++k) {
         const float* src = record->data + (first + k) * m;
-        for (int j = 0; j < kFrameSize; ++j) frame[j] = src[j * m / kFrameSize];
+        for (int j = 0; j < kFrameSize; ++j)
+            frame[j] = src[j * m / kFrameSize];
         blendSamples(dst + static_cast<std::size_t>(lo + k) * kFrameSize, frame, kFrameSize, blend);
     }
     return 0;
@@ -141,8 +145,10 @@ void AM_WavLoader::spectrumToScript() {
         const double db = 20.0 * std::log10(mag);
         const double turn = phases[bin] / (2.0 * M_PI);
         if (i == 0)
-            AM_printMessage("Wave end=0 \"db_lin(%f)*sin(2*pi*(%d*phase + %f))\" // Bin %d", db, bin, turn, bin);
+            AM_printMessage("Wave end=0 \"db_lin(%f)*sin(2*pi*(%d*phase + %f))\" // Bin %d", db, bin, turn,
+                            bin);
         else
-            AM_printMessage("Wave end=0 blend=add \"db_lin(%f)*sin(2*pi*(%d*phase + %f))\" // Bin %d", db, bin, turn, bin);
+            AM_printMessage("Wave end=0 blend=add \"db_lin(%f)*sin(2*pi*(%d*phase + %f))\" // Bin %d", db,
+                            bin, turn, bin);
     }
 }

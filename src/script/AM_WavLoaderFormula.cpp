@@ -39,8 +39,10 @@ int truncatedIn(double v, int limit) {
 void AM_WavLoader::setSeed(std::int32_t newSeed) {
     randomState[0] = static_cast<std::uint32_t>(newSeed);
     randomState[1] = 0x7A530221u;
-    for (float& v : frameRandom) v = nextRandom();
-    for (float& v : sampleRandom) v = nextRandom();
+    for (float& v : frameRandom)
+        v = nextRandom();
+    for (float& v : sampleRandom)
+        v = nextRandom();
 }
 
 float AM_WavLoader::nextRandom() {
@@ -72,15 +74,22 @@ double AM_WavLoader::envelopeAt(void* context, double x) {
     if (c == 0.0) return start;
     double d;
     switch (b.envelopeCurve) {
-    case AM_WavCode::Quadric: return start + c * (1.0 - (1.0 - x) * (1.0 - x));
-    case AM_WavCode::Logarithmic: d = std::exp(x * std::log(std::fabs(c) + 1.0)); break;
-    case AM_WavCode::Exponential: d = std::log((std::exp(std::fabs(c) + 1.0) - M_E) * x + M_E); break;
-    default: return start + c * x;
+    case AM_WavCode::Quadric:
+        return start + c * (1.0 - (1.0 - x) * (1.0 - x));
+    case AM_WavCode::Logarithmic:
+        d = std::exp(x * std::log(std::fabs(c) + 1.0));
+        break;
+    case AM_WavCode::Exponential:
+        d = std::log((std::exp(std::fabs(c) + 1.0) - M_E) * x + M_E);
+        break;
+    default:
+        return start + c * x;
     }
     return c >= 0.0 ? start + (d - 1.0) : start - (d - 1.0);
 }
 
-double AM_WavLoader::formulaFilter(void* context, std::int32_t mode, double input, double cutoff, double resonance) {
+double AM_WavLoader::formulaFilter(void* context, std::int32_t mode, double input, double cutoff,
+                                   double resonance) {
     AM_WavLoader& b = *static_cast<AM_WavLoader*>(context);
     if (b.filterSlot >= kFilterCount) return 0.0;
     AM_MultiModeFilter& f = b.filters[b.filterSlot++];

@@ -51,26 +51,47 @@ float* AM_WavLoader::buffer(std::int32_t code) const {
 }
 
 namespace {
-float signOf(float x) { return x < 0.0f ? -1.0f : 1.0f; }
+float signOf(float x) {
+    return x < 0.0f ? -1.0f : 1.0f;
+}
 } // namespace
 
 void AM_WavLoader::blendSamples(float* d, const float* s, int count, std::int32_t mode) {
     using namespace AM_WavCode;
     using AM_WavCode::Add, AM_WavCode::Sub; // the script opcodes share these names
     switch (mode) {
-    case Add: for (int i = 0; i < count; ++i) d[i] = d[i] + s[i]; break;
-    case Sub: for (int i = 0; i < count; ++i) d[i] = d[i] - s[i]; break;
-    case Multiply: for (int i = 0; i < count; ++i) d[i] = d[i] * s[i]; break;
-    case MultiplyAbs: for (int i = 0; i < count; ++i) d[i] = d[i] * std::fabs(s[i]); break;
+    case Add:
+        for (int i = 0; i < count; ++i)
+            d[i] = d[i] + s[i];
+        break;
+    case Sub:
+        for (int i = 0; i < count; ++i)
+            d[i] = d[i] - s[i];
+        break;
+    case Multiply:
+        for (int i = 0; i < count; ++i)
+            d[i] = d[i] * s[i];
+        break;
+    case MultiplyAbs:
+        for (int i = 0; i < count; ++i)
+            d[i] = d[i] * std::fabs(s[i]);
+        break;
     case Divide:
         for (int i = 0; i < count; ++i)
             d[i] = (1.0f - (1.0f - std::fabs(d[i])) * (1.0f - std::fabs(s[i]))) * signOf(d[i]) * signOf(s[i]);
         break;
     case DivideAbs:
-        for (int i = 0; i < count; ++i) d[i] = (1.0f - (1.0f - std::fabs(s[i])) * (1.0f - std::fabs(d[i]))) * signOf(d[i]);
+        for (int i = 0; i < count; ++i)
+            d[i] = (1.0f - (1.0f - std::fabs(s[i])) * (1.0f - std::fabs(d[i]))) * signOf(d[i]);
         break;
-    case Min: for (int i = 0; i < count; ++i) d[i] = std::fabs(s[i]) > std::fabs(d[i]) ? d[i] : s[i]; break;
-    case Max: for (int i = 0; i < count; ++i) d[i] = std::fabs(d[i]) > std::fabs(s[i]) ? d[i] : s[i]; break;
+    case Min:
+        for (int i = 0; i < count; ++i)
+            d[i] = std::fabs(s[i]) > std::fabs(d[i]) ? d[i] : s[i];
+        break;
+    case Max:
+        for (int i = 0; i < count; ++i)
+            d[i] = std::fabs(d[i]) > std::fabs(s[i]) ? d[i] : s[i];
+        break;
     default:
         if (d != s) std::memmove(d, s, sizeof(float) * static_cast<std::size_t>(std::max(0, count)));
         break;
@@ -94,8 +115,8 @@ void AM_WavLoader::moveFrames() {
     const bool down = src == dst && to > lo;
     for (int n = 0; n <= span; ++n) {
         const int k = down ? span - n : n;
-        blendSamples(dst + static_cast<std::size_t>(to + k) * kFrameSize, src + static_cast<std::size_t>(lo + k) * kFrameSize,
-                     kFrameSize, blend);
+        blendSamples(dst + static_cast<std::size_t>(to + k) * kFrameSize,
+                     src + static_cast<std::size_t>(lo + k) * kFrameSize, kFrameSize, blend);
     }
 }
 
@@ -115,7 +136,8 @@ double measure(const float* block, std::size_t count, std::int32_t metric) {
         return metric == Peak ? largest : largest - smallest;
     }
     double sum = 0.0;
-    for (std::size_t i = 0; i < count; ++i) sum += metric == Average ? std::fabs(block[i]) : double(block[i]) * block[i];
+    for (std::size_t i = 0; i < count; ++i)
+        sum += metric == Average ? std::fabs(block[i]) : double(block[i]) * block[i];
     return metric == Average ? sum / double(count) : std::sqrt(sum / double(count));
 }
 
@@ -123,7 +145,8 @@ void scaleTo(float* block, std::size_t count, std::int32_t metric, double goal) 
     const double v = measure(block, count, metric);
     if (!(v > 0.0)) return;
     const float factor = static_cast<float>(goal / v);
-    for (std::size_t i = 0; i < count; ++i) block[i] *= factor;
+    for (std::size_t i = 0; i < count; ++i)
+        block[i] *= factor;
 }
 
 } // namespace
@@ -145,8 +168,10 @@ void AM_WavLoader::normalizeFrames() {
     if (lo > hi) return;
     const double goal = std::pow(10.0, double(level) / 20.0);
     if (base == AM_WavCode::All) {
-        scaleTo(buf + static_cast<std::size_t>(lo) * kFrameSize, static_cast<std::size_t>(hi - lo + 1) * kFrameSize, metric, goal);
+        scaleTo(buf + static_cast<std::size_t>(lo) * kFrameSize,
+                static_cast<std::size_t>(hi - lo + 1) * kFrameSize, metric, goal);
         return;
     }
-    for (int f = lo; f <= hi; ++f) scaleTo(buf + static_cast<std::size_t>(f) * kFrameSize, kFrameSize, metric, goal);
+    for (int f = lo; f <= hi; ++f)
+        scaleTo(buf + static_cast<std::size_t>(f) * kFrameSize, kFrameSize, metric, goal);
 }

@@ -15,27 +15,33 @@
 
 namespace {
 
-using AM_WavMorph::MorphPeak;
 using AM_WavMorph::findPeaks;
+using AM_WavMorph::MorphPeak;
 constexpr int kMorphBins = 1024;
 constexpr double kMorphPi = M_PI;
 
 double weightAt(const MorphPeak& peak, int b) {
-    const double w = b < peak.bin ? 1.0 - peak.leftSlope * (peak.bin - b) : 1.0 - peak.rightSlope * (b - peak.bin);
+    const double w =
+        b < peak.bin ? 1.0 - peak.leftSlope * (peak.bin - b) : 1.0 - peak.rightSlope * (b - peak.bin);
     return std::max(0.0, w);
 }
 
 // Keeps the strongest peaks above the threshold, at most limit - 1 of them; Morph1 orders them by bin.
 void keepPeaks(std::vector<MorphPeak>& peaks, double threshold, int limit, bool byBin) {
-    std::stable_sort(peaks.begin(), peaks.end(), [](const MorphPeak& a, const MorphPeak& b) { return a.magnitude > b.magnitude; });
+    std::stable_sort(peaks.begin(), peaks.end(),
+                     [](const MorphPeak& a, const MorphPeak& b) { return a.magnitude > b.magnitude; });
     std::size_t kept = 0;
-    while (kept < peaks.size() && peaks[kept].magnitude >= threshold && static_cast<int>(kept) + 1 < limit) ++kept;
+    while (kept < peaks.size() && peaks[kept].magnitude >= threshold && static_cast<int>(kept) + 1 < limit)
+        ++kept;
     peaks.resize(kept);
-    if (byBin) std::stable_sort(peaks.begin(), peaks.end(), [](const MorphPeak& a, const MorphPeak& b) { return a.bin < b.bin; });
+    if (byBin)
+        std::stable_sort(peaks.begin(), peaks.end(),
+                         [](const MorphPeak& a, const MorphPeak& b) { return a.bin < b.bin; });
 }
 
 // Cuts the kept peaks' weighted snippets out of the magnitudes (residual left in place).
-void cutSnippets(float* magnitudes, const std::vector<MorphPeak>& peaks, std::vector<std::vector<float>>& snippets) {
+void cutSnippets(float* magnitudes, const std::vector<MorphPeak>& peaks,
+                 std::vector<std::vector<float>>& snippets) {
     float original[kMorphBins];
     std::memcpy(original, magnitudes, sizeof original);
     snippets.assign(peaks.size(), std::vector<float>(kMorphBins, 0.0f));
@@ -70,20 +76,28 @@ void addSnippet(float* out, const std::vector<float>& snippet, int peakBin, doub
 double pairWeight(std::int32_t weighting, const MorphPeak& longer, const MorphPeak& partner) {
     const double distance = std::fabs(1.0 / (longer.position + 1.0 - partner.position));
     switch (weighting) {
-    case AM_WavCode::WeightNone: return 1.0;
-    case AM_WavCode::WeightDistance: return distance;
-    case AM_WavCode::WeightBoth: return distance * longer.magnitude;
-    default: return longer.magnitude;
+    case AM_WavCode::WeightNone:
+        return 1.0;
+    case AM_WavCode::WeightDistance:
+        return distance;
+    case AM_WavCode::WeightBoth:
+        return distance * longer.magnitude;
+    default:
+        return longer.magnitude;
     }
 }
 
 float interpolatedPhase(float pS, float pE, double t) {
     double d = double(pE) - pS;
-    if (d > kMorphPi) d -= 2.0 * kMorphPi;
-    else if (d < -kMorphPi) d += 2.0 * kMorphPi;
+    if (d > kMorphPi)
+        d -= 2.0 * kMorphPi;
+    else if (d < -kMorphPi)
+        d += 2.0 * kMorphPi;
     double p = pS + d * t;
-    if (p < -kMorphPi) p += 2.0 * kMorphPi;
-    else if (p > kMorphPi) p -= 2.0 * kMorphPi;
+    if (p < -kMorphPi)
+        p += 2.0 * kMorphPi;
+    else if (p > kMorphPi)
+        p -= 2.0 * kMorphPi;
     return static_cast<float>(p);
 }
 
@@ -103,7 +117,8 @@ void AM_WavLoader::synthesise(float* frame, const float* magnitudes, const float
     fft().inverse(11, packed, frame);
 }
 
-void AM_WavLoader::morphFrame(float* frame, const float* mSIn, const float* mEIn, const float* pS, const float* pE, double t) {
+void AM_WavLoader::morphFrame(float* frame, const float* mSIn, const float* mEIn, const float* pS,
+                              const float* pE, double t) {
     float mS[kMorphBins], mE[kMorphBins];
     std::memcpy(mS, mSIn, sizeof mS);
     std::memcpy(mE, mEIn, sizeof mE);
@@ -119,14 +134,19 @@ void AM_WavLoader::morphFrame(float* frame, const float* mSIn, const float* mEIn
     cutSnippets(mE, peaksE, snipE);
 
     float out[kMorphBins] = {};
-    for (int b = 1; b < kMorphBins; ++b) out[b] = static_cast<float>(mS[b] + (double(mE[b]) - mS[b]) * t);
+    for (int b = 1; b < kMorphBins; ++b)
+        out[b] = static_cast<float>(mS[b] + (double(mE[b]) - mS[b]) * t);
 
     const int nS = static_cast<int>(peaksS.size()), nE = static_cast<int>(peaksE.size());
-    auto at = [t](const MorphPeak& s, const MorphPeak& e) { return std::exp2(s.position + (e.position - s.position) * t); };
+    auto at = [t](const MorphPeak& s, const MorphPeak& e) {
+        return std::exp2(s.position + (e.position - s.position) * t);
+    };
     if (nS == 0 || nE == 0) {
         // Nothing to pair with: each partial fades where it stands.
-        for (int i = 0; i < nS; ++i) addSnippet(out, snipS[i], peaksS[i].bin, peaksS[i].bin, 1.0 - t);
-        for (int i = 0; i < nE; ++i) addSnippet(out, snipE[i], peaksE[i].bin, peaksE[i].bin, t);
+        for (int i = 0; i < nS; ++i)
+            addSnippet(out, snipS[i], peaksS[i].bin, peaksS[i].bin, 1.0 - t);
+        for (int i = 0; i < nE; ++i)
+            addSnippet(out, snipE[i], peaksE[i].bin, peaksE[i].bin, t);
     } else if (nS == nE) {
         for (int i = 0; i < nS; ++i) {
             const double target = at(peaksS[i], peaksE[i]);
@@ -169,7 +189,8 @@ void AM_WavLoader::morphFrame(float* frame, const float* mSIn, const float* mEIn
     }
 
     float phases[kMorphBins];
-    for (int b = 1; b < kMorphBins; ++b) phases[b] = interpolatedPhase(pS[b], pE[b], t);
+    for (int b = 1; b < kMorphBins; ++b)
+        phases[b] = interpolatedPhase(pS[b], pE[b], t);
     const double v = gS + (gE - gS) * t;
     out[0] = static_cast<float>(std::fabs(v));
     phases[0] = static_cast<float>(v >= 0.0 ? kMorphPi / 2 : -kMorphPi / 2);
@@ -211,12 +232,15 @@ void AM_WavLoader::interpolateFrames() {
             break;
         case AM_WavCode::ZeroPhase:
             magnitudes[0] = 0.0f;
-            for (int b = 1; b < kMorphBins; ++b) magnitudes[b] = static_cast<float>(mS[b] + (double(mE[b]) - mS[b]) * t);
+            for (int b = 1; b < kMorphBins; ++b)
+                magnitudes[b] = static_cast<float>(mS[b] + (double(mE[b]) - mS[b]) * t);
             std::fill(phases, phases + kMorphBins, 0.0f);
             synthesise(frame, magnitudes, phases);
             break;
         case AM_WavCode::Morph1:
-        case AM_WavCode::Morph2: morphFrame(frame, mS, mE, pS, pE, t); break;
+        case AM_WavCode::Morph2:
+            morphFrame(frame, mS, mE, pS, pE, t);
+            break;
         default:
             for (int i = 0; i < kFrameSize; ++i)
                 frame[i] = static_cast<float>(copyS[i] + (double(copyE[i]) - copyS[i]) * t);

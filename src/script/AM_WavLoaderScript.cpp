@@ -19,11 +19,14 @@
 
 namespace {
 
-bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool isHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 
 // One hexadecimal bit pattern with an optional sign, taken modulo 2^32 ("-80000000" is -0.0).
 const char* readPattern(const char* s, std::uint32_t& pattern, bool& ok) {
-    while (*s == ' ' || *s == '\t') ++s;
+    while (*s == ' ' || *s == '\t')
+        ++s;
     const bool negative = *s == '-';
     if (*s == '-' || *s == '+') ++s;
     if (!isHexDigit(*s)) {
@@ -32,7 +35,8 @@ const char* readPattern(const char* s, std::uint32_t& pattern, bool& ok) {
     }
     std::uint32_t v = 0;
     AM_STD::SScanf(s, "%X", &v);
-    while (isHexDigit(*s)) ++s;
+    while (isHexDigit(*s))
+        ++s;
     pattern = negative ? 0u - v : v;
     return s;
 }
@@ -42,8 +46,10 @@ void readFloatPair(const char* text, float (&v)[2]) {
     bool ok = true;
     std::uint32_t a = 0, b = 0;
     const char* s = readPattern(text, a, ok);
-    if (ok && *s) s = readPattern(s + 1, b, ok); // like the scanner, the separator is skipped unread
-    else ok = false;
+    if (ok && *s)
+        s = readPattern(s + 1, b, ok); // like the scanner, the separator is skipped unread
+    else
+        ok = false;
     if (!ok) a = b = 0;
     std::memcpy(&v[0], &a, sizeof a);
     std::memcpy(&v[1], &b, sizeof b);
@@ -51,16 +57,20 @@ void readFloatPair(const char* text, float (&v)[2]) {
 
 } // namespace
 
-std::int32_t AM_WavLoader::runScript(int capacity, int samplesPerFrame, const char* text, std::size_t length, float* progress) {
+std::int32_t AM_WavLoader::runScript(int capacity, int samplesPerFrame, const char* text, std::size_t length,
+                                     float* progress) {
     using namespace AM_WavScript;
-    if (samplesPerFrame != kFrameSize) AM_printMessage("WARNING: runScript: %d samples per frame asked, frames hold %d", samplesPerFrame, kFrameSize);
+    if (samplesPerFrame != kFrameSize)
+        AM_printMessage("WARNING: runScript: %d samples per frame asked, frames hold %d", samplesPerFrame,
+                        kFrameSize);
     // The random and frame tables hold 256 frames; nothing asks for more.
     capacity = std::clamp(capacity, 1, static_cast<int>(std::size(frameRandom)));
     allocateBuffers(capacity);
 
     const std::string script = text ? std::string(text, ::strnlen(text, length)) : std::string();
     int lines = 1;
-    for (char c : script) lines += c == '\n';
+    for (char c : script)
+        lines += c == '\n';
 
     tq_CLP::argumentParser parser;
     LineValues values;
@@ -80,10 +90,13 @@ std::int32_t AM_WavLoader::runScript(int capacity, int samplesPerFrame, const ch
         const int lineNumber = reader.lineNumber;
         // The reader counts a "\r" and the text after a block comment as lines of their own, so
         // its count may run past the lines counted here; progress stops at the last line.
-        if (progress) *progress = static_cast<float>(std::min(lineNumber, lines)) / static_cast<float>(lines) * 0.6f + 0.2f;
+        if (progress)
+            *progress =
+                static_cast<float>(std::min(lineNumber, lines)) / static_cast<float>(lines) * 0.6f + 0.2f;
         if (!line[0]) continue;
         if (std::strcmp(line, "?") == 0) {
-            for (const auto& c : parser.commands) c->printHelp();
+            for (const auto& c : parser.commands)
+                c->printHelp();
             continue;
         }
         AM_printMessage("Line %d: '%s'", lineNumber, line);
@@ -137,8 +150,10 @@ std::int32_t AM_WavLoader::runScript(int capacity, int samplesPerFrame, const ch
             }
         } else if (command == kInfo) {
             AM_printMessage("Infostring: %s", valueText);
-            if (value && std::strlen(value) <= 254) AM_Script::boundedCopy(info, sizeof info, value);
-            else setError(lineNumber, "Text too long for info field");
+            if (value && std::strlen(value) <= 254)
+                AM_Script::boundedCopy(info, sizeof info, value);
+            else
+                setError(lineNumber, "Text too long for info field");
         } else if (command == kInterpolate) {
             AM_printMessage("gonna Interpolate wave with following arguments:");
             AM_printMessage("\tstartFrame = %d", start);
@@ -146,7 +161,8 @@ std::int32_t AM_WavLoader::runScript(int capacity, int samplesPerFrame, const ch
             AM_printMessage("\tinterpolator = %d", interpolationType);
             if (std::abs(end - start) < 2) {
                 AM_printMessage("no frames to interpolate between from %d to %d", start, end);
-                AM_Script::boundedPrint(reason, sizeof reason, "no frames to interpolate between from %d to %d", start, end);
+                AM_Script::boundedPrint(reason, sizeof reason,
+                                        "no frames to interpolate between from %d to %d", start, end);
                 setError(lineNumber, reason);
             }
             interpolateFrames();

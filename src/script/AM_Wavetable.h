@@ -8,7 +8,7 @@
 #include <string>
 
 struct AM_Wavetable {
-    float* data = nullptr;         // the builder's main buffer, or the WAV's first channel
+    float* data = nullptr; // the builder's main buffer, or the WAV's first channel
     std::int32_t sampleCount = 0;
     std::int32_t cycleLength = 0;
     std::int32_t frameCount = 0;

@@ -16,7 +16,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path pathOf(const char* utf8) { return fs::path(reinterpret_cast<const char8_t*>(utf8)); }
+fs::path pathOf(const char* utf8) {
+    return fs::path(reinterpret_cast<const char8_t*>(utf8));
+}
 
 // The cycle length a WAV's name gives: the first of the suffixes found, in this order, else 2048.
 std::int32_t cycleLengthFromName(const char* path) {
@@ -48,7 +50,8 @@ bool AM_WavLoader::loadScriptFile(AM_WavLoader& builder, const char* path, float
     }
     // Import resolves names against this path's folder: a cut path would name another folder.
     if (std::strlen(path) >= sizeof builder.path) {
-        AM_printMessage("ERROR: script path too long (%d characters): %s", static_cast<int>(std::strlen(path)), path);
+        AM_printMessage("ERROR: script path too long (%d characters): %s",
+                        static_cast<int>(std::strlen(path)), path);
         return false;
     }
     std::ifstream in(pathOf(path), std::ios::binary);
@@ -81,7 +84,8 @@ std::int32_t AM_WavLoader::loadWavetable(AM_Wavetable& record, AM_WavetableRef& 
         AM_WavLoader& builder = record.builder;
         builder.importDepth = record.importDepth;
         const std::u8string fileName = file.filename().u8string();
-        AM_Script::boundedCopy(builder.name, sizeof builder.name, reinterpret_cast<const char*>(fileName.c_str()));
+        AM_Script::boundedCopy(builder.name, sizeof builder.name,
+                               reinterpret_cast<const char*>(fileName.c_str()));
         if (loadScriptFile(builder, path, nullptr)) {
             record.data = builder.main;
             record.cycleLength = kFrameSize;

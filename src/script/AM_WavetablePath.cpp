@@ -26,11 +26,13 @@ bool AM_isContainedWavetablePath(const char* relative) {
 
 std::optional<fs::path> AM_wavetableFile(const fs::path& folder, const char* relative) {
     if (!AM_isContainedWavetablePath(relative)) {
-        AM_printMessage("refused wavetable path '%s': it does not stay inside the wavetable folder", relative ? relative : "");
+        AM_printMessage("refused wavetable path '%s': it does not stay inside the wavetable folder",
+                        relative ? relative : "");
         return std::nullopt;
     }
     // Join exactly the characters that were checked: a longer text is cut where the check stopped.
-    const std::u8string checked(reinterpret_cast<const char8_t*>(relative), strnlen(relative, AM_WavetableRef::kPathSize));
+    const std::u8string checked(reinterpret_cast<const char8_t*>(relative),
+                                strnlen(relative, AM_WavetableRef::kPathSize));
     const fs::path tail(checked);
     if (tail.has_root_path()) return std::nullopt; // belt and braces for the platform's own rules
     return folder / tail;

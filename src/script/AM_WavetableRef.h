@@ -26,7 +26,12 @@ struct AM_WavetableRef {
     static constexpr std::size_t kBytes = 624;
     static constexpr std::size_t kPathSize = 512;
 
-    enum : std::int32_t { kSourceNotFound = 0, kSourceWavetableFolder = 2, kSourcePresetFolder = 3, kSourceEmbedded = 6 };
+    enum : std::int32_t {
+        kSourceNotFound = 0,
+        kSourceWavetableFolder = 2,
+        kSourcePresetFolder = 3,
+        kSourceEmbedded = 6
+    };
     enum : std::int32_t { kKindFile = 0, kKindFormula = 3, kKindNothing = 4 };
 
     char path[kPathSize] = {};

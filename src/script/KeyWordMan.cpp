@@ -1,7 +1,7 @@
 #include "script/KeyWordMan.h"
 
-#include "foundation/AM_Log.h"
 #include "engine/AMM_ObjectAccessor.h"
+#include "foundation/AM_Log.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,7 +16,9 @@ void copyNameBounded(char* out, std::size_t capacity, const char* text) {
 
 KeyWordMan::KeyWordMan() : functionList(new AM_Symbol("main")) {}
 
-KeyWordMan::~KeyWordMan() { reset(); }
+KeyWordMan::~KeyWordMan() {
+    reset();
+}
 
 const AM_FunctionEntry* KeyWordMan::findFunction(const char* name) {
     if (!name) return nullptr;

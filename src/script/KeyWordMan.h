@@ -41,7 +41,9 @@ public:
     virtual void setContextLevel(std::int32_t level) = 0;
     virtual bool set(const char* name, float value) = 0;
     virtual bool get(const char* name, float& out) = 0;
-    virtual bool callMethod(const char* /*name*/, const float* /*arguments*/, std::int32_t /*count*/) { return false; }
+    virtual bool callMethod(const char* /*name*/, const float* /*arguments*/, std::int32_t /*count*/) {
+        return false;
+    }
     virtual void setUserPointer(void* user) { userPointer = user; }
     virtual void* getUserPointer() { return userPointer; }
 

@@ -9,12 +9,18 @@
 #include <cstdio>
 #include <cstring>
 
-KeyWordMan* AM_createParamKeyWords(AM_ParaMan& manager) { return new ParamKeyWords(manager); }
+KeyWordMan* AM_createParamKeyWords(AM_ParaMan& manager) {
+    return new ParamKeyWords(manager);
+}
 
-void AM_deleteParamKeyWords(KeyWordMan* keyWords) { delete keyWords; }
+void AM_deleteParamKeyWords(KeyWordMan* keyWords) {
+    delete keyWords;
+}
 
 namespace {
-bool partIs(const char* part, const char* text) { return std::strcmp(part, text) == 0; }
+bool partIs(const char* part, const char* text) {
+    return std::strcmp(part, text) == 0;
+}
 
 // "Parameter" followed by decimal digits only; the number saturates above the int range.
 bool parseParameterNumber(const char* part, std::int64_t& number) {
@@ -34,12 +40,17 @@ bool parseParameterNumber(const char* part, std::int64_t& number) {
 
 ParamKeyWords::ParamKeyWords(AM_ParaMan& manager_) : manager(manager_) {}
 
-std::int32_t ParamKeyWords::getContextLevel() { return manager.getStateInfoLevel(); }
+std::int32_t ParamKeyWords::getContextLevel() {
+    return manager.getStateInfoLevel();
+}
 
-void ParamKeyWords::setContextLevel(std::int32_t level) { manager.setStateInfoLevel(level); }
+void ParamKeyWords::setContextLevel(std::int32_t level) {
+    manager.setStateInfoLevel(level);
+}
 
 bool ParamKeyWords::isScriptWritable(const ParameterInfo& info) {
-    constexpr std::uint32_t reserved = AM_ParamFlag::kDisplayOnly | AM_ParamFlag::kNotStored | AM_ParamFlag::kInternal;
+    constexpr std::uint32_t reserved =
+        AM_ParamFlag::kDisplayOnly | AM_ParamFlag::kNotStored | AM_ParamFlag::kInternal;
     return (info.flags & reserved) == 0 && (info.extraFlags & AM_ParamExtraFlag::kNotScriptWritable) == 0;
 }
 
@@ -133,7 +144,8 @@ bool ParamKeyWords::get(const char* name, float& out) {
                 break;
             case AM_ParamKind::kComplex: {
                 float member = 0.0f;
-                if (owner && owner->getComplexMember(info->parameterIndex, nameParts, parts, member)) out = member;
+                if (owner && owner->getComplexMember(info->parameterIndex, nameParts, parts, member))
+                    out = member;
                 break;
             }
             default:
@@ -203,7 +215,8 @@ bool ParamKeyWords::set(const char* name, float value) {
         return true;
     }
     AM_AudioObject* owner = manager.getModuleByIndex(info->moduleIndex);
-    if (kind == AM_ParamKind::kComplex && owner && owner->setComplexMember(info->parameterIndex, nameParts, parts, value))
+    if (kind == AM_ParamKind::kComplex && owner &&
+        owner->setComplexMember(info->parameterIndex, nameParts, parts, value))
         clearChangeMark(id);
     else
         std::printf("ERROR: Can't write to %s.%s.%s\n", nameParts[0], nameParts[1], nameParts[2]);

@@ -3,11 +3,11 @@
 // arrives marked with a trailing '@' ("Env[2].Attack" is "Env@.Attack").
 #include "script/ParamKeyWords.h"
 
+#include "engine/AM_AudioObjectMethod.h"
 #include "foundation/AM_Log.h"
 #include "params/AM_AudioObject.h"
 #include "params/AM_ParaMan.h"
 #include "params/ParameterInfo.h"
-#include "engine/AM_AudioObjectMethod.h"
 #include "script/AM_BoundedPrint.h"
 #include "script/AM_ParamProperty.h"
 
@@ -29,7 +29,9 @@ struct NamePart {
             indexed = true;
         }
     }
-    bool is(const char* text, bool withIndex) const { return indexed == withIndex && std::strcmp(name, text) == 0; }
+    bool is(const char* text, bool withIndex) const {
+        return indexed == withIndex && std::strcmp(name, text) == 0;
+    }
 };
 
 // The parameter names of a series: A i " " B j, each index only where its part carries one.
@@ -40,8 +42,10 @@ struct SeriesNames {
 
     const char* name(std::int32_t i, std::int32_t j) {
         if (!b) {
-            if (a.indexed) AM_Script::boundedPrint(buffer, sizeof buffer, "%s%d", a.name, i);
-            else AM_Script::boundedCopy(buffer, sizeof buffer, a.name);
+            if (a.indexed)
+                AM_Script::boundedPrint(buffer, sizeof buffer, "%s%d", a.name, i);
+            else
+                AM_Script::boundedCopy(buffer, sizeof buffer, a.name);
         } else if (a.indexed && b->indexed) {
             AM_Script::boundedPrint(buffer, sizeof buffer, "%s%d %s%d", a.name, i, b->name, j);
         } else if (a.indexed) {
@@ -105,7 +109,8 @@ AMM_ObjectAccessor* ParamKeyWords::resolveProperty(const char* dottedName) {
         const struct {
             const char* name;
             Which which;
-        } kModuleFields[] = {{"id", Which::kIndex}, {"active", Which::kActive}, {"numParameters", Which::kParameterCount}};
+        } kModuleFields[] = {
+            {"id", Which::kIndex}, {"active", Which::kActive}, {"numParameters", Which::kParameterCount}};
         for (const auto& f : kModuleFields)
             if (std::strcmp(second.name, f.name) == 0) {
                 auto* property = new AM_AnyModuleProperty(manager, f.which);
@@ -178,7 +183,8 @@ AMM_ObjectAccessor* ParamKeyWords::resolveParameter(std::int32_t parts, const AM
 
 // The parameter (or series) that name parts 1 (and 2) give, in every module of the selection:
 // the bases, counts and strides of the property.
-bool ParamKeyWords::findSeries(const AM_ModuleSelection& selection, std::int32_t nameLevels, AM_ParamProperty& property) {
+bool ParamKeyWords::findSeries(const AM_ModuleSelection& selection, std::int32_t nameLevels,
+                               AM_ParamProperty& property) {
     const NamePart a(nameParts[1]);
     const NamePart b(nameParts[2]);
     SeriesNames names{a, nameLevels == 2 ? &b : nullptr};
@@ -198,7 +204,8 @@ bool ParamKeyWords::findSeries(const AM_ModuleSelection& selection, std::int32_t
         while (count < kMaxSeries &&
                manager.findParameter(first, outer ? names.name(count + 1, 1) : names.name(1, count + 1)) >= 0)
             ++count;
-        if (count > 1) stride = manager.findParameter(first, outer ? names.name(2, 1) : names.name(1, 2)) - base;
+        if (count > 1)
+            stride = manager.findParameter(first, outer ? names.name(2, 1) : names.name(1, 2)) - base;
     };
     level(a.indexed, true, property.parameterCount, property.parameterStride);
     if (nameLevels == 2) level(b.indexed, false, property.subCount, property.subStride);

@@ -47,17 +47,21 @@ using NodeList = std::vector<std::unique_ptr<WaveTableTree>>;
 void appendChildren(WaveTableTree* node, NodeList& list) {
     // Appending after the last child keeps the chain walk short for folders of thousands of files.
     AM_Tree* last = nullptr;
-    for (AM_Tree* c = node->getFirstChild(); c; c = c->getNextSibling()) last = c;
+    for (AM_Tree* c = node->getFirstChild(); c; c = c->getNextSibling())
+        last = c;
     for (auto& n : list) {
         WaveTableTree* raw = n.release();
-        if (last) last->appendSibling(raw);
-        else node->addChild(raw);
+        if (last)
+            last->appendSibling(raw);
+        else
+            node->addChild(raw);
         last = raw;
     }
 }
 
 // walk: the folders (canonical) from the root down to this one.
-void scan(WaveTableTree* node, const fs::path& folder, std::set<fs::path>& walk, std::int32_t* folders, std::int32_t* files) {
+void scan(WaveTableTree* node, const fs::path& folder, std::set<fs::path>& walk, std::int32_t* folders,
+          std::int32_t* files) {
     std::error_code ec;
     NodeList fileNodes, folderNodes;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -66,7 +70,9 @@ void scan(WaveTableTree* node, const fs::path& folder, std::set<fs::path>& walk,
         if (it->is_directory(typeEc)) {
             const fs::path canonical = fs::canonical(p, typeEc);
             if (typeEc || walk.count(canonical)) {
-                if (!typeEc) AM_printMessage("WARNING: skipping %s: it leads back to a folder being scanned", utf8Of(p));
+                if (!typeEc)
+                    AM_printMessage("WARNING: skipping %s: it leads back to a folder being scanned",
+                                    utf8Of(p));
                 continue;
             }
             auto child = std::make_unique<WaveTableTree>(utf8Of(p.filename()), true);
@@ -93,7 +99,8 @@ void scan(WaveTableTree* node, const fs::path& folder, std::set<fs::path>& walk,
 
 } // namespace
 
-void WaveTableTree::scanFolder(WaveTableTree* node, const std::string& folderPath, bool root, std::int32_t* folders, std::int32_t* files) {
+void WaveTableTree::scanFolder(WaveTableTree* node, const std::string& folderPath, bool root,
+                               std::int32_t* folders, std::int32_t* files) {
     if (!node) return;
     const fs::path folder(reinterpret_cast<const char8_t*>(folderPath.c_str()));
     if (root) {
@@ -118,29 +125,36 @@ bool WaveTableTree::lessByName(const WaveTableTree* a, const WaveTableTree* b) {
     return collate.compare(ka.data(), ka.data() + ka.size(), kb.data(), kb.data() + kb.size()) < 0;
 }
 
-void WaveTableTree::addToMenu(WaveTableTree* node, int parentMenu, WaveTableMenuBuilder& menu, const WaveTableTree* current, bool walkSiblings) {
+void WaveTableTree::addToMenu(WaveTableTree* node, int parentMenu, WaveTableMenuBuilder& menu,
+                              const WaveTableTree* current, bool walkSiblings) {
     for (WaveTableTree* n = node; n; n = walkSiblings ? n->nextSibling() : nullptr) {
         if (n->isFolder && n->getFirstChild()) {
             const int sub = menu.addSubMenu(parentMenu, n->getName());
             addToMenu(n->firstChild(), sub, menu, current, true);
         } else {
-            menu.addMenuItem(parentMenu, kMenuCommand, n->getName(), nullptr, n == current ? kItemChecked : kItemCheckable, n);
+            menu.addMenuItem(parentMenu, kMenuCommand, n->getName(), nullptr,
+                             n == current ? kItemChecked : kItemCheckable, n);
         }
     }
 }
 
-void WaveTableTree::addFoldersToMenu(WaveTableTree* node, WaveTableMenuBuilder& menu, const WaveTableTree* current) {
+void WaveTableTree::addFoldersToMenu(WaveTableTree* node, WaveTableMenuBuilder& menu,
+                                     const WaveTableTree* current) {
     const AM_Tree* currentFolder = current ? current->getParent() : nullptr;
     for (WaveTableTree* n = node; n; n = n->nextSibling()) {
         if (!n->isFolder || !n->getFirstChild()) continue;
-        menu.addMenuItem(kTopMenu, kMenuCommand, n->getName(), nullptr, n == currentFolder ? kItemChecked : kItemCheckable, n);
+        menu.addMenuItem(kTopMenu, kMenuCommand, n->getName(), nullptr,
+                         n == currentFolder ? kItemChecked : kItemCheckable, n);
         addFoldersToMenu(n->firstChild(), menu, current);
     }
 }
 
-void WaveTableTree::addFilesToMenu(WaveTableTree* node, WaveTableMenuBuilder& menu, const WaveTableTree* current) {
+void WaveTableTree::addFilesToMenu(WaveTableTree* node, WaveTableMenuBuilder& menu,
+                                   const WaveTableTree* current) {
     for (WaveTableTree* n = node; n; n = n->nextSibling())
-        if (!n->isFolder) menu.addMenuItem(kTopMenu, kMenuCommand, n->getName(), nullptr, n == current ? kItemChecked : kItemCheckable, n);
+        if (!n->isFolder)
+            menu.addMenuItem(kTopMenu, kMenuCommand, n->getName(), nullptr,
+                             n == current ? kItemChecked : kItemCheckable, n);
 }
 
 std::string WaveTableTree::joinPath(const std::string& folder, const std::string& relative) {
@@ -161,13 +175,15 @@ std::string WaveTableTree::relativePath(const WaveTableTree* node) {
 std::string WaveTableTree::fullPath(const WaveTableTree* node) {
     if (!node) return {};
     const AM_Tree* root = node;
-    while (root->getParent()) root = root->getParent();
+    while (root->getParent())
+        root = root->getParent();
     return joinPath(static_cast<const WaveTableTree*>(root)->name, relativePath(node));
 }
 
 namespace {
 
-WaveTableTree* waveTableFindBelow(WaveTableTree* first, const std::string& parentPath, bool atRoot, const std::string& path) {
+WaveTableTree* waveTableFindBelow(WaveTableTree* first, const std::string& parentPath, bool atRoot,
+                                  const std::string& path) {
     for (WaveTableTree* n = first; n; n = n->nextSibling()) {
         const std::string own = atRoot ? n->name : WaveTableTree::joinPath(parentPath, n->name);
         if (own == path) return n;
@@ -187,6 +203,7 @@ WaveTableTree* WaveTableTree::findByPath(WaveTableTree* node, const std::string&
 }
 
 WaveTableTree* WaveTableTree::skipSingleChildChain(WaveTableTree* node) {
-    while (node && node->getFirstChild() && !node->getFirstChild()->getNextSibling()) node = node->firstChild();
+    while (node && node->getFirstChild() && !node->getFirstChild()->getNextSibling())
+        node = node->firstChild();
     return node;
 }

@@ -14,7 +14,8 @@ public:
     virtual ~WaveTableMenuBuilder() = default;
     // Adds a sub-menu under parentMenu and answers its id.
     virtual int addSubMenu(int parentMenu, const char* title) = 0;
-    virtual void addMenuItem(int parentMenu, int command, const char* title, const char* shortcut, std::uint32_t flags, void* userData) = 0;
+    virtual void addMenuItem(int parentMenu, int command, const char* title, const char* shortcut,
+                             std::uint32_t flags, void* userData) = 0;
 };
 
 class WaveTableTree : public AM_Tree {
@@ -33,16 +34,18 @@ public:
     // without any wavetable below them left out. As root the node is named by the whole path and the
     // counters start at 0; each level adds the folders and files it kept. A link to a folder that is
     // already on the walk is not entered.
-    static void scanFolder(WaveTableTree* node, const std::string& folderPath, bool root, std::int32_t* folders = nullptr,
-                           std::int32_t* files = nullptr);
+    static void scanFolder(WaveTableTree* node, const std::string& folderPath, bool root,
+                           std::int32_t* folders = nullptr, std::int32_t* files = nullptr);
     // Upper-cased, NFD, then the global locale's collation: letter case does not count.
     static bool lessByName(const WaveTableTree* a, const WaveTableTree* b);
 
     // The node and (walkSiblings) its following siblings: folders with children as sub-menus, the
     // rest as items; the current node checked.
-    static void addToMenu(WaveTableTree* node, int parentMenu, WaveTableMenuBuilder& menu, const WaveTableTree* current, bool walkSiblings);
+    static void addToMenu(WaveTableTree* node, int parentMenu, WaveTableMenuBuilder& menu,
+                          const WaveTableTree* current, bool walkSiblings);
     // Every folder with children, depth first, as items of the top menu; the current node's folder checked.
-    static void addFoldersToMenu(WaveTableTree* node, WaveTableMenuBuilder& menu, const WaveTableTree* current);
+    static void addFoldersToMenu(WaveTableTree* node, WaveTableMenuBuilder& menu,
+                                 const WaveTableTree* current);
     // The files among the node and its following siblings as items of the top menu.
     static void addFilesToMenu(WaveTableTree* node, WaveTableMenuBuilder& menu, const WaveTableTree* current);
 

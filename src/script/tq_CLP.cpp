@@ -12,8 +12,12 @@
 namespace tq_CLP {
 namespace {
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+char lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool equalsIgnoringCase(const char* a, const char* b) {
     for (; *a && *b; ++a, ++b)
@@ -21,14 +25,21 @@ bool equalsIgnoringCase(const char* a, const char* b) {
     return *a == *b;
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // "%d": leading white space, a sign, digits; the count of values converted (0 or 1).
 int scanInt(const char* text, std::int32_t* out) {
     const char* s = text;
-    while (isSpace(*s)) ++s;
+    while (isSpace(*s))
+        ++s;
     const char* digits = s + ((*s == '-' || *s == '+') ? 1 : 0);
     if (!isDigit(*digits)) return 0;
     long v = std::strtol(s, nullptr, 10);
@@ -41,22 +52,26 @@ int scanInt(const char* text, std::int32_t* out) {
 // "%f": leading white space, a sign, digits with an optional point and exponent.
 int scanFloat(const char* text, float* out) {
     const char* s = text;
-    while (isSpace(*s)) ++s;
+    while (isSpace(*s))
+        ++s;
     const char* p = s + ((*s == '-' || *s == '+') ? 1 : 0);
     const bool intDigits = isDigit(*p);
-    while (isDigit(*p)) ++p;
+    while (isDigit(*p))
+        ++p;
     bool fracDigits = false;
     if (*p == '.') {
         ++p;
         fracDigits = isDigit(*p);
-        while (isDigit(*p)) ++p;
+        while (isDigit(*p))
+            ++p;
     }
     if (!intDigits && !fracDigits) return 0;
     if (*p == 'e' || *p == 'E') {
         const char* q = p + 1;
         if (*q == '-' || *q == '+') ++q;
         if (isDigit(*q)) {
-            while (isDigit(*q)) ++q;
+            while (isDigit(*q))
+                ++q;
             p = q;
         }
     }
@@ -101,14 +116,17 @@ const char* readValue(const char* s, char* dest) {
     return s;
 }
 
-void setName(Pair& p, const char* name) { AM_Script::boundedCopy(p.name, sizeof p.name, name); }
+void setName(Pair& p, const char* name) {
+    AM_Script::boundedCopy(p.name, sizeof p.name, name);
+}
 
 } // namespace
 
 // --- arguments -----------------------------------------------------------------------------------
 
 void iArgument::printHelp() const {
-    for (const std::string& line : helpLines()) AM_printMessage("%s", line);
+    for (const std::string& line : helpLines())
+        AM_printMessage("%s", line);
 }
 
 void iArgument::reset() {
@@ -116,7 +134,9 @@ void iArgument::reset() {
     if (!required) applyDefault();
 }
 
-std::vector<std::string> StringArgument::helpLines() const { return {printed("\tstring %s [%s]", name, requiredText())}; }
+std::vector<std::string> StringArgument::helpLines() const {
+    return {printed("\tstring %s [%s]", name, requiredText())};
+}
 
 std::int32_t StringArgument::parse(const char* text) {
     *target = text;
@@ -125,7 +145,8 @@ std::int32_t StringArgument::parse(const char* text) {
 
 std::vector<std::string> IntArgument::helpLines() const {
     char line[Pair::kSize + 64];
-    AM_Script::boundedPrint(line, sizeof line, "\tint %s [%s, default=%d]", name, requiredText(), defaultValue);
+    AM_Script::boundedPrint(line, sizeof line, "\tint %s [%s, default=%d]", name, requiredText(),
+                            defaultValue);
     return {line};
 }
 
@@ -138,7 +159,8 @@ std::int32_t IntArgument::parse(const char* text) {
 
 std::vector<std::string> FloatArgument::helpLines() const {
     char line[Pair::kSize + 64];
-    AM_Script::boundedPrint(line, sizeof line, "\tfloat %s [%s, default=%f]", name, requiredText(), static_cast<double>(defaultValue));
+    AM_Script::boundedPrint(line, sizeof line, "\tfloat %s [%s, default=%f]", name, requiredText(),
+                            static_cast<double>(defaultValue));
     return {line};
 }
 
@@ -152,7 +174,8 @@ std::int32_t FloatArgument::parse(const char* text) {
 std::vector<std::string> ListArgument::helpLines() const {
     std::vector<std::string> lines{printed("\tlist %s [%s]", name, requiredText())};
     for (std::int32_t i = 0; i < entryCount; ++i)
-        lines.push_back(printed("\t\t%s %s", entries[i].name, entries[i].value == defaultValue ? "(default)" : ""));
+        lines.push_back(
+            printed("\t\t%s %s", entries[i].name, entries[i].value == defaultValue ? "(default)" : ""));
     return lines;
 }
 
@@ -172,7 +195,8 @@ Command& Command::addString(const char* argName, const char** target, std::int32
     arguments.push_back(std::make_shared<StringArgument>(argName, target, required));
     return *this;
 }
-Command& Command::addInt(const char* argName, std::int32_t* target, std::int32_t required, const std::int32_t* defaultSource) {
+Command& Command::addInt(const char* argName, std::int32_t* target, std::int32_t required,
+                         const std::int32_t* defaultSource) {
     arguments.push_back(std::make_shared<IntArgument>(argName, target, required, defaultSource));
     return *this;
 }
@@ -180,13 +204,15 @@ Command& Command::addFloat(const char* argName, float* target) {
     arguments.push_back(std::make_shared<FloatArgument>(argName, target));
     return *this;
 }
-Command& Command::addList(const char* argName, const ListEntry* entries, std::int32_t count, std::int32_t* target) {
+Command& Command::addList(const char* argName, const ListEntry* entries, std::int32_t count,
+                          std::int32_t* target) {
     arguments.push_back(std::make_shared<ListArgument>(argName, entries, count, target));
     return *this;
 }
 
 std::int32_t Command::apply(const Pair* pairs, int count, ErrorText error) {
-    for (auto& a : arguments) a->reset();
+    for (auto& a : arguments)
+        a->reset();
     if (count <= 0) return NoNamedPair;
     bool anyNamed = false;
     for (int i = 0; i < count; ++i) {
@@ -196,7 +222,8 @@ std::int32_t Command::apply(const Pair* pairs, int count, ErrorText error) {
         if (arguments.size() == 1) {
             if (arguments[0]->parse(p.value) != Ok) {
                 AM_printMessage("ERROR: Unidentified argument '%s' with value '%s'", p.name, p.value);
-                AM_Script::boundedPrint(error.data, error.size, "ERROR: Unidentified argument '%s' with value '%s'", p.name, p.value);
+                AM_Script::boundedPrint(error.data, error.size,
+                                        "ERROR: Unidentified argument '%s' with value '%s'", p.name, p.value);
                 return UnidentifiedArgument;
             }
             arguments[0]->given = true;
@@ -211,14 +238,16 @@ std::int32_t Command::apply(const Pair* pairs, int count, ErrorText error) {
         }
         if (!found) {
             AM_printMessage("ERROR: Unidentified argument '%s' with value '%s'", p.name, p.value);
-            AM_Script::boundedPrint(error.data, error.size, "ERROR: Unidentified argument '%s' with value '%s'", p.name, p.value);
+            AM_Script::boundedPrint(error.data, error.size,
+                                    "ERROR: Unidentified argument '%s' with value '%s'", p.name, p.value);
             return UnidentifiedArgument;
         }
         found->given = true;
         const std::int32_t r = found->parse(p.value);
         if (r != Ok) {
             AM_printMessage("ERROR: Unidentified value '%s' for argument '%s'", p.value, p.name);
-            AM_Script::boundedPrint(error.data, error.size, "ERROR: Unidentified value '%s' for argument '%s'", p.value, p.name);
+            AM_Script::boundedPrint(error.data, error.size,
+                                    "ERROR: Unidentified value '%s' for argument '%s'", p.value, p.name);
             return r;
         }
     }
@@ -233,12 +262,14 @@ std::vector<std::string> Command::helpLines() const {
     AM_Script::boundedPrint(title, sizeof title, "> %s", name);
     std::vector<std::string> lines{"", "---------------------------------------------------", title, ""};
     for (const auto& a : arguments)
-        for (std::string& l : a->helpLines()) lines.push_back(std::move(l));
+        for (std::string& l : a->helpLines())
+            lines.push_back(std::move(l));
     return lines;
 }
 
 void Command::printHelp() const {
-    for (const std::string& line : helpLines()) AM_printMessage("%s", line);
+    for (const std::string& line : helpLines())
+        AM_printMessage("%s", line);
 }
 
 // --- parser --------------------------------------------------------------------------------------
@@ -290,12 +321,14 @@ std::int32_t argumentParser::parseLine(const char* line, std::int32_t* code, Err
     const char* s = rest;
     int current = 0;
     while (*s && current < kMaxPairs) {
-        while (isBlank(*s)) ++s;
+        while (isBlank(*s))
+            ++s;
         Pair& p = pairs_[static_cast<std::size_t>(current)];
         if (*s == '=') {
             if (single) setName(p, "value");
             ++s;
-            while (isBlank(*s)) ++s;
+            while (isBlank(*s))
+                ++s;
             s = readValue(s, p.value);
             ++current;
             continue;

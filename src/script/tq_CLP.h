@@ -119,7 +119,8 @@ public:
 
     // The registered default is read from the target now. Names and tables must outlive the parser.
     Command& addString(const char* argName, const char** target, std::int32_t required);
-    Command& addInt(const char* argName, std::int32_t* target, std::int32_t required, const std::int32_t* defaultSource = nullptr);
+    Command& addInt(const char* argName, std::int32_t* target, std::int32_t required,
+                    const std::int32_t* defaultSource = nullptr);
     Command& addFloat(const char* argName, float* target);
     Command& addList(const char* argName, const ListEntry* entries, std::int32_t count, std::int32_t* target);
 

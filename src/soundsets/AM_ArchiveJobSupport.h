@@ -10,7 +10,9 @@
 namespace AM_FileArchive::JobSupport {
 
 // The listing filter that refuses nothing.
-inline bool keepEverything(const std::filesystem::path&) { return false; }
+inline bool keepEverything(const std::filesystem::path&) {
+    return false;
+}
 
 // Anything at the path, a dangling link included.
 inline bool somethingAt(const std::filesystem::path& path) {
@@ -18,7 +20,9 @@ inline bool somethingAt(const std::filesystem::path& path) {
     return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
 }
 
-inline void postText(Progress& progress, const std::string& text) { progress.addMessage(text.c_str()); }
+inline void postText(Progress& progress, const std::string& text) {
+    progress.addMessage(text.c_str());
+}
 
 inline bool hasHiddenElement(const std::filesystem::path& path) {
     for (const std::filesystem::path& element : path)

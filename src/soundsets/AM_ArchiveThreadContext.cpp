@@ -11,8 +11,10 @@ namespace AM_FileArchive {
 ThreadContext::~ThreadContext() {
     if (!thread || !thread->joinable()) return;
     // The last reference may drop on the job thread itself (its GUI side went away first).
-    if (thread->get_id() == std::this_thread::get_id()) thread->detach();
-    else thread->join();
+    if (thread->get_id() == std::this_thread::get_id())
+        thread->detach();
+    else
+        thread->join();
 }
 
 void ThreadContext::askOnGuiThread(std::function<void()> ask) {
@@ -30,9 +32,13 @@ bool ThreadContext::pollOnGuiThread() {
     // A question or finish may make the caller drop its reference; this call keeps the context alive.
     const std::shared_ptr<ThreadContext> keep = weak_from_this().lock();
     switch (state.load(std::memory_order_acquire)) {
-    case Asking: serveQuestion(); return false;
-    case Done: return complete();
-    default: return false;
+    case Asking:
+        serveQuestion();
+        return false;
+    case Done:
+        return complete();
+    default:
+        return false;
     }
 }
 
@@ -102,7 +108,9 @@ bool ThreadContext::isAbandoned() {
 
 namespace {
 
-std::thread launchStdThread(std::function<void()> body) { return std::thread(std::move(body)); }
+std::thread launchStdThread(std::function<void()> body) {
+    return std::thread(std::move(body));
+}
 
 std::atomic<ThreadLauncher> jobThreadLauncher{&launchStdThread};
 
@@ -134,7 +142,8 @@ public:
             for (auto& [id, weak] : running_)
                 if (auto c = weak.lock()) contexts.push_back(std::move(c));
         }
-        for (auto& c : contexts) c->abandon();
+        for (auto& c : contexts)
+            c->abandon();
         contexts.clear(); // a context may be the job's last reference: let the job drop it
         std::unique_lock<std::mutex> lock(mutex_);
         ended_.wait(lock, [this] { return running_.empty(); });
@@ -177,10 +186,16 @@ std::thread launchJobThread(const std::shared_ptr<ThreadContext>& context, std::
     }
 }
 
-int runningJobThreads() { return jobThreads().count(); }
+int runningJobThreads() {
+    return jobThreads().count();
+}
 
-void waitForJobThreads() { jobThreads().waitForAll(); }
+void waitForJobThreads() {
+    jobThreads().waitForAll();
+}
 
-void setThreadLauncher(ThreadLauncher l) { jobThreadLauncher.store(l ? l : &launchStdThread); }
+void setThreadLauncher(ThreadLauncher l) {
+    jobThreadLauncher.store(l ? l : &launchStdThread);
+}
 
 } // namespace AM_FileArchive

@@ -19,7 +19,8 @@ EntryKind kindOf(const std::filesystem::path& path) {
     std::string extension = path.extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    static const char* const presets[] = {".vkp", ".fxp", ".fxb", ".nksf", ".nksfx", ".aupreset", ".vstpreset"};
+    static const char* const presets[] = {".vkp",   ".fxp",      ".fxb",      ".nksf",
+                                          ".nksfx", ".aupreset", ".vstpreset"};
     static const char* const images[] = {".png", ".svg", ".jpg", ".jpeg", ".gif", ".bmp"};
     static const char* const documents[] = {".txt", ".pdf", ".html", ".htm", ".md", ".rtf", ".json", ".xml"};
     for (const char* e : presets)
@@ -36,8 +37,8 @@ EntryKind kindOf(const std::filesystem::path& path) {
 std::optional<std::string> entrySizeProblem(const Entry& entry) {
     const EntryKind kind = kindOf(entry.path);
     if (entry.size > kind.maxBytes)
-        return fmt::format("it unpacks to {} bytes, more than a {} may have ({} bytes)", entry.size, kind.name,
-                           kind.maxBytes);
+        return fmt::format("it unpacks to {} bytes, more than a {} may have ({} bytes)", entry.size,
+                           kind.name, kind.maxBytes);
     // A folder soundset's files report no compressed size: they cannot expand.
     if (entry.compressedSize != 0 && entry.size > kFreelyExpandingBytes &&
         entry.size / entry.compressedSize >= kMaxExpansionRatio)
@@ -49,8 +50,8 @@ std::optional<std::string> entrySizeProblem(const Entry& entry) {
 std::optional<std::string> oversizedEntry(const Reader& reader) {
     for (const Entry& entry : reader.getEntries())
         if (const std::optional<std::string> why = entrySizeProblem(entry))
-            return fmt::format("'{}' in '{}' is refused: {}", entry.path.generic_string(), reader.getPath().string(),
-                               *why);
+            return fmt::format("'{}' in '{}' is refused: {}", entry.path.generic_string(),
+                               reader.getPath().string(), *why);
     return std::nullopt;
 }
 

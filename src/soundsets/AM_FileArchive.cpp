@@ -33,20 +33,27 @@ AM_FileView::View openFileView(const fs::path& path) {
 
 std::unique_ptr<Reader> createReader(const fs::path& path) {
     switch (getArchiveKind(path)) {
-    case KindFolder: return std::make_unique<DIR::Reader>();
+    case KindFolder:
+        return std::make_unique<DIR::Reader>();
     case KindZip:
     case KindSoundset:
-    case KindLocale: return std::make_unique<ZIP::Reader>();
-    default: return nullptr;
+    case KindLocale:
+        return std::make_unique<ZIP::Reader>();
+    default:
+        return nullptr;
     }
 }
 
 std::unique_ptr<Writer> createWriter(int kind) {
     switch (kind) {
-    case KindZip: return std::make_unique<ZIP::Writer>(".zip");
-    case KindSoundset: return std::make_unique<ZIP::Writer>(kSoundsetExtension);
-    case KindLocale: return std::make_unique<ZIP::Writer>(kLocaleExtension);
-    default: return nullptr;
+    case KindZip:
+        return std::make_unique<ZIP::Writer>(".zip");
+    case KindSoundset:
+        return std::make_unique<ZIP::Writer>(kSoundsetExtension);
+    case KindLocale:
+        return std::make_unique<ZIP::Writer>(kLocaleExtension);
+    default:
+        return nullptr;
     }
 }
 
@@ -96,15 +103,19 @@ std::string toSafePathElement(const std::string& text) {
         out.push_back(refused ? '_' : ch);
     }
     // Windows drops trailing dots and blanks, and leading blanks make names that look equal differ.
-    while (!out.empty() && (out.back() == ' ' || out.back() == '.')) out.pop_back();
+    while (!out.empty() && (out.back() == ' ' || out.back() == '.'))
+        out.pop_back();
     std::size_t lead = 0;
-    while (lead < out.size() && out[lead] == ' ') ++lead;
+    while (lead < out.size() && out[lead] == ' ')
+        ++lead;
     out.erase(0, lead);
     if (out.size() > kMaxBytes) {
         std::size_t cut = kMaxBytes;
-        while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut; // UTF-8 boundary
+        while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80)
+            --cut; // UTF-8 boundary
         out.resize(cut);
-        while (!out.empty() && (out.back() == ' ' || out.back() == '.')) out.pop_back();
+        while (!out.empty() && (out.back() == ' ' || out.back() == '.'))
+            out.pop_back();
     }
     if (out.empty()) out = "_";
     return out;

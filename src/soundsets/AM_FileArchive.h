@@ -34,11 +34,11 @@ inline constexpr std::uint64_t kLoadLimit = 256ull * 1024 * 1024;
 inline constexpr std::uint64_t kConfigLoadLimit = 1024 * 1024;
 
 struct Entry {
-    std::filesystem::path path;     // relative to the archive root, elements separated by '/'
-    std::uint64_t size = 0;         // uncompressed bytes; 0 for folders
+    std::filesystem::path path; // relative to the archive root, elements separated by '/'
+    std::uint64_t size = 0;     // uncompressed bytes; 0 for folders
     std::uint64_t compressedSize = 0;
     std::optional<std::uint32_t> crc; // zlib crc32 of the content; none for folders of a folder reader
-    std::uint64_t index = 0;        // position inside a ZIP archive (entries may be skipped in the listing)
+    std::uint64_t index = 0;          // position inside a ZIP archive (entries may be skipped in the listing)
 };
 
 // The findings of a verification, one report per soundset.

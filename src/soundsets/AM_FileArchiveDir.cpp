@@ -47,8 +47,8 @@ bool Reader::open(const fs::path& path, Filter filter) {
         const bfs::file_status st = bfs::symlink_status(it->path(), sec);
         if (sec) continue;
         if (bfs::is_symlink(st)) {
-            archiveLog("ERROR: Refusing entry {} of folder `{}' - it is a symbolic link.", rel.generic_string(),
-                       path.string());
+            archiveLog("ERROR: Refusing entry {} of folder `{}' - it is a symbolic link.",
+                       rel.generic_string(), path.string());
             continue;
         }
         if (bfs::is_directory(st)) {
@@ -83,11 +83,13 @@ bool Reader::extractFile(const fs::path& path, const fs::path& destination) {
     const fs::path source = root_ / rel.value_or(fs::path());
     try {
         if (!rel || passesThroughLink(root_, *rel))
-            throw bfs::filesystem_error("path leaves the archive folder", bfs::path(source.string()),
-                                        boost::system::errc::make_error_code(boost::system::errc::invalid_argument));
+            throw bfs::filesystem_error(
+                "path leaves the archive folder", bfs::path(source.string()),
+                boost::system::errc::make_error_code(boost::system::errc::invalid_argument));
         bfs::copy_file(bfs::path(source.string()), bfs::path(destination.string()), bfs::copy_options::none);
     } catch (const bfs::filesystem_error& e) {
-        archiveLog("ERROR: Could not copy file {} to {} - {}", source.string(), destination.string(), e.what());
+        archiveLog("ERROR: Could not copy file {} to {} - {}", source.string(), destination.string(),
+                   e.what());
         lastError = e.what();
         return false;
     }

@@ -8,7 +8,7 @@ class Progress {
 public:
     virtual ~Progress() = default;
     virtual void addMessage(const char* text) = 0; // UTF-8
-    virtual void setFraction(float percent) = 0;  // 0 to 100
+    virtual void setFraction(float percent) = 0;   // 0 to 100
     virtual void setFinished() = 0;
     virtual void setCurrent(int number) = 0; // counted from 1
     virtual void setTotal(int count) = 0;

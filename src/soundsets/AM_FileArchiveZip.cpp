@@ -19,7 +19,9 @@ std::string zipErrorText(int code) {
     return text;
 }
 
-std::string archiveErrorText(zip_t* archive) { return zip_error_strerror(zip_get_error(archive)); }
+std::string archiveErrorText(zip_t* archive) {
+    return zip_error_strerror(zip_get_error(archive));
+}
 
 // Writer names: UTF-8, every '\' a '/'.
 std::string zipName(const fs::path& name) {
@@ -41,7 +43,8 @@ public:
         const zip_int64_t n = zip_fread(file_, buffer, size);
         if (n < 0) {
             // A damaged member (a CRC mismatch) fails here, at its end.
-            archiveLog("ERROR: while reading file {} in zip archive `{}': {}.", name_, archive_, zip_file_strerror(file_));
+            archiveLog("ERROR: while reading file {} in zip archive `{}': {}.", name_, archive_,
+                       zip_file_strerror(file_));
             return -1;
         }
         read_ += static_cast<std::uint64_t>(n);
@@ -100,7 +103,8 @@ bool Reader::open(const fs::path& path, Filter filter) {
         for (char& c : name)
             if (c == '\\') c = '/';
         const std::uint64_t size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
-        if (size == 0 && !name.empty() && name.back() == '/') name.pop_back(); // folders are stored as "name/"
+        if (size == 0 && !name.empty() && name.back() == '/')
+            name.pop_back(); // folders are stored as "name/"
         const std::optional<fs::path> safe = safeEntryPath(name);
         if (!safe) {
             archiveLog("ERROR: Refusing entry {} of zip archive `{}' - its path leaves the archive.", stored,
@@ -151,8 +155,9 @@ AM_FileView::View Reader::loadFile(const fs::path& path, std::uint64_t maxSize) 
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(entry->size));
     const zip_int64_t n = entry->size ? zip_fread(file, bytes.data(), entry->size) : 0;
     if (n < 0 || static_cast<std::uint64_t>(n) != entry->size) {
-        archiveLog("ERROR: while loading file {} in zip archive `{}'. Decompressed lenght is {} but expected {}.",
-                   entry->path.string(), path_.string(), n, entry->size);
+        archiveLog(
+            "ERROR: while loading file {} in zip archive `{}'. Decompressed lenght is {} but expected {}.",
+            entry->path.string(), path_.string(), n, entry->size);
         zip_fclose(file);
         return nullptr;
     }
@@ -160,14 +165,15 @@ AM_FileView::View Reader::loadFile(const fs::path& path, std::uint64_t maxSize) 
     // damaged member fails instead of passing its declared bytes on.
     char beyond = 0;
     if (const zip_int64_t tail = zip_fread(file, &beyond, 1); tail != 0) {
-        archiveLog("ERROR: while loading file {} in zip archive `{}': {}.", entry->path.string(), path_.string(),
+        archiveLog("ERROR: while loading file {} in zip archive `{}': {}.", entry->path.string(),
+                   path_.string(),
                    tail < 0 ? zip_file_strerror(file) : "more bytes than its directory record declares");
         zip_fclose(file);
         return nullptr;
     }
     if (const int rc = zip_fclose(file); rc != 0)
-        archiveLog("ERROR: while closing file {} in zip archive `{}': {}.", entry->path.string(), path_.string(),
-                   zipErrorText(rc));
+        archiveLog("ERROR: while closing file {} in zip archive `{}': {}.", entry->path.string(),
+                   path_.string(), zipErrorText(rc));
     return AM_FileView::fromBytes(std::move(bytes));
 }
 

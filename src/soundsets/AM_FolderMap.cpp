@@ -31,13 +31,10 @@ bool staysBelow(const fs::path& rest) {
 
 const std::vector<ContentFolder>& contentFolders() {
     static const std::vector<ContentFolder> table = {
-        {"Presets", 0, 1, MatchSubProduct, {}, {}},      // variant 0: the user presets folder
-        {"NKS Presets", 1, 3, MatchSubProduct, {}, {}},
-        {"NKS Previews", 1, 3, MatchPreviews, {}, {}},
-        {"Documentation", 1, 12, MatchTopFolder, {}, {}},
-        {"Modules", 1, 2, MatchTopFolder, {}, {}},
-        {"Wavetables", 1, 15, MatchTopFolder, {}, {}},
-        {"Tunefiles", 1, 5, MatchTop, {}, {}},
+        {"Presets", 0, 1, MatchSubProduct, {}, {}}, // variant 0: the user presets folder
+        {"NKS Presets", 1, 3, MatchSubProduct, {}, {}},   {"NKS Previews", 1, 3, MatchPreviews, {}, {}},
+        {"Documentation", 1, 12, MatchTopFolder, {}, {}}, {"Modules", 1, 2, MatchTopFolder, {}, {}},
+        {"Wavetables", 1, 15, MatchTopFolder, {}, {}},    {"Tunefiles", 1, 5, MatchTop, {}, {}},
     };
     return table;
 }
@@ -55,8 +52,10 @@ FolderMap makeFolderMap(const std::string& maker, const std::string& product,
                         const std::vector<std::string>& subProducts) {
     std::vector<std::string> usable;
     for (const std::string& sub : subProducts) {
-        if (isSafeSubProduct(sub)) usable.push_back(sub);
-        else archiveLog("ERROR: sub-product '{}' is not a folder name, its content is not installed.", sub);
+        if (isSafeSubProduct(sub))
+            usable.push_back(sub);
+        else
+            archiveLog("ERROR: sub-product '{}' is not a folder name, its content is not installed.", sub);
     }
     FolderMap map;
     for (const ContentFolder& row : contentFolders()) {
@@ -83,7 +82,8 @@ std::optional<FolderMap::Destination> FolderMap::findDestination(const fs::path&
     auto element = entry.begin();
     if (element == entry.end()) return std::nullopt;
     const std::string top = element->string();
-    const std::string second = std::next(element) != entry.end() ? std::next(element)->string() : std::string();
+    const std::string second =
+        std::next(element) != entry.end() ? std::next(element)->string() : std::string();
     if (!installNksContent && (top == "NKS Presets" || top == "NKS Previews")) return std::nullopt;
 
     const ContentFolder* row = nullptr;
@@ -98,7 +98,8 @@ std::optional<FolderMap::Destination> FolderMap::findDestination(const fs::path&
 
     fs::path rest;
     if (row->match == MatchTop || row->match == MatchTopFolder) {
-        for (auto it = std::next(entry.begin()); it != entry.end(); ++it) rest /= *it;
+        for (auto it = std::next(entry.begin()); it != entry.end(); ++it)
+            rest /= *it;
     } else {
         if (second.empty()) return std::nullopt;
         bool found = false;
@@ -116,8 +117,10 @@ std::optional<FolderMap::Destination> FolderMap::findDestination(const fs::path&
         }
         if (row->match == MatchPreviews) {
             // NKS previews live in hidden ".previews" folders next to the NKS presets.
-            if (rest.extension() == ".ogg") rest = rest.parent_path() / ".previews" / rest.filename();
-            else rest /= ".previews";
+            if (rest.extension() == ".ogg")
+                rest = rest.parent_path() / ".previews" / rest.filename();
+            else
+                rest /= ".previews";
         }
     }
     if (!staysBelow(rest)) return std::nullopt;

@@ -27,11 +27,14 @@ constexpr int kReceiptsFolder = 20;
 constexpr int kSharedDomain = 1;
 
 std::int64_t secondsNow() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
-void postText(Progress& progress, const std::string& text) { progress.addMessage(text.c_str()); }
+void postText(Progress& progress, const std::string& text) {
+    progress.addMessage(text.c_str());
+}
 
 bool folderExists(const fs::path& path) {
     std::error_code ec;
@@ -58,10 +61,12 @@ void keepReceiptAside(const fs::path& file, const std::string& why) {
         if (!fs::exists(aside, ec)) break;
     }
     if (fs::copy_file(file, aside, fs::copy_options::none, ec))
-        archiveLog("WARNING: install receipt '{}' cannot be read ({}); it is kept as '{}' and taken as no receipt.",
-                   file.string(), why, aside.string());
+        archiveLog(
+            "WARNING: install receipt '{}' cannot be read ({}); it is kept as '{}' and taken as no receipt.",
+            file.string(), why, aside.string());
     else
-        archiveLog("WARNING: install receipt '{}' cannot be read ({}) nor copied aside ({}); it is taken as no receipt.",
+        archiveLog("WARNING: install receipt '{}' cannot be read ({}) nor copied aside ({}); it is taken as "
+                   "no receipt.",
                    file.string(), why, ec.message());
 }
 
@@ -74,14 +79,16 @@ InstallWindow previousInstall(const InstallThreadContext& context, const std::st
     if (!folder || !folderExists(*folder)) return {0, 0};
     try {
         const std::optional<nlohmann::json> receipt = readReceipt(*folder, title);
-        if (!receipt || !receipt->is_object() || !receipt->contains(kKeyLastInstallDateStarted)) return {0, 0};
+        if (!receipt || !receipt->is_object() || !receipt->contains(kKeyLastInstallDateStarted))
+            return {0, 0};
         const std::int64_t started = receipt->at(kKeyLastInstallDateStarted).get<std::int64_t>();
         const std::int64_t finished = receipt->contains(kKeyLastInstallDateFinished)
                                           ? receipt->at(kKeyLastInstallDateFinished).get<std::int64_t>()
                                           : started;
         return {started, finished};
     } catch (const nlohmann::json::exception& e) {
-        if (const std::optional<fs::path> file = getReceiptPath(*folder, title)) keepReceiptAside(*file, e.what());
+        if (const std::optional<fs::path> file = getReceiptPath(*folder, title))
+            keepReceiptAside(*file, e.what());
         return {0, 0};
     }
 }
@@ -165,8 +172,8 @@ bool install(std::vector<std::unique_ptr<Reader>> readers, bool quiet, std::shar
             return false;
         }
 
-        const std::optional<fs::path> backups =
-            SFindDirectory(kBackupsFolder, kSharedDomain, ctx.maker, ctx.product, ctx.subProduct, kAM_CreateFolder);
+        const std::optional<fs::path> backups = SFindDirectory(kBackupsFolder, kSharedDomain, ctx.maker,
+                                                               ctx.product, ctx.subProduct, kAM_CreateFolder);
         progress->setTotal(static_cast<int>(archives.size()));
         for (std::size_t i = 0; i < archives.size(); ++i) {
             Reader& reader = *archives[i];
@@ -190,10 +197,14 @@ bool install(std::vector<std::unique_ptr<Reader>> readers, bool quiet, std::shar
         progress->setCurrent(0);
         if (hook) hook(context.get(), progress.get());
 
-        if (ctx.overwriteMode == OverwriteMode::Stop) postText(*progress, "soundset installation aborted");
-        else if (toCopy != 0) postText(*progress, "soundsets installed");
-        else if (items != 0 || conflicts != 0) postText(*progress, "soundset already installed");
-        else postText(*progress, "could not install soundset");
+        if (ctx.overwriteMode == OverwriteMode::Stop)
+            postText(*progress, "soundset installation aborted");
+        else if (toCopy != 0)
+            postText(*progress, "soundsets installed");
+        else if (items != 0 || conflicts != 0)
+            postText(*progress, "soundset already installed");
+        else
+            postText(*progress, "could not install soundset");
         return true;
     } catch (const std::exception& e) {
         archiveLog("{}", e.what());
@@ -202,8 +213,8 @@ bool install(std::vector<std::unique_ptr<Reader>> readers, bool quiet, std::shar
     }
 }
 
-bool InstallTask::run(bool quiet, std::shared_ptr<Progress> progress, std::shared_ptr<InstallThreadContext> context,
-                      InstallCompletionHook hook) {
+bool InstallTask::run(bool quiet, std::shared_ptr<Progress> progress,
+                      std::shared_ptr<InstallThreadContext> context, InstallCompletionHook hook) {
     std::vector<std::unique_ptr<Reader>> readers;
     const auto fail = [&] {
         readers.clear();
@@ -220,7 +231,8 @@ bool InstallTask::run(bool quiet, std::shared_ptr<Progress> progress, std::share
         }
         if (!reader->open(path, [](const fs::path&) { return false; })) {
             archiveLog("ERROR: install failed to load archive at path '{}'.", path.string());
-            countFailure(*context, fmt::format("the archive '{}' could not be read", path.filename().string()));
+            countFailure(*context,
+                         fmt::format("the archive '{}' could not be read", path.filename().string()));
             return fail();
         }
         readers.push_back(std::move(reader));
@@ -230,10 +242,11 @@ bool InstallTask::run(bool quiet, std::shared_ptr<Progress> progress, std::share
 
 std::thread startInstallThread(std::vector<fs::path> archivePaths, std::shared_ptr<Progress> progress,
                                std::shared_ptr<InstallThreadContext> context, InstallCompletionHook hook) {
-    return launchJobThread(context, [paths = std::move(archivePaths), progress, context, hook = std::move(hook)] {
-        AM_STD::setThreadName(kInstallThreadName);
-        InstallTask(paths).run(true, progress, context, hook);
-    });
+    return launchJobThread(context,
+                           [paths = std::move(archivePaths), progress, context, hook = std::move(hook)] {
+                               AM_STD::setThreadName(kInstallThreadName);
+                               InstallTask(paths).run(true, progress, context, hook);
+                           });
 }
 
 } // namespace AM_FileArchive

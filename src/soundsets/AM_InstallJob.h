@@ -40,7 +40,8 @@ private:
 };
 
 // Starts InstallTask::run (quiet) on a new thread; the caller stores the thread in the context.
-std::thread startInstallThread(std::vector<std::filesystem::path> archivePaths, std::shared_ptr<Progress> progress,
+std::thread startInstallThread(std::vector<std::filesystem::path> archivePaths,
+                               std::shared_ptr<Progress> progress,
                                std::shared_ptr<InstallThreadContext> context, InstallCompletionHook hook);
 
 } // namespace AM_FileArchive

@@ -31,9 +31,13 @@ bool somethingAt(const fs::path& path) {
 }
 
 // base / rest, without the trailing separator an empty rest would add.
-fs::path destinationOf(const fs::path& base, const fs::path& rest) { return rest.empty() ? base : base / rest; }
+fs::path destinationOf(const fs::path& base, const fs::path& rest) {
+    return rest.empty() ? base : base / rest;
+}
 
-bool beginsWithPresets(const fs::path& source) { return !source.empty() && *source.begin() == "Presets"; }
+bool beginsWithPresets(const fs::path& source) {
+    return !source.empty() && *source.begin() == "Presets";
+}
 
 // Last write in seconds since 1970; none when the file cannot be asked.
 std::optional<std::int64_t> lastWriteSeconds(const fs::path& path) {
@@ -51,9 +55,10 @@ std::uint32_t crcOfFile(const fs::path& path) {
 }
 
 [[noreturn]] void throwRename(const fs::path& from, const fs::path& to, int error) {
-    throw boost::filesystem::filesystem_error("boost::filesystem::rename", boost::filesystem::path(from.string()),
-                                              boost::filesystem::path(to.string()),
-                                              boost::system::error_code(error, boost::system::system_category()));
+    throw boost::filesystem::filesystem_error(
+        "boost::filesystem::rename", boost::filesystem::path(from.string()),
+        boost::filesystem::path(to.string()),
+        boost::system::error_code(error, boost::system::system_category()));
 }
 
 void countError(InstallThreadContext& context, const std::string& text) {
@@ -67,8 +72,8 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
         text.replace(at, from.size(), to);
 }
 
-void executeItem(const InstallItem& item, const std::optional<fs::path>& backupFolder, Reader& reader, int mode,
-                 bool quiet, InstallThreadContext& context) {
+void executeItem(const InstallItem& item, const std::optional<fs::path>& backupFolder, Reader& reader,
+                 int mode, bool quiet, InstallThreadContext& context) {
     if (item.identical) {
         if (!quiet) archiveLog("skipping identical file {}.", item.source.string());
         return;
@@ -82,7 +87,8 @@ void executeItem(const InstallItem& item, const std::optional<fs::path>& backupF
         fs::create_directories(destination, ec);
         if (ec) {
             countError(context, ec.message());
-            archiveLog("Error: Could not create directory at '{}', error: '{}'.", destination.string(), ec.message());
+            archiveLog("Error: Could not create directory at '{}', error: '{}'.", destination.string(),
+                       ec.message());
         }
         return;
     }
@@ -110,7 +116,8 @@ void executeItem(const InstallItem& item, const std::optional<fs::path>& backupF
                 if (beginsWithPresets(item.source)) context.replacedPresets.push_back(destination);
             }
             break; // without a backup folder the file stays and the copy below fails
-        default: throw std::runtime_error("ERROR: overwrite mode invalid.");
+        default:
+            throw std::runtime_error("ERROR: overwrite mode invalid.");
         }
     } else if (beginsWithPresets(item.source)) {
         context.newPresets.push_back(destination);
@@ -120,9 +127,9 @@ void executeItem(const InstallItem& item, const std::optional<fs::path>& backupF
     if (!fs::exists(parent, ec)) {
         fs::create_directories(parent, ec);
         if (ec) {
-            const std::string text =
-                fmt::format("Destination parent directory '{}' could not be created. Could not copy '{}', error: '{}'",
-                            parent.string(), item.source.string(), ec.message());
+            const std::string text = fmt::format(
+                "Destination parent directory '{}' could not be created. Could not copy '{}', error: '{}'",
+                parent.string(), item.source.string(), ec.message());
             countError(context, text);
             archiveLog("Error: {}", text);
             return;
@@ -171,7 +178,8 @@ bool planFitsFreeSpace(const std::vector<InstallPlan>& plans, int mode) {
         const fs::space_info space = fs::space(volume.where, ec);
         if (ec) continue;
         if (volume.bytes > space.available) {
-            archiveLog("ERROR: soundset installation needs {} bytes on the volume of '{}', but only {} bytes are free.",
+            archiveLog("ERROR: soundset installation needs {} bytes on the volume of '{}', but only {} bytes "
+                       "are free.",
                        volume.bytes, volume.where.string(), space.available);
             return false;
         }
@@ -213,14 +221,16 @@ InstallPlan planInstall(Reader& reader, bool quiet, const FolderMap& map, Instal
             if (item.exists) {
                 // Written by the previous install and not touched since: identical without reading it.
                 const std::optional<std::int64_t> written = lastWriteSeconds(destination);
-                if (written && *written >= window.first && *written <= window.second) item.identical = true;
-                else item.identical = entry.crc && *entry.crc == crcOfFile(destination);
+                if (written && *written >= window.first && *written <= window.second)
+                    item.identical = true;
+                else
+                    item.identical = entry.crc && *entry.crc == crcOfFile(destination);
                 if (!item.identical) ++plan.conflicts;
             }
             if (!item.identical) ++plan.toCopy;
             if (!quiet)
                 archiveLog("marking file {} to install{}", destination.string(),
-                           !item.exists      ? "."
+                           !item.exists     ? "."
                            : item.identical ? ", file already exists, but is identical."
                                             : ", file already exists.");
             plan.items.push_back(std::move(item));
@@ -252,8 +262,8 @@ std::optional<fs::path> makeTimestampName(const fs::path& folder, const std::str
     localtime_r(&now, &local);
     // The title comes from the archive: it must stay one element inside the backups folder.
     const std::string name =
-        fmt::format("Y{}M{}D{}h{}m{}s{}-{}-{}", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                    local.tm_min, local.tm_sec, prefix, toSafePathElement(title));
+        fmt::format("Y{}M{}D{}h{}m{}s{}-{}-{}", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                    local.tm_hour, local.tm_min, local.tm_sec, prefix, toSafePathElement(title));
     fs::path path = folder / name;
     if (somethingAt(path)) path = AM_STD::nextNumberedPath(folder, name, static_cast<std::size_t>(-1), "");
     std::error_code ec;
@@ -269,8 +279,8 @@ bool extractIntoPlace(Reader& reader, const fs::path& source, const fs::path& de
     }
     static std::atomic<unsigned> counter{0};
     const fs::path temporary =
-        destination.parent_path() / fmt::format(".{}.install-{}-{}", destination.filename().string(), ::getpid(),
-                                                counter.fetch_add(1));
+        destination.parent_path() /
+        fmt::format(".{}.install-{}-{}", destination.filename().string(), ::getpid(), counter.fetch_add(1));
     if (!reader.extractFile(source, temporary)) {
         replaceAll(reader.lastError, temporary.string(), destination.string());
         std::error_code ec;
@@ -281,9 +291,10 @@ bool extractIntoPlace(Reader& reader, const fs::path& source, const fs::path& de
     if (rc == 0) return true;
     std::error_code ec;
     fs::remove(temporary, ec);
-    reader.lastError = rc == EEXIST ? fmt::format("Destination file '{}' already exists.", destination.string())
-                                    : fmt::format("Could not move the copy into place at '{}' - {}.",
-                                                  destination.string(), std::system_category().message(rc));
+    reader.lastError = rc == EEXIST
+                           ? fmt::format("Destination file '{}' already exists.", destination.string())
+                           : fmt::format("Could not move the copy into place at '{}' - {}.",
+                                         destination.string(), std::system_category().message(rc));
     archiveLog("ERROR: {}", reader.lastError);
     return false;
 }

@@ -30,8 +30,8 @@ struct InstallItem {
 };
 
 struct InstallPlan {
-    int conflicts = 0; // installed files that differ from the archive
-    int toCopy = 0;    // files to write: new ones and differing ones
+    int conflicts = 0;              // installed files that differ from the archive
+    int toCopy = 0;                 // files to write: new ones and differing ones
     std::vector<InstallItem> items; // in the archive's entry order
 };
 
@@ -49,7 +49,8 @@ InstallPlan planInstall(Reader& reader, bool quiet, const FolderMap& map, Instal
 // Failures of single items count in the context and do not stop the plan; a failed move into the
 // backup folder, a backup folder that cannot be made and an invalid mode throw.
 void executeInstall(const InstallPlan& plan, const std::optional<std::filesystem::path>& backupFolder,
-                    Reader& reader, int overwriteMode, bool quiet, InstallThreadContext& context, Progress& progress);
+                    Reader& reader, int overwriteMode, bool quiet, InstallThreadContext& context,
+                    Progress& progress);
 
 // An archive may declare more than the disk holds: the bytes the plans will write (in the given
 // overwrite mode) must fit the free space of each destination volume. False after a log line
@@ -58,12 +59,13 @@ bool planFitsFreeSpace(const std::vector<InstallPlan>& plans, int overwriteMode)
 
 // folder / "Y<year>M<month>D<day>h<hour>m<minute>s<second>-<prefix>-<title>" in local time (a
 // numbered name when that exists), created; none when it cannot be made.
-std::optional<std::filesystem::path> makeTimestampName(const std::filesystem::path& folder, const std::string& prefix,
-                                                       const std::string& title);
+std::optional<std::filesystem::path> makeTimestampName(const std::filesystem::path& folder,
+                                                       const std::string& prefix, const std::string& title);
 
 // Copies one entry to destination through a hidden temporary name in the destination's folder, so
 // a copy cut off half-way never stands under the real name. Fails, with the reader's lastError
 // set, when something is at the destination.
-bool extractIntoPlace(Reader& reader, const std::filesystem::path& source, const std::filesystem::path& destination);
+bool extractIntoPlace(Reader& reader, const std::filesystem::path& source,
+                      const std::filesystem::path& destination);
 
 } // namespace AM_FileArchive

@@ -18,9 +18,6 @@ namespace AM_FileArchive {
 
 namespace {
 
-
-
-
 fs::path withoutTrailingSeparator(const fs::path& path) {
     std::string s = path.string();
     if (!s.empty() && (s.back() == '/' || s.back() == '\\')) s.pop_back();
@@ -45,16 +42,17 @@ void writeEntries(Reader& reader, Writer& writer, const fs::path& archive, bool 
         if (entry.size != 0) {
             AM_FileView::View view = reader.loadFile(entry.path);
             if (!view) {
-                archiveLog("Error: could not get file '{}' in archive '{}'.", entry.path.string(), archive.string());
-                throw std::runtime_error(
-                    fmt::format("could not get file '{}' in archive '{}'.", entry.path.string(), archive.string()));
+                archiveLog("Error: could not get file '{}' in archive '{}'.", entry.path.string(),
+                           archive.string());
+                throw std::runtime_error(fmt::format("could not get file '{}' in archive '{}'.",
+                                                     entry.path.string(), archive.string()));
             }
             held.push_back(std::move(view));
             if (!writer.addFileView(entry.path, *held.back(), false)) {
                 archiveLog("Error: could not write file '{}' to archive '{}'.", entry.path.string(),
                            archive.string());
-                throw std::runtime_error(
-                    fmt::format("could not write file '{}' to archive '{}'.", entry.path.string(), archive.string()));
+                throw std::runtime_error(fmt::format("could not write file '{}' to archive '{}'.",
+                                                     entry.path.string(), archive.string()));
             }
             if (!quiet) archiveLog("pack: adding file '{}' to archive.", entry.path.string());
             if (held.size() >= kPackCommitEvery) {
@@ -64,21 +62,23 @@ void writeEntries(Reader& reader, Writer& writer, const fs::path& archive, bool 
             }
         } else {
             if (!writer.addDirectory(entry.path)) {
-                archiveLog("Error: could not add dir '{}' to archive '{}'.", entry.path.string(), archive.string());
-                throw std::runtime_error(
-                    fmt::format("could not add dir '{}' to archive '{}'.", entry.path.string(), archive.string()));
+                archiveLog("Error: could not add dir '{}' to archive '{}'.", entry.path.string(),
+                           archive.string());
+                throw std::runtime_error(fmt::format("could not add dir '{}' to archive '{}'.",
+                                                     entry.path.string(), archive.string()));
             }
             if (!quiet) archiveLog("pack: adding dir '{}' to archive.", entry.path.string());
         }
         progress.setFraction(JobSupport::entryFraction(k, n));
     }
-    if (!writer.close()) throw std::runtime_error(fmt::format("could not write archive '{}'", archive.string()));
+    if (!writer.close())
+        throw std::runtime_error(fmt::format("could not write archive '{}'", archive.string()));
     held.clear();
 }
 
 // One pair of the job; false when it failed or was skipped.
-bool packOne(int kind, const fs::path& source, const fs::path& destinationFolder, bool quiet, Progress& progress,
-             ThreadContext& context, const WriterFactory& makeWriter) {
+bool packOne(int kind, const fs::path& source, const fs::path& destinationFolder, bool quiet,
+             Progress& progress, ThreadContext& context, const WriterFactory& makeWriter) {
     std::unique_ptr<Writer> writer = makeWriter ? makeWriter(kind) : createWriter(kind);
     if (!writer) {
         archiveLog("ERROR: pack failed, there is no writer for archive kind {}.", kind);
@@ -91,7 +91,8 @@ bool packOne(int kind, const fs::path& source, const fs::path& destinationFolder
 
     std::unique_ptr<Reader> reader = createReader(source);
     if (!reader) {
-        archiveLog("ERROR: pack failed, source dir '{}' has not archive format or doesn't exists.", source.string());
+        archiveLog("ERROR: pack failed, source dir '{}' has not archive format or doesn't exists.",
+                   source.string());
         return false;
     }
     if (!JobSupport::somethingAt(destinationFolder)) {
@@ -146,8 +147,8 @@ bool packOne(int kind, const fs::path& source, const fs::path& destinationFolder
     }
     fs::rename(temporary, archive, ec);
     if (ec) {
-        archiveLog("ERROR: pack failed, could not rename '{}' to '{}' - {}.", temporary.string(), archive.string(),
-                   ec.message());
+        archiveLog("ERROR: pack failed, could not rename '{}' to '{}' - {}.", temporary.string(),
+                   archive.string(), ec.message());
         removeFile(temporary);
         return false;
     }
@@ -159,8 +160,9 @@ bool packOne(int kind, const fs::path& source, const fs::path& destinationFolder
 } // namespace
 
 void askReplaceOnPack(ThreadContext& context, const fs::path& archive) {
-    const std::string answer = AM_Dialog::messageBoxWithOptions(
-        fmt::format("'{}' already exist in the location.", archive.string()), "What to do?", {"Replace", "Skip"}, 2);
+    const std::string answer =
+        AM_Dialog::messageBoxWithOptions(fmt::format("'{}' already exist in the location.", archive.string()),
+                                         "What to do?", {"Replace", "Skip"}, 2);
     context.overwriteMode = answer == "Replace" ? OverwriteMode::Replace : OverwriteMode::Skip;
 }
 
@@ -180,7 +182,8 @@ bool pack(int kind, const WorkList& work, bool quiet, const std::shared_ptr<Prog
     for (std::size_t i = 0; i < work.size(); ++i) {
         progress->setCurrent(static_cast<int>(i + 1));
         try {
-            if (!packOne(kind, work[i].first, work[i].second, quiet, *progress, *context, makeWriter)) result = false;
+            if (!packOne(kind, work[i].first, work[i].second, quiet, *progress, *context, makeWriter))
+                result = false;
         } catch (const std::exception& e) {
             archiveLog("ERROR: pack failed, {}.", e.what());
             result = false;
@@ -189,18 +192,20 @@ bool pack(int kind, const WorkList& work, bool quiet, const std::shared_ptr<Prog
     return result;
 }
 
-WorkList PackTask::workList(const std::vector<fs::path>& folders, const std::optional<fs::path>& destinationFolder) {
+WorkList PackTask::workList(const std::vector<fs::path>& folders,
+                            const std::optional<fs::path>& destinationFolder) {
     WorkList work;
     for (const fs::path& folder : folders) {
         const fs::path source = withoutTrailingSeparator(folder);
-        work.emplace_back(source, withoutTrailingSeparator(destinationFolder ? *destinationFolder : source.parent_path()));
+        work.emplace_back(
+            source, withoutTrailingSeparator(destinationFolder ? *destinationFolder : source.parent_path()));
     }
     return work;
 }
 
-bool PackTask::run(int kind, const std::vector<fs::path>& folders, const std::optional<fs::path>& destinationFolder,
-                   bool quiet, const std::shared_ptr<Progress>& progress,
-                   const std::shared_ptr<ThreadContext>& context) {
+bool PackTask::run(int kind, const std::vector<fs::path>& folders,
+                   const std::optional<fs::path>& destinationFolder, bool quiet,
+                   const std::shared_ptr<Progress>& progress, const std::shared_ptr<ThreadContext>& context) {
     if (destinationFolder && !ensureDirectory(*destinationFolder)) {
         progress->setFinished();
         context->state.store(ThreadContext::Done, std::memory_order_release);

@@ -70,13 +70,15 @@ std::optional<fs::path> findReceiptsFolder(const std::string& maker, const std::
     return SFindDirectory(kReceiptsFolder, kSharedDomain, maker, product, "", kAM_CreateFolder);
 }
 
-std::optional<fs::path> getReceiptPath(const std::string& maker, const std::string& product, const std::string& title) {
+std::optional<fs::path> getReceiptPath(const std::string& maker, const std::string& product,
+                                       const std::string& title) {
     const std::optional<fs::path> folder = findReceiptsFolder(maker, product);
     if (!folder) return std::nullopt;
     return getReceiptPath(*folder, title);
 }
 
-std::optional<json> readReceipt(const std::string& maker, const std::string& product, const std::string& title) {
+std::optional<json> readReceipt(const std::string& maker, const std::string& product,
+                                const std::string& title) {
     const std::optional<fs::path> folder = findReceiptsFolder(maker, product);
     if (!folder) return std::nullopt;
     return readReceipt(*folder, title);
@@ -92,7 +94,8 @@ bool writeReceipt(const std::string& maker, const std::string& product, const st
                   std::uint32_t minProductVersion, const std::string& title, std::int32_t revision,
                   InstallDates dates) {
     const std::optional<fs::path> folder = findReceiptsFolder(maker, product);
-    return folder && writeReceipt(*folder, maker, product, subProduct, minProductVersion, title, revision, dates);
+    return folder &&
+           writeReceipt(*folder, maker, product, subProduct, minProductVersion, title, revision, dates);
 }
 
 } // namespace AM_FileArchive

@@ -23,7 +23,8 @@ std::optional<std::filesystem::path> getReceiptPath(const std::filesystem::path&
 
 // The parsed receipt; none when there is no regular file. A receipt that is not valid JSON
 // throws nlohmann::json::parse_error to the caller.
-std::optional<nlohmann::json> readReceipt(const std::filesystem::path& receiptsFolder, const std::string& title);
+std::optional<nlohmann::json> readReceipt(const std::filesystem::path& receiptsFolder,
+                                          const std::string& title);
 
 // Writes the value (indent 4, UTF-8, no final line break) through a temporary file, so a failed
 // write leaves the previous receipt as it was.
@@ -31,9 +32,9 @@ bool writeReceiptFile(const std::filesystem::path& receiptsFolder, const std::st
                       const nlohmann::json& value);
 
 // The receipt of one installation: maker, product and sub-product are those of the installing plug-in.
-bool writeReceipt(const std::filesystem::path& receiptsFolder, const std::string& maker, const std::string& product,
-                  const std::string& subProduct, std::uint32_t minProductVersion, const std::string& title,
-                  std::int32_t revision, InstallDates dates);
+bool writeReceipt(const std::filesystem::path& receiptsFolder, const std::string& maker,
+                  const std::string& product, const std::string& subProduct, std::uint32_t minProductVersion,
+                  const std::string& title, std::int32_t revision, InstallDates dates);
 
 // The same operations in the data folder of the product: its shared "Receipts" folder, created when
 // missing. None or false when there is no data folder for the product.

@@ -31,7 +31,8 @@ json parseView(const AM_FileView::Buffer::Impl& view) {
 
 class ConfigReader {
 public:
-    ConfigReader(Reader& reader, const json& doc) : reader_(reader), doc_(doc), archive_(reader.getPath().string()) {}
+    ConfigReader(Reader& reader, const json& doc)
+        : reader_(reader), doc_(doc), archive_(reader.getPath().string()) {}
 
     void missed(const char* key) { archiveLog("Warning: {} missed key '{}' in config file.", archive_, key); }
 
@@ -63,7 +64,8 @@ public:
         if (!v) return missed(key);
         if (v->is_array()) {
             std::vector<std::string> list;
-            for (const json& element : *v) list.push_back(element.get<std::string>()); // a non-string throws
+            for (const json& element : *v)
+                list.push_back(element.get<std::string>()); // a non-string throws
             reader_.setUserData(key, std::move(list));
         } else if (v->is_string()) {
             reader_.setUserData(key, std::vector<std::string>{v->get<std::string>()});
@@ -85,11 +87,12 @@ public:
         if (pieces.empty() || pieces.size() > 3) return;
         try {
             int parts[3] = {0, 0, 0};
-            for (std::size_t i = 0; i < pieces.size(); ++i) parts[i] = std::stoi(pieces[i]);
+            for (std::size_t i = 0; i < pieces.size(); ++i)
+                parts[i] = std::stoi(pieces[i]);
             reader_.setUserData(key, packVersion(parts[0], parts[1], parts[2]));
         } catch (const std::logic_error& e) { // invalid_argument, out_of_range
-            archiveLog("Error: config file of {} key '{}' value '{}' creates exception: '{}'.", archive_, key, value,
-                       e.what());
+            archiveLog("Error: config file of {} key '{}' value '{}' creates exception: '{}'.", archive_, key,
+                       value, e.what());
         }
     }
 
@@ -123,18 +126,22 @@ public:
     void text(const json& doc, const char* key, bool required) {
         const json* v = member(doc, key);
         if (!v) {
-            if (required) problem(fmt::format("config: missing key '{}'.", key));
-            else manifest(fmt::format("config: key '{}' not set.", key));
+            if (required)
+                problem(fmt::format("config: missing key '{}'.", key));
+            else
+                manifest(fmt::format("config: key '{}' not set.", key));
             return;
         }
         if (!v->is_string()) return problem(fmt::format("config: key '{}' is not of type string.", key));
         const std::string value = v->get<std::string>();
         static const char* const kBlanks = " \t\n\v\f\r";
         const std::size_t first = value.find_first_not_of(kBlanks);
-        const std::string trimmed =
-            first == std::string::npos ? std::string() : value.substr(first, value.find_last_not_of(kBlanks) - first + 1);
+        const std::string trimmed = first == std::string::npos
+                                        ? std::string()
+                                        : value.substr(first, value.find_last_not_of(kBlanks) - first + 1);
         if (trimmed != value)
-            problem(fmt::format("config: key '{}' has value '{}' which should be trimmed to '{}'.", key, value, trimmed));
+            problem(fmt::format("config: key '{}' has value '{}' which should be trimmed to '{}'.", key,
+                                value, trimmed));
         else
             manifest(fmt::format("config: key '{}' has value '{}'.", key, value));
     }
@@ -165,8 +172,8 @@ public:
         if (!v) return problem(fmt::format("config: missing key '{}'.", key));
         if (!v->is_string()) return problem(fmt::format("config: key '{}' is not of type string.", key));
         const std::string value = v->get<std::string>();
-        const std::string formatProblem =
-            fmt::format("config: key '{}' value '{}' has not the correct format of 'x', 'x.x' or 'x.x.x'", key, value);
+        const std::string formatProblem = fmt::format(
+            "config: key '{}' value '{}' has not the correct format of 'x', 'x.x' or 'x.x.x'", key, value);
         if (value.empty()) return problem(formatProblem);
         int dots = 0;
         bool afterDot = true; // the start counts as a separator
@@ -189,7 +196,8 @@ public:
         const char* key = kKeyRevision;
         const json* v = member(doc, key);
         if (!v) return problem(fmt::format("config: missing key '{}'.", key));
-        if (!v->is_number_integer()) return problem(fmt::format("config: key '{}' is not of type integer.", key));
+        if (!v->is_number_integer())
+            return problem(fmt::format("config: key '{}' is not of type integer.", key));
         manifest(fmt::format("config: key '{}' has value '{}'.", key, v->dump()));
     }
 

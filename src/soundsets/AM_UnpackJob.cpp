@@ -22,15 +22,15 @@ namespace AM_FileArchive {
 
 namespace {
 
-
 bool isFolderAt(const fs::path& path) {
     std::error_code ec;
     return fs::is_directory(fs::symlink_status(path, ec));
 }
 
-
 // One level: the parent must exist. 0, or the errno value of the failure.
-int makeOneFolder(const fs::path& folder) { return ::mkdir(folder.c_str(), 0777) == 0 ? 0 : errno; }
+int makeOneFolder(const fs::path& folder) {
+    return ::mkdir(folder.c_str(), 0777) == 0 ? 0 : errno;
+}
 
 // The folders above an entry's target, which many archives list no entries for (as "zip -D" and
 // scripted tools write them); the target is inside the destination, so these are too.
@@ -70,12 +70,14 @@ bool fitsFreeSpace(const Reader& reader, const fs::path& destination, const char
     std::uint64_t bytes = 0;
     for (const Entry& entry : reader.getEntries())
         bytes = entry.size > UINT64_MAX - bytes ? UINT64_MAX : bytes + entry.size;
-    const fs::path where = nearestExistingFolder(destination.parent_path().empty() ? fs::path(".") : destination);
+    const fs::path where =
+        nearestExistingFolder(destination.parent_path().empty() ? fs::path(".") : destination);
     std::error_code ec;
     const fs::space_info space = fs::space(where.empty() ? fs::path(".") : where, ec);
     if (ec || bytes <= space.available) return true;
-    archiveLog("{}unpack failed, archive '{}' needs {} bytes on the volume of '{}', but only {} bytes are free.",
-               prefix, reader.getPath().string(), bytes, where.string(), space.available);
+    archiveLog(
+        "{}unpack failed, archive '{}' needs {} bytes on the volume of '{}', but only {} bytes are free.",
+        prefix, reader.getPath().string(), bytes, where.string(), space.available);
     return false;
 }
 
@@ -95,8 +97,8 @@ bool removeTree(const fs::path& path) {
 }
 
 // Extracts every entry of the open reader below staging; messages name the final destination.
-bool extractEntries(Reader& reader, const fs::path& archive, const fs::path& staging, const fs::path& destination,
-                    bool quiet, Progress& progress) {
+bool extractEntries(Reader& reader, const fs::path& archive, const fs::path& staging,
+                    const fs::path& destination, bool quiet, Progress& progress) {
     bool ok = true;
     const std::vector<Entry>& entries = reader.getEntries();
     const std::size_t n = entries.size();
@@ -133,7 +135,8 @@ bool unpackOne(const fs::path& archive, const fs::path& destination, bool quiet,
     const std::string stem = archive.stem().string();
     JobSupport::postText(progress, fmt::format("preparing unpacking '{}'", stem));
     const fs::path staging = unpackStagingPath(destination);
-    if (JobSupport::somethingAt(staging) && !removeTree(staging)) return false; // left by a job cut off earlier
+    if (JobSupport::somethingAt(staging) && !removeTree(staging))
+        return false; // left by a job cut off earlier
 
     const bool replacing = JobSupport::somethingAt(destination);
     if (replacing) {
@@ -141,7 +144,8 @@ bool unpackOne(const fs::path& archive, const fs::path& destination, bool quiet,
             context.askOnGuiThread([&context, destination] { askReplaceOnUnpack(context, destination); });
         if (context.overwriteMode == OverwriteMode::Skip) {
             archiveLog("ERROR: pack failed, destination archive '{}' already exists.", destination.string());
-            JobSupport::postText(progress, fmt::format("unpacking '{}' aborted", destination.stem().string()));
+            JobSupport::postText(progress,
+                                 fmt::format("unpacking '{}' aborted", destination.stem().string()));
             return false;
         }
         if (!quiet) archiveLog("pack: '{}' already exists, will remove.", destination.string());
@@ -166,7 +170,8 @@ bool unpackOne(const fs::path& archive, const fs::path& destination, bool quiet,
     std::error_code ec;
     if (!destination.parent_path().empty()) fs::create_directories(destination.parent_path(), ec);
     if (ec || makeOneFolder(staging) != 0) {
-        archiveLog("ERROR: unpack failed, can't create destination directories for path {}.", destination.string());
+        archiveLog("ERROR: unpack failed, can't create destination directories for path {}.",
+                   destination.string());
         return false;
     }
     if (!quiet) archiveLog("unpack: created path '{}'.", destination.string());
@@ -183,7 +188,9 @@ bool unpackOne(const fs::path& archive, const fs::path& destination, bool quiet,
         JobSupport::postText(progress, fmt::format("unpacking '{}' failed", stem));
         return false;
     }
-    if (replacing) AM_FilesystemSupport::moveToRecycleBin(destination); // a failure is logged there; the rename then fails
+    if (replacing)
+        AM_FilesystemSupport::moveToRecycleBin(
+            destination); // a failure is logged there; the rename then fails
     fs::rename(staging, destination, ec);
     if (ec) {
         archiveLog("ERROR: unpack failed, could not rename '{}' to '{}' - {}.", staging.string(),
@@ -200,8 +207,8 @@ bool unpackOne(const fs::path& archive, const fs::path& destination, bool quiet,
 
 void askReplaceOnUnpack(ThreadContext& context, const fs::path& destination) {
     const std::string answer = AM_Dialog::messageBoxWithOptions(
-        fmt::format("'{}' already exist in the location.", destination.string()), "What to do?", {"Replace", "Skip"},
-        2);
+        fmt::format("'{}' already exist in the location.", destination.string()), "What to do?",
+        {"Replace", "Skip"}, 2);
     context.overwriteMode = answer == "Replace" ? OverwriteMode::Replace : OverwriteMode::Skip;
 }
 
@@ -271,14 +278,15 @@ bool unpackSynced(const fs::path& archive, const fs::path& destination) {
     for (const Entry& entry : reader->getEntries()) {
         if (!entry.path.empty() && *entry.path.begin() == "__MACOSX") continue;
         bool hidden = false;
-        for (const fs::path& element : entry.path) hidden = hidden || element.string().starts_with('.');
+        for (const fs::path& element : entry.path)
+            hidden = hidden || element.string().starts_with('.');
         if (hidden) continue;
         const std::optional<fs::path> target = targetOf(destination, entry);
         const fs::path shown = destination / entry.path;
         if (target && entry.size == 0) {
             if (const int error = makeEntryFolder(*target); error != 0) {
-                archiveLog("{}could not create directory {}:{} - {}.", kPrefix, archive.string(), shown.string(),
-                           createDirectoryErrorText(shown, error));
+                archiveLog("{}could not create directory {}:{} - {}.", kPrefix, archive.string(),
+                           shown.string(), createDirectoryErrorText(shown, error));
                 return false;
             }
         } else if (!target || !makeParentFolders(*target) || !reader->extractFile(entry.path, *target)) {
@@ -294,14 +302,17 @@ WorkList UnpackTask::workList(const std::optional<fs::path>& destinationFolder) 
     WorkList work;
     for (const fs::path& path : paths_) {
         const fs::path shortened = fs::path(path).replace_extension();
-        if (destinationFolder) work.emplace_back(path, *destinationFolder / shortened.stem());
-        else work.emplace_back(path, fs::path(shortened).replace_extension());
+        if (destinationFolder)
+            work.emplace_back(path, *destinationFolder / shortened.stem());
+        else
+            work.emplace_back(path, fs::path(shortened).replace_extension());
     }
     return work;
 }
 
 bool UnpackTask::run(const std::optional<fs::path>& destinationFolder, bool quiet,
-                     const std::shared_ptr<Progress>& progress, const std::shared_ptr<ThreadContext>& context) {
+                     const std::shared_ptr<Progress>& progress,
+                     const std::shared_ptr<ThreadContext>& context) {
     if (destinationFolder && !ensureDirectory(*destinationFolder)) {
         progress->setFinished();
         context->state.store(ThreadContext::Done, std::memory_order_release);

@@ -29,7 +29,9 @@ public:
         return boost::any_cast<T>(*value);
     }
 
-    std::uint32_t getUserDataUnsigned(const std::string& name) const { return getUserData<std::uint32_t>(name); }
+    std::uint32_t getUserDataUnsigned(const std::string& name) const {
+        return getUserData<std::uint32_t>(name);
+    }
 
     const std::map<std::string, boost::any>& userData() const { return userData_; }
 

@@ -53,7 +53,8 @@ bool verify(const std::vector<fs::path>& paths, bool quiet, const std::shared_pt
 }
 
 bool VerifyTask::run(int kind, const std::vector<fs::path>& paths, bool quiet,
-                     const std::shared_ptr<Progress>& progress, const std::shared_ptr<VerifyThreadContext>& context) {
+                     const std::shared_ptr<Progress>& progress,
+                     const std::shared_ptr<VerifyThreadContext>& context) {
     // Read once: with verifyOnly set verify has ended the job, and nothing of it may run afterwards.
     if (context->verifyOnly) return verify(paths, quiet, progress, context);
     bool passed = false;

@@ -16,8 +16,8 @@ class VerifyThreadContext;
 // Verifies every path in order and appends its report to the context; true when all passed. Without
 // quiet each report is also written to the standard error stream. With verifyOnly set the job ends
 // here: the progress is finished and the context done however this returns.
-bool verify(const std::vector<std::filesystem::path>& paths, bool quiet, const std::shared_ptr<Progress>& progress,
-            const std::shared_ptr<VerifyThreadContext>& context);
+bool verify(const std::vector<std::filesystem::path>& paths, bool quiet,
+            const std::shared_ptr<Progress>& progress, const std::shared_ptr<VerifyThreadContext>& context);
 
 class VerifyTask {
 public:
@@ -25,7 +25,8 @@ public:
     // ends the job; a failed verification ends the job at once and packs nothing. With verifyOnly set
     // nothing is packed.
     static bool run(int kind, const std::vector<std::filesystem::path>& paths, bool quiet,
-                    const std::shared_ptr<Progress>& progress, const std::shared_ptr<VerifyThreadContext>& context);
+                    const std::shared_ptr<Progress>& progress,
+                    const std::shared_ptr<VerifyThreadContext>& context);
 };
 
 // Starts VerifyTask::run (kind ".tavr-soundset", quiet) on a new thread; the caller stores the thread

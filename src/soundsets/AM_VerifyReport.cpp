@@ -31,7 +31,9 @@ std::string nameOf(const std::string& key) {
     return slash == std::string::npos ? key : key.substr(slash + 1);
 }
 
-void add(VerifyReport& report, std::string text) { report.problems.push_back(std::move(text)); }
+void add(VerifyReport& report, std::string text) {
+    report.problems.push_back(std::move(text));
+}
 
 } // namespace
 
@@ -42,7 +44,8 @@ void verifyPresetPairs(VerifyReport& report, const PairingTable& presets, const 
         for (const auto& [subProduct, keys] : nksPresets)
             if (!keys.empty() && keysOf(previews, subProduct).empty()) missing.push_back(subProduct);
         std::sort(missing.begin(), missing.end());
-        if (missing.size() == 1) add(report, fmt::format("product {} has no NKS previews", missing.front()));
+        if (missing.size() == 1)
+            add(report, fmt::format("product {} has no NKS previews", missing.front()));
         else if (missing.size() > 1)
             add(report, fmt::format("products {} have no NKS previews", fmt::join(missing, ", ")));
     }
@@ -52,12 +55,16 @@ void verifyPresetPairs(VerifyReport& report, const PairingTable& presets, const 
         const auto& v = keysOf(previews, s);
         if (!p.empty()) {
             std::map<std::string, int> names;
-            for (const std::string& key : p) ++names[nameOf(key)];
+            for (const std::string& key : p)
+                ++names[nameOf(key)];
             for (const auto& [name, count] : names)
-                if (count > 1) add(report, fmt::format("preset name '{}' is not unique, appears {} times.", name, count));
+                if (count > 1)
+                    add(report,
+                        fmt::format("preset name '{}' is not unique, appears {} times.", name, count));
             if (!n.empty()) {
                 std::unordered_set<std::string> nksNames;
-                for (const std::string& key : n) nksNames.insert(nameOf(key));
+                for (const std::string& key : n)
+                    nksNames.insert(nameOf(key));
                 for (const std::string& key : sorted(p))
                     if (!nksNames.count(nameOf(key)))
                         add(report, fmt::format("preset '{}' has no NKS preset counterpart", key));
@@ -66,20 +73,24 @@ void verifyPresetPairs(VerifyReport& report, const PairingTable& presets, const 
                         add(report, fmt::format("NKS preset '{}' has no preset counterpart", key));
             } else if (!v.empty()) {
                 add(report,
-                    fmt::format("Archive contains tavr presets and NKS previews for product {}, but no NKS presets", s));
+                    fmt::format(
+                        "Archive contains tavr presets and NKS previews for product {}, but no NKS presets",
+                        s));
             }
         }
         if (!n.empty() && !v.empty()) {
             for (const std::string& key : sorted(n))
                 if (!v.count(key)) add(report, fmt::format("NKS preset '{}' has no NKS preview", key));
             for (const std::string& key : sorted(v))
-                if (!n.count(key)) add(report, fmt::format("NKS preview '{}' has no NKS preset counterpart", key));
+                if (!n.count(key))
+                    add(report, fmt::format("NKS preview '{}' has no NKS preset counterpart", key));
         }
     }
 }
 
-bool verifyFolders(const std::vector<std::string>& subProducts, const std::filesystem::path& p, VerifyReport& report,
-                   const std::string& top, std::string& subProduct, bool factoryContent) {
+bool verifyFolders(const std::vector<std::string>& subProducts, const std::filesystem::path& p,
+                   VerifyReport& report, const std::string& top, std::string& subProduct,
+                   bool factoryContent) {
     const auto listed = [&subProducts](const std::string& name) {
         return std::find(subProducts.begin(), subProducts.end(), name) != subProducts.end();
     };
@@ -102,11 +113,14 @@ void formatVerifyReport(const VerifyReport& report, std::ostream& out) {
     if (report.problems.empty()) {
         out << "verify for path " << path << " passed.";
     } else {
-        out << "verify for path " << path << " reported " << report.problems.size() << " problem(s):" << kEnd << kEnd;
-        for (const std::string& problem : report.problems) out << problem << kEnd << std::flush;
+        out << "verify for path " << path << " reported " << report.problems.size() << " problem(s):" << kEnd
+            << kEnd;
+        for (const std::string& problem : report.problems)
+            out << problem << kEnd << std::flush;
     }
     out << kEnd << kEnd << "manifest:" << kEnd << kEnd;
-    for (const std::string& line : report.manifest) out << line << kEnd << std::flush;
+    for (const std::string& line : report.manifest)
+        out << line << kEnd << std::flush;
     out << std::flush;
 }
 

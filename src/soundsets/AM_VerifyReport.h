@@ -24,8 +24,9 @@ void verifyPresetPairs(VerifyReport& report, const PairingTable& presets, const 
 // without factory content a file needs a folder of its own below the sub-product folder; the second
 // element of p names the sub-product (written to subProduct) and must be one of the list, exactly.
 // True when it added a problem.
-bool verifyFolders(const std::vector<std::string>& subProducts, const std::filesystem::path& p, VerifyReport& report,
-                   const std::string& top, std::string& subProduct, bool factoryContent);
+bool verifyFolders(const std::vector<std::string>& subProducts, const std::filesystem::path& p,
+                   VerifyReport& report, const std::string& top, std::string& subProduct,
+                   bool factoryContent);
 
 // "verify for path ... passed." or the problems, then the manifest; CRLF line ends, lines verbatim,
 // flushed after each line.

@@ -29,7 +29,8 @@ std::string trimmedText(const std::string& s) {
 
 std::string element(const fs::path& p, std::size_t index) {
     auto it = p.begin();
-    for (std::size_t i = 0; i < index && it != p.end(); ++i) ++it;
+    for (std::size_t i = 0; i < index && it != p.end(); ++i)
+        ++it;
     return it == p.end() ? std::string() : it->string();
 }
 
@@ -39,12 +40,14 @@ std::string presetKey(const fs::path& p, int extensionCount) {
     std::string key;
     std::size_t index = 0;
     std::size_t count = 0;
-    for (auto it = p.begin(); it != p.end(); ++it) ++count;
+    for (auto it = p.begin(); it != p.end(); ++it)
+        ++count;
     for (auto it = p.begin(); it != p.end(); ++it, ++index) {
         if (index < 2) continue;
         fs::path part = *it;
         if (index + 1 == count)
-            for (int i = 0; i < extensionCount; ++i) part = part.stem();
+            for (int i = 0; i < extensionCount; ++i)
+                part = part.stem();
         if (!key.empty()) key += '/';
         key += part.string();
     }
@@ -71,8 +74,8 @@ public:
         const std::string text = p.string();
         const bool folder = entry.size == 0; // an empty file counts as a folder
         if (trimmedText(text) != text)
-            problem(fmt::format("{} '{}' is not trimmed. Should be '{}'", folder ? "directory name" : "file name", text,
-                                trimmedText(text)));
+            problem(fmt::format("{} '{}' is not trimmed. Should be '{}'",
+                                folder ? "directory name" : "file name", text, trimmedText(text)));
         if (folder || p == kConfigFileName) return;
         if (folderSoundset_ && p.filename() == ".DS_Store") return; // the Finder's, never packed
         const std::string top = element(p, 0);
@@ -80,13 +83,16 @@ public:
             checkPresetFile(p, top == "Presets");
         } else if (top == "Tunefiles") {
             stemTrim(p, "tune file name '{}' is not trimmed. Should be '{}{}'");
-            if (p.extension() == ".tun") manifest(fmt::format("tunefile: '{}'", text));
-            else problem(fmt::format("'{}' unknown file in directory", text));
+            if (p.extension() == ".tun")
+                manifest(fmt::format("tunefile: '{}'", text));
+            else
+                problem(fmt::format("'{}' unknown file in directory", text));
         } else if (top == "Documentation") {
             stemTrim(p, "documentationm file name '{}' is not trimmed. Should be '{}{}'");
             if (p.extension() == ".pdf" || p.extension() == ".txt")
                 manifest(fmt::format("documentation file: '{}'", text));
-            else problem(fmt::format("'{}' unknown or misplaced file", text));
+            else
+                problem(fmt::format("'{}' unknown or misplaced file", text));
         } else if (top == "Wavetables") {
             stemTrim(p, "wavetable file name '{}' is not trimmed. Should be '{}{}'");
             checkWavetable(p);
@@ -100,7 +106,8 @@ public:
     }
 
     void checkPairs() {
-        verifyPresetPairs(report_, instrument_.presets, instrument_.nksPresets, instrument_.previews, subProducts_);
+        verifyPresetPairs(report_, instrument_.presets, instrument_.nksPresets, instrument_.previews,
+                          subProducts_);
         verifyPresetPairs(report_, effect_.presets, effect_.nksPresets, effect_.previews, subProducts_);
         if (!instrument_.presets.empty() && !effect_.presets.empty() &&
             instrument_.nksPresets.empty() != effect_.nksPresets.empty())
@@ -116,7 +123,8 @@ private:
         const std::string stem = p.stem().string();
         const std::string trimmed = trimmedText(stem);
         if (trimmed != stem)
-            problem(fmt::format(fmt::runtime(format), p.filename().string(), trimmed, p.extension().string()));
+            problem(
+                fmt::format(fmt::runtime(format), p.filename().string(), trimmed, p.extension().string()));
     }
 
     PairingTables& tablesFor(const PluginDefinition& definition) {
@@ -128,9 +136,12 @@ private:
         if (p.parent_path() == "Wavetables") return problem(fmt::format("'{}' requires a subfolder.", text));
         const std::string title = reader_.getTitle();
         if (element(p, 1) != title)
-            return problem(fmt::format("'{}' requires subfolder of same name as soundset: '{}'.", text, title));
-        if (p.extension() == ".wav" || p.extension() == ".tqm") manifest(fmt::format("wavetable file: '{}'", text));
-        else problem(fmt::format("'{}' unknown or misplaced file", text));
+            return problem(
+                fmt::format("'{}' requires subfolder of same name as soundset: '{}'.", text, title));
+        if (p.extension() == ".wav" || p.extension() == ".tqm")
+            manifest(fmt::format("wavetable file: '{}'", text));
+        else
+            problem(fmt::format("'{}' unknown or misplaced file", text));
     }
 
     void checkPresetFile(const fs::path& p, bool presets) {
@@ -148,20 +159,25 @@ private:
             subProduct = subProducts_.empty() ? std::string() : subProducts_.front();
         }
         if (!module || module->empty())
-            return problem(fmt::format("'{}' could not determine module shortname for '{}'.", text, element(p, 1)));
+            return problem(
+                fmt::format("'{}' could not determine module shortname for '{}'.", text, element(p, 1)));
         const AM_Parser::TypeScanResult scan =
             AM_Parser::scanPresetText(p, textOf(view), subProduct, *module, false, false);
         const PluginDefinition* definition = AM_findPluginDefinition(subProduct.c_str());
-        if (!definition) return problem(fmt::format("preset '{}', subproduct {} not supported", text, subProduct));
+        if (!definition)
+            return problem(fmt::format("preset '{}', subproduct {} not supported", text, subProduct));
         switch (scan.type) {
         case AM_Parser::kScanLoadable: {
             if (!presets) return;
             tablesFor(*definition).presets[subProduct].insert(presetKey(p, 1));
             AM_Parser::PresetMeta meta;
             AM_Parser::readPresetMeta(meta, textOf(view));
-            if (meta.author.empty()) problem(fmt::format("preset '{}' requires Author name.", text));
-            else if (meta.bank.empty()) problem(fmt::format("preset '{}' requires Bank name.", text));
-            else manifest(fmt::format("preset '{}' (verified)", text));
+            if (meta.author.empty())
+                problem(fmt::format("preset '{}' requires Author name.", text));
+            else if (meta.bank.empty())
+                problem(fmt::format("preset '{}' requires Bank name.", text));
+            else
+                manifest(fmt::format("preset '{}' (verified)", text));
             return;
         }
         case AM_Parser::kScanOtherProduct:
@@ -187,13 +203,15 @@ private:
         std::string subProduct;
         if (verifyFolders(subProducts_, p, report_, "NKS Presets", subProduct, factoryContent_)) return;
         const PluginDefinition* definition = AM_findPluginDefinition(subProduct.c_str());
-        if (!definition) return problem(fmt::format("nks preset '{}', subproduct {} not supported", text, subProduct));
+        if (!definition)
+            return problem(fmt::format("nks preset '{}', subproduct {} not supported", text, subProduct));
         const bool effect = definition->kind != 0;
         if (effect && extension != ".nksfx")
             return problem(fmt::format("'{}' extension should be '.nksfx' but is '.nksf'", text));
         if (!effect && extension != ".nksf")
             return problem(fmt::format("'{}' extension should be '.nksf' but is '.nksfx'", text));
-        const AM_Parser::TypeScanResult scan = AM_Parser::scanPresetText(p, textOf(view), subProduct, "main", true, false);
+        const AM_Parser::TypeScanResult scan =
+            AM_Parser::scanPresetText(p, textOf(view), subProduct, "main", true, false);
         if (scan.type == AM_Parser::kScanLoadable) {
             tablesFor(*definition).nksPresets[subProduct].insert(presetKey(p, 1));
             manifest(fmt::format("nks preset '{}' (verified)", text));
@@ -214,7 +232,8 @@ private:
         std::string subProduct;
         if (verifyFolders(subProducts_, p, report_, "NKS Previews", subProduct, factoryContent_)) return;
         const PluginDefinition* definition = AM_findPluginDefinition(subProduct.c_str());
-        if (!definition) return problem(fmt::format("NKS Preview '{}', subproduct {} not supported", text, subProduct));
+        if (!definition)
+            return problem(fmt::format("NKS Preview '{}', subproduct {} not supported", text, subProduct));
         tablesFor(*definition).previews[subProduct].insert(presetKey(p, 2));
         manifest(fmt::format("nks preview '{}' found", text));
     }
@@ -239,7 +258,8 @@ void verifySoundset(const VerifyThreadContext& context, Progress& progress, Veri
     const fs::path& path = report.path;
     std::unique_ptr<Reader> reader = createReader(path);
     if (!reader) {
-        report.problems.push_back(fmt::format("'{}' has not archive format or doesn't exists.", path.string()));
+        report.problems.push_back(
+            fmt::format("'{}' has not archive format or doesn't exists.", path.string()));
         return;
     }
     if (!reader->open(path, JobSupport::keepEverything)) {
@@ -254,7 +274,8 @@ void verifySoundset(const VerifyThreadContext& context, Progress& progress, Veri
     if (const boost::any* value = reader->findUserData(kKeySubProduct);
         value && boost::any_cast<std::vector<std::string>>(value))
         subProducts = *boost::any_cast<std::vector<std::string>>(value);
-    else report.problems.push_back(fmt::format("soundset has no key '{}'.", kKeySubProduct));
+    else
+        report.problems.push_back(fmt::format("soundset has no key '{}'.", kKeySubProduct));
 
     progress.addMessage("verifying files");
     // The reader's own kind, not the path's extension: a folder "Vol.2" is still a folder.

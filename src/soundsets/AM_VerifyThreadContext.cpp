@@ -17,7 +17,9 @@ fs::path verifyLogPath(const fs::path& soundset) {
     return fs::path(s + kVerifyLogSuffix);
 }
 
-void VerifyThreadContext::finish() { writeLog(std::cerr); }
+void VerifyThreadContext::finish() {
+    writeLog(std::cerr);
+}
 
 void VerifyThreadContext::writeLog(std::ostream& fallback) {
     for (const VerifyReport& report : reports) {

@@ -25,15 +25,17 @@ public:
     void setCurrent(int number) override { current.store(number, std::memory_order_relaxed); }
     void setTotal(int count) override { total.store(count, std::memory_order_relaxed); }
 
-    const char* getMessage() const override { return currentMessage.load(std::memory_order_acquire)->c_str(); }
+    const char* getMessage() const override {
+        return currentMessage.load(std::memory_order_acquire)->c_str();
+    }
     float getFraction() const override { return fraction.load(std::memory_order_relaxed); }
     bool isFinished() const override { return finished.load(std::memory_order_acquire); }
     int getCurrent() const override { return current.load(std::memory_order_relaxed); }
     int getTotal() const override { return total.load(std::memory_order_relaxed); }
 
 private:
-    std::mutex writeMutex;              // writers only; readers never take it
-    std::deque<std::string> messages;   // grows at the back only: elements never move
+    std::mutex writeMutex;            // writers only; readers never take it
+    std::deque<std::string> messages; // grows at the back only: elements never move
     std::atomic<const std::string*> currentMessage;
     std::atomic<float> fraction{0.0f};
     std::atomic<int> current{0};

@@ -9,7 +9,9 @@ namespace {
 constexpr double kRestartLow = static_cast<double>(0.1f);
 constexpr double kRestartHigh = static_cast<double>(0.9f);
 
-float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+float clamp01(float v) {
+    return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+}
 
 void normalizeAxis(float p0, float p3, float& c1, float& c2) {
     const float extent = p3 - p0;
@@ -119,7 +121,9 @@ UnoSpline::Vec2 AM_BezierSegment::pointAt(float t) const {
     return {b0 * x0 + b1 * x1 + b2 * x2 + b3 * x3, b0 * y0 + b1 * y1 + b2 * y2 + b3 * y3};
 }
 
-UnoSpline::Vec2 AM_BezierSegment::pointAtX(float x) const { return pointAt(solveT(x, -1.0f, 0.001f)); }
+UnoSpline::Vec2 AM_BezierSegment::pointAtX(float x) const {
+    return pointAt(solveT(x, -1.0f, 0.001f));
+}
 
 void AM_BezierSegment::split(float t, AM_BezierSegment& left, AM_BezierSegment& right) const {
     auto lerp = [t](float a, float b) { return (1.0f - t) * a + t * b; };

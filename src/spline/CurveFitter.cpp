@@ -8,7 +8,9 @@
 
 namespace {
 
-float clampUnit(float v) { return std::clamp(v, 0.0f, 1.0f); }
+float clampUnit(float v) {
+    return std::clamp(v, 0.0f, 1.0f);
+}
 
 } // namespace
 
@@ -85,7 +87,8 @@ float CurveFitter::fitHandles(int index, float step, float previousError) {
     auto candidates = [step](UnoSpline::Vec2 c, UnoSpline::Vec2* out) {
         const float dx[5] = {-step, -step, step, step, 0.0f};
         const float dy[5] = {-step, step, -step, step, 0.0f};
-        for (int k = 0; k < 5; ++k) out[k] = {clampUnit(c.x + dx[k]), clampUnit(c.y + dy[k])};
+        for (int k = 0; k < 5; ++k)
+            out[k] = {clampUnit(c.x + dx[k]), clampUnit(c.y + dy[k])};
     };
     std::size_t first, last;
     spanOfSegment(first, last); // the same for every candidate: the end points stay
@@ -124,9 +127,11 @@ void CurveFitter::spanOfSegment(std::size_t& first, std::size_t& last) const {
     const auto byX = [](const UnoSpline::Vec2& a, const UnoSpline::Vec2& b) { return a.x < b.x; };
     if (!std::is_sorted(samples.begin(), samples.end(), byX)) return;
     first = static_cast<std::size_t>(
-        std::lower_bound(samples.begin(), samples.end(), UnoSpline::Vec2{segment.x0, 0}, byX) - samples.begin());
+        std::lower_bound(samples.begin(), samples.end(), UnoSpline::Vec2{segment.x0, 0}, byX) -
+        samples.begin());
     last = static_cast<std::size_t>(
-        std::upper_bound(samples.begin(), samples.end(), UnoSpline::Vec2{segment.x3, 0}, byX) - samples.begin());
+        std::upper_bound(samples.begin(), samples.end(), UnoSpline::Vec2{segment.x3, 0}, byX) -
+        samples.begin());
     if (last < first) last = first;
 }
 
@@ -149,7 +154,8 @@ bool CurveFitter::locateSegment(float x) {
     for (int i = 0; i + 1 < c.numPoints; ++i) {
         if (!(c.points[i].XY.x <= x && x <= c.points[i + 1].XY.x)) continue;
         int end = i + 1;
-        while (end + 1 < c.numPoints && c.points[end + 1].XY.x == x) ++end;
+        while (end + 1 < c.numPoints && c.points[end + 1].XY.x == x)
+            ++end;
         segment = AM_BezierSegment::fromPoints(c.points[i], c.points[end]);
         segmentStart = i;
         segmentEnd = end;

@@ -6,11 +6,15 @@
 
 namespace {
 
-float distanceBetween(UnoSpline::Vec2 a, UnoSpline::Vec2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
+float distanceBetween(UnoSpline::Vec2 a, UnoSpline::Vec2 b) {
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
 
 } // namespace
 
-float CurveViewMapping::length() const { return curve ? curve->getLength() : 0.0f; }
+float CurveViewMapping::length() const {
+    return curve ? curve->getLength() : 0.0f;
+}
 
 UnoSpline::Vec2 CurveViewMapping::toScreen(UnoSpline::Vec2 c) const {
     const float l = length();

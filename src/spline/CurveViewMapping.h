@@ -11,10 +11,10 @@ struct CurveHit {
     bool segmentHit = false;
     bool morphVectorHit = false;
     bool nothingHit = false;
-    int pointIndex = -1;     // position
-    int handlePoint = -1;    // position
-    int handleSide = 0;      // 0 the point's in-handle, 1 its out-handle
-    int segmentStart = -1;   // indexUnsorted of the segment's points
+    int pointIndex = -1;   // position
+    int handlePoint = -1;  // position
+    int handleSide = 0;    // 0 the point's in-handle, 1 its out-handle
+    int segmentStart = -1; // indexUnsorted of the segment's points
     int segmentEnd = -1;
     float segmentT = 0.0f;
     int morphVectorPoint = -1; // position

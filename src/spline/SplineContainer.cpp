@@ -66,7 +66,9 @@ float SplineSegment::solveTAt(float x, float t) const {
 
 // ---------------------------------------------------------------- container
 
-SplineContainer::SplineContainer() { segments[0].flags = SplineSegment::kUnused; }
+SplineContainer::SplineContainer() {
+    segments[0].flags = SplineSegment::kUnused;
+}
 
 int SplineContainer::segmentsUsed() const {
     for (int i = 0; i < kMaxSegments; ++i)
@@ -108,16 +110,19 @@ bool SplineContainer::isPointSelected(int curve, int point, uint8_t mask) const 
     const int start = curveStart(curve), n = getNumSegments(curve);
     if (start < 0 || point < 0 || point > n) return false;
     const SplineSegment& s = segments[static_cast<std::size_t>(point == 0 ? start : start + point - 1)];
-    const uint8_t bits = point == 0 ? (s.selection & SplineSegment::kStartSelected) : (s.selection & SplineSegment::kEndSelected);
+    const uint8_t bits = point == 0 ? (s.selection & SplineSegment::kStartSelected)
+                                    : (s.selection & SplineSegment::kEndSelected);
     return mask != 0 && (bits & mask) == mask;
 }
 
 void SplineContainer::openRecord(int index) {
-    for (int i = kMaxSegments - 1; i > index; --i) segments[static_cast<std::size_t>(i)] = segments[static_cast<std::size_t>(i - 1)];
+    for (int i = kMaxSegments - 1; i > index; --i)
+        segments[static_cast<std::size_t>(i)] = segments[static_cast<std::size_t>(i - 1)];
 }
 
 void SplineContainer::closeRecord(int index) {
-    for (int i = index; i < kMaxSegments - 1; ++i) segments[static_cast<std::size_t>(i)] = segments[static_cast<std::size_t>(i + 1)];
+    for (int i = index; i < kMaxSegments - 1; ++i)
+        segments[static_cast<std::size_t>(i)] = segments[static_cast<std::size_t>(i + 1)];
     segments[kMaxSegments - 1] = SplineSegment{};
     segments[kMaxSegments - 1].flags = SplineSegment::kUnused; // a full container stays ended
 }
@@ -159,7 +164,8 @@ void SplineContainer::relink() {
     const int used = segmentsUsed();
     for (int i = 0; i < used; ++i) {
         SplineSegment& s = segments[static_cast<std::size_t>(i)];
-        if (i == 0 || segments[static_cast<std::size_t>(i - 1)].isEndOfCurve()) s.moveStartTo(0.0f, s.y0);
+        if (i == 0 || segments[static_cast<std::size_t>(i - 1)].isEndOfCurve())
+            s.moveStartTo(0.0f, s.y0);
         else {
             const SplineSegment& before = segments[static_cast<std::size_t>(i - 1)];
             s.moveStartTo(before.x3, before.y3);

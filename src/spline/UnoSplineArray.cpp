@@ -33,23 +33,29 @@ void stableSortByX(Point* p, int n) {
             const int mid = lo + width;
             const int hi = std::min(lo + 2 * width, n);
             int a = lo, b = mid, o = 0;
-            while (a < mid && b < hi) buffer[o++] = p[b].XY.x < p[a].XY.x ? p[b++] : p[a++];
-            while (a < mid) buffer[o++] = p[a++];
-            while (b < hi) buffer[o++] = p[b++];
+            while (a < mid && b < hi)
+                buffer[o++] = p[b].XY.x < p[a].XY.x ? p[b++] : p[a++];
+            while (a < mid)
+                buffer[o++] = p[a++];
+            while (b < hi)
+                buffer[o++] = p[b++];
             std::memcpy(p + lo, buffer, sizeof(Point) * static_cast<std::size_t>(o));
         }
     }
 }
 
-float clampTo(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+float clampTo(float v, float lo, float hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
 
 } // namespace
 
 Array::Array()
-    : tag(kTag), version(kVersion), recordSize(sizeof(Array)), pointSize(sizeof(Point)), reserved1(0), numPoints(0),
-      maxPoints(kMaxPoints), points{}, name{}, morphType(4), morphEaseOut(0), morphEaseIn(0), reserved2{},
-      curveFlags(0), rangeStart(0), rangeEnd(-1) {
-    for (Point& p : points) p = Point{};
+    : tag(kTag), version(kVersion), recordSize(sizeof(Array)), pointSize(sizeof(Point)), reserved1(0),
+      numPoints(0), maxPoints(kMaxPoints), points{}, name{}, morphType(4), morphEaseOut(0),
+      morphEaseIn(0), reserved2{}, curveFlags(0), rangeStart(0), rangeEnd(-1) {
+    for (Point& p : points)
+        p = Point{};
 }
 
 bool Array::readFromBytes(const void* data, std::size_t size, Array& target) {
@@ -58,7 +64,8 @@ bool Array::readFromBytes(const void* data, std::size_t size, Array& target) {
         return false;
     }
     if (size != sizeof(Array)) {
-        AM_printMessage("Curve record refused: %d bytes instead of %d", static_cast<int>(std::min<std::size_t>(size, 0x7FFFFFFF)),
+        AM_printMessage("Curve record refused: %d bytes instead of %d",
+                        static_cast<int>(std::min<std::size_t>(size, 0x7FFFFFFF)),
                         static_cast<int>(sizeof(Array)));
         return false;
     }
@@ -93,7 +100,8 @@ Array& Array::copyFrom(const Array& other) {
 }
 
 void Array::renumber() {
-    for (int i = 0; i < numPoints; ++i) points[i].indexUnsorted = static_cast<std::int16_t>(i);
+    for (int i = 0; i < numPoints; ++i)
+        points[i].indexUnsorted = static_cast<std::int16_t>(i);
 }
 
 int Array::findByIndexUnsorted(int id) const {
@@ -107,7 +115,8 @@ int Array::insertPoint(const Point& point, int after) {
     if (n >= kMaxPoints) return -1;
     if (after >= 0 && after < n && !points[after].has(Last)) {
         const int at = after + 1;
-        std::memmove(static_cast<void*>(&points[at + 1]), &points[at], sizeof(Point) * static_cast<std::size_t>(n - at));
+        std::memmove(static_cast<void*>(&points[at + 1]), &points[at],
+                     sizeof(Point) * static_cast<std::size_t>(n - at));
         points[at] = point;
         numPoints = n + 1;
         renumber();
@@ -161,7 +170,8 @@ void Array::sortPoints(int mode) {
 float Array::getLength() const {
     if (numPoints <= 0) return 0.0f;
     float maxX = points[0].XY.x;
-    for (int i = 1; i < numPoints; ++i) maxX = std::max(maxX, points[i].XY.x);
+    for (int i = 1; i < numPoints; ++i)
+        maxX = std::max(maxX, points[i].XY.x);
     return maxX - points[0].XY.x;
 }
 
@@ -221,7 +231,8 @@ void Array::moveSelected(float dx, float dy, int mode) {
             for (int i = 1; i < n - 1; ++i) {
                 if (!points[i].has(Selected)) continue;
                 if (!points[i - 1].has(Selected)) lowX = std::max(lowX, points[i - 1].XY.x - points[i].XY.x);
-                if (!points[i + 1].has(Selected)) highX = std::min(highX, points[i + 1].XY.x - points[i].XY.x);
+                if (!points[i + 1].has(Selected))
+                    highX = std::min(highX, points[i + 1].XY.x - points[i].XY.x);
             }
         }
         dx = dx <= lowX ? lowX : std::min(dx, highX);
@@ -243,7 +254,8 @@ void Array::sanitize() {
         removePoint(0);
         sortPoints(1);
     }
-    while (numPoints > 2 && points[numPoints - 2].XY.x == points[numPoints - 1].XY.x) removePoint(numPoints - 1);
+    while (numPoints > 2 && points[numPoints - 2].XY.x == points[numPoints - 1].XY.x)
+        removePoint(numPoints - 1);
     for (int i = numPoints - 1; i >= 1;) {
         if (points[i - 1].XY.x == points[i].XY.x && points[i - 1].XY.y == points[i].XY.y) {
             points[i - 1].OV = points[i].OV;
@@ -273,7 +285,8 @@ void Array::sanitize() {
         numPoints < kMaxPoints) {
         const float oldX = points[0].XY.x;
         const Point copy = points[numPoints - 1];
-        std::memmove(static_cast<void*>(&points[1]), &points[0], sizeof(Point) * static_cast<std::size_t>(numPoints));
+        std::memmove(static_cast<void*>(&points[1]), &points[0],
+                     sizeof(Point) * static_cast<std::size_t>(numPoints));
         points[0] = copy;
         points[0].XY.x = oldX;
         ++numPoints;
@@ -404,7 +417,8 @@ bool Array::differsFrom(const Array& other) const {
         const Point& b = other.points[i];
         if (!same(a.XY, b.XY) || !same(a.IV, b.IV) || !same(a.OV, b.OV) || !same(a.MV, b.MV)) return true;
     }
-    return morphType != other.morphType || morphEaseOut != other.morphEaseOut || morphEaseIn != other.morphEaseIn;
+    return morphType != other.morphType || morphEaseOut != other.morphEaseOut ||
+           morphEaseIn != other.morphEaseIn;
 }
 
 void Array::deleteMarked() {

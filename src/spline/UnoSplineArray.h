@@ -126,9 +126,12 @@ private:
 };
 
 static_assert(sizeof(Array) == 9328);
-static_assert(offsetof(Array, version) == 4 && offsetof(Array, recordSize) == 8 && offsetof(Array, pointSize) == 16);
-static_assert(offsetof(Array, reserved1) == 24 && offsetof(Array, numPoints) == 28 && offsetof(Array, maxPoints) == 32);
-static_assert(offsetof(Array, points) == 36 && offsetof(Array, name) == 9252 && offsetof(Array, morphType) == 9284);
+static_assert(offsetof(Array, version) == 4 && offsetof(Array, recordSize) == 8 &&
+              offsetof(Array, pointSize) == 16);
+static_assert(offsetof(Array, reserved1) == 24 && offsetof(Array, numPoints) == 28 &&
+              offsetof(Array, maxPoints) == 32);
+static_assert(offsetof(Array, points) == 36 && offsetof(Array, name) == 9252 &&
+              offsetof(Array, morphType) == 9284);
 static_assert(offsetof(Array, morphEaseOut) == 9288 && offsetof(Array, morphEaseIn) == 9292);
 static_assert(offsetof(Array, reserved2) == 9296 && offsetof(Array, curveFlags) == 9316);
 static_assert(offsetof(Array, rangeStart) == 9320 && offsetof(Array, rangeEnd) == 9324);

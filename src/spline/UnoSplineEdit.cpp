@@ -57,7 +57,8 @@ bool Array::insertPointAtX(float x) {
 
 void Array::clearInside(float a, float b) {
     bool seenA = false, seenB = false;
-    for (int i = 0; i < numPoints; ++i) points[i].flags &= static_cast<std::uint16_t>(~RemoveMark);
+    for (int i = 0; i < numPoints; ++i)
+        points[i].flags &= static_cast<std::uint16_t>(~RemoveMark);
     for (int i = 0; i < numPoints; ++i) {
         const float x = points[i].XY.x;
         if (x == a && !seenA) {
@@ -92,13 +93,15 @@ void Array::merge(const Array& other, bool keepEnds) {
     if (numPoints <= 0 || other.numPoints <= 0) return;
     Array source;
     source.copyFrom(other);
-    for (int i = 0; i < source.numPoints; ++i) source.points[i].flags |= Selected;
+    for (int i = 0; i < source.numPoints; ++i)
+        source.points[i].flags |= Selected;
     const float a = source.points[0].XY.x, e = source.points[source.numPoints - 1].XY.x;
     const float c = points[0].XY.x, d = points[numPoints - 1].XY.x;
     if (a > d || c > e) return;
     // The left extension needs a free slot; a full curve is merged without it.
     if (a < c && numPoints < kMaxPoints) {
-        std::memmove(static_cast<void*>(&points[1]), &points[0], sizeof(Point) * static_cast<std::size_t>(numPoints));
+        std::memmove(static_cast<void*>(&points[1]), &points[0],
+                     sizeof(Point) * static_cast<std::size_t>(numPoints));
         points[0].XY.x = a;
         ++numPoints;
     }
@@ -148,7 +151,8 @@ void Array::replaceSelection(const Array& other) {
             const float dstStart = points[from].XY.x, dstEnd = points[to].XY.x;
             if (srcStart != srcEnd)
                 for (int i = 0; i < slice.numPoints; ++i)
-                    slice.points[i].XY.x = dstStart + (slice.points[i].XY.x - srcStart) * (dstEnd - dstStart) / (srcEnd - srcStart);
+                    slice.points[i].XY.x = dstStart + (slice.points[i].XY.x - srcStart) *
+                                                          (dstEnd - dstStart) / (srcEnd - srcStart);
             merge(slice, true);
         }
     }
@@ -207,11 +211,13 @@ void Array::combineWith(const Array& other, bool upper) {
     }
     AM_printMessage("number of crossings: %d, starts above? %d", static_cast<int>(crossings.size()),
                     startsAbove ? 1 : 0);
-    for (const double c : crossings) AM_printMessage("%.7f", c);
+    for (const double c : crossings)
+        AM_printMessage("%.7f", c);
     if (crossings.empty()) return;
 
     std::vector<float> bounds;
-    for (const double c : crossings) bounds.push_back(static_cast<float>(c));
+    for (const double c : crossings)
+        bounds.push_back(static_cast<float>(c));
     const float thisEnd = points[numPoints - 1].XY.x;
     if (thisEnd > bounds.back()) bounds.push_back(thisEnd);
     float previous = static_cast<float>(s);

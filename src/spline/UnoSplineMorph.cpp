@@ -11,10 +11,13 @@ namespace UnoSpline {
 
 namespace {
 
-Vec2 morphLerp(Vec2 s, Vec2 t, float amount) { return {s.x + (t.x - s.x) * amount, s.y + (t.y - s.y) * amount}; }
+Vec2 morphLerp(Vec2 s, Vec2 t, float amount) {
+    return {s.x + (t.x - s.x) * amount, s.y + (t.y - s.y) * amount};
+}
 
 // Roles of one side: uses[i] counts the pairs using point i, seen[i] those met so far.
-void rolesOf(const InterConnect* list, int n, int InterConnect::*index, int InterConnect::*role, InterConnect* out) {
+void rolesOf(const InterConnect* list, int n, int InterConnect::*index, int InterConnect::*role,
+             InterConnect* out) {
     int uses[Array::kMaxPoints] = {};
     int seen[Array::kMaxPoints] = {};
     auto valid = [](int i) { return i >= 0 && i < Array::kMaxPoints; };
@@ -24,16 +27,22 @@ void rolesOf(const InterConnect* list, int n, int InterConnect::*index, int Inte
         const int i = list[k].*index;
         if (!valid(i)) continue;
         ++seen[i];
-        if (uses[i] == 1) out[k].*role = RoleSingle;
-        else if (seen[i] == 1) out[k].*role = RoleFirst;
-        else if (seen[i] == uses[i]) out[k].*role = RoleLast;
-        else out[k].*role = RoleMiddle;
+        if (uses[i] == 1)
+            out[k].*role = RoleSingle;
+        else if (seen[i] == 1)
+            out[k].*role = RoleFirst;
+        else if (seen[i] == uses[i])
+            out[k].*role = RoleLast;
+        else
+            out[k].*role = RoleMiddle;
     }
 }
 
 } // namespace
 
-UNO_Morph::UNO_Morph() { movedSource.numPoints = 0; }
+UNO_Morph::UNO_Morph() {
+    movedSource.numPoints = 0;
+}
 
 void UNO_Morph::clearInterConnects() {
     numInterConnects = 0;
@@ -51,7 +60,8 @@ bool UNO_Morph::addInterConnect(int sourceIndex, int targetIndex) {
     if (numInterConnects >= kMaxInterConnects) {
         // The list is full: the pairs so far serve the morph; the rest are dropped.
         if (!overflowLogged)
-            AM_printMessage("%s", "Assert failed at " __FILE__ " line " AM_STRINGIFY(__LINE__) ": \"Message numInterConnects\"");
+            AM_printMessage("%s", "Assert failed at " __FILE__
+                                  " line " AM_STRINGIFY(__LINE__) ": \"Message numInterConnects\"");
         overflowLogged = true;
         return false;
     }
@@ -64,8 +74,10 @@ bool UNO_Morph::addInterConnect(int sourceIndex, int targetIndex) {
 }
 
 void UNO_Morph::assignRoles() {
-    rolesOf(interConnects, numInterConnects, &InterConnect::sourceIndex, &InterConnect::sourceRole, interConnects);
-    rolesOf(interConnects, numInterConnects, &InterConnect::targetIndex, &InterConnect::targetRole, interConnects);
+    rolesOf(interConnects, numInterConnects, &InterConnect::sourceIndex, &InterConnect::sourceRole,
+            interConnects);
+    rolesOf(interConnects, numInterConnects, &InterConnect::targetIndex, &InterConnect::targetRole,
+            interConnects);
 }
 
 void UNO_Morph::setCurvesAndMatch(Array* sourceCurve, Array* targetCurve) {
@@ -97,16 +109,30 @@ void UNO_Morph::morph(float amount, Array& out) {
         p.IV = morphLerp(s.IV, t.IV, amount);
         p.OV = morphLerp(s.OV, t.OV, amount);
         switch (c.sourceRole) {
-        case RoleFirst: p.OV = t.OV; break;
-        case RoleMiddle: p.OV = t.OV, p.IV = t.IV; break;
-        case RoleLast: p.IV = t.IV; break;
-        default: break;
+        case RoleFirst:
+            p.OV = t.OV;
+            break;
+        case RoleMiddle:
+            p.OV = t.OV, p.IV = t.IV;
+            break;
+        case RoleLast:
+            p.IV = t.IV;
+            break;
+        default:
+            break;
         }
         switch (c.targetRole) {
-        case RoleFirst: p.OV = s.OV; break;
-        case RoleMiddle: p.OV = s.OV, p.IV = s.IV; break;
-        case RoleLast: p.IV = s.IV; break;
-        default: break;
+        case RoleFirst:
+            p.OV = s.OV;
+            break;
+        case RoleMiddle:
+            p.OV = s.OV, p.IV = s.IV;
+            break;
+        case RoleLast:
+            p.IV = s.IV;
+            break;
+        default:
+            break;
         }
         out.insertPoint(p, -1);
     }

@@ -12,7 +12,9 @@ namespace {
 constexpr float kXWeight = 3.14f;
 constexpr float kFarAway = 1000.0f;
 
-Vec2 crossfadeLerp(Vec2 s, Vec2 t, float amount) { return {s.x + (t.x - s.x) * amount, s.y + (t.y - s.y) * amount}; }
+Vec2 crossfadeLerp(Vec2 s, Vec2 t, float amount) {
+    return {s.x + (t.x - s.x) * amount, s.y + (t.y - s.y) * amount};
+}
 
 } // namespace
 
@@ -26,9 +28,11 @@ void Crossfade_Morph::match() {
     TargetMatched.copyFrom(*target);
     int first = 0, last = -1;
     if (source->activeRange(first, last))
-        for (int i = first; i <= last; ++i) TargetMatched.insertPointAtX(source->points[i].XY.x);
+        for (int i = first; i <= last; ++i)
+            TargetMatched.insertPointAtX(source->points[i].XY.x);
     if (target->activeRange(first, last))
-        for (int i = first; i <= last; ++i) SourceMatched.insertPointAtX(target->points[i].XY.x);
+        for (int i = first; i <= last; ++i)
+            SourceMatched.insertPointAtX(target->points[i].XY.x);
     // A vertical jump in one curve is two points at one x: the other curve gets a twin point there.
     for (int i = 0; i + 1 < SourceMatched.numPoints && i + 1 < TargetMatched.numPoints; ++i) {
         if (SourceMatched.points[i + 1].XY.x == TargetMatched.points[i + 1].XY.x) continue;
@@ -61,21 +65,26 @@ void Crossfade_Morph::morph(float amount, Array& out) {
     }
 }
 
-float ClosestX_Morph::distance(Vec2 a, Vec2 b) const { return std::fabs(a.x - b.x); }
+float ClosestX_Morph::distance(Vec2 a, Vec2 b) const {
+    return std::fabs(a.x - b.x);
+}
 
 float ClosestXY_Morph::distance(Vec2 a, Vec2 b) const {
     const float dx = kXWeight * (a.x - b.x), dy = a.y - b.y;
     return std::sqrt(dx * dx + dy * dy);
 }
 
-void ClosestX_Morph::match() { matchByDistance(); }
+void ClosestX_Morph::match() {
+    matchByDistance();
+}
 
 void ClosestX_Morph::matchByDistance() {
     if (!startMatch()) return;
     applyMorphVectors();
     const Array& moved = movedSource;
     Array& t = *target;
-    for (int j = 0; j < t.numPoints; ++j) t.points[j].flags &= kClearSelectionMask;
+    for (int j = 0; j < t.numPoints; ++j)
+        t.points[j].flags &= kClearSelectionMask;
     auto nearest = [this](Vec2 p, const Array& in) {
         float best = kFarAway;
         int found = 0;

@@ -16,7 +16,9 @@ int findEntry(const ClipboardEntries& content, int kind) {
     return -1;
 }
 
-bool holdsSvgElement(const std::string& text) { return text.find("<svg") != std::string::npos; }
+bool holdsSvgElement(const std::string& text) {
+    return text.find("<svg") != std::string::npos;
+}
 
 } // namespace
 
@@ -24,8 +26,8 @@ int countPasteableEntries(const ClipboardEntries& content) {
     int n = 0;
     for (int i = 0; i < content.entryCount(); ++i) {
         const int k = content.entryKind(i);
-        if (AM_FileKind::isKindOf(k, AM_FileKind::TqmScript) || AM_FileKind::isKindOf(k, AM_FileKind::SvgImage) ||
-            AM_FileKind::isKindOf(k, AM_FileKind::Text))
+        if (AM_FileKind::isKindOf(k, AM_FileKind::TqmScript) ||
+            AM_FileKind::isKindOf(k, AM_FileKind::SvgImage) || AM_FileKind::isKindOf(k, AM_FileKind::Text))
             ++n;
     }
     return n;

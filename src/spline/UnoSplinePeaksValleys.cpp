@@ -15,7 +15,9 @@ using Extremum = PeaksAndValleys_Morph::Extremum;
 // Scores above this are never the best: a search starting from it finds none.
 constexpr float kScoreStart = 100.0f;
 
-float roundCursor(float v) { return std::floor(v + 0.5f); }
+float roundCursor(float v) {
+    return std::floor(v + 0.5f);
+}
 
 float extremumScore(const std::vector<Extremum>& list, int k) {
     const int n = static_cast<int>(list.size());
@@ -34,7 +36,7 @@ void removeExtremum(std::vector<Extremum>& list, int k) {
     const Extremum& after = list[static_cast<std::size_t>(k + 1)];
     // The neighbours of a peak are valleys and keep the lower value; those of a valley the higher.
     before.value = list[static_cast<std::size_t>(k)].isPeak ? std::min(before.value, after.value)
-                                                              : std::max(before.value, after.value);
+                                                            : std::max(before.value, after.value);
     before.last = after.last;
     list.erase(list.begin() + k, list.begin() + k + 2);
 }
@@ -81,7 +83,8 @@ std::vector<Extremum> PeaksAndValleys_Morph::extremaOf(const Array& curve) {
 
 int PeaksAndValleys_Morph::countPeaks(const std::vector<Extremum>& list) {
     int peaks = 0;
-    for (const Extremum& e : list) peaks += e.isPeak ? 1 : 0;
+    for (const Extremum& e : list)
+        peaks += e.isPeak ? 1 : 0;
     return peaks;
 }
 
@@ -101,11 +104,16 @@ void PeaksAndValleys_Morph::reduce(std::vector<Extremum>& list) {
     auto atEnd = [n](int k) { return k == 0 || k == n - 1; };
     auto inside = [n](int k) { return k > 0 && k < n - 1; };
     int remove;
-    if (peak >= 0 && atEnd(peak) && valley >= 0 && inside(valley)) remove = valley;
-    else if (peak >= 0 && inside(peak) && valley >= 0 && atEnd(valley)) remove = peak;
-    else if (peak >= 0 && (valley < 0 || peakScore < valleyScore)) remove = peak;
-    else if (valley >= 0) remove = valley;
-    else remove = n - 1; // no score below the start (values far outside 0..1): still shrink
+    if (peak >= 0 && atEnd(peak) && valley >= 0 && inside(valley))
+        remove = valley;
+    else if (peak >= 0 && inside(peak) && valley >= 0 && atEnd(valley))
+        remove = peak;
+    else if (peak >= 0 && (valley < 0 || peakScore < valleyScore))
+        remove = peak;
+    else if (valley >= 0)
+        remove = valley;
+    else
+        remove = n - 1; // no score below the start (values far outside 0..1): still shrink
     removeExtremum(list, remove);
 }
 
@@ -116,7 +124,8 @@ void PeaksAndValleys_Morph::connectTo(int a, int b) {
     for (int k = 0; k < steps; ++k) {
         cursorA += static_cast<float>(da) / static_cast<float>(steps);
         cursorB += static_cast<float>(db) / static_cast<float>(steps);
-        if (!addInterConnect(static_cast<int>(roundCursor(cursorA)), static_cast<int>(roundCursor(cursorB)))) break;
+        if (!addInterConnect(static_cast<int>(roundCursor(cursorA)), static_cast<int>(roundCursor(cursorB))))
+            break;
     }
     cursorA = static_cast<float>(a);
     cursorB = static_cast<float>(b);
@@ -137,15 +146,19 @@ void PeaksAndValleys_Morph::match() {
     }
     std::vector<Extremum> s = extremaOf(u);
     std::vector<Extremum> t = extremaOf(l);
-    while (countPeaks(t) < countPeaks(s)) reduce(s);
-    while (countPeaks(s) < countPeaks(t)) reduce(t);
+    while (countPeaks(t) < countPeaks(s))
+        reduce(s);
+    while (countPeaks(s) < countPeaks(t))
+        reduce(t);
     if (!s.empty() && !t.empty() && s[0].isPeak != t[0].isPeak) {
         if (!s[0].isPeak) s.erase(s.begin());
         if (!t[0].isPeak) t.erase(t.begin());
     }
     const int n = u.numPoints, m = l.numPoints;
-    while (s.size() < t.size()) s.push_back({n - 1, n - 1, u.points[n - 1].XY.y, false});
-    while (t.size() < s.size()) t.push_back({m - 1, m - 1, l.points[m - 1].XY.y, false});
+    while (s.size() < t.size())
+        s.push_back({n - 1, n - 1, u.points[n - 1].XY.y, false});
+    while (t.size() < s.size())
+        t.push_back({m - 1, m - 1, l.points[m - 1].XY.y, false});
     addInterConnect(0, 0);
     for (std::size_t k = 0; k < s.size(); ++k) {
         connectTo(s[k].first, t[k].first);

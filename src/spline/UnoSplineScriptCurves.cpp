@@ -2,7 +2,9 @@
 
 namespace UnoSpline {
 
-void ScriptCurves::beginCurve() { curves.emplace_back(); }
+void ScriptCurves::beginCurve() {
+    curves.emplace_back();
+}
 
 void ScriptCurves::addPoint(const AM_ScriptCurvePoint& in) {
     if (curves.empty()) return;

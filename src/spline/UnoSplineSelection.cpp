@@ -10,7 +10,9 @@ namespace UnoSpline {
 
 namespace {
 
-float lengthOf(float x, float y) { return std::sqrt(x * x + y * y); }
+float lengthOf(float x, float y) {
+    return std::sqrt(x * x + y * y);
+}
 
 // Unit vector from p to q, or false when they are too close to give a direction.
 bool directionTo(Vec2 p, Vec2 q, Vec2& out) {
@@ -56,7 +58,8 @@ int Array::markSelectedSegments() {
 
 bool Array::collectSelectedRuns(std::vector<std::pair<int, int>>& out) {
     bool all = true;
-    for (int i = 0; i < numPoints; ++i) all = all && points[i].has(Selected);
+    for (int i = 0; i < numPoints; ++i)
+        all = all && points[i].has(Selected);
     if (markSelectedSegments() == 0 || all) {
         out.emplace_back(0, numPoints - 1);
         return true;
@@ -90,7 +93,8 @@ void Array::changeSelection(int mode) {
     activeRange(first, last);
     switch (mode) {
     case 0:
-        for (int i = 1; i < n; ++i) setSelected(i - 1, points[i].has(Selected));
+        for (int i = 1; i < n; ++i)
+            setSelected(i - 1, points[i].has(Selected));
         applySelection(n - 1, false);
         if (closed) applySelection(0, false);
         break;
@@ -106,7 +110,8 @@ void Array::changeSelection(int mode) {
         break;
     }
     case 2:
-        for (int i = 1; i < n; ++i) setSelected(i - 1, points[i].has(Selected) || points[i - 1].has(Selected));
+        for (int i = 1; i < n; ++i)
+            setSelected(i - 1, points[i].has(Selected) || points[i - 1].has(Selected));
         break;
     case 3: {
         bool previous = false;

@@ -11,7 +11,9 @@ namespace UnoSpline {
 
 namespace {
 
-bool isBreak(const Vec2& p) { return p.x == kSvgPathBreak && p.y == kSvgPathBreak; }
+bool isBreak(const Vec2& p) {
+    return p.x == kSvgPathBreak && p.y == kSvgPathBreak;
+}
 
 void insertConverted(Array& curve, Vec2 xy, Vec2 in, Vec2 out) {
     Point p;

@@ -59,8 +59,9 @@ std::string pathData(const UnoSpline::Array& c, const ScreenMap& m, bool selecte
 
 void appendPathGroup(std::string& out, const char* id, const char* colour, const std::string& data) {
     out += fmt::format("<g id=\"{}\">\n", id);
-    out += fmt::format("\t<path fill=\"none\" stroke=\"{}\" stroke-width=\"{:.2f}\" stroke-miterlimit=\"1\" d=\"", colour,
-                       kStrokeWidth);
+    out += fmt::format(
+        "\t<path fill=\"none\" stroke=\"{}\" stroke-width=\"{:.2f}\" stroke-miterlimit=\"1\" d=\"", colour,
+        kStrokeWidth);
     out += data;
     out += "\"/>\n";
     out += "</g>\n";
@@ -80,19 +81,22 @@ void appendCircleGroup(std::string& out, const char* id, const char* colour, con
 
 } // namespace
 
-std::string AM_writeBezierCurveSvg(const UnoSpline::Array& curve, double size, double margin, bool withPoints) {
+std::string AM_writeBezierCurveSvg(const UnoSpline::Array& curve, double size, double margin,
+                                   bool withPoints) {
     UnoSpline::Array c;
     c.copyFrom(curve);
     const int selectedSegments = c.markSelectedSegments();
     bool anySelected = false;
-    for (int i = 0; i < c.numPoints; ++i) anySelected = anySelected || c.points[i].has(UnoSpline::Selected);
+    for (int i = 0; i < c.numPoints; ++i)
+        anySelected = anySelected || c.points[i].has(UnoSpline::Selected);
     const ScreenMap m{margin, size - 2.0 * margin};
 
     std::string out = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
     out += fmt::format(" <!-- Generator: tavr SVG support in {} -->\n", "Korvane");
     out += "<svg version=\"1.2\" baseProfile=\"tiny\" xmlns=\"http://www.w3.org/2000/svg\" "
            "xmlns:xlink=\"http://www.w3.org/1999/xlink\" x=\"0px\" ";
-    out += fmt::format("y=\"0px\" viewBox=\"0 0 {} {}\" overflow=\"visible\" xml:space=\"preserve\">\n", size, size);
+    out += fmt::format("y=\"0px\" viewBox=\"0 0 {} {}\" overflow=\"visible\" xml:space=\"preserve\">\n", size,
+                       size);
     appendPathGroup(out, "Curve", kCurveColour, pathData(c, m, false));
     if (selectedSegments > 0 || (!anySelected && c.numPoints != 1))
         appendPathGroup(out, "Segments", kSelectedColour, pathData(c, m, true));

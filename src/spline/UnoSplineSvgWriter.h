@@ -11,4 +11,5 @@ struct Array;
 
 // The document for a square of side size with a margin on every edge. Curve x is taken as 0..1
 // unscaled; y runs up. The curve itself is not changed (its segment marks are worked out on a copy).
-std::string AM_writeBezierCurveSvg(const UnoSpline::Array& curve, double size, double margin, bool withPoints);
+std::string AM_writeBezierCurveSvg(const UnoSpline::Array& curve, double size, double margin,
+                                   bool withPoints);

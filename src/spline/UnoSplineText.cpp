@@ -27,7 +27,9 @@ void appendField(std::string& out, const char* key, const Vec2& v) {
     fmt::format_to(std::back_inserter(out), "{} = '{:X}/{:X}' ", key, patternOf(v.x), patternOf(v.y));
 }
 
-const char* truth(bool b) { return b ? "true" : "false"; }
+const char* truth(bool b) {
+    return b ? "true" : "false";
+}
 
 } // namespace
 
@@ -46,7 +48,8 @@ std::string Array::toText(bool selectedOnly) const {
     const int n = std::clamp(numPoints, 0, kMaxPoints);
     bool onlySelected = false;
     if (selectedOnly)
-        for (int i = 0; i < n && !onlySelected; ++i) onlySelected = points[i].has(Selected);
+        for (int i = 0; i < n && !onlySelected; ++i)
+            onlySelected = points[i].has(Selected);
     for (int i = 0; i < n; ++i)
         if (!onlySelected || points[i].has(Selected)) text += pointToText(points[i]);
     return text;
@@ -69,10 +72,10 @@ void Array::dumpAsCode(const char* curveName) const {
     const int count = std::clamp(numPoints, 0, kMaxPoints);
     for (int i = 0; i < count; ++i) {
         const Point& p = points[i];
-        AM_printMessage("%s[ %d ].set( vec2(%f,%f), vec2(%f,%f), vec2(%f,%f), vec2(%f,%f), %s, %s, %s, %d );", n, i,
-                        double(p.XY.x), double(p.XY.y), double(p.IV.x), double(p.IV.y), double(p.OV.x), double(p.OV.y),
-                        double(p.MV.x), double(p.MV.y), truth(p.has(First)), truth(p.has(Last)), truth(p.has(HasMorphVector)),
-                        int(p.indexUnsorted));
+        AM_printMessage("%s[ %d ].set( vec2(%f,%f), vec2(%f,%f), vec2(%f,%f), vec2(%f,%f), %s, %s, %s, %d );",
+                        n, i, double(p.XY.x), double(p.XY.y), double(p.IV.x), double(p.IV.y), double(p.OV.x),
+                        double(p.OV.y), double(p.MV.x), double(p.MV.y), truth(p.has(First)),
+                        truth(p.has(Last)), truth(p.has(HasMorphVector)), int(p.indexUnsorted));
     }
     AM_printMessage("%s.numPoints = %d;", n, numPoints);
 }

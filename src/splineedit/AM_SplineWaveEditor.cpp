@@ -14,19 +14,29 @@ namespace {
 
 const int32_t kSplineWaveDataTypes[] = {0};
 const AM_ViewPortDescriptor kSplineWavePorts[2] = {{0, "Spline", 1, kSplineWaveDataTypes},
-                                                  {1, "ZoomX", 1, kSplineWaveDataTypes}};
-constexpr char kSplineWaveColourNames[8][32] = {"Background", "Border", "Grid", "Loop",
-                                                "Line", "Dot", "LineSelect", "DotSelect"};
+                                                   {1, "ZoomX", 1, kSplineWaveDataTypes}};
+constexpr char kSplineWaveColourNames[8][32] = {"Background", "Border", "Grid",       "Loop",
+                                                "Line",       "Dot",    "LineSelect", "DotSelect"};
 constexpr char kSplineWaveGraphicNames[1][32] = {"GSwitchBackground"};
-enum : int { kSplineWaveBackground = 0, kSplineWaveBorder = 1, kSplineWaveLine = 4, kSplineWaveDot = 5, kSplineWaveDotSelect = 7 };
+enum : int {
+    kSplineWaveBackground = 0,
+    kSplineWaveBorder = 1,
+    kSplineWaveLine = 4,
+    kSplineWaveDot = 5,
+    kSplineWaveDotSelect = 7
+};
 constexpr uint32_t kSplineWaveEditMode = 16;
 
-float splineWaveDistance(const AM_Point& a, const AM_Point& b) { return std::hypot(a.x - b.x, a.y - b.y); }
+float splineWaveDistance(const AM_Point& a, const AM_Point& b) {
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
 
 } // namespace
 
-AM_SplineWaveEditor::AM_SplineWaveEditor(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
-    setupColoursAndGraphics(0, 2, kSplineWavePorts, 0, nullptr, 8, kSplineWaveColourNames, 1, kSplineWaveGraphicNames, false);
+AM_SplineWaveEditor::AM_SplineWaveEditor(AM_IViewMan* manager, const AM_Rect& rect)
+    : AM_ViewControl(manager, rect) {
+    setupColoursAndGraphics(0, 2, kSplineWavePorts, 0, nullptr, 8, kSplineWaveColourNames, 1,
+                            kSplineWaveGraphicNames, false);
     setFactory(&create);
     setInstanceName(kTypeName);
     polyline.reserve(kPolylinePoints);
@@ -45,12 +55,15 @@ AM_SplineWaveEditor::AM_SplineWaveEditor(AM_IViewMan* manager, const AM_Rect& re
     }
     work.setHandleMode(SplineSegment::kFree);
     Splines.insertCurve(work);
-    for (int i = 0; i < 3; ++i) Splines.insertSegments(work);
+    for (int i = 0; i < 3; ++i)
+        Splines.insertSegments(work);
 }
 
 AM_SplineWaveEditor::~AM_SplineWaveEditor() = default;
 
-AM_GuiObject* AM_SplineWaveEditor::create(AM_IViewMan* manager) { return new AM_SplineWaveEditor(manager); }
+AM_GuiObject* AM_SplineWaveEditor::create(AM_IViewMan* manager) {
+    return new AM_SplineWaveEditor(manager);
+}
 
 // ---------------------------------------------------------------- mapping
 
@@ -77,13 +90,15 @@ AM_Point AM_SplineWaveEditor::screenToCurve(const AM_Point& p, float length) con
 bool AM_SplineWaveEditor::anyPointSelected() const {
     const int s = Splines.curveStart(curveIndex), n = Splines.getNumSegments(curveIndex);
     for (int p = 0; s >= 0 && p <= n; ++p)
-        if (Splines.isPointSelected(curveIndex, p, p == 0 ? SplineSegment::kStartSelected : SplineSegment::kEndSelected))
+        if (Splines.isPointSelected(curveIndex, p,
+                                    p == 0 ? SplineSegment::kStartSelected : SplineSegment::kEndSelected))
             return true;
     return false;
 }
 
 void AM_SplineWaveEditor::clearSelection() {
-    for (SplineSegment& seg : Splines.segments) seg.selection = 0;
+    for (SplineSegment& seg : Splines.segments)
+        seg.selection = 0;
 }
 
 void AM_SplineWaveEditor::setPointSelected(int point, bool on) {
@@ -92,7 +107,8 @@ void AM_SplineWaveEditor::setPointSelected(int point, bool on) {
     auto mark = [on](SplineSegment& seg, uint8_t bit) {
         seg.selection = static_cast<uint8_t>(on ? seg.selection | bit : seg.selection & ~bit);
     };
-    if (point > 0) mark(Splines.segments[static_cast<std::size_t>(s + point - 1)], SplineSegment::kEndSelected);
+    if (point > 0)
+        mark(Splines.segments[static_cast<std::size_t>(s + point - 1)], SplineSegment::kEndSelected);
     if (point < n) mark(Splines.segments[static_cast<std::size_t>(s + point)], SplineSegment::kStartSelected);
 }
 
@@ -107,22 +123,25 @@ void AM_SplineWaveEditor::mergeAt(int start, int point) {
     Splines.closeRecord(start + point - 1);
 }
 
-int AM_SplineWaveEditor::reinsertAt(int start, float newX, float newY, const AM_Point& incoming, const AM_Point& outgoing,
-                                    bool rightward) {
+int AM_SplineWaveEditor::reinsertAt(int start, float newX, float newY, const AM_Point& incoming,
+                                    const AM_Point& outgoing, bool rightward) {
     const int n = Splines.getNumSegments(curveIndex);
     int j = rightward ? 0 : n - 1;
     // Walk in the move's direction to the segment holding newX.
     if (rightward) {
-        while (j < n - 1 && Splines.segments[static_cast<std::size_t>(start + j)].x3 < newX) ++j;
+        while (j < n - 1 && Splines.segments[static_cast<std::size_t>(start + j)].x3 < newX)
+            ++j;
         if (j > 0 && j == n - 1) {
             // The walk reached the curve's last segment: the diagnostics of that case.
             if (!(newX > Splines.getCurve(curveIndex))) AM_printMessage("newX should be > curveLength");
             AM_printMessage("what about Splines.endIsFixed()?");
-            if (!(Splines.segments[static_cast<std::size_t>(start + j - 1)].flags & SplineSegment::kEndOfCurve))
+            if (!(Splines.segments[static_cast<std::size_t>(start + j - 1)].flags &
+                  SplineSegment::kEndOfCurve))
                 AM_printMessage("why !segments[ seg - 1 ].isEndOfCurve()?");
         }
     } else {
-        while (j > 0 && Splines.segments[static_cast<std::size_t>(start + j)].x0 > newX) --j;
+        while (j > 0 && Splines.segments[static_cast<std::size_t>(start + j)].x0 > newX)
+            --j;
     }
     const SplineSegment seg = Splines.segments[static_cast<std::size_t>(start + j)];
     SplineSegment left, right;
@@ -130,8 +149,10 @@ int AM_SplineWaveEditor::reinsertAt(int start, float newX, float newY, const AM_
     left.x3 = newX, left.y3 = newY, left.x2 = incoming.x, left.y2 = incoming.y;
     right.x0 = newX, right.y0 = newY, right.x1 = outgoing.x, right.y1 = outgoing.y;
     left.flags = static_cast<uint8_t>(left.flags & ~SplineSegment::kEndOfCurve);
-    left.selection = static_cast<uint8_t>((seg.selection & SplineSegment::kStartSelected) | SplineSegment::kEndSelected);
-    right.selection = static_cast<uint8_t>((seg.selection & SplineSegment::kEndSelected) | SplineSegment::kStartSelected);
+    left.selection =
+        static_cast<uint8_t>((seg.selection & SplineSegment::kStartSelected) | SplineSegment::kEndSelected);
+    right.selection =
+        static_cast<uint8_t>((seg.selection & SplineSegment::kEndSelected) | SplineSegment::kStartSelected);
     left.clampY(), left.applyHandleMode();
     right.clampY(), right.applyHandleMode();
     Splines.openRecord(start + j);
@@ -185,7 +206,8 @@ void AM_SplineWaveEditor::moveSelection(float dx, float dy) {
             starting.clampY(), starting.applyHandleMode();
             continue;
         } else {
-            const AM_Point incoming{ending.x2 + dx, ending.y2 + dy}, outgoing{starting.x1 + dx, starting.y1 + dy};
+            const AM_Point incoming{ending.x2 + dx, ending.y2 + dy},
+                outgoing{starting.x1 + dx, starting.y1 + dy};
             mergeAt(s, p);
             landed = reinsertAt(s, newX, newY, incoming, outgoing, rightward);
         }
@@ -201,7 +223,8 @@ void AM_SplineWaveEditor::moveSelection(float dx, float dy) {
 
 int AM_SplineWaveEditor::hitTest(const AM_Point& point) {
     const AM_Rect a = drawArea();
-    if (point.x < a.x - 5.0f || point.y < a.y - 5.0f || point.x > a.x + a.width + 5.0f || point.y > a.y + a.height + 5.0f) {
+    if (point.x < a.x - 5.0f || point.y < a.y - 5.0f || point.x > a.x + a.width + 5.0f ||
+        point.y > a.y + a.height + 5.0f) {
         AM_printMessage("rectWithPoints.pointInside(inPoint)");
         return kDragNone;
     }
@@ -244,8 +267,10 @@ bool AM_SplineWaveEditor::mouseDown(float x, float y, uint32_t modifiers) {
         if (!Splines.isPointSelected(curveIndex, point, mask)) {
             if (!shift) clearSelection();
             setPointSelected(point, true);
-        } else if (shift) setPointSelected(point, false);
-    } else if (!shift) clearSelection();
+        } else if (shift)
+            setPointSelected(point, false);
+    } else if (!shift)
+        clearSelection();
     const int s = Splines.curveStart(curveIndex), n = Splines.getNumSegments(curveIndex);
     for (int j = 0; s >= 0 && j < n; ++j) {
         const uint8_t sel = Splines.segments[static_cast<std::size_t>(s + j)].selection;
@@ -273,16 +298,21 @@ void AM_SplineWaveEditor::mouseDrag(float x, float y, uint32_t) {
         Splines = pressCopy;
         const float dx = in.x - pressPoint.x, dy = in.y - pressPoint.y;
         if (dx != 0.0f || dy != 0.0f) moveSelection(dx, dy);
-    } else if ((draggingMode == kDragControl1 || draggingMode == kDragControl2) && hitSegmentIndex >= 0 && hitSegmentIndex < n) {
+    } else if ((draggingMode == kDragControl1 || draggingMode == kDragControl2) && hitSegmentIndex >= 0 &&
+               hitSegmentIndex < n) {
         SplineSegment& seg = Splines.segments[static_cast<std::size_t>(s + hitSegmentIndex)];
-        const float cx = std::clamp(in.x, seg.x0, std::max(seg.x0, seg.x3)), cy = std::clamp(in.y, 0.0f, 1.0f);
-        if (draggingMode == kDragControl1) seg.x1 = cx, seg.y1 = cy;
-        else seg.x2 = cx, seg.y2 = cy;
+        const float cx = std::clamp(in.x, seg.x0, std::max(seg.x0, seg.x3)),
+                    cy = std::clamp(in.y, 0.0f, 1.0f);
+        if (draggingMode == kDragControl1)
+            seg.x1 = cx, seg.y1 = cy;
+        else
+            seg.x2 = cx, seg.y2 = cy;
     }
     invalidate();
 }
 
-bool AM_SplineWaveEditor::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) {
+bool AM_SplineWaveEditor::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                                            void* pointer) {
     const uint32_t command = item & 0xffffu;
     if (command == kDeleteSelected) {
         for (int p = 0; p <= Splines.getNumSegments(curveIndex);) {
@@ -308,13 +338,18 @@ void AM_SplineWaveEditor::paint(AM_Context& context) {
     }
     if (AM_Colour* c = getColour(kSplineWaveBorder)) {
         context.setColour(c);
-        context.strokeRect({bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1.0f, bounds.height - 1.0f}, 1.0f);
+        context.strokeRect({bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1.0f, bounds.height - 1.0f},
+                           1.0f);
     }
-    if (AM_Colour* c = getColour(kSplineWaveLine)) context.setColour(c);
-    else context.setColourRGBA(0, 0, 0, 1);
+    if (AM_Colour* c = getColour(kSplineWaveLine))
+        context.setColour(c);
+    else
+        context.setColourRGBA(0, 0, 0, 1);
     drawCurve(0, context);
-    if (AM_Colour* c = getColour(kSplineWaveDot)) context.setColour(c);
-    else context.setColourRGBA(0, 0.5f, 0, 1);
+    if (AM_Colour* c = getColour(kSplineWaveDot))
+        context.setColour(c);
+    else
+        context.setColourRGBA(0, 0.5f, 0, 1);
     drawPoints(0, context);
 }
 
@@ -325,7 +360,8 @@ void AM_SplineWaveEditor::drawCurve(int curve, AM_Context& context) {
     const float left = a.x, right = a.x + a.width;
     for (int j = 0; s >= 0 && j < n; ++j) {
         const SplineSegment& seg = Splines.segments[static_cast<std::size_t>(s + j)];
-        const AM_Point p0 = curveToScreen({seg.x0, seg.y0}, length), p3 = curveToScreen({seg.x3, seg.y3}, length);
+        const AM_Point p0 = curveToScreen({seg.x0, seg.y0}, length),
+                       p3 = curveToScreen({seg.x3, seg.y3}, length);
         if (p3.x < left || p0.x > right) continue;
         if (p3.x - p0.x <= 1.0f) {
             context.drawLine(p0, p3, lineWidth);
@@ -348,7 +384,8 @@ void AM_SplineWaveEditor::drawCurve(int curve, AM_Context& context) {
             }
         }
         if (p3.x <= right) polyline.push_back(p3);
-        if (polyline.size() >= 2) context.strokePolyline(polyline.data(), static_cast<int>(polyline.size()), lineWidth, false);
+        if (polyline.size() >= 2)
+            context.strokePolyline(polyline.data(), static_cast<int>(polyline.size()), lineWidth, false);
     }
 }
 
@@ -360,17 +397,23 @@ void AM_SplineWaveEditor::drawPoints(int curve, AM_Context& context) {
     AM_Colour* dotSelect = getColour(kSplineWaveDotSelect);
     const auto dotColour = [&](bool selected) {
         if (selected) {
-            if (dotSelect) context.setColour(dotSelect);
-            else context.setColourRGBA(1.0f, 0.647f, 0.0f, 1.0f);
-        } else if (dot) context.setColour(dot);
-        else context.setColourRGBA(0.0f, 0.5f, 0.0f, 1.0f);
+            if (dotSelect)
+                context.setColour(dotSelect);
+            else
+                context.setColourRGBA(1.0f, 0.647f, 0.0f, 1.0f);
+        } else if (dot)
+            context.setColour(dot);
+        else
+            context.setColourRGBA(0.0f, 0.5f, 0.0f, 1.0f);
     };
     for (int j = 0; s >= 0 && j < n; ++j) {
         const SplineSegment& seg = Splines.segments[static_cast<std::size_t>(s + j)];
-        const AM_Point p0 = curveToScreen({seg.x0, seg.y0}, length), p3 = curveToScreen({seg.x3, seg.y3}, length);
+        const AM_Point p0 = curveToScreen({seg.x0, seg.y0}, length),
+                       p3 = curveToScreen({seg.x3, seg.y3}, length);
         if (p3.x < a.x || p0.x > a.x + a.width) continue;
         if (seg.handleMode() >= SplineSegment::kFree) {
-            const AM_Point c1 = curveToScreen({seg.x1, seg.y1}, length), c2 = curveToScreen({seg.x2, seg.y2}, length);
+            const AM_Point c1 = curveToScreen({seg.x1, seg.y1}, length),
+                           c2 = curveToScreen({seg.x2, seg.y2}, length);
             context.drawLine(p0, c1, lineWidth * 0.5f);
             context.drawLine(c2, p3, lineWidth * 0.5f);
             context.strokeCircle(c1, pointRadius, 1.0f);
@@ -389,7 +432,8 @@ void AM_SplineWaveEditor::drawPoints(int curve, AM_Context& context) {
 void AM_SplineWaveEditor::drawSegmentOutline(const SplineSegment& seg, const AM_Rect&, AM_Context& context) {
     const float length = Splines.getCurve(curveIndex);
     const AM_Point pts[4] = {curveToScreen({seg.x0, seg.y0}, length), curveToScreen({seg.x1, seg.y1}, length),
-                             curveToScreen({seg.x2, seg.y2}, length), curveToScreen({seg.x3, seg.y3}, length)};
+                             curveToScreen({seg.x2, seg.y2}, length),
+                             curveToScreen({seg.x3, seg.y3}, length)};
     context.strokePolyline(pts, 4, 1.0f, false);
 }
 

@@ -25,7 +25,8 @@ public:
 
     bool mouseDown(float x, float y, uint32_t modifiers) override;
     void mouseDrag(float x, float y, uint32_t modifiers) override;
-    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                           void* pointer) override;
     void paint(AM_Context& context) override;
 
     virtual void moveSelection(float dx, float dy);
@@ -54,7 +55,8 @@ private:
     // Merges the two segments at the point and marks the freed top record unused.
     void mergeAt(int start, int point);
     // Puts the moved point back at newX by splitting the segment it lands in; answers its new number.
-    int reinsertAt(int start, float newX, float newY, const AM_Point& incoming, const AM_Point& outgoing, bool rightward);
+    int reinsertAt(int start, float newX, float newY, const AM_Point& incoming, const AM_Point& outgoing,
+                   bool rightward);
 
     SplineSegment work;
     SplineContainer Splines;

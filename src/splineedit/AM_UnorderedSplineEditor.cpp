@@ -2,10 +2,10 @@
 
 #include "foundation/AM_Log.h"
 #include "graphics/AM_View_SVG.h"
-#include "guibase/AM_IViewMan.h"
 #include "gui/AM_ViewMan.h"
-#include "guibase/AM_ViewProperty.h"
 #include "gui/AM_View_Interface.h"
+#include "guibase/AM_IViewMan.h"
+#include "guibase/AM_ViewProperty.h"
 #include "params/ParameterInfo.h"
 #include "splineedit/CurveNameFormat.h"
 #include "splineedit/UNO_CurveClipboard.h"
@@ -30,9 +30,9 @@ const AM_ViewPortDescriptor kUnoEditorPorts[AM_UnorderedSplineEditor::kPortCount
     {6, "Guide Curve 2", 1, kUnoEditorBlockTypes},      {7, "Guide Curve 3", 1, kUnoEditorBlockTypes},
     {8, "Pre Listen Switch", 5, kUnoEditorNumericTypes}};
 constexpr char kUnoEditorColourNames[kColourSlotCount][32] = {
-    "Background", "Border",     "Grid",  "Loop",         "Dot",        "DotSelect",   "DotShadow",
-    "Line",       "LineSelect", "LineHilite", "LineShadow", "Knots", "MorphVectors", "SelectRect",
-    "ToolTipText", "ToolTipBG", "GuideCurve1", "GuideCurve2", "GuideCurve3"};
+    "Background",  "Border",     "Grid",        "Loop",        "Dot",        "DotSelect",    "DotShadow",
+    "Line",        "LineSelect", "LineHilite",  "LineShadow",  "Knots",      "MorphVectors", "SelectRect",
+    "ToolTipText", "ToolTipBG",  "GuideCurve1", "GuideCurve2", "GuideCurve3"};
 constexpr char kUnoEditorGraphicNames[1][32] = {"GSwitchBackground"};
 
 UnoSpline::Array unoEditorCurve(const std::vector<UnoSpline::Vec2>& points) {
@@ -65,9 +65,10 @@ ModuleDescriptor ModuleDescriptor::makeDefault() {
 }
 
 void ModuleDescriptor::terminateTexts() {
-    char* fields[] = {listenModule, listenParameter, curveModule, positionsParameter, preListenParameter,
+    char* fields[] = {listenModule, listenParameter, curveModule,     positionsParameter, preListenParameter,
                       guideModule,  guide1Parameter, guide2Parameter, guide3Parameter};
-    for (char* f : fields) f[kNameWidth - 1] = '\0';
+    for (char* f : fields)
+        f[kNameWidth - 1] = '\0';
     curveNameFormat[kFormatWidth - 1] = '\0';
 }
 
@@ -75,8 +76,8 @@ void ModuleDescriptor::terminateTexts() {
 
 AM_UnorderedSplineEditor::AM_UnorderedSplineEditor(AM_IViewMan* manager, const AM_Rect& rect)
     : AM_ViewControl(manager, rect), descriptor(ModuleDescriptor::makeDefault()) {
-    setupColoursAndGraphics(0, kPortCount, kUnoEditorPorts, 0, nullptr, kColourSlotCount, kUnoEditorColourNames, 1,
-                            kUnoEditorGraphicNames, true);
+    setupColoursAndGraphics(0, kPortCount, kUnoEditorPorts, 0, nullptr, kColourSlotCount,
+                            kUnoEditorColourNames, 1, kUnoEditorGraphicNames, true);
     setFactory(&create);
     char own[kNameSize];
     std::snprintf(own, sizeof own, "SplineWave %d", static_cast<int>(instanceNumber));
@@ -85,8 +86,8 @@ AM_UnorderedSplineEditor::AM_UnorderedSplineEditor(AM_IViewMan* manager, const A
     Positions[0] = {0.0f, CurvePosition::kUsed};
     Positions[1] = {1.0f, CurvePosition::kUsed};
     editCurve = std::make_unique<UnoSpline::Array>(unoEditorCurve({{0, 0}, {0, 1}, {1, 0}}));
-    morphTarget = std::make_unique<UnoSpline::Array>(
-        unoEditorCurve({{0, 0}, {0.13f, 0.26f}, {0.33f, 0.67f}, {0.5f, 1}, {0.64f, 0.73f}, {0.83f, 0.35f}, {1, 0}}));
+    morphTarget = std::make_unique<UnoSpline::Array>(unoEditorCurve(
+        {{0, 0}, {0.13f, 0.26f}, {0.33f, 0.67f}, {0.5f, 1}, {0.64f, 0.73f}, {0.83f, 0.35f}, {1, 0}}));
     standardTools = std::make_unique<UNO_StandardTools>();
     standardTools->pointTool.squeezeMode = 1;
     standardTools->selectionRectangle.bandMode = 1;
@@ -128,14 +129,18 @@ AM_UnorderedSplineEditor::AM_UnorderedSplineEditor(AM_IViewMan* manager, const A
 // The palette and range slider parts disconnect themselves.
 AM_UnorderedSplineEditor::~AM_UnorderedSplineEditor() = default;
 
-AM_GuiObject* AM_UnorderedSplineEditor::create(AM_IViewMan* manager) { return new AM_UnorderedSplineEditor(manager); }
+AM_GuiObject* AM_UnorderedSplineEditor::create(AM_IViewMan* manager) {
+    return new AM_UnorderedSplineEditor(manager);
+}
 
 int AM_UnorderedSplineEditor::listProperties(AM_ViewProperty* out, int capacity) {
-    const AM_ViewProperty all[] = {AM_ViewProperty::makeFloat("Line Width", &lineWidth, 1, 5, 3, 0.1f),
-                                   AM_ViewProperty::makeFloat("Dot Radius", &dotRadius, 2, 6, 4, 0.1f),
-                                   AM_ViewProperty::makeFloat("Mouse Travel", &mouseTravel, 50, 500, 200, 10)};
+    const AM_ViewProperty all[] = {
+        AM_ViewProperty::makeFloat("Line Width", &lineWidth, 1, 5, 3, 0.1f),
+        AM_ViewProperty::makeFloat("Dot Radius", &dotRadius, 2, 6, 4, 0.1f),
+        AM_ViewProperty::makeFloat("Mouse Travel", &mouseTravel, 50, 500, 200, 10)};
     const int n = std::min(capacity, 3);
-    for (int i = 0; i < n; ++i) out[i] = all[i];
+    for (int i = 0; i < n; ++i)
+        out[i] = all[i];
     return n;
 }
 
@@ -160,7 +165,8 @@ std::size_t AM_UnorderedSplineEditor::boundSize(int port, std::size_t fallback) 
 void AM_UnorderedSplineEditor::connectParameterPort(int port, const ParameterInfo* info) {
     if (port == SplinePort_EditCurve || port == SplinePort_MorphTarget) return; // bound by connectCurvePorts
     if (port == SplinePort_Positions && info) {
-        const float entries = std::isfinite(info->maxValue) && info->maxValue > 0 ? info->maxValue / 8.0f : 0.0f;
+        const float entries =
+            std::isfinite(info->maxValue) && info->maxValue > 0 ? info->maxValue / 8.0f : 0.0f;
         int count = static_cast<int>(std::min(entries, 1.0e6f));
         if (count > kMaxCurvePositions) {
             // The table holds 32 slots; further entries of a larger block are not read.
@@ -184,10 +190,12 @@ bool AM_UnorderedSplineEditor::payloadIsCurve(int port, const void* payload) con
     std::memcpy(&tag, payload, sizeof tag);
     if (tag == UnoSpline::Array::kTag) return true;
     if (port == SplinePort_EditCurve)
-        AM_printMessage("AM_UnorderedSplineEditor::setParameterValue Port %d is not an Unordered Spline %X vs %X", port,
-                        tag, UnoSpline::Array::kTag);
+        AM_printMessage(
+            "AM_UnorderedSplineEditor::setParameterValue Port %d is not an Unordered Spline %X vs %X", port,
+            tag, UnoSpline::Array::kTag);
     else
-        AM_printMessage("AM_UnorderedSplineEditor::setParameterValue Port %d is not an Unordered Spline", port);
+        AM_printMessage("AM_UnorderedSplineEditor::setParameterValue Port %d is not an Unordered Spline",
+                        port);
     return false;
 }
 
@@ -199,7 +207,8 @@ void AM_UnorderedSplineEditor::setParameterValue(int port, const void* payload) 
         const std::size_t size = boundSize(port, sizeof(ModuleDescriptor));
         if (size >= sizeof tag) std::memcpy(&tag, payload, sizeof tag);
         if (tag != ModuleDescriptor::kTag || size < sizeof(ModuleDescriptor)) {
-            AM_printMessage("AM_UnorderedSplineEditor::setParameterValue Port %d is not an ModuleDescriptor", port);
+            AM_printMessage("AM_UnorderedSplineEditor::setParameterValue Port %d is not an ModuleDescriptor",
+                            port);
             return;
         }
         std::memcpy(&descriptor, payload, sizeof descriptor);
@@ -208,7 +217,8 @@ void AM_UnorderedSplineEditor::setParameterValue(int port, const void* payload) 
         return;
     }
     case SplinePort_Positions: {
-        const int n = std::min<int>(positionCount, static_cast<int>(boundSize(port, sizeof Positions) / sizeof(CurvePosition)));
+        const int n = std::min<int>(
+            positionCount, static_cast<int>(boundSize(port, sizeof Positions) / sizeof(CurvePosition)));
         std::memcpy(Positions, payload, static_cast<std::size_t>(std::max(n, 0)) * sizeof(CurvePosition));
         bool editing = false;
         for (int i = 0; i < n; ++i) {
@@ -228,12 +238,13 @@ void AM_UnorderedSplineEditor::setParameterValue(int port, const void* payload) 
     case SplinePort_Guide2:
     case SplinePort_Guide3: {
         if (!payloadIsCurve(port, payload)) return;
-        UnoSpline::Array* target = port == SplinePort_EditCurve    ? editCurve.get()
+        UnoSpline::Array* target = port == SplinePort_EditCurve     ? editCurve.get()
                                    : port == SplinePort_MorphTarget ? morphTarget.get()
                                                                     : guideCurves[port - SplinePort_Guide1];
         // A block smaller than the record, or one with bad counts, is refused whole.
         if (boundSize(port, sizeof(UnoSpline::Array)) < sizeof(UnoSpline::Array)) {
-            AM_printMessage("AM_UnorderedSplineEditor::setParameterValue Port %d is too small for a curve", port);
+            AM_printMessage("AM_UnorderedSplineEditor::setParameterValue Port %d is too small for a curve",
+                            port);
             return;
         }
         if (target != payload) UnoSpline::Array::readFromBytes(payload, sizeof(UnoSpline::Array), *target);
@@ -247,11 +258,14 @@ void AM_UnorderedSplineEditor::setParameterValue(int port, const void* payload) 
         invalidate();
         return;
     }
-    default: return;
+    default:
+        return;
     }
 }
 
-void AM_UnorderedSplineEditor::sendBlock(int port, const void* data) { setPortValueFromNormalized(port, data); }
+void AM_UnorderedSplineEditor::sendBlock(int port, const void* data) {
+    setPortValueFromNormalized(port, data);
+}
 
 void AM_UnorderedSplineEditor::sendCurves() {
     if (UnoSpline::Array* audible = currentController ? currentController->getCurrentAudibleCurve() : nullptr)
@@ -293,31 +307,39 @@ void AM_UnorderedSplineEditor::connectCurvePorts() {
     if (editCurveIndex < 0 || editCurveIndex >= descriptor.curveCount) return;
     AM_View_Interface* vi = getViewInterface();
     if (!vi) return;
-    auto find = [&](const char* module, const char* parameter) { return vi->findParameterByName(module, parameter); };
+    auto find = [&](const char* module, const char* parameter) {
+        return vi->findParameterByName(module, parameter);
+    };
     auto bind = [&](int port, const ParameterInfo* info, bool own) {
         if (!info || info == ports[port].parameter) return;
-        if (own) connectParameterPort(port, info);
-        else AM_ViewControl::connectParameterPort(port, info);
+        if (own)
+            connectParameterPort(port, info);
+        else
+            AM_ViewControl::connectParameterPort(port, info);
     };
     auto curveParameter = [&](int slot) -> const ParameterInfo* {
         char curveName[ModuleDescriptor::kFormatWidth];
-        if (!CurveNameFormat::build(descriptor.curveNameFormat, sizeof descriptor.curveNameFormat, slot + 1, curveName,
-                                sizeof curveName)) {
-            AM_printMessage("AM_UnorderedSplineEditor: curve name format refused (one %%d and no other %%): %s",
-                            descriptor.curveNameFormat);
+        if (!CurveNameFormat::build(descriptor.curveNameFormat, sizeof descriptor.curveNameFormat, slot + 1,
+                                    curveName, sizeof curveName)) {
+            AM_printMessage(
+                "AM_UnorderedSplineEditor: curve name format refused (one %%d and no other %%): %s",
+                descriptor.curveNameFormat);
             return nullptr;
         }
         return find(descriptor.curveModule, curveName);
     };
     bind(SplinePort_Positions, find(descriptor.curveModule, descriptor.positionsParameter), true);
     bind(SplinePort_EditCurve, curveParameter(editCurveIndex), false);
-    if (const int n = nextPosition(editCurveIndex); n >= 0) bind(SplinePort_MorphTarget, curveParameter(n), false);
+    if (const int n = nextPosition(editCurveIndex); n >= 0)
+        bind(SplinePort_MorphTarget, curveParameter(n), false);
     bind(SplinePort_PreListen, find(descriptor.curveModule, descriptor.preListenParameter), true);
     const ParameterInfo* listen = find(descriptor.listenModule, descriptor.listenParameter);
-    if (!listen) AM_printMessage("ParamInfo == nullptr %s %s", descriptor.listenModule, descriptor.listenParameter);
+    if (!listen)
+        AM_printMessage("ParamInfo == nullptr %s %s", descriptor.listenModule, descriptor.listenParameter);
     bind(SplinePort_PreListenSwitch, listen, true);
     const ParameterInfo* g1 = find(descriptor.guideModule, descriptor.guide1Parameter);
-    if (!g1) AM_printMessage("ParamInfo == nullptr %s %s", descriptor.guideModule, descriptor.guide1Parameter);
+    if (!g1)
+        AM_printMessage("ParamInfo == nullptr %s %s", descriptor.guideModule, descriptor.guide1Parameter);
     bind(SplinePort_Guide1, g1, true);
     bind(SplinePort_Guide2, find(descriptor.guideModule, descriptor.guide2Parameter), true);
     bind(SplinePort_Guide3, find(descriptor.guideModule, descriptor.guide3Parameter), true);
@@ -326,7 +348,8 @@ void AM_UnorderedSplineEditor::connectCurvePorts() {
 void AM_UnorderedSplineEditor::navigate(int index, bool broadcast) {
     if (index == editCurveIndex && nextPosition(index) == morphIndex) {
         AM_printMessage("AM_UnorderedSplineEditor::navigate double navigate %d", editCurveIndex);
-        if (!ports[SplinePort_EditCurve].parameter && ports[SplinePort_Positions].parameter) connectCurvePorts();
+        if (!ports[SplinePort_EditCurve].parameter && ports[SplinePort_Positions].parameter)
+            connectCurvePorts();
         return;
     }
     editCurveIndex = index;
@@ -335,16 +358,20 @@ void AM_UnorderedSplineEditor::navigate(int index, bool broadcast) {
     if (!inTable || !(Positions[index].state & CurvePosition::kUsed))
         AM_printMessage("Positions[ editCurveIndex ].state == 0");
     for (int i = 0; i < kMaxCurvePositions; ++i) {
-        if (i == index) Positions[i].state |= CurvePosition::kEditing;
-        else Positions[i].state &= ~CurvePosition::kEditing;
+        if (i == index)
+            Positions[i].state |= CurvePosition::kEditing;
+        else
+            Positions[i].state &= ~CurvePosition::kEditing;
     }
     connectCurvePorts();
     if (broadcast && ports[SplinePort_Positions].parameter) {
         // The whole block goes out: a bound table may be shorter or longer than the 32 slots.
         std::vector<unsigned char> block(boundSize(SplinePort_Positions, sizeof Positions), 0);
         std::memcpy(block.data(), Positions, std::min(block.size(), sizeof Positions));
-        if (const void* current = getParameterValuePointer(SplinePort_Positions); current && block.size() > sizeof Positions)
-            std::memcpy(block.data() + sizeof Positions, static_cast<const unsigned char*>(current) + sizeof Positions,
+        if (const void* current = getParameterValuePointer(SplinePort_Positions);
+            current && block.size() > sizeof Positions)
+            std::memcpy(block.data() + sizeof Positions,
+                        static_cast<const unsigned char*>(current) + sizeof Positions,
                         block.size() - sizeof Positions);
         sendBlock(SplinePort_Positions, block.data());
     }

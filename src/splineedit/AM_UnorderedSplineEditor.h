@@ -62,7 +62,8 @@ public:
     // Grid divisions from outside (a descriptor, a palette value) are kept within this.
     static constexpr int kMaxGridDivisions = 256;
 
-    explicit AM_UnorderedSplineEditor(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 256.0f, 64.0f});
+    explicit AM_UnorderedSplineEditor(AM_IViewMan* viewMan,
+                                      const AM_Rect& rect = {0.0f, 0.0f, 256.0f, 64.0f});
     ~AM_UnorderedSplineEditor() override;
     static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
@@ -113,12 +114,14 @@ public:
     bool drop(AM_DragDrop::Session& session) override;
     // The drop description for content (refused unless a controller is current and effect 1 is
     // allowed); its action is the number of pasteable curve entries.
-    void getDropFeedback(AM_ClipboardDropInfo& info, AM_DragDrop::Session& session, const UnoSpline::ClipboardEntries& content);
+    void getDropFeedback(AM_ClipboardDropInfo& info, AM_DragDrop::Session& session,
+                         const UnoSpline::ClipboardEntries& content);
     bool dropContent(const UnoSpline::ClipboardEntries& content);
 
     // ---- edit mode ----
     void buildEditMenu(float x, float y, bool topLevel) override;
-    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                           void* pointer) override;
 
     void paint(AM_Context& context) override;
 
@@ -151,7 +154,9 @@ public:
     // The diagnostic lines the paint draws, in order.
     std::vector<std::string> diagnosticLines() const;
     // The curve area the controllers get: the bounds inset by 10 pixels.
-    AM_Rect curveArea() const { return {bounds.x + 10.0f, bounds.y + 10.0f, bounds.width - 20.0f, bounds.height - 20.0f}; }
+    AM_Rect curveArea() const {
+        return {bounds.x + 10.0f, bounds.y + 10.0f, bounds.width - 20.0f, bounds.height - 20.0f};
+    }
 
 protected:
     // Shows a context menu at the point; the view manager's menu, overridable by tests.

@@ -36,7 +36,8 @@ struct ModuleDescriptor {
 };
 
 static_assert(sizeof(ModuleDescriptor) == 180);
-static_assert(offsetof(ModuleDescriptor, curveNameFormat) == 36 && offsetof(ModuleDescriptor, guideModule) == 140);
+static_assert(offsetof(ModuleDescriptor, curveNameFormat) == 36 &&
+              offsetof(ModuleDescriptor, guideModule) == 140);
 static_assert(offsetof(ModuleDescriptor, gridXMaximum) == 172 && offsetof(ModuleDescriptor, gridX) == 176);
 
 struct CurvePosition {

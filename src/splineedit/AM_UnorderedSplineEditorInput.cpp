@@ -3,18 +3,18 @@
 // edit-mode menu that assigns a compatible module.
 #include "splineedit/AM_UnorderedSplineEditor.h"
 
-#include "gui/AM_EditMenu.h"
 #include "controls/AM_View_RangeSlider.h"
 #include "foundation/AM_Log.h"
-#include "guibase/AM_IViewMan.h"
+#include "graphics/AM_View_SVG.h"
+#include "gui/AM_EditMenu.h"
+#include "gui/AM_Menu.h"
 #include "gui/AM_ViewMan.h"
 #include "gui/AM_ViewModuleRecord.h"
 #include "gui/AM_View_Interface.h"
-#include "gui/AM_Menu.h"
+#include "guibase/AM_IViewMan.h"
 #include "params/ParameterInfo.h"
 #include "platform/AM_DragSessionWin.h"
 #include "spline/UnoSplinePaste.h"
-#include "graphics/AM_View_SVG.h"
 #include "splineedit/UNO_CurveClipboard.h"
 #include "splineedit/UNO_Curve_EditController.h"
 #include "splineedit/UNO_ToolCode.h"
@@ -41,7 +41,8 @@ bool AM_UnorderedSplineEditor::mouseDown(float x, float y, uint32_t modifiers) {
                 } else if (item->kind == PaletteItem::kPlain) {
                     menu.addAction(item->label, [] {});
                 } else if (item->kind == PaletteItem::kInert) {
-                    AM_Menu::Action* action = menu.addAction(item->label, [this, code] { itemClicked(code, 1); });
+                    AM_Menu::Action* action =
+                        menu.addAction(item->label, [this, code] { itemClicked(code, 1); });
                     action->setEnabled(isItemEnabled(code, 1));
                 }
             }
@@ -56,7 +57,8 @@ bool AM_UnorderedSplineEditor::mouseDown(float x, float y, uint32_t modifiers) {
 
 void AM_UnorderedSplineEditor::mouseDrag(float x, float y, uint32_t) {
     dragged = true;
-    if (currentController) currentController->mouseDrag({x, y}, (x - pressX) / mouseTravel, -(y - pressY) / mouseTravel);
+    if (currentController)
+        currentController->mouseDrag({x, y}, (x - pressX) / mouseTravel, -(y - pressY) / mouseTravel);
     sendCurves();
     invalidate();
 }
@@ -118,7 +120,8 @@ void AM_UnorderedSplineEditor::handleMouseMoved(float x, float y) {
     if (auto* manager = dynamic_cast<AM_ViewMan*>(viewMan))
         manager->setCursor(n > 0 ? manager->getCursor(cursorName.c_str()) : nullptr);
     const int code = currentController->currentCode();
-    showRing = currentController == editController.get() && (code == ToolCode::Paint || code == ToolCode::AddPoints);
+    showRing =
+        currentController == editController.get() && (code == ToolCode::Paint || code == ToolCode::AddPoints);
     if (changed || showRing) {
         hovering = true;
         pointerXPos = x, pointerYPos = y;
@@ -153,12 +156,16 @@ void AM_UnorderedSplineEditor::getDropFeedback(AM_ClipboardDropInfo& info, AM_Dr
                                                const UnoSpline::ClipboardEntries& content) {
     info = AM_ClipboardDropInfo{};
     if (!currentController) return;
-    if (AM_DragDrop::chooseDropEffect(info, session, AM_DropEffect::kOwnAction, false) != AM_DropEffect::kOwnAction) return;
+    if (AM_DragDrop::chooseDropEffect(info, session, AM_DropEffect::kOwnAction, false) !=
+        AM_DropEffect::kOwnAction)
+        return;
     info.dropEffect = static_cast<uint32_t>(UnoSpline::countPasteableEntries(content));
     if (info.dropEffect != 0) info.message = "Load Curve";
 }
 
-void AM_UnorderedSplineEditor::dragEnter(AM_DragDrop::Session& session) { dragOver(session); }
+void AM_UnorderedSplineEditor::dragEnter(AM_DragDrop::Session& session) {
+    dragOver(session);
+}
 
 void AM_UnorderedSplineEditor::dragOver(AM_DragDrop::Session& session) {
     AM_ClipboardDropInfo info;
@@ -179,7 +186,8 @@ bool AM_UnorderedSplineEditor::dropContent(const UnoSpline::ClipboardEntries& co
     if (viewMan && (viewMan->isSoundsetJobRunning() || viewMan->isPresetScanRunning())) return false;
     if (!currentController) return false;
     // The curve reaches port 3 with the next edit that sends the curves.
-    return UnoSpline::pasteCurve(content, *editCurve, [](std::string svg) { return AM_loadBezierCurvesFromSvg(std::move(svg)); });
+    return UnoSpline::pasteCurve(content, *editCurve,
+                                 [](std::string svg) { return AM_loadBezierCurvesFromSvg(std::move(svg)); });
 }
 
 // ---------------------------------------------------------------- edit mode
@@ -192,7 +200,8 @@ void AM_UnorderedSplineEditor::buildEditMenu(float x, float y, bool topLevel) {
     if (compatibleModules.empty() && vi) {
         for (int32_t i = 0; i < vi->getNumParametersDefault(); ++i) {
             const ParameterInfo* info = vi->getParameterInfo(i, false);
-            if (!info || info->type != AM_ParamKind::kComplex || std::strcmp(info->shortName, "CurveMD") != 0) continue;
+            if (!info || info->type != AM_ParamKind::kComplex || std::strcmp(info->shortName, "CurveMD") != 0)
+                continue;
             if (const AM_ViewModuleRecord* module = vi->getModuleRecord(info->moduleIndex)) {
                 AM_printMessage("CompatibleModule: %s", module->longName);
                 compatibleModules.push_back(module);
@@ -202,22 +211,27 @@ void AM_UnorderedSplineEditor::buildEditMenu(float x, float y, bool topLevel) {
     if (!compatibleModules.empty()) {
         viewMan->addMenuItem(menu, 0, "-", nullptr, 0x80000);
         for (const AM_ViewModuleRecord* module : compatibleModules)
-            viewMan->addMenuItem(menu, kCompatibleModuleCommand, module->longName, const_cast<AM_ViewModuleRecord*>(module), 0);
+            viewMan->addMenuItem(menu, kCompatibleModuleCommand, module->longName,
+                                 const_cast<AM_ViewModuleRecord*>(module), 0);
     }
     if (topLevel) viewMan->showPopupMenu();
 }
 
-bool AM_UnorderedSplineEditor::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) {
+bool AM_UnorderedSplineEditor::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                                                 void* pointer) {
     if (item == kCompatibleModuleCommand && mode == kEditMenuContext) {
         if (!chosen) return true;
         AM_printMessage("Assigning a compatible Module to SplineEditor");
         const auto* module = static_cast<const AM_ViewModuleRecord*>(pointer);
         AM_View_Interface* vi = getViewInterface();
-        const ParameterInfo* info = module && vi ? vi->findParameterByName(module->shortName, "CurveMD") : nullptr;
+        const ParameterInfo* info =
+            module && vi ? vi->findParameterByName(module->shortName, "CurveMD") : nullptr;
         if (info) {
             connectParameterPort(SplinePort_Descriptor, info);
-            if (editCurveIndex < 1) connectCurvePorts();
-            else navigate(0, false);
+            if (editCurveIndex < 1)
+                connectCurvePorts();
+            else
+                navigate(0, false);
         }
         return true;
     }

@@ -34,15 +34,17 @@ std::string unoEditorLine(const char* format, auto... args) {
 } // namespace
 
 const CurveColourSet* AM_UnorderedSplineEditor::colourSet() {
-    for (int i = 0; i < kColourSlotCount; ++i) colours[static_cast<std::size_t>(i)] = getColour(i);
+    for (int i = 0; i < kColourSlotCount; ++i)
+        colours[static_cast<std::size_t>(i)] = getColour(i);
     return &colours;
 }
 
 std::vector<std::string> AM_UnorderedSplineEditor::diagnosticLines() const {
     std::vector<std::string> lines;
     const bool envelope = editCurve->curveFlags & UnoSpline::Envelope;
-    lines.push_back(unoEditorLine("EditCurve %d (%d, %d) %s", editCurveIndex, previousPosition(editCurveIndex),
-                                  nextPosition(editCurveIndex), envelope ? "Env" : "Wave"));
+    lines.push_back(unoEditorLine("EditCurve %d (%d, %d) %s", editCurveIndex,
+                                  previousPosition(editCurveIndex), nextPosition(editCurveIndex),
+                                  envelope ? "Env" : "Wave"));
     lines.push_back(unoEditorLine("EditCurve Name %.32s", editCurve->name));
     lines.push_back(unoEditorLine("MorphTarget Name %.32s", morphTarget->name));
     lines.push_back(unoEditorLine("EditCurve Points %d", editCurve->numPoints));
@@ -51,7 +53,8 @@ std::vector<std::string> AM_UnorderedSplineEditor::diagnosticLines() const {
         lines.push_back(unoEditorLine("EditCurve Param %s", p->longName));
     if (const ParameterInfo* p = ports[SplinePort_MorphTarget].parameter)
         lines.push_back(unoEditorLine("MorphTarget Param %s", p->longName));
-    lines.push_back(unoEditorLine("Averagely Drawing in %f milliseconds", gUnoEditorPaintTiming.displayedMilliseconds));
+    lines.push_back(
+        unoEditorLine("Averagely Drawing in %f milliseconds", gUnoEditorPaintTiming.displayedMilliseconds));
     return lines;
 }
 
@@ -64,7 +67,8 @@ void AM_UnorderedSplineEditor::paint(AM_Context& context) {
     }
     if (AM_Colour* c = getColour(kColourBorder)) {
         context.setColour(c);
-        context.strokeRect({bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1.0f, bounds.height - 1.0f}, 1.0f);
+        context.strokeRect({bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1.0f, bounds.height - 1.0f},
+                           1.0f);
     }
 
     if (currentController) {
@@ -72,7 +76,8 @@ void AM_UnorderedSplineEditor::paint(AM_Context& context) {
         editController->guides = guides;
         currentController->setView(curveArea(), editCurve.get(), morphTarget.get(), rangeLow, rangeHigh);
         context.pushClipRect();
-        context.intersectClipRect({bounds.x + 5.0f, bounds.y + 5.0f, bounds.width - 10.0f, bounds.height - 10.0f});
+        context.intersectClipRect(
+            {bounds.x + 5.0f, bounds.y + 5.0f, bounds.width - 10.0f, bounds.height - 10.0f});
         currentController->paint(context);
         context.popClipRect();
     }
@@ -82,24 +87,31 @@ void AM_UnorderedSplineEditor::paint(AM_Context& context) {
         const float h = static_cast<float>(helpCount) * 20.0f;
         const bool atTop = pointerYPos > bounds.y + bounds.height * 0.5f;
         const AM_Rect box{bounds.x, atTop ? bounds.y : bounds.y + bounds.height - h, bounds.width, h};
-        if (AM_Colour* c = getColour(kColourMorphVectors)) context.setColour(c);
-        else context.setColourHex(0x00000040);
+        if (AM_Colour* c = getColour(kColourMorphVectors))
+            context.setColour(c);
+        else
+            context.setColourHex(0x00000040);
         context.fillRect(box);
         context.setFontSize(12.0f);
-        if (AM_Colour* c = getColour(kColourKnots)) context.setColour(c);
-        else context.setColourHex(0xFFFFFFFF);
+        if (AM_Colour* c = getColour(kColourKnots))
+            context.setColour(c);
+        else
+            context.setColourHex(0xFFFFFFFF);
         for (int i = 0; i < helpCount; ++i)
             if (helpTexts[i])
-                context.drawText(helpTexts[i], {box.x + 4.0f, box.y + 20.0f * static_cast<float>(i), box.width - 8.0f, 20.0f},
-                                 0, true);
+                context.drawText(
+                    helpTexts[i],
+                    {box.x + 4.0f, box.y + 20.0f * static_cast<float>(i), box.width - 8.0f, 20.0f}, 0, true);
     }
 
     UnoEditorPaintTiming& t = gUnoEditorPaintTiming;
     const std::int64_t now = win32::highResolutionTicks();
     t.totalNanoseconds += (now - started) * (1'000'000'000 / win32::kHighResolutionFrequency);
     ++t.count;
-    if (static_cast<double>(now - t.lastAverageAt) > 1.001 * static_cast<double>(win32::kHighResolutionFrequency)) {
-        t.displayedMilliseconds = static_cast<double>(t.totalNanoseconds) / static_cast<double>(t.count) * 1.0e-6;
+    if (static_cast<double>(now - t.lastAverageAt) >
+        1.001 * static_cast<double>(win32::kHighResolutionFrequency)) {
+        t.displayedMilliseconds =
+            static_cast<double>(t.totalNanoseconds) / static_cast<double>(t.count) * 1.0e-6;
         t.totalNanoseconds = 0, t.count = 0, t.lastAverageAt = now;
     }
 
@@ -111,8 +123,8 @@ void AM_UnorderedSplineEditor::paint(AM_Context& context) {
         row += 20.0f;
     }
 
-    const bool inside = pointerXPos >= bounds.x && pointerXPos < bounds.x + bounds.width && pointerYPos >= bounds.y &&
-                        pointerYPos < bounds.y + bounds.height;
+    const bool inside = pointerXPos >= bounds.x && pointerXPos < bounds.x + bounds.width &&
+                        pointerYPos >= bounds.y && pointerYPos < bounds.y + bounds.height;
     if (hovering && inside && showRing) {
         ringRadius -= 0.1f;
         if (ringRadius < 6.0f) ringRadius += 6.0f;

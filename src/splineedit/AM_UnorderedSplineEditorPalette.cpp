@@ -22,15 +22,26 @@ namespace {
 namespace TC = ToolCode;
 
 enum UnoPaletteGroup : int32_t {
-    kUnoGlobal, kUnoMain, kUnoGuides, kUnoShapes, kUnoOptions, kUnoTools, kUnoManipulate, kUnoActions, kUnoCopy,
-    kUnoSelection, kUnoTransition, kUnoProperties
+    kUnoGlobal,
+    kUnoMain,
+    kUnoGuides,
+    kUnoShapes,
+    kUnoOptions,
+    kUnoTools,
+    kUnoManipulate,
+    kUnoActions,
+    kUnoCopy,
+    kUnoSelection,
+    kUnoTransition,
+    kUnoProperties
 };
 const char* const kUnoPaletteGroupNames[AM_UnorderedSplineEditor::kGroupCount] = {
-    "Global", "Main", "Guides", "Shapes", "Options", "Tools", "Manipulate", "Actions", "Copy", "Selection",
-    "Transition", "Properties"};
+    "Global",     "Main",    "Guides", "Shapes",    "Options",    "Tools",
+    "Manipulate", "Actions", "Copy",   "Selection", "Transition", "Properties"};
 
 constexpr char kUnoSqueezeNames[4][PaletteItem::kValueNameSize] = {"Squish", "Keep Shape", "Keep Order", ""};
-constexpr char kUnoCurvatureNames[6][PaletteItem::kValueNameSize] = {"L", "S", "Lpointy", "Lsharp", "Ssharp", ""};
+constexpr char kUnoCurvatureNames[6][PaletteItem::kValueNameSize] = {"L",      "S",      "Lpointy",
+                                                                     "Lsharp", "Ssharp", ""};
 constexpr char kUnoMorphTypeNames[6][PaletteItem::kValueNameSize] = {
     "Crossfade", "Point B yPoint", "Closest X", "Closest X & Y", "Peaks & Valleys", ""};
 
@@ -68,7 +79,8 @@ std::vector<UnoItemRow> unoPaletteRows() {
         {TC::ShapeFlipY, nullptr, 3, kUnoGuides},
         {TC::ShapeAutoFlip, nullptr, 3, kUnoGuides},
     };
-    for (int c = TC::Shape01; c <= TC::Shape12; ++c) rows.push_back({c, nullptr, 4, kUnoShapes});
+    for (int c = TC::Shape01; c <= TC::Shape12; ++c)
+        rows.push_back({c, nullptr, 4, kUnoShapes});
     const std::vector<UnoItemRow> rest = {
         {TC::GridMoveY, nullptr, 4, kUnoShapes},
         {TC::GridStep, nullptr, 4, kUnoShapes},
@@ -89,17 +101,20 @@ std::vector<UnoItemRow> unoPaletteRows() {
         {TC::Paste, nullptr, 6, kUnoCopy},
     };
     rows.insert(rows.end(), rest.begin(), rest.end());
-    for (int c = TC::Scale; c <= TC::Pinch; ++c) rows.push_back({c, nullptr, 4, kUnoManipulate});
-    for (int c : {TC::FlipX, TC::FlipY, TC::SinOMatic, TC::Simplify, TC::SmoothHandles, TC::LineUp, TC::DistributeX,
-                  TC::CleanUp, TC::ForceGrid})
+    for (int c = TC::Scale; c <= TC::Pinch; ++c)
+        rows.push_back({c, nullptr, 4, kUnoManipulate});
+    for (int c : {TC::FlipX, TC::FlipY, TC::SinOMatic, TC::Simplify, TC::SmoothHandles, TC::LineUp,
+                  TC::DistributeX, TC::CleanUp, TC::ForceGrid})
         rows.push_back({c, nullptr, 6, kUnoActions});
     rows.push_back({TC::CloseShapeLeft, nullptr, 3, kUnoProperties});
     rows.push_back({TC::CloseShapeRight, nullptr, 3, kUnoProperties});
     rows.push_back({TC::Delete, nullptr, 6, kUnoActions});
-    for (int c = TC::SelectSimilar; c <= TC::MoveSelectionLeft; ++c) rows.push_back({c, nullptr, 6, kUnoSelection});
+    for (int c = TC::SelectSimilar; c <= TC::MoveSelectionLeft; ++c)
+        rows.push_back({c, nullptr, 6, kUnoSelection});
     rows.push_back({TC::CurveToGuide, nullptr, 2, kUnoActions});
     rows.push_back({TC::GuideToCurve, nullptr, 2, kUnoActions});
-    for (int c = TC::MaxTo; c <= TC::PrintTo; ++c) rows.push_back({c, nullptr, 6, kUnoActions});
+    for (int c = TC::MaxTo; c <= TC::PrintTo; ++c)
+        rows.push_back({c, nullptr, 6, kUnoActions});
     rows.push_back({TC::MorphType, nullptr, 5, kUnoTransition, 0, 4, 0, kUnoMorphTypeNames});
     rows.push_back({TC::MorphEaseOut, "Ease Out", 7, kUnoTransition, 0, 100, 0});
     rows.push_back({TC::MorphEaseIn, "Ease In", 7, kUnoTransition, 0, 100, 0});
@@ -141,7 +156,8 @@ void AM_UnorderedSplineEditor::buildPalette() {
                                 {TC::Select, {TC::HSelect}, TC::HSelect}};
     for (const UnoFoldSet& set : folds) {
         findItem(set.head)->foldHead = true;
-        for (int m : set.members) findItem(m)->foldMember = true;
+        for (int m : set.members)
+            findItem(m)->foldMember = true;
         findItem(set.shown)->foldShown = true;
     }
 }
@@ -163,8 +179,12 @@ void AM_UnorderedSplineEditor::selectController(Abstract_UNO_EditController* con
 void AM_UnorderedSplineEditor::itemClicked(int32_t code, int32_t value) {
     if (code >= 0 && code <= ToolCode::kLastCode) {
         switch (code) {
-        case TC::Edit: selectController(editController.get()); break;
-        case TC::Shapes: selectController(shapesController.get()); break;
+        case TC::Edit:
+            selectController(editController.get());
+            break;
+        case TC::Shapes:
+            selectController(shapesController.get());
+            break;
         case TC::Morph:
             if (editCurveIndex + 1 < descriptor.curveCount) {
                 editCurve->dumpAsCode("EditCurve");
@@ -233,8 +253,8 @@ void AM_UnorderedSplineEditor::itemClicked(int32_t code, int32_t value) {
 }
 
 bool AM_UnorderedSplineEditor::isItemEnabled(int32_t code, int32_t value) {
-    const bool asked = code == 0 || (code >= 6 && code <= 8) || code == 13 || code == 14 || (code >= 16 && code <= 22) ||
-                       (code >= 25 && code <= ToolCode::kLastCode);
+    const bool asked = code == 0 || (code >= 6 && code <= 8) || code == 13 || code == 14 ||
+                       (code >= 16 && code <= 22) || (code >= 25 && code <= ToolCode::kLastCode);
     if (!asked) return true;
     return currentController && currentController->prepareCode(code, value);
 }
@@ -252,13 +272,24 @@ void AM_UnorderedSplineEditor::updateItems() {
             continue;
         }
         switch (code) {
-        case TC::Edit: set(true, true, editMode); break;
-        case TC::Shapes: set(true, true, currentController == shapesController.get()); break;
-        case TC::Morph: set(true, morphAllowed, morphAllowed && currentController == morphController.get()); break;
-        case TC::PreviousCurve: set(true, previousPosition(editCurveIndex) >= 0, item.selected); break;
-        case TC::NextCurve: set(true, nextPosition(editCurveIndex) >= 0, item.selected); break;
+        case TC::Edit:
+            set(true, true, editMode);
+            break;
+        case TC::Shapes:
+            set(true, true, currentController == shapesController.get());
+            break;
+        case TC::Morph:
+            set(true, morphAllowed, morphAllowed && currentController == morphController.get());
+            break;
+        case TC::PreviousCurve:
+            set(true, previousPosition(editCurveIndex) >= 0, item.selected);
+            break;
+        case TC::NextCurve:
+            set(true, nextPosition(editCurveIndex) >= 0, item.selected);
+            break;
         case TC::GX:
-            item.maximum = static_cast<int32_t>(std::min<std::uint32_t>(descriptor.gridXMaximum, kMaxGridDivisions));
+            item.maximum =
+                static_cast<int32_t>(std::min<std::uint32_t>(descriptor.gridXMaximum, kMaxGridDivisions));
             break;
         case TC::SqueezeTrimStop: {
             set(editMode, editMode, item.selected);
@@ -266,9 +297,15 @@ void AM_UnorderedSplineEditor::updateItems() {
             item.value = mode == 0 ? 2 : mode == 1 ? 1 : 0;
             break;
         }
-        case TC::Help: set(true, true, showHelp); break;
-        case TC::Listen: set(true, true, preListen); break;
-        default: set(false, false, false); break;
+        case TC::Help:
+            set(true, true, showHelp);
+            break;
+        case TC::Listen:
+            set(true, true, preListen);
+            break;
+        default:
+            set(false, false, false);
+            break;
         }
     }
     if (!currentController) return;

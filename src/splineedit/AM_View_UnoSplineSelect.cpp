@@ -6,9 +6,9 @@
 #include "graphics/AM_CurvePath.h"
 #include "graphics/AM_Graphic.h"
 #include "graphics/AM_StrokeGeometry.h"
+#include "gui/AM_Menu.h"
 #include "gui/AM_ViewMan.h"
 #include "gui/AM_View_Interface.h"
-#include "gui/AM_Menu.h"
 #include "params/ParameterInfo.h"
 #include "splineedit/CurveNameFormat.h"
 
@@ -23,11 +23,12 @@ const int32_t kUnoSelectBlockTypes[] = {static_cast<int32_t>(AM_ParamKind::kComp
 const AM_ViewPortDescriptor kUnoSelectPorts[3] = {{0, "Module Descriptor", 1, kUnoSelectBlockTypes},
                                                   {1, "Curve Position", 1, kUnoSelectBlockTypes},
                                                   {2, "RenderCurve", 1, kUnoSelectBlockTypes}};
-constexpr char kUnoSelectColourNames[10][32] = {"Background", "Border",         "Legend",      "SelectLine",
-                                                "SelectDot",  "SelectHighlight", "Connector",   "PreviewBack",
+constexpr char kUnoSelectColourNames[10][32] = {"Background",  "Border",          "Legend",    "SelectLine",
+                                                "SelectDot",   "SelectHighlight", "Connector", "PreviewBack",
                                                 "PreviewLine", "PreviewHighlight"};
-constexpr char kUnoSelectGraphicNames[7][32] = {"Background",     "Indicator",      "IndicatorHighlight", "CurveBack",
-                                                "CurveHighlight", "CurveBackSml",   "CurveHighlightSml"};
+constexpr char kUnoSelectGraphicNames[7][32] = {"Background",       "Indicator",      "IndicatorHighlight",
+                                                "CurveBack",        "CurveHighlight", "CurveBackSml",
+                                                "CurveHighlightSml"};
 enum : int {
     kUnoSelectLegend = 2,
     kUnoSelectSelectLine = 3,
@@ -38,25 +39,37 @@ enum : int {
     kUnoSelectPreviewLine = 8,
     kUnoSelectPreviewHighlight = 9,
 };
-enum : int { kUnoSelectGraphicBackground = 0, kUnoSelectGraphicCurveBack = 3, kUnoSelectGraphicCurveHighlight = 4 };
+enum : int {
+    kUnoSelectGraphicBackground = 0,
+    kUnoSelectGraphicCurveBack = 3,
+    kUnoSelectGraphicCurveHighlight = 4
+};
 constexpr uint32_t kUnoSelectGrey = 0x888888FF, kUnoSelectWhite = 0xFFFFFFFF;
 constexpr uint32_t kUnoSelectEditModeCommand = 16;
 
-float unoSelectDistance(const AM_Point& a, const AM_Point& b) { return std::hypot(a.x - b.x, a.y - b.y); }
+float unoSelectDistance(const AM_Point& a, const AM_Point& b) {
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
 
-AM_Point unoSelectBoxCentre(const AM_Rect& r) { return {r.x + r.width * 0.5f, r.y + r.height * 0.5f}; }
+AM_Point unoSelectBoxCentre(const AM_Rect& r) {
+    return {r.x + r.width * 0.5f, r.y + r.height * 0.5f};
+}
 
 bool unoSelectContains(const AM_Rect& r, const AM_Point& p) {
     return p.x >= r.x && p.x < r.x + r.width && p.y >= r.y && p.y < r.y + r.height;
 }
 
 // Terminates a text field within its width.
-template <std::size_t N> void unoSelectTerminate(char (&field)[N]) { field[N - 1] = '\0'; }
+template <std::size_t N> void unoSelectTerminate(char (&field)[N]) {
+    field[N - 1] = '\0';
+}
 
 } // namespace
 
-AM_View_UnoSplineSelect::AM_View_UnoSplineSelect(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
-    setupColoursAndGraphics(0, 3, kUnoSelectPorts, 0, nullptr, 10, kUnoSelectColourNames, 7, kUnoSelectGraphicNames, true);
+AM_View_UnoSplineSelect::AM_View_UnoSplineSelect(AM_IViewMan* manager, const AM_Rect& rect)
+    : AM_ViewControl(manager, rect) {
+    setupColoursAndGraphics(0, 3, kUnoSelectPorts, 0, nullptr, 10, kUnoSelectColourNames, 7,
+                            kUnoSelectGraphicNames, true);
     setFactory(&create);
     setInstanceName(kTypeName);
     Positions[0] = {0.0f, kSlotUsed};
@@ -66,15 +79,20 @@ AM_View_UnoSplineSelect::AM_View_UnoSplineSelect(AM_IViewMan* manager, const AM_
 
 AM_View_UnoSplineSelect::~AM_View_UnoSplineSelect() = default;
 
-AM_GuiObject* AM_View_UnoSplineSelect::create(AM_IViewMan* manager) { return new AM_View_UnoSplineSelect(manager); }
+AM_GuiObject* AM_View_UnoSplineSelect::create(AM_IViewMan* manager) {
+    return new AM_View_UnoSplineSelect(manager);
+}
 
 // ---------------------------------------------------------------- slots
 
-int AM_View_UnoSplineSelect::slotLimit() const { return std::clamp(positionCount, 2, kSlotCount); }
+int AM_View_UnoSplineSelect::slotLimit() const {
+    return std::clamp(positionCount, 2, kSlotCount);
+}
 
 int AM_View_UnoSplineSelect::usedCount() const {
     int n = 0;
-    for (int s = 0; s < slotLimit(); ++s) n += (Positions[s].state & kSlotUsed) ? 1 : 0;
+    for (int s = 0; s < slotLimit(); ++s)
+        n += (Positions[s].state & kSlotUsed) ? 1 : 0;
     return n;
 }
 
@@ -89,12 +107,15 @@ std::vector<int> AM_View_UnoSplineSelect::usedSlotsByPosition() const {
 }
 
 void AM_View_UnoSplineSelect::setEditingSlot(int slot) {
-    for (Entry& e : Positions) e.state &= ~kSlotEditing;
+    for (Entry& e : Positions)
+        e.state &= ~kSlotEditing;
     if (slot >= 0 && slot < kSlotCount) Positions[slot].state |= kSlotEditing;
 }
 
 const std::vector<AM_Point>* AM_View_UnoSplineSelect::getPreview(int slot) const {
-    return slot >= 0 && static_cast<std::size_t>(slot) < previews.size() ? &previews[static_cast<std::size_t>(slot)] : nullptr;
+    return slot >= 0 && static_cast<std::size_t>(slot) < previews.size()
+               ? &previews[static_cast<std::size_t>(slot)]
+               : nullptr;
 }
 
 // ---------------------------------------------------------------- ports
@@ -105,9 +126,11 @@ void AM_View_UnoSplineSelect::connectParameterPort(int port, const ParameterInfo
         return;
     }
     const int before = positionCount;
-    int count = info->maxValue > 0.0f ? static_cast<int>(info->maxValue) / static_cast<int>(sizeof(Entry)) : 0;
+    int count =
+        info->maxValue > 0.0f ? static_cast<int>(info->maxValue) / static_cast<int>(sizeof(Entry)) : 0;
     if (count > kSlotCount) {
-        AM_printMessage("WARNING: AM_View_UnoSplineSelect::connectParameterPort %s holds %d positions, using the first %d",
+        AM_printMessage("WARNING: AM_View_UnoSplineSelect::connectParameterPort %s holds %d positions, using "
+                        "the first %d",
                         info->longName, count, kSlotCount);
         count = kSlotCount;
     }
@@ -124,7 +147,9 @@ void AM_View_UnoSplineSelect::receiveMessage(AM_Object* sender, int32_t kind, in
     AM_ViewControl::receiveMessage(sender, kind, index, data);
 }
 
-void AM_View_UnoSplineSelect::setPortValue(int32_t port, const void* value) { setParameterValue(port, value); }
+void AM_View_UnoSplineSelect::setPortValue(int32_t port, const void* value) {
+    setParameterValue(port, value);
+}
 
 std::size_t AM_View_UnoSplineSelect::payloadCapacity(int port, std::size_t whole) const {
     const ParameterInfo* info = ports[port].parameter;
@@ -140,11 +165,13 @@ void AM_View_UnoSplineSelect::setParameterValue(int port, const void* payload) {
         const std::size_t capacity = payloadCapacity(port, sizeof(Descriptor));
         if (capacity >= sizeof tag) std::memcpy(&tag, payload, sizeof tag);
         if (tag != kDescriptorTag) {
-            AM_printMessage("AM_View_UnoSplineSelect::setParameterValue Port %d is not an ModuleDescriptor", port);
+            AM_printMessage("AM_View_UnoSplineSelect::setParameterValue Port %d is not an ModuleDescriptor",
+                            port);
             return;
         }
         if (capacity < sizeof(Descriptor)) {
-            AM_printMessage("WARNING: AM_View_UnoSplineSelect::setParameterValue Port %d holds %d bytes, a ModuleDescriptor %d",
+            AM_printMessage("WARNING: AM_View_UnoSplineSelect::setParameterValue Port %d holds %d bytes, a "
+                            "ModuleDescriptor %d",
                             port, static_cast<int>(capacity), static_cast<int>(sizeof(Descriptor)));
             return;
         }
@@ -160,24 +187,32 @@ void AM_View_UnoSplineSelect::setParameterValue(int port, const void* payload) {
         unoSelectTerminate(descriptor.guide2Parameter);
         unoSelectTerminate(descriptor.guide3Parameter);
         if (!CurveNameFormat::isValid(descriptor.curveNameFormat, sizeof descriptor.curveNameFormat))
-            AM_printMessage("WARNING: AM_View_UnoSplineSelect curveNameFormat '%s' refused: it needs one %s and no other "
-                            "percent sign",
-                            descriptor.curveNameFormat, "%d");
+            AM_printMessage(
+                "WARNING: AM_View_UnoSplineSelect curveNameFormat '%s' refused: it needs one %s and no other "
+                "percent sign",
+                descriptor.curveNameFormat, "%d");
         invalidate();
         return;
     }
-    case kPortPositions: takePositions(payload); return;
-    case kPortRenderCurve: takeRenderCurve(payload); return;
-    default: return;
+    case kPortPositions:
+        takePositions(payload);
+        return;
+    case kPortRenderCurve:
+        takeRenderCurve(payload);
+        return;
+    default:
+        return;
     }
 }
 
 void AM_View_UnoSplineSelect::takePositions(const void* payload) {
     const std::size_t capacity = payloadCapacity(kPortPositions, sizeof Positions);
-    const int n = std::min<int>(std::min(positionCount, kSlotCount), static_cast<int>(capacity / sizeof(Entry)));
+    const int n =
+        std::min<int>(std::min(positionCount, kSlotCount), static_cast<int>(capacity / sizeof(Entry)));
     if (n > 0) std::memmove(Positions, payload, static_cast<std::size_t>(n) * sizeof(Entry));
     int used = 0;
-    for (int s = 0; s < n; ++s) used += (Positions[s].state & kSlotUsed) ? 1 : 0;
+    for (int s = 0; s < n; ++s)
+        used += (Positions[s].state & kSlotUsed) ? 1 : 0;
     if (positionCount < 1 || used < 2) {
         Positions[0].state |= kSlotUsed;
         Positions[1].state |= kSlotUsed;
@@ -198,7 +233,8 @@ void AM_View_UnoSplineSelect::takeRenderCurve(const void* payload) {
     uint32_t tag = 0;
     if (capacity >= sizeof tag) std::memcpy(&tag, payload, sizeof tag);
     if (tag != UnoSpline::Array::kTag) {
-        AM_printMessage("AM_UnorderedSplineEditor::setParameterValue Port %d is not an Unordered Spline", kPortRenderCurve);
+        AM_printMessage("AM_UnorderedSplineEditor::setParameterValue Port %d is not an Unordered Spline",
+                        kPortRenderCurve);
         keepFillingPastRefusedCurve();
         return;
     }
@@ -208,10 +244,13 @@ void AM_View_UnoSplineSelect::takeRenderCurve(const void* payload) {
         keepFillingPastRefusedCurve();
         return;
     }
-    for (int i = 0; i < received.numPoints; ++i) received.points[i].flags &= UnoSpline::kClearSelectionMask;
+    for (int i = 0; i < received.numPoints; ++i)
+        received.points[i].flags &= UnoSpline::kClearSelectionMask;
     std::vector<AM_Point> line = buildPreviewPolyline(received);
-    if (previews.size() > static_cast<std::size_t>(renderIndex)) previews[static_cast<std::size_t>(renderIndex)] = std::move(line);
-    else previews.push_back(std::move(line));
+    if (previews.size() > static_cast<std::size_t>(renderIndex))
+        previews[static_cast<std::size_t>(renderIndex)] = std::move(line);
+    else
+        previews.push_back(std::move(line));
     invalidate();
 }
 
@@ -234,7 +273,8 @@ std::vector<AM_Point> AM_View_UnoSplineSelect::buildPreviewPolyline(const UnoSpl
             for (int k = 1; k < n; ++k) {
                 const float t = static_cast<float>(k) / static_cast<float>(n), u = 1.0f - t;
                 const float f0 = u * u * u, f1 = 3.0f * u * u * t, f2 = 3.0f * u * t * t, f3 = t * t * t;
-                out.push_back({f0 * p0.x + f1 * c1.x + f2 * c2.x + f3 * p3.x, f0 * p0.y + f1 * c1.y + f2 * c2.y + f3 * p3.y});
+                out.push_back({f0 * p0.x + f1 * c1.x + f2 * c2.x + f3 * p3.x,
+                               f0 * p0.y + f1 * c1.y + f2 * c2.y + f3 * p3.y});
             }
         }
         out.push_back({b.XY.x, b.XY.y});
@@ -246,8 +286,8 @@ std::vector<AM_Point> AM_View_UnoSplineSelect::buildPreviewPolyline(const UnoSpl
 bool AM_View_UnoSplineSelect::fetchCurve(int slot) {
     if (slot < 0 || slot >= positionCount || slot >= kSlotCount) return false;
     char parameterName[sizeof descriptor.curveNameFormat];
-    if (!CurveNameFormat::build(descriptor.curveNameFormat, sizeof descriptor.curveNameFormat, slot + 1, parameterName,
-                                sizeof parameterName))
+    if (!CurveNameFormat::build(descriptor.curveNameFormat, sizeof descriptor.curveNameFormat, slot + 1,
+                                parameterName, sizeof parameterName))
         return false;
     AM_View_Interface* vi = getViewInterface();
     const ParameterInfo* info = vi ? vi->findParameterByName(descriptor.curveModule, parameterName) : nullptr;
@@ -271,8 +311,10 @@ void AM_View_UnoSplineSelect::sendPositions() {
     // The whole block goes out: entries past the ones shown keep what the parameter holds.
     const std::size_t capacity = payloadCapacity(kPortPositions, 0);
     sendBuffer.assign(capacity, 0);
-    if (const void* current = getParameterValuePointer(kPortPositions)) std::memcpy(sendBuffer.data(), current, capacity);
-    const std::size_t shown = std::min(capacity / sizeof(Entry), static_cast<std::size_t>(std::min(positionCount, kSlotCount)));
+    if (const void* current = getParameterValuePointer(kPortPositions))
+        std::memcpy(sendBuffer.data(), current, capacity);
+    const std::size_t shown =
+        std::min(capacity / sizeof(Entry), static_cast<std::size_t>(std::min(positionCount, kSlotCount)));
     if (shown > 0) std::memcpy(sendBuffer.data(), Positions, shown * sizeof(Entry));
     setPortValueFromNormalized(kPortPositions, sendBuffer.data());
 }
@@ -309,8 +351,10 @@ void AM_View_UnoSplineSelect::timer() {
                 fetchCurve(s);
                 any = true;
             }
-        if (any) fetchCountdown = 10;
-        else fetchCurve(selected);
+        if (any)
+            fetchCountdown = 10;
+        else
+            fetchCurve(selected);
     }
 }
 
@@ -321,7 +365,8 @@ void AM_View_UnoSplineSelect::updateAxis() {
     axisStart = {bounds.x + axisMargin, y};
     axisEnd = {bounds.x + bounds.width - axisMargin, y};
     const float length = axisEnd.x - axisStart.x;
-    for (int s = 0; s < kSlotCount; ++s) markers[s] = {axisStart.x + length * Positions[s].position / 100.0f, y};
+    for (int s = 0; s < kSlotCount; ++s)
+        markers[s] = {axisStart.x + length * Positions[s].position / 100.0f, y};
 }
 
 void AM_View_UnoSplineSelect::layoutPreviews(float x, float y, float w, float h) {
@@ -332,16 +377,20 @@ void AM_View_UnoSplineSelect::layoutPreviews(float x, float y, float w, float h)
     float step = w / static_cast<float>(n);
     if (boxWidth > step) {
         boxWidth = minPreviewWidth;
-        if (step < boxWidth) step = (w - boxWidth) / static_cast<float>(n - 1);
-        else boxWidth = step;
+        if (step < boxWidth)
+            step = (w - boxWidth) / static_cast<float>(n - 1);
+        else
+            boxWidth = step;
     }
     if (step < boxWidth) {
-        for (int k = 0; k < n; ++k) targetX[list[static_cast<std::size_t>(k)]] = x + static_cast<float>(k) * step;
+        for (int k = 0; k < n; ++k)
+            targetX[list[static_cast<std::size_t>(k)]] = x + static_cast<float>(k) * step;
     } else {
         const float low = bounds.x, high = bounds.x + bounds.width - boxWidth;
         auto clampX = [low, high](float v) { return std::max(low, std::min(v, high)); };
         float xs[kSlotCount];
-        for (int k = 0; k < n; ++k) xs[k] = clampX(markers[list[static_cast<std::size_t>(k)]].x - boxWidth * 0.5f);
+        for (int k = 0; k < n; ++k)
+            xs[k] = clampX(markers[list[static_cast<std::size_t>(k)]].x - boxWidth * 0.5f);
         auto separate = [&](int k) {
             const float overlap = xs[k] + boxWidth - xs[k + 1];
             if (overlap <= 0.0f) return;
@@ -351,13 +400,18 @@ void AM_View_UnoSplineSelect::layoutPreviews(float x, float y, float w, float h)
         };
         for (int round = 0; round < 50; ++round) {
             bool overlapping = false;
-            for (int k = 0; k + 1 < n && !overlapping; ++k) overlapping = xs[k + 1] < xs[k] + boxWidth;
+            for (int k = 0; k + 1 < n && !overlapping; ++k)
+                overlapping = xs[k + 1] < xs[k] + boxWidth;
             if (!overlapping) break;
-            for (int k = 0; k + 1 < n; ++k) separate(k);
-            for (int k = n - 2; k >= 0; --k) separate(k);
-            for (int k = 0; k < n; ++k) xs[k] = clampX(xs[k]);
+            for (int k = 0; k + 1 < n; ++k)
+                separate(k);
+            for (int k = n - 2; k >= 0; --k)
+                separate(k);
+            for (int k = 0; k < n; ++k)
+                xs[k] = clampX(xs[k]);
         }
-        for (int k = 0; k < n; ++k) targetX[list[static_cast<std::size_t>(k)]] = xs[k];
+        for (int k = 0; k < n; ++k)
+            targetX[list[static_cast<std::size_t>(k)]] = xs[k];
     }
     for (const int s : list) {
         targetWidth[s] = boxWidth;
@@ -372,10 +426,13 @@ void AM_View_UnoSplineSelect::layoutPreviews(float x, float y, float w, float h)
 
 void AM_View_UnoSplineSelect::paint(AM_Context& context) {
     auto colourOr = [&](int slot, uint32_t fallback) {
-        if (AM_Colour* c = getColour(slot)) context.setColour(c);
-        else context.setColourHex(fallback);
+        if (AM_Colour* c = getColour(slot))
+            context.setColour(c);
+        else
+            context.setColourHex(fallback);
     };
-    if (AM_Graphic* background = getGraphic(kUnoSelectGraphicBackground)) background->draw(context, bounds, 0.0f);
+    if (AM_Graphic* background = getGraphic(kUnoSelectGraphicBackground))
+        background->draw(context, bounds, 0.0f);
     colourOr(kUnoSelectLegend, kUnoSelectGrey);
     context.setFontSize(fontSize);
     const AM_Rect legend{bounds.x, bounds.y, bounds.width, legendHeight};
@@ -388,24 +445,30 @@ void AM_View_UnoSplineSelect::paint(AM_Context& context) {
     const std::vector<int> list = usedSlotsByPosition();
 
     colourOr(kUnoSelectConnector, kUnoSelectGrey);
-    for (const int s : list) context.drawLine(markers[s], unoSelectBoxCentre(boxes[s]), connectorWidth);
+    for (const int s : list)
+        context.drawLine(markers[s], unoSelectBoxCentre(boxes[s]), connectorWidth);
     colourOr(kUnoSelectSelectLine, kUnoSelectGrey);
     context.drawLine(axisStart, axisEnd, axisLineWidth);
     for (const int s : list) {
-        if (s == selected) colourOr(kUnoSelectSelectHighlight, kUnoSelectWhite);
-        else colourOr(kUnoSelectSelectDot, kUnoSelectGrey);
+        if (s == selected)
+            colourOr(kUnoSelectSelectHighlight, kUnoSelectWhite);
+        else
+            colourOr(kUnoSelectSelectDot, kUnoSelectGrey);
         context.fillCircle(markers[s], dotRadius);
     }
 
     if (hover < 0 || hover >= kSlotCount || !(Positions[hover].state & kSlotUsed)) hover = selected;
     const auto at = std::find(list.begin(), list.end(), hover);
     if (at == list.end()) {
-        for (const int s : list) drawPreview(context, s);
+        for (const int s : list)
+            drawPreview(context, s);
         return;
     }
     // The hovered box last, on top; the others overlap towards it.
-    for (auto it = list.end(); it != at + 1;) drawPreview(context, *--it);
-    for (auto it = list.begin(); it != at; ++it) drawPreview(context, *it);
+    for (auto it = list.end(); it != at + 1;)
+        drawPreview(context, *--it);
+    for (auto it = list.begin(); it != at; ++it)
+        drawPreview(context, *it);
     drawPreview(context, hover);
 }
 
@@ -421,20 +484,26 @@ void AM_View_UnoSplineSelect::drawPreview(AM_Context& context, int slot) {
     const bool isSelected = slot == selected;
     if (AM_Graphic* back = getGraphic(kUnoSelectGraphicCurveBack)) {
         AM_Graphic* highlight = isSelected ? getGraphic(kUnoSelectGraphicCurveHighlight) : nullptr;
-        if (highlight) highlight->draw(context, r, 0.0f);
-        else back->draw(context, r, 1.0f);
+        if (highlight)
+            highlight->draw(context, r, 0.0f);
+        else
+            back->draw(context, r, 1.0f);
     } else {
         if (AM_Colour* fill = getColour(kUnoSelectPreviewBack)) {
             context.setColour(fill);
             context.fillRect(r);
         }
-        if (AM_Colour* c = getColour(kUnoSelectPreviewLine)) context.setColour(c);
-        else context.setColourHex(kUnoSelectGrey);
+        if (AM_Colour* c = getColour(kUnoSelectPreviewLine))
+            context.setColour(c);
+        else
+            context.setColourHex(kUnoSelectGrey);
         context.strokeRect({r.x + 1.0f, r.y + 1.0f, r.width - 2.0f, r.height - 2.0f}, 1.0f);
     }
     const int lineSlot = isSelected ? kUnoSelectPreviewHighlight : kUnoSelectPreviewLine;
-    if (AM_Colour* c = getColour(lineSlot)) context.setColour(c);
-    else context.setColourHex(isSelected ? kUnoSelectWhite : kUnoSelectGrey);
+    if (AM_Colour* c = getColour(lineSlot))
+        context.setColour(c);
+    else
+        context.setColourHex(isSelected ? kUnoSelectWhite : kUnoSelectGrey);
 
     const std::vector<AM_Point>* line = getPreview(slot);
     if (!line || line->empty()) {
@@ -449,7 +518,8 @@ void AM_View_UnoSplineSelect::drawPreview(AM_Context& context, int slot) {
     mapped.clear();
     const float innerW = r.width - 2.0f * previewMarginX, innerH = r.height - 2.0f * previewMarginY;
     for (const AM_Point& p : *line)
-        mapped.push_back({r.x + previewMarginX + p.x * innerW, r.y + r.height - previewMarginY - p.y * innerH});
+        mapped.push_back(
+            {r.x + previewMarginX + p.x * innerW, r.y + r.height - previewMarginY - p.y * innerH});
     context.strokePolyline(mapped.data(), static_cast<int>(mapped.size()), 1.0f, false);
 }
 
@@ -486,7 +556,8 @@ int AM_View_UnoSplineSelect::axisValueAt(float x) const {
 
 bool AM_View_UnoSplineSelect::mouseDown(float x, float y, uint32_t modifiers) {
     updateAxis();
-    for (int s = 0; s < kSlotCount; ++s) savedPositions[s] = Positions[s].position;
+    for (int s = 0; s < kSlotCount; ++s)
+        savedPositions[s] = Positions[s].position;
     const AM_Point p{x, y};
     int slot = hitTest(p, true);
     const bool onBox = slot >= 0;
@@ -517,7 +588,8 @@ void AM_View_UnoSplineSelect::mouseDrag(float x, float y, uint32_t modifiers) {
     }
     hoveringBox = false;
     if (selected < 0) return;
-    for (int s = 0; s < kSlotCount; ++s) Positions[s].position = savedPositions[s];
+    for (int s = 0; s < kSlotCount; ++s)
+        Positions[s].position = savedPositions[s];
     if (x != pressX) place(selected, axisValueAt(x), x < pressX ? 1 : -1);
     invalidate();
 }
@@ -540,7 +612,8 @@ void AM_View_UnoSplineSelect::placeOnce(int slot, int value, int direction, bool
     if (value > 100) return;
     for (int s = 0; s < slotLimit(); ++s) {
         if (moved[s] || !(Positions[s].state & kSlotUsed)) continue;
-        if (std::fabs(Positions[s].position - static_cast<float>(value)) <= 1.0f) placeOnce(s, value + direction, direction, moved);
+        if (std::fabs(Positions[s].position - static_cast<float>(value)) <= 1.0f)
+            placeOnce(s, value + direction, direction, moved);
     }
 }
 
@@ -571,7 +644,8 @@ void AM_View_UnoSplineSelect::mouseExited() {
     invalidate();
 }
 
-bool AM_View_UnoSplineSelect::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) {
+bool AM_View_UnoSplineSelect::handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                                                void* pointer) {
     if ((item & 0xffffu) == kUnoSelectEditModeCommand) {
         invalidate();
         return true;
@@ -638,7 +712,8 @@ void AM_View_UnoSplineSelect::distributeEvenly() {
     const int m = static_cast<int>(list.size());
     if (m >= 2)
         for (int k = 0; k < m; ++k)
-            Positions[list[static_cast<std::size_t>(k)]].position = static_cast<float>(k) * 100.0f / static_cast<float>(m - 1);
+            Positions[list[static_cast<std::size_t>(k)]].position =
+                static_cast<float>(k) * 100.0f / static_cast<float>(m - 1);
     sendPositions();
     invalidate();
 }

@@ -9,8 +9,8 @@
 
 #include "graphics/AM_Point.h"
 #include "gui/AM_ViewControl.h"
-#include "splineedit/AM_UnorderedSplineEditorFormats.h"
 #include "spline/UnoSplineArray.h"
+#include "splineedit/AM_UnorderedSplineEditorFormats.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -50,7 +50,8 @@ public:
     void mouseUp(float x, float y, uint32_t modifiers) override;
     void mouseMoved(float x, float y) override;
     void mouseExited() override;
-    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer) override;
+    bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item,
+                           void* pointer) override;
 
     // ---- the selector's own operations ----
     // The payload of a port (the bound parameter's block, or a whole record of the port's kind).
@@ -143,4 +144,3 @@ private:
     UnoSpline::Array received;
     std::vector<uint8_t> sendBuffer;
 };
-

@@ -23,7 +23,9 @@ void UNO_Grid_NormalizedAdjustable::columnLabel(int i, char* text, int size) con
     std::snprintf(text, static_cast<std::size_t>(size), "%.2f", static_cast<double>(columnX(i)));
 }
 
-int UNO_Grid_NormalizedAdjustable::rowLineCount() const { return rows + 1; }
+int UNO_Grid_NormalizedAdjustable::rowLineCount() const {
+    return rows + 1;
+}
 
 float UNO_Grid_NormalizedAdjustable::rowY(int i) const {
     return rows > 0 ? static_cast<float>(i) / static_cast<float>(rows) : 0.0f;
@@ -54,16 +56,19 @@ UnoSpline::Vec2 UNO_Grid_NormalizedAdjustable::snap(UnoSpline::Vec2 p, bool snap
 namespace UNO_Selection {
 
 void deselectAll(UnoSpline::Array& curve) {
-    for (int i = 0; i < curve.numPoints; ++i) curve.points[i].flags &= UnoSpline::kClearSelectionMask;
+    for (int i = 0; i < curve.numPoints; ++i)
+        curve.points[i].flags &= UnoSpline::kClearSelectionMask;
 }
 
 void selectAll(UnoSpline::Array& curve) {
-    for (int i = 0; i < curve.numPoints; ++i) curve.points[i].flags |= UnoSpline::Selected;
+    for (int i = 0; i < curve.numPoints; ++i)
+        curve.points[i].flags |= UnoSpline::Selected;
 }
 
 int selectedCount(const UnoSpline::Array& curve) {
     int n = 0;
-    for (int i = 0; i < curve.numPoints; ++i) n += curve.points[i].has(UnoSpline::Selected) ? 1 : 0;
+    for (int i = 0; i < curve.numPoints; ++i)
+        n += curve.points[i].has(UnoSpline::Selected) ? 1 : 0;
     return n;
 }
 

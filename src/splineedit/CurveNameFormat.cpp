@@ -41,7 +41,8 @@ bool build(const char* format, std::size_t width, int number, char* out, std::si
     for (std::size_t i = 0; i < n; ++i) {
         bool fits = true;
         if (format[i] == '%') {
-            for (int k = count - 1; k >= 0 && fits; --k) fits = put(digits[k]);
+            for (int k = count - 1; k >= 0 && fits; --k)
+                fits = put(digits[k]);
             ++i;
         } else {
             fits = put(format[i]);

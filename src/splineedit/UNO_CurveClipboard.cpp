@@ -6,7 +6,8 @@ UNO_ClipboardContentEntries::UNO_ClipboardContentEntries(const AM_GuiClipboard::
     for (const auto& item : content.items) {
         if (!item) continue;
         for (const AM_GuiClipboard::Entry& e : item->getEntries()) {
-            if (e.source != AM_GuiClipboard::kSourceText && e.source != AM_GuiClipboard::kSourceData) continue;
+            if (e.source != AM_GuiClipboard::kSourceText && e.source != AM_GuiClipboard::kSourceData)
+                continue;
             kinds.push_back(e.kind);
             bytes.push_back(e.value);
         }

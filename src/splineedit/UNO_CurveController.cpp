@@ -31,7 +31,8 @@ void UNO_Curve_BaseController::makeCurrent(Abstract_UNO_Edit* tool, CurveViewMap
 Vec2 UNO_Curve_BaseController::snapped(Vec2 raw) const {
     if (!(snapX || snapY) || !grid || !currentMapping || !currentMapping->curve) return raw;
     const Vec2 candidate = grid->snap(raw, snapX, snapY);
-    const Vec2 rawOnScreen = currentMapping->toScreen(raw), candidateOnScreen = currentMapping->toScreen(candidate);
+    const Vec2 rawOnScreen = currentMapping->toScreen(raw),
+               candidateOnScreen = currentMapping->toScreen(candidate);
     Vec2 out = raw;
     if (snapX && std::fabs(candidateOnScreen.x - rawOnScreen.x) <= kSnapPixels) out.x = candidate.x;
     if (snapY && std::fabs(candidateOnScreen.y - rawOnScreen.y) <= kSnapPixels) out.y = candidate.y;
@@ -60,8 +61,8 @@ bool UNO_Curve_BaseController::mouseDown(Vec2 point, bool addToSelection, bool r
     UnoSpline::Array& curve = *m.curve;
     pressHit = m.hitTest(point);
     sortAndMarkSegments(curve);
-    if (point.x < m.x - kPressMargin || point.x > m.x + m.width + kPressMargin || point.y < m.y - kPressMargin ||
-        point.y > m.y + m.height + kPressMargin) {
+    if (point.x < m.x - kPressMargin || point.x > m.x + m.width + kPressMargin ||
+        point.y < m.y - kPressMargin || point.y > m.y + m.height + kPressMargin) {
         currentTool = nullptr;
         return false;
     }
@@ -164,8 +165,10 @@ void UNO_Curve_BaseController::prepareFunctionTool(UNO_Function_Tool& tool) {
     tool.curve = currentMapping ? currentMapping->curve : nullptr;
     tool.setPoint(contextHit.pointIndex);
     tool.setSegment(contextHit.segmentStart, contextHit.segmentEnd, contextHit.segmentT);
-    if (contextHit.morphVectorHit) tool.setHandle(contextHit.morphVectorPoint, 2);
-    else if (contextHit.handleHit) tool.setHandle(contextHit.handlePoint, contextHit.handleSide);
+    if (contextHit.morphVectorHit)
+        tool.setHandle(contextHit.morphVectorPoint, 2);
+    else if (contextHit.handleHit)
+        tool.setHandle(contextHit.handlePoint, contextHit.handleSide);
 }
 
 bool UNO_Curve_BaseController::selectCode(int code, int value) {
@@ -183,7 +186,8 @@ bool UNO_Curve_BaseController::selectCode(int code, int value) {
             currentMapping = activeMapping({pressX, pressY}, unused);
         }
         prepareFunctionTool(*f->second);
-        if (currentMapping && currentMapping->curve) f->second->mouseDown(currentMapping->toCurve({pressX, pressY}));
+        if (currentMapping && currentMapping->curve)
+            f->second->mouseDown(currentMapping->toCurve({pressX, pressY}));
     }
     return true;
 }
@@ -227,11 +231,16 @@ const std::vector<HelpEntry>& UNO_Curve_BaseController::collectHelp(Vec2 point) 
     const CurveHit hit = mapping->hitTest(point);
     Abstract_UNO_Edit* tool = nullptr;
     int kind = 0, action = 0;
-    if (b.handleTool && hit.handleHit) tool = b.handleTool, kind = kHitHandle, action = 9;
-    else if (b.morphVectorTool && hit.morphVectorHit) tool = b.morphVectorTool, kind = kHitMorphVector, action = 10;
-    else if (b.pointTool && hit.pointHit) tool = b.pointTool, kind = kHitPoint, action = 7;
-    else if (b.segmentTool && hit.segmentHit) tool = b.segmentTool, kind = kHitSegment, action = 8;
-    else if (b.backgroundTool) tool = b.backgroundTool, kind = kHitEmpty, action = 13;
+    if (b.handleTool && hit.handleHit)
+        tool = b.handleTool, kind = kHitHandle, action = 9;
+    else if (b.morphVectorTool && hit.morphVectorHit)
+        tool = b.morphVectorTool, kind = kHitMorphVector, action = 10;
+    else if (b.pointTool && hit.pointHit)
+        tool = b.pointTool, kind = kHitPoint, action = 7;
+    else if (b.segmentTool && hit.segmentHit)
+        tool = b.segmentTool, kind = kHitSegment, action = 8;
+    else if (b.backgroundTool)
+        tool = b.backgroundTool, kind = kHitEmpty, action = 13;
     if (!tool) return helpEntries;
     std::string cursor;
     if (const char* text = tool->getHelp(kind, cursor)) helpEntries.push_back({text, action, cursor});
@@ -241,7 +250,8 @@ const std::vector<HelpEntry>& UNO_Curve_BaseController::collectHelp(Vec2 point) 
 void UNO_Curve_BaseController::paintOverlay(AM_Context& context) const {
     UnoSpline::Box r;
     if (!currentTool || !currentMapping || !currentMapping->curve || !currentTool->overlayRect(r)) return;
-    const Vec2 a = currentMapping->toScreen({r.x, r.y}), b = currentMapping->toScreen({r.x + r.width, r.y + r.height});
+    const Vec2 a = currentMapping->toScreen({r.x, r.y}),
+               b = currentMapping->toScreen({r.x + r.width, r.y + r.height});
     context.setColourHex(kOverlayColour);
     context.fillRect({std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)});
 }

@@ -25,10 +25,26 @@ class AM_IViewMan;
 
 // The editor's colour slots, in its slot order.
 enum CurveColourSlot : int {
-    kColourBackground, kColourBorder, kColourGrid, kColourLoop, kColourDot, kColourDotSelect, kColourDotShadow,
-    kColourLine, kColourLineSelect, kColourLineHilite, kColourLineShadow, kColourKnots, kColourMorphVectors,
-    kColourSelectRect, kColourToolTipText, kColourToolTipBG, kColourGuideCurve1, kColourGuideCurve2,
-    kColourGuideCurve3, kColourSlotCount
+    kColourBackground,
+    kColourBorder,
+    kColourGrid,
+    kColourLoop,
+    kColourDot,
+    kColourDotSelect,
+    kColourDotShadow,
+    kColourLine,
+    kColourLineSelect,
+    kColourLineHilite,
+    kColourLineShadow,
+    kColourKnots,
+    kColourMorphVectors,
+    kColourSelectRect,
+    kColourToolTipText,
+    kColourToolTipBG,
+    kColourGuideCurve1,
+    kColourGuideCurve2,
+    kColourGuideCurve3,
+    kColourSlotCount
 };
 using CurveColourSet = std::array<AM_Colour*, kColourSlotCount>;
 // The set's colour of the slot, or where it has none the view manager's colour of that name.
@@ -82,7 +98,8 @@ struct CurvePainter {
 
     void drawGrid(AM_Context& context, const CurveViewMapping& mapping, const Abstract_UNO_Grid* grid) const;
     // currentStart and currentEnd: the highlighted segment's point positions, or -1.
-    void drawSegments(AM_Context& context, const CurveViewMapping& mapping, int currentStart, int currentEnd) const;
+    void drawSegments(AM_Context& context, const CurveViewMapping& mapping, int currentStart,
+                      int currentEnd) const;
     void drawPoints(AM_Context& context, const CurveViewMapping& mapping) const;
 };
 
@@ -91,8 +108,8 @@ public:
     virtual ~Abstract_UNO_EditController() = default;
     virtual void attach(AM_IViewMan* viewMan, const CurveColourSet* colours) = 0;
     // secondCurve is the morph target (the morph controller) or ignored.
-    virtual void setView(const AM_Rect& area, UnoSpline::Array* curve, UnoSpline::Array* secondCurve, float rangeLow,
-                         float rangeHigh) = 0;
+    virtual void setView(const AM_Rect& area, UnoSpline::Array* curve, UnoSpline::Array* secondCurve,
+                         float rangeLow, float rangeHigh) = 0;
     virtual CurveViewMapping* activeMapping(UnoSpline::Vec2 point, ToolBinding& binding) = 0;
     virtual bool contextPress(UnoSpline::Vec2 point, std::vector<int>& codes) = 0;
     virtual bool mouseDown(UnoSpline::Vec2 point, bool addToSelection, bool rightButton) = 0;

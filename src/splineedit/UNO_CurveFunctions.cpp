@@ -19,23 +19,29 @@ using UnoSpline::Vec2;
 namespace UNO_CurveFunctions {
 namespace {
 
-bool isSel(const Array& c, int i) { return c.points[i].has(UnoSpline::Selected); }
+bool isSel(const Array& c, int i) {
+    return c.points[i].has(UnoSpline::Selected);
+}
 
 // With fewer than minSelected selected points the action works on all of them.
 template <typename F> void withTemporaryAll(Array& c, int minSelected, F&& f) {
     const bool all = UNO_Selection::selectedCount(c) < minSelected;
     if (all) {
-        for (int i = 0; i < c.numPoints; ++i) c.setSelected(i, true);
+        for (int i = 0; i < c.numPoints; ++i)
+            c.setSelected(i, true);
         c.markSelectedSegments();
     }
     f();
     if (all) {
-        for (int i = 0; i < c.numPoints; ++i) c.setSelected(i, false);
+        for (int i = 0; i < c.numPoints; ++i)
+            c.setSelected(i, false);
         c.markSelectedSegments();
     }
 }
 
-bool onDiagonal(Vec2 h) { return std::fabs(h.x - h.y) < 0.001f; }
+bool onDiagonal(Vec2 h) {
+    return std::fabs(h.x - h.y) < 0.001f;
+}
 
 // The current curve's segments that count for a companion operation.
 template <typename F> void forCountingSegments(const Array& current, F&& f) {
@@ -89,7 +95,8 @@ void sine(Array& c) {
     const int n = c.numPoints;
     if (n < 2) return;
     const float extent = c.getLength();
-    const float easeStart = 1.0f - 2.0f / std::numbers::pi_v<float>, easeEnd = 2.0f / std::numbers::pi_v<float>;
+    const float easeStart = 1.0f - 2.0f / std::numbers::pi_v<float>,
+                easeEnd = 2.0f / std::numbers::pi_v<float>;
     for (int i = 0; i < n - 1;) {
         if (!c.points[i].has(UnoSpline::SegmentSelected) || c.points[i].XY.y == c.points[i + 1].XY.y) {
             ++i;
@@ -141,7 +148,8 @@ void sine(Array& c) {
             c.points[i].OV = g;
             c.points[j].IV = e;
         } else {
-            AM_BezierSegment rest{p0.x, p0.y, p0.x + g.x * w, p0.y + g.y * h, p0.x + e.x * w, p0.y + e.y * h, p3.x, p3.y};
+            AM_BezierSegment rest{p0.x,           p0.y,           p0.x + g.x * w, p0.y + g.y * h,
+                                  p0.x + e.x * w, p0.y + e.y * h, p3.x,           p3.y};
             for (int m = 1; m < k; ++m) {
                 const float x = p0.x + w * static_cast<float>(m) / static_cast<float>(k);
                 AM_printMessage("current %d sinEnd %d", i + m, j);
@@ -164,7 +172,8 @@ void sine(Array& c) {
 } // namespace
 
 void selectAll(Array& c) {
-    for (int i = 0; i < c.numPoints; ++i) c.setSelected(i, true);
+    for (int i = 0; i < c.numPoints; ++i)
+        c.setSelected(i, true);
 }
 
 void invertSelection(Array& c) {
@@ -172,8 +181,10 @@ void invertSelection(Array& c) {
     if (!c.activeRange(first, last)) return;
     for (int i = first; i <= last; ++i) {
         Point& p = c.points[i];
-        if (p.has(UnoSpline::Selected)) p.flags &= UnoSpline::kClearSelectionMask;
-        else p.flags |= UnoSpline::Selected;
+        if (p.has(UnoSpline::Selected))
+            p.flags &= UnoSpline::kClearSelectionMask;
+        else
+            p.flags |= UnoSpline::Selected;
     }
 }
 
@@ -182,7 +193,8 @@ void deleteSelected(Array& c) {
     if (!c.activeRange(first, last)) return;
     for (int i = last; i >= first; --i) {
         const Point& p = c.points[i];
-        if (p.has(UnoSpline::Selected) && !p.has(UnoSpline::First) && !p.has(UnoSpline::Last)) c.removePoint(i);
+        if (p.has(UnoSpline::Selected) && !p.has(UnoSpline::First) && !p.has(UnoSpline::Last))
+            c.removePoint(i);
     }
 }
 
@@ -195,12 +207,24 @@ void flipY(Array& c) {
     });
 }
 
-void flipX(Array& c) { c.flipRangeX(); }
-void selectSimilar(Array& c) { c.changeSelection(4); }
-void moveSelectionLeft(Array& c) { c.changeSelection(0); }
-void moveSelectionRight(Array& c) { c.changeSelection(1); }
-void expandSelectionLeft(Array& c) { c.changeSelection(2); }
-void expandSelectionRight(Array& c) { c.changeSelection(3); }
+void flipX(Array& c) {
+    c.flipRangeX();
+}
+void selectSimilar(Array& c) {
+    c.changeSelection(4);
+}
+void moveSelectionLeft(Array& c) {
+    c.changeSelection(0);
+}
+void moveSelectionRight(Array& c) {
+    c.changeSelection(1);
+}
+void expandSelectionLeft(Array& c) {
+    c.changeSelection(2);
+}
+void expandSelectionRight(Array& c) {
+    c.changeSelection(3);
+}
 
 void sinOMatic(Array& c) {
     withTemporaryAll(c, 2, [&] { sine(c); });
@@ -286,7 +310,8 @@ void simplify(Array& c) {
             }
             if (!inRun) runs.push_back({{}, 1});
             const AM_BezierSegment s = AM_BezierSegment::fromPoints(c.points[j], c.points[j + 1]);
-            for (int k = inRun ? 1 : 0; k < 20; ++k) runs.back().samples.push_back(s.pointAt(static_cast<float>(k) / 19.0f));
+            for (int k = inRun ? 1 : 0; k < 20; ++k)
+                runs.back().samples.push_back(s.pointAt(static_cast<float>(k) / 19.0f));
             ++runs.back().points;
             inRun = true;
         }
@@ -294,7 +319,8 @@ void simplify(Array& c) {
             const int m = run.points;
             if (m <= 2) continue;
             const int count = m > 8 ? 2 * m / 3 : m - 1;
-            std::stable_sort(run.samples.begin(), run.samples.end(), [](Vec2 a, Vec2 b) { return a.x < b.x; });
+            std::stable_sort(run.samples.begin(), run.samples.end(),
+                             [](Vec2 a, Vec2 b) { return a.x < b.x; });
             auto fitter = std::make_unique<CurveFitter>();
             fitter->samples = std::move(run.samples);
             fitter->createCurve(count, 0.005f);
@@ -340,7 +366,11 @@ void printTo(const Array& current, Array& companion) {
     flush();
 }
 
-void cutAbove(const Array& current, Array& companion) { companion.combineWith(current, false); }
-void cutBelow(const Array& current, Array& companion) { companion.combineWith(current, true); }
+void cutAbove(const Array& current, Array& companion) {
+    companion.combineWith(current, false);
+}
+void cutBelow(const Array& current, Array& companion) {
+    companion.combineWith(current, true);
+}
 
 } // namespace UNO_CurveFunctions

@@ -14,7 +14,9 @@ using UnoSpline::Vec2;
 
 namespace {
 
-AM_Point onScreen(Vec2 p) { return {p.x, p.y}; }
+AM_Point onScreen(Vec2 p) {
+    return {p.x, p.y};
+}
 
 // The visible x range of the mapping in curve coordinates.
 void visibleRange(const CurveViewMapping& m, float& low, float& high) {
@@ -24,7 +26,8 @@ void visibleRange(const CurveViewMapping& m, float& low, float& high) {
 
 } // namespace
 
-void CurvePainter::drawGrid(AM_Context& context, const CurveViewMapping& m, const Abstract_UNO_Grid* grid) const {
+void CurvePainter::drawGrid(AM_Context& context, const CurveViewMapping& m,
+                            const Abstract_UNO_Grid* grid) const {
     if (!gridColour) {
         AM_printMessage("no Grid Colour set");
         return;
@@ -64,8 +67,10 @@ void CurvePainter::drawSegments(AM_Context& context, const CurveViewMapping& m, 
         if (std::max(x0, x1) < low || std::min(x0, x1) > high) continue;
         int s = 0;
         if (showSelection) {
-            if (k == currentStart && k + 1 == currentEnd) s = 2;
-            else if (c.points[k].has(UnoSpline::Selected) && c.points[k + 1].has(UnoSpline::Selected)) s = 1;
+            if (k == currentStart && k + 1 == currentEnd)
+                s = 2;
+            else if (c.points[k].has(UnoSpline::Selected) && c.points[k + 1].has(UnoSpline::Selected))
+                s = 1;
         }
         if (s != state) {
             flush();

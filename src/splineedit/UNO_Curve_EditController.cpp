@@ -42,7 +42,8 @@ void UNO_Curve_EditController::attach(AM_IViewMan* manager, const CurveColourSet
     p.showHandles = showHandles;
     AM_Colour* const companion = colourOf(manager, set, kColourLineShadow, "grey");
     CurvePainter& q = companionPainter;
-    q.segmentColour = q.selectedSegmentColour = q.currentSegmentColour = q.pointColour = q.spareColour = companion;
+    q.segmentColour = q.selectedSegmentColour = q.currentSegmentColour = q.pointColour = q.spareColour =
+        companion;
     q.selectedPointColour = q.handleColour = q.gridColour = companion;
     q.lineWidth = 2.0f, q.pointRadius = 3.0f;
     q.showPoints = q.showSelection = q.showHandles = false;
@@ -67,7 +68,8 @@ void UNO_Curve_EditController::registerTools() {
     Abstract_UNO_Edit* p2p = standardTools ? &standardTools->pointToPoint : nullptr;
     bindings[TC::Select] = {p2p, nullptr, rect};
     bindings[TC::HSelect] = {p2p, nullptr, rect};
-    for (int code : {TC::MoveXY, TC::MoveX, TC::MoveY}) bindings[code] = {point, nullptr, rect};
+    for (int code : {TC::MoveXY, TC::MoveX, TC::MoveY})
+        bindings[code] = {point, nullptr, rect};
     bindings[TC::ArrowTool] = {point, &lTool, rect};
     bindings[TC::AddPoints] = {point, &cutTool, &addTool};
     bindings[TC::Paint] = {&paintTool, nullptr, &paintTool};
@@ -140,7 +142,8 @@ void UNO_Curve_EditController::registerTools() {
     guided(TC::CutBelow, F::cutBelow);
 }
 
-void UNO_Curve_EditController::setView(const AM_Rect& area, Array* curve, Array*, float rangeLow, float rangeHigh) {
+void UNO_Curve_EditController::setView(const AM_Rect& area, Array* curve, Array*, float rangeLow,
+                                       float rangeHigh) {
     for (CurveViewMapping* m : {&editMapping, &companionMapping}) {
         m->x = area.x, m->y = area.y, m->width = area.width, m->height = area.height;
         m->rangeLow = rangeLow, m->rangeHigh = rangeHigh;
@@ -161,11 +164,12 @@ bool UNO_Curve_EditController::contextPress(Vec2 point, std::vector<int>& codes)
     if (current) sortAndMarkSegments(*current);
     namespace TC = ToolCode;
     if (guideChosen)
-        codes.insert(codes.end(), {guideActive ? TC::GuideToCurve : TC::CurveToGuide, TC::MaxTo, TC::MinTo,
-                                   TC::ScaleBelow, TC::ScaleAbove, TC::CutAbove, TC::CutBelow, TC::PrintTo,
-                                   TC::Spacer});
-    codes.insert(codes.end(), {TC::Copy, TC::CopySVG, TC::Paste, TC::Spacer, TC::FlipX, TC::FlipY, TC::Simplify,
-                               TC::SinOMatic, TC::LineUp, TC::DistributeX, TC::CleanUp, TC::Spacer, TC::SelectAll});
+        codes.insert(codes.end(),
+                     {guideActive ? TC::GuideToCurve : TC::CurveToGuide, TC::MaxTo, TC::MinTo, TC::ScaleBelow,
+                      TC::ScaleAbove, TC::CutAbove, TC::CutBelow, TC::PrintTo, TC::Spacer});
+    codes.insert(codes.end(),
+                 {TC::Copy, TC::CopySVG, TC::Paste, TC::Spacer, TC::FlipX, TC::FlipY, TC::Simplify,
+                  TC::SinOMatic, TC::LineUp, TC::DistributeX, TC::CleanUp, TC::Spacer, TC::SelectAll});
     if (current && UNO_Selection::selectedCount(*current) > 0)
         codes.insert(codes.end(), {TC::SelectSimilar, TC::InvertSelection, TC::Spacer, TC::MoveSelectionLeft,
                                    TC::MoveSelectionRight, TC::ExpandSelectionLeft, TC::ExpandSelectionRight,
@@ -192,9 +196,15 @@ bool UNO_Curve_EditController::selectCode(int code, int value) {
     namespace TC = ToolCode;
     const bool on = value > 0;
     switch (code) {
-    case TC::GridSnapXY: snapX = snapY = on; break;
-    case TC::GridSnapX: snapX = on, snapY = false; break;
-    case TC::GridSnapY: snapX = false, snapY = on; break;
+    case TC::GridSnapXY:
+        snapX = snapY = on;
+        break;
+    case TC::GridSnapX:
+        snapX = on, snapY = false;
+        break;
+    case TC::GridSnapY:
+        snapX = false, snapY = on;
+        break;
     case TC::GuidesOff:
         mainPainter.segmentColour = normalColour;
         guideChosen = guideActive = false;
@@ -225,12 +235,15 @@ bool UNO_Curve_EditController::selectCode(int code, int value) {
     case TC::CloseShapeLeft:
     case TC::CloseShapeRight:
         if (Array* c = editMapping.curve) {
-            const std::uint32_t mine = code == TC::CloseShapeLeft ? UnoSpline::CloseShapeLeft : UnoSpline::CloseShapeRight;
-            const std::uint32_t other = mine == UnoSpline::CloseShapeLeft ? UnoSpline::CloseShapeRight : UnoSpline::CloseShapeLeft;
+            const std::uint32_t mine =
+                code == TC::CloseShapeLeft ? UnoSpline::CloseShapeLeft : UnoSpline::CloseShapeRight;
+            const std::uint32_t other =
+                mine == UnoSpline::CloseShapeLeft ? UnoSpline::CloseShapeRight : UnoSpline::CloseShapeLeft;
             c->curveFlags = on ? ((c->curveFlags | mine) & ~other) : (c->curveFlags & ~mine & ~other);
         }
         break;
-    default: break;
+    default:
+        break;
     }
     return true;
 }
@@ -244,20 +257,42 @@ void UNO_Curve_EditController::updatePaletteStates(std::vector<CurvePaletteItem>
         bool known = true;
         bool checked = false;
         switch (code) {
-        case TC::GridSnapXY: checked = snapX && snapY; break;
-        case TC::GridSnapX: checked = snapX && !snapY; break;
-        case TC::GridSnapY: checked = snapY && !snapX; break;
+        case TC::GridSnapXY:
+            checked = snapX && snapY;
+            break;
+        case TC::GridSnapX:
+            checked = snapX && !snapY;
+            break;
+        case TC::GridSnapY:
+            checked = snapY && !snapX;
+            break;
         case TC::GX:
-        case TC::GY: item.enabled = true; continue;
-        case TC::GuidesOff: checked = guideChosen; break;
+        case TC::GY:
+            item.enabled = true;
+            continue;
+        case TC::GuidesOff:
+            checked = guideChosen;
+            break;
         case TC::Guide1:
         case TC::Guide2:
-        case TC::Guide3: checked = guideActive && guideIndex == code - TC::Guide1; break;
-        case TC::Handles: checked = showHandles; break;
-        case TC::CurvatureSelect: checked = currentCodeValue == TC::ArrowTool; break;
-        case TC::CloseShapeLeft: checked = edit && (edit->curveFlags & UnoSpline::CloseShapeLeft); break;
-        case TC::CloseShapeRight: checked = edit && (edit->curveFlags & UnoSpline::CloseShapeRight); break;
-        default: known = false; break;
+        case TC::Guide3:
+            checked = guideActive && guideIndex == code - TC::Guide1;
+            break;
+        case TC::Handles:
+            checked = showHandles;
+            break;
+        case TC::CurvatureSelect:
+            checked = currentCodeValue == TC::ArrowTool;
+            break;
+        case TC::CloseShapeLeft:
+            checked = edit && (edit->curveFlags & UnoSpline::CloseShapeLeft);
+            break;
+        case TC::CloseShapeRight:
+            checked = edit && (edit->curveFlags & UnoSpline::CloseShapeRight);
+            break;
+        default:
+            known = false;
+            break;
         }
         if (!known) continue;
         item.enabled = item.selectable = true;

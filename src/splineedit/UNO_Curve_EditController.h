@@ -25,7 +25,9 @@ public:
     UnoSpline::Array* getCurrentAudibleCurve() override { return editMapping.curve; }
 
     // The curve the tools edit: the guide while a guide is active, else the edit curve.
-    UnoSpline::Array* currentCurve() { return guideActive && guideChosen ? companionMapping.curve : editMapping.curve; }
+    UnoSpline::Array* currentCurve() {
+        return guideActive && guideChosen ? companionMapping.curve : editMapping.curve;
+    }
 
     AM_IViewMan* viewMan = nullptr;
     UNO_CurveClipboard* clipboard = nullptr; // set by the editor

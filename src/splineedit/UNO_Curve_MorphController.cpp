@@ -21,11 +21,16 @@ void paintAllIn(CurvePainter& p, AM_Colour* c) {
 
 UnoSpline::UNO_Morph* UNO_Curve_MorphController::strategyFor(int morphType) {
     switch (morphType) {
-    case 0: return &crossfade;
-    case 1: return &pointByPoint;
-    case 2: return &closestX;
-    case 3: return &closestXY;
-    default: return &peaksAndValleys;
+    case 0:
+        return &crossfade;
+    case 1:
+        return &pointByPoint;
+    case 2:
+        return &closestX;
+    case 3:
+        return &closestXY;
+    default:
+        return &peaksAndValleys;
     }
 }
 
@@ -59,12 +64,12 @@ void UNO_Curve_MorphController::setView(const AM_Rect& area, Array* source, Arra
                                         float rangeHigh) {
     for (Array* c : {source, target})
         if (c)
-            for (int i = 0; i < c->numPoints; ++i) c->points[i].flags &= UnoSpline::kClearSelectionMask;
-    for (UnoSpline::UNO_Morph* m : {static_cast<UnoSpline::UNO_Morph*>(&crossfade),
-                                    static_cast<UnoSpline::UNO_Morph*>(&pointByPoint),
-                                    static_cast<UnoSpline::UNO_Morph*>(&closestXY),
-                                    static_cast<UnoSpline::UNO_Morph*>(&closestX),
-                                    static_cast<UnoSpline::UNO_Morph*>(&peaksAndValleys)})
+            for (int i = 0; i < c->numPoints; ++i)
+                c->points[i].flags &= UnoSpline::kClearSelectionMask;
+    for (UnoSpline::UNO_Morph* m :
+         {static_cast<UnoSpline::UNO_Morph*>(&crossfade), static_cast<UnoSpline::UNO_Morph*>(&pointByPoint),
+          static_cast<UnoSpline::UNO_Morph*>(&closestXY), static_cast<UnoSpline::UNO_Morph*>(&closestX),
+          static_cast<UnoSpline::UNO_Morph*>(&peaksAndValleys)})
         m->setCurvesAndMatch(source, target);
     const float h = area.height * 0.5f - 5.0f;
     auto place = [&](CurveViewMapping& m, float y, Array* curve) {
@@ -132,7 +137,8 @@ void UNO_Curve_MorphController::drawInterconnects(AM_Context& context) {
         for (int j = 0; j < n; ++j) {
             const float e = current->easedAmount(static_cast<float>(j) * step);
             line[j] = {s.x + e * (t.x - s.x),
-                       static_cast<float>(j) * step * (targetMapping.y - sourceMapping.y) + s.y + e * (targetInSource - s.y)};
+                       static_cast<float>(j) * step * (targetMapping.y - sourceMapping.y) + s.y +
+                           e * (targetInSource - s.y)};
         }
         context.strokePolyline(line.data(), n, 1.0f, false);
     }
@@ -178,7 +184,9 @@ void UNO_Curve_MorphController::updatePaletteStates(std::vector<CurvePaletteItem
     if (!source) return;
     for (CurvePaletteItem& item : items) {
         if (item.identifier == ToolCode::MorphType) item.value = source->morphType;
-        if (item.identifier == ToolCode::MorphEaseOut) item.value = static_cast<int>(std::lround(source->morphEaseOut * 100.0f));
-        if (item.identifier == ToolCode::MorphEaseIn) item.value = static_cast<int>(std::lround(source->morphEaseIn * 100.0f));
+        if (item.identifier == ToolCode::MorphEaseOut)
+            item.value = static_cast<int>(std::lround(source->morphEaseOut * 100.0f));
+        if (item.identifier == ToolCode::MorphEaseIn)
+            item.value = static_cast<int>(std::lround(source->morphEaseIn * 100.0f));
     }
 }

@@ -20,7 +20,9 @@ void UNO_Function_Tool::runAction() {
     if (action && curve) action(*curve);
 }
 
-bool UNO_Function_Tool::testEnabled() { return !test || !curve || test(*curve); }
+bool UNO_Function_Tool::testEnabled() {
+    return !test || !curve || test(*curve);
+}
 
 bool UNO_Function_Tool::mouseDown(UnoSpline::Vec2) {
     if (!curve) return false;

@@ -23,7 +23,8 @@ UnoSpline::Point straightPoint(float x, float y) {
 void UNO_flipRangeY(UnoSpline::Array& curve) {
     int first, last;
     if (!curve.activeRange(first, last)) return;
-    for (int i = first; i <= last; ++i) curve.points[i].XY.y = 1.0f - curve.points[i].XY.y;
+    for (int i = first; i <= last; ++i)
+        curve.points[i].XY.y = 1.0f - curve.points[i].XY.y;
 }
 
 UnoSpline::Box UNO_Grid_Based_Tool::cellsOf(Vec2 a, Vec2 b) const {
@@ -31,13 +32,15 @@ UnoSpline::Box UNO_Grid_Based_Tool::cellsOf(Vec2 a, Vec2 b) const {
     const float lowY = std::min(a.y, b.y), highY = std::max(a.y, b.y);
     auto columnOf = [&](float x) {
         int i = 0;
-        while (i < kMaxGridLines && grid->columnX(i + 1) < x) ++i;
+        while (i < kMaxGridLines && grid->columnX(i + 1) < x)
+            ++i;
         return i;
     };
     const int rows = std::max(1, grid->rowLineCount() - 1);
     auto rowOf = [&](float y) {
         int i = 0;
-        while (i < rows - 1 && grid->rowY(i + 1) < y) ++i;
+        while (i < rows - 1 && grid->rowY(i + 1) < y)
+            ++i;
         return i;
     };
     const int left = columnOf(lowX), right = columnOf(highX);
@@ -101,7 +104,8 @@ void UNO_Grid_Step_Tool::apply(Vec2 position) {
     for (int i = 0; i < c.numPoints && at < 0; ++i)
         if (c.points[i].XY.x == left) at = i;
     if (at < 0) return;
-    if (!(at + 1 < c.numPoints && c.points[at + 1].XY.y == level)) c.insertPoint(straightPoint(right, level), at);
+    if (!(at + 1 < c.numPoints && c.points[at + 1].XY.y == level))
+        c.insertPoint(straightPoint(right, level), at);
     if (c.points[at].XY.y != level) c.insertPoint(straightPoint(left, level), at);
     c.sortPoints(1);
 }
@@ -132,12 +136,16 @@ void UNO_Grid_Move_Y_Tool::apply(Vec2 position) {
     for (int i = 0; i < c.numPoints; ++i) {
         const float x = c.points[i].XY.x;
         if (x == left) {
-            if (t < 0) t = c.points[i].getIndexUnsorted(), leftPoint = c.points[i];
-            else secondLeft = true;
+            if (t < 0)
+                t = c.points[i].getIndexUnsorted(), leftPoint = c.points[i];
+            else
+                secondLeft = true;
         }
         if (x == right) {
-            if (u < 0) u = c.points[i].getIndexUnsorted(), rightPoint = c.points[i];
-            else secondRight = true;
+            if (u < 0)
+                u = c.points[i].getIndexUnsorted(), rightPoint = c.points[i];
+            else
+                secondRight = true;
         }
     }
     if (t < 0 || u < 0) return;

@@ -45,11 +45,13 @@ void UNO_Paint_Tool::reduce() {
     const int n = static_cast<int>(samples.size());
     if (n - 1 - reducedUpTo <= kReduceAfter) return;
     std::vector<AM_Point> path(samples.size());
-    for (int i = 0; i < n; ++i) path[i] = {samples[i].x, samples[i].y};
+    for (int i = 0; i < n; ++i)
+        path[i] = {samples[i].x, samples[i].y};
     int count = reducedUpTo;
     AM_reducePath(path.data(), 0.001f, reducedUpTo, n - 1, &count);
     samples.resize(static_cast<std::size_t>(count) + 1);
-    for (int i = reducedUpTo; i <= count; ++i) samples[i] = {path[i].x, path[i].y};
+    for (int i = reducedUpTo; i <= count; ++i)
+        samples[i] = {path[i].x, path[i].y};
     reducedUpTo = count;
 }
 
@@ -84,9 +86,11 @@ bool UNO_Paint_Tool::mouseDrag(Vec2 position) {
     } else if (!samples.empty()) {
         const float first = samples.front().x;
         if (p.x > first)
-            while (samples.size() > 1 && samples.back().x >= p.x) samples.pop_back();
+            while (samples.size() > 1 && samples.back().x >= p.x)
+                samples.pop_back();
         else if (p.x < first)
-            while (samples.size() > 1 && samples.back().x <= p.x) samples.pop_back();
+            while (samples.size() > 1 && samples.back().x <= p.x)
+                samples.pop_back();
     }
     samples.push_back(p);
     reducedUpTo = std::min(reducedUpTo, static_cast<int>(samples.size()) - 1);

@@ -13,7 +13,9 @@ namespace {
 
 const char* const kPointingHand = "System.PointingHand";
 
-bool isSelected(const UnoSpline::Array& c, int i) { return c.points[i].has(UnoSpline::Selected); }
+bool isSelected(const UnoSpline::Array& c, int i) {
+    return c.points[i].has(UnoSpline::Selected);
+}
 
 bool inside(const UnoSpline::Box& r, Vec2 p) {
     return p.x >= r.x && p.x <= r.x + r.width && p.y >= r.y && p.y <= r.y + r.height;
@@ -78,7 +80,8 @@ const char* UNO_SelectionRectangle::getHelp(int hitKind, std::string& cursorName
     if (hitKind != kHitEmpty) return Abstract_UNO_Edit::getHelp(hitKind, cursorName);
     if (bandMode == 0) {
         cursorName = "System.Crosshair";
-        return "Click & drag: Select points in rectangle. With Shift: Add more points. Click only: Deselect all.";
+        return "Click & drag: Select points in rectangle. With Shift: Add more points. Click only: Deselect "
+               "all.";
     }
     cursorName = "System.ResizeLeftRight";
     return "Click & drag: Select points horizontally. With Shift: Add more points. Click only: Deselect all.";
@@ -105,7 +108,9 @@ bool UNO_SelectionRectangle::mouseUp(Vec2) {
     return true;
 }
 
-bool UNO_SelectionRectangle::overlayRect(UnoSpline::Box& out) { return showWhileOpen(rect, out); }
+bool UNO_SelectionRectangle::overlayRect(UnoSpline::Box& out) {
+    return showWhileOpen(rect, out);
+}
 
 // --- point-to-point selector
 
@@ -149,7 +154,9 @@ bool UNO_P2PSelector::mouseUp(Vec2) {
     return true;
 }
 
-bool UNO_P2PSelector::overlayRect(UnoSpline::Box& out) { return showWhileOpen(box, out); }
+bool UNO_P2PSelector::overlayRect(UnoSpline::Box& out) {
+    return showWhileOpen(box, out);
+}
 
 // --- handle tool
 

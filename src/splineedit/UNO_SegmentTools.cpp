@@ -28,7 +28,9 @@ bool UNO_Segment_Standard_Tool::valid() const {
     return curve && start >= 0 && end >= 0 && start < curve->numPoints && end < curve->numPoints;
 }
 
-bool UNO_Segment_Standard_Tool::rising() const { return curve->points[end].XY.y > curve->points[start].XY.y; }
+bool UNO_Segment_Standard_Tool::rising() const {
+    return curve->points[end].XY.y > curve->points[start].XY.y;
+}
 
 void UNO_Segment_Standard_Tool::writeHandles(Vec2 ov, Vec2 iv) {
     UnoSpline::Array& c = *curve;
@@ -74,7 +76,8 @@ bool UNO_Segment_Standard_Tool::click() {
 // --- L: a corner bent from the start's x and end's y (p 0) to the end's x and start's y (p 1)
 
 const char* UNO_Segment_L_Tool::getHelp(int hitKind, std::string& cursorName) {
-    return segmentHelp(*this, hitKind, cursorName, kResizeUpDown, "Click & drag: Change curvature in L-shape.");
+    return segmentHelp(*this, hitKind, cursorName, kResizeUpDown,
+                       "Click & drag: Change curvature in L-shape.");
 }
 
 float UNO_Segment_L_Tool::parameterOf(Vec2 ov, Vec2 iv) const {
@@ -93,7 +96,9 @@ void UNO_Segment_L_Tool::handlesOf(float value, Vec2& ov, Vec2& iv) const {
 // --- pointy L and sharp L share the parameter
 
 namespace {
-float lParameter(Vec2 ov, Vec2 iv) { return std::clamp((iv.x - iv.y + ov.x - ov.y) / 2.0f, -1.0f, 1.0f); }
+float lParameter(Vec2 ov, Vec2 iv) {
+    return std::clamp((iv.x - iv.y + ov.x - ov.y) / 2.0f, -1.0f, 1.0f);
+}
 } // namespace
 
 const char* UNO_Segment_Lpointy_Tool::getHelp(int hitKind, std::string& cursorName) {
@@ -101,12 +106,16 @@ const char* UNO_Segment_Lpointy_Tool::getHelp(int hitKind, std::string& cursorNa
                        "Click & drag: Change curvature in pointy L-shape.");
 }
 
-float UNO_Segment_Lpointy_Tool::parameterOf(Vec2 ov, Vec2 iv) const { return lParameter(ov, iv); }
+float UNO_Segment_Lpointy_Tool::parameterOf(Vec2 ov, Vec2 iv) const {
+    return lParameter(ov, iv);
+}
 
 void UNO_Segment_Lpointy_Tool::handlesOf(float value, Vec2& ov, Vec2& iv) const {
     const float q = std::clamp(value, -1.0f, 1.0f);
-    if (q > 0) ov = {1, 1 - q}, iv = {q, 0};
-    else ov = {q + 1, 1}, iv = {0, -q};
+    if (q > 0)
+        ov = {1, 1 - q}, iv = {q, 0};
+    else
+        ov = {q + 1, 1}, iv = {0, -q};
 }
 
 const char* UNO_Segment_Lsharp_Tool::getHelp(int hitKind, std::string& cursorName) {
@@ -114,12 +123,16 @@ const char* UNO_Segment_Lsharp_Tool::getHelp(int hitKind, std::string& cursorNam
                        "Click & drag: Change curvature in sharp L-shape.");
 }
 
-float UNO_Segment_Lsharp_Tool::parameterOf(Vec2 ov, Vec2 iv) const { return lParameter(ov, iv); }
+float UNO_Segment_Lsharp_Tool::parameterOf(Vec2 ov, Vec2 iv) const {
+    return lParameter(ov, iv);
+}
 
 void UNO_Segment_Lsharp_Tool::handlesOf(float value, Vec2& ov, Vec2& iv) const {
     const float q = std::clamp(value, -1.0f, 1.0f);
-    if (q > 0) ov = {q, 0}, iv = {1, 1 - q};
-    else ov = {0, -q}, iv = {q + 1, 1};
+    if (q > 0)
+        ov = {q, 0}, iv = {1, 1 - q};
+    else
+        ov = {0, -q}, iv = {q + 1, 1};
 }
 
 const char* UNO_Segment_Ssharp_Tool::getHelp(int hitKind, std::string& cursorName) {
@@ -133,17 +146,22 @@ float UNO_Segment_Ssharp_Tool::parameterOf(Vec2 ov, Vec2 iv) const {
 
 void UNO_Segment_Ssharp_Tool::handlesOf(float value, Vec2& ov, Vec2& iv) const {
     const float q = std::clamp(value, -1.0f, 1.0f);
-    if (q > 0) ov = {q, 0}, iv = {1 - q, 1};
-    else ov = {0, -q}, iv = {1, q + 1};
+    if (q > 0)
+        ov = {q, 0}, iv = {1 - q, 1};
+    else
+        ov = {0, -q}, iv = {1, q + 1};
 }
 
 // --- S
 
 const char* UNO_Segment_S_Tool::getHelp(int hitKind, std::string& cursorName) {
-    return segmentHelp(*this, hitKind, cursorName, kResizeUpDown, "Click & drag: Change curvature in S-shape.");
+    return segmentHelp(*this, hitKind, cursorName, kResizeUpDown,
+                       "Click & drag: Change curvature in S-shape.");
 }
 
-float UNO_Segment_S_Tool::parameterOf(Vec2 ov, Vec2 iv) const { return (ov.x + iv.y) / 2.0f; }
+float UNO_Segment_S_Tool::parameterOf(Vec2 ov, Vec2 iv) const {
+    return (ov.x + iv.y) / 2.0f;
+}
 
 void UNO_Segment_S_Tool::handlesOf(float q, Vec2& ov, Vec2& iv) const {
     ov = {q, 1 - q};
@@ -165,7 +183,9 @@ const char* UNO_Segment_Q_Tool::getHelp(int hitKind, std::string& cursorName) {
                        "Click & drag: Change curvature in quadric shape.");
 }
 
-float UNO_Segment_Q_Tool::parameterOf(Vec2 ov, Vec2 iv) const { return (ov.x + iv.x) / 2.0f; }
+float UNO_Segment_Q_Tool::parameterOf(Vec2 ov, Vec2 iv) const {
+    return (ov.x + iv.x) / 2.0f;
+}
 
 void UNO_Segment_Q_Tool::handlesOf(float, Vec2& ov, Vec2& iv) const {
     ov = iv = {std::clamp(qx, 0.0f, 1.0f), std::clamp(qy, 0.0f, 1.0f)};
@@ -196,7 +216,8 @@ bool UNO_Segment_Q_Tool::dragDelta(float dx, float dy) {
 // --- cut
 
 const char* UNO_Segment_Cut_Tool::getHelp(int hitKind, std::string& cursorName) {
-    return segmentHelp(*this, hitKind, cursorName, "System.PointingHand", "Click: Split segment with new point.");
+    return segmentHelp(*this, hitKind, cursorName, "System.PointingHand",
+                       "Click: Split segment with new point.");
 }
 
 bool UNO_Segment_Cut_Tool::mouseDown(Vec2) {

@@ -80,7 +80,9 @@ class UNO_Segment_Cut_Tool : public Abstract_UNO_Edit {
 public:
     const char* getHelp(int hitKind, std::string& cursorName) override;
     bool snapsOnPress() const override { return true; }
-    void setSegment(int startIndex, int endIndex, float at) override { start = startIndex, end = endIndex, t = at; }
+    void setSegment(int startIndex, int endIndex, float at) override {
+        start = startIndex, end = endIndex, t = at;
+    }
     bool mouseDown(UnoSpline::Vec2 position) override;
 
     int start = -1, end = -1;

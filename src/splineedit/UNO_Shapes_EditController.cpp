@@ -11,14 +11,19 @@ namespace {
 
 // Shapes 1 to 4, then the four texts each followed by its mirror.
 const char* const kShapeTexts[] = {
-    "Curve = 1\nPX XY = '0/0' OV = '3F000000/3F000000'\nPX XY = '3F800000/3F800000' IV = '3F000000/3F000000'\n",
+    "Curve = 1\nPX XY = '0/0' OV = '3F000000/3F000000'\nPX XY = '3F800000/3F800000' IV = "
+    "'3F000000/3F000000'\n",
     "Curve = 1\nPX XY = '0/3F800000' OV = '3EBA0CFA/0'\nPX XY = '3F800000/0' IV = '3F22F983/3F800000'\n",
-    "Curve = 1\nPX XY = '0/3F800000' OV = '3EBA0CFA/-80000000'\nPX XY = '3F800000/0' IV = '3F2F5B66/3F01B208'\n",
+    "Curve = 1\nPX XY = '0/3F800000' OV = '3EBA0CFA/-80000000'\nPX XY = '3F800000/0' IV = "
+    "'3F2F5B66/3F01B208'\n",
     "Curve = 1\nPX XY = '0/0' OV = '3EBA0CFA/0'\nPX XY = '3F000000/3F800000' IV = '3F22F983/3F800000' OV = "
     "'3EBA0CFA/0' MV = '3E2E147B/3F7D70A4'\nPX XY = '3F800000/0' IV = '3F22F983/3F800000'\n",
-    "Curve = 1\nPX XY = '0/3F800000' OV = '3DACA3D0/3F192002'\nPX XY = '3F800000/0' IV = '3ECDBFFC/3F6A6B86'\n",
-    "Curve = 1\nPX XY = '0/3F800000' OV = '3F292BFC/3D72CB40'\nPX XY = '3F800000/0' IV = '3F70D34C/3EADA809'\n",
-    "Curve = 1\nPX XY = '0/0' OV = '3D852000/3F253562'\nPX XY = '3D800000/3F800000' IV = '3EB5953E/3F6F5C00' OV = "
+    "Curve = 1\nPX XY = '0/3F800000' OV = '3DACA3D0/3F192002'\nPX XY = '3F800000/0' IV = "
+    "'3ECDBFFC/3F6A6B86'\n",
+    "Curve = 1\nPX XY = '0/3F800000' OV = '3F292BFC/3D72CB40'\nPX XY = '3F800000/0' IV = "
+    "'3F70D34C/3EADA809'\n",
+    "Curve = 1\nPX XY = '0/0' OV = '3D852000/3F253562'\nPX XY = '3D800000/3F800000' IV = '3EB5953E/3F6F5C00' "
+    "OV = "
     "'3D9EBAD8/3F1D2E8A'\nPX XY = '3F800000/0' IV = '3EC5A2ED/3F6C28A5'\n",
     "Curve = 1\nPX XY = '0/3F800000' OV = '3F000000/3F000000'\nPX XY = '3F000000/3F800000' IV = "
     "'3F000000/3F000000' OV = '3F000000/3F000000'\nPX XY = '3F000000/0' IV = '3F000000/3F000000' OV = "
@@ -56,7 +61,8 @@ void UNO_Shapes_EditController::attach(AM_IViewMan* manager, const CurveColourSe
     painter.lineWidth = lineWidth, painter.pointRadius = pointRadius;
     painter.showPoints = painter.showSelection = false;
     if (!initialised) {
-        for (int code = ToolCode::Shape01; code <= ToolCode::Shape12; ++code) bindings[code].backgroundTool = &placeTool;
+        for (int code = ToolCode::Shape01; code <= ToolCode::Shape12; ++code)
+            bindings[code].backgroundTool = &placeTool;
         bindings[ToolCode::GridMoveY].backgroundTool = &moveYTool;
         bindings[ToolCode::GridStep].backgroundTool = &stepTool;
         shapes = builtInShapes();
@@ -65,13 +71,14 @@ void UNO_Shapes_EditController::attach(AM_IViewMan* manager, const CurveColourSe
     }
 }
 
-void UNO_Shapes_EditController::setView(const AM_Rect& area, Array* curve, Array*, float rangeLow, float rangeHigh) {
+void UNO_Shapes_EditController::setView(const AM_Rect& area, Array* curve, Array*, float rangeLow,
+                                        float rangeHigh) {
     mapping.x = area.x, mapping.y = area.y, mapping.width = area.width, mapping.height = area.height;
     mapping.rangeLow = rangeLow, mapping.rangeHigh = rangeHigh;
     mapping.curve = curve;
-    for (UNO_Grid_Based_Tool* tool : {static_cast<UNO_Grid_Based_Tool*>(&placeTool),
-                                      static_cast<UNO_Grid_Based_Tool*>(&moveYTool),
-                                      static_cast<UNO_Grid_Based_Tool*>(&stepTool)})
+    for (UNO_Grid_Based_Tool* tool :
+         {static_cast<UNO_Grid_Based_Tool*>(&placeTool), static_cast<UNO_Grid_Based_Tool*>(&moveYTool),
+          static_cast<UNO_Grid_Based_Tool*>(&stepTool)})
         tool->setGrid(grid);
 }
 
@@ -107,11 +114,13 @@ bool UNO_Shapes_EditController::selectCode(int code, int value) {
     } else if (code == ToolCode::ShapeAutoFlip) {
         placeTool.autoFlip = on;
     } else if (code == ToolCode::ShapeFlipX && on != flipX) {
-        for (Array& s : shapes) s.flipRangeX();
+        for (Array& s : shapes)
+            s.flipRangeX();
         shapesChanged = true;
         flipX = on;
     } else if (code == ToolCode::ShapeFlipY && on != flipY) {
-        for (Array& s : shapes) UNO_flipRangeY(s);
+        for (Array& s : shapes)
+            UNO_flipRangeY(s);
         shapesChanged = true;
         flipY = on;
     }
@@ -123,11 +132,20 @@ void UNO_Shapes_EditController::updatePaletteStates(std::vector<CurvePaletteItem
     for (CurvePaletteItem& item : items) {
         switch (item.identifier) {
         case ToolCode::GX:
-        case ToolCode::GY: item.enabled = true; break;
-        case ToolCode::ShapeAutoFlip: item.enabled = true, item.checked = placeTool.autoFlip; break;
-        case ToolCode::ShapeFlipX: item.enabled = true, item.checked = flipX; break;
-        case ToolCode::ShapeFlipY: item.enabled = true, item.checked = flipY; break;
-        default: break;
+        case ToolCode::GY:
+            item.enabled = true;
+            break;
+        case ToolCode::ShapeAutoFlip:
+            item.enabled = true, item.checked = placeTool.autoFlip;
+            break;
+        case ToolCode::ShapeFlipX:
+            item.enabled = true, item.checked = flipX;
+            break;
+        case ToolCode::ShapeFlipY:
+            item.enabled = true, item.checked = flipY;
+            break;
+        default:
+            break;
         }
     }
 }

@@ -19,7 +19,8 @@ public:
     void updatePaletteStates(std::vector<CurvePaletteItem>& items) override;
     UnoSpline::Array* getCurrentAudibleCurve() override { return mapping.curve; }
 
-    // The built-in shapes in list order, read from their curve texts (each of 5 to 12 after its mirror's source).
+    // The built-in shapes in list order, read from their curve texts (each of 5 to 12 after its mirror's
+    // source).
     static std::vector<UnoSpline::Array> builtInShapes();
 
     AM_IViewMan* viewMan = nullptr;

@@ -10,12 +10,15 @@ using UnoSpline::Vec2;
 
 namespace {
 
-bool selectedAt(const UnoSpline::Array& c, int i) { return c.points[i].has(UnoSpline::Selected); }
+bool selectedAt(const UnoSpline::Array& c, int i) {
+    return c.points[i].has(UnoSpline::Selected);
+}
 
 // Points first..last of the curve as a fresh curve, renumbered.
 std::unique_ptr<UnoSpline::Array> copyOfRange(const UnoSpline::Array& c, int first, int last) {
     auto out = std::make_unique<UnoSpline::Array>();
-    for (int i = first; i <= last; ++i) out->points[out->numPoints++] = c.points[i];
+    for (int i = first; i <= last; ++i)
+        out->points[out->numPoints++] = c.points[i];
     out->renumber();
     return out;
 }
@@ -101,7 +104,8 @@ void UNO_ScaleTool::apply(Vec2 position) {
     if (!rangeEndsSelected(l, r) || !validIndex(pressedPoint)) return;
     UnoSpline::Array& c = *curve;
     float top = 0.0f, bottom = 1.0f;
-    for (int i = l; i <= r; ++i) top = std::max(top, c.points[i].XY.y), bottom = std::min(bottom, c.points[i].XY.y);
+    for (int i = l; i <= r; ++i)
+        top = std::max(top, c.points[i].XY.y), bottom = std::min(bottom, c.points[i].XY.y);
     const float pressedY = c.points[pressedPoint].XY.y;
     if (top != bottom) {
         if (pressedY == top) {
@@ -173,7 +177,8 @@ void UNO_MultiplyTool::apply(Vec2 position) {
     AM_printMessage("numRepeats %d", repeats);
     const float step = d < 0 ? -w : w;
     for (int k = 0; k < repeats; ++k) {
-        for (int i = 0; i < clone->numPoints; ++i) clone->points[i].XY.x += step;
+        for (int i = 0; i < clone->numPoints; ++i)
+            clone->points[i].XY.x += step;
         c.merge(*clone, true);
     }
     c.sortPoints(1);
@@ -205,7 +210,8 @@ void UNO_RotateTool::apply(Vec2 position) {
     if (2 * count > UnoSpline::Array::kMaxPoints) return;
     auto rotated = copyOfRange(c, l, r);
     UnoSpline::Array& q = *rotated;
-    for (int i = 0; i < count; ++i) q.points[i].XY.x = static_cast<float>(q.points[i].XY.x + s);
+    for (int i = 0; i < count; ++i)
+        q.points[i].XY.x = static_cast<float>(q.points[i].XY.x + s);
     const float extent = q.getLength();
     for (int i = 0; i < count; ++i) {
         q.points[count + i] = q.points[i];
@@ -227,7 +233,9 @@ const char* UNO_WarpTool::getHelp(int hitKind, std::string& cursorName) {
     return "Click & drag: Warp selection (all if unselected).";
 }
 
-double UNO_WarpTool::warp(double u, double s) { return u * s / ((2.0 * u - 1.0) * s + (1.0 - u)); }
+double UNO_WarpTool::warp(double u, double s) {
+    return u * s / ((2.0 * u - 1.0) * s + (1.0 - u));
+}
 
 double UNO_WarpTool::solve(double from, double to) {
     double lo = from > to ? 0.00001 : 0.5, hi = from > to ? 0.5 : 0.9999;
@@ -237,8 +245,10 @@ double UNO_WarpTool::solve(double from, double to) {
     double mid = 0.5 * (lo + hi);
     for (int i = 0; i < 50; ++i) {
         mid = 0.5 * (lo + hi);
-        if ((warp(from, mid) < to) == (vLo < vHi)) lo = mid;
-        else hi = mid;
+        if ((warp(from, mid) < to) == (vLo < vHi))
+            lo = mid;
+        else
+            hi = mid;
     }
     return mid;
 }
@@ -253,12 +263,14 @@ void UNO_WarpTool::apply(Vec2 position) {
         const double s = solve(b, a);
         AM_printMessage("Sy %f", s);
         if (s != 0.5)
-            for (int i = l; i <= r; ++i) c.points[i].XY.y = static_cast<float>(warp(c.points[i].XY.y, s));
+            for (int i = l; i <= r; ++i)
+                c.points[i].XY.y = static_cast<float>(warp(c.points[i].XY.y, s));
     }
     if (!active) return;
     const double xl = c.points[l].XY.x, xr = c.points[r].XY.x, w = xr - xl;
     if (!(w > 0.0)) return;
-    const double g = std::clamp((std::min(xr, std::max(static_cast<double>(position.x), xl)) - xl) / w, 0.0001, 0.9999);
+    const double g =
+        std::clamp((std::min(xr, std::max(static_cast<double>(position.x), xl)) - xl) / w, 0.0001, 0.9999);
     const double h = std::clamp((pressX - xl) / w, 0.0001, 0.9999);
     if (g == h) return;
     const double s = solve(h, g);

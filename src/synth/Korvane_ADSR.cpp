@@ -46,7 +46,9 @@ constexpr AdsrRow kAdsrRows[Korvane_ADSR::kParameterCount] = {
     {"Trig", "Trigger", kAdsrInt, 0, 1, 0, 0x84},
 };
 
-const auto& adsrTable() { return AM_parameterTable<kAdsrRows>(); }
+const auto& adsrTable() {
+    return AM_parameterTable<kAdsrRows>();
+}
 
 const char* longPartOf(const char* name) {
     const char* colon = std::strchr(name, ':');
@@ -67,22 +69,31 @@ inline float readSource(const AM_CircuitContext& c, std::int32_t source, std::in
 inline std::int32_t nextStage(std::int32_t stage, std::int32_t mode, std::int32_t noteGate, float fallRise) {
     if (mode == Korvane_ADSR::kLoopMode) {
         switch (stage) {
-        case Korvane_ADSR::kAttackStage: return Korvane_ADSR::kDecayStage;
-        case Korvane_ADSR::kDecayStage: return fallRise == 0.0f ? Korvane_ADSR::kReleaseStage : Korvane_ADSR::kSustainStage;
-        case Korvane_ADSR::kSustainStage: return Korvane_ADSR::kReleaseStage;
-        default: return noteGate == 1 ? Korvane_ADSR::kAttackStage : Korvane_ADSR::kFinished;
+        case Korvane_ADSR::kAttackStage:
+            return Korvane_ADSR::kDecayStage;
+        case Korvane_ADSR::kDecayStage:
+            return fallRise == 0.0f ? Korvane_ADSR::kReleaseStage : Korvane_ADSR::kSustainStage;
+        case Korvane_ADSR::kSustainStage:
+            return Korvane_ADSR::kReleaseStage;
+        default:
+            return noteGate == 1 ? Korvane_ADSR::kAttackStage : Korvane_ADSR::kFinished;
         }
     }
     switch (stage) {
-    case Korvane_ADSR::kAttackStage: return Korvane_ADSR::kDecayStage;
+    case Korvane_ADSR::kAttackStage:
+        return Korvane_ADSR::kDecayStage;
     case Korvane_ADSR::kDecayStage:
-    case Korvane_ADSR::kSustainStage: return Korvane_ADSR::kSustainStage;
-    default: return Korvane_ADSR::kFinished;
+    case Korvane_ADSR::kSustainStage:
+        return Korvane_ADSR::kSustainStage;
+    default:
+        return Korvane_ADSR::kFinished;
     }
 }
 
 // Whether a and b are the same float, bit for bit.
-bool adsrSameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+bool adsrSameBits(float a, float b) {
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
 
 } // namespace
 
@@ -131,24 +142,42 @@ void* Korvane_ADSR::getParameterPointer(std::int32_t index) {
     if (index == kLabel) return displayName;
     if (!p || index < 0 || index >= kParameterCount) return nullptr;
     switch (index) {
-    case kAttack: return &p->attack;
-    case kDecay: return &p->decay;
-    case kSustain: return &p->sustain;
-    case kFallRise: return &p->fallRise;
-    case kRelease: return &p->release;
-    case kVelocity: return &p->velocity;
-    case kVelocitySource: return &p->velocitySource;
-    case kRateMod: return &p->rateMod;
-    case kRateModSource: return &p->rateModSource;
-    case kLevelMod: return &p->levelMod;
-    case kLevelModSource: return &p->levelModSource;
-    case kConstantRate: return &p->constantRate;
-    case kSnappyMode: return &p->snappyMode;
-    case kFallRiseRange: return &p->fallRiseRange;
-    case kAttract: return &p->attract;
-    case kLag: return &p->lag;
-    case kTrigger: return &p->trigger;
-    default: return nullptr;
+    case kAttack:
+        return &p->attack;
+    case kDecay:
+        return &p->decay;
+    case kSustain:
+        return &p->sustain;
+    case kFallRise:
+        return &p->fallRise;
+    case kRelease:
+        return &p->release;
+    case kVelocity:
+        return &p->velocity;
+    case kVelocitySource:
+        return &p->velocitySource;
+    case kRateMod:
+        return &p->rateMod;
+    case kRateModSource:
+        return &p->rateModSource;
+    case kLevelMod:
+        return &p->levelMod;
+    case kLevelModSource:
+        return &p->levelModSource;
+    case kConstantRate:
+        return &p->constantRate;
+    case kSnappyMode:
+        return &p->snappyMode;
+    case kFallRiseRange:
+        return &p->fallRiseRange;
+    case kAttract:
+        return &p->attract;
+    case kLag:
+        return &p->lag;
+    case kTrigger:
+        return &p->trigger;
+    default:
+        return nullptr;
     }
 }
 
@@ -205,8 +234,10 @@ void Korvane_ADSR::parameterChanged(std::int32_t& index, float& value, float&) {
 void Korvane_ADSR::keepTrigger(std::int32_t first, std::int32_t count) {
     std::uint32_t words[2] = {0, 0};
     for (std::int32_t s = std::max(first, 1); s < first + count; ++s) {
-        if (s <= 23) words[0] |= 1u << (s - 1);
-        else if (s <= 46) words[1] |= 1u << (s - 24);
+        if (s <= 23)
+            words[0] |= 1u << (s - 1);
+        else if (s <= 46)
+            words[1] |= 1u << (s - 24);
     }
     keepSourcesRead(words[0], words[1]);
 }
@@ -223,7 +254,9 @@ void Korvane_ADSR::setTriggerSourceNames(const AM_NameSlot* names, std::int32_t 
 
 // ---------------------------------------------------------------- life cycle
 
-AM_ProcessRoutine Korvane_ADSR::getProcessRoutine(AM_ProcessContext&) { return &Korvane_ADSR::processEnvelope; }
+AM_ProcessRoutine Korvane_ADSR::getProcessRoutine(AM_ProcessContext&) {
+    return &Korvane_ADSR::processEnvelope;
+}
 
 void Korvane_ADSR::reset() {
     for (std::int32_t v = 0; v < voiceCount(); ++v)
@@ -267,9 +300,14 @@ void Korvane_ADSR::receiveGateEvent(std::int32_t& voice, std::int32_t& kind, flo
             s->stage = kFinished;
             s->noteGate = 1; // waits for its trigger
             break;
-        case 0: s->noteGate = 0; break;
-        case 3: AM_printMessage("ALERT: we don't handle continuous stealing with external triggers"); break;
-        default: break;
+        case 0:
+            s->noteGate = 0;
+            break;
+        case 3:
+            AM_printMessage("ALERT: we don't handle continuous stealing with external triggers");
+            break;
+        default:
+            break;
         }
         return;
     }
@@ -329,7 +367,8 @@ void Korvane_ADSR::receiveGateEvent(std::int32_t& voice, std::int32_t& kind, flo
         s->noteGate = 0;
         if (s->stage < kFinished) s->stage = kReleaseStage;
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -347,7 +386,8 @@ void Korvane_ADSR::receiveMessage(AM_Object* sender, std::int32_t kind, std::int
     float v = 0.0f;
     if (kind == AM_GateMessage::kGateOn && data) {
         char query[48];
-        std::snprintf(query, sizeof query, "GateOn V:%d|M:%d", static_cast<int>(index), static_cast<int>(laneMask));
+        std::snprintf(query, sizeof query, "GateOn V:%d|M:%d", static_cast<int>(index),
+                      static_cast<int>(laneMask));
         float answer = 0.0f;
         if (triggerSource->getNamedValue(query, &answer)) v = answer;
         // A gate below the lowest MIDI velocity is a lane that is barely open: ignore it.
@@ -389,8 +429,10 @@ void Korvane_ADSR::processEnvelope(std::int32_t& chunkStart, std::int32_t& chunk
         const float ev = AM_Relaxed::load(s.externalVelocity);
         if (ev != 0.0f) velocity = ev;
         if (gate != s.externalGateSeen) {
-            if (gate) s.stage = kAttackStage;
-            else if (s.stage < kFinished) s.stage = kReleaseStage;
+            if (gate)
+                s.stage = kAttackStage;
+            else if (s.stage < kFinished)
+                s.stage = kReleaseStage;
             s.externalGateSeen = gate;
         }
     }
@@ -398,7 +440,8 @@ void Korvane_ADSR::processEnvelope(std::int32_t& chunkStart, std::int32_t& chunk
     c.modActivity[own] = 1;
     if (s.stage >= kFinished) {
         if (!(external && s.noteGate == 1)) c.modActivity[own] = 0;
-        for (std::int32_t i = 4 * first; i < 4 * end; ++i) window[i] = 0.0f;
+        for (std::int32_t i = 4 * first; i < 4 * end; ++i)
+            window[i] = 0.0f;
         return;
     }
 
@@ -440,11 +483,15 @@ void Korvane_ADSR::processEnvelope(std::int32_t& chunkStart, std::int32_t& chunk
                     target = p.sustain;
                 } else if (f > 0.0f) {
                     pt = f < 10.0f ? 300.0f - 2.1f * f * f : 100.0f - f;
-                    target = p.fallRiseRange < 100.0f ? p.sustain + p.fallRiseRange * 0.01f * (100.0f - p.sustain) : 100.0f;
+                    target = p.fallRiseRange < 100.0f
+                                 ? p.sustain + p.fallRiseRange * 0.01f * (100.0f - p.sustain)
+                                 : 100.0f;
                     upper = target - 1.0f;
                 } else {
                     pt = f > -10.0f ? 300.0f - 2.1f * f * f : 100.0f + f;
-                    target = p.fallRiseRange < 100.0f ? p.sustain + p.fallRiseRange * 0.01f * (-1.0f - p.sustain) : -1.0f;
+                    target = p.fallRiseRange < 100.0f
+                                 ? p.sustain + p.fallRiseRange * 0.01f * (-1.0f - p.sustain)
+                                 : -1.0f;
                     lower = target + 1.0f;
                 }
                 break;
@@ -456,7 +503,8 @@ void Korvane_ADSR::processEnvelope(std::int32_t& chunkStart, std::int32_t& chunk
             default:
                 // Finished inside the span: the rest is silent, the levels stay as they were.
                 s.stage = stage;
-                for (std::int32_t i = 4 * unit; i < 4 * end; ++i) window[i] = 0.0f;
+                for (std::int32_t i = 4 * unit; i < 4 * end; ++i)
+                    window[i] = 0.0f;
                 return;
             }
             const float q = pt * 0.01f;
@@ -465,11 +513,14 @@ void Korvane_ADSR::processEnvelope(std::int32_t& chunkStart, std::int32_t& chunk
         previousStage = stage;
 
         float h = stageTime;
-        if (rm != 0.0f) h *= AM_math::fastPow2Floor(rm * readSource(c, p.rateModSource, own, lastOutput, unit));
+        if (rm != 0.0f)
+            h *= AM_math::fastPow2Floor(rm * readSource(c, p.rateModSource, own, lastOutput, unit));
         if (p.snappyMode) h *= 3.0f * AM_math::fastPow2Floor(-4.0f * lastOutput);
         // The distance to the target shrinks to 1 % in h / 100 seconds.
         if (h != s.factorTime || sampleRate != s.factorRate) {
-            s.factor = h > 0.0f ? std::exp(4.0 * std::log(0.01) / (static_cast<double>(h) * 0.01 * sampleRate)) : 0.0;
+            s.factor = h > 0.0f
+                           ? std::exp(4.0 * std::log(0.01) / (static_cast<double>(h) * 0.01 * sampleRate))
+                           : 0.0;
             s.factorTime = h;
             s.factorRate = sampleRate;
         }
@@ -486,17 +537,23 @@ void Korvane_ADSR::processEnvelope(std::int32_t& chunkStart, std::int32_t& chunk
         next = std::max(0.0f, next);
         if (adsrSameBits(next, level) && adsrSameBits(amplitude + step, amplitude)) {
             lastOutput = amplitude * level;
-            for (int k = 0; k < 4; ++k) out[k] = lastOutput;
+            for (int k = 0; k < 4; ++k)
+                out[k] = lastOutput;
             // The units after it, while the stage goes on and they read what this one read (the
             // same time and level source, bit for bit), stand as it did: the same values.
             const bool stageGoesOn = !(level <= lower || (cutAtTop && level >= upper));
             while (stageGoesOn && unit + 1 < end) {
                 float h2 = stageTime;
-                if (rm != 0.0f) h2 *= AM_math::fastPow2Floor(rm * readSource(c, p.rateModSource, own, lastOutput, unit + 1));
+                if (rm != 0.0f)
+                    h2 *= AM_math::fastPow2Floor(rm *
+                                                 readSource(c, p.rateModSource, own, lastOutput, unit + 1));
                 if (p.snappyMode) h2 *= 3.0f * AM_math::fastPow2Floor(-4.0f * lastOutput);
-                if (!adsrSameBits(h2, h) || !adsrSameBits(readSource(c, p.levelModSource, own, lastOutput, unit + 1), l)) break;
+                if (!adsrSameBits(h2, h) ||
+                    !adsrSameBits(readSource(c, p.levelModSource, own, lastOutput, unit + 1), l))
+                    break;
                 ++unit;
-                for (int k = 0; k < 4; ++k) window[4 * unit + k] = lastOutput;
+                for (int k = 0; k < 4; ++k)
+                    window[4 * unit + k] = lastOutput;
             }
         } else {
             for (int k = 0; k < 4; ++k) {

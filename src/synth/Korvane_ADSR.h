@@ -12,8 +12,8 @@
 // they touch are accessed with relaxed atomics.
 #pragma once
 
-#include "params/AM_AudioObject.h"
 #include "foundation/AM_NameSlot.h"
+#include "params/AM_AudioObject.h"
 #include "params/AM_SourceReader.h"
 #include "params/AM_StandingChild.h"
 #include "params/ParameterInfo.h"
@@ -36,26 +36,26 @@ struct Korvane_ADSRParams {
     std::int32_t rateModSource = 0;
     float levelMod = 0.0f;
     std::int32_t levelModSource = 0;
-    std::int32_t outputIndex = 0;    // the module's own source index (prepare)
+    std::int32_t outputIndex = 0; // the module's own source index (prepare)
     std::int32_t constantRate = 0;
     std::int32_t snappyMode = 0;
     float fallRiseRange = 100.0f;
     float attract = 0.0f;
-    float lag = 0.0f;                // stored only
+    float lag = 0.0f; // stored only
     std::int32_t trigger = 0;
-    std::int32_t triggerMode = 0;    // Korvane_ADSR::TriggerMode
+    std::int32_t triggerMode = 0; // Korvane_ADSR::TriggerMode
 };
 
 // Per-voice state.
 struct Korvane_ADSRVoice {
-    float level = 0.0f;              // 0..100 (above 100 only at the start of a decay or release)
+    float level = 0.0f; // 0..100 (above 100 only at the start of a decay or release)
     float lastOutput = 0.0f;
-    std::int32_t stage = 4;          // Korvane_ADSR::Stage; 4 and above: finished
+    std::int32_t stage = 4; // Korvane_ADSR::Stage; 4 and above: finished
     std::int32_t noteGate = 0;
-    float velocity = 0.0f;           // 0..1; written by gate messages of other threads
+    float velocity = 0.0f; // 0..1; written by gate messages of other threads
     float amplitude = 0.0f;
-    std::int32_t externalGate = 0;   // written by gate messages of other threads
-    float externalVelocity = 0.0f;   // written by gate messages of other threads
+    std::int32_t externalGate = 0; // written by gate messages of other threads
+    float externalVelocity = 0.0f; // written by gate messages of other threads
     std::int32_t externalGateSeen = 0;
     std::uint8_t amplitudePending = 0;
     std::uint8_t restartPending = 0;
@@ -69,11 +69,33 @@ struct Korvane_ADSRVoice {
 class Korvane_ADSR : public AM_AudioObject, public AM_SourceReader, public AM_StandingChild {
 public:
     enum Parameter : std::int32_t {
-        kAttack, kDecay, kSustain, kFallRise, kRelease, kVelocity, kVelocitySource, kRateMod, kRateModSource,
-        kLevelMod, kLevelModSource, kConstantRate, kSnappyMode, kFallRiseRange, kLabel, kAttract, kLag, kTrigger,
+        kAttack,
+        kDecay,
+        kSustain,
+        kFallRise,
+        kRelease,
+        kVelocity,
+        kVelocitySource,
+        kRateMod,
+        kRateModSource,
+        kLevelMod,
+        kLevelModSource,
+        kConstantRate,
+        kSnappyMode,
+        kFallRiseRange,
+        kLabel,
+        kAttract,
+        kLag,
+        kTrigger,
         kParameterCount
     };
-    enum Stage : std::int32_t { kAttackStage = 0, kDecayStage = 1, kSustainStage = 2, kReleaseStage = 3, kFinished = 4 };
+    enum Stage : std::int32_t {
+        kAttackStage = 0,
+        kDecayStage = 1,
+        kSustainStage = 2,
+        kReleaseStage = 3,
+        kFinished = 4
+    };
     enum TriggerMode : std::int32_t { kGateMode = 0, kLoopMode = 2, kModuleGateMode = 3, kLaneGateMode = 4 };
 
     // The instance number of the display name is the last decimal digit of the name.

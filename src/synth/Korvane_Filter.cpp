@@ -28,7 +28,8 @@ const std::array<ParameterInfo, Korvane_Filter::kBaseParameterCount + 2>& filter
         Korvane_sectionRecord("DCBlk", "DCBlock", i, 0, 1, 0, 0x4),
         Korvane_sectionRecord("Label", "Label", AM_ParamKind::kComplexText, 0, 32, 0, 0x8000000),
         Korvane_sectionRecord("ResDpt", "ResModDepth", f, -100, 100, 0, 0xf),
-        Korvane_sectionRecord("Resp", "Response", AM_ParamKind::kComplexFloatBlock, 0, Korvane_Filter::kResponseBytes, 0,
+        Korvane_sectionRecord("Resp", "Response", AM_ParamKind::kComplexFloatBlock, 0,
+                              Korvane_Filter::kResponseBytes, 0,
                               AM_ParamFlag::kDisplayOnly | AM_ParamFlag::kNotStored),
     }};
     return table;
@@ -38,8 +39,8 @@ const std::array<ParameterInfo, Korvane_Filter::kBaseParameterCount + 2>& filter
 
 Korvane_Filter::Korvane_Filter(AM_AudioObjectOwner* audioMan, const char* instanceName, Korvane_Osc* owner,
                                std::int32_t index, std::uint8_t variant, std::uint8_t extraParameter)
-    : Korvane_SectionModule(audioMan, instanceName, owner, index, kBaseParameterCount + (extraParameter ? 1 : 0) + 1,
-                            "Filter %d"),
+    : Korvane_SectionModule(audioMan, instanceName, owner, index,
+                            kBaseParameterCount + (extraParameter ? 1 : 0) + 1, "Filter %d"),
       variantFlag(variant), extraParameterFlag(extraParameter) {}
 
 bool Korvane_Filter::isListSelector(std::int32_t index) const {
@@ -79,20 +80,34 @@ void* Korvane_Filter::getParameterPointer(std::int32_t index) {
     namespace S = Korvane_OscSelector;
     const std::int32_t j = instanceIndex;
     switch (index) {
-    case kParamInput: return &p->selectors[S::kFilterInput + j];
-    case kParamInputB: return &p->selectors[S::kFilterInputB + j];
-    case kParamInputGain: return &p->filterInputGain[j];
-    case kParamCutoff: return &p->cutoff[j];
-    case kParamFreqModSrc1: return &p->selectors[S::kFilterFreqModSrc1 + j];
-    case kParamFreqModDepth1: return &p->filterFreqModDepth1[j];
-    case kParamFreqModSrc2: return &p->selectors[S::kFilterFreqModSrc2 + j];
-    case kParamFreqModDepth2: return &p->filterFreqModDepth2[j];
-    case kParamKeyFollow: return &p->keyFollow[j];
-    case kParamResonance: return &p->resonance[j];
-    case kParamResCVSrc: return &p->selectors[S::kResCVSrc + j];
-    case kParamDCBlock: return &p->selectors[S::kDCBlock + j];
-    case kParamResModDepth: return extraParameterFlag ? &p->resModDepth[j] : nullptr;
-    default: return nullptr;
+    case kParamInput:
+        return &p->selectors[S::kFilterInput + j];
+    case kParamInputB:
+        return &p->selectors[S::kFilterInputB + j];
+    case kParamInputGain:
+        return &p->filterInputGain[j];
+    case kParamCutoff:
+        return &p->cutoff[j];
+    case kParamFreqModSrc1:
+        return &p->selectors[S::kFilterFreqModSrc1 + j];
+    case kParamFreqModDepth1:
+        return &p->filterFreqModDepth1[j];
+    case kParamFreqModSrc2:
+        return &p->selectors[S::kFilterFreqModSrc2 + j];
+    case kParamFreqModDepth2:
+        return &p->filterFreqModDepth2[j];
+    case kParamKeyFollow:
+        return &p->keyFollow[j];
+    case kParamResonance:
+        return &p->resonance[j];
+    case kParamResCVSrc:
+        return &p->selectors[S::kResCVSrc + j];
+    case kParamDCBlock:
+        return &p->selectors[S::kDCBlock + j];
+    case kParamResModDepth:
+        return extraParameterFlag ? &p->resModDepth[j] : nullptr;
+    default:
+        return nullptr;
     }
 }
 
@@ -102,18 +117,24 @@ void* Korvane_Filter::getParameterData(std::int32_t index, std::int32_t* size) {
     const std::int32_t j = instanceIndex;
     if (index != responseIndex() || !p || j < 0 || j >= Korvane_OscParams::kLanes) return nullptr;
     namespace A = AM_Relaxed; // the audio side may write a value meanwhile
-    const ResponseInputs now{{A::load(p->cutoff[j & ~1]), A::load(p->cutoff[j | 1])}, A::load(p->keyFollow[j]),
-                             A::load(p->resonance[j]), A::load(p->filterInputGain[j]), A::loadInt(&p->quality),
-                             A::loadInt(&p->filterHP), j < 2 ? A::loadInt(&p->filterLink) : 0};
+    const ResponseInputs now{{A::load(p->cutoff[j & ~1]), A::load(p->cutoff[j | 1])},
+                             A::load(p->keyFollow[j]),
+                             A::load(p->resonance[j]),
+                             A::load(p->filterInputGain[j]),
+                             A::loadInt(&p->quality),
+                             A::loadInt(&p->filterHP),
+                             j < 2 ? A::loadInt(&p->filterLink) : 0};
     if (!responseMade || !(now == responseFrom)) {
         namespace R = Korvane_FilterResponse;
         float gains[R::kOutputs][R::kPoints];
         const int rows = R::measure(*p, j, gains);
         for (int o = 0; o < rows; ++o)
-            for (float& g : gains[o]) g = std::clamp((g - kResponseFloorDb) / kResponseRangeDb, 0.0f, 1.0f);
+            for (float& g : gains[o])
+                g = std::clamp((g - kResponseFloorDb) / kResponseRangeDb, 0.0f, 1.0f);
         // A graph writes a row's name over its label line, and above the graph for a row without.
         const char* const names[R::kOutputs] = {"0 dB", "", "", ""};
-        const float labels[R::kOutputs] = {-kResponseFloorDb / kResponseRangeDb, -1.0f, -1.0f, -1.0f}; // the 0 dB line
+        const float labels[R::kOutputs] = {-kResponseFloorDb / kResponseRangeDb, -1.0f, -1.0f,
+                                           -1.0f}; // the 0 dB line
         Korvane_GraphBlock::write(responseBlock, rows, R::kPoints, names, labels, &gains[0][0]);
         responseFrom = now;
         responseMade = true;

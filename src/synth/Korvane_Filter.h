@@ -35,8 +35,8 @@ public:
     static constexpr float kResponseFloorDb = -48.0f, kResponseRangeDb = 72.0f;
 
     // variant: 1 for Filt3 and Filt4; extraParameter: 1 for Filt1 and Filt2 (ResModDepth declared).
-    Korvane_Filter(AM_AudioObjectOwner* audioMan, const char* instanceName, Korvane_Osc* owner, std::int32_t index,
-                   std::uint8_t variant, std::uint8_t extraParameter);
+    Korvane_Filter(AM_AudioObjectOwner* audioMan, const char* instanceName, Korvane_Osc* owner,
+                   std::int32_t index, std::uint8_t variant, std::uint8_t extraParameter);
 
     const ParameterInfo* getParameterInfo(std::int32_t index) override;
     std::int32_t getParameterValueNames(std::int32_t index, const AM_NameSlot*& names) override;

@@ -10,8 +10,8 @@ namespace {
 using CalPoint = Korvane_CalibrationPoint;
 using CalTable = std::array<CalPoint, Korvane_FilterCalibration::kPoints>;
 
-constexpr int kCalFirstMeasured = 7;  // pitch 42
-constexpr int kCalMeasured = 15;      // pitches 42 .. 126
+constexpr int kCalFirstMeasured = 7; // pitch 42
+constexpr int kCalMeasured = 15;     // pitches 42 .. 126
 constexpr float kCalMark = 0.01f;
 
 // A stored table from its measured tuned pitches (42 .. 126); the points outside are unmarked
@@ -22,32 +22,40 @@ constexpr CalTable makeCalibrationTable(const float (&tuned)[kCalMeasured], int 
         const float pitch = Korvane_FilterCalibration::kPointStep * static_cast<float>(j);
         const int m = j - kCalFirstMeasured;
         const bool measured = m >= 0 && m < kCalMeasured;
-        t[static_cast<std::size_t>(j)] = {pitch, measured ? tuned[m] : pitch, measured && j != unmarked ? kCalMark : 0.0f};
+        t[static_cast<std::size_t>(j)] = {pitch, measured ? tuned[m] : pitch,
+                                          measured && j != unmarked ? kCalMark : 0.0f};
     }
     return t;
 }
 
-constexpr float kGood44100[kCalMeasured] = {37.52f,   45.22f,   52.4482f, 59.1852f, 65.571f,  71.7355f, 77.7988f, 83.8171f,
-                                         89.8153f, 95.8018f, 101.781f, 107.749f, 113.705f, 119.641f, 125.553f};
-constexpr float kGood48000[kCalMeasured] = {37.46f,   45.22f,  52.46f,   59.2f,    65.56f,   71.7366f, 77.7986f, 83.816f,
-                                         89.8174f, 95.806f, 101.787f, 107.758f, 113.717f, 119.658f, 125.578f};
-constexpr float kGood88200[kCalMeasured] = {37.54f,  45.22f,  52.48f,   59.2f,    65.58f,  71.74f,   77.806f, 83.802f,
-                                         89.83f,  95.826f, 101.818f, 107.802f, 113.78f, 119.748f, 125.702f};
+constexpr float kGood44100[kCalMeasured] = {37.52f,   45.22f,   52.4482f, 59.1852f, 65.571f,
+                                            71.7355f, 77.7988f, 83.8171f, 89.8153f, 95.8018f,
+                                            101.781f, 107.749f, 113.705f, 119.641f, 125.553f};
+constexpr float kGood48000[kCalMeasured] = {37.46f,   45.22f,   52.46f,   59.2f,    65.56f,
+                                            71.7366f, 77.7986f, 83.816f,  89.8174f, 95.806f,
+                                            101.787f, 107.758f, 113.717f, 119.658f, 125.578f};
+constexpr float kGood88200[kCalMeasured] = {37.54f,   45.22f,   52.48f,  59.2f,    65.58f,
+                                            71.74f,   77.806f,  83.802f, 89.83f,   95.826f,
+                                            101.818f, 107.802f, 113.78f, 119.748f, 125.702f};
 constexpr float kGood96000[kCalMeasured] = {37.48f, 45.26f, 52.4f,   59.2f,  65.56f,  71.74f,  77.8f,  83.82f,
-                                         89.84f, 95.84f, 101.82f, 107.8f, 113.78f, 119.76f, 125.72f};
-constexpr float kHigh44100[kCalMeasured] = {37.54f,   45.22f,   52.46f,  59.2f,   65.5745f, 71.7365f, 77.805f, 83.8281f,
-                                         89.8324f, 95.8259f, 101.818f, 107.803f, 113.78f, 119.748f, 125.704f};
-constexpr float kHigh48000[kCalMeasured] = {37.54f,   45.22f,   52.46f,   59.1928f, 65.5728f, 71.7387f, 77.8063f, 83.8278f,
-                                         89.8338f, 95.8306f, 101.821f, 107.807f, 113.786f, 119.757f, 125.716f};
+                                            89.84f, 95.84f, 101.82f, 107.8f, 113.78f, 119.76f, 125.72f};
+constexpr float kHigh44100[kCalMeasured] = {37.54f,   45.22f,   52.46f,   59.2f,    65.5745f,
+                                            71.7365f, 77.805f,  83.8281f, 89.8324f, 95.8259f,
+                                            101.818f, 107.803f, 113.78f,  119.748f, 125.704f};
+constexpr float kHigh48000[kCalMeasured] = {37.54f,   45.22f,   52.46f,   59.1928f, 65.5728f,
+                                            71.7387f, 77.8063f, 83.8278f, 89.8338f, 95.8306f,
+                                            101.821f, 107.807f, 113.786f, 119.757f, 125.716f};
 constexpr float kHigh88200[kCalMeasured] = {37.54f, 45.16f, 52.36f,  59.2f,   65.58f,  71.74f, 77.8f,  83.84f,
-                                         89.84f, 95.84f, 101.84f, 107.84f, 113.82f, 119.8f, 125.78f};
+                                            89.84f, 95.84f, 101.84f, 107.84f, 113.82f, 119.8f, 125.78f};
 constexpr float kHigh96000[kCalMeasured] = {37.54f, 45.18f, 52.46f,  59.16f,  65.58f,  71.74f, 77.82f, 83.84f,
-                                         89.84f, 95.84f, 101.84f, 107.84f, 113.82f, 119.8f, 125.78f};
+                                            89.84f, 95.84f, 101.84f, 107.84f, 113.82f, 119.8f, 125.78f};
 
 // [quality][reference]; the Good 96000 point at 54 lies inside the measured range without a mark.
 constexpr CalTable kCalTables[2][4] = {
-    {makeCalibrationTable(kGood44100), makeCalibrationTable(kGood48000), makeCalibrationTable(kGood88200), makeCalibrationTable(kGood96000, 9)},
-    {makeCalibrationTable(kHigh44100), makeCalibrationTable(kHigh48000), makeCalibrationTable(kHigh88200), makeCalibrationTable(kHigh96000)},
+    {makeCalibrationTable(kGood44100), makeCalibrationTable(kGood48000), makeCalibrationTable(kGood88200),
+     makeCalibrationTable(kGood96000, 9)},
+    {makeCalibrationTable(kHigh44100), makeCalibrationTable(kHigh48000), makeCalibrationTable(kHigh88200),
+     makeCalibrationTable(kHigh96000)},
 };
 
 } // namespace
@@ -92,7 +100,8 @@ float coefficientAt(float pitch, float oversampledRate) {
 
 std::int32_t buildCutoffTable(const Korvane_CalibrationPoint* points, float oversampledRate, float* out) {
     int n = 1;
-    while (n < kMaxPoints && points[n].pitch != 0.0f) ++n;
+    while (n < kMaxPoints && points[n].pitch != 0.0f)
+        ++n;
 
     float tuned[kMaxPoints];
     float offset[kMaxPoints];
@@ -118,7 +127,8 @@ std::int32_t buildCutoffTable(const Korvane_CalibrationPoint* points, float over
     }
 
     float g[kMaxPoints];
-    for (int j = 0; j < n; ++j) g[j] = coefficientAt(tuned[j], oversampledRate);
+    for (int j = 0; j < n; ++j)
+        g[j] = coefficientAt(tuned[j], oversampledRate);
     for (int j = 0; j < n; ++j) {
         const float gm = g[at(j - 1)], g0 = g[j], g1 = g[at(j + 1)], g2 = g[at(j + 2)];
         const float m0 = (g1 - gm) * 0.5f;

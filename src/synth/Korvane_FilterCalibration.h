@@ -14,8 +14,8 @@ struct Korvane_CalibrationPoint {
 
 namespace Korvane_FilterCalibration {
 
-constexpr int kPoints = 30;           // pitches 0, 6, .. 174
-constexpr int kMaxPoints = 90;        // segments a cutoff table holds
+constexpr int kPoints = 30;    // pitches 0, 6, .. 174
+constexpr int kMaxPoints = 90; // segments a cutoff table holds
 constexpr float kPointStep = 6.0f;
 constexpr float kLowestRate = 36000.0f;
 constexpr float kHighestExtrapolatedRate = 384000.0f; // higher rates take its points
@@ -25,8 +25,8 @@ constexpr float kHighestExtrapolatedRate = 384000.0f; // higher rates take its p
 const Korvane_CalibrationPoint* referenceTable(std::int32_t quality, std::int32_t reference);
 
 // The points for sample rate fs: the two reference tables around fs mixed linearly (beyond the
-// references the mix extrapolates, up to kHighestExtrapolatedRate), then a point of zeros. out holds kPoints + 1 points.
-// Returns false (and writes nothing) for a quality other than 0 and 1.
+// references the mix extrapolates, up to kHighestExtrapolatedRate), then a point of zeros. out holds kPoints
+// + 1 points. Returns false (and writes nothing) for a quality other than 0 and 1.
 bool pointsForRate(float fs, std::int32_t quality, Korvane_CalibrationPoint out[kPoints + 1]);
 
 // The formula's coefficient at pitch for the oversampled rate: tan(pi f / (2 rate)) with

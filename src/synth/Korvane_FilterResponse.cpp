@@ -16,8 +16,8 @@
 namespace Korvane_FilterResponse {
 
 namespace {
-constexpr float kKeyFollowScale = 0.64f;  // KeyFollow 100: (key + 1) x 64, one semitone per semitone
-constexpr float kResonanceScale = 0.02f;  // Resonance 100: res 2, k 8
+constexpr float kKeyFollowScale = 0.64f; // KeyFollow 100: (key + 1) x 64, one semitone per semitone
+constexpr float kResonanceScale = 0.02f; // Resonance 100: res 2, k 8
 // Long enough for a corner a few hertz up to ring out at two or four times 48 kHz; its second
 // half fades, so a response cut short adds little ripple.
 constexpr int kSteps = 16384;
@@ -27,8 +27,8 @@ constexpr double kTwoPi = 6.283185307179586;
 } // namespace
 
 Targets targets(const Korvane_OscParams& block, int k, float key) {
-    return {(key + 1.0f) * block.keyFollow[k] * kKeyFollowScale + block.cutoff[k], block.resonance[k] * kResonanceScale,
-            AM_math::fastDbToGain(block.filterInputGain[k] * 0.5f)};
+    return {(key + 1.0f) * block.keyFollow[k] * kKeyFollowScale + block.cutoff[k],
+            block.resonance[k] * kResonanceScale, AM_math::fastDbToGain(block.filterInputGain[k] * 0.5f)};
 }
 
 float frequencyAt(int point) {
@@ -46,7 +46,8 @@ int measure(const Korvane_OscParams& block, int lane, float out[kOutputs][kPoint
     Korvane_OscParams settings{};
     constexpr std::size_t kFirst = offsetof(Korvane_OscParams, filterInputGain);
     Korvane_GraphBlock::copyValues(reinterpret_cast<const unsigned char*>(&block) + kFirst,
-                                   reinterpret_cast<unsigned char*>(&settings) + kFirst, Korvane_OscVoice::kFilterParamBytes);
+                                   reinterpret_cast<unsigned char*>(&settings) + kFirst,
+                                   Korvane_OscVoice::kFilterParamBytes);
     settings.quality = AM_Relaxed::loadInt(&block.quality);
     settings.filterHP = AM_Relaxed::loadInt(&block.filterHP);
     settings.filterLink = AM_Relaxed::loadInt(&block.filterLink);
@@ -72,12 +73,14 @@ int measure(const Korvane_OscParams& block, int lane, float out[kOutputs][kPoint
     const double rate = kRate * (settings.quality == 1 ? 4.0 : 2.0);
     // Goertzel's recursion per point and output.
     double coefficient[kPoints], s1[kOutputs][kPoints] = {}, s2[kOutputs][kPoints] = {};
-    for (int i = 0; i < kPoints; ++i) coefficient[i] = 2.0 * std::cos(kTwoPi * frequencyAt(i) / rate);
+    for (int i = 0; i < kPoints; ++i)
+        coefficient[i] = 2.0 * std::cos(kTwoPi * frequencyAt(i) / rate);
     const V drives = V::load(drive), resonances = V::load(resonance);
     for (int n = 0; n < kSteps; ++n) {
         const Korvane_Ladder::FilterStepCutoff c = Korvane_Ladder::filterStepCutoff(*voice, sel);
         const V G = Korvane_Ladder::directCoefficient(c.cutoff, voice->cutoffConstants);
-        Korvane_Ladder::stepWithCoefficient(G, drives, resonances, V::splat(n == 0 ? input : 0.0f), c.resonanceMod, *voice);
+        Korvane_Ladder::stepWithCoefficient(G, drives, resonances, V::splat(n == 0 ? input : 0.0f),
+                                            c.resonanceMod, *voice);
         const int fade = n - kSteps / 2;
         const double window = fade <= 0 ? 1.0 : 0.5 + 0.5 * std::cos(kTwoPi * 0.5 * fade / (kSteps / 2));
         for (int o = 0; o < outputs; ++o) {

@@ -12,7 +12,9 @@ namespace Korvane_GraphBlock {
 
 constexpr int kHeaderBytes = 160;
 constexpr int kMaxRows = 4;
-constexpr int bytes(int rows, int count) { return kHeaderBytes + rows * count * 4; }
+constexpr int bytes(int rows, int count) {
+    return kHeaderBytes + rows * count * 4;
+}
 
 // block holds bytes(rows, count); names and labels hold rows entries; values rows x count.
 inline void write(unsigned char* block, int rows, int count, const char* const* names, const float* labels,
@@ -25,7 +27,8 @@ inline void write(unsigned char* block, int rows, int count, const char* const* 
         const float label = j < rows ? labels[j] : -1.0f;
         std::memcpy(block + 144 + 4 * j, &label, 4);
     }
-    std::memcpy(block + kHeaderBytes, values, static_cast<std::size_t>(rows) * static_cast<std::size_t>(count) * 4);
+    std::memcpy(block + kHeaderBytes, values,
+                static_cast<std::size_t>(rows) * static_cast<std::size_t>(count) * 4);
 }
 
 // Copies bytes (a multiple of 4) of 4-byte parameter values word by word, each read relaxed: a
@@ -34,7 +37,8 @@ inline void copyValues(const void* from, void* to, std::size_t bytes) {
     const auto* in = static_cast<const std::int32_t*>(from);
     auto* out = static_cast<std::int32_t*>(to);
     for (std::size_t i = 0; i < bytes / 4; ++i)
-        out[i] = std::atomic_ref<std::int32_t>(const_cast<std::int32_t&>(in[i])).load(std::memory_order_relaxed);
+        out[i] =
+            std::atomic_ref<std::int32_t>(const_cast<std::int32_t&>(in[i])).load(std::memory_order_relaxed);
 }
 
 } // namespace Korvane_GraphBlock

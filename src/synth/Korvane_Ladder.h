@@ -27,22 +27,22 @@ using V = Korvane_Vec4;
 
 constexpr float kP3 = 0.16489087045192719f; // the sinh-like cubic-quintic of the soft clip
 constexpr float kP5 = 0.009854679927229881f;
-constexpr float kT3 = 0.33333334f;          // the tangent series
+constexpr float kT3 = 0.33333334f; // the tangent series
 constexpr float kT5 = 0.13333334f;
-constexpr float kE1 = 0.6960656642913818f;  // 2^f on [0, 1]
+constexpr float kE1 = 0.6960656642913818f; // 2^f on [0, 1]
 constexpr float kE2 = 0.2244943380355835f;
 constexpr float kE3 = 0.07944023609161377f;
 // The exponent field takes whole powers only within this range; beyond it 2^x has long reached
 // the coefficient's limits (G at its ceiling, or G far below any audible corner).
 constexpr float kExp2Limit = 64.0f;
-constexpr float kNoise = 0.0001f;           // white noise added at the input keeps the states alive
-constexpr float kMaxPitch = 150.0f;         // the calibrated lookup's range, 25 segments of 6
+constexpr float kNoise = 0.0001f;   // white noise added at the input keeps the states alive
+constexpr float kMaxPitch = 150.0f; // the calibrated lookup's range, 25 segments of 6
 constexpr float kSegmentsPerPitch = 1.0f / 6.0f;
 
 // Soft clip to (-1, 1): P(x) / sqrt(1 + P(x)^2), P(x) = x Q(x^2). 1 + P^2 = 1 + t Q(t)^2 (t = x^2)
 // is worked out as its own polynomial in t beside P, not after it: the clip's latency bounds the
 // ladder, whose step is a chain of five of them.
-constexpr float kD2 = 2.0f * kP3;                 // 1 + t Q(t)^2 = 1 + t + kD2 t^2 + kD3 t^3 + kD4 t^4 + kD5 t^5
+constexpr float kD2 = 2.0f * kP3; // 1 + t Q(t)^2 = 1 + t + kD2 t^2 + kD3 t^3 + kD4 t^4 + kD5 t^5
 constexpr float kD3 = kP3 * kP3 + 2.0f * kP5;
 constexpr float kD4 = 2.0f * kP3 * kP5;
 constexpr float kD5 = kP5 * kP5;
@@ -84,7 +84,9 @@ inline V segmentOf(V c, std::int32_t index[4]) {
     truncateToRowOffsets(whole, index);
     return t - whole;
 }
-inline V segmentPolynomial(const V e[4], V u) { return ((e[0] * u - e[1]) * u + e[2]) * u + e[3]; }
+inline V segmentPolynomial(const V e[4], V u) {
+    return ((e[0] * u - e[1]) * u + e[2]) * u + e[3];
+}
 
 // G from the cutoff table: its segment of c evaluated at the fraction.
 inline V calibratedCoefficient(V c, const float* table) {
@@ -97,7 +99,9 @@ inline V calibratedCoefficient(V c, const float* table) {
 
 // The outputs' scale at a drive: the same bits wherever it is made, so a caller whose drive stands
 // makes it once.
-template <class W> [[gnu::always_inline]] inline W outputScale(W drive) { return rsqrt(vsqrt(drive)); }
+template <class W> [[gnu::always_inline]] inline W outputScale(W drive) {
+    return rsqrt(vsqrt(drive));
+}
 
 // One oversampled step of the four filters with the given coefficient G (drive, resonance per
 // lane; the voice supplies input, resonance modulation, noise, v and the states).
@@ -115,8 +119,8 @@ template <class W> struct StepOutputs {
     W lp, h, bp, lp6, lp12, lp18;
 };
 template <class W, bool SideOutputs = true>
-[[gnu::always_inline]] inline void stepMath(W G, W drive, W resonance, W input, W resonanceMod, W noise, W v, W q,
-                                            W s[6], StepOutputs<W>& o) {
+[[gnu::always_inline]] inline void stepMath(W G, W drive, W resonance, W input, W resonanceMod, W noise, W v,
+                                            W q, W s[6], StepOutputs<W>& o) {
     const W one = W::splat(1.0f);
     const W res = vmax(resonance + resonanceMod, W::splat(0.0f));
     const W k = W::splat(4.0f) * res;
@@ -185,27 +189,31 @@ template <bool SideOutputs = true>
 [[gnu::always_inline]] inline void storeOutputs(const StepOutputs<V>& o, V G, Korvane_OscVoice& voice) {
     namespace M = Korvane_ModSource;
     if constexpr (SideOutputs)
-        for (int i = 0; i < 4; ++i) o.y[i].store(voice.filterY[i]);
+        for (int i = 0; i < 4; ++i)
+            o.y[i].store(voice.filterY[i]);
     // Filters 1 and 2 and filters 3 and 4 have their outputs side by side in the list.
     static_assert(M::kHighpass1 == M::kLowpass1 + 1 && M::kLowpass2 == M::kLowpass1 + 2 &&
-                  M::kHighpass2 == M::kLowpass1 + 3 && M::kBandpass2 == M::kBandpass1 + 1 && M::kLP6 == M::kBandpass1 + 2);
+                  M::kHighpass2 == M::kLowpass1 + 3 && M::kBandpass2 == M::kBandpass1 + 1 &&
+                  M::kLP6 == M::kBandpass1 + 2);
     float* out = voice.sourceValues;
     if constexpr (!SideOutputs) {
         interleaveLow(o.lp, o.lp).store(out + M::kLowpass1);
         highHalves(o.lp, o.lp).store(out + M::kFilter3LP);
         return; // and the coefficient, read after the chunk alone
     }
-    interleaveLow(o.lp, o.h).store(out + M::kLowpass1);         // LP1, HP1, LP2, HP2
-    lowHalves(o.bp, o.lp6).store(out + M::kBandpass1);          // BP1, BP2, LP6_1, LP6_2
-    lowHalves(o.lp12, o.lp18).store(out + M::kLP6 + 2);         // LP12_1, LP12_2, LP18_1, LP18_2
-    highHalves(o.lp, o.h).store(out + M::kFilter3LP);           // LP3, LP4, HP3, HP4
-    storeHighPair(out + M::kFilter3LP + 4, o.bp);               // BP3, BP4
+    interleaveLow(o.lp, o.h).store(out + M::kLowpass1); // LP1, HP1, LP2, HP2
+    lowHalves(o.bp, o.lp6).store(out + M::kBandpass1);  // BP1, BP2, LP6_1, LP6_2
+    lowHalves(o.lp12, o.lp18).store(out + M::kLP6 + 2); // LP12_1, LP12_2, LP18_1, LP18_2
+    highHalves(o.lp, o.h).store(out + M::kFilter3LP);   // LP3, LP4, HP3, HP4
+    storeHighPair(out + M::kFilter3LP + 4, o.bp);       // BP3, BP4
     voice.ladderCoefficient = G.lane(0);
 }
 // A step's states and outputs into the voice.
 template <bool SideOutputs = true>
-[[gnu::always_inline]] inline void storeStep(const V s[6], const StepOutputs<V>& o, V G, Korvane_OscVoice& voice) {
-    for (int i = 0; i < 6; ++i) s[i].store(voice.filterS[i]);
+[[gnu::always_inline]] inline void storeStep(const V s[6], const StepOutputs<V>& o, V G,
+                                             Korvane_OscVoice& voice) {
+    for (int i = 0; i < 6; ++i)
+        s[i].store(voice.filterS[i]);
     storeOutputs<SideOutputs>(o, G, voice);
 }
 
@@ -217,10 +225,11 @@ template <bool SideOutputs = true>
 // as well); passed in registers, not read back from where they were just stored.
 // v: the feedback coefficient, q: outputScale(drive), for a caller that keeps them through steps.
 template <bool SideOutputs = true>
-[[gnu::always_inline]] inline void stepWithCoefficient(V G, V drive, V resonance, V input, V resonanceMod, V v, V q,
-                                                       Korvane_OscVoice& voice) {
+[[gnu::always_inline]] inline void stepWithCoefficient(V G, V drive, V resonance, V input, V resonanceMod,
+                                                       V v, V q, Korvane_OscVoice& voice) {
     V s[6];
-    for (int i = 0; i < 6; ++i) s[i] = V::load(voice.filterS[i]);
+    for (int i = 0; i < 6; ++i)
+        s[i] = V::load(voice.filterS[i]);
     StepOutputs<V> o;
     stepMath<V, SideOutputs>(G, drive, resonance, input, resonanceMod, noiseOf(voice), v, q, s, o);
     storeStep<SideOutputs>(s, o, G, voice);
@@ -228,8 +237,8 @@ template <bool SideOutputs = true>
 template <bool SideOutputs = true>
 [[gnu::always_inline]] inline void stepWithCoefficient(V G, V drive, V resonance, V input, V resonanceMod,
                                                        Korvane_OscVoice& voice) {
-    stepWithCoefficient<SideOutputs>(G, drive, resonance, input, resonanceMod, V::splat(voice.feedbackCoefficient),
-                                     outputScale(drive), voice);
+    stepWithCoefficient<SideOutputs>(G, drive, resonance, input, resonanceMod,
+                                     V::splat(voice.feedbackCoefficient), outputScale(drive), voice);
 }
 
 // The same step for two voices at once, each with its own coefficient, drive, resonance, input
@@ -258,7 +267,8 @@ struct PairChains {
     template <class F> [[gnu::always_inline]] static void eachState(F f) {
         [&]<int... I>(std::integer_sequence<int, I...>) __attribute__((always_inline)) {
             (f(std::integral_constant<int, I>{}), ...);
-        }(std::make_integer_sequence<int, 6>{});
+        }
+        (std::make_integer_sequence<int, 6>{});
     }
     static PairChains of(const Korvane_OscVoice& first, const Korvane_OscVoice& second) {
         PairChains c;
@@ -285,12 +295,13 @@ struct PairChains {
 // for both voices; afterFirst runs once the first voice's outputs are stored, before the second's
 // are, as the code after a single step would run. scale: outputScale of both drives.
 template <bool SideOutputs, class AfterFirst, class AfterSecond>
-[[gnu::always_inline]] inline void stepPairKept(Pair G, Pair drive, Pair resonance, Pair input, Pair resonanceMod,
-                                                Pair scale, PairChains& chains, Korvane_OscVoice& first,
-                                                Korvane_OscVoice& second, AfterFirst afterFirst, AfterSecond afterSecond) {
+[[gnu::always_inline]] inline void stepPairKept(Pair G, Pair drive, Pair resonance, Pair input,
+                                                Pair resonanceMod, Pair scale, PairChains& chains,
+                                                Korvane_OscVoice& first, Korvane_OscVoice& second,
+                                                AfterFirst afterFirst, AfterSecond afterSecond) {
     StepOutputs<Pair> o;
-    stepMath<Pair, SideOutputs>(G, drive, resonance, input, resonanceMod, Pair::of(noiseOf(first), noiseOf(second)), chains.v, scale,
-                                chains.s, o);
+    stepMath<Pair, SideOutputs>(G, drive, resonance, input, resonanceMod,
+                                Pair::of(noiseOf(first), noiseOf(second)), chains.v, scale, chains.s, o);
     namespace M = Korvane_ModSource;
     if constexpr (!SideOutputs) {
         // storeOutputs<false> of both halves, each lane move made once for the pair.
@@ -305,8 +316,13 @@ template <bool SideOutputs, class AfterFirst, class AfterSecond>
     }
     const auto half = [](const StepOutputs<Pair>& p, bool second) {
         const auto pick = [second](Pair x) { return second ? x.second() : x.first(); };
-        return StepOutputs<V>{{pick(p.y[0]), pick(p.y[1]), pick(p.y[2]), pick(p.y[3])}, pick(p.lp),
-                              pick(p.h), pick(p.bp), pick(p.lp6), pick(p.lp12), pick(p.lp18)};
+        return StepOutputs<V>{{pick(p.y[0]), pick(p.y[1]), pick(p.y[2]), pick(p.y[3])},
+                              pick(p.lp),
+                              pick(p.h),
+                              pick(p.bp),
+                              pick(p.lp6),
+                              pick(p.lp12),
+                              pick(p.lp18)};
     };
     storeOutputs<true>(half(o, false), G.first(), first);
     afterFirst();
@@ -325,34 +341,38 @@ template <bool SideOutputs, class AfterFirst, class AfterSecond>
                                                   Korvane_OscVoice& first, Korvane_OscVoice& second,
                                                   AfterFirst afterFirst, AfterSecond afterSecond) {
     PairChains chains = PairChains::of(first, second);
-    stepPairKept<SideOutputs>(Pair::of(G[0], G[1]), Pair::of(drive[0], drive[1]), Pair::of(resonance[0], resonance[1]),
-                              Pair::of(input[0], input[1]), Pair::of(resonanceMod[0], resonanceMod[1]), scale, chains,
-                              first, second,
-                              [&] {
-                                  chains.storeFirst(first);
-                                  afterFirst();
-                              },
-                              [&] {
-                                  chains.storeSecond(second);
-                                  afterSecond();
-                              });
+    stepPairKept<SideOutputs>(
+        Pair::of(G[0], G[1]), Pair::of(drive[0], drive[1]), Pair::of(resonance[0], resonance[1]),
+        Pair::of(input[0], input[1]), Pair::of(resonanceMod[0], resonanceMod[1]), scale, chains, first,
+        second,
+        [&] {
+            chains.storeFirst(first);
+            afterFirst();
+        },
+        [&] {
+            chains.storeSecond(second);
+            afterSecond();
+        });
 }
 template <bool SideOutputs = true, class AfterFirst = void (*)(), class AfterSecond = void (*)()>
-[[gnu::always_inline]] inline void stepPairWithCoefficient(const V G[2], const V drive[2], const V resonance[2],
-                                                           const V input[2], const V resonanceMod[2],
-                                                           Korvane_OscVoice& first, Korvane_OscVoice& second,
-                                                           AfterFirst afterFirst = [] {}, AfterSecond afterSecond = [] {}) {
-    stepPairScaled<SideOutputs>(G, drive, resonance, input, resonanceMod, outputScale(Pair::of(drive[0], drive[1])),
-                                first, second, afterFirst, afterSecond);
+[[gnu::always_inline]] inline void stepPairWithCoefficient(
+    const V G[2], const V drive[2], const V resonance[2], const V input[2], const V resonanceMod[2],
+    Korvane_OscVoice& first, Korvane_OscVoice& second, AfterFirst afterFirst = [] {},
+    AfterSecond afterSecond = [] {}) {
+    stepPairScaled<SideOutputs>(G, drive, resonance, input, resonanceMod,
+                                outputScale(Pair::of(drive[0], drive[1])), first, second, afterFirst,
+                                afterSecond);
 }
 
-[[gnu::always_inline]] inline void stepDirect(const float drive[4], const float cutoff[4], const float resonance[4], Korvane_OscVoice& voice) {
-    stepWithCoefficient(directCoefficient(V::load(cutoff), voice.cutoffConstants), V::load(drive), V::load(resonance),
-                        V::load(voice.filterInput), V::load(voice.resonanceMod), voice);
+[[gnu::always_inline]] inline void stepDirect(const float drive[4], const float cutoff[4],
+                                              const float resonance[4], Korvane_OscVoice& voice) {
+    stepWithCoefficient(directCoefficient(V::load(cutoff), voice.cutoffConstants), V::load(drive),
+                        V::load(resonance), V::load(voice.filterInput), V::load(voice.resonanceMod), voice);
 }
 
-[[gnu::always_inline]] inline void stepCalibrated(const float drive[4], const float cutoff[4], const float resonance[4],
-                           Korvane_OscVoice& voice, const float* table) {
+[[gnu::always_inline]] inline void stepCalibrated(const float drive[4], const float cutoff[4],
+                                                  const float resonance[4], Korvane_OscVoice& voice,
+                                                  const float* table) {
     stepWithCoefficient(calibratedCoefficient(V::load(cutoff), table), V::load(drive), V::load(resonance),
                         V::load(voice.filterInput), V::load(voice.resonanceMod), voice);
 }
@@ -367,7 +387,9 @@ struct Selectors {
     Korvane_SourceGather::Shape inputShape, inputBShape;
 };
 inline std::int32_t safeSelector(std::int32_t selector) {
-    return static_cast<std::uint32_t>(selector) < static_cast<std::uint32_t>(Korvane_ModSource::kListSize) ? selector : 0;
+    return static_cast<std::uint32_t>(selector) < static_cast<std::uint32_t>(Korvane_ModSource::kListSize)
+               ? selector
+               : 0;
 }
 inline Selectors selectorsOf(const Korvane_OscParams& block) {
     namespace S = Korvane_OscSelector;
@@ -393,8 +415,8 @@ inline Selectors selectorsOf(const Korvane_OscParams& block) {
 struct FilterStepCoefficient {
     V G, resonanceMod;
 };
-// The step's cutoff pitches (the coefficient's input) and resonance modulation. keepCopies false: the voice's copies are left for a later
-// step to write (nothing reads them within a unit; its last step keeps them).
+// The step's cutoff pitches (the coefficient's input) and resonance modulation. keepCopies false: the voice's
+// copies are left for a later step to write (nothing reads them within a unit; its last step keeps them).
 struct FilterStepCutoff {
     V cutoff, resonanceMod;
 };
@@ -403,14 +425,16 @@ struct FilterStepCutoff {
     const float* values = voice.sourceValues;
     float c[4];
     float m1[2], m2[2], resonanceMod[2];
-    for (int lane = 0; lane < 4; ++lane) c[lane] = voice.cutoffPitch.value[lane];
+    for (int lane = 0; lane < 4; ++lane)
+        c[lane] = voice.cutoffPitch.value[lane];
     for (int lane = 0; lane < 2; ++lane) {
         m1[lane] = values[sel.fm1[lane]];
         m2[lane] = values[sel.fm2[lane]];
         resonanceMod[lane] = sel.resonanceScale[lane] * values[sel.resonanceCv[lane]];
         c[lane] += voice.filterFmDepth1.value[lane] * m1[lane] + voice.filterFmDepth2.value[lane] * m2[lane];
     }
-    const V resonanceModulation = V::set(resonanceMod[0], resonanceMod[1], voice.resonanceMod[2], voice.resonanceMod[3]);
+    const V resonanceModulation =
+        V::set(resonanceMod[0], resonanceMod[1], voice.resonanceMod[2], voice.resonanceMod[3]);
     if (keepCopies) {
         for (int lane = 0; lane < 2; ++lane) {
             voice.filterFm[0][lane] = m1[lane];
@@ -430,10 +454,12 @@ struct FilterStepCutoff {
 }
 // keepCopies as in filterStepCutoff.
 template <bool Calibrated>
-[[gnu::always_inline]] inline FilterStepCoefficient filterStepCoefficient(Korvane_OscVoice& voice, const Selectors& sel,
-                                                                          const float* table, bool keepCopies = true) {
+[[gnu::always_inline]] inline FilterStepCoefficient
+filterStepCoefficient(Korvane_OscVoice& voice, const Selectors& sel, const float* table,
+                      bool keepCopies = true) {
     const FilterStepCutoff k = filterStepCutoff(voice, sel, keepCopies);
-    const V G = Calibrated ? calibratedCoefficient(k.cutoff, table) : directCoefficient(k.cutoff, voice.cutoffConstants);
+    const V G = Calibrated ? calibratedCoefficient(k.cutoff, table)
+                           : directCoefficient(k.cutoff, voice.cutoffConstants);
     return {G, k.resonanceMod};
 }
 
@@ -455,10 +481,12 @@ inline bool coefficientReadsNoLaterSection(const Selectors& sel) {
         return !(s >= M::kOscRaw && s < M::kOsc + 4) && !(s >= M::kMultiple && s < M::kRectifier + 2) &&
                s != M::kQuantiser1 && s != M::kSampleHold1;
     };
-    static_assert(M::kOsc == M::kOscRaw + 4 && M::kInverter == M::kMultiple + 4 && M::kRectifier == M::kInverter + 2);
+    static_assert(M::kOsc == M::kOscRaw + 4 && M::kInverter == M::kMultiple + 4 &&
+                  M::kRectifier == M::kInverter + 2);
     bool readsEarly = true;
     for (int lane = 0; lane < 2; ++lane)
-        readsEarly = readsEarly && early(sel.fm1[lane]) && early(sel.fm2[lane]) && early(sel.resonanceCv[lane]);
+        readsEarly =
+            readsEarly && early(sel.fm1[lane]) && early(sel.fm2[lane]) && early(sel.resonanceCv[lane]);
     return readsEarly;
 }
 
@@ -467,7 +495,8 @@ struct FilterStepInputs {
     V G, input, resonanceMod;
 };
 template <bool Calibrated>
-[[gnu::always_inline]] inline FilterStepInputs filterStepInputs(Korvane_OscVoice& voice, const Selectors& sel, const float* table) {
+[[gnu::always_inline]] inline FilterStepInputs filterStepInputs(Korvane_OscVoice& voice, const Selectors& sel,
+                                                                const float* table) {
     const V input = filterStepInput(voice, sel);
     const FilterStepCoefficient k = filterStepCoefficient<Calibrated>(voice, sel, table);
     return {k.G, input, k.resonanceMod};
@@ -478,24 +507,25 @@ template <bool Calibrated>
 // from table, the current chunk's block's (cutoffTableOf). Entry "none" of sourceValues is 0.
 // SideOutputs as in stepMath.
 template <bool Calibrated, bool SideOutputs = true>
-[[gnu::always_inline]] inline void filterStep(Korvane_OscVoice& voice, const Selectors& sel, const float* table) {
+[[gnu::always_inline]] inline void filterStep(Korvane_OscVoice& voice, const Selectors& sel,
+                                              const float* table) {
     const FilterStepInputs in = filterStepInputs<Calibrated>(voice, sel, table);
-    stepWithCoefficient<SideOutputs>(in.G, V::load(voice.drive.value), V::load(voice.resonance.value), in.input,
-                                     in.resonanceMod, voice);
+    stepWithCoefficient<SideOutputs>(in.G, V::load(voice.drive.value), V::load(voice.resonance.value),
+                                     in.input, in.resonanceMod, voice);
 }
 
 // The ladder step of a voice whose inputs (filterStepInputs) are made; SideOutputs as in stepMath.
 template <bool SideOutputs>
 [[gnu::always_inline]] inline void stepFromInputs(const FilterStepInputs& in, Korvane_OscVoice& voice) {
-    stepWithCoefficient<SideOutputs>(in.G, V::load(voice.drive.value), V::load(voice.resonance.value), in.input,
-                                     in.resonanceMod, voice);
+    stepWithCoefficient<SideOutputs>(in.G, V::load(voice.drive.value), V::load(voice.resonance.value),
+                                     in.input, in.resonanceMod, voice);
 }
 
 // filterStep for two voices (each with its own selectors and table) as one pair of chains.
 template <bool Calibrated>
-[[gnu::always_inline]] inline void filterStepPair(Korvane_OscVoice& first, const Selectors& firstSel, const float* firstTable,
-                                                  Korvane_OscVoice& second, const Selectors& secondSel,
-                                                  const float* secondTable) {
+[[gnu::always_inline]] inline void filterStepPair(Korvane_OscVoice& first, const Selectors& firstSel,
+                                                  const float* firstTable, Korvane_OscVoice& second,
+                                                  const Selectors& secondSel, const float* secondTable) {
     const FilterStepInputs a = filterStepInputs<Calibrated>(first, firstSel, firstTable);
     const FilterStepInputs b = filterStepInputs<Calibrated>(second, secondSel, secondTable);
     const V G[2] = {a.G, b.G};
@@ -510,9 +540,9 @@ template <bool Calibrated>
 // after its own sections' step as in filterStep; after* as in stepPairWithCoefficient, scale
 // outputScale of both voices' drives (pairScale).
 template <bool SideOutputs, class AfterFirst, class AfterSecond>
-[[gnu::always_inline]] inline void stepPairFromInputs(const FilterStepInputs& a, const FilterStepInputs& b, Pair scale,
-                                                      Korvane_OscVoice& first, Korvane_OscVoice& second,
-                                                      AfterFirst afterFirst, AfterSecond afterSecond) {
+[[gnu::always_inline]] inline void
+stepPairFromInputs(const FilterStepInputs& a, const FilterStepInputs& b, Pair scale, Korvane_OscVoice& first,
+                   Korvane_OscVoice& second, AfterFirst afterFirst, AfterSecond afterSecond) {
     const V G[2] = {a.G, b.G};
     const V drive[2] = {V::load(first.drive.value), V::load(second.drive.value)};
     const V resonance[2] = {V::load(first.resonance.value), V::load(second.resonance.value)};
@@ -525,15 +555,15 @@ template <bool SideOutputs, class AfterFirst, class AfterSecond>
 // resonance of chains (PairChains::of the voices at the unit's start, storeTo them after it).
 // G: both coefficients (those of a and b are not read).
 template <bool SideOutputs, class AfterFirst, class AfterSecond>
-[[gnu::always_inline]] inline void stepPairFromInputs(Pair G, const FilterStepInputs& a, const FilterStepInputs& b,
-                                                      Pair scale, PairChains& chains, bool rampsStand, Korvane_OscVoice& first,
-                                                      Korvane_OscVoice& second, AfterFirst afterFirst,
-                                                      AfterSecond afterSecond) {
+[[gnu::always_inline]] inline void
+stepPairFromInputs(Pair G, const FilterStepInputs& a, const FilterStepInputs& b, Pair scale,
+                   PairChains& chains, bool rampsStand, Korvane_OscVoice& first, Korvane_OscVoice& second,
+                   AfterFirst afterFirst, AfterSecond afterSecond) {
     const Pair drive = rampsStand ? chains.drive : PairChains::drives(first, second);
     const Pair resonance = rampsStand ? chains.resonance : PairChains::resonances(first, second);
     stepPairKept<SideOutputs>(G, drive, resonance, Pair::of(a.input, b.input),
-                              Pair::of(a.resonanceMod, b.resonanceMod), scale, chains, first, second, afterFirst,
-                              afterSecond);
+                              Pair::of(a.resonanceMod, b.resonanceMod), scale, chains, first, second,
+                              afterFirst, afterSecond);
 }
 [[gnu::always_inline]] inline Pair pairScale(const Korvane_OscVoice& first, const Korvane_OscVoice& second) {
     return outputScale(Pair::of(V::load(first.drive.value), V::load(second.drive.value)));
@@ -547,13 +577,15 @@ template <bool Calibrated> inline void filterStep(Korvane_OscVoice& voice, const
 inline void advanceRamps(Korvane_OscVoice& voice) {
     Korvane_Ramp4* ramps[] = {&voice.drive, &voice.cutoffPitch, &voice.resonance, &voice.filterFmDepth1,
                               &voice.filterFmDepth2};
-    for (Korvane_Ramp4* r : ramps) (V::load(r->value) + V::load(r->step)).store(r->value);
+    for (Korvane_Ramp4* r : ramps)
+        (V::load(r->value) + V::load(r->step)).store(r->value);
 }
 
 // Whether advanceRamps would change a bit of the ramps' values (Korvane_rampsMove).
 inline bool rampsMove(const Korvane_OscVoice& voice) {
-    return Korvane_rampsMove({&voice.drive, &voice.cutoffPitch, &voice.resonance, &voice.filterFmDepth1, &voice.filterFmDepth2});
+    return Korvane_rampsMove(
+        {&voice.drive, &voice.cutoffPitch, &voice.resonance, &voice.filterFmDepth1, &voice.filterFmDepth2});
 }
 
-} // inline namespace KORVANE_SIMD_NAMESPACE
+} // namespace KORVANE_SIMD_NAMESPACE
 } // namespace Korvane_Ladder

@@ -21,7 +21,8 @@ const std::array<ParameterInfo, Korvane_Lag::kRecords>& lagTable() {
 
 } // namespace
 
-Korvane_Lag::Korvane_Lag(AM_AudioObjectOwner* audioMan, const char* instanceName, Korvane_Osc* owner, std::int32_t index)
+Korvane_Lag::Korvane_Lag(AM_AudioObjectOwner* audioMan, const char* instanceName, Korvane_Osc* owner,
+                         std::int32_t index)
     : Korvane_SectionModule(audioMan, instanceName, owner, index, kDeclaredParameters, "Lag %d") {}
 
 const ParameterInfo* Korvane_Lag::getParameterInfo(std::int32_t index) {
@@ -42,10 +43,15 @@ void* Korvane_Lag::getParameterPointer(std::int32_t index) {
     if (!p || instanceIndex < 0 || instanceIndex >= Korvane_OscParams::kLags) return nullptr;
     const std::int32_t l = instanceIndex;
     switch (index) {
-    case 0: return &p->selectors[Korvane_OscSelector::kLagInput + 2 * l];
-    case 1: return &p->selectors[Korvane_OscSelector::kLagInput + 2 * l + 1];
-    case 2: return &p->lagTime[l][0];
-    case 3: return &p->lagTime[l][1];
-    default: return nullptr;
+    case 0:
+        return &p->selectors[Korvane_OscSelector::kLagInput + 2 * l];
+    case 1:
+        return &p->selectors[Korvane_OscSelector::kLagInput + 2 * l + 1];
+    case 2:
+        return &p->lagTime[l][0];
+    case 3:
+        return &p->lagTime[l][1];
+    default:
+        return nullptr;
     }
 }

@@ -12,7 +12,8 @@ public:
     static constexpr std::int32_t kRecords = 5;
     static constexpr std::int32_t kLabel = 4;
 
-    Korvane_Lag(AM_AudioObjectOwner* audioMan, const char* instanceName, Korvane_Osc* owner, std::int32_t index);
+    Korvane_Lag(AM_AudioObjectOwner* audioMan, const char* instanceName, Korvane_Osc* owner,
+                std::int32_t index);
 
     const ParameterInfo* getParameterInfo(std::int32_t index) override;
     std::int32_t getParameterValueNames(std::int32_t index, const AM_NameSlot*& names) override;

@@ -17,9 +17,11 @@ constexpr std::uint32_t kOscFloat = AM_ParamKind::kFloat;
 struct OscNameList {
     std::vector<AM_NameSlot> slots;
     std::int32_t offered;
-    OscNameList(std::initializer_list<const char*> names, std::int32_t offeredCount) : slots(names.size()), offered(offeredCount) {
+    OscNameList(std::initializer_list<const char*> names, std::int32_t offeredCount)
+        : slots(names.size()), offered(offeredCount) {
         std::size_t k = 0;
-        for (const char* n : names) AM_fillNameSlot(slots[k++], n);
+        for (const char* n : names)
+            AM_fillNameSlot(slots[k++], n);
     }
 };
 
@@ -50,17 +52,20 @@ struct ModOscTable {
         Korvane_sectionRecord("FSrc", "FractalModSrc", kOscInt, 0, 0, 0, 0x4),
         Korvane_sectionRecord("FDpt", "FractalModDepth", kOscFloat, -5, 5, 0, 0xf),
         Korvane_sectionRecord("Label", "Label", AM_ParamKind::kComplexText, 0, 32, 0, 0x8000000),
-        Korvane_sectionRecord("Cycle", "WaveCycle", AM_ParamKind::kComplexFloatBlock, 0, Korvane_ModOsc::kCycleBytes, 0,
+        Korvane_sectionRecord("Cycle", "WaveCycle", AM_ParamKind::kComplexFloatBlock, 0,
+                              Korvane_ModOsc::kCycleBytes, 0,
                               AM_ParamFlag::kDisplayOnly | AM_ParamFlag::kNotStored),
     }};
     // "Clocked" (4) and "Multiply" (3) are rendered but not offered.
     OscNameList tuneModus{{"Semitone", "Overtone", "Undertone", "Hertz", "Clocked"}, 4};
     OscNameList fineTuneType{{"Cents", "5 Hertz", "Beats", "Multiply"}, 3};
     OscNameList phaseReset{{"random", "gate", "catch"}, 3};
-    OscNameList phaseModRes{{"PM fine", "PM medium", "PM coarse", "lin 100Hz", "lin 1kHz", "rel fine", "rel coarse"}, 7};
+    OscNameList phaseModRes{
+        {"PM fine", "PM medium", "PM coarse", "lin 100Hz", "lin 1kHz", "rel fine", "rel coarse"}, 7};
     OscNameList freqModRes{{"Cents", "5 Semi", "50 Semi"}, 3};
     OscNameList pdWave1{{"Saw", "Square", "Impulse", "2Pulse", "HalfSaw", "Res I", "Res II", "Res III"}, 8};
-    OscNameList pdWave2{{"Same", "Saw", "Square", "Impulse", "2Pulse", "HalfSaw", "Res I", "Res II", "Res III"}, 9};
+    OscNameList pdWave2{
+        {"Same", "Saw", "Square", "Impulse", "2Pulse", "HalfSaw", "Res I", "Res II", "Res III"}, 9};
     OscNameList fractalType{{"off", "Saw", "Tri", "Max"}, 4};
 };
 
@@ -69,7 +74,9 @@ const ModOscTable& modOscTable() {
     return table;
 }
 
-bool isOscSelector(std::int32_t i) { return i == 6 || i == 9 || i == 13 || i == 18 || i == 22; }
+bool isOscSelector(std::int32_t i) {
+    return i == 6 || i == 9 || i == 13 || i == 18 || i == 22;
+}
 
 } // namespace
 
@@ -88,15 +95,32 @@ std::int32_t Korvane_ModOsc::getParameterValueNames(std::int32_t index, const AM
     const ModOscTable& t = modOscTable();
     const OscNameList* list = nullptr;
     switch (index) {
-    case 0: list = &t.tuneModus; break;
-    case 2: list = &t.fineTuneType; break;
-    case 5: list = &t.phaseReset; break;
-    case 8: list = &t.phaseModRes; break;
-    case 11: list = &t.freqModRes; break;
-    case 15: list = &t.pdWave1; break;
-    case 16: list = &t.pdWave2; break;
-    case 20: list = &t.fractalType; break;
-    default: break;
+    case 0:
+        list = &t.tuneModus;
+        break;
+    case 2:
+        list = &t.fineTuneType;
+        break;
+    case 5:
+        list = &t.phaseReset;
+        break;
+    case 8:
+        list = &t.phaseModRes;
+        break;
+    case 11:
+        list = &t.freqModRes;
+        break;
+    case 15:
+        list = &t.pdWave1;
+        break;
+    case 16:
+        list = &t.pdWave2;
+        break;
+    case 20:
+        list = &t.fractalType;
+        break;
+    default:
+        break;
     }
     names = list ? list->slots.data() : nullptr;
     return list ? list->offered : 0;
@@ -109,31 +133,56 @@ void* Korvane_ModOsc::getParameterPointer(std::int32_t index) {
     namespace S = Korvane_OscSelector;
     const std::int32_t j = instanceIndex;
     switch (index) {
-    case 0: return &p->tuneModus[j];
-    case 1: return &p->tune[j];
-    case 2: return &p->fineTuneType[j];
-    case 3: return &p->fineTune[j];
-    case 4: return &p->phase[j];
-    case 5: return &p->phaseReset[j];
-    case 6: return &p->selectors[S::kPhaseModSrc + j];
-    case 7: return &p->phaseModDepth[j];
-    case 8: return &p->phaseModRes[j];
-    case 9: return &p->selectors[S::kFreqModSrc + j];
-    case 10: return &p->freqModDepth[j];
-    case 11: return &p->freqModRes[j];
-    case 12: return &p->volume[j];
-    case 13: return &p->selectors[S::kVolumeModSrc + j];
-    case 14: return &p->volumeModDepth[j];
-    case 15: return &p->pdWave1[j];
-    case 16: return &p->pdWave2[j];
-    case 17: return &p->pdValue[j];
-    case 18: return &p->selectors[S::kPDModSrc + j];
-    case 19: return &p->pdModDepth[j];
-    case 20: return &p->fractalType[j];
-    case 21: return &p->fractalValue[j];
-    case 22: return &p->selectors[S::kFractalModSrc + j];
-    case 23: return &p->fractalModDepth[j];
-    default: return nullptr;
+    case 0:
+        return &p->tuneModus[j];
+    case 1:
+        return &p->tune[j];
+    case 2:
+        return &p->fineTuneType[j];
+    case 3:
+        return &p->fineTune[j];
+    case 4:
+        return &p->phase[j];
+    case 5:
+        return &p->phaseReset[j];
+    case 6:
+        return &p->selectors[S::kPhaseModSrc + j];
+    case 7:
+        return &p->phaseModDepth[j];
+    case 8:
+        return &p->phaseModRes[j];
+    case 9:
+        return &p->selectors[S::kFreqModSrc + j];
+    case 10:
+        return &p->freqModDepth[j];
+    case 11:
+        return &p->freqModRes[j];
+    case 12:
+        return &p->volume[j];
+    case 13:
+        return &p->selectors[S::kVolumeModSrc + j];
+    case 14:
+        return &p->volumeModDepth[j];
+    case 15:
+        return &p->pdWave1[j];
+    case 16:
+        return &p->pdWave2[j];
+    case 17:
+        return &p->pdValue[j];
+    case 18:
+        return &p->selectors[S::kPDModSrc + j];
+    case 19:
+        return &p->pdModDepth[j];
+    case 20:
+        return &p->fractalType[j];
+    case 21:
+        return &p->fractalValue[j];
+    case 22:
+        return &p->selectors[S::kFractalModSrc + j];
+    case 23:
+        return &p->fractalModDepth[j];
+    default:
+        return nullptr;
     }
 }
 
@@ -144,7 +193,8 @@ void* Korvane_ModOsc::getParameterData(std::int32_t index, std::int32_t* size) {
     float wave[Korvane_OscCycle::kPoints];
     Korvane_OscCycle::render(*p, instanceIndex, Korvane_OscCycle::renderTable(), wave);
     // -1 .. 1 in the graph's middle nine tenths, the zero line marked.
-    for (float& v : wave) v = std::isfinite(v) ? 0.5f + 0.45f * std::clamp(v, -1.0f, 1.0f) : 0.5f;
+    for (float& v : wave)
+        v = std::isfinite(v) ? 0.5f + 0.45f * std::clamp(v, -1.0f, 1.0f) : 0.5f;
     const char* const names[] = {""};
     const float zero[] = {0.5f};
     Korvane_GraphBlock::write(cycleBlock, 1, Korvane_OscCycle::kPoints, names, zero, wave);
@@ -157,8 +207,10 @@ void Korvane_ModOsc::receiveMessage(AM_Object* sender, std::int32_t kind, std::i
     // The second notice of a preset read carries the preset's revision; the first carries 0.
     if (kind != kStateReadMessage || index < 1 || index > kLastHalvedRevision || !ownerModule) return;
     const auto resolution = static_cast<std::int32_t>(getParameterViaOwner(kParamPhaseModRes) + 0.5f);
-    const auto quality = static_cast<std::int32_t>(ownerModule->getParameterViaOwner(Korvane_Osc::kParamQuality));
-    if ((resolution != 3 && resolution != 4) || quality != 0) return; // only "lin 100Hz" and "lin 1kHz" at "Good"
+    const auto quality =
+        static_cast<std::int32_t>(ownerModule->getParameterViaOwner(Korvane_Osc::kParamQuality));
+    if ((resolution != 3 && resolution != 4) || quality != 0)
+        return; // only "lin 100Hz" and "lin 1kHz" at "Good"
     const float depth = getParameterViaOwner(kParamPhaseModDepth) * 0.5f;
     setParameterViaOwner(kParamPhaseModDepth, depth, true);
     AM_printMessage("Korvane_ModOsc::receiveMessage setting PhaseModDepth to %f", static_cast<double>(depth));

@@ -20,7 +20,8 @@ public:
     static constexpr std::int32_t kLastHalvedRevision = 2402;
     static constexpr std::int32_t kStateReadMessage = 89;
 
-    Korvane_ModOsc(AM_AudioObjectOwner* audioMan, const char* instanceName, Korvane_Osc* owner, std::int32_t index);
+    Korvane_ModOsc(AM_AudioObjectOwner* audioMan, const char* instanceName, Korvane_Osc* owner,
+                   std::int32_t index);
 
     void receiveMessage(AM_Object* sender, std::int32_t kind, std::int32_t index, void* data) override;
     const ParameterInfo* getParameterInfo(std::int32_t index) override;

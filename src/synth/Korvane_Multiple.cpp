@@ -25,8 +25,8 @@ const std::array<ParameterInfo, Korvane_Multiple::kParameterCount>& multipleTabl
 
 } // namespace
 
-Korvane_Multiple::Korvane_Multiple(AM_AudioObjectOwner* audioMan, const char* instanceName, Korvane_Osc* owner,
-                                   std::int32_t index)
+Korvane_Multiple::Korvane_Multiple(AM_AudioObjectOwner* audioMan, const char* instanceName,
+                                   Korvane_Osc* owner, std::int32_t index)
     : Korvane_SectionModule(audioMan, instanceName, owner, index, kParameterCount, "Multiple %d") {}
 
 const ParameterInfo* Korvane_Multiple::getParameterInfo(std::int32_t index) {
@@ -48,13 +48,21 @@ void* Korvane_Multiple::getParameterPointer(std::int32_t index) {
     namespace S = Korvane_OscSelector;
     const std::int32_t j = instanceIndex;
     switch (index) {
-    case 0: return &p->selectors[S::kMultInput1 + j];
-    case 1: return &p->selectors[S::kMultInput2 + j];
-    case 2: return &p->selectors[S::kMultInputRM + j];
-    case 3: return &p->selectors[S::kMultInput3 + j];
-    case 4: return &p->selectors[S::kMultInput4 + j];
-    case 5: return &p->gain12[j];
-    case 6: return &p->gain34[j];
-    default: return nullptr;
+    case 0:
+        return &p->selectors[S::kMultInput1 + j];
+    case 1:
+        return &p->selectors[S::kMultInput2 + j];
+    case 2:
+        return &p->selectors[S::kMultInputRM + j];
+    case 3:
+        return &p->selectors[S::kMultInput3 + j];
+    case 4:
+        return &p->selectors[S::kMultInput4 + j];
+    case 5:
+        return &p->gain12[j];
+    case 6:
+        return &p->gain34[j];
+    default:
+        return nullptr;
     }
 }

@@ -10,7 +10,8 @@ public:
     static constexpr std::int32_t kSelectors = 5; // records 0..4
     static constexpr std::int32_t kLabel = 7;
 
-    Korvane_Multiple(AM_AudioObjectOwner* audioMan, const char* instanceName, Korvane_Osc* owner, std::int32_t index);
+    Korvane_Multiple(AM_AudioObjectOwner* audioMan, const char* instanceName, Korvane_Osc* owner,
+                     std::int32_t index);
 
     // Records 0..4 come as completed selector copies; the others are the static records themselves.
     const ParameterInfo* getParameterInfo(std::int32_t index) override;

@@ -27,11 +27,16 @@ constexpr std::int32_t kAdsr1Buffer = 13; // the four envelopes' outputs are buf
 // A lane mask of "GateOn" queries: 1, 2, 4, 8 name lanes 0..3, and so do 0..3 themselves.
 std::int32_t laneOfMask(std::int32_t mask) {
     switch (mask) {
-    case 1: return 0;
-    case 2: return 1;
-    case 4: return 2;
-    case 8: return 3;
-    default: return mask >= 0 && mask <= 3 ? mask : -1;
+    case 1:
+        return 0;
+    case 2:
+        return 1;
+    case 4:
+        return 2;
+    case 8:
+        return 3;
+    default:
+        return mask >= 0 && mask <= 3 ? mask : -1;
     }
 }
 
@@ -43,18 +48,25 @@ Korvane_Osc::Korvane_Osc(AM_AudioObjectOwner* owner) : AM_AudioObject(owner, "Ph
     numOutputBuffers = kOutputCount;
     numChannels = 2;
     messageMask |= AM_ModuleFlag::kGateEvents;
-    for (auto& phase : catchPhases) phase.store(0.0f, std::memory_order_relaxed);
+    for (auto& phase : catchPhases)
+        phase.store(0.0f, std::memory_order_relaxed);
     Korvane_FilterTuning::resetTable(filterTuning);
     gOscInstances.fetch_add(1, std::memory_order_relaxed);
 }
 
-Korvane_Osc::~Korvane_Osc() { gOscInstances.fetch_sub(1, std::memory_order_relaxed); }
+Korvane_Osc::~Korvane_Osc() {
+    gOscInstances.fetch_sub(1, std::memory_order_relaxed);
+}
 
-std::int32_t Korvane_Osc::getInstanceCount() { return gOscInstances.load(std::memory_order_relaxed); }
+std::int32_t Korvane_Osc::getInstanceCount() {
+    return gOscInstances.load(std::memory_order_relaxed);
+}
 
 // ---------------------------------------------------------------- parameters
 
-const ParameterInfo* Korvane_Osc::getParameterInfo(std::int32_t index) { return Korvane_OscTable::record(index); }
+const ParameterInfo* Korvane_Osc::getParameterInfo(std::int32_t index) {
+    return Korvane_OscTable::record(index);
+}
 
 std::int32_t Korvane_Osc::getParameterValueNames(std::int32_t index, const AM_NameSlot*& names) {
     return Korvane_OscTable::valueNames(index, names);
@@ -67,39 +79,75 @@ void* Korvane_Osc::getParameterPointer(std::int32_t index) {
     if (!p) return nullptr;
     namespace S = Korvane_OscSelector;
     switch (index) {
-    case 0: return &p->keySource;
-    case 1: return &p->vibratoSource;
-    case 2: return &p->vibrato;
-    case 3: return &p->velocitySource;
-    case 4: return &p->quantiser1;
-    case 5: return &p->selectors[S::kQuantiser1Src];
-    case 6: return &p->selectors[S::kOutputSource1];
-    case 7: return &p->selectors[S::kOutputSource2];
-    case 8: return &p->selectors[S::kCVSource1];
-    case 9: return &p->selectors[S::kCVSource2];
-    case 10: return &p->filterLink;
-    case 11: return &p->filterSat;
-    case 12: return &p->quality;
-    case 13: return &p->selectors[S::kInverterSource1];
-    case 14: return &p->selectors[S::kInverterSource2];
-    case 15: return &p->selectors[S::kRectifierSource1];
-    case 16: return &p->selectors[S::kRectifierSource2];
-    case 17: return &p->filterHP;
-    case 18: return &p->filterPreShape;
-    case 19: return &p->tempFilterTune;
-    case 20: return &p->selectors[S::kSampleHoldSrc1];
-    case 21: return &p->selectors[S::kSampleHoldTrg1];
-    case 23: case 24: case 25: case 26: return &p->tapTheMap[index - 23];
-    case 27: return &p->modMap1Source;
-    case 28: return &p->modMap2Source;
-    case 29: return &p->ramp1Source;
-    case 30: return &p->ramp2Source;
-    case 31: return &p->selectors[S::kOutputSource1B];
-    case 32: return &p->selectors[S::kOutputSource2B];
-    case 33: return &p->randomSource;
-    case 34: return &p->alternateSource;
-    case 35: return &p->stackSource;
-    default: return nullptr;
+    case 0:
+        return &p->keySource;
+    case 1:
+        return &p->vibratoSource;
+    case 2:
+        return &p->vibrato;
+    case 3:
+        return &p->velocitySource;
+    case 4:
+        return &p->quantiser1;
+    case 5:
+        return &p->selectors[S::kQuantiser1Src];
+    case 6:
+        return &p->selectors[S::kOutputSource1];
+    case 7:
+        return &p->selectors[S::kOutputSource2];
+    case 8:
+        return &p->selectors[S::kCVSource1];
+    case 9:
+        return &p->selectors[S::kCVSource2];
+    case 10:
+        return &p->filterLink;
+    case 11:
+        return &p->filterSat;
+    case 12:
+        return &p->quality;
+    case 13:
+        return &p->selectors[S::kInverterSource1];
+    case 14:
+        return &p->selectors[S::kInverterSource2];
+    case 15:
+        return &p->selectors[S::kRectifierSource1];
+    case 16:
+        return &p->selectors[S::kRectifierSource2];
+    case 17:
+        return &p->filterHP;
+    case 18:
+        return &p->filterPreShape;
+    case 19:
+        return &p->tempFilterTune;
+    case 20:
+        return &p->selectors[S::kSampleHoldSrc1];
+    case 21:
+        return &p->selectors[S::kSampleHoldTrg1];
+    case 23:
+    case 24:
+    case 25:
+    case 26:
+        return &p->tapTheMap[index - 23];
+    case 27:
+        return &p->modMap1Source;
+    case 28:
+        return &p->modMap2Source;
+    case 29:
+        return &p->ramp1Source;
+    case 30:
+        return &p->ramp2Source;
+    case 31:
+        return &p->selectors[S::kOutputSource1B];
+    case 32:
+        return &p->selectors[S::kOutputSource2B];
+    case 33:
+        return &p->randomSource;
+    case 34:
+        return &p->alternateSource;
+    case 35:
+        return &p->stackSource;
+    default:
+        return nullptr;
     }
 }
 
@@ -129,7 +177,8 @@ void Korvane_Osc::prepare(AM_ProcessContext&) {
     }
     if (Korvane_OscParams* p = getParams()) publishCutoffTable(*p);
     // Before the circuit replicates voice 0 only voice 0 exists; the copies inherit the mark.
-    for (std::int32_t v = 0; v < getVoiceCount(); ++v) getVoice(v)->needsInit = 1;
+    for (std::int32_t v = 0; v < getVoiceCount(); ++v)
+        getVoice(v)->needsInit = 1;
 }
 
 void Korvane_Osc::reset() {
@@ -150,7 +199,8 @@ void Korvane_Osc::reset() {
     }
     // A new table makes the circuit fetch the process routine again, so the calibrated one runs.
     const AM_ProcessContext* context = owner ? owner->getProcessContext() : nullptr;
-    if (p && context && context->sampleRate > Korvane_FilterCalibration::kLowestRate && calibrate(context->sampleRate))
+    if (p && context && context->sampleRate > Korvane_FilterCalibration::kLowestRate &&
+        calibrate(context->sampleRate))
         sendToHost(0, kAnnounceMessage, 0, p);
 }
 
@@ -179,11 +229,13 @@ void Korvane_Osc::setGate(bool on, std::int32_t voice, std::int32_t lane) {
     state->gateLanes[lane] = wanted;
 }
 
-void Korvane_Osc::receiveGateEvent(std::int32_t& voice, std::int32_t& kind, float&, float&, AM_ProcessContext&) {
+void Korvane_Osc::receiveGateEvent(std::int32_t& voice, std::int32_t& kind, float&, float&,
+                                   AM_ProcessContext&) {
     if (kind != AM_GateKind::kGateOn) return;
     Korvane_OscVoice* state = getVoice(voice);
     if (!state) return;
-    for (std::int32_t lane = 0; lane < kLanes; ++lane) setGate(false, voice, lane);
+    for (std::int32_t lane = 0; lane < kLanes; ++lane)
+        setGate(false, voice, lane);
     state->needsInit = 1;
 }
 

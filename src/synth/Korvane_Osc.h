@@ -111,7 +111,8 @@ public:
     bool voiceStateRenderOnly() const override { return true; }
     bool hasClock() const override { return true; }
     bool clockStands(const AM_RunRecord& record) const override;
-    void moveClock(std::int32_t start, std::int32_t length, const AM_RunRecord& record, AM_ProcessContext& context) override;
+    void moveClock(std::int32_t start, std::int32_t length, const AM_RunRecord& record,
+                   AM_ProcessContext& context) override;
 
     // ---- voice module ----
     // Sends 80 (on) or 81 (off) with the voice and the lane mask 1 << lane when the lane's stored
@@ -137,8 +138,8 @@ public:
     // from the formula, the second from the calibrated table. Voice-render threads; no allocation.
     static void renderVoices(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,
                              AM_ProcessContext& context);
-    static void renderVoicesCalibrated(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,
-                                       AM_ProcessContext& context);
+    static void renderVoicesCalibrated(std::int32_t& chunkStart, std::int32_t& chunkLength,
+                                       AM_RunRecord& record, AM_ProcessContext& context);
     // The white-noise generator of a routine, shared by every voice and instance in the process.
     static std::atomic<std::uint32_t>& whiteNoiseState(bool calibrated);
 
@@ -149,13 +150,15 @@ public:
     // Any thread; a call while another is building returns false without work.
     bool calibrate(float sampleRate);
     // The table builder calibrate uses (see Korvane_FilterCalibration); returns the segments written.
-    static std::int32_t buildCutoffTable(const Korvane_CalibrationPoint* points, float oversampledRate, float* out);
+    static std::int32_t buildCutoffTable(const Korvane_CalibrationPoint* points, float oversampledRate,
+                                         float* out);
     // The uncalibrated path's pitch mapping through this module's tuning table: x itself up to 6,
     // else a Catmull-Rom curve through the mapped pitches.
     float mapFilterPitch(float pitch) const;
     // One oversampled step of the four filters; drive, cutoff pitch and resonance per lane. The
     // coefficient from the formula, or from table (the current chunk's block's cutoffTable).
-    static void ladderStep(const float drive[4], const float cutoff[4], const float resonance[4], Korvane_OscVoice& voice);
+    static void ladderStep(const float drive[4], const float cutoff[4], const float resonance[4],
+                           Korvane_OscVoice& voice);
     static void ladderStepCalibrated(const float drive[4], const float cutoff[4], const float resonance[4],
                                      Korvane_OscVoice& voice, const float* table);
     // A voice start: states cleared, the formula's constants and the feedback high-pass for the
@@ -164,8 +167,8 @@ public:
     // The filters' block set-up for a chunk (start and length in 16-frame units): key follow,
     // the uncalibrated pitch mapping, block-rate FM of filters 3 and 4, resonance and drive, each
     // set to ramp across the chunk (on target at once while the voice's needsInit is set).
-    void setUpFilters(Korvane_OscVoice& voice, const Korvane_OscParams& block, const AM_CircuitContext& context,
-                      std::int32_t chunkStart, std::int32_t chunkLength);
+    void setUpFilters(Korvane_OscVoice& voice, const Korvane_OscParams& block,
+                      const AM_CircuitContext& context, std::int32_t chunkStart, std::int32_t chunkLength);
     // The tuning aid's latest values from a voice's last step (the render calls it after a chunk).
     void publishFilterTuning(const Korvane_OscVoice& voice);
     Korvane_FilterTuning::Data& getFilterTuning() { return filterTuning; }
@@ -174,8 +177,8 @@ public:
     // render (last writer wins), seeded by reset.
     std::atomic<float> catchPhases[kLanes];
     Korvane_SequencerData sequencer;
-    char wireSequence[kEditorBlockBytes] = {};  // editor data; the render does not read it
-    char wireColorMap[kEditorBlockBytes] = {};  // editor data
+    char wireSequence[kEditorBlockBytes] = {}; // editor data; the render does not read it
+    char wireColorMap[kEditorBlockBytes] = {}; // editor data
 
 private:
     // Points the block at the published cutoff table.

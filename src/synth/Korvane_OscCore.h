@@ -21,8 +21,8 @@ struct AM_CircuitContext;
 
 namespace Korvane_OscCore {
 
-constexpr int kTableSize = 2048;          // one cycle
-constexpr int kTableEntries = 2052;       // plus 4 that repeat the start, so i + 1 needs no wrap
+constexpr int kTableSize = 2048;    // one cycle
+constexpr int kTableEntries = 2052; // plus 4 that repeat the start, so i + 1 needs no wrap
 constexpr int kTapMapLevels = 10;
 constexpr float kFirstLevelIncrement = 3.0f / 8192.0f; // level n serves increments up to this x 2^n
 constexpr int kRecordValues = 13;
@@ -68,16 +68,20 @@ void reduceAccumulators(Korvane_OscVoice& voice);
 inline namespace KORVANE_SIMD_NAMESPACE {
 
 // 2^x by the render's polynomial, for block set-up.
-inline float exp2(float x) { return fastExp2(Korvane_Vec4::splat(x)).lane(0); }
+inline float exp2(float x) {
+    return fastExp2(Korvane_Vec4::splat(x)).lane(0);
+}
 
 // A selector's entry of sourceValues; one that is out of the list reads "none".
 inline std::int32_t safeSelector(std::int32_t selector) {
-    return static_cast<std::uint32_t>(selector) < static_cast<std::uint32_t>(Korvane_ModSource::kListSize) ? selector : 0;
+    return static_cast<std::uint32_t>(selector) < static_cast<std::uint32_t>(Korvane_ModSource::kListSize)
+               ? selector
+               : 0;
 }
 inline Korvane_Vec4 gatherSources(const float* values, const std::int32_t selectors[4]) {
-    return Korvane_Vec4::set(values[selectors[0]], values[selectors[1]], values[selectors[2]], values[selectors[3]]);
+    return Korvane_Vec4::set(values[selectors[0]], values[selectors[1]], values[selectors[2]],
+                             values[selectors[3]]);
 }
-
 
 // The breakpoints and slopes of the phase transfer for a record p (per lane) at shape s. They do
 // not depend on the phase: one division serves both slopes, and it waits for nothing on the
@@ -113,7 +117,8 @@ inline Korvane_Vec4 transfer(Korvane_Vec4 psi, const Korvane_Vec4 p[kRecordValue
 // The block's fixed shape (Selectors::fixedShape).
 inline Shape fixedShapeOf(const Selectors& sel) {
     using V = Korvane_Vec4;
-    return {V::load(sel.shape[0]), V::load(sel.shape[1]), V::load(sel.shape[2]), V::load(sel.shape[3]), V::load(sel.shape[4])};
+    return {V::load(sel.shape[0]), V::load(sel.shape[1]), V::load(sel.shape[2]), V::load(sel.shape[3]),
+            V::load(sel.shape[4])};
 }
 
 // The shape parameter of PD amount d (per lane) for a record's p12.
@@ -158,7 +163,8 @@ struct SourceShapes {
 };
 inline SourceShapes sourceShapesOf(const Selectors& sel) {
     using Korvane_SourceGather::shapeOf;
-    return {shapeOf(sel.phaseMod), shapeOf(sel.freqMod), shapeOf(sel.pdMod), shapeOf(sel.volumeMod), shapeOf(sel.fractalMod)};
+    return {shapeOf(sel.phaseMod), shapeOf(sel.freqMod), shapeOf(sel.pdMod), shapeOf(sel.volumeMod),
+            shapeOf(sel.fractalMod)};
 }
 
 // What the step makes from the PD amounts, the half-cycles and the fractal amounts alone, with
@@ -181,8 +187,10 @@ struct StepPhases {
 
 // shapes: sourceShapesOf(sel), or none to read every lane on its own. keep: what earlier steps
 // of the chunk made (StepKeep), or none.
-[[gnu::always_inline]] inline StepPhases stepPhases(Korvane_OscVoice& voice, const Selectors& sel, Korvane_Vec4 stepIncrement,
-                                                    const SourceShapes& shapes = SourceShapes{}, StepKeep* keep = nullptr) {
+[[gnu::always_inline]] inline StepPhases stepPhases(Korvane_OscVoice& voice, const Selectors& sel,
+                                                    Korvane_Vec4 stepIncrement,
+                                                    const SourceShapes& shapes = SourceShapes{},
+                                                    StepKeep* keep = nullptr) {
     using V = Korvane_Vec4;
     namespace M = Korvane_ModSource;
     const float* values = voice.sourceValues;
@@ -199,7 +207,8 @@ struct StepPhases {
         const V fm =
             freqMod ? fastExp2(V::load(voice.fmDepth.value) * gather(values, sel.freqMod, shapes.freqMod))
                     : one;
-        acc = acc + stepIncrement * (one + V::load(voice.relativeFm) * pm) * fm + V::load(voice.linearFm) * pm;
+        acc =
+            acc + stepIncrement * (one + V::load(voice.relativeFm) * pm) * fm + V::load(voice.linearFm) * pm;
         phi = acc + V::load(voice.pmScale) * pm + phi;
     } else {
         acc = acc + stepIncrement;
@@ -211,10 +220,10 @@ struct StepPhases {
     V psi;
     if (sel.anyFractal) {
         // vmax(x, floor): a NaN x becomes the floor.
-        const V fractal = vmax(V::load(voice.fractalValue.value) +
-                                   V::load(voice.fractalDepth.value) *
-                                       gather(values, sel.fractalMod, shapes.fractalMod),
-                               zero);
+        const V fractal =
+            vmax(V::load(voice.fractalValue.value) +
+                     V::load(voice.fractalDepth.value) * gather(values, sel.fractalMod, shapes.fractalMod),
+                 zero);
         V scale;
         if (keep && sameBits(fractal, keep->fractal, fractal, keep->fractal)) {
             scale = keep->fractalScale;
@@ -231,9 +240,9 @@ struct StepPhases {
     return {phi, psi, h};
 }
 
-[[gnu::always_inline]] inline void stepWaves(Korvane_OscVoice& voice, const Selectors& sel, const StepPhases& phases,
-                                             Korvane_Vec4& rawOut, Korvane_Vec4& levelOut,
-                                             const SourceShapes& shapes = SourceShapes{}, StepKeep* keep = nullptr) {
+[[gnu::always_inline]] inline void
+stepWaves(Korvane_OscVoice& voice, const Selectors& sel, const StepPhases& phases, Korvane_Vec4& rawOut,
+          Korvane_Vec4& levelOut, const SourceShapes& shapes = SourceShapes{}, StepKeep* keep = nullptr) {
     using V = Korvane_Vec4;
     const float* values = voice.sourceValues;
     using Korvane_SourceGather::gather;
@@ -242,33 +251,38 @@ struct StepPhases {
     const V phi = phases.phi, psi = phases.psi, h = phases.h;
     const bool blend = sel.anyBlend, window = sel.anyWindow;
     const auto recordAt = [&voice, blend, h](int i) {
-        return blend ? V::load(voice.waveFirst[i]) + h * V::load(voice.waveDelta[i]) : V::load(voice.waveFirst[i]);
+        return blend ? V::load(voice.waveFirst[i]) + h * V::load(voice.waveDelta[i])
+                     : V::load(voice.waveFirst[i]);
     };
     V y, windows[3];
     if (sel.fixedShape) {
         y = lookup(voice.table, transfer(psi, fixedShapeOf(sel)));
         if (window)
-            for (int i = 0; i < 3; ++i) windows[i] = recordAt(8 + i);
+            for (int i = 0; i < 3; ++i)
+                windows[i] = recordAt(8 + i);
     } else {
         V d = V::load(voice.pdValue.value);
-        if (sel.anyPdMod)
-            d = d + V::load(voice.pdDepth.value) * gather(values, sel.pdMod, shapes.pdMod);
+        if (sel.anyPdMod) d = d + V::load(voice.pdDepth.value) * gather(values, sel.pdMod, shapes.pdMod);
         d = vmin(vmax(d, zero), one);
         Shape shape;
         const V half = blend ? h : zero; // what the records depend on
         if (keep && sameBits(d, keep->d, half, keep->h)) {
             shape = keep->shape;
-            for (int i = 0; i < 3; ++i) windows[i] = keep->window[i];
+            for (int i = 0; i < 3; ++i)
+                windows[i] = keep->window[i];
         } else {
             V p[kRecordValues];
-            for (int i = 0; i < kRecordValues; ++i) p[i] = recordAt(i);
+            for (int i = 0; i < kRecordValues; ++i)
+                p[i] = recordAt(i);
             shape = shapeOf(p, shapeParameter(d, p[12]));
-            for (int i = 0; i < 3; ++i) windows[i] = p[8 + i];
+            for (int i = 0; i < 3; ++i)
+                windows[i] = p[8 + i];
             if (keep) {
                 keep->d = d;
                 keep->h = half;
                 keep->shape = shape;
-                for (int i = 0; i < 3; ++i) keep->window[i] = windows[i];
+                for (int i = 0; i < 3; ++i)
+                    keep->window[i] = windows[i];
             }
         }
         y = lookup(voice.table, transfer(psi, shape));
@@ -277,26 +291,29 @@ struct StepPhases {
     if (window) raw = raw * vmin(one, windows[1] + windows[2] * vabs(one - windows[0] * psi));
     if (sel.anyFractal)
         raw = raw * vmin(one, V::load(voice.fractalWindow[0]) +
-                                  V::load(voice.fractalWindow[2]) * vabs(one - V::load(voice.fractalWindow[1]) * phi));
+                                  V::load(voice.fractalWindow[2]) *
+                                      vabs(one - V::load(voice.fractalWindow[1]) * phi));
     raw = raw - one;
     V level = V::load(voice.volume.value);
     if (sel.anyVolumeMod)
-        level = level +
-                V::load(voice.volumeDepth.value) * gather(values, sel.volumeMod, shapes.volumeMod);
+        level = level + V::load(voice.volumeDepth.value) * gather(values, sel.volumeMod, shapes.volumeMod);
     level = vmax(level, zero);
     rawOut = raw;
     levelOut = raw * level;
 }
 
-[[gnu::always_inline]] inline void stepOutputs(Korvane_OscVoice& voice, const Selectors& sel, Korvane_Vec4 stepIncrement,
-                                               Korvane_Vec4& rawOut, Korvane_Vec4& levelOut,
-                                               const SourceShapes& shapes = SourceShapes{}, StepKeep* keep = nullptr) {
-    stepWaves(voice, sel, stepPhases(voice, sel, stepIncrement, shapes, keep), rawOut, levelOut, shapes, keep);
+[[gnu::always_inline]] inline void
+stepOutputs(Korvane_OscVoice& voice, const Selectors& sel, Korvane_Vec4 stepIncrement, Korvane_Vec4& rawOut,
+            Korvane_Vec4& levelOut, const SourceShapes& shapes = SourceShapes{}, StepKeep* keep = nullptr) {
+    stepWaves(voice, sel, stepPhases(voice, sel, stepIncrement, shapes, keep), rawOut, levelOut, shapes,
+              keep);
 }
 
 // The same, writing "Osc1 raw wave" .. "Osc4 raw wave" and "Osc1" .. "Osc4".
-[[gnu::always_inline]] inline void step(Korvane_OscVoice& voice, const Selectors& sel, Korvane_Vec4 stepIncrement,
-                                        const SourceShapes& shapes = SourceShapes{}, StepKeep* keep = nullptr) {
+[[gnu::always_inline]] inline void step(Korvane_OscVoice& voice, const Selectors& sel,
+                                        Korvane_Vec4 stepIncrement,
+                                        const SourceShapes& shapes = SourceShapes{},
+                                        StepKeep* keep = nullptr) {
     namespace M = Korvane_ModSource;
     Korvane_Vec4 raw, level;
     stepOutputs(voice, sel, stepIncrement, raw, level, shapes, keep);
@@ -309,8 +326,8 @@ struct StepPhases {
 // values as the four-lane step, so the results are the same; lanes nobody hears only accumulate
 // and read 0. out[k] = the raw waves (0..3) and outputs (4..7) of step k; steps a multiple of 4,
 // at most 64.
-inline void stepsAhead(Korvane_OscVoice& voice, const Selectors& sel, Korvane_Vec4 stepIncrement, std::int32_t steps,
-                       unsigned heardLanes, float (*out)[8]) {
+inline void stepsAhead(Korvane_OscVoice& voice, const Selectors& sel, Korvane_Vec4 stepIncrement,
+                       std::int32_t steps, unsigned heardLanes, float (*out)[8]) {
     using V = Korvane_Vec4;
     const V one = V::splat(1.0f);
     const V zero = V::splat(0.0f);
@@ -329,23 +346,27 @@ inline void stepsAhead(Korvane_OscVoice& voice, const Selectors& sel, Korvane_Ve
         if (!(heardLanes & (1u << lane))) continue;
         const auto splatOf = [lane](const float* p) { return V::splat(p[lane]); };
         const V offset = splatOf(voice.phaseOffset);
-        const V fractal = vmax(splatOf(voice.fractalValue.value) + splatOf(voice.fractalDepth.value) * zero, zero);
+        const V fractal =
+            vmax(splatOf(voice.fractalValue.value) + splatOf(voice.fractalDepth.value) * zero, zero);
         const V fractalScale = sel.anyFractal ? fastExp2(fractal) : one;
         V first[kRecordValues], delta[kRecordValues];
         for (int i = 0; i < kRecordValues; ++i) {
             first[i] = splatOf(voice.waveFirst[i]);
             delta[i] = splatOf(voice.waveDelta[i]);
         }
-        const float* const tables[4] = {voice.table[lane], voice.table[lane], voice.table[lane], voice.table[lane]};
-        const Shape shape = {splatOf(sel.shape[0]), splatOf(sel.shape[1]), splatOf(sel.shape[2]), splatOf(sel.shape[3]),
-                             splatOf(sel.shape[4])};
+        const float* const tables[4] = {voice.table[lane], voice.table[lane], voice.table[lane],
+                                        voice.table[lane]};
+        const Shape shape = {splatOf(sel.shape[0]), splatOf(sel.shape[1]), splatOf(sel.shape[2]),
+                             splatOf(sel.shape[3]), splatOf(sel.shape[4])};
         const V d = vmin(vmax(splatOf(voice.pdValue.value), zero), one);
-        const V window[3] = {splatOf(voice.fractalWindow[0]), splatOf(voice.fractalWindow[1]), splatOf(voice.fractalWindow[2])};
+        const V window[3] = {splatOf(voice.fractalWindow[0]), splatOf(voice.fractalWindow[1]),
+                             splatOf(voice.fractalWindow[2])};
         V level = splatOf(voice.volume.value);
         level = vmax(level, zero);
         for (std::int32_t k = 0; k < steps; k += 4) {
             V phi = V::set(accumulated[k][lane], accumulated[k + 1][lane], accumulated[k + 2][lane],
-                           accumulated[k + 3][lane]) + offset;
+                           accumulated[k + 3][lane]) +
+                    offset;
             phi = wrappedPhase(phi);
             V psi;
             if (sel.anyFractal) {
@@ -360,7 +381,8 @@ inline void stepsAhead(Korvane_OscVoice& voice, const Selectors& sel, Korvane_Ve
             const V* p = first;
             V blended[kRecordValues];
             if (sel.anyBlend && (!sel.fixedShape || sel.anyWindow)) {
-                for (int i = 0; i < kRecordValues; ++i) blended[i] = first[i] + h * delta[i];
+                for (int i = 0; i < kRecordValues; ++i)
+                    blended[i] = first[i] + h * delta[i];
                 p = blended;
             }
             const V y = sel.fixedShape ? lookup(tables, transfer(psi, shape))
@@ -383,11 +405,12 @@ inline void stepsAhead(Korvane_OscVoice& voice, const Selectors& sel, Korvane_Ve
 
 // Adds one step to the oscillators' eight ramps.
 inline void advanceRamps(Korvane_OscVoice& voice) {
-    Korvane_Ramp4* ramps[] = {&voice.pmDepth, &voice.fmDepth, &voice.pdValue, &voice.pdDepth,
-                              &voice.volume, &voice.volumeDepth, &voice.fractalValue, &voice.fractalDepth};
-    for (Korvane_Ramp4* r : ramps) (Korvane_Vec4::load(r->value) + Korvane_Vec4::load(r->step)).store(r->value);
+    Korvane_Ramp4* ramps[] = {&voice.pmDepth, &voice.fmDepth,     &voice.pdValue,      &voice.pdDepth,
+                              &voice.volume,  &voice.volumeDepth, &voice.fractalValue, &voice.fractalDepth};
+    for (Korvane_Ramp4* r : ramps)
+        (Korvane_Vec4::load(r->value) + Korvane_Vec4::load(r->step)).store(r->value);
 }
 
-} // inline namespace KORVANE_SIMD_NAMESPACE
+} // namespace KORVANE_SIMD_NAMESPACE
 
 } // namespace Korvane_OscCore

@@ -21,19 +21,43 @@ struct Korvane_Vec8 {
     static Korvane_Vec8 load(const float* p) { return {_mm256_loadu_ps(p)}; }
     void store(float* p) const { _mm256_storeu_ps(p, v); }
 };
-inline Korvane_Vec8 operator+(Korvane_Vec8 a, Korvane_Vec8 b) { return {_mm256_add_ps(a.v, b.v)}; }
-inline Korvane_Vec8 operator-(Korvane_Vec8 a, Korvane_Vec8 b) { return {_mm256_sub_ps(a.v, b.v)}; }
-inline Korvane_Vec8 operator*(Korvane_Vec8 a, Korvane_Vec8 b) { return {_mm256_mul_ps(a.v, b.v)}; }
-inline Korvane_Vec8 operator/(Korvane_Vec8 a, Korvane_Vec8 b) { return {_mm256_div_ps(a.v, b.v)}; }
-inline Korvane_Vec8 vmin(Korvane_Vec8 a, Korvane_Vec8 b) { return {_mm256_min_ps(a.v, b.v)}; }
-inline Korvane_Vec8 vmax(Korvane_Vec8 a, Korvane_Vec8 b) { return {_mm256_max_ps(a.v, b.v)}; }
-inline Korvane_Vec8 vfloor(Korvane_Vec8 a) { return {_mm256_floor_ps(a.v)}; }
-inline Korvane_Vec8 vabs(Korvane_Vec8 a) { return {_mm256_andnot_ps(_mm256_set1_ps(-0.0f), a.v)}; }
-inline Korvane_Vec8 lessThan(Korvane_Vec8 a, Korvane_Vec8 b) { return {_mm256_cmp_ps(a.v, b.v, _CMP_LT_OS)}; }
-inline Korvane_Vec8 greaterEqual(Korvane_Vec8 a, Korvane_Vec8 b) { return {_mm256_cmp_ps(a.v, b.v, _CMP_GE_OS)}; }
+inline Korvane_Vec8 operator+(Korvane_Vec8 a, Korvane_Vec8 b) {
+    return {_mm256_add_ps(a.v, b.v)};
+}
+inline Korvane_Vec8 operator-(Korvane_Vec8 a, Korvane_Vec8 b) {
+    return {_mm256_sub_ps(a.v, b.v)};
+}
+inline Korvane_Vec8 operator*(Korvane_Vec8 a, Korvane_Vec8 b) {
+    return {_mm256_mul_ps(a.v, b.v)};
+}
+inline Korvane_Vec8 operator/(Korvane_Vec8 a, Korvane_Vec8 b) {
+    return {_mm256_div_ps(a.v, b.v)};
+}
+inline Korvane_Vec8 vmin(Korvane_Vec8 a, Korvane_Vec8 b) {
+    return {_mm256_min_ps(a.v, b.v)};
+}
+inline Korvane_Vec8 vmax(Korvane_Vec8 a, Korvane_Vec8 b) {
+    return {_mm256_max_ps(a.v, b.v)};
+}
+inline Korvane_Vec8 vfloor(Korvane_Vec8 a) {
+    return {_mm256_floor_ps(a.v)};
+}
+inline Korvane_Vec8 vabs(Korvane_Vec8 a) {
+    return {_mm256_andnot_ps(_mm256_set1_ps(-0.0f), a.v)};
+}
+inline Korvane_Vec8 lessThan(Korvane_Vec8 a, Korvane_Vec8 b) {
+    return {_mm256_cmp_ps(a.v, b.v, _CMP_LT_OS)};
+}
+inline Korvane_Vec8 greaterEqual(Korvane_Vec8 a, Korvane_Vec8 b) {
+    return {_mm256_cmp_ps(a.v, b.v, _CMP_GE_OS)};
+}
 // For the comparisons' all-ones or zero masks a blend takes the same bits in one instruction.
-inline Korvane_Vec8 select(Korvane_Vec8 mask, Korvane_Vec8 a, Korvane_Vec8 b) { return {_mm256_blendv_ps(b.v, a.v, mask.v)}; }
-inline Korvane_Vec8 maskToOne(Korvane_Vec8 mask) { return {_mm256_and_ps(mask.v, _mm256_set1_ps(1.0f))}; }
+inline Korvane_Vec8 select(Korvane_Vec8 mask, Korvane_Vec8 a, Korvane_Vec8 b) {
+    return {_mm256_blendv_ps(b.v, a.v, mask.v)};
+}
+inline Korvane_Vec8 maskToOne(Korvane_Vec8 mask) {
+    return {_mm256_and_ps(mask.v, _mm256_set1_ps(1.0f))};
+}
 
 // Two groups of eight steps, each operation on the first and then on the second: the loop of one
 // group waits on its chain after the table read, two groups side by side overlap theirs. Per
@@ -43,22 +67,37 @@ struct Korvane_Vec8x2 {
     static Korvane_Vec8x2 splat(float x) { return {Korvane_Vec8::splat(x), Korvane_Vec8::splat(x)}; }
     static Korvane_Vec8x2 of(Korvane_Vec8 x) { return {x, x}; }
 };
-template <class Op> [[gnu::always_inline]] inline Korvane_Vec8x2 bothOf(Korvane_Vec8x2 x, Korvane_Vec8x2 y, Op op) {
+template <class Op>
+[[gnu::always_inline]] inline Korvane_Vec8x2 bothOf(Korvane_Vec8x2 x, Korvane_Vec8x2 y, Op op) {
     return {op(x.a, y.a), op(x.b, y.b)};
 }
-inline Korvane_Vec8x2 operator+(Korvane_Vec8x2 x, Korvane_Vec8x2 y) { return bothOf(x, y, [](auto p, auto q) { return p + q; }); }
-inline Korvane_Vec8x2 operator-(Korvane_Vec8x2 x, Korvane_Vec8x2 y) { return bothOf(x, y, [](auto p, auto q) { return p - q; }); }
-inline Korvane_Vec8x2 operator*(Korvane_Vec8x2 x, Korvane_Vec8x2 y) { return bothOf(x, y, [](auto p, auto q) { return p * q; }); }
-inline Korvane_Vec8x2 vmin(Korvane_Vec8x2 x, Korvane_Vec8x2 y) { return bothOf(x, y, [](auto p, auto q) { return vmin(p, q); }); }
-inline Korvane_Vec8x2 vmax(Korvane_Vec8x2 x, Korvane_Vec8x2 y) { return bothOf(x, y, [](auto p, auto q) { return vmax(p, q); }); }
+inline Korvane_Vec8x2 operator+(Korvane_Vec8x2 x, Korvane_Vec8x2 y) {
+    return bothOf(x, y, [](auto p, auto q) { return p + q; });
+}
+inline Korvane_Vec8x2 operator-(Korvane_Vec8x2 x, Korvane_Vec8x2 y) {
+    return bothOf(x, y, [](auto p, auto q) { return p - q; });
+}
+inline Korvane_Vec8x2 operator*(Korvane_Vec8x2 x, Korvane_Vec8x2 y) {
+    return bothOf(x, y, [](auto p, auto q) { return p * q; });
+}
+inline Korvane_Vec8x2 vmin(Korvane_Vec8x2 x, Korvane_Vec8x2 y) {
+    return bothOf(x, y, [](auto p, auto q) { return vmin(p, q); });
+}
+inline Korvane_Vec8x2 vmax(Korvane_Vec8x2 x, Korvane_Vec8x2 y) {
+    return bothOf(x, y, [](auto p, auto q) { return vmax(p, q); });
+}
 inline Korvane_Vec8x2 lessThan(Korvane_Vec8x2 x, Korvane_Vec8x2 y) {
     return bothOf(x, y, [](auto p, auto q) { return lessThan(p, q); });
 }
 inline Korvane_Vec8x2 greaterEqual(Korvane_Vec8x2 x, Korvane_Vec8x2 y) {
     return bothOf(x, y, [](auto p, auto q) { return greaterEqual(p, q); });
 }
-inline Korvane_Vec8x2 vfloor(Korvane_Vec8x2 x) { return {vfloor(x.a), vfloor(x.b)}; }
-inline Korvane_Vec8x2 maskToOne(Korvane_Vec8x2 mask) { return {maskToOne(mask.a), maskToOne(mask.b)}; }
+inline Korvane_Vec8x2 vfloor(Korvane_Vec8x2 x) {
+    return {vfloor(x.a), vfloor(x.b)};
+}
+inline Korvane_Vec8x2 maskToOne(Korvane_Vec8x2 mask) {
+    return {maskToOne(mask.a), maskToOne(mask.b)};
+}
 inline Korvane_Vec8x2 select(Korvane_Vec8x2 mask, Korvane_Vec8x2 x, Korvane_Vec8x2 y) {
     return {select(mask.a, x.a, y.a), select(mask.b, x.b, y.b)};
 }
@@ -103,7 +142,8 @@ template <class V>
     return vmin(vmax(x, V::splat(0.0f)), V::splat(0.99999994f));
 }
 template <class V> [[gnu::always_inline]] inline V transfer8(V psi, const Shape8& k) {
-    return transferOf(psi, V::of(k.b0), V::of(k.b1), V::of(k.b2), V::of(k.risingSlope), V::of(k.fallingSlope));
+    return transferOf(psi, V::of(k.b0), V::of(k.b1), V::of(k.b2), V::of(k.risingSlope),
+                      V::of(k.fallingSlope));
 }
 // Two groups of steps, each with a shape of its own.
 [[gnu::always_inline]] inline Korvane_Vec8x2 transfer8(Korvane_Vec8x2 psi, const Shape8& a, const Shape8& b) {
@@ -132,10 +172,12 @@ template <class V> [[gnu::always_inline]] inline V transfer8(V psi, const Shape8
     return ya + (yb - ya) * fraction;
 }
 // The same for two groups, each step's operations as there, each group on a table of its own.
-[[gnu::always_inline]] inline Korvane_Vec8x2 lookup8(const float* tableA, const float* tableB, Korvane_Vec8x2 x) {
+[[gnu::always_inline]] inline Korvane_Vec8x2 lookup8(const float* tableA, const float* tableB,
+                                                     Korvane_Vec8x2 x) {
     const Korvane_Vec8x2 position = x * Korvane_Vec8x2::splat(static_cast<float>(kTableSize));
     const __m256i wholeA = _mm256_cvttps_epi32(position.a.v), wholeB = _mm256_cvttps_epi32(position.b.v);
-    const Korvane_Vec8x2 fraction = position - Korvane_Vec8x2{{_mm256_cvtepi32_ps(wholeA)}, {_mm256_cvtepi32_ps(wholeB)}};
+    const Korvane_Vec8x2 fraction =
+        position - Korvane_Vec8x2{{_mm256_cvtepi32_ps(wholeA)}, {_mm256_cvtepi32_ps(wholeB)}};
     const __m256i mask = _mm256_set1_epi32(kTableSize - 1);
     alignas(32) std::uint32_t at[16];
     _mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_and_si256(wholeA, mask));
@@ -167,7 +209,8 @@ template <class V> [[gnu::always_inline]] inline V transfer8(V psi, const Shape8
 }
 
 // Four eight-step vectors per half (raw waves, outputs) as eight rows of out, one per step.
-[[gnu::always_inline]] inline void lanesToRows(const Korvane_Vec8* raw, const Korvane_Vec8* scaled, float (*out)[8]) {
+[[gnu::always_inline]] inline void lanesToRows(const Korvane_Vec8* raw, const Korvane_Vec8* scaled,
+                                               float (*out)[8]) {
     const auto quarter = [](const Korvane_Vec8* x, __m256 q[4]) {
         const __m256 u0 = _mm256_unpacklo_ps(x[0].v, x[1].v), u1 = _mm256_unpackhi_ps(x[0].v, x[1].v);
         const __m256 u2 = _mm256_unpacklo_ps(x[2].v, x[3].v), u3 = _mm256_unpackhi_ps(x[2].v, x[3].v);
@@ -232,8 +275,8 @@ struct WideLane {
 
 // Only what the flags let the steps read.
 template <class Flags>
-[[gnu::always_inline]] inline void setUpLane(WideLane& w, const Korvane_OscVoice& voice, const Selectors& sel, Flags flags,
-                                             int lane) {
+[[gnu::always_inline]] inline void setUpLane(WideLane& w, const Korvane_OscVoice& voice, const Selectors& sel,
+                                             Flags flags, int lane) {
     using V = Korvane_Vec8;
     const V one = V::splat(1.0f);
     const V zero = V::splat(0.0f);
@@ -246,12 +289,15 @@ template <class Flags>
                                                Korvane_Vec4::splat(voice.fractalDepth.value[lane]) * zero4,
                                            zero4);
         w.fractalScale = V::splat(fastExp2(fractal4).lane(0));
-        for (int i = 0; i < 3; ++i) w.window[i] = splatOf(voice.fractalWindow[i]);
+        for (int i = 0; i < 3; ++i)
+            w.window[i] = splatOf(voice.fractalWindow[i]);
     }
     if (!flags.fixedShape || flags.window)
-        for (int i = 0; i < kRecordValues; ++i) w.first[i] = splatOf(voice.waveFirst[i]);
+        for (int i = 0; i < kRecordValues; ++i)
+            w.first[i] = splatOf(voice.waveFirst[i]);
     if (flags.blend)
-        for (int i = 0; i < kRecordValues; ++i) w.delta[i] = splatOf(voice.waveDelta[i]);
+        for (int i = 0; i < kRecordValues; ++i)
+            w.delta[i] = splatOf(voice.waveDelta[i]);
     w.table = voice.table[lane];
     if (flags.fixedShape)
         w.shape = {splatOf(sel.shape[0]), splatOf(sel.shape[1]), splatOf(sel.shape[2]), splatOf(sel.shape[3]),
@@ -263,8 +309,8 @@ template <class Flags>
 
 // Eight steps of one heard oscillator from its accumulated phases.
 template <class Flags>
-[[gnu::always_inline]] inline void laneSteps8(const WideLane& w, Flags flags, Korvane_Vec8 phi, Korvane_Vec8& rawOut,
-                                              Korvane_Vec8& scaledOut) {
+[[gnu::always_inline]] inline void laneSteps8(const WideLane& w, Flags flags, Korvane_Vec8 phi,
+                                              Korvane_Vec8& rawOut, Korvane_Vec8& scaledOut) {
     using V = Korvane_Vec8;
     const V one = V::splat(1.0f);
     phi = wrappedPhase8(phi + w.offset);
@@ -285,7 +331,8 @@ template <class Flags>
     const V* p = w.first;
     V blended[kRecordValues];
     if (flags.blend && (!flags.fixedShape || flags.window)) {
-        for (int i = 0; i < kRecordValues; ++i) blended[i] = w.first[i] + h * w.delta[i];
+        for (int i = 0; i < kRecordValues; ++i)
+            blended[i] = w.first[i] + h * w.delta[i];
         p = blended;
     }
     const V y = flags.fixedShape ? lookup8(w.table, transfer8(psi, w.shape))
@@ -300,7 +347,8 @@ template <class Flags>
 
 // laneSteps8 of the plain fixed shape for one group of eight steps of each of two oscillators, in
 // two halves: the table phases from the accumulated phases, then the waves from those.
-[[gnu::always_inline]] inline Korvane_Vec8x2 plainTablePhasesPair(const WideLane& wa, const WideLane& wb, Korvane_Vec8x2 phi) {
+[[gnu::always_inline]] inline Korvane_Vec8x2 plainTablePhasesPair(const WideLane& wa, const WideLane& wb,
+                                                                  Korvane_Vec8x2 phi) {
     using V = Korvane_Vec8x2;
     phi = wrappedPhase8(phi + V{wa.offset, wb.offset});
     V psi = V::splat(2.0f) * phi;
@@ -308,8 +356,9 @@ template <class Flags>
     psi = psi - h;
     return transfer8(psi, wa.shape, wb.shape);
 }
-[[gnu::always_inline]] inline void plainWavesPair(const WideLane& wa, const WideLane& wb, Korvane_Vec8x2 tablePhases,
-                                                  Korvane_Vec8x2& rawOut, Korvane_Vec8x2& scaledOut) {
+[[gnu::always_inline]] inline void plainWavesPair(const WideLane& wa, const WideLane& wb,
+                                                  Korvane_Vec8x2 tablePhases, Korvane_Vec8x2& rawOut,
+                                                  Korvane_Vec8x2& scaledOut) {
     using V = Korvane_Vec8x2;
     const V one = V::splat(1.0f);
     V raw = lookup8(wa.table, wb.table, tablePhases) + one;
@@ -317,19 +366,21 @@ template <class Flags>
     rawOut = raw;
     scaledOut = raw * V{wa.level, wb.level};
 }
-[[gnu::always_inline]] inline void plainLaneStepsPair(const WideLane& wa, const WideLane& wb, Korvane_Vec8x2 phi,
-                                                      Korvane_Vec8x2& rawOut, Korvane_Vec8x2& scaledOut) {
+[[gnu::always_inline]] inline void plainLaneStepsPair(const WideLane& wa, const WideLane& wb,
+                                                      Korvane_Vec8x2 phi, Korvane_Vec8x2& rawOut,
+                                                      Korvane_Vec8x2& scaledOut) {
     plainWavesPair(wa, wb, plainTablePhasesPair(wa, wb, phi), rawOut, scaledOut);
 }
 
 // The same for two groups of eight steps of one oscillator.
-[[gnu::always_inline]] inline void plainLaneSteps8x2(const WideLane& w, Korvane_Vec8x2 phi, Korvane_Vec8x2& rawOut,
-                                                    Korvane_Vec8x2& scaledOut) {
+[[gnu::always_inline]] inline void plainLaneSteps8x2(const WideLane& w, Korvane_Vec8x2 phi,
+                                                     Korvane_Vec8x2& rawOut, Korvane_Vec8x2& scaledOut) {
     plainLaneStepsPair(w, w, phi, rawOut, scaledOut);
 }
 
 // The accumulators' next eight steps, one eight-step vector per lane.
-[[gnu::always_inline]] inline void accumulate8(Korvane_Vec4& acc, Korvane_Vec4 stepIncrement, Korvane_Vec8 accumulated[4]) {
+[[gnu::always_inline]] inline void accumulate8(Korvane_Vec4& acc, Korvane_Vec4 stepIncrement,
+                                               Korvane_Vec8 accumulated[4]) {
     Korvane_Vec4 a[8];
     // Unrolled: as a loop its steps went through memory, on the accumulators' chain.
 #pragma GCC unroll 8
@@ -354,10 +405,12 @@ template <class Flags>
                                              float (*out)[8], const StereoColumns* stereo) {
     using V = Korvane_Vec8;
     WideLane lanes[4];
-    for (unsigned m = heard; m != 0; m &= m - 1) setUpLane(lanes[__builtin_ctz(m)], voice, sel, flags, __builtin_ctz(m));
+    for (unsigned m = heard; m != 0; m &= m - 1)
+        setUpLane(lanes[__builtin_ctz(m)], voice, sel, flags, __builtin_ctz(m));
     // The row's columns: raw waves, outputs, and 0 for "none"; lanes nobody hears stay 0.
     V columns[kNoColumn + 1];
-    for (V& c : columns) c = V::splat(0.0f);
+    for (V& c : columns)
+        c = V::splat(0.0f);
     V* raw = columns;
     V* scaled = columns + 4;
     // Locals: the stores through float* could otherwise reach them.
@@ -385,7 +438,8 @@ template <class Flags>
             lanesToRows(raw, scaled, rows.to);
             rows.next();
         }
-        if (stereoSteps != nullptr) storeStereo(stereoSteps + 2 * k, columns[c0] + columns[c1], columns[c2] + columns[c3]);
+        if (stereoSteps != nullptr)
+            storeStereo(stereoSteps + 2 * k, columns[c0] + columns[c1], columns[c2] + columns[c3]);
     }
     acc.store(voice.phaseAccumulator);
 }
@@ -396,8 +450,9 @@ template <class Flags>
 // second, this lane's raw wave or output (the default patch's): the left step is 0 plus it, the
 // right 0, without the masks.
 template <int Lane, bool OneLeft>
-[[gnu::always_inline]] inline void plainStepsOfOne(Korvane_OscVoice& voice, const Selectors& sel, Korvane_Vec4 stepIncrement,
-                                                   std::int32_t steps, float (*out)[8], const StereoColumns* stereo) {
+[[gnu::always_inline]] inline void plainStepsOfOne(Korvane_OscVoice& voice, const Selectors& sel,
+                                                   Korvane_Vec4 stepIncrement, std::int32_t steps,
+                                                   float (*out)[8], const StereoColumns* stereo) {
     using V = Korvane_Vec8;
     constexpr PlainFixedShape flags;
     const V zero = V::splat(0.0f);
@@ -424,7 +479,8 @@ template <int Lane, bool OneLeft>
             storeStereo(stereoSteps + 2 * k, zero + select(scaledMask[1], scaled, raw), zero);
         } else if (stereoSteps != nullptr) {
             const auto column = [&](int c) {
-                return V{_mm256_or_ps(_mm256_and_ps(rawMask[c].v, raw.v), _mm256_and_ps(scaledMask[c].v, scaled.v))};
+                return V{_mm256_or_ps(_mm256_and_ps(rawMask[c].v, raw.v),
+                                      _mm256_and_ps(scaledMask[c].v, scaled.v))};
             };
             storeStereo(stereoSteps + 2 * k, column(0) + column(1), column(2) + column(3));
         }
@@ -458,7 +514,8 @@ template <int Lane, bool OneLeft>
 // Whether the stereo steps' only column is the second, lane's raw wave or output.
 inline bool onlyLeftColumn(const StereoColumns* stereo, int lane) {
     const std::int32_t* c = stereo != nullptr ? stereo->columns : nullptr;
-    return c != nullptr && c[0] == kNoColumn && c[2] == kNoColumn && c[3] == kNoColumn && (c[1] == lane || c[1] == lane + 4);
+    return c != nullptr && c[0] == kNoColumn && c[2] == kNoColumn && c[3] == kNoColumn &&
+           (c[1] == lane || c[1] == lane + 4);
 }
 
 // Whether stepsAheadWidePair can take a voice: the first oscillator alone heard, of the plain
@@ -474,8 +531,9 @@ inline bool pairsAhead(const Selectors& sel, unsigned heardLanes, const StereoCo
 // whole: the four-step form's stores of single values were what it waited on. With stereo, the
 // stereo steps are written from the lanes and of the rows only the last eight. Out of line: the
 // forms below would otherwise weigh on what the render inlines.
-[[gnu::noinline]] inline void stepsAheadWide(Korvane_OscVoice& voice, const Selectors& sel, Korvane_Vec4 stepIncrement,
-                                             std::int32_t steps, unsigned heardLanes, float (*out)[8],
+[[gnu::noinline]] inline void stepsAheadWide(Korvane_OscVoice& voice, const Selectors& sel,
+                                             Korvane_Vec4 stepIncrement, std::int32_t steps,
+                                             unsigned heardLanes, float (*out)[8],
                                              const StereoColumns* stereo = nullptr) {
     const unsigned heard = heardLanes & 15u;
     // The default patch's case (one oscillator, plain fixed shape) in a loop of its own.
@@ -483,12 +541,17 @@ inline bool pairsAhead(const Selectors& sel, unsigned heardLanes, const StereoCo
         // The first oscillator alone on the left (the default patch) has a loop of its own.
         switch (heard) {
         case 1u:
-            return onlyLeftColumn(stereo, 0) ? plainStepsOfOne<0, true>(voice, sel, stepIncrement, steps, out, stereo)
-                                             : plainStepsOfOne<0, false>(voice, sel, stepIncrement, steps, out, stereo);
-        case 2u: return plainStepsOfOne<1, false>(voice, sel, stepIncrement, steps, out, stereo);
-        case 4u: return plainStepsOfOne<2, false>(voice, sel, stepIncrement, steps, out, stereo);
-        case 8u: return plainStepsOfOne<3, false>(voice, sel, stepIncrement, steps, out, stereo);
-        default: break;
+            return onlyLeftColumn(stereo, 0)
+                       ? plainStepsOfOne<0, true>(voice, sel, stepIncrement, steps, out, stereo)
+                       : plainStepsOfOne<0, false>(voice, sel, stepIncrement, steps, out, stereo);
+        case 2u:
+            return plainStepsOfOne<1, false>(voice, sel, stepIncrement, steps, out, stereo);
+        case 4u:
+            return plainStepsOfOne<2, false>(voice, sel, stepIncrement, steps, out, stereo);
+        case 8u:
+            return plainStepsOfOne<3, false>(voice, sel, stepIncrement, steps, out, stereo);
+        default:
+            break;
         }
     }
     const WideFlags flags{sel.anyFractal, sel.anyBlend, sel.fixedShape, sel.anyWindow};
@@ -501,8 +564,8 @@ struct LeftOfFirst {
     Korvane_Vec8 pickScaled;
     RowsOut rows;
     LeftOfFirst(const StereoColumns& stereo, float (*out)[8], std::int32_t count)
-        : steps(stereo.steps),
-          pickScaled{stereo.columns[1] == 4 ? _mm256_castsi256_ps(_mm256_set1_epi32(-1)) : _mm256_setzero_ps()},
+        : steps(stereo.steps), pickScaled{stereo.columns[1] == 4 ? _mm256_castsi256_ps(_mm256_set1_epi32(-1))
+                                                                 : _mm256_setzero_ps()},
           rows(out, count, &stereo) {}
     [[gnu::always_inline]] void keep(std::int32_t k, Korvane_Vec8 raw, Korvane_Vec8 scaled) {
         const Korvane_Vec8 zero = Korvane_Vec8::splat(0.0f);
@@ -518,19 +581,22 @@ struct LeftOfFirst {
 // stepsAheadWide of two voices that pairsAhead takes, the same steps (units of the same length):
 // each voice's steps as its own call's, the two voices' accumulators in one register and their
 // groups of eight side by side (one voice's chains leave the processor idle).
-[[gnu::noinline]] inline void stepsAheadWidePair(Korvane_OscVoice& voiceA, const Selectors& selA, Korvane_Vec4 incrementA,
-                                                 const StereoColumns& stereoA, float (*outA)[8], Korvane_OscVoice& voiceB,
+[[gnu::noinline]] inline void stepsAheadWidePair(Korvane_OscVoice& voiceA, const Selectors& selA,
+                                                 Korvane_Vec4 incrementA, const StereoColumns& stereoA,
+                                                 float (*outA)[8], Korvane_OscVoice& voiceB,
                                                  const Selectors& selB, Korvane_Vec4 incrementB,
-                                                 const StereoColumns& stereoB, float (*outB)[8], std::int32_t steps) {
+                                                 const StereoColumns& stereoB, float (*outB)[8],
+                                                 std::int32_t steps) {
     constexpr PlainFixedShape flags;
     WideLane wa, wb;
     setUpLane(wa, voiceA, selA, flags, 0);
     setUpLane(wb, voiceB, selB, flags, 0);
     LeftOfFirst a(stereoA, outA, steps), b(stereoB, outB, steps);
     const __m256 increment = _mm256_set_m128(incrementB.v, incrementA.v);
-    __m256 acc = _mm256_set_m128(_mm_loadu_ps(voiceB.phaseAccumulator), _mm_loadu_ps(voiceA.phaseAccumulator));
+    __m256 acc =
+        _mm256_set_m128(_mm_loadu_ps(voiceB.phaseAccumulator), _mm_loadu_ps(voiceA.phaseAccumulator));
     // Eight steps of both: lane 0 of each voice as an eight-step vector, as stepsToLanes has it.
-    const auto accumulate = [&acc, increment](Korvane_Vec8x2& phases) __attribute__((always_inline)) {
+    const auto accumulate = [&acc, increment ](Korvane_Vec8x2 & phases) __attribute__((always_inline)) {
         __m256 s[8];
 #pragma GCC unroll 8
         for (int i = 0; i < 8; ++i) {

@@ -18,8 +18,10 @@ void render(const Korvane_OscParams& block, int lane, const float* table, float 
     // The picture shows the wave as set: the oscillators' values and tables, no source moving it.
     Korvane_OscParams settings{};
     Korvane_GraphBlock::copyValues(&block, &settings, Korvane_OscVoice::kOscParamBytes);
-    settings.tapMap1 = std::atomic_ref<const float*>(const_cast<const float*&>(block.tapMap1)).load(std::memory_order_relaxed);
-    settings.tapMap2 = std::atomic_ref<const float*>(const_cast<const float*&>(block.tapMap2)).load(std::memory_order_relaxed);
+    settings.tapMap1 = std::atomic_ref<const float*>(const_cast<const float*&>(block.tapMap1))
+                           .load(std::memory_order_relaxed);
+    settings.tapMap2 = std::atomic_ref<const float*>(const_cast<const float*&>(block.tapMap2))
+                           .load(std::memory_order_relaxed);
     auto voice = std::make_unique<Korvane_OscVoice>();
     auto context = std::make_unique<AM_CircuitContext>();
     voice->needsInit = 1; // the ramps start on their targets

@@ -33,22 +33,28 @@ struct DcBlockersPair {
     __m256 firstLast;
     DcBlockersPair() = default;
     DcBlockersPair(const float* a, const float dcA[4], const float* b, const float dcB[4])
-        : stepsA(a), stepsB(b), firstLast(_mm256_setr_ps(0.0f, 0.0f, dcA[0], dcA[1], 0.0f, 0.0f, dcB[0], dcB[1])) {}
+        : stepsA(a), stepsB(b),
+          firstLast(_mm256_setr_ps(0.0f, 0.0f, dcA[0], dcA[1], 0.0f, 0.0f, dcB[0], dcB[1])) {}
     static __m256 lastOuts(const float dcA[4], const float dcB[4]) {
         return _mm256_setr_ps(dcA[2], dcA[3], 0.0f, 0.0f, dcB[2], dcB[3], 0.0f, 0.0f);
     }
-    static __m256 at(const float* a, const float* b, int i) { return _mm256_set_m128(_mm_loadu_ps(b + i), _mm_loadu_ps(a + i)); }
+    static __m256 at(const float* a, const float* b, int i) {
+        return _mm256_set_m128(_mm_loadu_ps(b + i), _mm_loadu_ps(a + i));
+    }
     // dcG: the blockers' coefficient, loaded at each use (held in a register the loop through, it
     // would push dcOut out to memory).
     [[gnu::always_inline]] __m256 next(int i, const float& dcG, __m256& dcOut) const {
         __m256 g;
         asm("vbroadcastss %1, %0" : "=x"(g) : "m"(dcG));
         const __m256 pair = at(stepsA, stepsB, 4 * i);
-        // The last step's inputs and this pair's first: lanes 2, 3 of the pair before, lanes 0, 1 of this one.
-        const __m256 previous = i == 0 ? _mm256_shuffle_ps(firstLast, pair, _MM_SHUFFLE(1, 0, 3, 2)) : at(stepsA, stepsB, 4 * i - 2);
+        // The last step's inputs and this pair's first: lanes 2, 3 of the pair before, lanes 0, 1 of this
+        // one.
+        const __m256 previous = i == 0 ? _mm256_shuffle_ps(firstLast, pair, _MM_SHUFFLE(1, 0, 3, 2))
+                                       : at(stepsA, stepsB, 4 * i - 2);
         const __m256 difference = _mm256_sub_ps(pair, previous);
         const __m256 first = _mm256_fmadd_ps(g, dcOut, difference);
-        const __m256 high = _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(difference), _mm256_castps_pd(difference)));
+        const __m256 high =
+            _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(difference), _mm256_castps_pd(difference)));
         dcOut = _mm256_fmadd_ps(g, first, high);
         return _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(first), _mm256_castps_pd(dcOut)));
     }
@@ -103,20 +109,26 @@ struct SkewedDecimators {
         std::int32_t steps;
         alignas(32) Lanes before;
         alignas(32) Lanes a;
-        alignas(32) float pairs[AM_CircuitContext::kChunkFrames][8]; // the first stage's frames, two per second-stage step
+        alignas(32) float pairs[AM_CircuitContext::kChunkFrames]
+                               [8]; // the first stage's frames, two per second-stage step
     };
 
     // The lanes that hold at step n: the first stage's outside its steps [0, steps), the second's
     // on odd steps and outside [2 kLag, steps + 2 kLag). Near the start (n known) and near the
     // end (n - steps known; steps is at least 32, even).
-    static constexpr int holdNearStart(int n) { return (n < 0 ? kHighLanes : 0) | (n % 2 != 0 || n < 2 * kLag ? kLowLanes : 0); }
+    static constexpr int holdNearStart(int n) {
+        return (n < 0 ? kHighLanes : 0) | (n % 2 != 0 || n < 2 * kLag ? kLowLanes : 0);
+    }
     static constexpr int holdNearEnd(int fromEnd) {
         return (fromEnd >= 0 ? kHighLanes : 0) | (fromEnd % 2 != 0 || fromEnd >= 2 * kLag ? kLowLanes : 0);
     }
     template <int Held> [[gnu::always_inline]] static __m256 keepLanes(__m256 fresh, __m256 old) {
-        if constexpr (Held == 0) return fresh;
-        else if constexpr (Held == 0xff) return old;
-        else return _mm256_blend_ps(fresh, old, Held);
+        if constexpr (Held == 0)
+            return fresh;
+        else if constexpr (Held == 0xff)
+            return old;
+        else
+            return _mm256_blend_ps(fresh, old, Held);
     }
 
     // The product as allpass's, added to lastIn straight from memory (which also keeps the
@@ -136,7 +148,8 @@ struct SkewedDecimators {
     // the held lanes of section k's step (k = 0 also for the input); step returns the output of
     // step t - 5 (of each half lane 0 the first stage's frame, lane 1 the second's).
     template <class Part> [[gnu::always_inline]] static void run(State& s, Part part) {
-        __m256 out0 = s.outs[0], out1 = s.outs[1], out2 = s.outs[2], out3 = s.outs[3], out4 = s.outs[4], out5 = s.outs[5];
+        __m256 out0 = s.outs[0], out1 = s.outs[1], out2 = s.outs[2], out3 = s.outs[3], out4 = s.outs[4],
+               out5 = s.outs[5];
         const auto step = [&](__m256 x, auto hold) __attribute__((always_inline)) {
             const __m256 in = hold(C<0>{}, x, _mm256_load_ps(s.before[0]));
             const __m256 fresh0 = allpassFrom(s.a[0], in, s.before[0], out0);
@@ -161,7 +174,8 @@ struct SkewedDecimators {
             return y;
         };
         part(step);
-        s.outs[0] = out0, s.outs[1] = out1, s.outs[2] = out2, s.outs[3] = out3, s.outs[4] = out4, s.outs[5] = out5;
+        s.outs[0] = out0, s.outs[1] = out1, s.outs[2] = out2, s.outs[3] = out3, s.outs[4] = out4,
+        s.outs[5] = out5;
     }
 
     // The first stage's frame of step n (lane 0 of each half) into pairs.
@@ -178,64 +192,78 @@ struct SkewedDecimators {
         _mm_store_ss(s.leftA + j - kLag, _mm_shuffle_ps(ya, ya, _MM_SHUFFLE(1, 1, 1, 1)));
         _mm_store_ss(s.leftB + j - kLag, _mm_shuffle_ps(yb, yb, _MM_SHUFFLE(1, 1, 1, 1)));
     }
-    [[gnu::always_inline]] static __m256 withSecondStageInput(const State& s, std::int32_t t, __m256 x) { // t even
+    [[gnu::always_inline]] static __m256 withSecondStageInput(const State& s, std::int32_t t,
+                                                              __m256 x) { // t even
         return _mm256_blend_ps(x, _mm256_load_ps(s.pairs[t / 2 - kLag]), kLowLanes);
     }
 
     // The iterations t < kFirst, unrolled with their held lanes known.
     [[gnu::noinline]] static void start(State& s) {
-        run(s, [&s](auto step) __attribute__((always_inline)) {
-            const auto at = [&]<int T>(C<T>) __attribute__((always_inline)) {
-                __m256 x = s.blockers.next(T, s.dcG, s.dcOut);
-                if constexpr (T % 2 == 0 && T / 2 - kLag >= 0) x = withSecondStageInput(s, T, x);
-                const __m256 y =
-                    step(x, []<int K>(C<K>, __m256 fresh, __m256 old) { return keepLanes<holdNearStart(T - K)>(fresh, old); });
-                constexpr std::int32_t n = T - (kSections - 1);
-                static_assert(n < 2 * kLag); // no second-stage output yet
-                if constexpr (n >= 0) firstStageOut(s, n, y);
-            };
-            [&]<int... T>(std::integer_sequence<int, T...>) __attribute__((always_inline)) { (at(C<T>{}), ...); }(
-                std::make_integer_sequence<int, kFirst>{});
-        });
+        run(
+            s, [&s](auto step) __attribute__((always_inline)) {
+                const auto at = [&]<int T>(C<T>) __attribute__((always_inline)) {
+                    __m256 x = s.blockers.next(T, s.dcG, s.dcOut);
+                    if constexpr (T % 2 == 0 && T / 2 - kLag >= 0) x = withSecondStageInput(s, T, x);
+                    const __m256 y = step(x, []<int K>(C<K>, __m256 fresh, __m256 old) {
+                        return keepLanes<holdNearStart(T - K)>(fresh, old);
+                    });
+                    constexpr std::int32_t n = T - (kSections - 1);
+                    static_assert(n < 2 * kLag); // no second-stage output yet
+                    if constexpr (n >= 0) firstStageOut(s, n, y);
+                };
+                [&]<int... T>(std::integer_sequence<int, T...>) __attribute__((always_inline)) {
+                    (at(C<T>{}), ...);
+                }
+                (std::make_integer_sequence<int, kFirst>{});
+            });
     }
     // The iterations kFirst <= t < steps, where every section's step lies in both runs: only the
     // second stage's odd steps hold. Two a turn, from an odd t: their outputs are the steps n,
     // n + 1 (n even).
     [[gnu::noinline]] static void middle(State& s) {
         __m256 dcOut = s.dcOut;
-        run(s, [&s, &dcOut](auto step) __attribute__((always_inline)) {
-            const auto holdsOdd = []<int Parity>(C<Parity>) {
-                return []<int K>(C<K>, __m256 fresh, __m256 old) { return keepLanes<K % 2 == Parity ? kLowLanes : 0>(fresh, old); };
-            };
-            for (std::int32_t t = kFirst; t + 1 < s.steps; t += 2) {
-                // t odd: the sections k even run odd steps; t + 1 even: the sections k odd do.
-                const __m256 y0 = step(s.blockers.next(t, s.dcG, dcOut), holdsOdd(C<0>{}));
-                const __m256 y1 = step(withSecondStageInput(s, t + 1, s.blockers.next(t + 1, s.dcG, dcOut)), holdsOdd(C<1>{}));
-                const std::int32_t n = t - (kSections - 1);
-                _mm256_store_ps(s.pairs[n / 2], _mm256_shuffle_ps(y0, y1, _MM_SHUFFLE(0, 0, 0, 0)));
-                secondStageOut(s, n / 2, y0);
-            }
-        });
+        run(
+            s, [&s, &dcOut ](auto step) __attribute__((always_inline)) {
+                const auto holdsOdd = []<int Parity>(C<Parity>) {
+                    return []<int K>(C<K>, __m256 fresh, __m256 old) {
+                        return keepLanes < K % 2 == Parity ? kLowLanes : 0 > (fresh, old);
+                    };
+                };
+                for (std::int32_t t = kFirst; t + 1 < s.steps; t += 2) {
+                    // t odd: the sections k even run odd steps; t + 1 even: the sections k odd do.
+                    const __m256 y0 = step(s.blockers.next(t, s.dcG, dcOut), holdsOdd(C<0>{}));
+                    const __m256 y1 =
+                        step(withSecondStageInput(s, t + 1, s.blockers.next(t + 1, s.dcG, dcOut)),
+                             holdsOdd(C<1>{}));
+                    const std::int32_t n = t - (kSections - 1);
+                    _mm256_store_ps(s.pairs[n / 2], _mm256_shuffle_ps(y0, y1, _MM_SHUFFLE(0, 0, 0, 0)));
+                    secondStageOut(s, n / 2, y0);
+                }
+            });
         s.dcOut = dcOut;
     }
     // The iterations from the first stage's last step (t = steps - 1) to the end of the second's
     // last (t = steps + 2 kLag - 2 through the last section), t = steps + U.
     [[gnu::noinline]] static void end(State& s) {
-        run(s, [&s](auto step) __attribute__((always_inline)) {
-            const auto at = [&]<int U>(C<U>) __attribute__((always_inline)) {
-                const std::int32_t t = s.steps + U;
-                __m256 x = _mm256_setzero_ps();
-                if constexpr (U < 0) x = s.blockers.next(t, s.dcG, s.dcOut);
-                if constexpr (U % 2 == 0 && U / 2 < kLag) x = withSecondStageInput(s, t, x);
-                const __m256 y =
-                    step(x, []<int K>(C<K>, __m256 fresh, __m256 old) { return keepLanes<holdNearEnd(U - K)>(fresh, old); });
-                const std::int32_t n = t - (kSections - 1);
-                if constexpr (U - (kSections - 1) < 0) firstStageOut(s, n, y);
-                if constexpr (U % 2 != 0) secondStageOut(s, n / 2, y);
-            };
-            [&]<int... U>(std::integer_sequence<int, U...>) __attribute__((always_inline)) { (at(C<U - 1>{}), ...); }(
-                std::make_integer_sequence<int, kAfter>{});
-        });
+        run(
+            s, [&s](auto step) __attribute__((always_inline)) {
+                const auto at = [&]<int U>(C<U>) __attribute__((always_inline)) {
+                    const std::int32_t t = s.steps + U;
+                    __m256 x = _mm256_setzero_ps();
+                    if constexpr (U < 0) x = s.blockers.next(t, s.dcG, s.dcOut);
+                    if constexpr (U % 2 == 0 && U / 2 < kLag) x = withSecondStageInput(s, t, x);
+                    const __m256 y = step(x, []<int K>(C<K>, __m256 fresh, __m256 old) {
+                        return keepLanes<holdNearEnd(U - K)>(fresh, old);
+                    });
+                    const std::int32_t n = t - (kSections - 1);
+                    if constexpr (U - (kSections - 1) < 0) firstStageOut(s, n, y);
+                    if constexpr (U % 2 != 0) secondStageOut(s, n / 2, y);
+                };
+                [&]<int... U>(std::integer_sequence<int, U...>) __attribute__((always_inline)) {
+                    (at(C<U - 1>{}), ...);
+                }
+                (std::make_integer_sequence<int, kAfter>{});
+            });
     }
 
     // At 2x: one stage for both channels, all four lanes of each half stepping every step (as
@@ -243,32 +271,40 @@ struct SkewedDecimators {
     // and after their last.
     [[gnu::noinline]] static void twice(State& s) {
         __m256 dcOut = s.dcOut;
-        run(s, [&s, &dcOut](auto step) __attribute__((always_inline)) {
-            const auto out = [&s](std::int32_t n, __m256 y) {
-                y = _mm256_mul_ps(y, _mm256_set1_ps(0.5f));
-                const __m128 ya = _mm256_castps256_ps128(y), yb = _mm256_extractf128_ps(y, 1);
-                _mm_store_ss(s.leftA + n, ya);
-                _mm_store_ss(s.rightA + n, _mm_shuffle_ps(ya, ya, _MM_SHUFFLE(1, 1, 1, 1)));
-                _mm_store_ss(s.leftB + n, yb);
-                _mm_store_ss(s.rightB + n, _mm_shuffle_ps(yb, yb, _MM_SHUFFLE(1, 1, 1, 1)));
-            };
-            const auto first = [&]<int T>(C<T>) __attribute__((always_inline)) {
-                step(s.blockers.next(T, s.dcG, dcOut),
-                     []<int K>(C<K>, __m256 fresh, __m256 old) { return keepLanes<(K > T) ? 0xff : 0>(fresh, old); });
-            };
-            [&]<int... T>(std::integer_sequence<int, T...>) __attribute__((always_inline)) { (first(C<T>{}), ...); }(
-                std::make_integer_sequence<int, kSections - 1>{});
-            for (std::int32_t t = kSections - 1; t < s.steps; ++t)
-                out(t - (kSections - 1), step(s.blockers.next(t, s.dcG, dcOut), [](auto, __m256 fresh, __m256) { return fresh; }));
-            // t = steps + U: section k runs step steps + U - k, the last ones for k > U.
-            const auto last = [&]<int U>(C<U>) __attribute__((always_inline)) {
-                out(s.steps + U - (kSections - 1),
-                    step(_mm256_setzero_ps(),
-                         []<int K>(C<K>, __m256 fresh, __m256 old) { return keepLanes<(K <= U) ? 0xff : 0>(fresh, old); }));
-            };
-            [&]<int... U>(std::integer_sequence<int, U...>) __attribute__((always_inline)) { (last(C<U>{}), ...); }(
-                std::make_integer_sequence<int, kSections - 1>{});
-        });
+        run(
+            s, [&s, &dcOut ](auto step) __attribute__((always_inline)) {
+                const auto out = [&s](std::int32_t n, __m256 y) {
+                    y = _mm256_mul_ps(y, _mm256_set1_ps(0.5f));
+                    const __m128 ya = _mm256_castps256_ps128(y), yb = _mm256_extractf128_ps(y, 1);
+                    _mm_store_ss(s.leftA + n, ya);
+                    _mm_store_ss(s.rightA + n, _mm_shuffle_ps(ya, ya, _MM_SHUFFLE(1, 1, 1, 1)));
+                    _mm_store_ss(s.leftB + n, yb);
+                    _mm_store_ss(s.rightB + n, _mm_shuffle_ps(yb, yb, _MM_SHUFFLE(1, 1, 1, 1)));
+                };
+                const auto first = [&]<int T>(C<T>) __attribute__((always_inline)) {
+                    step(s.blockers.next(T, s.dcG, dcOut), []<int K>(C<K>, __m256 fresh, __m256 old) {
+                        return keepLanes < (K > T) ? 0xff : 0 > (fresh, old);
+                    });
+                };
+                [&]<int... T>(std::integer_sequence<int, T...>) __attribute__((always_inline)) {
+                    (first(C<T>{}), ...);
+                }
+                (std::make_integer_sequence<int, kSections - 1>{});
+                for (std::int32_t t = kSections - 1; t < s.steps; ++t)
+                    out(t - (kSections - 1), step(s.blockers.next(t, s.dcG, dcOut),
+                                                  [](auto, __m256 fresh, __m256) { return fresh; }));
+                // t = steps + U: section k runs step steps + U - k, the last ones for k > U.
+                const auto last = [&]<int U>(C<U>) __attribute__((always_inline)) {
+                    out(s.steps + U - (kSections - 1),
+                        step(_mm256_setzero_ps(), []<int K>(C<K>, __m256 fresh, __m256 old) {
+                            return keepLanes < (K <= U) ? 0xff : 0 > (fresh, old);
+                        }));
+                };
+                [&]<int... U>(std::integer_sequence<int, U...>) __attribute__((always_inline)) {
+                    (last(C<U>{}), ...);
+                }
+                (std::make_integer_sequence<int, kSections - 1>{});
+            });
         s.dcOut = dcOut;
     }
 };
@@ -286,7 +322,8 @@ struct LeftDecimation {
 // dcBlockAndDecimate at 4x for two voices whose right channels are silent (rightStatesAreZero
 // and no right output): both stages for each voice's left channel, frames (16 to
 // AM_CircuitContext::kChunkFrames) out to left. The right channels are the caller's.
-[[gnu::always_inline]] inline void blockAndDecimatePair4xLeft(std::int32_t frames, float dcG, const LeftDecimation& va,
+[[gnu::always_inline]] inline void blockAndDecimatePair4xLeft(std::int32_t frames, float dcG,
+                                                              const LeftDecimation& va,
                                                               const LeftDecimation& vb) {
     using D = SkewedDecimators;
     constexpr int kSections = D::kSections;
@@ -337,7 +374,8 @@ struct StereoDecimation {
 
 // dcBlockAndDecimate at 2x for two voices (their states as AM_Polyphase keeps them, all four
 // lanes), frames (16 to AM_CircuitContext::kChunkFrames) out to each voice's left and right.
-[[gnu::always_inline]] inline void blockAndDecimatePair2x(std::int32_t frames, float dcG, const StereoDecimation& va,
+[[gnu::always_inline]] inline void blockAndDecimatePair2x(std::int32_t frames, float dcG,
+                                                          const StereoDecimation& va,
                                                           const StereoDecimation& vb) {
     using D = SkewedDecimators;
     constexpr int kSections = D::kSections;
@@ -354,7 +392,9 @@ struct StereoDecimation {
         const float* c = AM_Polyphase::kDecimatorCoefficients[k];
         _mm256_store_ps(s.a[k], _mm256_setr_ps(c[0], c[0], c[1], c[1], c[0], c[0], c[1], c[1]));
     }
-    const auto lanesOf = [&](int k) { return _mm256_set_m128(_mm_load_ps(vb.low.v[k]), _mm_load_ps(va.low.v[k])); };
+    const auto lanesOf = [&](int k) {
+        return _mm256_set_m128(_mm_load_ps(vb.low.v[k]), _mm_load_ps(va.low.v[k]));
+    };
     for (int k = 0; k < kSections; ++k) {
         _mm256_store_ps(s.before[k], lanesOf(k));
         s.outs[k] = lanesOf(k + 1);
@@ -368,19 +408,21 @@ struct StereoDecimation {
     s.blockers.keep(s.steps, s.dcOut, va.dc, vb.dc);
 }
 
-[[gnu::always_inline]] inline void dcBlockAndDecimatePair2x(std::int32_t frames, float dcG, Korvane_OscVoice& voiceA, float dcA[4],
-                                                            float* leftA, float* rightA, Korvane_OscVoice& voiceB, float dcB[4],
-                                                            float* leftB, float* rightB) {
+[[gnu::always_inline]] inline void
+dcBlockAndDecimatePair2x(std::int32_t frames, float dcG, Korvane_OscVoice& voiceA, float dcA[4], float* leftA,
+                         float* rightA, Korvane_OscVoice& voiceB, float dcB[4], float* leftB, float* rightB) {
     blockAndDecimatePair2x(frames, dcG, {voiceA.oversampled, voiceA.decimatorLow, dcA, leftA, rightA},
                            {voiceB.oversampled, voiceB.decimatorLow, dcB, leftB, rightB});
 }
 
 // The same for two voices, +0 to their right channels.
-[[gnu::always_inline]] inline void dcBlockAndDecimatePair4xLeft(std::int32_t frames, float dcG, Korvane_OscVoice& voiceA,
-                                                                float dcA[4], float* leftA, float* rightA,
-                                                                Korvane_OscVoice& voiceB, float dcB[4], float* leftB,
-                                                                float* rightB) {
-    blockAndDecimatePair4xLeft(frames, dcG, {voiceA.oversampled, voiceA.decimatorHigh, voiceA.decimatorLow, dcA, leftA},
+[[gnu::always_inline]] inline void dcBlockAndDecimatePair4xLeft(std::int32_t frames, float dcG,
+                                                                Korvane_OscVoice& voiceA, float dcA[4],
+                                                                float* leftA, float* rightA,
+                                                                Korvane_OscVoice& voiceB, float dcB[4],
+                                                                float* leftB, float* rightB) {
+    blockAndDecimatePair4xLeft(frames, dcG,
+                               {voiceA.oversampled, voiceA.decimatorHigh, voiceA.decimatorLow, dcA, leftA},
                                {voiceB.oversampled, voiceB.decimatorHigh, voiceB.decimatorLow, dcB, leftB});
     std::fill(rightA, rightA + frames, 0.0f);
     std::fill(rightB, rightB + frames, 0.0f);

@@ -20,7 +20,9 @@ constexpr float kFilterFeedbackCorner[3] = {20.0f, 35.0f, 50.0f}; // FilterHP 0,
 constexpr float kFilterHighestMappedPitch = 168.0f;
 constexpr float kFilterFallbackRate = 44100.0f; // a voice started before the rate is known
 
-std::int32_t filterOversampling(const Korvane_OscParams& block) { return block.quality == 1 ? 4 : 2; }
+std::int32_t filterOversampling(const Korvane_OscParams& block) {
+    return block.quality == 1 ? 4 : 2;
+}
 
 // Sets a ramp from its current value to target over steps; at once on a voice's first chunk.
 void rampFilterTo(Korvane_Ramp4& ramp, const float target[4], std::int32_t steps, bool atOnce) {
@@ -50,7 +52,8 @@ void Korvane_Osc::startFilters(Korvane_OscVoice& voice, const Korvane_OscParams&
     std::memset(voice.filterInput, 0, sizeof voice.filterInput);
     std::memset(voice.resonanceMod, 0, sizeof voice.resonanceMod);
     std::memset(voice.filterFm, 0, sizeof voice.filterFm);
-    for (Korvane_Ramp4* r : {&voice.drive, &voice.cutoffPitch, &voice.resonance, &voice.filterFmDepth1, &voice.filterFmDepth2})
+    for (Korvane_Ramp4* r :
+         {&voice.drive, &voice.cutoffPitch, &voice.resonance, &voice.filterFmDepth1, &voice.filterFmDepth2})
         *r = Korvane_Ramp4{};
     // 1/0 would make every coefficient infinite and v not a number for the voice's whole life.
     const float fs = sampleRate >= 1.0f ? sampleRate : kFilterFallbackRate;
@@ -65,12 +68,14 @@ void Korvane_Osc::startFilters(Korvane_OscVoice& voice, const Korvane_OscParams&
     voice.latestFilter1Pitch = 0.0f;
 }
 
-void Korvane_Osc::setUpFilters(Korvane_OscVoice& voice, const Korvane_OscParams& block, const AM_CircuitContext& context,
-                               std::int32_t chunkStart, std::int32_t chunkLength) {
+void Korvane_Osc::setUpFilters(Korvane_OscVoice& voice, const Korvane_OscParams& block,
+                               const AM_CircuitContext& context, std::int32_t chunkStart,
+                               std::int32_t chunkLength) {
     namespace S = Korvane_OscSelector;
     const std::int32_t first = 4 * chunkStart; // the chunk's first control value
     const auto firstValue = [&](std::int32_t buffer) {
-        if (buffer < 0 || buffer >= AM_CircuitContext::kMaxSources || first < 0 || first >= AM_CircuitContext::kWindowValues)
+        if (buffer < 0 || buffer >= AM_CircuitContext::kMaxSources || first < 0 ||
+            first >= AM_CircuitContext::kWindowValues)
             return 0.0f;
         return context.modWindows[buffer][first];
     };
@@ -89,8 +94,9 @@ void Korvane_Osc::setUpFilters(Korvane_OscVoice& voice, const Korvane_OscParams&
     const std::int32_t oversampling = filterOversampling(block);
     const unsigned char* params = reinterpret_cast<const unsigned char*>(block.filterInputGain);
     if (!atOnce && voice.filterSetUpKept != 0 && block.uncalibrated == 0 &&
-        std::memcmp(from.keys, keys, sizeof keys) == 0 && std::memcmp(from.modulation, modulation, sizeof modulation) == 0 &&
-        from.chunkLength == chunkLength && from.oversampling == oversampling && std::memcmp(from.params, params, sizeof from.params) == 0) {
+        std::memcmp(from.keys, keys, sizeof keys) == 0 &&
+        std::memcmp(from.modulation, modulation, sizeof modulation) == 0 && from.chunkLength == chunkLength &&
+        from.oversampling == oversampling && std::memcmp(from.params, params, sizeof from.params) == 0) {
         filterTuning.latestFilter1Pitch.store(from.filter1Pitch, std::memory_order_relaxed);
         return;
     }
@@ -125,8 +131,10 @@ void Korvane_Osc::setUpFilters(Korvane_OscVoice& voice, const Korvane_OscParams&
     rampFilterTo(voice.drive, drive, steps, atOnce);
     // Kept while the ramps stand still: a moving one sets off from elsewhere next time.
     bool rampsStill = true;
-    for (const Korvane_Ramp4* r : {&voice.cutoffPitch, &voice.filterFmDepth1, &voice.filterFmDepth2, &voice.resonance, &voice.drive})
-        for (float step : r->step) rampsStill = rampsStill && step == 0.0f;
+    for (const Korvane_Ramp4* r :
+         {&voice.cutoffPitch, &voice.filterFmDepth1, &voice.filterFmDepth2, &voice.resonance, &voice.drive})
+        for (float step : r->step)
+            rampsStill = rampsStill && step == 0.0f;
     std::memcpy(from.keys, keys, sizeof keys);
     std::memcpy(from.modulation, modulation, sizeof modulation);
     from.chunkLength = chunkLength;
@@ -159,7 +167,8 @@ float Korvane_Osc::mapFilterPitch(float x) const {
 
 // ---------------------------------------------------------------- calibration
 
-std::int32_t Korvane_Osc::buildCutoffTable(const Korvane_CalibrationPoint* points, float oversampledRate, float* out) {
+std::int32_t Korvane_Osc::buildCutoffTable(const Korvane_CalibrationPoint* points, float oversampledRate,
+                                           float* out) {
     return Korvane_FilterCalibration::buildCutoffTable(points, oversampledRate, out);
 }
 
@@ -179,7 +188,8 @@ bool Korvane_Osc::calibrate(float sampleRate) {
         return false;
     }
     const std::int32_t quality = AM_Relaxed::loadInt(&p->quality);
-    if (sampleRate == AM_Relaxed::load(p->calibratedRate) && quality == AM_Relaxed::loadInt(&p->calibratedQuality))
+    if (sampleRate == AM_Relaxed::load(p->calibratedRate) &&
+        quality == AM_Relaxed::loadInt(&p->calibratedQuality))
         return false;
     // One builder at a time; a render thread that finds another at work keeps the old table.
     if (calibrating.exchange(true, std::memory_order_acquire)) return false;

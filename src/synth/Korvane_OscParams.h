@@ -42,12 +42,12 @@ constexpr std::int32_t kMultInput2 = 28;
 constexpr std::int32_t kMultInputRM = 32;
 constexpr std::int32_t kMultInput3 = 36;
 constexpr std::int32_t kMultInput4 = 40;
-constexpr std::int32_t kFilterInput = 44;   // filters, 4 each
+constexpr std::int32_t kFilterInput = 44; // filters, 4 each
 constexpr std::int32_t kFilterInputB = 48;
 constexpr std::int32_t kFilterFreqModSrc1 = 52;
 constexpr std::int32_t kFilterFreqModSrc2 = 56;
 constexpr std::int32_t kResCVSrc = 60;
-constexpr std::int32_t kDCBlock = 64;       // a filter switch (0..1) that lies inside this run
+constexpr std::int32_t kDCBlock = 64; // a filter switch (0..1) that lies inside this run
 constexpr std::int32_t kOutputSource1 = 68;
 constexpr std::int32_t kOutputSource2 = 69;
 constexpr std::int32_t kOutputSource1B = 70;
@@ -114,43 +114,43 @@ struct Korvane_OscParams {
     // 8. The source selectors (Korvane_OscSelector order).
     std::int32_t selectors[Korvane_OscSelector::kCount];
     // 9. Wiring: indices into the voice's modulation-source buffers.
-    std::int32_t keySource;       // Key1; Key2 is the next buffer
-    std::int32_t vibratoSource;   // first buffer of the LFO block (LFO1 Tri)
-    float vibrato;                // vibrato depth, 0..100
-    std::int32_t outputBuffer;    // the module's first output buffer ("CV1"), set by prepare
-    std::int32_t adsr1Buffer;     // the four envelopes follow it; set by prepare
-    std::int32_t modWheelBuffer;  // set by prepare
+    std::int32_t keySource;        // Key1; Key2 is the next buffer
+    std::int32_t vibratoSource;    // first buffer of the LFO block (LFO1 Tri)
+    float vibrato;                 // vibrato depth, 0..100
+    std::int32_t outputBuffer;     // the module's first output buffer ("CV1"), set by prepare
+    std::int32_t adsr1Buffer;      // the four envelopes follow it; set by prepare
+    std::int32_t modWheelBuffer;   // set by prepare
     std::int32_t pitchWheelBuffer; // set by prepare
-    std::int32_t velocitySource;  // Velocity; Pressure is the next buffer
+    std::int32_t velocitySource;   // Velocity; Pressure is the next buffer
     std::int32_t randomSource;
     std::int32_t alternateSource;
     std::int32_t stackSource;
-    std::int32_t pressureBuffer;  // velocitySource + 1, set by prepare
-    std::int32_t breathBuffer;    // set by prepare
-    std::int32_t xpressBuffer;    // set by prepare
-    std::int32_t gateBuffer;      // set by prepare
+    std::int32_t pressureBuffer; // velocitySource + 1, set by prepare
+    std::int32_t breathBuffer;   // set by prepare
+    std::int32_t xpressBuffer;   // set by prepare
+    std::int32_t gateBuffer;     // set by prepare
     std::int32_t modMap1Source;
     std::int32_t modMap2Source;
     std::int32_t ramp1Source;
     std::int32_t ramp2Source;
     // 10. Patch-wide switches.
-    std::int32_t quality;         // 0 "Good" (2x oversampling), 1 "High" (4x)
+    std::int32_t quality; // 0 "Good" (2x oversampling), 1 "High" (4x)
     std::int32_t filterHP;
     std::int32_t filterPreShape;
     float tempFilterTune;
-    std::int32_t filterLink;      // 0 "Cutoff", 1 "Offset", 2 "Spread"
+    std::int32_t filterLink; // 0 "Cutoff", 1 "Offset", 2 "Spread"
     std::int32_t filterSat;
-    std::int32_t uncalibrated;    // 1 while the uncalibrated render is the process routine
+    std::int32_t uncalibrated; // 1 while the uncalibrated render is the process routine
     // 11. Sequencer controls (Korvane_Sequencer).
-    std::int32_t seqTime;         // 0 "1/16", 1 "1/1", 2 "1s"
+    std::int32_t seqTime; // 0 "1/16", 1 "1/1", 2 "1s"
     float seqDivide;
-    std::int32_t seqGateTrigger;  // 0 "free", 1 "sync", 2 "gate"
+    std::int32_t seqGateTrigger; // 0 "free", 1 "sync", 2 "gate"
     std::int32_t seqMultiply[kLanes];
-    float snapshotMorph;          // 0..8, wraps
-    float snapshotModDepth;       // "Mod: Snapshot D", -8..8
+    float snapshotMorph;    // 0..8, wraps
+    float snapshotModDepth; // "Mod: Snapshot D", -8..8
     // 12. Quantiser, tap maps and the last calibration.
     float quantiser1;
-    const float* tapMap1;         // copies of the module's tap-map pointers (reset)
+    const float* tapMap1; // copies of the module's tap-map pointers (reset)
     const float* tapMap2;
     float calibratedRate;
     std::int32_t calibratedQuality;
@@ -159,7 +159,8 @@ struct Korvane_OscParams {
 // The published cutoff table of a block. calibrate may swap the pointer of the module's own block
 // while a voice reads it, so it is read as an atomic.
 inline const float* cutoffTableOf(const Korvane_OscParams& block) {
-    return std::atomic_ref<const float*>(const_cast<const float*&>(block.cutoffTable)).load(std::memory_order_acquire);
+    return std::atomic_ref<const float*>(const_cast<const float*&>(block.cutoffTable))
+        .load(std::memory_order_acquire);
 }
 
 // A ramped lane vector: the value of the current step and its increment per oversampled step.
@@ -184,7 +185,8 @@ inline void Korvane_setRamp(Korvane_Ramp4& ramp, const float target[4], std::int
 inline bool Korvane_rampsMove(std::initializer_list<const Korvane_Ramp4*> ramps) {
     for (const Korvane_Ramp4* r : ramps)
         for (int lane = 0; lane < 4; ++lane)
-            if (std::bit_cast<std::uint32_t>(r->value[lane] + r->step[lane]) != std::bit_cast<std::uint32_t>(r->value[lane]))
+            if (std::bit_cast<std::uint32_t>(r->value[lane] + r->step[lane]) !=
+                std::bit_cast<std::uint32_t>(r->value[lane]))
                 return true;
     return false;
 }
@@ -199,15 +201,16 @@ struct Korvane_OscVoice {
 
     // ---- sources ----
     alignas(16) float sourceValues[Korvane_ModSource::kListSize]; // one current value per list index
-    std::uint8_t sourceUseCounts[Korvane_ModSource::kListSize];   // selectors naming Seq4, Seq8, Seq12 (only those)
+    std::uint8_t
+        sourceUseCounts[Korvane_ModSource::kListSize]; // selectors naming Seq4, Seq8, Seq12 (only those)
     // Imported sources: per list index the constant step towards the unit's target.
     alignas(16) float importSteps[Korvane_ModSource::kListSize];
 
     // ---- noise ----
     float pinkSum;
     float whitePrevious;
-    float pinkRows[9];            // rows 2..10
-    std::uint32_t pinkCounter;    // never reset
+    float pinkRows[9];         // rows 2..10
+    std::uint32_t pinkCounter; // never reset
     alignas(16) float white[kChunkFrames];
     alignas(16) float pink[kChunkFrames];
 
@@ -218,7 +221,7 @@ struct Korvane_OscVoice {
     AM_Polyphase::DownState decimatorHigh;
     float dcInPrevious[2];
     float dcOutPrevious[2];
-    float cvEnd[2];               // the CV outputs' last values: the next chunk's ramp start
+    float cvEnd[2]; // the CV outputs' last values: the next chunk's ramp start
 
     // ---- oscillators ----
     alignas(16) float phaseAccumulator[4]; // cycles, [0, 1) between chunks
@@ -234,16 +237,16 @@ struct Korvane_OscVoice {
     alignas(16) float waveDelta[13][4];    // second half minus first half
 
     // ---- filters ----
-    alignas(16) float filterY[4][4];       // stage outputs y1..y4
-    alignas(16) float filterS[6][4];       // integrators s1..s4 (low-pass), s5, s6 (high-pass)
+    alignas(16) float filterY[4][4]; // stage outputs y1..y4
+    alignas(16) float filterS[6][4]; // integrators s1..s4 (low-pass), s5, s6 (high-pass)
     alignas(16) float filterInput[4];
-    alignas(16) float resonanceMod[4];     // lanes 1 and 2 only
-    alignas(16) float filterFm[2][4];      // per-step FM source values, lanes 1 and 2 only
+    alignas(16) float resonanceMod[4]; // lanes 1 and 2 only
+    alignas(16) float filterFm[2][4];  // per-step FM source values, lanes 1 and 2 only
     Korvane_Ramp4 drive, cutoffPitch, resonance, filterFmDepth1, filterFmDepth2;
-    float cutoffConstants[4];              // a0..a3
-    float feedbackCoefficient;             // v, the same for all lanes
-    float ladderCoefficient;               // filter 1's G of the latest step (tuning aid)
-    float latestFilter1Pitch;              // filter 1's cutoff pitch of the latest step (tuning aid)
+    float cutoffConstants[4];  // a0..a3
+    float feedbackCoefficient; // v, the same for all lanes
+    float ladderCoefficient;   // filter 1's G of the latest step (tuning aid)
+    float latestFilter1Pitch;  // filter 1's cutoff pitch of the latest step (tuning aid)
 
     // ---- multiples and lags ----
     Korvane_Ramp4 gain12, gain34;
@@ -256,19 +259,19 @@ struct Korvane_OscVoice {
     float previousTrigger;
 
     // ---- sequencer ----
-    double morphPhase;                     // 0..8
-    double rowPhase[4];                    // in steps
-    std::int32_t rowLastStep[4];           // -1 when none
-    float rowValue[4];                     // the value that opened the gate (getNamedValue)
+    double morphPhase;           // 0..8
+    double rowPhase[4];          // in steps
+    std::int32_t rowLastStep[4]; // -1 when none
+    float rowValue[4];           // the value that opened the gate (getNamedValue)
     std::int32_t rowLength[4];
     float rowRate[4];
-    std::int32_t rowId[4];                 // which of "Seq4" .. "Seq16" the row writes (0..3)
-    std::int32_t rowFirst[4];              // the row's first step
+    std::int32_t rowId[4];    // which of "Seq4" .. "Seq16" the row writes (0..3)
+    std::int32_t rowFirst[4]; // the row's first step
     std::int32_t rowCount;
-    std::uint8_t gateLanes[4];             // 1 while the lane's gate is open
+    std::uint8_t gateLanes[4]; // 1 while the lane's gate is open
     // The morph of the last unit and the position it was found for (the position stands while
     // nothing moves the morph). morphKept 0: none yet.
-    std::uint64_t morphKeptAt;             // the position's bits
+    std::uint64_t morphKeptAt; // the position's bits
     std::int32_t morphKeptA, morphKeptB;
     float morphKeptFraction;
     std::int32_t morphKept;
@@ -322,8 +325,8 @@ struct Korvane_OscVoice {
         offsetof(Korvane_OscParams, cutoffTable) - offsetof(Korvane_OscParams, filterInputGain);
     struct FilterSetUpInputs {
         float keys[2];
-        float modulation[4];          // filters 3 and 4's two modulation inputs
-        float filter1Pitch;           // what it found for filter 1 (the tuning aid)
+        float modulation[4]; // filters 3 and 4's two modulation inputs
+        float filter1Pitch;  // what it found for filter 1 (the tuning aid)
         std::int32_t chunkLength, oversampling;
         unsigned char params[kFilterParamBytes]; // filterInputGain .. resModDepth
     };
@@ -339,5 +342,5 @@ struct Korvane_OscVoice {
     std::uint8_t useSilent;
     std::uint8_t useValid;
 
-    std::int32_t needsInit;                // set at a voice start; cleared by the render
+    std::int32_t needsInit; // set at a voice start; cleared by the render
 };

@@ -50,7 +50,9 @@ bool avx2FmaAvailable() {
 // The path renders take: the best one until a test or benchmark picks another.
 constinit AM_KernelPath<Korvane_RenderPath> renderPath{&avx2FmaAvailable};
 
-Korvane_RenderPath activePath() { return renderPath.current(); }
+Korvane_RenderPath activePath() {
+    return renderPath.current();
+}
 // Chosen at load, not on some voice's first render.
 [[maybe_unused]] const Korvane_RenderPath kChosenAtLoad = activePath();
 
@@ -66,40 +68,49 @@ void checkHandedMemory(const AM_RunRecord& record, const AM_ProcessContext& cont
 }
 
 template <bool Calibrated>
-void render(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record, AM_ProcessContext& context) {
+void render(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,
+            AM_ProcessContext& context) {
     AM_FloatingPointGuard guard;
     const float* cosine = RoutineState<Calibrated>::cosine.entries;
     std::atomic<std::uint32_t>& white = RoutineState<Calibrated>::white;
     checkHandedMemory(record, context);
     if (activePath() == Korvane_RenderPath::kAvx2Fma) {
-        if (Calibrated) Korvane_OscRenderAvx2Fma::renderVoicesCalibrated(chunkStart, chunkLength, record, context, cosine, white);
-        else Korvane_OscRenderAvx2Fma::renderVoices(chunkStart, chunkLength, record, context, cosine, white);
+        if (Calibrated)
+            Korvane_OscRenderAvx2Fma::renderVoicesCalibrated(chunkStart, chunkLength, record, context, cosine,
+                                                             white);
+        else
+            Korvane_OscRenderAvx2Fma::renderVoices(chunkStart, chunkLength, record, context, cosine, white);
         return;
     }
-    if (Calibrated) Korvane_OscRenderBaseline::renderVoicesCalibrated(chunkStart, chunkLength, record, context, cosine, white);
-    else Korvane_OscRenderBaseline::renderVoices(chunkStart, chunkLength, record, context, cosine, white);
+    if (Calibrated)
+        Korvane_OscRenderBaseline::renderVoicesCalibrated(chunkStart, chunkLength, record, context, cosine,
+                                                          white);
+    else
+        Korvane_OscRenderBaseline::renderVoices(chunkStart, chunkLength, record, context, cosine, white);
 }
 
-void renderPair(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& first, AM_ProcessContext& firstContext,
-                AM_RunRecord& second, AM_ProcessContext& secondContext) {
+void renderPair(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& first,
+                AM_ProcessContext& firstContext, AM_RunRecord& second, AM_ProcessContext& secondContext) {
     AM_FloatingPointGuard guard;
     const float* cosine = RoutineState<true>::cosine.entries;
     std::atomic<std::uint32_t>& white = RoutineState<true>::white;
     checkHandedMemory(first, firstContext);
     checkHandedMemory(second, secondContext);
     if (activePath() == Korvane_RenderPath::kAvx2Fma) {
-        Korvane_OscRenderAvx2Fma::renderVoicePairCalibrated(chunkStart, chunkLength, first, firstContext, second, secondContext,
-                                                            cosine, white);
+        Korvane_OscRenderAvx2Fma::renderVoicePairCalibrated(chunkStart, chunkLength, first, firstContext,
+                                                            second, secondContext, cosine, white);
         return;
     }
-    Korvane_OscRenderPair::renderBaselineCalibrated(chunkStart, chunkLength, first, firstContext, second, secondContext,
-                                                    cosine, white);
+    Korvane_OscRenderPair::renderBaselineCalibrated(chunkStart, chunkLength, first, firstContext, second,
+                                                    secondContext, cosine, white);
 }
 
 } // namespace
 
 // Both routines' tables hold the same cosine.
-const float* Korvane_OscCycle::renderTable() { return RoutineState<false>::cosine.entries; }
+const float* Korvane_OscCycle::renderTable() {
+    return RoutineState<false>::cosine.entries;
+}
 
 namespace Korvane_OscRenderPath {
 
@@ -108,13 +119,21 @@ AM_PairRoutine pairRoutineOf(AM_ProcessRoutine routine) {
     return routine == &Korvane_Osc::renderVoicesCalibrated ? &renderPair : nullptr;
 }
 
-bool available(Korvane_RenderPath path) { return renderPath.available(path); }
+bool available(Korvane_RenderPath path) {
+    return renderPath.available(path);
+}
 
-Korvane_RenderPath current() { return renderPath.current(); }
+Korvane_RenderPath current() {
+    return renderPath.current();
+}
 
-bool use(Korvane_RenderPath path) { return renderPath.use(path); }
+bool use(Korvane_RenderPath path) {
+    return renderPath.use(path);
+}
 
-Korvane_RenderPath best() { return renderPath.best(); }
+Korvane_RenderPath best() {
+    return renderPath.best();
+}
 
 } // namespace Korvane_OscRenderPath
 
@@ -123,8 +142,8 @@ void Korvane_Osc::renderVoices(std::int32_t& chunkStart, std::int32_t& chunkLeng
     render<false>(chunkStart, chunkLength, record, context);
 }
 
-void Korvane_Osc::renderVoicesCalibrated(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,
-                                         AM_ProcessContext& context) {
+void Korvane_Osc::renderVoicesCalibrated(std::int32_t& chunkStart, std::int32_t& chunkLength,
+                                         AM_RunRecord& record, AM_ProcessContext& context) {
     render<true>(chunkStart, chunkLength, record, context);
 }
 
@@ -146,7 +165,8 @@ void Korvane_Osc::addSourcesRead(std::uint32_t words[2]) const {
     };
     static_assert(sizeof(SourcesReadKey::fractalType) == 16 && sizeof(SourcesReadKey::tapTheMap) == 16);
     SourcesReadKey& key = sourcesReadKey;
-    if (!sourcesReadValid || !sameLanes(key.fractalType, block->fractalType) || !sameLanes(key.tapTheMap, block->tapTheMap) ||
+    if (!sourcesReadValid || !sameLanes(key.fractalType, block->fractalType) ||
+        !sameLanes(key.tapTheMap, block->tapTheMap) ||
         std::memcmp(&key, reinterpret_cast<const char*>(block) + offsetof(Korvane_OscParams, selectors),
                     sizeof key.selectors + sizeof key.wiring) != 0) {
         std::memcpy(key.selectors, block->selectors, sizeof key.selectors);
@@ -165,8 +185,10 @@ void Korvane_Osc::findSourcesRead(const Korvane_OscParams& params, std::uint32_t
     const Korvane_OscParams* block = &params;
     namespace M = Korvane_ModSource;
     const auto add = [words](std::int32_t source) {
-        if (source >= 1 && source <= 23) words[0] |= 1u << (source - 1);
-        else if (source >= 24 && source <= 46) words[1] |= 1u << (source - 24);
+        if (source >= 1 && source <= 23)
+            words[0] |= 1u << (source - 1);
+        else if (source >= 24 && source <= 46)
+            words[1] |= 1u << (source - 24);
     };
     const Korvane_OscRenderBody::SectionUse use = Korvane_OscRenderBody::sectionsInUse(*block);
     Korvane_OscRenderBody::Import imports[Korvane_OscRenderBody::kImports];
@@ -177,10 +199,11 @@ void Korvane_Osc::findSourcesRead(const Korvane_OscParams& params, std::uint32_t
         entry.add(im.source);
         if (use.named.meets(entry)) add(im.buffer);
     }
-    const std::int32_t controls[][2] = {{M::kLfo1Tri, block->vibratoSource},     {M::kLfo2Tri, block->vibratoSource + 4},
-                                        {M::kLfo1Sqr, block->vibratoSource + 1}, {M::kLfo2Sqr, block->vibratoSource + 5},
-                                        {M::kLfo1Rnd, block->vibratoSource + 2}, {M::kLfo2Rnd, block->vibratoSource + 6},
-                                        {M::kMap1, block->modMap1Source},        {M::kMap2, block->modMap2Source}};
+    const std::int32_t controls[][2] = {
+        {M::kLfo1Tri, block->vibratoSource},     {M::kLfo2Tri, block->vibratoSource + 4},
+        {M::kLfo1Sqr, block->vibratoSource + 1}, {M::kLfo2Sqr, block->vibratoSource + 5},
+        {M::kLfo1Rnd, block->vibratoSource + 2}, {M::kLfo2Rnd, block->vibratoSource + 6},
+        {M::kMap1, block->modMap1Source},        {M::kMap2, block->modMap2Source}};
     for (const auto& c : controls) {
         entry = {};
         entry.add(c[0]);

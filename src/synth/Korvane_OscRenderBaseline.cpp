@@ -6,13 +6,14 @@
 
 namespace Korvane_OscRenderBaseline {
 
-void renderVoices(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record, AM_ProcessContext& context,
-                  const float* cosine, std::atomic<std::uint32_t>& white) {
+void renderVoices(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,
+                  AM_ProcessContext& context, const float* cosine, std::atomic<std::uint32_t>& white) {
     Korvane_OscRenderBody::renderVoice<false>(chunkStart, chunkLength, record, context, cosine, white);
 }
 
 void renderVoicesCalibrated(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,
-                            AM_ProcessContext& context, const float* cosine, std::atomic<std::uint32_t>& white) {
+                            AM_ProcessContext& context, const float* cosine,
+                            std::atomic<std::uint32_t>& white) {
     Korvane_OscRenderBody::renderVoice<true>(chunkStart, chunkLength, record, context, cosine, white);
 }
 

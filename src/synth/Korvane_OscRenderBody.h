@@ -65,9 +65,9 @@ constexpr std::array<std::int32_t, kImports> kImportSources = {
 // The imports' source buffers, in the list's order.
 inline void importBuffersOf(const Korvane_OscParams& b, std::int32_t buffers[kImports]) {
     const std::int32_t list[kImports] = {
-        b.adsr1Buffer,    b.adsr1Buffer + 1, b.adsr1Buffer + 2, b.adsr1Buffer + 3, b.modWheelBuffer,
-        b.pitchWheelBuffer, b.keySource,     b.pressureBuffer,  b.breathBuffer,    b.gateBuffer,
-        b.xpressBuffer,   b.ramp1Source,     b.ramp2Source,     b.keySource + 1,
+        b.adsr1Buffer,      b.adsr1Buffer + 1, b.adsr1Buffer + 2, b.adsr1Buffer + 3, b.modWheelBuffer,
+        b.pitchWheelBuffer, b.keySource,       b.pressureBuffer,  b.breathBuffer,    b.gateBuffer,
+        b.xpressBuffer,     b.ramp1Source,     b.ramp2Source,     b.keySource + 1,
     };
     std::copy(list, list + kImports, buffers);
 }
@@ -75,7 +75,8 @@ inline void importBuffersOf(const Korvane_OscParams& b, std::int32_t buffers[kIm
 inline void importsOf(const Korvane_OscParams& b, Import out[kImports]) {
     std::int32_t buffers[kImports];
     importBuffersOf(b, buffers);
-    for (int i = 0; i < kImports; ++i) out[i] = {kImportSources[i], buffers[i]};
+    for (int i = 0; i < kImports; ++i)
+        out[i] = {kImportSources[i], buffers[i]};
 }
 
 // A buffer's window, or zeros for a buffer out of range (controlValue's 0). The masked index is
@@ -90,19 +91,22 @@ inline const float* windowOrZeros(const AM_CircuitContext& c, std::int32_t buffe
 }
 
 // Each import's window for the chunk, straight from the buffers.
-inline void importWindowsOf(const Korvane_OscParams& b, const AM_CircuitContext& c, const float* out[kImports]) {
+inline void importWindowsOf(const Korvane_OscParams& b, const AM_CircuitContext& c,
+                            const float* out[kImports]) {
     std::int32_t buffers[kImports];
     importBuffersOf(b, buffers);
 #pragma GCC unroll 14
-    for (int i = 0; i < kImports; ++i) out[i] = windowOrZeros(c, buffers[i]);
+    for (int i = 0; i < kImports; ++i)
+        out[i] = windowOrZeros(c, buffers[i]);
 }
 
 // One step of the imports' ramps. They lie in four runs of the source list (the ADSR outputs, the
 // wheels, Key1 to XPress, Ramp1 to Key2 with "unused" after them, whose step stays 0): added four
 // lanes at a time where a run is four long.
-static_assert(M::kModWheel == M::kAdsr + 4 && M::kPitchWheel == M::kAdsr + 5 && M::kPressure == M::kKey1 + 1 &&
-              M::kBreath == M::kKey1 + 2 && M::kGate == M::kKey1 + 3 && M::kXPress == M::kKey1 + 4 &&
-              M::kRamp2 == M::kRamp1 + 1 && M::kKey2 == M::kRamp1 + 2 && M::kUnused == M::kRamp1 + 3);
+static_assert(M::kModWheel == M::kAdsr + 4 && M::kPitchWheel == M::kAdsr + 5 &&
+              M::kPressure == M::kKey1 + 1 && M::kBreath == M::kKey1 + 2 && M::kGate == M::kKey1 + 3 &&
+              M::kXPress == M::kKey1 + 4 && M::kRamp2 == M::kRamp1 + 1 && M::kKey2 == M::kRamp1 + 2 &&
+              M::kUnused == M::kRamp1 + 3);
 [[gnu::always_inline]] inline void advanceImports(float* values, const float* steps) {
     (V::load(values + M::kAdsr) + V::load(steps + M::kAdsr)).store(values + M::kAdsr);
     values[M::kModWheel] += steps[M::kModWheel];
@@ -117,16 +121,19 @@ static_assert(M::kModWheel == M::kAdsr + 4 && M::kPitchWheel == M::kAdsr + 5 && 
 inline bool importsMove(const float* values, const float* steps) {
     std::uint32_t differ = 0;
     const auto add = [&](std::int32_t i) {
-        differ |= std::bit_cast<std::uint32_t>(values[i] + steps[i]) ^ std::bit_cast<std::uint32_t>(values[i]);
+        differ |=
+            std::bit_cast<std::uint32_t>(values[i] + steps[i]) ^ std::bit_cast<std::uint32_t>(values[i]);
     };
-    for (std::int32_t i : kImportSources) add(i);
+    for (std::int32_t i : kImportSources)
+        add(i);
     add(M::kUnused); // added with the last run
     return differ != 0;
 }
 
 // Control value v of a source buffer; 0 for a buffer or value out of range.
 inline float controlValue(const AM_CircuitContext& c, std::int32_t buffer, std::int32_t v) {
-    if (buffer < 0 || buffer >= AM_CircuitContext::kMaxSources || v < 0 || v >= AM_CircuitContext::kWindowValues)
+    if (buffer < 0 || buffer >= AM_CircuitContext::kMaxSources || v < 0 ||
+        v >= AM_CircuitContext::kWindowValues)
         return 0.0f;
     return c.modWindows[buffer][v];
 }
@@ -157,16 +164,20 @@ constexpr std::array<std::uint8_t, S::kCount> kSelectorCounting = [] {
 // are all it counts, without a branch per selector (one a voice and chunk, so it must be cheap).
 inline void countSourceUse(Korvane_OscVoice& voice, const Korvane_OscParams& block) {
     std::int32_t fractalCounts[4];
-    for (int lane = 0; lane < 4; ++lane) fractalCounts[lane] = block.fractalType[lane] != 0;
+    for (int lane = 0; lane < 4; ++lane)
+        fractalCounts[lane] = block.fractalType[lane] != 0;
     std::int32_t rows[3] = {0, 0, 0};
     // A selector out of range reads "none", never a row: the raw value compares as well.
     for (std::int32_t i = 0; i < S::kCount; ++i) {
         const std::int32_t s = block.selectors[i];
         const std::int32_t counting = kSelectorCounting[i];
-        const std::int32_t counted = (counting == 1) | ((counting == 2) & fractalCounts[(i - S::kFractalModSrc) & 3]);
-        for (int row = 0; row < 3; ++row) rows[row] += counted & (s == M::kSeq + row);
+        const std::int32_t counted =
+            (counting == 1) | ((counting == 2) & fractalCounts[(i - S::kFractalModSrc) & 3]);
+        for (int row = 0; row < 3; ++row)
+            rows[row] += counted & (s == M::kSeq + row);
     }
-    for (int row = 0; row < 3; ++row) voice.sourceUseCounts[M::kSeq + row] = static_cast<std::uint8_t>(rows[row]);
+    for (int row = 0; row < 3; ++row)
+        voice.sourceUseCounts[M::kSeq + row] = static_cast<std::uint8_t>(rows[row]);
 }
 
 // The sections of the step. One whose outputs nothing listens to (no output, CV export, the
@@ -203,18 +214,23 @@ constexpr RenderSectionSpan kSectionSpans[] = {
 struct RenderSourceSet {
     std::uint64_t bits[2] = {0, 0};
     constexpr void add(std::int32_t i) { bits[i >> 6] |= std::uint64_t{1} << (i & 63); }
-    constexpr bool meets(const RenderSourceSet& o) const { return ((bits[0] & o.bits[0]) | (bits[1] & o.bits[1])) != 0; }
+    constexpr bool meets(const RenderSourceSet& o) const {
+        return ((bits[0] & o.bits[0]) | (bits[1] & o.bits[1])) != 0;
+    }
 };
 static_assert(M::kListSize <= 128);
 
 constexpr int kRenderSections = 6;
 static_assert(kNoiseSection == 1u << (kRenderSections - 1));
-constexpr int sectionIndex(RenderSection s) { return __builtin_ctz(static_cast<unsigned>(s)); }
+constexpr int sectionIndex(RenderSection s) {
+    return __builtin_ctz(static_cast<unsigned>(s));
+}
 // The entries each section writes.
 constexpr std::array<RenderSourceSet, kRenderSections> kSectionOutputs = [] {
     std::array<RenderSourceSet, kRenderSections> out{};
     for (const RenderSectionSpan& span : kSectionSpans)
-        for (std::int32_t k = 0; k < span.outputs; ++k) out[sectionIndex(span.section)].add(span.firstOutput + k);
+        for (std::int32_t k = 0; k < span.outputs; ++k)
+            out[sectionIndex(span.section)].add(span.firstOutput + k);
     return out;
 }();
 
@@ -228,12 +244,14 @@ struct SectionUse {
 inline SectionUse sectionsInUse(const Korvane_OscParams& block, bool audioHeard = true) {
     RenderSourceSet named;
     const auto name = [&](std::int32_t selector) {
-        if (selector >= S::kFractalModSrc && selector < S::kFractalModSrc + 4 && block.fractalType[selector - S::kFractalModSrc] == 0)
+        if (selector >= S::kFractalModSrc && selector < S::kFractalModSrc + 4 &&
+            block.fractalType[selector - S::kFractalModSrc] == 0)
             return;
         named.add(Korvane_OscCore::safeSelector(block.selectors[selector]));
     };
     static_assert(S::kCVSource1 == S::kOutputSource2B + 1 && S::kCVSource2 == S::kCVSource1 + 1);
-    for (std::int32_t i = audioHeard ? S::kOutputSource1 : S::kCVSource1; i <= S::kCVSource2; ++i) name(i);
+    for (std::int32_t i = audioHeard ? S::kOutputSource1 : S::kCVSource1; i <= S::kCVSource2; ++i)
+        name(i);
     name(S::kSnapshotModSource);
     std::uint32_t use = 0;
     for (bool grown = true; grown;) {
@@ -245,7 +263,8 @@ inline SectionUse sectionsInUse(const Korvane_OscParams& block, bool audioHeard 
             grown = true;
             for (const RenderSectionSpan& span : kSectionSpans)
                 if (span.section == section)
-                    for (std::int32_t k = 0; k < span.selectors; ++k) name(span.firstSelector + k);
+                    for (std::int32_t k = 0; k < span.selectors; ++k)
+                        name(span.firstSelector + k);
         }
     }
     if (use & kFilters) use |= kNoiseSection; // the ladders take a little white noise at their inputs
@@ -264,8 +283,9 @@ template <std::size_t N> inline bool sameBytes(const void* a, const void* b) {
     __m256i wide = _mm256_setzero_si256();
 #pragma GCC unroll 4
     for (std::size_t i = 0; i < kWide; i += 32)
-        wide = _mm256_or_si256(wide, _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + i)),
-                                                      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y + i))));
+        wide = _mm256_or_si256(wide,
+                               _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + i)),
+                                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y + i))));
     __m128i differ = _mm_or_si128(_mm256_castsi256_si128(wide), _mm256_extracti128_si256(wide, 1));
 #else
     constexpr std::size_t kWide = 0;
@@ -273,17 +293,21 @@ template <std::size_t N> inline bool sameBytes(const void* a, const void* b) {
 #endif
 #pragma GCC unroll 4
     for (std::size_t i = kWide; i + 16 <= N; i += 16)
-        differ = _mm_or_si128(differ, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x + i)),
-                                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + i))));
+        differ =
+            _mm_or_si128(differ, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x + i)),
+                                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + i))));
     if constexpr (N % 16 != 0)
-        differ = _mm_or_si128(differ, _mm_xor_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(x + N - 8)),
-                                                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(y + N - 8))));
+        differ =
+            _mm_or_si128(differ, _mm_xor_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(x + N - 8)),
+                                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(y + N - 8))));
     return _mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) == 0xFFFF;
 }
 
 // sectionsInUse and countSourceUse, or what they found last time for the same selectors.
-inline SectionUse sectionsInUseKept(Korvane_OscVoice& voice, const Korvane_OscParams& block, bool audioHeard) {
-    static_assert(sizeof voice.usedSelectors == sizeof block.selectors && sizeof voice.usedFractalTypes == sizeof block.fractalType);
+inline SectionUse sectionsInUseKept(Korvane_OscVoice& voice, const Korvane_OscParams& block,
+                                    bool audioHeard) {
+    static_assert(sizeof voice.usedSelectors == sizeof block.selectors &&
+                  sizeof voice.usedFractalTypes == sizeof block.fractalType);
     const std::uint8_t silent = audioHeard ? 0 : 1;
     if (voice.useValid != 0 && voice.useSilent == silent &&
         sameBytes<sizeof block.selectors>(voice.usedSelectors, block.selectors) &&
@@ -307,7 +331,8 @@ inline SectionUse sectionsInUseKept(Korvane_OscVoice& voice, const Korvane_OscPa
 
 constexpr RenderSourceSet renderSourceSetOf(std::initializer_list<std::int32_t> entries) {
     RenderSourceSet set;
-    for (std::int32_t e : entries) set.add(e);
+    for (std::int32_t e : entries)
+        set.add(e);
     return set;
 }
 
@@ -322,13 +347,14 @@ inline void jumpRamps(std::initializer_list<Korvane_Ramp4*> ramps, std::int32_t 
 inline void clearOutputs(Korvane_OscVoice& voice, RenderSection section) {
     for (const RenderSectionSpan& span : kSectionSpans)
         if (span.section == section)
-            for (std::int32_t k = 0; k < span.outputs; ++k) voice.sourceValues[span.firstOutput + k] = 0.0f;
+            for (std::int32_t k = 0; k < span.outputs; ++k)
+                voice.sourceValues[span.firstOutput + k] = 0.0f;
 }
 
 // A section that was skipped and is heard again starts as at a voice start: outputs 0, phases by
 // their reset modes, filter states cleared; before the block set-up.
-inline void restartSections(Korvane_OscVoice& voice, const Korvane_OscParams& block, std::uint32_t sections, float sampleRate,
-                     const float catchPhases[4]) {
+inline void restartSections(Korvane_OscVoice& voice, const Korvane_OscParams& block, std::uint32_t sections,
+                            float sampleRate, const float catchPhases[4]) {
     for (RenderSection section : {kOscillators, kFilters, kMultiples, kLagSection, kSmallSections})
         if (sections & section) clearOutputs(voice, section);
     if (sections & kOscillators) Korvane_OscCore::resetPhases(voice, block, catchPhases);
@@ -339,19 +365,23 @@ inline void restartSections(Korvane_OscVoice& voice, const Korvane_OscParams& bl
 // After the block set-up: a restarted section's ramps begin on their targets.
 inline void jumpRestartedRamps(Korvane_OscVoice& voice, std::uint32_t sections, std::int32_t steps) {
     if (sections & kOscillators)
-        jumpRamps({&voice.pmDepth, &voice.fmDepth, &voice.pdValue, &voice.pdDepth, &voice.volume, &voice.volumeDepth,
-                   &voice.fractalValue, &voice.fractalDepth},
+        jumpRamps({&voice.pmDepth, &voice.fmDepth, &voice.pdValue, &voice.pdDepth, &voice.volume,
+                   &voice.volumeDepth, &voice.fractalValue, &voice.fractalDepth},
                   steps);
     if (sections & kFilters)
-        jumpRamps({&voice.drive, &voice.cutoffPitch, &voice.resonance, &voice.filterFmDepth1, &voice.filterFmDepth2}, steps);
+        jumpRamps({&voice.drive, &voice.cutoffPitch, &voice.resonance, &voice.filterFmDepth1,
+                   &voice.filterFmDepth2},
+                  steps);
     if (sections & kMultiples) jumpRamps({&voice.gain12, &voice.gain34}, steps);
 }
 
-inline void startVoice(Korvane_OscVoice& voice, const Korvane_OscParams& block, float sampleRate, const float catchPhases[4]) {
+inline void startVoice(Korvane_OscVoice& voice, const Korvane_OscParams& block, float sampleRate,
+                       const float catchPhases[4]) {
     voice.sourceValues[M::kNone] = 0.0f;
     voice.sourceValues[M::kCurrent] = 1.0f;
     // The final "n/a" too: a selector may name it (safeSelector lets it through) and reads 0.
-    for (std::int32_t i = 2; i < M::kListSize; ++i) voice.sourceValues[i] = 0.0f;
+    for (std::int32_t i = 2; i < M::kListSize; ++i)
+        voice.sourceValues[i] = 0.0f;
     std::memset(voice.importSteps, 0, sizeof voice.importSteps);
     voice.decimatorLow.reset();
     voice.decimatorHigh.reset();
@@ -367,11 +397,12 @@ inline void startVoice(Korvane_OscVoice& voice, const Korvane_OscParams& block, 
 // channel has only ever been silent keeps them: fed +0 they stay so and give +0. Every row's
 // bits ORed four lanes at once (each voice's tail asks it each chunk); the right's are 1 and 3.
 inline bool rightStatesAreZero(const Korvane_OscVoice& voice, const float dc[4]) {
-    const auto row = [](const float (&v)[4]) { return _mm_load_si128(reinterpret_cast<const __m128i*>(v)); };
+    const auto row = [](const float(&v)[4]) { return _mm_load_si128(reinterpret_cast<const __m128i*>(v)); };
     __m128i bits = _mm_castps_si128(_mm_setr_ps(0.0f, dc[1], 0.0f, dc[3]));
     for (const AM_Polyphase::DownState* st : {&voice.decimatorHigh, &voice.decimatorLow})
 #pragma GCC unroll 8
-        for (const auto& v : st->v) bits = _mm_or_si128(bits, row(v));
+        for (const auto& v : st->v)
+            bits = _mm_or_si128(bits, row(v));
     return _mm_testz_si128(bits, _mm_setr_epi32(0, -1, 0, -1)) != 0;
 }
 #endif
@@ -384,7 +415,8 @@ struct DcBlockers {
     const float* oversampled;
     __m128 lastPair, dcOut; // the last inputs in lanes 2, 3; the last outputs in lanes 0, 1
     DcBlockers(const float* steps, const float dc[4])
-        : oversampled(steps), lastPair(_mm_setr_ps(0.0f, 0.0f, dc[0], dc[1])), dcOut(_mm_setr_ps(dc[2], dc[3], 0.0f, 0.0f)) {}
+        : oversampled(steps), lastPair(_mm_setr_ps(0.0f, 0.0f, dc[0], dc[1])),
+          dcOut(_mm_setr_ps(dc[2], dc[3], 0.0f, 0.0f)) {}
     [[gnu::always_inline]] __m128 next(int i, __m128 g) {
         const auto blockerStep = [g](__m128 difference, __m128 lastOut) {
 #if KORVANE_VEC4_AVX2_FMA
@@ -415,8 +447,9 @@ struct DcBlockers {
 // decimating stages in the same loop, frames out to left and right. dc holds the blockers' last
 // in and out values (in 0, in 1, out 0, out 1).
 // rightSilent: the right channel's inputs and states are all +0 (it then gets +0 without its chains).
-[[gnu::always_inline]] inline void dcBlockAndDecimate(const float* oversampled, std::int32_t frames, int F, float dcG, float dc[4],
-                                                      Korvane_OscVoice& voice, float* left, float* right, bool rightSilent) {
+[[gnu::always_inline]] inline void dcBlockAndDecimate(const float* oversampled, std::int32_t frames, int F,
+                                                      float dcG, float dc[4], Korvane_OscVoice& voice,
+                                                      float* left, float* right, bool rightSilent) {
     const __m128 g = _mm_set1_ps(dcG);
     DcBlockers blockers(oversampled, dc);
     const auto blocked = [&](int i) { return blockers.next(i, g); };
@@ -436,7 +469,8 @@ struct DcBlockers {
         AM_Polyphase::DownState high = voice.decimatorHigh, low = voice.decimatorLow;
         float copiedDc[4] = {dc[0], dc[1], dc[2], dc[3]};
         alignas(16) float dropped[AM_CircuitContext::kChunkFrames];
-        blockAndDecimatePair4xLeft(frames, dcG, {oversampled, voice.decimatorHigh, voice.decimatorLow, dc, left},
+        blockAndDecimatePair4xLeft(frames, dcG,
+                                   {oversampled, voice.decimatorHigh, voice.decimatorLow, dc, left},
                                    {oversampled, high, low, copiedDc, dropped});
         std::fill(right, right + frames, 0.0f);
         return; // the blockers' states are kept
@@ -457,9 +491,10 @@ struct DcBlockers {
         // The second stage in a loop of its own: with both in one loop their states would not
         // stay in registers. The first leaves its frames packed in place.
         float* packed = const_cast<float*>(oversampled);
-        AM_Polyphase::decimateStage(2 * frames, voice.decimatorHigh, blocked, [packed](std::int32_t i, __m128 y) {
-            _mm_storel_pi(reinterpret_cast<__m64*>(packed + 2 * i), y);
-        });
+        AM_Polyphase::decimateStage(2 * frames, voice.decimatorHigh, blocked,
+                                    [packed](std::int32_t i, __m128 y) {
+                                        _mm_storel_pi(reinterpret_cast<__m64*>(packed + 2 * i), y);
+                                    });
         AM_Polyphase::decimateToPlanar(left, right, packed, frames, voice.decimatorLow, 0.25f);
     } else {
         AM_Polyphase::decimateStage(frames, voice.decimatorLow, blocked, planar(0.5f));
@@ -523,7 +558,7 @@ struct VoiceRun {
     std::int32_t outputSelectors[4];
     const float* outputColumns[4];
     std::int32_t outputStrides[4];
-    bool aheadDone; // the chunk's steps ahead ran already (with the other voice of a pair)
+    bool aheadDone;                 // the chunk's steps ahead ran already (with the other voice of a pair)
     alignas(16) float ahead[64][8]; // one unit's raw waves and outputs, at most 64 steps
 };
 
@@ -533,16 +568,18 @@ constexpr std::int32_t kUnitFrames = 16;
 // given, is sectionsInUseKept's answer for this voice, block and hearing, asked with nothing
 // written in between (the pair's check asks it first): not asked twice.
 template <bool Calibrated>
-[[gnu::always_inline]] inline bool setUpVoice(VoiceRun& run, std::int32_t chunkStart, std::int32_t chunkLength,
-                                              const AM_RunRecord& record, AM_ProcessContext& context, const float* cosine,
-                                              std::atomic<std::uint32_t>& white, const SectionUse* knownUse = nullptr) {
+[[gnu::always_inline]] inline bool
+setUpVoice(VoiceRun& run, std::int32_t chunkStart, std::int32_t chunkLength, const AM_RunRecord& record,
+           AM_ProcessContext& context, const float* cosine, std::atomic<std::uint32_t>& white,
+           const SectionUse* knownUse = nullptr) {
     auto* voicePointer = static_cast<Korvane_OscVoice*>(record.voiceState);
     const auto* blockPointer = static_cast<const Korvane_OscParams*>(record.parameterBlock);
     auto* module = static_cast<Korvane_Osc*>(record.module);
     run.aheadDone = false;
     const std::int32_t start = chunkStart;
     const std::int32_t units = chunkLength;
-    if (!voicePointer || !blockPointer || !module || start < 0 || units < 1 || start + units > 4) return false;
+    if (!voicePointer || !blockPointer || !module || start < 0 || units < 1 || start + units > 4)
+        return false;
     Korvane_OscVoice& voice = *voicePointer;
     const Korvane_OscParams& block = *blockPointer;
     auto& ctx = static_cast<AM_CircuitContext&>(context);
@@ -594,9 +631,12 @@ template <bool Calibrated>
     const std::uint32_t restarted = starting ? 0u : use & ~voice.sectionsRunning;
     if (starting || restarted) {
         float catchPhases[4];
-        for (int lane = 0; lane < 4; ++lane) catchPhases[lane] = module->catchPhases[lane].load(std::memory_order_relaxed);
-        if (starting) startVoice(voice, block, fs, catchPhases);
-        else restartSections(voice, block, restarted, fs, catchPhases);
+        for (int lane = 0; lane < 4; ++lane)
+            catchPhases[lane] = module->catchPhases[lane].load(std::memory_order_relaxed);
+        if (starting)
+            startVoice(voice, block, fs, catchPhases);
+        else
+            restartSections(voice, block, restarted, fs, catchPhases);
     }
     voice.sectionsRunning = use;
     run.sectionUse = sectionUse;
@@ -623,11 +663,14 @@ template <bool Calibrated>
     if (!silent || (use & kFilters)) module->setUpFilters(voice, block, ctx, start, units);
     // Skipped, they need no set-up: a multiple heard again starts on its gains at once (those it
     // left may be another note's), and the lag coefficients hold nothing from block to block.
-    if (use & kMultiples) Korvane_VoiceUtilities::setUpMultiples(voice, block, steps, starting || (restarted & kMultiples));
+    if (use & kMultiples)
+        Korvane_VoiceUtilities::setUpMultiples(voice, block, steps, starting || (restarted & kMultiples));
     if (use & kLagSection) Korvane_VoiceUtilities::setUpLags(voice, block, oversampledRate);
     jumpRestartedRamps(voice, restarted, steps);
-    const bool runOscillators = use & kOscillators, runFilters = use & kFilters, runMultiples = use & kMultiples;
-    const bool runLags = use & kLagSection, runSmallSections = use & kSmallSections, runNoise = use & kNoiseSection;
+    const bool runOscillators = use & kOscillators, runFilters = use & kFilters,
+               runMultiples = use & kMultiples;
+    const bool runLags = use & kLagSection, runSmallSections = use & kSmallSections,
+               runNoise = use & kNoiseSection;
     run.runOscillators = runOscillators;
     run.runFilters = runFilters;
     run.runMultiples = runMultiples;
@@ -637,11 +680,11 @@ template <bool Calibrated>
 
     // Imports and per-value sources that nothing reads need no work per step: an import's ramp
     // then moves once per unit, the per-value sources are not read.
-    constexpr RenderSourceSet kImportSet = renderSourceSetOf({M::kAdsr, M::kAdsr + 1, M::kAdsr + 2, M::kAdsr + 3, M::kModWheel,
-                                            M::kPitchWheel, M::kKey1, M::kPressure, M::kBreath, M::kGate, M::kXPress,
-                                            M::kRamp1, M::kRamp2, M::kKey2});
-    constexpr RenderSourceSet kControlSet =
-        renderSourceSetOf({M::kLfo1Tri, M::kLfo2Tri, M::kLfo1Sqr, M::kLfo2Sqr, M::kLfo1Rnd, M::kLfo2Rnd, M::kMap1, M::kMap2});
+    constexpr RenderSourceSet kImportSet = renderSourceSetOf(
+        {M::kAdsr, M::kAdsr + 1, M::kAdsr + 2, M::kAdsr + 3, M::kModWheel, M::kPitchWheel, M::kKey1,
+         M::kPressure, M::kBreath, M::kGate, M::kXPress, M::kRamp1, M::kRamp2, M::kKey2});
+    constexpr RenderSourceSet kControlSet = renderSourceSetOf(
+        {M::kLfo1Tri, M::kLfo2Tri, M::kLfo1Sqr, M::kLfo2Sqr, M::kLfo1Rnd, M::kLfo2Rnd, M::kMap1, M::kMap2});
     const bool importsHeard = sectionUse.named.meets(kImportSet);
     const bool controlsHeard = sectionUse.named.meets(kControlSet);
     // Nothing to step: a silent voice whose CVs name no section, import or control source.
@@ -652,8 +695,10 @@ template <bool Calibrated>
     // Nothing the steps read comes from the sequencer clock (no selector, output or CV names a
     // row) and its morph reads no source the steps move: the clock's units need not wait for them.
     // Its gates' messages carry its own values only (getNamedValue), as unit by unit.
-    constexpr RenderSourceSet kClockRows = renderSourceSetOf({M::kSeq, M::kSeq + 1, M::kSeq + 2, M::kSeq + 3});
-    run.clockAhead = !sectionUse.named.meets(kClockRows) && block.selectors[S::kSnapshotModSource] == M::kNone;
+    constexpr RenderSourceSet kClockRows =
+        renderSourceSetOf({M::kSeq, M::kSeq + 1, M::kSeq + 2, M::kSeq + 3});
+    run.clockAhead =
+        !sectionUse.named.meets(kClockRows) && block.selectors[S::kSnapshotModSource] == M::kNone;
     importWindowsOf(block, ctx, run.importWindows);
     // A voice that steps nothing needs none of the sections' selectors.
     // Not cleared for a voice that steps nothing: it never reads them, and the clear is a string store.
@@ -670,7 +715,8 @@ template <bool Calibrated>
     run.smallSelectors = runLags || runSmallSections || runMultiples
                              ? &(run.madeSmallSelectors = Korvane_VoiceUtilities::selectorsOf(block))
                              : &kNoSmallSelectors;
-    run.filterSelectors = runFilters ? &(run.madeFilterSelectors = Korvane_Ladder::selectorsOf(block)) : &kNoFilterSelectors;
+    run.filterSelectors =
+        runFilters ? &(run.madeFilterSelectors = Korvane_Ladder::selectorsOf(block)) : &kNoFilterSelectors;
     run.cutoffTable = Calibrated ? cutoffTableOf(block) : nullptr;
     run.stepIncrement = V::load(voice.increment) * V::splat(1.0f / static_cast<float>(F));
     const std::int32_t out1 = Korvane_OscCore::safeSelector(block.selectors[S::kOutputSource1]);
@@ -690,13 +736,14 @@ template <bool Calibrated>
     std::copy(controls, controls + kControlSources, run.controls);
     // The windows found once: every value the steps read lies inside one (see unitHead).
 #pragma GCC unroll 8
-    for (int i = 0; i < kControlSources; ++i) run.controlWindows[i] = windowOrZeros(ctx, controls[i].buffer);
+    for (int i = 0; i < kControlSources; ++i)
+        run.controlWindows[i] = windowOrZeros(ctx, controls[i].buffer);
 
     const bool oscillatorsAhead = runOscillators && oscSelectors.readsNoSource;
     run.oscillatorsAhead = oscillatorsAhead;
     // The outputs straight from the steps ahead: each a column of them (stride 8) or "none" (0).
-    const bool onlyOscillators =
-        !runFilters && !runMultiples && !runLags && !runSmallSections && !runNoise && !controlsHeard && !importsHeard;
+    const bool onlyOscillators = !runFilters && !runMultiples && !runLags && !runSmallSections && !runNoise &&
+                                 !controlsHeard && !importsHeard;
     const std::int32_t outputSelectors[4] = {out1B, out1, out2B, out2};
     bool outputsFromAhead = oscillatorsAhead && onlyOscillators;
     static constexpr float kNoOutput = 0.0f;
@@ -712,19 +759,20 @@ template <bool Calibrated>
     // The ladders' outputs besides the low-passes, when nothing reads them, are made at the
     // chunk's last step alone (what a later chunk could read first).
     constexpr RenderSourceSet kFilterSideOutputs =
-        renderSourceSetOf({M::kHighpass1, M::kHighpass2, M::kBandpass1, M::kBandpass2, M::kLP6, M::kLP6 + 1, M::kLP6 + 2,
-                           M::kLP6 + 3, M::kLP6 + 4, M::kLP6 + 5, M::kFilter3LP + 2, M::kFilter3LP + 3, M::kFilter3LP + 4,
-                           M::kFilter3LP + 5});
+        renderSourceSetOf({M::kHighpass1, M::kHighpass2, M::kBandpass1, M::kBandpass2, M::kLP6, M::kLP6 + 1,
+                           M::kLP6 + 2, M::kLP6 + 3, M::kLP6 + 4, M::kLP6 + 5, M::kFilter3LP + 2,
+                           M::kFilter3LP + 3, M::kFilter3LP + 4, M::kFilter3LP + 5});
     run.filterSideOutputsHeard = sectionUse.named.meets(kFilterSideOutputs);
     // Ramps that stand still for the chunk (after the set-up above) need no step.
     run.filterRampsMove = runFilters && Korvane_Ladder::rampsMove(voice);
     run.multipleRampsMove = runMultiples && Korvane_VoiceUtilities::rampsMove(voice);
-    run.oscShapes =
-        runOscillators && !oscillatorsAhead ? Korvane_OscCore::sourceShapesOf(oscSelectors) : Korvane_OscCore::SourceShapes{};
+    run.oscShapes = runOscillators && !oscillatorsAhead ? Korvane_OscCore::sourceShapesOf(oscSelectors)
+                                                        : Korvane_OscCore::SourceShapes{};
     // Oscillators whose raw wave and output nobody hears need only their phases.
     unsigned heardOscillators = 0;
     for (int lane = 0; lane < 4; ++lane)
-        if (sectionUse.named.meets(renderSourceSetOf({M::kOscRaw + lane, M::kOsc + lane}))) heardOscillators |= 1u << lane;
+        if (sectionUse.named.meets(renderSourceSetOf({M::kOscRaw + lane, M::kOsc + lane})))
+            heardOscillators |= 1u << lane;
     run.heardOscillators = heardOscillators;
     return true;
 }
@@ -745,7 +793,8 @@ template <bool Calibrated>
     const auto ramp = [&](const float* w0, const float* w1, const float* w2, const float* w3, V value,
                           V& importStep) __attribute__((always_inline)) {
         const auto targets = [&](std::int32_t u) {
-            return V::set(w0[firstTarget + 4 * u], w1[firstTarget + 4 * u], w2[firstTarget + 4 * u], w3[firstTarget + 4 * u]);
+            return V::set(w0[firstTarget + 4 * u], w1[firstTarget + 4 * u], w2[firstTarget + 4 * u],
+                          w3[firstTarget + 4 * u]);
         };
         if (run.starting) value = targets(0);
         importStep = V::splat(0.0f);
@@ -759,8 +808,9 @@ template <bool Calibrated>
     const float* const* w = run.importWindows;
     // The ADSR outputs, Key1 to Gate and Ramp1 to Key2, four sources in a row each (Unused the
     // fourth of the last, kept as it is), and the rest: kImportSources' order.
-    static_assert(kImportSources[0] == M::kAdsr && kImportSources[6] == M::kKey1 && kImportSources[11] == M::kRamp1 &&
-                  kImportSources[4] == M::kModWheel && kImportSources[5] == M::kPitchWheel && kImportSources[10] == M::kXPress);
+    static_assert(kImportSources[0] == M::kAdsr && kImportSources[6] == M::kKey1 &&
+                  kImportSources[11] == M::kRamp1 && kImportSources[4] == M::kModWheel &&
+                  kImportSources[5] == M::kPitchWheel && kImportSources[10] == M::kXPress);
     V step;
     ramp(w[0], w[1], w[2], w[3], V::load(values + M::kAdsr), step).store(values + M::kAdsr);
     step.store(steps + M::kAdsr);
@@ -772,7 +822,8 @@ template <bool Calibrated>
     values[M::kUnused] = unusedValue;
     steps[M::kUnused] = unusedStep;
     alignas(16) float moved[4], stepped[4];
-    ramp(w[4], w[5], w[10], kZeros, V::set(values[M::kModWheel], values[M::kPitchWheel], values[M::kXPress], 0.0f), step)
+    ramp(w[4], w[5], w[10], kZeros,
+         V::set(values[M::kModWheel], values[M::kPitchWheel], values[M::kXPress], 0.0f), step)
         .store(moved);
     step.store(stepped);
     values[M::kModWheel] = moved[0];
@@ -786,9 +837,12 @@ template <bool Calibrated>
 // The whole chunk's imports; chunks of four and two units (host blocks of 64 frames or more, and
 // of 32) unrolled.
 [[gnu::always_inline]] inline void moveImportsForChunk(VoiceRun& run) {
-    if (run.units == 4) moveImportsOver(run, 4);
-    else if (run.units == 2) moveImportsOver(run, 2);
-    else moveImportsOver(run, run.units);
+    if (run.units == 4)
+        moveImportsOver(run, 4);
+    else if (run.units == 2)
+        moveImportsOver(run, 2);
+    else
+        moveImportsOver(run, run.units);
 }
 
 #if KORVANE_VEC4_AVX2_FMA
@@ -796,7 +850,8 @@ template <bool Calibrated>
 inline Korvane_OscCore::StereoColumns stereoColumnsOf(VoiceRun& run, std::int32_t u) {
     Korvane_OscCore::StereoColumns stereo{run.voice->oversampled + 2 * u * kUnitFrames * run.F, {}};
     for (int c = 0; c < 4; ++c)
-        stereo.columns[c] = run.outputStrides[c] != 0 ? run.outputSelectors[c] - M::kOscRaw : Korvane_OscCore::kNoColumn;
+        stereo.columns[c] =
+            run.outputStrides[c] != 0 ? run.outputSelectors[c] - M::kOscRaw : Korvane_OscCore::kNoColumn;
     return stereo;
 }
 
@@ -824,17 +879,17 @@ inline bool chunkAhead(const VoiceRun& run) {
     // heard): the clock takes all the chunk's units in one call, each import all of them in turn.
     if (run.noSteps) {
         if (u != 0) return false;
-        Korvane_SeqClock::advanceUnits(voice, block, run.module->sequencer, run.module, run.record->voiceNumber, ctx.tempo,
-                                       run.fs, starting, run.units);
+        Korvane_SeqClock::advanceUnits(voice, block, run.module->sequencer, run.module,
+                                       run.record->voiceNumber, ctx.tempo, run.fs, starting, run.units);
         moveImportsForChunk(run);
         return false;
     }
     if (!run.clockAhead)
-        Korvane_SeqClock::advanceUnit(voice, block, run.module->sequencer, run.module, run.record->voiceNumber, ctx.tempo,
-                                      run.fs, starting && u == 0);
+        Korvane_SeqClock::advanceUnit(voice, block, run.module->sequencer, run.module,
+                                      run.record->voiceNumber, ctx.tempo, run.fs, starting && u == 0);
     else if (u == 0)
-        Korvane_SeqClock::advanceUnits(voice, block, run.module->sequencer, run.module, run.record->voiceNumber, ctx.tempo,
-                                       run.fs, starting, run.units);
+        Korvane_SeqClock::advanceUnits(voice, block, run.module->sequencer, run.module,
+                                       run.record->voiceNumber, ctx.tempo, run.fs, starting, run.units);
     const std::int32_t target = 4 * unit + 3;
     // Imports nobody hears need no step: they move the unit's way at once (read by nothing
     // before the unit's end). Each import names a source of its own.
@@ -862,17 +917,19 @@ inline bool chunkAhead(const VoiceRun& run) {
             // unit's last step at that unit, as the units between read it.
             if (u == 0 && !run.aheadDone) {
                 stereo.unitSteps = stepsPerUnit;
-                Korvane_OscCore::stepsAheadWide(voice, oscSelectors, run.stepIncrement, run.units * stepsPerUnit,
-                                                run.heardOscillators, run.ahead, &stereo);
+                Korvane_OscCore::stepsAheadWide(voice, oscSelectors, run.stepIncrement,
+                                                run.units * stepsPerUnit, run.heardOscillators, run.ahead,
+                                                &stereo);
             }
             V::load(run.ahead[8 * u + 7]).store(values + M::kOscRaw);
             V::load(run.ahead[8 * u + 7] + 4).store(values + M::kOsc);
             return false; // imports nobody hears moved once for the chunk above
         }
-        Korvane_OscCore::stepsAheadWide(voice, oscSelectors, run.stepIncrement, stepsPerUnit, run.heardOscillators, run.ahead,
-                                        nullptr);
+        Korvane_OscCore::stepsAheadWide(voice, oscSelectors, run.stepIncrement, stepsPerUnit,
+                                        run.heardOscillators, run.ahead, nullptr);
 #else
-        Korvane_OscCore::stepsAhead(voice, oscSelectors, run.stepIncrement, stepsPerUnit, run.heardOscillators, run.ahead);
+        Korvane_OscCore::stepsAhead(voice, oscSelectors, run.stepIncrement, stepsPerUnit,
+                                    run.heardOscillators, run.ahead);
 #endif
     } else if (run.oscillatorsAhead)
         for (std::int32_t k = 0; k < stepsPerUnit; ++k) {
@@ -885,7 +942,8 @@ inline bool chunkAhead(const VoiceRun& run) {
     if (run.outputsFromAhead) {
         // Nothing but the oscillators runs and the outputs name them or "none": the outputs
         // come straight from the steps ahead, and the source list takes the last step.
-        outputsFromSteps(oversampled + 2 * u * stepsPerUnit, stepsPerUnit, run.outputColumns, run.outputStrides);
+        outputsFromSteps(oversampled + 2 * u * stepsPerUnit, stepsPerUnit, run.outputColumns,
+                         run.outputStrides);
         V::load(run.ahead[stepsPerUnit - 1]).store(values + M::kOscRaw);
         V::load(run.ahead[stepsPerUnit - 1] + 4).store(values + M::kOsc);
         return false; // imports nobody hears moved once for the unit above
@@ -901,7 +959,8 @@ inline bool chunkAhead(const VoiceRun& run) {
 [[gnu::always_inline]] inline void takeControlValues(VoiceRun& run, std::int32_t u, std::int32_t q) {
     float* values = run.voice->sourceValues;
     const std::int32_t v = 4 * (run.start + u) + q;
-    for (int i = 0; i < kControlSources; ++i) values[run.controls[i].source] = run.controlWindows[i][v];
+    for (int i = 0; i < kControlSources; ++i)
+        values[run.controls[i].source] = run.controlWindows[i][v];
 }
 
 // One step's work before the filters, in three parts (two voices side by side run each part of
@@ -909,13 +968,12 @@ inline bool chunkAhead(const VoiceRun& run) {
 // imports, noise and per-value buffers, lags; the oscillators; the small sections, multiples.
 // k counts the unit's steps, f its frames; importsMoving: the imports are heard and move in the
 // unit (importsMove).
-[[KORVANE_RENDER_STEP]] inline void stepBeforeOscillators(VoiceRun& run, std::int32_t u, std::int32_t f, std::int32_t sub,
-                                                         bool importsMoving) {
+[[KORVANE_RENDER_STEP]] inline void stepBeforeOscillators(VoiceRun& run, std::int32_t u, std::int32_t f,
+                                                          std::int32_t sub, bool importsMoving) {
     Korvane_OscVoice& voice = *run.voice;
     float* values = voice.sourceValues;
     // Ramps and imports.
-    if (oscillatorsStep(run) && run.oscSelectors->rampsMove)
-        Korvane_OscCore::advanceRamps(voice);
+    if (oscillatorsStep(run) && run.oscSelectors->rampsMove) Korvane_OscCore::advanceRamps(voice);
     if (run.filterRampsMove) Korvane_Ladder::advanceRamps(voice);
     if (run.multipleRampsMove) Korvane_VoiceUtilities::advanceRamps(voice);
     if (importsMoving) advanceImports(values, voice.importSteps);
@@ -954,13 +1012,12 @@ inline bool chunkAhead(const VoiceRun& run) {
     // Both inlined by force: out of line (the pair step is too large for the inliner) each call
     // took its phases through memory and left the other voice's work waiting.
     const auto phases = [](VoiceRun& run) KORVANE_RENDER_STEP_LAMBDA {
-        return Korvane_OscCore::stepPhases(*run.voice, *run.oscSelectors, run.stepIncrement,
-                                                          run.oscShapes, &run.oscKeep);
+        return Korvane_OscCore::stepPhases(*run.voice, *run.oscSelectors, run.stepIncrement, run.oscShapes,
+                                           &run.oscKeep);
     };
     const auto waves = [](VoiceRun& run, const Korvane_OscCore::StepPhases& p) KORVANE_RENDER_STEP_LAMBDA {
         V raw, level;
-        Korvane_OscCore::stepWaves(*run.voice, *run.oscSelectors, p, raw, level, run.oscShapes,
-                                                  &run.oscKeep);
+        Korvane_OscCore::stepWaves(*run.voice, *run.oscSelectors, p, raw, level, run.oscShapes, &run.oscKeep);
         raw.store(run.voice->sourceValues + M::kOscRaw);
         level.store(run.voice->sourceValues + M::kOsc);
     };
@@ -977,8 +1034,8 @@ inline bool chunkAhead(const VoiceRun& run) {
     if (run.runMultiples) Korvane_VoiceUtilities::multipleStep(voice, *run.smallSelectors);
 }
 
-[[gnu::always_inline]] inline void stepBeforeFilters(VoiceRun& run, std::int32_t u, std::int32_t k, std::int32_t f,
-                                                     std::int32_t sub, bool importsMoving) {
+[[gnu::always_inline]] inline void stepBeforeFilters(VoiceRun& run, std::int32_t u, std::int32_t k,
+                                                     std::int32_t f, std::int32_t sub, bool importsMoving) {
     stepBeforeOscillators(run, u, f, sub, importsMoving);
     stepOscillators(run, k);
     stepAfterOscillators(run);
@@ -1000,8 +1057,10 @@ inline bool holdsThroughUnit(std::int32_t s, bool importsMoving) {
     case M::kAlternate:
     case M::kStackIndex:
     case M::kUnused:
-    case M::kNotOffered: return true;
-    default: break;
+    case M::kNotOffered:
+        return true;
+    default:
+        break;
     }
     if (!importsMoving)
         for (std::int32_t i : kImportSources)
@@ -1041,12 +1100,14 @@ template <int Hold, class PerValue, class Body>
     static_assert(kUnitFrames == 16);
     if constexpr (Hold == kHoldsNot) {
         for (std::int32_t k = 0, f = 0; f < kUnitFrames; ++f)
-            for (std::int32_t sub = 0; sub < F; ++sub, ++k) body(k, f, sub);
+            for (std::int32_t sub = 0; sub < F; ++sub, ++k)
+                body(k, f, sub);
     } else {
         for (std::int32_t q = 0, k = 0; q < 4; ++q) {
             if constexpr (Hold == kHoldsThroughValue) perValue(q);
             for (std::int32_t f = 4 * q; f < 4 * q + 4; ++f)
-                for (std::int32_t sub = 0; sub < F; ++sub, ++k) body(k, f, sub);
+                for (std::int32_t sub = 0; sub < F; ++sub, ++k)
+                    body(k, f, sub);
         }
     }
 }
@@ -1081,12 +1142,14 @@ template <bool Calibrated, int Hold>
     const std::int32_t F = run.F;
     const std::int32_t stepsPerUnit = kUnitFrames * F;
     const bool coefficientFirst =
-        Hold != kHoldsNot || (run.runFilters && Korvane_Ladder::coefficientReadsNoLaterSection(*run.filterSelectors));
+        Hold != kHoldsNot ||
+        (run.runFilters && Korvane_Ladder::coefficientReadsNoLaterSection(*run.filterSelectors));
     // Held: what the steps would make or read anew, with the same bits, at every step.
     Korvane_Ladder::FilterStepCoefficient standing{};
     V drive{}, resonance{}, feedback{}, scale{};
     const auto makeStanding = [&] {
-        standing = Korvane_Ladder::filterStepCoefficient<Calibrated>(*run.voice, *run.filterSelectors, run.cutoffTable);
+        standing = Korvane_Ladder::filterStepCoefficient<Calibrated>(*run.voice, *run.filterSelectors,
+                                                                     run.cutoffTable);
     };
     if constexpr (Hold != kHoldsNot) {
         if (Hold == kHoldsThroughUnit) makeStanding();
@@ -1108,18 +1171,20 @@ template <bool Calibrated, int Hold>
         if constexpr (Hold != kHoldsNot)
             coefficient = standing;
         else
-            coefficient = Korvane_Ladder::filterStepCoefficient<Calibrated>(*run.voice, *run.filterSelectors, run.cutoffTable);
+            coefficient = Korvane_Ladder::filterStepCoefficient<Calibrated>(*run.voice, *run.filterSelectors,
+                                                                            run.cutoffTable);
         stepOscillators(run, k);
         stepAfterOscillators(run);
         const Korvane_Ladder::FilterStepInputs inputs = {
-            coefficient.G, Korvane_Ladder::filterStepInput(*run.voice, *run.filterSelectors), coefficient.resonanceMod};
+            coefficient.G, Korvane_Ladder::filterStepInput(*run.voice, *run.filterSelectors),
+            coefficient.resonanceMod};
         if constexpr (Hold != kHoldsNot) {
             if (sideOutputsAt(run, n))
-                Korvane_Ladder::stepWithCoefficient<true>(inputs.G, drive, resonance, inputs.input, inputs.resonanceMod,
-                                                          feedback, scale, *run.voice);
+                Korvane_Ladder::stepWithCoefficient<true>(inputs.G, drive, resonance, inputs.input,
+                                                          inputs.resonanceMod, feedback, scale, *run.voice);
             else
-                Korvane_Ladder::stepWithCoefficient<false>(inputs.G, drive, resonance, inputs.input, inputs.resonanceMod,
-                                                           feedback, scale, *run.voice);
+                Korvane_Ladder::stepWithCoefficient<false>(inputs.G, drive, resonance, inputs.input,
+                                                           inputs.resonanceMod, feedback, scale, *run.voice);
         } else if (sideOutputsAt(run, n))
             Korvane_Ladder::stepFromInputs<true>(inputs, *run.voice);
         else
@@ -1139,9 +1204,15 @@ template <bool Calibrated, int Hold>
 template <bool Calibrated> [[gnu::always_inline]] inline void unitSteps(VoiceRun& run, std::int32_t u) {
     const bool importsMoving = unitImportsMove(run);
     switch (coefficientHold(run, importsMoving)) {
-    case kHoldsThroughUnit: unitStepsOf<Calibrated, kHoldsThroughUnit>(run, u, importsMoving); break;
-    case kHoldsThroughValue: unitStepsOf<Calibrated, kHoldsThroughValue>(run, u, importsMoving); break;
-    default: unitStepsOf<Calibrated, kHoldsNot>(run, u, importsMoving); break;
+    case kHoldsThroughUnit:
+        unitStepsOf<Calibrated, kHoldsThroughUnit>(run, u, importsMoving);
+        break;
+    case kHoldsThroughValue:
+        unitStepsOf<Calibrated, kHoldsThroughValue>(run, u, importsMoving);
+        break;
+    default:
+        unitStepsOf<Calibrated, kHoldsNot>(run, u, importsMoving);
+        break;
     }
 }
 
@@ -1220,7 +1291,8 @@ inline void loadBlockers(const Korvane_OscVoice& voice, float dc[4]) {
                 // value is the same sum (fused or not), stored four at a time.
                 const float same = before + stepSize;
                 const float four[4] = {same, same, same, same};
-                for (std::int32_t i = 0; i < valueCount; i += 4) std::memcpy(window + i, four, sizeof four);
+                for (std::int32_t i = 0; i < valueCount; i += 4)
+                    std::memcpy(window + i, four, sizeof four);
             } else {
                 // Four values a vector (four per unit), each the product and sum it takes alone.
                 const V from = V::splat(before), by = V::splat(stepSize);
@@ -1247,7 +1319,8 @@ inline void loadBlockers(const Korvane_OscVoice& voice, float dc[4]) {
 
     // 13. The displayed voice refreshes the sequencer's editor data.
     if (ctx.currentVoice == run.record->voiceNumber) {
-        const std::uint64_t mark = static_cast<std::uint64_t>(std::max<std::int64_t>(0, ctx.samplePosition + run.start));
+        const std::uint64_t mark =
+            static_cast<std::uint64_t>(std::max<std::int64_t>(0, ctx.samplePosition + run.start));
         Korvane_SeqClock::writeDisplay(voice, block, module->sequencer, mark);
     }
 
@@ -1258,8 +1331,8 @@ inline void loadBlockers(const Korvane_OscVoice& voice, float dc[4]) {
 // One voice for one chunk. cosine and white: the routine's own table and noise generator. The
 // caller holds the floating-point guard.
 template <bool Calibrated>
-void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record, AM_ProcessContext& context,
-                 const float* cosine, std::atomic<std::uint32_t>& white) {
+void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,
+                 AM_ProcessContext& context, const float* cosine, std::atomic<std::uint32_t>& white) {
     VoiceRun run;
     if (!setUpVoice<Calibrated>(run, chunkStart, chunkLength, record, context, cosine, white)) return;
     for (std::int32_t u = 0; u < run.units; ++u)
@@ -1270,5 +1343,5 @@ void renderVoice(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunReco
     finishVoice(run, dc);
 }
 
-} // inline namespace KORVANE_SIMD_NAMESPACE
+} // namespace KORVANE_SIMD_NAMESPACE
 } // namespace Korvane_OscRenderBody

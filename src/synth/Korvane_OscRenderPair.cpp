@@ -6,8 +6,9 @@
 namespace Korvane_OscRenderPair {
 
 void renderBaselineCalibrated(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& first,
-                              AM_ProcessContext& firstContext, AM_RunRecord& second, AM_ProcessContext& secondContext,
-                              const float* cosine, std::atomic<std::uint32_t>& white) {
+                              AM_ProcessContext& firstContext, AM_RunRecord& second,
+                              AM_ProcessContext& secondContext, const float* cosine,
+                              std::atomic<std::uint32_t>& white) {
     Korvane_OscRenderBody::renderVoicePair<true>(
         chunkStart, chunkLength, first, firstContext, second, secondContext, cosine, white,
         [cosine, &white](std::int32_t& s, std::int32_t& n, AM_RunRecord& record, AM_ProcessContext& context) {

@@ -30,20 +30,24 @@ inline bool coefficientsFirstOf(const VoiceRun& a, const VoiceRun& b) {
 // or for each value; their drives and resonances stand too, so the ladder's terms of the
 // coefficient and resonance alone are made as seldom.
 template <bool Calibrated, int Hold>
-[[gnu::always_inline]] inline void unitStepsPairedOf(VoiceRun& a, VoiceRun& b, std::int32_t u, bool importsA, bool importsB) {
+[[gnu::always_inline]] inline void unitStepsPairedOf(VoiceRun& a, VoiceRun& b, std::int32_t u, bool importsA,
+                                                     bool importsB) {
     constexpr bool held = Hold != kHoldsNot;
     const std::int32_t F = a.F;
     const std::int32_t stepsPerUnit = kUnitFrames * F;
     const bool coefficientsFirst = held || coefficientsFirstOf(a, b);
     // The ladders' output scale, made once where neither voice's drive moves.
     const bool drivesMove = !held && (a.filterRampsMove || b.filterRampsMove);
-    const Korvane_Ladder::Pair unitScale = !drivesMove ? Korvane_Ladder::pairScale(*a.voice, *b.voice) : Korvane_Ladder::Pair{};
+    const Korvane_Ladder::Pair unitScale =
+        !drivesMove ? Korvane_Ladder::pairScale(*a.voice, *b.voice) : Korvane_Ladder::Pair{};
     // The filters' states beside the voices through the unit (stored back after it).
     Korvane_Ladder::PairChains chains = Korvane_Ladder::PairChains::of(*a.voice, *b.voice);
     Korvane_Ladder::FilterStepCoefficient standingA{}, standingB{};
     const auto makeStanding = [&] {
-        standingA = Korvane_Ladder::filterStepCoefficient<Calibrated>(*a.voice, *a.filterSelectors, a.cutoffTable);
-        standingB = Korvane_Ladder::filterStepCoefficient<Calibrated>(*b.voice, *b.filterSelectors, b.cutoffTable);
+        standingA =
+            Korvane_Ladder::filterStepCoefficient<Calibrated>(*a.voice, *a.filterSelectors, a.cutoffTable);
+        standingB =
+            Korvane_Ladder::filterStepCoefficient<Calibrated>(*b.voice, *b.filterSelectors, b.cutoffTable);
     };
     if constexpr (Hold == kHoldsThroughUnit) makeStanding();
     const auto step = [&](std::int32_t k, std::int32_t f, std::int32_t sub) __attribute__((always_inline)) {
@@ -60,8 +64,10 @@ template <bool Calibrated, int Hold>
             inputsB.resonanceMod = standingB.resonanceMod;
         } else if (coefficientsFirst) {
             const bool lastStep = k == stepsPerUnit - 1;
-            const auto coefficientA = filterStepCoefficient<Calibrated>(*a.voice, *a.filterSelectors, a.cutoffTable, lastStep);
-            const auto coefficientB = filterStepCoefficient<Calibrated>(*b.voice, *b.filterSelectors, b.cutoffTable, lastStep);
+            const auto coefficientA =
+                filterStepCoefficient<Calibrated>(*a.voice, *a.filterSelectors, a.cutoffTable, lastStep);
+            const auto coefficientB =
+                filterStepCoefficient<Calibrated>(*b.voice, *b.filterSelectors, b.cutoffTable, lastStep);
             inputsA.G = coefficientA.G;
             inputsA.resonanceMod = coefficientA.resonanceMod;
             inputsB.G = coefficientB.G;
@@ -74,18 +80,23 @@ template <bool Calibrated, int Hold>
             inputsA.input = filterStepInput(*a.voice, *a.filterSelectors);
             inputsB.input = filterStepInput(*b.voice, *b.filterSelectors);
         } else {
-            inputsA = Korvane_Ladder::filterStepInputs<Calibrated>(*a.voice, *a.filterSelectors, a.cutoffTable);
-            inputsB = Korvane_Ladder::filterStepInputs<Calibrated>(*b.voice, *b.filterSelectors, b.cutoffTable);
+            inputsA =
+                Korvane_Ladder::filterStepInputs<Calibrated>(*a.voice, *a.filterSelectors, a.cutoffTable);
+            inputsB =
+                Korvane_Ladder::filterStepInputs<Calibrated>(*b.voice, *b.filterSelectors, b.cutoffTable);
         }
         const auto outputsA = [&] { stepOutputs(a, n); };
         const auto outputsB = [&] { stepOutputs(b, n); };
-        const Korvane_Ladder::Pair scale = drivesMove ? Korvane_Ladder::pairScale(*a.voice, *b.voice) : unitScale;
+        const Korvane_Ladder::Pair scale =
+            drivesMove ? Korvane_Ladder::pairScale(*a.voice, *b.voice) : unitScale;
         using Korvane_Ladder::stepPairFromInputs;
         const Korvane_Ladder::Pair G = Korvane_Ladder::Pair::of(inputsA.G, inputsB.G);
         if (sideOutputsAt(a, n))
-            stepPairFromInputs<true>(G, inputsA, inputsB, scale, chains, !drivesMove, *a.voice, *b.voice, outputsA, outputsB);
+            stepPairFromInputs<true>(G, inputsA, inputsB, scale, chains, !drivesMove, *a.voice, *b.voice,
+                                     outputsA, outputsB);
         else
-            stepPairFromInputs<false>(G, inputsA, inputsB, scale, chains, !drivesMove, *a.voice, *b.voice, outputsA, outputsB);
+            stepPairFromInputs<false>(G, inputsA, inputsB, scale, chains, !drivesMove, *a.voice, *b.voice,
+                                      outputsA, outputsB);
     };
     // Per value: each voice's value sources taken as its first step takes them, then the
     // coefficients (see unitStepsOf).
@@ -104,7 +115,8 @@ template <bool Calibrated, int Hold>
 // part of a step up to the filters for both voices in turn, the oscillators of both in flight
 // together, then each voice's filters and outputs. Each voice's work keeps its single step's order.
 template <bool Calibrated>
-[[gnu::noinline]] void unitStepsSideBySide(VoiceRun& a, VoiceRun& b, std::int32_t u, bool importsA, bool importsB) {
+[[gnu::noinline]] void unitStepsSideBySide(VoiceRun& a, VoiceRun& b, std::int32_t u, bool importsA,
+                                           bool importsB) {
     const std::int32_t stepsPerUnit = kUnitFrames * a.F;
     a.module->unitsSideBySide.fetch_add(1, std::memory_order_relaxed);
     unitStepsBy<kHoldsNot>(
@@ -131,8 +143,7 @@ template <bool Calibrated>
 // the order of its single step (sections, filter inputs, ladder, outputs). No optimize attribute:
 // GCC builds such a function with its default options, contraction among them, and the pair's
 // multiply-adds would fuse where the single render's do not.
-template <bool Calibrated>
-[[gnu::noinline]] void unitStepsPaired(VoiceRun& a, VoiceRun& b, std::int32_t u) {
+template <bool Calibrated> [[gnu::noinline]] void unitStepsPaired(VoiceRun& a, VoiceRun& b, std::int32_t u) {
     const bool importsA = unitImportsMove(a), importsB = unitImportsMove(b);
     if (!filtersPaired(a, b)) return unitStepsSideBySide<Calibrated>(a, b, u, importsA, importsB);
     const int holdA = coefficientHold(a, importsA);
@@ -158,8 +169,9 @@ inline void stepsAheadOfPair(VoiceRun& a, VoiceRun& b) {
     if (!Korvane_OscCore::pairsAhead(*a.oscSelectors, a.heardOscillators, stereoA) ||
         !Korvane_OscCore::pairsAhead(*b.oscSelectors, b.heardOscillators, stereoB))
         return;
-    Korvane_OscCore::stepsAheadWidePair(*a.voice, *a.oscSelectors, a.stepIncrement, stereoA, a.ahead, *b.voice, *b.oscSelectors,
-                                        b.stepIncrement, stereoB, b.ahead, a.units * stepsPerUnit);
+    Korvane_OscCore::stepsAheadWidePair(*a.voice, *a.oscSelectors, a.stepIncrement, stereoA, a.ahead,
+                                        *b.voice, *b.oscSelectors, b.stepIncrement, stereoB, b.ahead,
+                                        a.units * stepsPerUnit);
     a.aheadDone = b.aheadDone = true;
 }
 #endif
@@ -170,11 +182,13 @@ inline void stepsAheadOfPair(VoiceRun& a, VoiceRun& b) {
 // either: its tail refreshes the editor's data in its turn, as its single render's does.
 // Asked before either set-up; the section use it finds (uses, first and second) is the one the
 // set-up keeps.
-inline bool pairable(std::int32_t start, std::int32_t units, const AM_RunRecord& first, const AM_ProcessContext& firstContext,
-                     const AM_RunRecord& second, const AM_ProcessContext& secondContext, SectionUse uses[2]) {
+inline bool pairable(std::int32_t start, std::int32_t units, const AM_RunRecord& first,
+                     const AM_ProcessContext& firstContext, const AM_RunRecord& second,
+                     const AM_ProcessContext& secondContext, SectionUse uses[2]) {
     if (start < 0 || units < 1 || start + units > 4 || &firstContext == &secondContext) return false;
     if (!first.voiceState || !second.voiceState || first.voiceState == second.voiceState || !first.module ||
-        first.module != second.module || !first.parameterBlock || first.parameterBlock != second.parameterBlock)
+        first.module != second.module || !first.parameterBlock ||
+        first.parameterBlock != second.parameterBlock)
         return false;
     if (((first.flags | second.flags) & AM_RunFlag::kSilentVoice) != 0) return false;
     if (firstContext.sampleRate != secondContext.sampleRate) return false;
@@ -194,9 +208,9 @@ inline bool pairable(std::int32_t start, std::int32_t units, const AM_RunRecord&
 // render one after the other through single(chunkStart, chunkLength, record, context), the
 // single render of its own file (a copy built here could differ from it).
 template <bool Calibrated, class Single>
-void renderVoicePair(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& first, AM_ProcessContext& firstContext,
-                     AM_RunRecord& second, AM_ProcessContext& secondContext, const float* cosine,
-                     std::atomic<std::uint32_t>& white, Single single) {
+void renderVoicePair(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& first,
+                     AM_ProcessContext& firstContext, AM_RunRecord& second, AM_ProcessContext& secondContext,
+                     const float* cosine, std::atomic<std::uint32_t>& white, Single single) {
     SectionUse uses[2];
     if (!pairable(chunkStart, chunkLength, first, firstContext, second, secondContext, uses)) {
         single(chunkStart, chunkLength, first, firstContext);
@@ -227,17 +241,20 @@ void renderVoicePair(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_Run
     loadBlockers(*b.voice, dcB);
 #if KORVANE_VEC4_AVX2_FMA
     const std::int32_t channelA = first.outputChannel, channelB = second.outputChannel;
-    const bool channels = channelA + 1 < AM_CircuitContext::kWorkChannels && channelB + 1 < AM_CircuitContext::kWorkChannels;
+    const bool channels =
+        channelA + 1 < AM_CircuitContext::kWorkChannels && channelB + 1 < AM_CircuitContext::kWorkChannels;
     const std::int32_t at = 16 * a.start;
     const auto rightSilent = [](const VoiceRun& r, const float dc[4]) {
         return r.out2 == M::kNone && r.out2B == M::kNone && rightStatesAreZero(*r.voice, dc);
     };
     if (a.F == 2 && channels) {
-        dcBlockAndDecimatePair2x(a.frames, a.dcG, *a.voice, dcA, a.ctx->work[channelA] + at, a.ctx->work[channelA + 1] + at,
-                                 *b.voice, dcB, b.ctx->work[channelB] + at, b.ctx->work[channelB + 1] + at);
+        dcBlockAndDecimatePair2x(a.frames, a.dcG, *a.voice, dcA, a.ctx->work[channelA] + at,
+                                 a.ctx->work[channelA + 1] + at, *b.voice, dcB, b.ctx->work[channelB] + at,
+                                 b.ctx->work[channelB + 1] + at);
     } else if (a.F == 4 && channels && a.frames > 0 && rightSilent(a, dcA) && rightSilent(b, dcB)) {
-        dcBlockAndDecimatePair4xLeft(a.frames, a.dcG, *a.voice, dcA, a.ctx->work[channelA] + at, a.ctx->work[channelA + 1] + at,
-                                     *b.voice, dcB, b.ctx->work[channelB] + at, b.ctx->work[channelB + 1] + at);
+        dcBlockAndDecimatePair4xLeft(a.frames, a.dcG, *a.voice, dcA, a.ctx->work[channelA] + at,
+                                     a.ctx->work[channelA + 1] + at, *b.voice, dcB,
+                                     b.ctx->work[channelB] + at, b.ctx->work[channelB + 1] + at);
     } else
 #endif
     {
@@ -248,5 +265,5 @@ void renderVoicePair(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_Run
     finishVoice(b, dcB);
 }
 
-} // inline namespace KORVANE_SIMD_NAMESPACE
+} // namespace KORVANE_SIMD_NAMESPACE
 } // namespace Korvane_OscRenderBody

@@ -33,24 +33,27 @@ namespace Korvane_OscRenderAvx2Fma {
 
 // Whether the file was built with those instructions at all.
 bool built();
-void renderVoices(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record, AM_ProcessContext& context,
-                  const float* cosine, std::atomic<std::uint32_t>& white);
+void renderVoices(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,
+                  AM_ProcessContext& context, const float* cosine, std::atomic<std::uint32_t>& white);
 void renderVoicesCalibrated(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,
-                            AM_ProcessContext& context, const float* cosine, std::atomic<std::uint32_t>& white);
+                            AM_ProcessContext& context, const float* cosine,
+                            std::atomic<std::uint32_t>& white);
 // The two-voice render (Korvane_OscRenderPairAvx2.cpp).
 void renderVoicePairCalibrated(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& first,
-                               AM_ProcessContext& firstContext, AM_RunRecord& second, AM_ProcessContext& secondContext,
-                               const float* cosine, std::atomic<std::uint32_t>& white);
+                               AM_ProcessContext& firstContext, AM_RunRecord& second,
+                               AM_ProcessContext& secondContext, const float* cosine,
+                               std::atomic<std::uint32_t>& white);
 
 } // namespace Korvane_OscRenderAvx2Fma
 
 // The routines' body on baseline x86-64 (Korvane_OscRenderBaseline.cpp).
 namespace Korvane_OscRenderBaseline {
 
-void renderVoices(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record, AM_ProcessContext& context,
-                  const float* cosine, std::atomic<std::uint32_t>& white);
+void renderVoices(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,
+                  AM_ProcessContext& context, const float* cosine, std::atomic<std::uint32_t>& white);
 void renderVoicesCalibrated(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,
-                            AM_ProcessContext& context, const float* cosine, std::atomic<std::uint32_t>& white);
+                            AM_ProcessContext& context, const float* cosine,
+                            std::atomic<std::uint32_t>& white);
 
 } // namespace Korvane_OscRenderBaseline
 
@@ -58,7 +61,8 @@ void renderVoicesCalibrated(std::int32_t& chunkStart, std::int32_t& chunkLength,
 namespace Korvane_OscRenderPair {
 
 void renderBaselineCalibrated(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& first,
-                              AM_ProcessContext& firstContext, AM_RunRecord& second, AM_ProcessContext& secondContext,
-                              const float* cosine, std::atomic<std::uint32_t>& white);
+                              AM_ProcessContext& firstContext, AM_RunRecord& second,
+                              AM_ProcessContext& secondContext, const float* cosine,
+                              std::atomic<std::uint32_t>& white);
 
 } // namespace Korvane_OscRenderPair

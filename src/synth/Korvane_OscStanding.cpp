@@ -14,21 +14,24 @@ bool Korvane_Osc::mayStand(const AM_RunRecord& record, const AM_ProcessContext& 
     const auto* block = static_cast<const Korvane_OscParams*>(record.parameterBlock);
     // No section: no noise drawn from the shared generator, no table, tap map or tuning read,
     // nothing published; and no start pending.
-    if (voice == nullptr || block == nullptr || voice->needsInit != 0 || voice->useValid == 0 || voice->useSilent == 0 ||
-        voice->useSections != 0 || voice->sectionsRunning != 0)
+    if (voice == nullptr || block == nullptr || voice->needsInit != 0 || voice->useValid == 0 ||
+        voice->useSilent == 0 || voice->useSections != 0 || voice->sectionsRunning != 0)
         return false;
     // Nothing to step: no import or control source named (the render's own test, on the kept
     // use; see Korvane_OscRenderBody.h).
     namespace M = Korvane_ModSource;
     std::uint64_t heard[2] = {0, 0};
-    for (const std::int32_t e : {M::kAdsr, M::kAdsr + 1, M::kAdsr + 2, M::kAdsr + 3, M::kModWheel, M::kPitchWheel, M::kKey1,
-                                 M::kPressure, M::kBreath, M::kGate, M::kXPress, M::kRamp1, M::kRamp2, M::kKey2, M::kLfo1Tri,
-                                 M::kLfo2Tri, M::kLfo1Sqr, M::kLfo2Sqr, M::kLfo1Rnd, M::kLfo2Rnd, M::kMap1, M::kMap2})
+    for (const std::int32_t e :
+         {M::kAdsr,    M::kAdsr + 1, M::kAdsr + 2, M::kAdsr + 3, M::kModWheel, M::kPitchWheel,
+          M::kKey1,    M::kPressure, M::kBreath,   M::kGate,     M::kXPress,   M::kRamp1,
+          M::kRamp2,   M::kKey2,     M::kLfo1Tri,  M::kLfo2Tri,  M::kLfo1Sqr,  M::kLfo2Sqr,
+          M::kLfo1Rnd, M::kLfo2Rnd,  M::kMap1,     M::kMap2})
         heard[e >> 6] |= std::uint64_t{1} << (e & 63);
     if (((voice->useNamed[0] & heard[0]) | (voice->useNamed[1] & heard[1])) != 0) return false;
     // No calibration the render would ask for (one refused while another builds is asked again).
     const float wanted = std::max(context.sampleRate, Korvane_FilterCalibration::kLowestRate);
-    if (block->uncalibrated == 0 && (std::fabs(wanted - block->calibratedRate) > 1.0f || block->quality != block->calibratedQuality))
+    if (block->uncalibrated == 0 &&
+        (std::fabs(wanted - block->calibratedRate) > 1.0f || block->quality != block->calibratedQuality))
         return false;
     return reads.add(sequencer.stepTable, sizeof sequencer.stepTable);
 }
@@ -61,10 +64,11 @@ bool Korvane_Osc::clockStands(const AM_RunRecord& record) const {
     return voice != nullptr && Korvane_SeqClock::standsStill(*voice, sequencer);
 }
 
-void Korvane_Osc::moveClock(std::int32_t start, std::int32_t length, const AM_RunRecord& record, AM_ProcessContext& context) {
+void Korvane_Osc::moveClock(std::int32_t start, std::int32_t length, const AM_RunRecord& record,
+                            AM_ProcessContext& context) {
     auto* voice = static_cast<Korvane_OscVoice*>(record.voiceState);
     const auto* block = static_cast<const Korvane_OscParams*>(record.parameterBlock);
     if (voice == nullptr || block == nullptr) return;
-    Korvane_SeqClock::moveStanding(*voice, *block, sequencer, this, record.voiceNumber, static_cast<AM_CircuitContext&>(context),
-                                   start, length);
+    Korvane_SeqClock::moveStanding(*voice, *block, sequencer, this, record.voiceNumber,
+                                   static_cast<AM_CircuitContext&>(context), start, length);
 }

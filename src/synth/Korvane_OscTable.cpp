@@ -13,8 +13,8 @@ constexpr std::uint32_t kOscTableInt = AM_ParamKind::kInteger;
 constexpr std::uint32_t kOscTableFloat = AM_ParamKind::kFloat;
 constexpr std::uint32_t kOscTableText = AM_ParamKind::kComplexText; // 1540
 
-ParameterInfo oscRecord(const char* shortName, const char* longName, std::uint32_t type, float minValue, float maxValue,
-                        float defaultValue, std::uint32_t flags) {
+ParameterInfo oscRecord(const char* shortName, const char* longName, std::uint32_t type, float minValue,
+                        float maxValue, float defaultValue, std::uint32_t flags) {
     return AM_makeParameter({shortName, longName, type, minValue, maxValue, defaultValue, flags});
 }
 
@@ -67,16 +67,19 @@ struct OscTable {
               oscRecord("Cmap", "WireColorMap", kOscTableText, 0, 2048, 0, 0x8000000),
           }} {
         const char* link[] = {"Cutoff", "Offset", "Spread"};
-        for (int k = 0; k < 3; ++k) AM_fillNameSlot(filterLink[k], link[k]);
+        for (int k = 0; k < 3; ++k)
+            AM_fillNameSlot(filterLink[k], link[k]);
         AM_fillNameSlot(quality[0], "Good");
         AM_fillNameSlot(quality[1], "High");
         // The corner of the filters' feedback high-pass that each FilterHP value picks.
         const char* hp[] = {"20 Hz", "35 Hz", "50 Hz"};
-        for (int k = 0; k < 3; ++k) AM_fillNameSlot(filterHP[k], hp[k]);
+        for (int k = 0; k < 3; ++k)
+            AM_fillNameSlot(filterHP[k], hp[k]);
         AM_fillNameSlot(preShape[0], "Off");
         AM_fillNameSlot(preShape[1], "On");
         const char* maps[] = {"Cosine", "TapMap1", "TapMap2"};
-        for (int k = 0; k < 3; ++k) AM_fillNameSlot(tapMaps[k], maps[k]);
+        for (int k = 0; k < 3; ++k)
+            AM_fillNameSlot(tapMaps[k], maps[k]);
     }
 };
 
@@ -100,15 +103,34 @@ std::int32_t Korvane_OscTable::valueNames(std::int32_t index, const AM_NameSlot*
     };
     names = nullptr;
     switch (index) {
-    case 5: case 6: case 7: case 8: case 9:
-    case 13: case 14: case 15: case 16:
-    case 20: case 21: case 31: case 32:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 13:
+    case 14:
+    case 15:
+    case 16:
+    case 20:
+    case 21:
+    case 31:
+    case 32:
         return list(Korvane_ModSource::names(), Korvane_ModSource::kOffered);
-    case 10: return list(t.filterLink, 3);
-    case 12: return list(t.quality, 2);
-    case 17: return list(t.filterHP, 3);
-    case 18: return list(t.preShape, 2);
-    case 23: case 24: case 25: case 26: return list(t.tapMaps, 3);
-    default: return 0;
+    case 10:
+        return list(t.filterLink, 3);
+    case 12:
+        return list(t.quality, 2);
+    case 17:
+        return list(t.filterHP, 3);
+    case 18:
+        return list(t.preShape, 2);
+    case 23:
+    case 24:
+    case 25:
+    case 26:
+        return list(t.tapMaps, 3);
+    default:
+        return 0;
     }
 }

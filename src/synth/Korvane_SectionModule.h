@@ -48,5 +48,5 @@ protected:
 };
 
 // Builds a static section record: names, range, default and flags, checked like every table.
-ParameterInfo Korvane_sectionRecord(const char* shortName, const char* longName, std::uint32_t type, float minValue,
-                                    float maxValue, float defaultValue, std::uint32_t flags);
+ParameterInfo Korvane_sectionRecord(const char* shortName, const char* longName, std::uint32_t type,
+                                    float minValue, float maxValue, float defaultValue, std::uint32_t flags);

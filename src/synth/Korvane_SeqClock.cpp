@@ -21,8 +21,9 @@ std::int32_t morphSource(const Korvane_OscParams& block) {
 }
 
 double morphPositionFrom(const Korvane_OscVoice& voice, const Korvane_OscParams& block, std::int32_t source) {
-    const double offset = source != 0 ? static_cast<double>(block.snapshotModDepth) * voice.sourceValues[source]
-                                      : voice.morphPhase;
+    const double offset = source != 0
+                              ? static_cast<double>(block.snapshotModDepth) * voice.sourceValues[source]
+                              : voice.morphPhase;
     return static_cast<double>(block.snapshotMorph) + 32.0 + offset;
 }
 
@@ -57,9 +58,12 @@ double floorOf(double x) {
 double stepsPerUnit(std::int32_t time, float divide, double tempo, double sampleRate) {
     if (!(sampleRate >= 1.0)) return 0.0;
     switch (time) {
-    case 1: return 4.0 * divide * tempo / (60.0 * sampleRate);
-    case 2: return 16.0 * divide / sampleRate;
-    default: return 64.0 * divide * tempo / (60.0 * sampleRate);
+    case 1:
+        return 4.0 * divide * tempo / (60.0 * sampleRate);
+    case 2:
+        return 16.0 * divide / sampleRate;
+    default:
+        return 64.0 * divide * tempo / (60.0 * sampleRate);
     }
 }
 
@@ -88,7 +92,8 @@ void startVoice(Korvane_OscVoice& voice, const Korvane_OscParams& block, double 
     for (std::int32_t r = 0; r < 4; ++r) {
         const double length = r < voice.rowCount ? voice.rowLength[r] : kSteps;
         if (block.seqGateTrigger == 1) {
-            const double cycles = static_cast<double>(voice.rowRate[r]) * unitsPerQuarter * songPosition / length;
+            const double cycles =
+                static_cast<double>(voice.rowRate[r]) * unitsPerQuarter * songPosition / length;
             voice.rowPhase[r] = wrapPhase((cycles - std::floor(cycles)) * length, length);
         } else if (block.seqGateTrigger == 2) {
             voice.rowPhase[r] = 0.0;
@@ -115,7 +120,8 @@ namespace {
 // morphAt, found again only for a position other than the last one.
 Morph keptMorphAt(Korvane_OscVoice& voice, double position) {
     const std::uint64_t bits = std::bit_cast<std::uint64_t>(position);
-    if (voice.morphKept && voice.morphKeptAt == bits) return {voice.morphKeptA, voice.morphKeptB, voice.morphKeptFraction};
+    if (voice.morphKept && voice.morphKeptAt == bits)
+        return {voice.morphKeptA, voice.morphKeptB, voice.morphKeptFraction};
     const Morph m = morphAt(position);
     voice.morphKeptAt = bits;
     voice.morphKeptA = m.a;
@@ -127,7 +133,8 @@ Morph keptMorphAt(Korvane_OscVoice& voice, double position) {
 
 // The morph phase's step per unit, found again only for other inputs.
 double keptMorphStep(Korvane_OscVoice& voice, double tempo, float depth, double sampleRate) {
-    const auto tempoBits = std::bit_cast<std::uint64_t>(tempo), rateBits = std::bit_cast<std::uint64_t>(sampleRate);
+    const auto tempoBits = std::bit_cast<std::uint64_t>(tempo),
+               rateBits = std::bit_cast<std::uint64_t>(sampleRate);
     const auto depthBits = std::bit_cast<std::uint32_t>(depth);
     if (voice.morphStepKept && voice.morphStepTempo == tempoBits && voice.morphStepRate == rateBits &&
         voice.morphStepDepth == depthBits)
@@ -152,7 +159,8 @@ struct UnitConstants {
     std::int32_t rows;
 };
 
-UnitConstants unitConstants(Korvane_OscVoice& voice, const Korvane_OscParams& block, double tempo, double sampleRate) {
+UnitConstants unitConstants(Korvane_OscVoice& voice, const Korvane_OscParams& block, double tempo,
+                            double sampleRate) {
     UnitConstants c;
     c.source = morphSource(block);
     c.phaseMoves = c.source == 0 && sampleRate >= 1.0;
@@ -162,12 +170,14 @@ UnitConstants unitConstants(Korvane_OscVoice& voice, const Korvane_OscParams& bl
 }
 
 // The rows' part of a unit, under the unit's morph.
-[[gnu::always_inline]] inline void advanceRows(Korvane_OscVoice& voice, const Korvane_SequencerData& steps, Korvane_Osc* module,
-                                               std::int32_t voiceIndex, bool starting, const UnitConstants& c, const Morph& m) {
+[[gnu::always_inline]] inline void advanceRows(Korvane_OscVoice& voice, const Korvane_SequencerData& steps,
+                                               Korvane_Osc* module, std::int32_t voiceIndex, bool starting,
+                                               const UnitConstants& c, const Morph& m) {
     for (std::int32_t r = 0; r < c.rows; ++r) {
         const double length = voice.rowLength[r];
         voice.rowPhase[r] = wrapPhase(voice.rowPhase[r] + voice.rowRate[r], length);
-        const std::int32_t step = std::min(kSteps - 1, static_cast<std::int32_t>(voice.rowPhase[r]) + voice.rowFirst[r]);
+        const std::int32_t step =
+            std::min(kSteps - 1, static_cast<std::int32_t>(voice.rowPhase[r]) + voice.rowFirst[r]);
         const float value = stepValue(steps, m, step);
         if (step != voice.rowLastStep[r]) {
             const bool open = voice.gateLanes[r] != 0 && !starting;
@@ -182,7 +192,8 @@ UnitConstants unitConstants(Korvane_OscVoice& voice, const Korvane_OscParams& bl
 
 [[gnu::always_inline]] inline void advanceOne(Korvane_OscVoice& voice, const Korvane_OscParams& block,
                                               const Korvane_SequencerData& steps, Korvane_Osc* module,
-                                              std::int32_t voiceIndex, bool starting, const UnitConstants& c) {
+                                              std::int32_t voiceIndex, bool starting,
+                                              const UnitConstants& c) {
     if (c.source != 0) {
         voice.morphPhase = 0.0;
     } else if (c.phaseMoves) {
@@ -191,14 +202,15 @@ UnitConstants unitConstants(Korvane_OscVoice& voice, const Korvane_OscParams& bl
         if (phase < 0.0) phase += 8.0;
         voice.morphPhase = phase >= 0.0 && phase < 8.0 ? phase : 0.0;
     }
-    advanceRows(voice, steps, module, voiceIndex, starting, c, keptMorphAt(voice, morphPositionFrom(voice, block, c.source)));
+    advanceRows(voice, steps, module, voiceIndex, starting, c,
+                keptMorphAt(voice, morphPositionFrom(voice, block, c.source)));
 }
 
 // advanceRows for a clock of one row, units times under one morph (not starting): the row's
 // phase and step stay in registers, and what its gate's message could read (the phase, the last
 // unit's value) is in place when a gate is sent, as unit by unit.
-void advanceOneRow(Korvane_OscVoice& voice, const Korvane_SequencerData& steps, Korvane_Osc* module, std::int32_t voiceIndex,
-                   const Morph& m, std::int32_t units) {
+void advanceOneRow(Korvane_OscVoice& voice, const Korvane_SequencerData& steps, Korvane_Osc* module,
+                   std::int32_t voiceIndex, const Morph& m, std::int32_t units) {
     double phase = voice.rowPhase[0];
     const double length = voice.rowLength[0];
     const float rate = voice.rowRate[0];
@@ -238,26 +250,31 @@ bool morphStands(const Korvane_OscVoice& voice, const UnitConstants& c) {
 } // namespace
 
 void advanceUnit(Korvane_OscVoice& voice, const Korvane_OscParams& block, const Korvane_SequencerData& steps,
-                 Korvane_Osc* module, std::int32_t voiceIndex, double tempo, double sampleRate, bool starting) {
-    advanceOne(voice, block, steps, module, voiceIndex, starting, unitConstants(voice, block, tempo, sampleRate));
+                 Korvane_Osc* module, std::int32_t voiceIndex, double tempo, double sampleRate,
+                 bool starting) {
+    advanceOne(voice, block, steps, module, voiceIndex, starting,
+               unitConstants(voice, block, tempo, sampleRate));
 }
 
 void advanceUnits(Korvane_OscVoice& voice, const Korvane_OscParams& block, const Korvane_SequencerData& steps,
-                  Korvane_Osc* module, std::int32_t voiceIndex, double tempo, double sampleRate, bool starting,
-                  std::int32_t units) {
+                  Korvane_Osc* module, std::int32_t voiceIndex, double tempo, double sampleRate,
+                  bool starting, std::int32_t units) {
     // The kept morph step and the rows stand through the units (the gates sent touch neither).
     const UnitConstants c = unitConstants(voice, block, tempo, sampleRate);
     if (units < 1) return;
     advanceOne(voice, block, steps, module, voiceIndex, starting, c);
     if (!morphStands(voice, c)) {
-        for (std::int32_t u = 1; u < units; ++u) advanceOne(voice, block, steps, module, voiceIndex, false, c);
+        for (std::int32_t u = 1; u < units; ++u)
+            advanceOne(voice, block, steps, module, voiceIndex, false, c);
         return;
     }
     // The first unit's morph, kept by it, serves the others: its phase and position stand.
     const Morph m{voice.morphKeptA, voice.morphKeptB, voice.morphKeptFraction};
-    if (c.rows == 1) advanceOneRow(voice, steps, module, voiceIndex, m, units - 1);
+    if (c.rows == 1)
+        advanceOneRow(voice, steps, module, voiceIndex, m, units - 1);
     else
-        for (std::int32_t u = 1; u < units; ++u) advanceRows(voice, steps, module, voiceIndex, false, c, m);
+        for (std::int32_t u = 1; u < units; ++u)
+            advanceRows(voice, steps, module, voiceIndex, false, c, m);
 }
 
 void writeDisplay(Korvane_OscVoice& voice, const Korvane_OscParams& block, Korvane_SequencerData& data,
@@ -285,7 +302,8 @@ void writeDisplay(Korvane_OscVoice& voice, const Korvane_OscParams& block, Korva
         }
         return differ == 0;
     };
-    same = same && (tableStands || (sameRow(shown.rows[0], data.stepTable[m.a]) && sameRow(shown.rows[1], data.stepTable[m.b])));
+    same = same && (tableStands || (sameRow(shown.rows[0], data.stepTable[m.a]) &&
+                                    sameRow(shown.rows[1], data.stepTable[m.b])));
     data.morphMark.store(mark, std::memory_order_relaxed);
     shown.mark = mark;
     if (same) return;
@@ -316,12 +334,14 @@ bool standsStill(const Korvane_OscVoice& voice, const Korvane_SequencerData& ste
         const auto bits = std::bit_cast<std::uint32_t>(t);
         for (std::int32_t m = 0; m < Korvane_SequencerData::kSnapshots; ++m)
             for (std::int32_t s = first; s <= last; ++s)
-                if (std::bit_cast<std::uint32_t>(AM_Relaxed::load(steps.stepTable[m][s])) != bits) return false;
+                if (std::bit_cast<std::uint32_t>(AM_Relaxed::load(steps.stepTable[m][s])) != bits)
+                    return false;
         // Between equal snapshots the fraction adds a zero: any morph gives this value.
         const float value = stepValue(steps, Morph{0, 1, 0.5f}, first);
         const auto valueBits = std::bit_cast<std::uint32_t>(value);
         if (std::bit_cast<std::uint32_t>(voice.rowValue[r]) != valueBits ||
-            std::bit_cast<std::uint32_t>(voice.sourceValues[Korvane_ModSource::kSeq + voice.rowId[r]]) != valueBits ||
+            std::bit_cast<std::uint32_t>(voice.sourceValues[Korvane_ModSource::kSeq + voice.rowId[r]]) !=
+                valueBits ||
             (voice.gateLanes[r] != 0) != (value > 0.0f))
             return false;
     }
@@ -334,14 +354,15 @@ namespace {
 // writes is the one there, so the units move the morph phase and each row's phase and step
 // alone; the morph a unit keeps is found for the last unit's position (a unit's morph weighs
 // equal steps only), and the values are written once.
-void advanceStanding(Korvane_OscVoice& voice, const Korvane_OscParams& block, const Korvane_SequencerData& steps,
-                     double tempo, double sampleRate, std::int32_t units) {
+void advanceStanding(Korvane_OscVoice& voice, const Korvane_OscParams& block,
+                     const Korvane_SequencerData& steps, double tempo, double sampleRate,
+                     std::int32_t units) {
     const UnitConstants c = unitConstants(voice, block, tempo, sampleRate);
     if (units < 1) return;
     if (c.source != 0) {
         voice.morphPhase = 0.0;
-    } else if (c.phaseMoves &&
-               !(c.morphStep == 0.0 && std::bit_cast<std::uint64_t>(voice.morphPhase) < std::bit_cast<std::uint64_t>(8.0))) {
+    } else if (c.phaseMoves && !(c.morphStep == 0.0 && std::bit_cast<std::uint64_t>(voice.morphPhase) <
+                                                           std::bit_cast<std::uint64_t>(8.0))) {
         // As advanceUnits: a step of zero moves the phase in the first unit alone (morphStands),
         // and not at all from a phase in [+0, 8) (the test above, on the bits: no -0, no NaN).
         const std::int32_t moves = c.morphStep == 0.0 ? 1 : units;
@@ -368,7 +389,8 @@ void advanceStanding(Korvane_OscVoice& voice, const Korvane_OscParams& block, co
                 phase = phase >= length ? phase - length : phase;
             }
         else
-            for (std::int32_t u = 0; u < units; ++u) phase = wrapPhase(phase + rate, length);
+            for (std::int32_t u = 0; u < units; ++u)
+                phase = wrapPhase(phase + rate, length);
         // The last unit's step alone is kept.
         const std::int32_t step = std::min(kSteps - 1, static_cast<std::int32_t>(phase) + voice.rowFirst[r]);
         voice.rowPhase[r] = phase;
@@ -382,12 +404,13 @@ void advanceStanding(Korvane_OscVoice& voice, const Korvane_OscParams& block, co
 } // namespace
 
 void moveStanding(Korvane_OscVoice& voice, const Korvane_OscParams& block, Korvane_SequencerData& steps,
-                  Korvane_Osc* /*module*/, std::int32_t voiceIndex, const AM_CircuitContext& context, std::int32_t start,
-                  std::int32_t units) {
+                  Korvane_Osc* /*module*/, std::int32_t voiceIndex, const AM_CircuitContext& context,
+                  std::int32_t start, std::int32_t units) {
     const float fs = context.sampleRate >= 1.0f ? context.sampleRate : 44100.0f; // the render's fallback rate
     advanceStanding(voice, block, steps, context.tempo, fs, units);
     if (context.currentVoice == voiceIndex)
-        writeDisplay(voice, block, steps, static_cast<std::uint64_t>(std::max<std::int64_t>(0, context.samplePosition + start)),
+        writeDisplay(voice, block, steps,
+                     static_cast<std::uint64_t>(std::max<std::int64_t>(0, context.samplePosition + start)),
                      true);
 }
 

@@ -36,11 +36,12 @@ Morph morphAt(double position);
 // One unit: the morph phase (or the morph source), each row's phase, step, value and gate.
 // module may be null (no gates are sent then); voiceIndex names the voice to setGate.
 void advanceUnit(Korvane_OscVoice& voice, const Korvane_OscParams& block, const Korvane_SequencerData& steps,
-                 Korvane_Osc* module, std::int32_t voiceIndex, double tempo, double sampleRate, bool starting);
+                 Korvane_Osc* module, std::int32_t voiceIndex, double tempo, double sampleRate,
+                 bool starting);
 // units of them in one call, as that many calls would (starting: for the first).
 void advanceUnits(Korvane_OscVoice& voice, const Korvane_OscParams& block, const Korvane_SequencerData& steps,
-                  Korvane_Osc* module, std::int32_t voiceIndex, double tempo, double sampleRate, bool starting,
-                  std::int32_t units);
+                  Korvane_Osc* module, std::int32_t voiceIndex, double tempo, double sampleRate,
+                  bool starting, std::int32_t units);
 
 // The displayed voice's refresh of the editor data at the end of a block. tableStands: the step
 // table is as at the last refresh (a standing voice's, whose stand compared it this chunk), so
@@ -56,7 +57,7 @@ bool standsStill(const Korvane_OscVoice& voice, const Korvane_SequencerData& ste
 // A silent voice's chunk of units, as its render moves the clock (not starting): the units, then
 // the displayed voice's refresh.
 void moveStanding(Korvane_OscVoice& voice, const Korvane_OscParams& block, Korvane_SequencerData& steps,
-                  Korvane_Osc* module, std::int32_t voiceIndex, const AM_CircuitContext& context, std::int32_t start,
-                  std::int32_t units);
+                  Korvane_Osc* module, std::int32_t voiceIndex, const AM_CircuitContext& context,
+                  std::int32_t start, std::int32_t units);
 
 } // namespace Korvane_SeqClock

@@ -31,7 +31,8 @@ struct SequencerTable {
             char shortName[8], longName[16];
             AM_STD::sprintv(shortName, "Mul%d", k + 1);
             AM_STD::sprintv(longName, "Multiply%d", k + 1);
-            records[static_cast<std::size_t>(3 + k)] = Korvane_sectionRecord(shortName, longName, i, 1, 16, 1, 0x4);
+            records[static_cast<std::size_t>(3 + k)] =
+                Korvane_sectionRecord(shortName, longName, i, 1, 16, 1, 0x4);
         }
         records[7] = Korvane_sectionRecord("SnMo", "Snapshot Morph", f, 0, 8, 0, 0x207);
         records[8] = Korvane_sectionRecord("SnMS", "Mod: Snapshot S", i, 0, 0, 0, 0x4);
@@ -39,7 +40,8 @@ struct SequencerTable {
         records[9] = Korvane_sectionRecord("SnMD", "Mod: Snapshot D", f, -8, 8, 0, 0x7);
         records[10] = Korvane_sectionRecord("SnpM", "Snapshot Meter", meter, 0, 8, 0, 0);
 
-        const ParameterInfo meterTemplate = Korvane_sectionRecord("SVM", "Seq Value Meter", meter, 0, 1, 0, 0);
+        const ParameterInfo meterTemplate =
+            Korvane_sectionRecord("SVM", "Seq Value Meter", meter, 0, 1, 0, 0);
         const ParameterInfo valueTemplate = Korvane_sectionRecord("SV", "Seq Value", f, -100, 100, 0, 0);
         char name[16];
         for (int n = Korvane_Sequencer::kFirstValueMeter; n < Korvane_Sequencer::kParameterCount; ++n) {
@@ -53,12 +55,14 @@ struct SequencerTable {
                 AM_STD::sprintv(name, "SRL%d", n - 26);
             } else {
                 p = valueTemplate;
-                AM_STD::sprintv(name, "V%d_%d", (n - 43) / SeqData::kSteps + 1, (n - 43) % SeqData::kSteps + 1);
+                AM_STD::sprintv(name, "V%d_%d", (n - 43) / SeqData::kSteps + 1,
+                                (n - 43) % SeqData::kSteps + 1);
             }
             p.setNames(name, name);
             records[static_cast<std::size_t>(n)] = p;
         }
-        for (std::size_t n = 0; n < records.size(); ++n) records[n].ParamID = static_cast<std::uint32_t>(n);
+        for (std::size_t n = 0; n < records.size(); ++n)
+            records[n].ParamID = static_cast<std::uint32_t>(n);
 
         const char* time[] = {"1/16", "1/1", "1s"};
         const char* gate[] = {"free", "sync", "gate"};
@@ -88,10 +92,17 @@ const ParameterInfo* Korvane_Sequencer::getParameterInfo(std::int32_t index) {
 
 std::int32_t Korvane_Sequencer::getParameterValueNames(std::int32_t index, const AM_NameSlot*& names) {
     switch (index) {
-    case 0: names = sequencerTable().timeNames; return 3;
-    case 2: names = sequencerTable().gateNames; return 3;
-    case 8: return sourceNames(names);
-    default: names = nullptr; return 0;
+    case 0:
+        names = sequencerTable().timeNames;
+        return 3;
+    case 2:
+        names = sequencerTable().gateNames;
+        return 3;
+    case 8:
+        return sourceNames(names);
+    default:
+        names = nullptr;
+        return 0;
     }
 }
 
@@ -99,8 +110,10 @@ void* Korvane_Sequencer::getParameterPointer(std::int32_t index) {
     if (!ownerModule) return nullptr;
     SeqData& d = ownerModule->sequencer;
     if (index == kParamSnapshotMeter) return &d.snapshotMeter;
-    if (index >= kFirstValueMeter && index < kFirstStepIndicator) return &d.morphedSteps[index - kFirstValueMeter];
-    if (index >= kFirstStepIndicator && index < kFirstStep) return &d.stepIndicators[index - kFirstStepIndicator];
+    if (index >= kFirstValueMeter && index < kFirstStepIndicator)
+        return &d.morphedSteps[index - kFirstValueMeter];
+    if (index >= kFirstStepIndicator && index < kFirstStep)
+        return &d.stepIndicators[index - kFirstStepIndicator];
     if (index >= kFirstStep && index < kParameterCount) {
         const std::int32_t k = index - kFirstStep;
         return &d.stepTable[k / SeqData::kSteps][k % SeqData::kSteps];
@@ -108,26 +121,41 @@ void* Korvane_Sequencer::getParameterPointer(std::int32_t index) {
     Korvane_OscParams* p = block();
     if (!p) return nullptr;
     switch (index) {
-    case 0: return &p->seqTime;
-    case 1: return &p->seqDivide;
-    case 2: return &p->seqGateTrigger;
-    case 3: case 4: case 5: case 6: return &p->seqMultiply[index - 3];
-    case 7: return &p->snapshotMorph;
-    case 8: return &p->selectors[Korvane_OscSelector::kSnapshotModSource];
-    case 9: return &p->snapshotModDepth;
-    default: return nullptr;
+    case 0:
+        return &p->seqTime;
+    case 1:
+        return &p->seqDivide;
+    case 2:
+        return &p->seqGateTrigger;
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+        return &p->seqMultiply[index - 3];
+    case 7:
+        return &p->snapshotMorph;
+    case 8:
+        return &p->selectors[Korvane_OscSelector::kSnapshotModSource];
+    case 9:
+        return &p->snapshotModDepth;
+    default:
+        return nullptr;
     }
 }
 
-AM_ProcessRoutine Korvane_Sequencer::getProcessRoutine(AM_ProcessContext&) { return &Korvane_Sequencer::processSnapshots; }
+AM_ProcessRoutine Korvane_Sequencer::getProcessRoutine(AM_ProcessContext&) {
+    return &Korvane_Sequencer::processSnapshots;
+}
 
 void Korvane_Sequencer::reset() {
     if (sharedState) std::memcpy(sharedState, &ownerModule, sizeof ownerModule);
 }
 
-bool Korvane_Sequencer::restsThrough(const AM_RunRecord& record, const AM_RestRun&, const AM_ProcessContext& context) {
+bool Korvane_Sequencer::restsThrough(const AM_RunRecord& record, const AM_RestRun&,
+                                     const AM_ProcessContext& context) {
     Korvane_Osc* owner = nullptr;
-    if (record.routine != &Korvane_Sequencer::processSnapshots || record.parameterBlock == nullptr) return false;
+    if (record.routine != &Korvane_Sequencer::processSnapshots || record.parameterBlock == nullptr)
+        return false;
     std::memcpy(&owner, record.parameterBlock, sizeof owner);
     if (!owner) return false;
     // The chunks start at unit 0 and the position stands in a block; the mark only ever rises.

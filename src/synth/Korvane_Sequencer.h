@@ -19,9 +19,9 @@ public:
     static constexpr std::int32_t kParameterCount = 171;
     static constexpr std::int32_t kParamSnapshotMorph = 7;
     static constexpr std::int32_t kParamSnapshotMeter = 10;
-    static constexpr std::int32_t kFirstValueMeter = 11;     // "SVM1" .. "SVM16"
-    static constexpr std::int32_t kFirstStepIndicator = 27;  // "SRL1" .. "SRL16"
-    static constexpr std::int32_t kFirstStep = 43;           // "V1_1" .. "V8_16"
+    static constexpr std::int32_t kFirstValueMeter = 11;    // "SVM1" .. "SVM16"
+    static constexpr std::int32_t kFirstStepIndicator = 27; // "SRL1" .. "SRL16"
+    static constexpr std::int32_t kFirstStep = 43;          // "V1_1" .. "V8_16"
 
     // "Seq1: Sequencer1" with 171 parameters, owner the voice module, index 0, display
     // "Sequencer 1". The caller adds it to the engine (AM_AudioMan::addModule).
@@ -40,5 +40,6 @@ public:
     static void processSnapshots(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,
                                  AM_ProcessContext& context);
     // The block's position covered already: its chunks return at once.
-    bool restsThrough(const AM_RunRecord& record, const AM_RestRun& run, const AM_ProcessContext& context) override;
+    bool restsThrough(const AM_RunRecord& record, const AM_RestRun& run,
+                      const AM_ProcessContext& context) override;
 };

@@ -25,8 +25,8 @@ inline namespace KORVANE_SIMD_NAMESPACE {
 
 constexpr bool storedAsOne(std::int32_t first) {
     namespace M = Korvane_ModSource;
-    return first == M::kOscRaw || first == M::kOsc || first == M::kLowpass1 || first == M::kMultiple || first == M::kLag ||
-           first == M::kFilter3LP;
+    return first == M::kOscRaw || first == M::kOsc || first == M::kLowpass1 || first == M::kMultiple ||
+           first == M::kLag || first == M::kFilter3LP;
 }
 
 // s: safe selectors (each inside the list).
@@ -37,7 +37,8 @@ constexpr Shape shapeOf(const std::int32_t s[4]) {
     for (std::int32_t r = 1; r < 4; ++r) {
         const std::int32_t first = s[0] - r;
         bool turned = storedAsOne(first);
-        for (std::int32_t i = 0; i < 4; ++i) turned = turned && s[i] == first + ((i + r) & 3);
+        for (std::int32_t i = 0; i < 4; ++i)
+            turned = turned && s[i] == first + ((i + r) & 3);
         if (turned) return {kTurned1 + r - 1, first, {r, (r + 1) & 3, (r + 2) & 3, (r + 3) & 3}};
     }
     return {kLanes, 0, {}};
@@ -45,7 +46,8 @@ constexpr Shape shapeOf(const std::int32_t s[4]) {
 
 // The lanes values[s[0]] .. values[s[3]], shape being shapeOf(s). With AVX a run and a turned
 // run are one load and one permutation, told apart from the others by two compares.
-[[gnu::always_inline]] inline Korvane_Vec4 gather(const float* values, const std::int32_t s[4], const Shape& shape) {
+[[gnu::always_inline]] inline Korvane_Vec4 gather(const float* values, const std::int32_t s[4],
+                                                  const Shape& shape) {
     const std::int32_t kind = shape.kind;
 #if KORVANE_VEC4_AVX2_FMA
     if (kind == kSingle) return Korvane_Vec4::splat(values[shape.first]);
@@ -63,5 +65,5 @@ constexpr Shape shapeOf(const std::int32_t s[4]) {
     return Korvane_Vec4::set(values[s[0]], values[s[1]], values[s[2]], values[s[3]]);
 }
 
-} // inline namespace KORVANE_SIMD_NAMESPACE
+} // namespace KORVANE_SIMD_NAMESPACE
 } // namespace Korvane_SourceGather

@@ -60,11 +60,19 @@ inline namespace KORVANE_SIMD_NAMESPACE {
 struct Korvane_Vec4 {
 #if KORVANE_VEC4_SSE
     __m128 v;
-    static Korvane_Vec4 load(const float* p) { return {_mm_loadu_ps(p)}; }
-    static Korvane_Vec4 splat(float x) { return {_mm_set1_ps(x)}; }
+    static Korvane_Vec4 load(const float* p) {
+        return {_mm_loadu_ps(p)};
+    }
+    static Korvane_Vec4 splat(float x) {
+        return {_mm_set1_ps(x)};
+    }
     // From four scalars in registers: a vector load of four scalar stores would wait for them.
-    static Korvane_Vec4 set(float a, float b, float c, float d) { return {_mm_setr_ps(a, b, c, d)}; }
-    void store(float* p) const { _mm_storeu_ps(p, v); }
+    static Korvane_Vec4 set(float a, float b, float c, float d) {
+        return {_mm_setr_ps(a, b, c, d)};
+    }
+    void store(float* p) const {
+        _mm_storeu_ps(p, v);
+    }
     float lane(int i) const {
         alignas(16) float t[4];
         _mm_store_ps(t, v);
@@ -77,29 +85,59 @@ struct Korvane_Vec4 {
         std::memcpy(r.v, p, sizeof r.v);
         return r;
     }
-    static Korvane_Vec4 splat(float x) { return {{x, x, x, x}}; }
-    static Korvane_Vec4 set(float a, float b, float c, float d) { return {{a, b, c, d}}; }
-    void store(float* p) const { std::memcpy(p, v, sizeof v); }
-    float lane(int i) const { return v[i]; }
+    static Korvane_Vec4 splat(float x) {
+        return {{x, x, x, x}};
+    }
+    static Korvane_Vec4 set(float a, float b, float c, float d) {
+        return {{a, b, c, d}};
+    }
+    void store(float* p) const {
+        std::memcpy(p, v, sizeof v);
+    }
+    float lane(int i) const {
+        return v[i];
+    }
 #endif
 };
 
 #if KORVANE_VEC4_SSE
-inline Korvane_Vec4 operator+(Korvane_Vec4 a, Korvane_Vec4 b) { return {_mm_add_ps(a.v, b.v)}; }
-inline Korvane_Vec4 operator-(Korvane_Vec4 a, Korvane_Vec4 b) { return {_mm_sub_ps(a.v, b.v)}; }
-inline Korvane_Vec4 operator*(Korvane_Vec4 a, Korvane_Vec4 b) { return {_mm_mul_ps(a.v, b.v)}; }
-inline Korvane_Vec4 operator/(Korvane_Vec4 a, Korvane_Vec4 b) { return {_mm_div_ps(a.v, b.v)}; }
-inline Korvane_Vec4 operator-(Korvane_Vec4 a) { return {_mm_sub_ps(_mm_setzero_ps(), a.v)}; }
-inline Korvane_Vec4 vmin(Korvane_Vec4 a, Korvane_Vec4 b) { return {_mm_min_ps(a.v, b.v)}; }
-inline Korvane_Vec4 vmax(Korvane_Vec4 a, Korvane_Vec4 b) { return {_mm_max_ps(a.v, b.v)}; }
-inline Korvane_Vec4 rsqrt(Korvane_Vec4 a) { return {_mm_rsqrt_ps(a.v)}; }
-inline Korvane_Vec4 vsqrt(Korvane_Vec4 a) { return {_mm_sqrt_ps(a.v)}; }
+inline Korvane_Vec4 operator+(Korvane_Vec4 a, Korvane_Vec4 b) {
+    return {_mm_add_ps(a.v, b.v)};
+}
+inline Korvane_Vec4 operator-(Korvane_Vec4 a, Korvane_Vec4 b) {
+    return {_mm_sub_ps(a.v, b.v)};
+}
+inline Korvane_Vec4 operator*(Korvane_Vec4 a, Korvane_Vec4 b) {
+    return {_mm_mul_ps(a.v, b.v)};
+}
+inline Korvane_Vec4 operator/(Korvane_Vec4 a, Korvane_Vec4 b) {
+    return {_mm_div_ps(a.v, b.v)};
+}
+inline Korvane_Vec4 operator-(Korvane_Vec4 a) {
+    return {_mm_sub_ps(_mm_setzero_ps(), a.v)};
+}
+inline Korvane_Vec4 vmin(Korvane_Vec4 a, Korvane_Vec4 b) {
+    return {_mm_min_ps(a.v, b.v)};
+}
+inline Korvane_Vec4 vmax(Korvane_Vec4 a, Korvane_Vec4 b) {
+    return {_mm_max_ps(a.v, b.v)};
+}
+inline Korvane_Vec4 rsqrt(Korvane_Vec4 a) {
+    return {_mm_rsqrt_ps(a.v)};
+}
+inline Korvane_Vec4 vsqrt(Korvane_Vec4 a) {
+    return {_mm_sqrt_ps(a.v)};
+}
 // a * b + c: one fused multiply-add (one rounding) on AVX2 + FMA, a product and a sum elsewhere.
 // The render's files are built without contraction, so only these fuse, wherever they are inlined.
 #if KORVANE_VEC4_AVX2_FMA
-inline Korvane_Vec4 mulAdd(Korvane_Vec4 a, Korvane_Vec4 b, Korvane_Vec4 c) { return {_mm_fmadd_ps(a.v, b.v, c.v)}; }
+inline Korvane_Vec4 mulAdd(Korvane_Vec4 a, Korvane_Vec4 b, Korvane_Vec4 c) {
+    return {_mm_fmadd_ps(a.v, b.v, c.v)};
+}
 #else
-inline Korvane_Vec4 mulAdd(Korvane_Vec4 a, Korvane_Vec4 b, Korvane_Vec4 c) { return {_mm_add_ps(_mm_mul_ps(a.v, b.v), c.v)}; }
+inline Korvane_Vec4 mulAdd(Korvane_Vec4 a, Korvane_Vec4 b, Korvane_Vec4 c) {
+    return {_mm_add_ps(_mm_mul_ps(a.v, b.v), c.v)};
+}
 #endif
 // The row at offset o (4 x its number, not negative) of a table of four-float rows: the offset
 // taken unsigned, so that it needs no sign extension.
@@ -148,9 +186,13 @@ inline void truncateToRowOffsets(Korvane_Vec4 a, std::int32_t out[4]) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_slli_epi32(_mm_cvttps_epi32(a.v), 2));
 }
 #if KORVANE_VEC4_ROUNDING
-inline Korvane_Vec4 truncate(Korvane_Vec4 a) { return {_mm_round_ps(a.v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC)}; }
+inline Korvane_Vec4 truncate(Korvane_Vec4 a) {
+    return {_mm_round_ps(a.v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC)};
+}
 #else
-inline Korvane_Vec4 truncate(Korvane_Vec4 a) { return {_mm_cvtepi32_ps(_mm_cvttps_epi32(a.v))}; }
+inline Korvane_Vec4 truncate(Korvane_Vec4 a) {
+    return {_mm_cvtepi32_ps(_mm_cvttps_epi32(a.v))};
+}
 #endif
 // Both at once: the truncated lanes as floats, and as ints in out.
 inline Korvane_Vec4 truncateWithInts(Korvane_Vec4 a, std::int32_t out[4]) {
@@ -160,8 +202,8 @@ inline Korvane_Vec4 truncateWithInts(Korvane_Vec4 a, std::int32_t out[4]) {
 }
 // Two neighbouring floats from each of four places, transposed: first lane j = p[j][0], second
 // lane j = p[j][1]. Four 64-bit loads instead of eight scalar ones.
-inline void gatherPairs(const float* p0, const float* p1, const float* p2, const float* p3, Korvane_Vec4& first,
-                        Korvane_Vec4& second) {
+inline void gatherPairs(const float* p0, const float* p1, const float* p2, const float* p3,
+                        Korvane_Vec4& first, Korvane_Vec4& second) {
     // Unaligned 64-bit loads: a float pair need not sit on 8 bytes.
     const __m128 a = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0)));
     const __m128 b = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1)));
@@ -172,15 +214,23 @@ inline void gatherPairs(const float* p0, const float* p1, const float* p2, const
     second.v = _mm_shuffle_ps(ab, cd, _MM_SHUFFLE(3, 1, 3, 1));
 }
 // All-ones lanes where the comparison holds, else zero (a NaN compares false).
-inline Korvane_Vec4 lessThan(Korvane_Vec4 a, Korvane_Vec4 b) { return {_mm_cmplt_ps(a.v, b.v)}; }
-inline Korvane_Vec4 greaterEqual(Korvane_Vec4 a, Korvane_Vec4 b) { return {_mm_cmpge_ps(a.v, b.v)}; }
+inline Korvane_Vec4 lessThan(Korvane_Vec4 a, Korvane_Vec4 b) {
+    return {_mm_cmplt_ps(a.v, b.v)};
+}
+inline Korvane_Vec4 greaterEqual(Korvane_Vec4 a, Korvane_Vec4 b) {
+    return {_mm_cmpge_ps(a.v, b.v)};
+}
 // mask ? a : b per lane, for masks from the comparisons above.
 inline Korvane_Vec4 select(Korvane_Vec4 mask, Korvane_Vec4 a, Korvane_Vec4 b) {
     return {_mm_or_ps(_mm_and_ps(mask.v, a.v), _mm_andnot_ps(mask.v, b.v))};
 }
 // 1.0 where the mask is set, else 0.
-inline Korvane_Vec4 maskToOne(Korvane_Vec4 mask) { return {_mm_and_ps(mask.v, _mm_set1_ps(1.0f))}; }
-inline Korvane_Vec4 vabs(Korvane_Vec4 a) { return {_mm_andnot_ps(_mm_set1_ps(-0.0f), a.v)}; }
+inline Korvane_Vec4 maskToOne(Korvane_Vec4 mask) {
+    return {_mm_and_ps(mask.v, _mm_set1_ps(1.0f))};
+}
+inline Korvane_Vec4 vabs(Korvane_Vec4 a) {
+    return {_mm_andnot_ps(_mm_set1_ps(-0.0f), a.v)};
+}
 // Lane i of the result is lane (i + R) % 4 of a.
 template <int R> inline Korvane_Vec4 turnLanes(Korvane_Vec4 a) {
     return {_mm_shuffle_ps(a.v, a.v, _MM_SHUFFLE((R + 3) & 3, (R + 2) & 3, (R + 1) & 3, R & 3))};
@@ -201,7 +251,9 @@ inline bool sameBits(Korvane_Vec4 a, Korvane_Vec4 b, Korvane_Vec4 c, Korvane_Vec
 // depends on the instructions (-2^31 through truncation, a itself by rounding): callers clamp what
 // they derive from it.
 #if KORVANE_VEC4_ROUNDING
-inline Korvane_Vec4 vfloor(Korvane_Vec4 a) { return {_mm_floor_ps(a.v)}; }
+inline Korvane_Vec4 vfloor(Korvane_Vec4 a) {
+    return {_mm_floor_ps(a.v)};
+}
 #else
 inline Korvane_Vec4 vfloor(Korvane_Vec4 a) {
     // Truncation, one less where it rounded up.
@@ -213,7 +265,8 @@ inline Korvane_Vec4 vfloor(Korvane_Vec4 a) {
 namespace Korvane_Vec4Detail {
 template <typename F> Korvane_Vec4 map2(Korvane_Vec4 a, Korvane_Vec4 b, F f) {
     Korvane_Vec4 r;
-    for (int i = 0; i < 4; ++i) r.v[i] = f(a.v[i], b.v[i]);
+    for (int i = 0; i < 4; ++i)
+        r.v[i] = f(a.v[i], b.v[i]);
     return r;
 }
 inline float allOnes() {
@@ -229,25 +282,49 @@ inline bool isSet(float m) {
 }
 template <typename F> Korvane_Vec4 map1(Korvane_Vec4 a, F f) {
     Korvane_Vec4 r;
-    for (int i = 0; i < 4; ++i) r.v[i] = f(a.v[i]);
+    for (int i = 0; i < 4; ++i)
+        r.v[i] = f(a.v[i]);
     return r;
 }
 } // namespace Korvane_Vec4Detail
-inline Korvane_Vec4 operator+(Korvane_Vec4 a, Korvane_Vec4 b) { return Korvane_Vec4Detail::map2(a, b, [](float x, float y) { return x + y; }); }
-inline Korvane_Vec4 operator-(Korvane_Vec4 a, Korvane_Vec4 b) { return Korvane_Vec4Detail::map2(a, b, [](float x, float y) { return x - y; }); }
-inline Korvane_Vec4 operator*(Korvane_Vec4 a, Korvane_Vec4 b) { return Korvane_Vec4Detail::map2(a, b, [](float x, float y) { return x * y; }); }
-inline Korvane_Vec4 operator/(Korvane_Vec4 a, Korvane_Vec4 b) { return Korvane_Vec4Detail::map2(a, b, [](float x, float y) { return x / y; }); }
-inline Korvane_Vec4 operator-(Korvane_Vec4 a) { return Korvane_Vec4Detail::map1(a, [](float x) { return 0.0f - x; }); }
-inline Korvane_Vec4 vmin(Korvane_Vec4 a, Korvane_Vec4 b) { return Korvane_Vec4Detail::map2(a, b, [](float x, float y) { return x < y ? x : y; }); }
-inline Korvane_Vec4 vmax(Korvane_Vec4 a, Korvane_Vec4 b) { return Korvane_Vec4Detail::map2(a, b, [](float x, float y) { return x > y ? x : y; }); }
-inline Korvane_Vec4 rsqrt(Korvane_Vec4 a) { return Korvane_Vec4Detail::map1(a, [](float x) { return 1.0f / std::sqrt(x); }); }
-inline Korvane_Vec4 vsqrt(Korvane_Vec4 a) { return Korvane_Vec4Detail::map1(a, [](float x) { return std::sqrt(x); }); }
-inline Korvane_Vec4 mulAdd(Korvane_Vec4 a, Korvane_Vec4 b, Korvane_Vec4 c) { return a * b + c; }
+inline Korvane_Vec4 operator+(Korvane_Vec4 a, Korvane_Vec4 b) {
+    return Korvane_Vec4Detail::map2(a, b, [](float x, float y) { return x + y; });
+}
+inline Korvane_Vec4 operator-(Korvane_Vec4 a, Korvane_Vec4 b) {
+    return Korvane_Vec4Detail::map2(a, b, [](float x, float y) { return x - y; });
+}
+inline Korvane_Vec4 operator*(Korvane_Vec4 a, Korvane_Vec4 b) {
+    return Korvane_Vec4Detail::map2(a, b, [](float x, float y) { return x * y; });
+}
+inline Korvane_Vec4 operator/(Korvane_Vec4 a, Korvane_Vec4 b) {
+    return Korvane_Vec4Detail::map2(a, b, [](float x, float y) { return x / y; });
+}
+inline Korvane_Vec4 operator-(Korvane_Vec4 a) {
+    return Korvane_Vec4Detail::map1(a, [](float x) { return 0.0f - x; });
+}
+inline Korvane_Vec4 vmin(Korvane_Vec4 a, Korvane_Vec4 b) {
+    return Korvane_Vec4Detail::map2(a, b, [](float x, float y) { return x < y ? x : y; });
+}
+inline Korvane_Vec4 vmax(Korvane_Vec4 a, Korvane_Vec4 b) {
+    return Korvane_Vec4Detail::map2(a, b, [](float x, float y) { return x > y ? x : y; });
+}
+inline Korvane_Vec4 rsqrt(Korvane_Vec4 a) {
+    return Korvane_Vec4Detail::map1(a, [](float x) { return 1.0f / std::sqrt(x); });
+}
+inline Korvane_Vec4 vsqrt(Korvane_Vec4 a) {
+    return Korvane_Vec4Detail::map1(a, [](float x) { return std::sqrt(x); });
+}
+inline Korvane_Vec4 mulAdd(Korvane_Vec4 a, Korvane_Vec4 b, Korvane_Vec4 c) {
+    return a * b + c;
+}
 inline void gatherRows(const float* table, const std::int32_t i[4], Korvane_Vec4 out[4]) {
     for (int k = 0; k < 4; ++k)
-        for (int j = 0; j < 4; ++j) out[k].v[j] = table[i[j] + k];
+        for (int j = 0; j < 4; ++j)
+            out[k].v[j] = table[i[j] + k];
 }
-inline Korvane_Vec4 finiteOrZero(Korvane_Vec4 a) { return Korvane_Vec4Detail::map1(a, [](float x) { return std::fabs(x) < HUGE_VALF ? x : 0.0f; }); }
+inline Korvane_Vec4 finiteOrZero(Korvane_Vec4 a) {
+    return Korvane_Vec4Detail::map1(a, [](float x) { return std::fabs(x) < HUGE_VALF ? x : 0.0f; });
+}
 inline Korvane_Vec4 scaleByPowerOfTwo(Korvane_Vec4 p, Korvane_Vec4 n) {
     Korvane_Vec4 r;
     for (int i = 0; i < 4; ++i) {
@@ -265,36 +342,46 @@ inline Korvane_Vec4 roundBelowHalf(Korvane_Vec4 x) {
     });
 }
 inline void truncateToInts(Korvane_Vec4 a, std::int32_t out[4]) {
-    for (int i = 0; i < 4; ++i) out[i] = static_cast<std::int32_t>(a.v[i]);
+    for (int i = 0; i < 4; ++i)
+        out[i] = static_cast<std::int32_t>(a.v[i]);
 }
 inline void truncateToRowOffsets(Korvane_Vec4 a, std::int32_t out[4]) {
-    for (int i = 0; i < 4; ++i) out[i] = 4 * static_cast<std::int32_t>(a.v[i]);
+    for (int i = 0; i < 4; ++i)
+        out[i] = 4 * static_cast<std::int32_t>(a.v[i]);
 }
-inline Korvane_Vec4 truncate(Korvane_Vec4 a) { return Korvane_Vec4Detail::map1(a, [](float x) { return static_cast<float>(static_cast<std::int32_t>(x)); }); }
+inline Korvane_Vec4 truncate(Korvane_Vec4 a) {
+    return Korvane_Vec4Detail::map1(a,
+                                    [](float x) { return static_cast<float>(static_cast<std::int32_t>(x)); });
+}
 inline Korvane_Vec4 truncateWithInts(Korvane_Vec4 a, std::int32_t out[4]) {
     truncateToInts(a, out);
     return truncate(a);
 }
-inline void gatherPairs(const float* p0, const float* p1, const float* p2, const float* p3, Korvane_Vec4& first,
-                        Korvane_Vec4& second) {
+inline void gatherPairs(const float* p0, const float* p1, const float* p2, const float* p3,
+                        Korvane_Vec4& first, Korvane_Vec4& second) {
     first = Korvane_Vec4::set(p0[0], p1[0], p2[0], p3[0]);
     second = Korvane_Vec4::set(p0[1], p1[1], p2[1], p3[1]);
 }
 inline Korvane_Vec4 lessThan(Korvane_Vec4 a, Korvane_Vec4 b) {
-    return Korvane_Vec4Detail::map2(a, b, [](float x, float y) { return x < y ? Korvane_Vec4Detail::allOnes() : 0.0f; });
+    return Korvane_Vec4Detail::map2(
+        a, b, [](float x, float y) { return x < y ? Korvane_Vec4Detail::allOnes() : 0.0f; });
 }
 inline Korvane_Vec4 greaterEqual(Korvane_Vec4 a, Korvane_Vec4 b) {
-    return Korvane_Vec4Detail::map2(a, b, [](float x, float y) { return x >= y ? Korvane_Vec4Detail::allOnes() : 0.0f; });
+    return Korvane_Vec4Detail::map2(
+        a, b, [](float x, float y) { return x >= y ? Korvane_Vec4Detail::allOnes() : 0.0f; });
 }
 inline Korvane_Vec4 select(Korvane_Vec4 mask, Korvane_Vec4 a, Korvane_Vec4 b) {
     Korvane_Vec4 r;
-    for (int i = 0; i < 4; ++i) r.v[i] = Korvane_Vec4Detail::isSet(mask.v[i]) ? a.v[i] : b.v[i];
+    for (int i = 0; i < 4; ++i)
+        r.v[i] = Korvane_Vec4Detail::isSet(mask.v[i]) ? a.v[i] : b.v[i];
     return r;
 }
 inline Korvane_Vec4 maskToOne(Korvane_Vec4 mask) {
     return Korvane_Vec4Detail::map1(mask, [](float m) { return Korvane_Vec4Detail::isSet(m) ? 1.0f : 0.0f; });
 }
-inline Korvane_Vec4 vabs(Korvane_Vec4 a) { return Korvane_Vec4Detail::map1(a, [](float x) { return std::fabs(x); }); }
+inline Korvane_Vec4 vabs(Korvane_Vec4 a) {
+    return Korvane_Vec4Detail::map1(a, [](float x) { return std::fabs(x); });
+}
 template <int R> inline Korvane_Vec4 turnLanes(Korvane_Vec4 a) {
     return {{a.v[R & 3], a.v[(R + 1) & 3], a.v[(R + 2) & 3], a.v[(R + 3) & 3]}};
 }
@@ -302,23 +389,36 @@ inline bool sameBits(Korvane_Vec4 a, Korvane_Vec4 b, Korvane_Vec4 c, Korvane_Vec
     return std::memcmp(a.v, b.v, sizeof a.v) == 0 && std::memcmp(c.v, d.v, sizeof c.v) == 0;
 }
 inline Korvane_Vec4 vfloor(Korvane_Vec4 a) {
-    return Korvane_Vec4Detail::map1(a, [](float x) {
-        return std::fabs(x) < 2147483520.0f ? std::floor(x) : -2147483648.0f;
-    });
+    return Korvane_Vec4Detail::map1(
+        a, [](float x) { return std::fabs(x) < 2147483520.0f ? std::floor(x) : -2147483648.0f; });
 }
 #endif
 
 // Lane moves for storing results side by side: {a0, b0, a1, b1}, {a0, a1, b0, b1}, {a2, a3, b2, b3},
 // and lanes 2 and 3 of a into p[0], p[1].
 #if KORVANE_VEC4_SSE
-inline Korvane_Vec4 interleaveLow(Korvane_Vec4 a, Korvane_Vec4 b) { return {_mm_unpacklo_ps(a.v, b.v)}; }
-inline Korvane_Vec4 lowHalves(Korvane_Vec4 a, Korvane_Vec4 b) { return {_mm_movelh_ps(a.v, b.v)}; }
-inline Korvane_Vec4 highHalves(Korvane_Vec4 a, Korvane_Vec4 b) { return {_mm_movehl_ps(b.v, a.v)}; }
-inline void storeHighPair(float* p, Korvane_Vec4 a) { _mm_storeh_pi(reinterpret_cast<__m64*>(p), a.v); }
+inline Korvane_Vec4 interleaveLow(Korvane_Vec4 a, Korvane_Vec4 b) {
+    return {_mm_unpacklo_ps(a.v, b.v)};
+}
+inline Korvane_Vec4 lowHalves(Korvane_Vec4 a, Korvane_Vec4 b) {
+    return {_mm_movelh_ps(a.v, b.v)};
+}
+inline Korvane_Vec4 highHalves(Korvane_Vec4 a, Korvane_Vec4 b) {
+    return {_mm_movehl_ps(b.v, a.v)};
+}
+inline void storeHighPair(float* p, Korvane_Vec4 a) {
+    _mm_storeh_pi(reinterpret_cast<__m64*>(p), a.v);
+}
 #else
-inline Korvane_Vec4 interleaveLow(Korvane_Vec4 a, Korvane_Vec4 b) { return {{a.v[0], b.v[0], a.v[1], b.v[1]}}; }
-inline Korvane_Vec4 lowHalves(Korvane_Vec4 a, Korvane_Vec4 b) { return {{a.v[0], a.v[1], b.v[0], b.v[1]}}; }
-inline Korvane_Vec4 highHalves(Korvane_Vec4 a, Korvane_Vec4 b) { return {{a.v[2], a.v[3], b.v[2], b.v[3]}}; }
+inline Korvane_Vec4 interleaveLow(Korvane_Vec4 a, Korvane_Vec4 b) {
+    return {{a.v[0], b.v[0], a.v[1], b.v[1]}};
+}
+inline Korvane_Vec4 lowHalves(Korvane_Vec4 a, Korvane_Vec4 b) {
+    return {{a.v[0], a.v[1], b.v[0], b.v[1]}};
+}
+inline Korvane_Vec4 highHalves(Korvane_Vec4 a, Korvane_Vec4 b) {
+    return {{a.v[2], a.v[3], b.v[2], b.v[3]}};
+}
 inline void storeHighPair(float* p, Korvane_Vec4 a) {
     p[0] = a.v[2];
     p[1] = a.v[3];
@@ -332,10 +432,11 @@ inline Korvane_Vec4 fastExp2(Korvane_Vec4 x) {
     x = vmin(vmax(x, Korvane_Vec4::splat(-64.0f)), Korvane_Vec4::splat(64.0f));
     const Korvane_Vec4 n = roundBelowHalf(x);
     const Korvane_Vec4 f = x - n;
-    const Korvane_Vec4 p = Korvane_Vec4::splat(1.0f) +
-                           f * (Korvane_Vec4::splat(0.6960656642913818f) +
-                                f * (Korvane_Vec4::splat(0.2244943380355835f) + f * Korvane_Vec4::splat(0.07944023609161377f)));
+    const Korvane_Vec4 p =
+        Korvane_Vec4::splat(1.0f) +
+        f * (Korvane_Vec4::splat(0.6960656642913818f) +
+             f * (Korvane_Vec4::splat(0.2244943380355835f) + f * Korvane_Vec4::splat(0.07944023609161377f)));
     return scaleByPowerOfTwo(p, n);
 }
 
-} // inline namespace KORVANE_SIMD_NAMESPACE
+} // namespace KORVANE_SIMD_NAMESPACE

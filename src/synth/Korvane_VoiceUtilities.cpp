@@ -12,7 +12,8 @@ struct RingSource {
     std::int32_t rm, rmOrCurrent;
 };
 RingSource ringSourceOf(const Korvane_OscParams& block, int lane) {
-    const std::int32_t rm = Korvane_OscCore::safeSelector(block.selectors[Korvane_OscSelector::kMultInputRM + lane]);
+    const std::int32_t rm =
+        Korvane_OscCore::safeSelector(block.selectors[Korvane_OscSelector::kMultInputRM + lane]);
     return {rm, rm == 0 ? Korvane_ModSource::kCurrent : rm};
 }
 } // namespace
@@ -39,7 +40,8 @@ void fillNoise(Korvane_OscVoice& voice, std::atomic<std::uint32_t>& generator, i
     voice.pinkCounter = counter;
 }
 
-void setUpMultiples(Korvane_OscVoice& voice, const Korvane_OscParams& block, std::int32_t steps, bool atOnce) {
+void setUpMultiples(Korvane_OscVoice& voice, const Korvane_OscParams& block, std::int32_t steps,
+                    bool atOnce) {
     namespace S = Korvane_OscSelector;
     float g12[4], g34[4];
     for (int lane = 0; lane < 4; ++lane) {
@@ -97,7 +99,8 @@ Selectors selectorsOf(const Korvane_OscParams& block) {
     using Korvane_SourceGather::shapeOf;
     s.lagShape = shapeOf(s.lagInput);
     const std::int32_t* inputs[4] = {s.input1, s.input2, s.input3, s.input4};
-    for (int k = 0; k < 4; ++k) s.inputShape[k] = shapeOf(inputs[k]);
+    for (int k = 0; k < 4; ++k)
+        s.inputShape[k] = shapeOf(inputs[k]);
     s.rmShape = shapeOf(rm);
     s.rmOrCurrentShape = shapeOf(rmOrCurrent);
     return s;

@@ -29,9 +29,11 @@ inline float whiteValue(std::uint32_t& s) {
 
 // The pink row a frame renews: 2 + the trailing zero bits of (counter & 255) + 1, so 2, 3, 2, 4,
 // .. and 10 once every 256 frames.
-inline int pinkRow(std::uint32_t counter) { return 2 + __builtin_ctz((counter & 255u) + 1u); }
+inline int pinkRow(std::uint32_t counter) {
+    return 2 + __builtin_ctz((counter & 255u) + 1u);
+}
 
-} // inline namespace KORVANE_SIMD_NAMESPACE
+} // namespace KORVANE_SIMD_NAMESPACE
 
 // frames values of white and pink noise into voice.white and voice.pink, drawing white from the
 // shared generator state (read once, written back once: concurrent voices leave it a valid state).
@@ -88,17 +90,16 @@ inline void smallSectionsStep(Korvane_OscVoice& voice, const Selectors& sel, flo
     using Korvane_SourceGather::gather;
     const float* values = voice.sourceValues;
     const V one = V::splat(1.0f);
-    const V a = gather(values, sel.input1, sel.inputShape[0]) +
-                gather(values, sel.input2, sel.inputShape[1]);
-    const V b = gather(values, sel.input3, sel.inputShape[2]) +
-                gather(values, sel.input4, sel.inputShape[3]);
+    const V a = gather(values, sel.input1, sel.inputShape[0]) + gather(values, sel.input2, sel.inputShape[1]);
+    const V b = gather(values, sel.input3, sel.inputShape[2]) + gather(values, sel.input4, sel.inputShape[3]);
     const V r = gather(values, voice.rmSelector, sel.rmShape);
     const V q = gather(values, voice.rmOrCurrent, sel.rmOrCurrentShape);
     const V g12 = V::load(voice.gain12.value);
     const V g34 = V::load(voice.gain34.value);
     const V out = ((one - g12) * r + g12) * a + ((g34 - one) * q + one) * b;
     // A NaN comes out as the upper limit.
-    vmax(vmin(out, V::splat(10.0f)), V::splat(-10.0f)).store(voice.sourceValues + Korvane_ModSource::kMultiple);
+    vmax(vmin(out, V::splat(10.0f)), V::splat(-10.0f))
+        .store(voice.sourceValues + Korvane_ModSource::kMultiple);
 }
 
 inline void advanceRamps(Korvane_OscVoice& voice) {
@@ -107,7 +108,9 @@ inline void advanceRamps(Korvane_OscVoice& voice) {
 }
 
 // Whether advanceRamps would change a bit of the gains (Korvane_rampsMove).
-inline bool rampsMove(const Korvane_OscVoice& voice) { return Korvane_rampsMove({&voice.gain12, &voice.gain34}); }
+inline bool rampsMove(const Korvane_OscVoice& voice) {
+    return Korvane_rampsMove({&voice.gain12, &voice.gain34});
+}
 
-} // inline namespace KORVANE_SIMD_NAMESPACE
+} // namespace KORVANE_SIMD_NAMESPACE
 } // namespace Korvane_VoiceUtilities

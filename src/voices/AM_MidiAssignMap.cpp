@@ -39,8 +39,10 @@ void cutTo(std::string& text, size_t size) {
 
 std::string trimmed(const std::string& s) {
     size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b])))
+        ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1])))
+        --e;
     return s.substr(b, e - b);
 }
 
@@ -62,7 +64,9 @@ bool shortNameMatches(const char* field, size_t fieldSize, bool alternatives, co
     return false;
 }
 
-AM_IMidiAssignMap* makeMidiAssignMap() { return new MidiAssignMap; }
+AM_IMidiAssignMap* makeMidiAssignMap() {
+    return new MidiAssignMap;
+}
 
 } // namespace
 
@@ -70,7 +74,8 @@ namespace {
 template <typename T> T* trackedTable(int32_t count) {
     void* block = AM_TRACKED_ALLOC(sizeof(T) * static_cast<size_t>(count));
     T* table = static_cast<T*>(block);
-    for (int32_t i = 0; i < count; ++i) new (&table[i]) T{};
+    for (int32_t i = 0; i < count; ++i)
+        new (&table[i]) T{};
     return table;
 }
 } // namespace
@@ -107,13 +112,17 @@ void MidiAssignMap::lock() {
     AM_AudioThread::forbid("MidiAssignMap::lock");
     mutex.lock();
 }
-void MidiAssignMap::unlock() { mutex.unlock(); }
+void MidiAssignMap::unlock() {
+    mutex.unlock();
+}
 bool MidiAssignMap::tryLock() {
     AM_AudioThread::forbid("MidiAssignMap::tryLock");
     return mutex.try_lock();
 }
 
-const std::string& MidiAssignMap::headerText() { return header; }
+const std::string& MidiAssignMap::headerText() {
+    return header;
+}
 
 void MidiAssignMap::setNumberOfMIDIassigns(int32_t count) {
     if (static_cast<uint32_t>(count) > static_cast<uint32_t>(kMaxRows)) {
@@ -146,13 +155,14 @@ bool MidiAssignMap::removeAssignmentAt(int32_t index) {
 }
 
 AM_IMidiAssignMap::LineEdit MidiAssignMap::replaceAssignmentLine(int32_t index, const char* line,
-                                                                AM_IParameterProvider* provider) {
+                                                                 AM_IParameterProvider* provider) {
     MidiAssignment r{};
     if (!parseAssignment(line, &r, provider)) return LineEdit::kNoAssignment;
     return replaceAssignment(index, r) ? LineEdit::kDone : LineEdit::kRefused;
 }
 
-AM_IMidiAssignMap::LineEdit MidiAssignMap::appendAssignmentLine(const char* line, AM_IParameterProvider* provider) {
+AM_IMidiAssignMap::LineEdit MidiAssignMap::appendAssignmentLine(const char* line,
+                                                                AM_IParameterProvider* provider) {
     MidiAssignment r{};
     if (!parseAssignment(line, &r, provider)) return LineEdit::kNoAssignment;
     return appendAssignment(r) ? LineEdit::kDone : LineEdit::kRefused;
@@ -188,14 +198,16 @@ void MidiAssignMap::removeIf_NoLock(const MidiAssignment* only, int32_t paramete
             ++i;
             continue;
         }
-        for (int32_t j = i; j + 1 < rowCount; ++j) rows[j] = rows[j + 1];
+        for (int32_t j = i; j + 1 < rowCount; ++j)
+            rows[j] = rows[j + 1];
         --rowCount;
         rows[rowCount] = MidiAssignment{};
         if (only) return;
     }
 }
 
-bool MidiAssignMap::readFile(const std::filesystem::path& path, MidiAssignMap& map, AM_IParameterProvider* provider) {
+bool MidiAssignMap::readFile(const std::filesystem::path& path, MidiAssignMap& map,
+                             AM_IParameterProvider* provider) {
     std::lock_guard<std::mutex> fileGuard(fileMutex());
     AM_printMessage("READING midiAssignFile");
     // No file yet is the normal state of a fresh install (nothing learned): no error for it.
@@ -213,7 +225,8 @@ bool MidiAssignMap::readFile(const std::filesystem::path& path, MidiAssignMap& m
                      static_cast<size_t>(AM_FileView::getSize(view)), map, provider);
 }
 
-bool MidiAssignMap::parseText(const char* text, size_t length, MidiAssignMap& map, AM_IParameterProvider* provider) {
+bool MidiAssignMap::parseText(const char* text, size_t length, MidiAssignMap& map,
+                              AM_IParameterProvider* provider) {
     length = strnlen(text, length); // the text ends at a NUL byte too
     std::lock_guard<std::mutex> guard(map.mutex);
     map.rowCount = 0;
@@ -229,14 +242,15 @@ bool MidiAssignMap::parseText(const char* text, size_t length, MidiAssignMap& ma
             AM_printMessage("PAGE!");
             int32_t id = 0, left = 0, right = 0, up = 0, down = 0;
             FieldBuffer nameField(line.size());
-            int n = AM_STD::SScanf(line.c_str(), "Page%d:%s, %d, %d, %d, %d", &id, nameField.target(), &left, &right,
-                                   &up, &down);
+            int n = AM_STD::SScanf(line.c_str(), "Page%d:%s, %d, %d, %d, %d", &id, nameField.target(), &left,
+                                   &right, &up, &down);
             std::string name = nameField.text();
             if (n != 6) {
                 AM_printMessage("%d results", n);
                 continue;
             }
-            AM_printMessage("result: Page id %d, %s, %d, %d, %d, %d ", id, name.c_str(), left, right, up, down);
+            AM_printMessage("result: Page id %d, %s, %d, %d, %d, %d ", id, name.c_str(), left, right, up,
+                            down);
             if (map.pageCount >= kMaxPages) continue;
             MidiAssignPage& p = map.pages[map.pageCount++];
             cutTo(name, sizeof p.name - 1);
@@ -318,7 +332,8 @@ bool MidiAssignMap::parseAssignment(const char* line, MidiAssignment* row, AM_IP
 }
 
 std::string MidiAssignMap::formatAssignment(const MidiAssignment& r, AM_IParameterProvider* provider) {
-    const char* mode = r.mode < AM_MidiAssignModeCount ? AM_MidiAssignModeNames[r.mode] : AM_MidiAssignModeNames[0];
+    const char* mode =
+        r.mode < AM_MidiAssignModeCount ? AM_MidiAssignModeNames[r.mode] : AM_MidiAssignModeNames[0];
     const char* type = r.type < AM_MidiCCModeCount ? AM_MidiCCModeNames[r.type] : AM_MidiCCModeNames[0];
     const char* flag = r.pageOnly ? "Yes" : "No";
     if (r.parameter >= 0 && provider) {
@@ -334,8 +349,8 @@ std::string MidiAssignMap::formatAssignment(const MidiAssignment& r, AM_IParamet
                                paramShort, mode, r.page, type, flag, moduleLong, paramLong);
         }
     }
-    return fmt::format("{}:{}=none, {}, {}, {}, {} //no parameter\n", r.channel, r.controller, mode, r.page, type,
-                       flag);
+    return fmt::format("{}:{}=none, {}, {}, {}, {} //no parameter\n", r.channel, r.controller, mode, r.page,
+                       type, flag);
 }
 
 int32_t MidiAssignMap::formatAssignment(char* buffer, size_t size, const MidiAssignment& r,
@@ -349,7 +364,8 @@ int32_t MidiAssignMap::formatAssignment(char* buffer, size_t size, const MidiAss
     return static_cast<int32_t>(line.size());
 }
 
-bool MidiAssignMap::writeFile(const std::filesystem::path& path, MidiAssignMap& map, AM_IParameterProvider* provider) {
+bool MidiAssignMap::writeFile(const std::filesystem::path& path, MidiAssignMap& map,
+                              AM_IParameterProvider* provider) {
     std::lock_guard<std::mutex> fileGuard(fileMutex());
     std::string text;
     {
@@ -361,7 +377,8 @@ bool MidiAssignMap::writeFile(const std::filesystem::path& path, MidiAssignMap& 
             text += fmt::format("Page{}:{}, {}, {}, {}, {}\n", p.id, p.name, p.left, p.right, p.up, p.down);
         }
         if (map.rowCount > 0) AM_printMessage("// writing Controller List\n\n");
-        for (int32_t i = 0; i < map.rowCount; ++i) text += formatAssignment(map.rows[i], provider);
+        for (int32_t i = 0; i < map.rowCount; ++i)
+            text += formatAssignment(map.rows[i], provider);
     }
 
     // Written beside the file and renamed over it, so a failed write never leaves a truncated map.

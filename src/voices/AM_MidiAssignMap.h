@@ -24,15 +24,15 @@ class AM_PreferencesAudio;
 class AM_PreferencesView;
 
 struct MidiAssignment {
-    uint8_t channel = 0;    // 1..16, 0 = any channel
-    uint8_t controller = 0; // 0..127; a 14-bit row on 0..31 pairs it with controller + 32
-    int32_t parameter = 0;  // global parameter index, -1 = none
-    uint8_t mode = 0;       // index into AM_MidiAssignModeNames
-    uint8_t page = 0;       // controller page, 0 = none
+    uint8_t channel = 0;          // 1..16, 0 = any channel
+    uint8_t controller = 0;       // 0..127; a 14-bit row on 0..31 pairs it with controller + 32
+    int32_t parameter = 0;        // global parameter index, -1 = none
+    uint8_t mode = 0;             // index into AM_MidiAssignModeNames
+    uint8_t page = 0;             // controller page, 0 = none
     int32_t encoderRemainder = 0; // relative movement not yet applied; never stored in the file
-    uint8_t type = 0;       // index into AM_MidiCCModeNames
-    uint8_t fromText = 0;   // 1 when made from an assignment line, 0 when learned
-    uint8_t pageOnly = 0;   // the line's "Yes"/"No"
+    uint8_t type = 0;             // index into AM_MidiCCModeNames
+    uint8_t fromText = 0;         // 1 when made from an assignment line, 0 when learned
+    uint8_t pageOnly = 0;         // the line's "Yes"/"No"
 };
 
 struct MidiAssignPage {
@@ -100,16 +100,19 @@ public:
 
     // Replaces the map's pages and rows with the file's; false (map unchanged) when the file is
     // missing or empty.
-    static bool readFile(const std::filesystem::path& path, MidiAssignMap& map, AM_IParameterProvider* provider);
+    static bool readFile(const std::filesystem::path& path, MidiAssignMap& map,
+                         AM_IParameterProvider* provider);
     // Writes the whole map beside the file and renames it over the old one, then raises the change
     // count. False on any error; the old file and the count then stay as they were.
-    static bool writeFile(const std::filesystem::path& path, MidiAssignMap& map, AM_IParameterProvider* provider);
+    static bool writeFile(const std::filesystem::path& path, MidiAssignMap& map,
+                          AM_IParameterProvider* provider);
     bool writeToFile(const std::filesystem::path& path, AM_IParameterProvider* provider) override {
         return writeFile(path, *this, provider);
     }
     // Replaces the map's pages and rows with those of a whole file's text (length bytes, or up to a
     // NUL). Returns true.
-    static bool parseText(const char* text, size_t length, MidiAssignMap& map, AM_IParameterProvider* provider);
+    static bool parseText(const char* text, size_t length, MidiAssignMap& map,
+                          AM_IParameterProvider* provider);
     // One assignment line into row; false when it is no assignment of a known parameter (row then
     // keeps what it held).
     static bool parseAssignment(const char* line, MidiAssignment* row, AM_IParameterProvider* provider);
@@ -127,7 +130,7 @@ private:
     void removeIf_NoLock(const MidiAssignment* only, int32_t parameter);
 
     std::mutex mutex;
-    MidiAssignment* rows = nullptr; // kRowCapacity rows, tracked memory
+    MidiAssignment* rows = nullptr;  // kRowCapacity rows, tracked memory
     MidiAssignPage* pages = nullptr; // kPageCapacity pages, tracked memory
     int32_t rowCount = 0;
     int32_t pageCount = 0;

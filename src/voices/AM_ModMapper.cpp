@@ -11,8 +11,8 @@
 #include "params/ParameterInfo.h"
 
 #include <algorithm>
-#include <cstddef>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <numbers>
 #include <thread>
@@ -29,7 +29,9 @@ constexpr AM_ParameterRow kMapperRows[AM_ModMapper::kParameterCount] = {
     {"Num", "Number", AM_ParamKind::kInteger, 0, 17, 17, 0x80},
 };
 
-const auto& mapperTable() { return AM_parameterTable<kMapperRows>(); }
+const auto& mapperTable() {
+    return AM_parameterTable<kMapperRows>();
+}
 
 const AM_NameSlot kModeNames[4] = {"Key", "Map Smooth", "Map Quantise", "Increment"};
 const AM_NameSlot kNumberNames[18] = {"2",  "3",  "4",  "5",  "6",  "7",  "8",  "9",  "10",
@@ -45,12 +47,14 @@ alignas(16) constexpr float kNoInput[AM_CircuitContext::kWindowValues] = {};
 
 float largestMagnitude(const float* values, int n) {
     float peak = 0.0f;
-    for (int i = 0; i < n; ++i) peak = std::max(peak, std::fabs(values[i]));
+    for (int i = 0; i < n; ++i)
+        peak = std::max(peak, std::fabs(values[i]));
     return peak;
 }
 
 void repeatGuard(float* table) {
-    for (int i = 0; i < 4; ++i) table[AM_ModMapper::kCycle + i] = table[i];
+    for (int i = 0; i < 4; ++i)
+        table[AM_ModMapper::kCycle + i] = table[i];
 }
 
 float stepAt(const AM_ModMapperParams& p, std::int32_t index) {
@@ -59,11 +63,16 @@ float stepAt(const AM_ModMapperParams& p, std::int32_t index) {
 
 } // namespace
 
-float AM_ModMapper::getRunning() const { return AM_Relaxed::load(running); }
+float AM_ModMapper::getRunning() const {
+    return AM_Relaxed::load(running);
+}
 
-std::int32_t AM_ModMapper::stepCount(std::int32_t number) { return kStepCounts[std::clamp<std::int32_t>(number, 0, 17)]; }
+std::int32_t AM_ModMapper::stepCount(std::int32_t number) {
+    return kStepCounts[std::clamp<std::int32_t>(number, 0, 17)];
+}
 
-AM_ModMapper::AM_ModMapper(AM_AudioObjectOwner* owner_, const char* instanceName) : AM_AudioObject(owner_, instanceName) {
+AM_ModMapper::AM_ModMapper(AM_AudioObjectOwner* owner_, const char* instanceName)
+    : AM_AudioObject(owner_, instanceName) {
     numParameters = kParameterCount;
     numOutputs = 1;
     messageMask |= AM_ModuleFlag::kGateEvents | AM_ModuleFlag::kModulationSource;
@@ -109,12 +118,18 @@ std::int32_t AM_ModMapper::getParameterValueNames(std::int32_t index, const AM_N
 void* AM_ModMapper::getParameterPointer(std::int32_t index) {
     AM_ModMapperParams* p = params();
     switch (index) {
-    case kMode: return p ? &p->mode : nullptr;
-    case kSource: return p ? &p->source : nullptr;
-    case kSteps: return p ? p->steps : nullptr;
-    case kRunning: return &running;
-    case kNumber: return p ? &p->number : nullptr;
-    default: return nullptr;
+    case kMode:
+        return p ? &p->mode : nullptr;
+    case kSource:
+        return p ? &p->source : nullptr;
+    case kSteps:
+        return p ? p->steps : nullptr;
+    case kRunning:
+        return &running;
+    case kNumber:
+        return p ? &p->number : nullptr;
+    default:
+        return nullptr;
     }
 }
 
@@ -153,7 +168,8 @@ void AM_ModMapper::randomizeSteps() {
     AM_ModMapperParams* p = params();
     if (!p) return;
     for (int group = 0; group < 8; ++group)
-        for (int i = 0; i < 16; ++i) AM_Relaxed::store(p->steps[16 * group + i], AM_STD::fastRandom(-1.0f, 1.0f));
+        for (int i = 0; i < 16; ++i)
+            AM_Relaxed::store(p->steps[16 * group + i], AM_STD::fastRandom(-1.0f, 1.0f));
     std::fill(std::begin(seenSteps), std::end(seenSteps), kUnknownStep);
     // New steps need new tap maps, or the oscillators would keep the old staircase.
     changeCounter.fetch_add(1, std::memory_order_acq_rel);
@@ -173,7 +189,8 @@ void AM_ModMapper::reset() {
 std::int32_t AM_ModMapper::refreshTapMaps(const AM_ModMapperParams& p) {
     // The step count; a plain load first: the locked exchange only when the count moved.
     const std::int32_t b = stepCount(AM_Relaxed::loadInt(&p.number));
-    if (lastStepCount.load(std::memory_order_relaxed) != b && lastStepCount.exchange(b, std::memory_order_acq_rel) != b)
+    if (lastStepCount.load(std::memory_order_relaxed) != b &&
+        lastStepCount.exchange(b, std::memory_order_acq_rel) != b)
         changeCounter.fetch_add(1, std::memory_order_acq_rel);
     // Rebuild, when no other call has claimed the build: a claimed one leaves it to a later call.
     if (p.liveTapMap && liveBlock && buildBlock &&
@@ -187,10 +204,13 @@ std::int32_t AM_ModMapper::refreshTapMaps(const AM_ModMapperParams& p) {
 
 AM_ModMapper::TapMapHold::TapMapHold(AM_ModMapper& mapper_) : mapper(mapper_) {
     AM_AudioThread::forbid("AM_ModMapper::TapMapHold");
-    while (mapper.building.exchange(true, std::memory_order_acquire)) std::this_thread::yield();
+    while (mapper.building.exchange(true, std::memory_order_acquire))
+        std::this_thread::yield();
 }
 
-AM_ModMapper::TapMapHold::~TapMapHold() { mapper.building.store(false, std::memory_order_release); }
+AM_ModMapper::TapMapHold::~TapMapHold() {
+    mapper.building.store(false, std::memory_order_release);
+}
 
 void AM_ModMapper::getOutputInfo(std::int32_t output, ModulationSourceName& out) {
     AM_AudioObject::getOutputInfo(output, out);
@@ -215,7 +235,8 @@ void AM_ModMapper::receiveGateEvent(std::int32_t& voice, std::int32_t& kind, flo
     if (kind != 1) return;
     AM_ModMapperVoice* v = voiceAt(voice);
     if (!v) return;
-    v->key = std::isfinite(pitch) ? static_cast<std::int32_t>(std::lround(std::clamp(pitch, -1.0e6f, 1.0e6f))) : 0;
+    v->key =
+        std::isfinite(pitch) ? static_cast<std::int32_t>(std::lround(std::clamp(pitch, -1.0e6f, 1.0e6f))) : 0;
     const bool playing = context.hostPlaying > 0;
     bool transportStart = false;
     if (!transportRunning.load(std::memory_order_relaxed) && playing) {
@@ -257,8 +278,10 @@ void AM_ModMapper::rebuild(const AM_ModMapperParams& p, std::int32_t steps) {
     if (changeCounter.load(std::memory_order_acquire) == c) buildBandLimited(buildBlock);
     if (changeCounter.load(std::memory_order_acquire) == c) {
         // Element by element, so that readers without the lock read whole floats.
-        for (int i = 0; i < kTables * kTableLength; ++i) AM_Relaxed::store(liveBlock[i], buildBlock[i]);
-        for (int i = 0; i < 4; ++i) AM_Relaxed::store(liveBlock[kCycle + i], buildBlock[i]);
+        for (int i = 0; i < kTables * kTableLength; ++i)
+            AM_Relaxed::store(liveBlock[i], buildBlock[i]);
+        for (int i = 0; i < 4; ++i)
+            AM_Relaxed::store(liveBlock[kCycle + i], buildBlock[i]);
     }
     buildMarker.store(nullptr, std::memory_order_release);
 }
@@ -275,14 +298,16 @@ void AM_ModMapper::buildBandLimited(float* block) {
         const int limit = 1 << (10 - k);
         std::memcpy(work, spectrum, kCycle * sizeof(float));
         work[0] = 0.0f; // DC
-        for (int bin = limit + 1; bin < kHalf; ++bin) work[bin] = work[kHalf + bin] = 0.0f;
+        for (int bin = limit + 1; bin < kHalf; ++bin)
+            work[bin] = work[kHalf + bin] = 0.0f;
         // The Nyquist term would alias on high notes and is no harmonic the table keeps.
         work[kHalf] = 0.0f;
         fft.inverse(kFftSizeCode, work, table);
         const float e = largestMagnitude(table, kCycle);
         if (e != 0.0f) {
             const float scale = peak / e;
-            for (int i = 0; i < kCycle; ++i) table[i] *= scale;
+            for (int i = 0; i < kCycle; ++i)
+                table[i] *= scale;
         }
         repeatGuard(table);
     }
@@ -321,7 +346,8 @@ bool AM_ModMapper::mayStand(const AM_RunRecord& record, const AM_ProcessContext&
         lastStepCount.load(std::memory_order_relaxed) != stepCount(AM_Relaxed::loadInt(&p->number)))
         return false;
     const std::int32_t own = p->outputIndex;
-    return own <= 0 || own >= AM_CircuitContext::kMaxSources || (record.flags & AM_RunFlag::kUnheardOutputs) ||
+    return own <= 0 || own >= AM_CircuitContext::kMaxSources ||
+           (record.flags & AM_RunFlag::kUnheardOutputs) ||
            (context.modUsageBits(p->usageWord) & p->usageBit) == 0;
 }
 
@@ -350,7 +376,8 @@ void AM_ModMapper::updateTapMaps(std::int32_t& chunkStart, std::int32_t& chunkLe
     // 3. Nothing more while nobody reads the output.
     const std::int32_t own = p->outputIndex;
     if (own <= 0 || own >= AM_CircuitContext::kMaxSources) return;
-    if ((record.flags & AM_RunFlag::kUnheardOutputs) || (ctx.modUsageBits(p->usageWord) & p->usageBit) == 0) return;
+    if ((record.flags & AM_RunFlag::kUnheardOutputs) || (ctx.modUsageBits(p->usageWord) & p->usageBit) == 0)
+        return;
     auto* v = static_cast<AM_ModMapperVoice*>(record.voiceState);
     const std::int32_t start = chunkStart, length = chunkLength;
     if (!v || start < 0 || length <= 0 || start + length > 4) return;
@@ -363,7 +390,8 @@ void AM_ModMapper::updateTapMaps(std::int32_t& chunkStart, std::int32_t& chunkLe
 
     // 5. Input position.
     const std::int32_t source = AM_Relaxed::loadInt(&p->source);
-    const float* x = source > 0 && source < AM_CircuitContext::kMaxSources ? ctx.modWindows[source] : kNoInput;
+    const float* x =
+        source > 0 && source < AM_CircuitContext::kMaxSources ? ctx.modWindows[source] : kNoInput;
     const bool bipolar = ctx.isBipolarSource(source);
     const float half = 0.5f * static_cast<float>(b);
     const float scale = bipolar ? half : static_cast<float>(b);

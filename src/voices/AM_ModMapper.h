@@ -130,7 +130,7 @@ private:
     float* buildBlock = nullptr;
     std::atomic<bool> building{false}; // the build claim
     std::atomic<AM_ModMapper*> buildMarker{nullptr};
-    float running = 0.0f; // the meter; relaxed loads and stores
+    float running = 0.0f;                             // the meter; relaxed loads and stores
     float seenSteps[AM_ModMapperParams::kSteps] = {}; // parameter thread only; 2.0 = unknown
     std::atomic<std::int32_t> noteCounter{0};
     std::atomic<double> restartPosition{-1.0};
@@ -141,7 +141,7 @@ private:
     std::atomic<float> coefficient{0.0f}; // 0 = not computed yet
     std::atomic<float> coefficientRate{0.0f};
     bool smoothing = true;
-    std::int32_t lastNumber = -1;          // parameter thread only
+    std::int32_t lastNumber = -1; // parameter thread only
     std::atomic<std::int32_t> meteredVoice{0};
     std::atomic<std::int64_t> meteredTime{0};
     AM_FFT fft; // serves the rebuild, one thread at a time under the claim

@@ -17,7 +17,8 @@ bool isMatrixName(const char* name) {
 } // namespace
 
 const char* AM_ModMatrixAccess::targetPrefix(std::int32_t kind) {
-    static const char* const prefixes[kTargetKinds] = {"Dest", "Depth", "Curve", "Qntze", "Rect", "Slew", "SH"};
+    static const char* const prefixes[kTargetKinds] = {"Dest", "Depth", "Curve", "Qntze",
+                                                       "Rect", "Slew",  "SH"};
     return kind >= 0 && kind < kTargetKinds ? prefixes[kind] : nullptr;
 }
 
@@ -26,7 +27,8 @@ AM_ModMatrixAccess AM_ModMatrixAccess::bind(AM_IModMatrixProvider* provider, con
     if (provider == nullptr || moduleShortName == nullptr || moduleShortName[0] == '\0') return m;
     m.provider = provider;
     m.moduleName = moduleShortName;
-    while (m.findParameter("Dest", m.slotCount) != nullptr) ++m.slotCount;
+    while (m.findParameter("Dest", m.slotCount) != nullptr)
+        ++m.slotCount;
     const char* name = m.moduleName.c_str();
     m.valid = isMatrixName(name) && provider->findParameterByName(name, "Source") != nullptr &&
               provider->findParameterByName(name, "Via") != nullptr && m.slotCount > 0;
@@ -66,11 +68,13 @@ void AM_ModMatrixAccess::setTargetParameter(std::int32_t kind, std::int32_t slot
 }
 
 void AM_ModMatrixAccess::clearTarget(std::int32_t slot) const {
-    for (std::int32_t kind : {kDest, kDepth, kQntze, kCurve, kRect, kSH, kSlew}) setTargetParameter(kind, slot);
+    for (std::int32_t kind : {kDest, kDepth, kQntze, kCurve, kRect, kSH, kSlew})
+        setTargetParameter(kind, slot);
 }
 
 std::int32_t AM_ModMatrixAccess::intValue(const ParameterInfo& parameter) const {
-    return static_cast<std::int32_t>(provider->getParameterValue(static_cast<std::int32_t>(parameter.ParamID)));
+    return static_cast<std::int32_t>(
+        provider->getParameterValue(static_cast<std::int32_t>(parameter.ParamID)));
 }
 
 bool AM_ModMatrixAccess::appendEntry(std::vector<AM_ModMatrixSlotEntry>& out, std::int32_t source,
@@ -89,12 +93,13 @@ bool AM_ModMatrixAccess::appendEntry(std::vector<AM_ModMatrixSlotEntry>& out, st
     return true;
 }
 
-std::vector<AM_ModMatrixSlotEntry> AM_ModMatrixAccess::findBySource(const std::vector<AM_ModMatrixAccess>& matrices,
-                                                                    std::int32_t source) {
+std::vector<AM_ModMatrixSlotEntry>
+AM_ModMatrixAccess::findBySource(const std::vector<AM_ModMatrixAccess>& matrices, std::int32_t source) {
     std::vector<AM_ModMatrixSlotEntry> entries;
     for (const AM_ModMatrixAccess& m : matrices) {
         if (!m.valid) continue;
-        const ParameterInfo* sourceParameter = m.provider->findParameterByName(m.moduleName.c_str(), "Source");
+        const ParameterInfo* sourceParameter =
+            m.provider->findParameterByName(m.moduleName.c_str(), "Source");
         if (sourceParameter == nullptr || m.intValue(*sourceParameter) != source) continue;
         for (std::int32_t slot = 0; slot < m.slotCount; ++slot) {
             const ParameterInfo* dest = m.findParameter("Dest", slot);
@@ -107,11 +112,13 @@ std::vector<AM_ModMatrixSlotEntry> AM_ModMatrixAccess::findBySource(const std::v
 }
 
 std::vector<AM_ModMatrixSlotEntry>
-AM_ModMatrixAccess::findByDestination(const std::vector<AM_ModMatrixAccess>& matrices, std::int32_t parameterId) {
+AM_ModMatrixAccess::findByDestination(const std::vector<AM_ModMatrixAccess>& matrices,
+                                      std::int32_t parameterId) {
     std::vector<AM_ModMatrixSlotEntry> entries;
     for (const AM_ModMatrixAccess& m : matrices) {
         if (!m.valid) continue;
-        const ParameterInfo* sourceParameter = m.provider->findParameterByName(m.moduleName.c_str(), "Source");
+        const ParameterInfo* sourceParameter =
+            m.provider->findParameterByName(m.moduleName.c_str(), "Source");
         if (sourceParameter == nullptr) continue;
         for (std::int32_t slot = 0; slot < m.slotCount; ++slot) {
             const ParameterInfo* dest = m.findParameter("Dest", slot);

@@ -45,8 +45,8 @@ public:
     static std::vector<AM_ModMatrixSlotEntry> findBySource(const std::vector<AM_ModMatrixAccess>& matrices,
                                                            std::int32_t source);
     // Slots of every matrix whose "Dest" equals the parameter id, with that matrix's "Source".
-    static std::vector<AM_ModMatrixSlotEntry> findByDestination(const std::vector<AM_ModMatrixAccess>& matrices,
-                                                                std::int32_t parameterId);
+    static std::vector<AM_ModMatrixSlotEntry>
+    findByDestination(const std::vector<AM_ModMatrixAccess>& matrices, std::int32_t parameterId);
 
     bool isValid() const { return valid; }
     std::int32_t getSlotCount() const { return slotCount; }
@@ -72,10 +72,10 @@ private:
 
 // One used slot, as the list builders return it.
 struct AM_ModMatrixSlotEntry {
-    std::int32_t source = 0;        // the matrix's "Source" value
-    AM_ModMatrixAccess matrix;      // provider and module name
-    std::int32_t slotCount = 0;     // the matrix's slot count
-    std::int32_t slot = 0;          // from 0
-    std::string destinationModule;  // short name of the destination's module
-    ParameterInfo destination;      // the record the slot's "Dest" names
+    std::int32_t source = 0;       // the matrix's "Source" value
+    AM_ModMatrixAccess matrix;     // provider and module name
+    std::int32_t slotCount = 0;    // the matrix's slot count
+    std::int32_t slot = 0;         // from 0
+    std::string destinationModule; // short name of the destination's module
+    ParameterInfo destination;     // the record the slot's "Dest" names
 };

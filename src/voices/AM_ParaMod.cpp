@@ -33,7 +33,8 @@ float AM_ParaMod::getModulation(AM_AudioObject* /*target*/, std::int32_t voice, 
                                 void* /*processorData*/) {
     if (entries.empty()) return 0.0f;
     std::int32_t channel = -1, key = -1;
-    if (voiceManager == nullptr || !voiceManager->getVoiceNote(voice, channel, key)) return entries.back().value;
+    if (voiceManager == nullptr || !voiceManager->getVoiceNote(voice, channel, key))
+        return entries.back().value;
     float answer = 0.0f;
     std::int32_t best = -1;
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {

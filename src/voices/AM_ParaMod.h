@@ -50,7 +50,7 @@ protected:
     std::vector<PModValue> entries; // capacity kMaxEntries from construction
 
 private:
-    std::int64_t timeStamp = 0;     // 0: no value stored
+    std::int64_t timeStamp = 0; // 0: no value stored
     std::int32_t boundParameter = -1;
     iProcessableParamVoiceManager* voiceManager = nullptr;
 };

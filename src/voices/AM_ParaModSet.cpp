@@ -21,7 +21,8 @@ AM_ParaModSet& AM_ParaModSet::create(AM_IEngineRoot& engine) {
         previous = mod;
     }
     AM_MainLoopCircuit::ModulatorRegistry& registry = engine.getMainLoopCircuit()->getModulatorRegistry();
-    for (AM_ParaMod* mod : set->mods) registry.modulators.push_back(mod);
+    for (AM_ParaMod* mod : set->mods)
+        registry.modulators.push_back(mod);
     AM_ParaModSet& result = *set;
     registry.pool = set.get();
     registry.ownedPool = std::move(set);
@@ -31,22 +32,25 @@ AM_ParaModSet& AM_ParaModSet::create(AM_IEngineRoot& engine) {
 
 void AM_ParaModSet::setVoiceManager(iProcessableParamVoiceManager* manager) {
     voiceManager = manager;
-    for (AM_ParaMod* mod : mods) mod->setVoiceManager(manager);
+    for (AM_ParaMod* mod : mods)
+        mod->setVoiceManager(manager);
 }
 
 void AM_ParaModSet::followVoiceManager() {
     AM_MainLoopCircuit* main = engine.getMainLoopCircuit();
-    auto* manager = main != nullptr ? static_cast<iProcessableParamVoiceManager*>(main->getModulatorRegistry().voiceParameterInterface)
+    auto* manager = main != nullptr ? static_cast<iProcessableParamVoiceManager*>(
+                                          main->getModulatorRegistry().voiceParameterInterface)
                                     : nullptr;
     if (manager != nullptr && manager != voiceManager) setVoiceManager(manager);
 }
 
-bool AM_ParaModSet::setModulation(std::int32_t parameter, std::int16_t channel, std::int16_t key, float amount,
-                                  std::int64_t time) {
+bool AM_ParaModSet::setModulation(std::int32_t parameter, std::int16_t channel, std::int16_t key,
+                                  float amount, std::int64_t time) {
     followVoiceManager();
     bool emptied = false;
     if (time > lastTime) {
-        for (AM_ParaMod* mod : mods) emptied = mod->removeZeroEntries() || emptied;
+        for (AM_ParaMod* mod : mods)
+            emptied = mod->removeZeroEntries() || emptied;
         lastTime = time;
     }
     AM_ParaMod* chosen = nullptr;

@@ -29,7 +29,9 @@ constexpr AM_ParameterRow kMixerRows[AM_SimpleVoiceMixer::kParameterCount] = {
     {"AttS", "AttackSmooth", kMixInt, 0, 1, 1, 0},
 };
 
-const auto& mixerTable() { return AM_parameterTable<kMixerRows>(); }
+const auto& mixerTable() {
+    return AM_parameterTable<kMixerRows>();
+}
 
 const AM_NameSlot kAttackSmoothNames[2] = {"off", "on"};
 
@@ -48,12 +50,14 @@ inline bool mixerAddsNothing(float x, float step) {
 
 // Whether no control value of [first, end) moves the envelope: mixerAddsNothing for each one's
 // step, all four lanes at a time (the same operations; the span is whole groups of four).
-inline bool mixerEnvelopeStands(float envelope, float depth, const float* modIn, const float* envelopeIn, std::int32_t first,
-                                std::int32_t end) {
-    const __m128 env = _mm_set1_ps(envelope), d = _mm_set1_ps(depth), one = _mm_set1_ps(1.0f), quarter = _mm_set1_ps(0.25f);
+inline bool mixerEnvelopeStands(float envelope, float depth, const float* modIn, const float* envelopeIn,
+                                std::int32_t first, std::int32_t end) {
+    const __m128 env = _mm_set1_ps(envelope), d = _mm_set1_ps(depth), one = _mm_set1_ps(1.0f),
+                 quarter = _mm_set1_ps(0.25f);
     __m128 differ = _mm_setzero_ps();
     for (std::int32_t i = first; i < end; i += 4) {
-        const __m128 target = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(d, _mm_loadu_ps(modIn + i)), one), _mm_loadu_ps(envelopeIn + i));
+        const __m128 target =
+            _mm_mul_ps(_mm_add_ps(_mm_mul_ps(d, _mm_loadu_ps(modIn + i)), one), _mm_loadu_ps(envelopeIn + i));
         const __m128 step = _mm_mul_ps(_mm_sub_ps(target, env), quarter);
         differ = _mm_or_ps(differ, _mm_xor_ps(_mm_add_ps(env, step), env));
     }
@@ -130,8 +134,9 @@ void mixVoice(std::int32_t start, std::int32_t length, AM_RunRecord& record, AM_
         v->fadeCountdown -= length;
         if (v->fadeCountdown < 1) record.flags |= AM_SimpleVoiceMixer::kEndedFlag;
         float level = v->fadeLevel;
-        const float change = (std::max(0.0f, level - static_cast<float>(length) / AM_SimpleVoiceMixer::kFadeUnits) - level) /
-                             static_cast<float>(steps);
+        const float change =
+            (std::max(0.0f, level - static_cast<float>(length) / AM_SimpleVoiceMixer::kFadeUnits) - level) /
+            static_cast<float>(steps);
         for (std::int32_t i = firstStep; i < firstStep + steps; ++i) {
             level += change;
             v->fadeBuffer[i] = level * level * envelopeIn[i];
@@ -141,7 +146,8 @@ void mixVoice(std::int32_t start, std::int32_t length, AM_RunRecord& record, AM_
     }
 
     // 7. The VCA source has stopped.
-    if (vcaSource >= 0 && vcaSource < AM_CircuitContext::kMaxSources && ctx.modActivity[vcaSource] == 0 && mayEnd)
+    if (vcaSource >= 0 && vcaSource < AM_CircuitContext::kMaxSources && ctx.modActivity[vcaSource] == 0 &&
+        mayEnd)
         record.flags |= AM_SimpleVoiceMixer::kEndedFlag;
 
     // 8. Gains.
@@ -167,10 +173,11 @@ void mixVoice(std::int32_t start, std::int32_t length, AM_RunRecord& record, AM_
     // envelope likewise, the attack done. Then nothing moves and the frames need no serial chain.
     bool standing = !(ramp < 1.0f) && mixerAddsNothing(left, leftStep) && mixerAddsNothing(right, rightStep);
     static_assert(AM_CircuitContext::kWindowValues % 4 == 0);
-    standing = standing && mixerEnvelopeStands(envelope, depth, modIn, envelopeIn, firstStep, firstStep + steps);
+    standing =
+        standing && mixerEnvelopeStands(envelope, depth, modIn, envelopeIn, firstStep, firstStep + steps);
     if (standing)
-        mixerStandingGains<kTwoInputs>(inLeft, inRight, outLeft, outRight, 4 * firstStep, 4 * steps, left * envelope,
-                                       right * envelope);
+        mixerStandingGains<kTwoInputs>(inLeft, inRight, outLeft, outRight, 4 * firstStep, 4 * steps,
+                                       left * envelope, right * envelope);
     for (std::int32_t i = firstStep; !standing && i < firstStep + steps; ++i) {
         const float d = ((depth * modIn[i] + 1.0f) * envelopeIn[i] - envelope) * 0.25f;
         for (std::int32_t k = 4 * i; k < 4 * i + 4; ++k) {
@@ -239,22 +246,33 @@ void* AM_SimpleVoiceMixer::getParameterPointer(std::int32_t index) {
     AM_SimpleVoiceMixerParams* p = params();
     if (!p) return nullptr;
     switch (index) {
-    case kPan: return &p->pan;
-    case kVolume: return &p->volume;
-    case kGate: return &p->gate;
-    case kVca: return &p->vca;
-    case kModSource: return &p->modSource;
-    case kModDepth: return &p->modDepth;
-    case kPanSource: return &p->panSource;
-    case kPanModDepth: return &p->panModDepth;
-    case kAttackSmooth: return &p->attackSmooth;
-    default: return nullptr;
+    case kPan:
+        return &p->pan;
+    case kVolume:
+        return &p->volume;
+    case kGate:
+        return &p->gate;
+    case kVca:
+        return &p->vca;
+    case kModSource:
+        return &p->modSource;
+    case kModDepth:
+        return &p->modDepth;
+    case kPanSource:
+        return &p->panSource;
+    case kPanModDepth:
+        return &p->panModDepth;
+    case kAttackSmooth:
+        return &p->attackSmooth;
+    default:
+        return nullptr;
     }
 }
 
 void AM_SimpleVoiceMixer::parameterChanged(std::int32_t& index, float& value, float&) {
     if (index != kGate && index != kVca && index != kModSource) return;
-    if (void* at = getParameterPointer(index)) AM_Relaxed::storeInt(at, static_cast<std::int32_t>(std::lround(value)));
+    if (void* at = getParameterPointer(index))
+        AM_Relaxed::storeInt(at, static_cast<std::int32_t>(std::lround(value)));
 }
 
 AM_ProcessRoutine AM_SimpleVoiceMixer::getProcessRoutine(AM_ProcessContext&) {
@@ -280,7 +298,8 @@ void AM_SimpleVoiceMixer::prepare(AM_ProcessContext&) {
     p->panDepthAsPan = panDepthAsPan ? 1 : 0;
 }
 
-void AM_SimpleVoiceMixer::receiveGateEvent(std::int32_t& voice, std::int32_t& kind, float&, float&, AM_ProcessContext&) {
+void AM_SimpleVoiceMixer::receiveGateEvent(std::int32_t& voice, std::int32_t& kind, float&, float&,
+                                           AM_ProcessContext&) {
     AM_SimpleVoiceMixerVoice* v = voiceAt(voice);
     if (!v) return;
     if (kind == 1) {
@@ -306,12 +325,12 @@ std::int32_t AM_SimpleVoiceMixer::getAttackSmooth() {
     return p ? AM_Relaxed::loadInt(&p->attackSmooth) : 1;
 }
 
-void AM_SimpleVoiceMixer::processOneInput(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,
-                                          AM_ProcessContext& context) {
+void AM_SimpleVoiceMixer::processOneInput(std::int32_t& chunkStart, std::int32_t& chunkLength,
+                                          AM_RunRecord& record, AM_ProcessContext& context) {
     mixVoice<false>(chunkStart, chunkLength, record, context);
 }
 
-void AM_SimpleVoiceMixer::processTwoInputs(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,
-                                           AM_ProcessContext& context) {
+void AM_SimpleVoiceMixer::processTwoInputs(std::int32_t& chunkStart, std::int32_t& chunkLength,
+                                           AM_RunRecord& record, AM_ProcessContext& context) {
     mixVoice<true>(chunkStart, chunkLength, record, context);
 }

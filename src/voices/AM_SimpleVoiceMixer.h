@@ -21,12 +21,12 @@ struct ParameterInfo;
 
 // The parameter block; the last five fields come from the module's settings at prepare.
 struct AM_SimpleVoiceMixerParams {
-    float pan = 0.0f;         // -100 all left .. 100 all right
-    float volume = 30.0f;     // percent
-    std::int32_t gate = 0;    // selector, not read by the routines
-    std::int32_t vca = 0;     // index into the context's table of selectable sources
+    float pan = 0.0f;      // -100 all left .. 100 all right
+    float volume = 30.0f;  // percent
+    std::int32_t gate = 0; // selector, not read by the routines
+    std::int32_t vca = 0;  // index into the context's table of selectable sources
     std::int32_t modSource = 0;
-    float modDepth = 0.0f;    // percent
+    float modDepth = 0.0f; // percent
     std::int32_t panSource = 0;
     float panModDepth = 0.0f; // percent
     std::int32_t outputChannel = 0;
@@ -40,17 +40,26 @@ struct AM_SimpleVoiceMixerVoice {
     std::int32_t startPending = 0;
     float leftGain = 0.0f;
     float rightGain = 0.0f;
-    float envelope = 0.0f;        // smoothed VCA value
+    float envelope = 0.0f;          // smoothed VCA value
     std::int32_t fadeCountdown = 0; // units left of a fade-out, 0 = none
     float fadeLevel = 0.0f;
-    float attackRamp = 0.0f;      // 0..1 over the first 64 samples with AttackSmooth on
-    float fadeBuffer[16] = {};    // the VCA values of the span under the fade
+    float attackRamp = 0.0f;   // 0..1 over the first 64 samples with AttackSmooth on
+    float fadeBuffer[16] = {}; // the VCA values of the span under the fade
 };
 
 class AM_SimpleVoiceMixer : public AM_AudioObject {
 public:
     enum Parameter : std::int32_t {
-        kPan, kVolume, kGate, kVca, kModSource, kModDepth, kPanSource, kPanModDepth, kAttackSmooth, kParameterCount
+        kPan,
+        kVolume,
+        kGate,
+        kVca,
+        kModSource,
+        kModDepth,
+        kPanSource,
+        kPanModDepth,
+        kAttackSmooth,
+        kParameterCount
     };
     static constexpr std::int32_t kFadeUnits = 28;
     static constexpr std::int32_t kEndedFlag = 0x20;

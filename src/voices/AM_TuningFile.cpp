@@ -15,7 +15,8 @@ constexpr int kTunKeys = 128;
 constexpr std::size_t kTunLineBytes = 256;
 
 const char* tunSkipBlanks(const char* p) {
-    while (*p == ' ' || *p == '\t') ++p;
+    while (*p == ' ' || *p == '\t')
+        ++p;
     return p;
 }
 
@@ -46,16 +47,20 @@ void AM_readTuningSection(float* table, const char* text) {
         if (key < 0 || key >= kTunKeys) continue;
         float cents = 0.0f;
         const int found = tunReadValue(p, cents);
-        if (found == 1) table[key] = cents / 100.0f;
-        else AM_printMessage("bad line! found vars: %d", found);
+        if (found == 1)
+            table[key] = cents / 100.0f;
+        else
+            AM_printMessage("bad line! found vars: %d", found);
     }
 }
 
 float* AM_readTuningFile(float* table, const char* text) {
     if (table == nullptr) return table;
-    for (int k = 0; k < kTunKeys; ++k) table[k] = static_cast<float>(k);
+    for (int k = 0; k < kTunKeys; ++k)
+        table[k] = static_cast<float>(k);
     if (text == nullptr) return table;
-    if (const char* section = std::strstr(text, "[Tuning]")) AM_readTuningSection(table, section + std::strlen("[Tuning]"));
+    if (const char* section = std::strstr(text, "[Tuning]"))
+        AM_readTuningSection(table, section + std::strlen("[Tuning]"));
     if (const char* exact = std::strstr(text, "[Exact Tuning]"))
         AM_readTuningSection(table, exact + std::strlen("[Exact Tuning]"));
     return table;

@@ -1,13 +1,13 @@
 // The voice circuit's life cycle, memory layout, parameters, messages and reconfiguration.
 #include "voices/AM_VoiceCircuit.h"
 
-#include "engine/AM_IEngineRoot.h"
-#include "params/AM_AudioObjectOwner.h"
 #include "engine/AM_CircuitContext.h"
+#include "engine/AM_IEngineRoot.h"
 #include "engine/AM_MainLoopCircuit.h"
 #include "engine/AM_MidiEvent.h"
 #include "foundation/AM_AudioThread.h"
 #include "foundation/AM_Log.h"
+#include "params/AM_AudioObjectOwner.h"
 #include "sdk/mts/MTS_Client.h"
 #include "voices/AM_VoiceCircuitParameters.h"
 #include "voices/AM_VoiceClusters.h"
@@ -17,13 +17,17 @@
 
 namespace {
 
-constexpr std::int32_t vcAlign16(std::int32_t bytes) { return (bytes + 15) & ~15; }
+constexpr std::int32_t vcAlign16(std::int32_t bytes) {
+    return (bytes + 15) & ~15;
+}
 
 // The per-voice block after the circuit base's own part.
-constexpr std::int32_t kVcNoteStateBytes = vcAlign16(static_cast<std::int32_t>(sizeof(VoiceCircuitNoteState)));
+constexpr std::int32_t kVcNoteStateBytes =
+    vcAlign16(static_cast<std::int32_t>(sizeof(VoiceCircuitNoteState)));
 constexpr std::int32_t kVcRecordBytes = vcAlign16(static_cast<std::int32_t>(sizeof(VoiceCircuitRecord)));
 constexpr std::int32_t kVcVoiceBlockBytes =
-    kVcNoteStateBytes + kVcRecordBytes + AM_VoiceCircuit::kMaxVoices * static_cast<std::int32_t>(sizeof(voiceData));
+    kVcNoteStateBytes + kVcRecordBytes +
+    AM_VoiceCircuit::kMaxVoices * static_cast<std::int32_t>(sizeof(voiceData));
 
 constexpr float kVcReconfigureGateStep = 1.0f / 127.0f;
 constexpr std::int32_t kVcReconfigureFadeUnits = 31;
@@ -36,9 +40,14 @@ struct VcModeName {
     std::int32_t mode;
 };
 constexpr VcModeName kVcModeNameTable[] = {
-    {"Poly", kVoiceModePoly},     {"poly", kVoiceModePoly},   {"mono", kVoiceModeMono},
-    {"legato", kVoiceModeLegato}, {"arpeggiator", kVoiceModeArpeggiator}, {"duo", kVoiceModeDuo},
-    {"unison", kVoiceModeUnison}, {"poly2", kVoiceModePoly2},
+    {"Poly", kVoiceModePoly},
+    {"poly", kVoiceModePoly},
+    {"mono", kVoiceModeMono},
+    {"legato", kVoiceModeLegato},
+    {"arpeggiator", kVoiceModeArpeggiator},
+    {"duo", kVoiceModeDuo},
+    {"unison", kVoiceModeUnison},
+    {"poly2", kVoiceModePoly2},
 };
 
 const char* vcLongPartOf(const char* name) {
@@ -70,7 +79,8 @@ AM_VoiceCircuit::AM_VoiceCircuit(AM_AudioObjectOwner* owner_)
 AM_VoiceCircuit::~AM_VoiceCircuit() {
     clusterSet.reset(); // the workers end before anything they render with
     MTS_DeregisterClient(mtsClient);
-    if (engineRoot != nullptr && engineRoot->getNoteCounter() == &noteCounter.table()) engineRoot->setNoteCounter(nullptr);
+    if (engineRoot != nullptr && engineRoot->getNoteCounter() == &noteCounter.table())
+        engineRoot->setNoteCounter(nullptr);
 }
 
 // ---------------------------------------------------------------- tree and memory
@@ -82,12 +92,16 @@ void AM_VoiceCircuit::addChild(AM_Tree* node) {
         return;
     }
     AM_CircuitObject::addChild(node);
-    if (child->getMessageMask() & (AM_ModuleFlag::kGroupReplicated | AM_ModuleFlag::kSideChainInput)) ++sideChildren;
-    else ++otherChildren;
+    if (child->getMessageMask() & (AM_ModuleFlag::kGroupReplicated | AM_ModuleFlag::kSideChainInput))
+        ++sideChildren;
+    else
+        ++otherChildren;
     numParameters = firstOwnParameter() + ownParameterCount;
 }
 
-std::int32_t AM_VoiceCircuit::getVoiceDataSize() { return circuitVoiceBytes() + kVcVoiceBlockBytes; }
+std::int32_t AM_VoiceCircuit::getVoiceDataSize() {
+    return circuitVoiceBytes() + kVcVoiceBlockBytes;
+}
 
 std::int32_t AM_VoiceCircuit::getSharedDataSize() {
     return vcAlign16(circuitSharedBytes() + static_cast<std::int32_t>(sizeof(VoiceCircuitSettings)));
@@ -131,7 +145,8 @@ void AM_VoiceCircuit::prepare(AM_ProcessContext& context_) {
         settings->tuningTable[k] = static_cast<float>(k);
         noteState->pressurePerKey[k] = 0.0f;
     }
-    scheduler->setMaxVoices(maxVoices >= 1 && maxVoices <= 24 ? maxVoices : note_scheduler::kDefaultMaxVoices);
+    scheduler->setMaxVoices(maxVoices >= 1 && maxVoices <= 24 ? maxVoices
+                                                              : note_scheduler::kDefaultMaxVoices);
     scheduler->setMode(0);
     scheduler->reset();
     settings->firstOutput = firstOutput;
@@ -151,7 +166,8 @@ void AM_VoiceCircuit::reset() {
     standReady.store(false, std::memory_order_relaxed);
     if (myVoiceData == nullptr) return;
     if (engineRoot != nullptr && engineRoot->isResetting())
-        for (std::int32_t i = 0; i < kMaxVoices; ++i) myVoiceData[i].resetPending = 1;
+        for (std::int32_t i = 0; i < kMaxVoices; ++i)
+            myVoiceData[i].resetPending = 1;
     scheduler->reset();
     noteState->alternateSign = 1.0f;
     for (std::int32_t i = 0; i < kMaxVoices; ++i) {
@@ -167,7 +183,8 @@ void AM_VoiceCircuit::reset() {
         d.wasFading = 0;
     }
     historyWrite = 0;
-    for (NoteHistoryEntry& e : history) e = NoteHistoryEntry();
+    for (NoteHistoryEntry& e : history)
+        e = NoteHistoryEntry();
     settings->glideFactors = glideTimeFactors;
     settings->glideFactorCount = glideTimeFactorCount;
     sendToHost(0, kMessageReset, 0, nullptr);
@@ -208,8 +225,12 @@ std::int32_t AM_VoiceCircuit::useMinimalParameters() {
     return numParameters;
 }
 
-void AM_VoiceCircuit::setContinuousEnvelopes(bool on) { continuousEnvDefault = on ? 1 : 0; }
-void AM_VoiceCircuit::useVoiceCountTable(bool on) { voiceCountTable = on; }
+void AM_VoiceCircuit::setContinuousEnvelopes(bool on) {
+    continuousEnvDefault = on ? 1 : 0;
+}
+void AM_VoiceCircuit::useVoiceCountTable(bool on) {
+    voiceCountTable = on;
+}
 
 void AM_VoiceCircuit::setVoiceModeNames(const AM_NameSlot* names, std::int32_t count) {
     modeNames = count > 0 ? names : nullptr;
@@ -232,7 +253,8 @@ const ParameterInfo* AM_VoiceCircuit::getParameterInfo(std::int32_t index) {
     if (j == AM_VoiceParam::kContinuousEnv && continuousEnvDefault == 1)
         return &AM_VoiceCircuitParameters::continuousEnvOnRecord();
     if (j == AM_VoiceParam::kMode) {
-        modeRecord = minimalSet ? AM_VoiceCircuitParameters::minimalModeRecord() : *AM_VoiceCircuitParameters::record(j);
+        modeRecord = minimalSet ? AM_VoiceCircuitParameters::minimalModeRecord()
+                                : *AM_VoiceCircuitParameters::record(j);
         if (modeNames != nullptr) modeRecord.maxValue = static_cast<float>(modeNameCount - 1);
         return &modeRecord;
     }
@@ -245,8 +267,8 @@ std::int32_t AM_VoiceCircuit::getParameterValueNames(std::int32_t index, const A
     const std::int32_t j = index - first;
     names = nullptr;
     if (j >= ownParameterCount) return 0;
-    return AM_VoiceCircuitParameters::valueNames(j, voiceCountTable, minimalSet, offersDuo, modeNames, modeNameCount,
-                                                 names);
+    return AM_VoiceCircuitParameters::valueNames(j, voiceCountTable, minimalSet, offersDuo, modeNames,
+                                                 modeNameCount, names);
 }
 
 void* AM_VoiceCircuit::getParameterPointer(std::int32_t index) {
@@ -255,11 +277,16 @@ void* AM_VoiceCircuit::getParameterPointer(std::int32_t index) {
     const std::int32_t j = index - first;
     if (j >= ownParameterCount) return nullptr;
     switch (j) {
-    case AM_VoiceParam::kInternalModWheel: return &internalModWheel;
-    case AM_VoiceParam::kModWheelMeter: return &modWheelMeter;
-    case AM_VoiceParam::kInternalPitchWheel: return &internalPitchWheel;
-    case AM_VoiceParam::kPitchWheelMeter: return &pitchWheelMeter;
-    default: return settings != nullptr ? AM_VoiceCircuitParameters::field(*settings, j) : nullptr;
+    case AM_VoiceParam::kInternalModWheel:
+        return &internalModWheel;
+    case AM_VoiceParam::kModWheelMeter:
+        return &modWheelMeter;
+    case AM_VoiceParam::kInternalPitchWheel:
+        return &internalPitchWheel;
+    case AM_VoiceParam::kPitchWheelMeter:
+        return &pitchWheelMeter;
+    default:
+        return settings != nullptr ? AM_VoiceCircuitParameters::field(*settings, j) : nullptr;
     }
 }
 
@@ -280,28 +307,35 @@ void AM_VoiceCircuit::parameterChanged(std::int32_t& index, float& value, float&
     case kMode:
     case kNotePriority:
         // Voices are assigned on the audio thread: change their layout only there.
-        if (AM_AudioThread::isCurrent()) reconfigure();
-        else reconfigurePending.store(true, std::memory_order_release);
+        if (AM_AudioThread::isCurrent())
+            reconfigure();
+        else
+            reconfigurePending.store(true, std::memory_order_release);
         break;
     case kInternalVel:
         if (engineRoot != nullptr && settings != nullptr)
-            engineRoot->receiveMidiEvent(AM_MidiEventType::kNote, 0, static_cast<float>(settings->internalNote),
+            engineRoot->receiveMidiEvent(AM_MidiEventType::kNote, 0,
+                                         static_cast<float>(settings->internalNote),
                                          static_cast<float>(settings->internalVel), 0);
         break;
     case kInternalModWheel:
-        if (engineRoot != nullptr) engineRoot->receiveMidiEvent(AM_MidiEventType::kModWheel, 0, 1.0f, internalModWheel / 100.0f, 0);
+        if (engineRoot != nullptr)
+            engineRoot->receiveMidiEvent(AM_MidiEventType::kModWheel, 0, 1.0f, internalModWheel / 100.0f, 0);
         break;
     case kInternalPitchWheel:
         if (engineRoot != nullptr)
-            engineRoot->receiveMidiEvent(AM_MidiEventType::kPitchBend, 0, 0.0f, internalPitchWheel / 100.0f, 0);
+            engineRoot->receiveMidiEvent(AM_MidiEventType::kPitchBend, 0, 0.0f, internalPitchWheel / 100.0f,
+                                         0);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
 void AM_VoiceCircuit::applyPendingChanges() {
     // A plain load first: the exchange is a locked write to a line the other thread owns.
-    if (reconfigurePending.load(std::memory_order_acquire) && reconfigurePending.exchange(false, std::memory_order_acq_rel))
+    if (reconfigurePending.load(std::memory_order_acquire) &&
+        reconfigurePending.exchange(false, std::memory_order_acq_rel))
         reconfigure();
 }
 
@@ -309,17 +343,27 @@ void AM_VoiceCircuit::applyPendingChanges() {
 
 AM_VoiceCounts AM_VoiceCircuit::counts() {
     if (settings == nullptr) return AM_computeVoiceCounts(voiceCountTable, 0, 1, false, maxVoices);
-    return AM_computeVoiceCounts(voiceCountTable, settings->voices, settings->voiceStack, settings->continuousEnv != 0,
-                                 maxVoices);
+    return AM_computeVoiceCounts(voiceCountTable, settings->voices, settings->voiceStack,
+                                 settings->continuousEnv != 0, maxVoices);
 }
 
-std::int32_t AM_VoiceCircuit::getVoiceCount() { return counts().voices; }
-std::int32_t AM_VoiceCircuit::getStackSize() { return counts().stack; }
-std::int32_t AM_VoiceCircuit::getClusterCount() { return counts().clusters; }
-std::int32_t AM_VoiceCircuit::getMaxVoiceClusters() { return counts().maxClusters; }
+std::int32_t AM_VoiceCircuit::getVoiceCount() {
+    return counts().voices;
+}
+std::int32_t AM_VoiceCircuit::getStackSize() {
+    return counts().stack;
+}
+std::int32_t AM_VoiceCircuit::getClusterCount() {
+    return counts().clusters;
+}
+std::int32_t AM_VoiceCircuit::getMaxVoiceClusters() {
+    return counts().maxClusters;
+}
 
 std::int32_t AM_VoiceCircuit::effectiveMode() const {
-    return settings != nullptr ? std::clamp(settings->effectiveMode, 0, static_cast<std::int32_t>(kVoiceModePoly2)) : 0;
+    return settings != nullptr
+               ? std::clamp(settings->effectiveMode, 0, static_cast<std::int32_t>(kVoiceModePoly2))
+               : 0;
 }
 
 bool AM_VoiceCircuit::isMonoMode() {
@@ -338,7 +382,9 @@ std::int32_t AM_VoiceCircuit::countVoicesPlaying(std::int32_t channel, std::int3
     if (key == -1) {
         for (std::int32_t i = 0; i < kMaxVoices; ++i) {
             const voiceData& v = myVoiceData[i];
-            if (v.playing != 0 && v.state >= AM_VoiceState::kScheduleRelease && (channel == -1 || v.channel == channel)) ++n;
+            if (v.playing != 0 && v.state >= AM_VoiceState::kScheduleRelease &&
+                (channel == -1 || v.channel == channel))
+                ++n;
         }
         return n;
     }
@@ -354,7 +400,9 @@ std::int32_t AM_VoiceCircuit::countVoicesPlaying(std::int32_t channel, std::int3
     return std::max(0, n);
 }
 
-void AM_VoiceCircuit::reportNoteEnds() { noteCounter.processEnds(engineRoot); }
+void AM_VoiceCircuit::reportNoteEnds() {
+    noteCounter.processEnds(engineRoot);
+}
 
 bool AM_VoiceCircuit::getVoiceNote(std::int32_t voice, std::int32_t& channel, std::int32_t& key) {
     const voiceData* v = getVoice(voice);
@@ -367,7 +415,9 @@ bool AM_VoiceCircuit::getVoiceNote(std::int32_t voice, std::int32_t& channel, st
     return true;
 }
 
-bool AM_VoiceCircuit::isNotePlaying(std::int32_t channel, std::int32_t key) { return countVoicesPlaying(channel, key) > 0; }
+bool AM_VoiceCircuit::isNotePlaying(std::int32_t channel, std::int32_t key) {
+    return countVoicesPlaying(channel, key) > 0;
+}
 
 // ---------------------------------------------------------------- activity and messages
 
@@ -388,13 +438,15 @@ void AM_VoiceCircuit::updateActivity(bool starting) {
     }
 }
 
-void AM_VoiceCircuit::receiveGateEvent(std::int32_t& source, std::int32_t& kind, float& /*velocity*/, float& /*pitch*/,
-                                       AM_ProcessContext& /*context*/) {
+void AM_VoiceCircuit::receiveGateEvent(std::int32_t& source, std::int32_t& kind, float& /*velocity*/,
+                                       float& /*pitch*/, AM_ProcessContext& /*context*/) {
     if (effectiveMode() == kVoiceModeArpeggiator && !offersDuo) return;
     const std::uint32_t bit = 1u << (static_cast<std::uint32_t>(source) & 31u);
     const bool on = kind == AM_GateKind::kGateOn || kind == AM_GateKind::kGateOnNoRestart;
-    if (on) gateBits = static_cast<std::int32_t>(static_cast<std::uint32_t>(gateBits) | bit);
-    else gateBits = static_cast<std::int32_t>(static_cast<std::uint32_t>(gateBits) & ~bit);
+    if (on)
+        gateBits = static_cast<std::int32_t>(static_cast<std::uint32_t>(gateBits) | bit);
+    else
+        gateBits = static_cast<std::int32_t>(static_cast<std::uint32_t>(gateBits) & ~bit);
     updateActivity(on);
 }
 
@@ -409,17 +461,21 @@ void AM_VoiceCircuit::receiveMessage(AM_Object* sender, std::int32_t kind, std::
         const std::int32_t first = firstOwnParameter();
         if (index <= 2405) {
             // Older presets stored FineTuneCents at half its scale; a locked "FTun" keeps its value.
-            const ParameterInfo* ftun = engineRoot != nullptr ? engineRoot->findParameterByName("FTun") : nullptr;
+            const ParameterInfo* ftun =
+                engineRoot != nullptr ? engineRoot->findParameterByName("FTun") : nullptr;
             if (ftun == nullptr || (ftun->flags & AM_ParamFlag::kLocked) == 0)
                 setParameterViaOwner(first + AM_VoiceParam::kFineTuneCents,
-                                     2.0f * getParameterViaOwner(first + AM_VoiceParam::kFineTuneCents), true);
+                                     2.0f * getParameterViaOwner(first + AM_VoiceParam::kFineTuneCents),
+                                     true);
         }
         const std::int32_t original = settings->voices;
         const std::int32_t top = voiceCountTable ? 7 : 2;
         std::int32_t voicesIndex = original;
-        while (getVoiceCount() < getStackSize() && voicesIndex < top) settings->voices = ++voicesIndex;
+        while (getVoiceCount() < getStackSize() && voicesIndex < top)
+            settings->voices = ++voicesIndex;
         settings->voices = original;
-        if (voicesIndex != original) setParameterViaOwner(first + AM_VoiceParam::kVoices, static_cast<float>(voicesIndex), true);
+        if (voicesIndex != original)
+            setParameterViaOwner(first + AM_VoiceParam::kVoices, static_cast<float>(voicesIndex), true);
     }
 }
 
@@ -428,7 +484,8 @@ void AM_VoiceCircuit::receiveMessage(AM_Object* sender, std::int32_t kind, std::
 void AM_VoiceCircuit::reconfigure() {
     if (settings == nullptr || myVoiceData == nullptr) return;
     VoiceCircuitSettings& s = *settings;
-    if (s.voices == lastVoices && s.voiceStack == lastVoiceStack && s.mode == lastMode && s.notePriority == lastPriority)
+    if (s.voices == lastVoices && s.voiceStack == lastVoiceStack && s.mode == lastMode &&
+        s.notePriority == lastPriority)
         return;
     lastVoices = s.voices;
     lastVoiceStack = s.voiceStack;
@@ -450,12 +507,14 @@ void AM_VoiceCircuit::reconfigure() {
     const std::int32_t clusters = getClusterCount();
     if (owner != nullptr) owner->callHostCallback(kHostVoicesChanged, maxVoices * 65536 + clusters);
     if (s.effectiveMode == kVoiceModeArpeggiator && offersDuo) {
-        scheduler->setMaxVoices(maxVoices >= 1 && maxVoices <= 24 ? maxVoices : note_scheduler::kDefaultMaxVoices);
+        scheduler->setMaxVoices(maxVoices >= 1 && maxVoices <= 24 ? maxVoices
+                                                                  : note_scheduler::kDefaultMaxVoices);
         scheduler->setMode(1);
         scheduler->reset();
     }
     scheduler->reset();
-    AM_NoteListener* listener = context != nullptr ? static_cast<AM_CircuitContext*>(context)->noteListener : nullptr;
+    AM_NoteListener* listener =
+        context != nullptr ? static_cast<AM_CircuitContext*>(context)->noteListener : nullptr;
     for (std::int32_t i = 0; i < kMaxVoices; ++i) {
         voiceData& v = myVoiceData[i];
         v.noteStarted = 0;
@@ -509,6 +568,7 @@ void AM_VoiceCircuit::advanceVoice(std::int32_t voice) {
         v->playing = AM_VoicePlaying::kSilent;
         v->event.velocity = 0;
         break;
-    default: break;
+    default:
+        break;
     }
 }

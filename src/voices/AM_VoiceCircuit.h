@@ -81,7 +81,8 @@ public:
     // The circuit's setup: the base's run records, then the voice records and tables.
     void prepare(AM_ProcessContext& context) override;
     // MIDI event chain link: receiveMidiEvent with kNoTag.
-    void receiveMidiEvent(std::int32_t type, std::int32_t channel, float key, float value, std::int32_t position) override;
+    void receiveMidiEvent(std::int32_t type, std::int32_t channel, float key, float value,
+                          std::int32_t position) override;
     void receiveGateEvent(std::int32_t& source, std::int32_t& kind, float& velocity, float& pitch,
                           AM_ProcessContext& context) override;
 
@@ -125,7 +126,8 @@ public:
     virtual voiceData* findVoiceToSteal(std::int32_t key);
     virtual voiceData* getMonoVoice(std::int32_t channel, float key, float key2);
     virtual void releaseOldest(std::int32_t key);
-    virtual void assignVoice(std::int32_t channel, float key, float velocity, std::int32_t position, std::int32_t tag);
+    virtual void assignVoice(std::int32_t channel, float key, float velocity, std::int32_t position,
+                             std::int32_t tag);
     // The state change a voice takes when its event comes due (the renderer calls it): the next
     // stamp, then scheduleStart -> active, scheduleRelease -> releasing, releasing -> idle,
     // scheduleFastRelease -> fastReleasing (a 28-unit gate fade), fastReleasing -> idle.
@@ -135,21 +137,24 @@ public:
 
     // ---- rendering (audio thread) ----
     // The process routine, once per chunk: start and length in 16-frame units.
-    static void processChunk(std::int32_t& start, std::int32_t& length, AM_RunRecord& record, AM_ProcessContext& context);
+    static void processChunk(std::int32_t& start, std::int32_t& length, AM_RunRecord& record,
+                             AM_ProcessContext& context);
     // Renders voice record.voiceNumber for the span: its sources, glide and module chain. idle: the
     // voice does not sound (only children with modulation outputs run); current: the circuit's
     // current voice (the children's resulting flags go back to the circuit's run records).
-    void renderCluster(std::int32_t& start, std::int32_t& length, AM_RunRecord& record, AM_ProcessContext& context,
-                       bool idle, bool current);
+    void renderCluster(std::int32_t& start, std::int32_t& length, AM_RunRecord& record,
+                       AM_ProcessContext& context, bool idle, bool current);
     // Releases a sounding voice whose key is no longer held.
     virtual void releaseVoice(std::int32_t voice);
     // Per-note parameter modulation of the circuit's own parameters for one voice, through the
     // processors that filed input records with the circuit; true when one of them applied.
-    virtual bool applyVoiceParameterModulation(AM_RunRecord& record, std::int32_t lastStep, AM_ProcessContext& context);
+    virtual bool applyVoiceParameterModulation(AM_RunRecord& record, std::int32_t lastStep,
+                                               AM_ProcessContext& context);
     virtual void restoreVoiceParameterModulation(AM_RunRecord& record, AM_ProcessContext& context);
     // Cluster mode, before any voice renders: the children that ask for it (needsPreRun) run
     // once for the current voice.
-    void preRunCurrentVoice(std::int32_t& start, std::int32_t& length, AM_RunRecord& record, AM_ProcessContext& context);
+    void preRunCurrentVoice(std::int32_t& start, std::int32_t& length, AM_RunRecord& record,
+                            AM_ProcessContext& context);
     // The workers or host-pool tasks of the cluster mode; nullptr never after construction.
     AM_VoiceClusters* getClusters() const { return clusterSet.get(); }
     // Host pool task: renders the index-th voice handed out in this chunk.
@@ -183,7 +188,8 @@ public:
     std::int64_t chunksRested() const { return restedChunks; }
     void setStandCompareEveryChunk(bool on) { compareEveryChunk = on; }
     // A block at rest: the rest chunks of the block as restChunk would run them one by one.
-    bool restsThrough(const AM_RunRecord& record, const AM_RestRun& run, const AM_ProcessContext& context) override;
+    bool restsThrough(const AM_RunRecord& record, const AM_RestRun& run,
+                      const AM_ProcessContext& context) override;
     void restChunks(AM_RunRecord& record, const AM_RestRun& run, AM_ProcessContext& context) override;
 
     // ---- activity and counts ----
@@ -214,7 +220,9 @@ public:
     const NoteHistoryEntry& historyEntry(std::int32_t i) const { return history[i & (kHistorySize - 1)]; }
     std::int32_t getHistoryWrite() const { return historyWrite; }
     std::int32_t heldCountOf(std::int32_t channel, std::int32_t key) const { return heldCount[channel][key]; }
-    std::int32_t sustainedOffsOf(std::int32_t channel, std::int32_t key) const { return sustainedOffs[channel][key]; }
+    std::int32_t sustainedOffsOf(std::int32_t channel, std::int32_t key) const {
+        return sustainedOffs[channel][key];
+    }
     bool isSustained(std::int32_t channel) const { return sustain[channel] != 0; }
     float polyPressureOf(std::int32_t channel, std::int32_t key) const { return polyPressure[channel][key]; }
     float modWheelOf(std::int32_t channel) const { return modWheel[channel]; }
@@ -225,7 +233,9 @@ public:
     std::int32_t lastVoiceOf(std::int32_t channel) const { return lastVoiceOfChannel[channel]; }
     float lastPitchOf(std::int32_t channel) const { return lastPitch[channel]; }
     float lastPitch2Of(std::int32_t channel) const { return lastPitch2[channel]; }
-    float controllerSlopeOf(std::int32_t k, std::int32_t channel) const { return controllerSlopes[k & 3][channel]; }
+    float controllerSlopeOf(std::int32_t k, std::int32_t channel) const {
+        return controllerSlopes[k & 3][channel];
+    }
     std::int32_t firstOwnParameter() const { return getCircuitParameterCount(); }
     std::int32_t ownParameters() const { return ownParameterCount; }
     std::uint32_t getActionCounter() const { return actionCounter; }
@@ -244,7 +254,8 @@ protected:
     virtual bool beginClusters(std::int32_t& start, std::int32_t& length, AM_RunRecord& record,
                                AM_ProcessContext& context);
     // beginClusters past its first test (most chunks stop there: "MultiCore" off).
-    bool beginClustersOn(std::int32_t& start, std::int32_t& length, AM_RunRecord& record, AM_ProcessContext& context);
+    bool beginClustersOn(std::int32_t& start, std::int32_t& length, AM_RunRecord& record,
+                         AM_ProcessContext& context);
     // Hands the rest of a voice's chunk to its cluster; false: render it here.
     virtual bool dispatchCluster(std::int32_t start, std::int32_t length, AM_RunRecord& record,
                                  AM_ProcessContext& context);
@@ -293,7 +304,8 @@ private:
     void markChildRoutes() {
         // Read before the modules are asked: a connection made meanwhile marks them again next chunk.
         const std::uint32_t connections = connectionChangeCount();
-        if (!routesMarked || routedPlan != plansTaken() || routedConnections != connections) markChildRoutesAgain(connections);
+        if (!routesMarked || routedPlan != plansTaken() || routedConnections != connections)
+            markChildRoutesAgain(connections);
     }
     void markChildRoutesAgain(std::uint32_t connections);
     static constexpr std::uint8_t kRouteModulationOutputs = 1; // runs for a silent voice
@@ -320,20 +332,23 @@ private:
     // stands and the chain is not stale (every change of a mark or route makes it stale).
     std::uint32_t idleChainsFound = 0;
 
-    void renderChunk(std::int32_t start, std::int32_t length, AM_RunRecord& record, AM_CircuitContext& context);
+    void renderChunk(std::int32_t start, std::int32_t length, AM_RunRecord& record,
+                     AM_CircuitContext& context);
     // One voice's event in the chunk: release, retrigger fade or start. s and n: the rest of the
     // chunk from the event on; t: the event time, rewritten with the next one.
-    void takeVoiceEvent(voiceData& v, std::int32_t& s, std::int32_t& t, std::int32_t length, AM_CircuitContext& context,
-                        std::int32_t& current);
-    void startVoice(voiceData& v, std::int32_t s, std::int32_t& t, std::int32_t length, AM_CircuitContext& context,
-                    std::int32_t& current);
+    void takeVoiceEvent(voiceData& v, std::int32_t& s, std::int32_t& t, std::int32_t length,
+                        AM_CircuitContext& context, std::int32_t& current);
+    void startVoice(voiceData& v, std::int32_t s, std::int32_t& t, std::int32_t length,
+                    AM_CircuitContext& context, std::int32_t& current);
     // A voice's state change when its event comes due: next stamp, then 0 -> 1, 3 -> 4, 4 -> 7,
     // 5 -> 6, 6 -> 7.
     void stepVoiceState(voiceData& v);
     void beginFadeOut(voiceData& v, float velocity, AM_CircuitContext& context);
-    void sendGateEvent(std::int32_t voice, std::int32_t kind, float velocity, float pitch, AM_CircuitContext& context);
+    void sendGateEvent(std::int32_t voice, std::int32_t kind, float velocity, float pitch,
+                       AM_CircuitContext& context);
     void smoothControllers(voiceData& v, std::int32_t s, std::int32_t n, AM_CircuitContext& context);
-    void runVoiceChain(voiceData& v, std::int32_t& s, std::int32_t& n, AM_CircuitContext& context, bool idle, bool current);
+    void runVoiceChain(voiceData& v, std::int32_t& s, std::int32_t& n, AM_CircuitContext& context, bool idle,
+                       bool current);
     // renderCluster in parts, for a pair of voices: the set-up (the voice's sources, glide, release
     // countdown), children [from, to) of the run order, the chain's end, and steps 14-16 (slots
     // off, parameters back, the voice's stored source values).
@@ -347,8 +362,8 @@ private:
     VoiceSetUp setUpVoice(voiceData& v, std::int32_t start, std::int32_t length, AM_RunRecord& record,
                           AM_CircuitContext& context, bool idle);
     void finishVoice(voiceData& v, AM_RunRecord& record, AM_CircuitContext& context, const VoiceSetUp& up);
-    void runChainPart(voiceData& v, std::int32_t& s, std::int32_t& n, AM_CircuitContext& context, bool idle, bool current,
-                      std::int32_t from, std::int32_t to, std::int32_t& ended);
+    void runChainPart(voiceData& v, std::int32_t& s, std::int32_t& n, AM_CircuitContext& context, bool idle,
+                      bool current, std::int32_t from, std::int32_t to, std::int32_t& ended);
     // Where a voice's copies of its children's states lie, the same for every child: found once
     // for a voice's chain, not for each child it runs.
     struct ChildVoice {
@@ -357,8 +372,8 @@ private:
         std::uint8_t number;
     };
     ChildVoice childVoiceOf(const voiceData& v) const;
-    void runChild(const ChildVoice& at, std::int32_t& s, std::int32_t& n, AM_CircuitContext& context, bool idle, bool current,
-                  std::int32_t recordIndex, std::int32_t& ended);
+    void runChild(const ChildVoice& at, std::int32_t& s, std::int32_t& n, AM_CircuitContext& context,
+                  bool idle, bool current, std::int32_t recordIndex, std::int32_t& ended);
     void endVoiceChain(voiceData& v, std::int32_t ended);
     // A child's run record for voice v (false: the voice skips the child), and the record's
     // flags taken back after the child ran. childToRun: the shared record to copy, or null when
@@ -366,7 +381,8 @@ private:
     bool childRecordFor(const voiceData& v, std::int32_t recordIndex, bool idle, std::int32_t ended,
                         AM_RunRecord& copy);
     const AM_RunRecord* childToRun(std::int32_t recordIndex, bool idle);
-    void recordForVoice(const ChildVoice& at, std::int32_t recordIndex, bool idle, std::int32_t ended, AM_RunRecord& copy);
+    void recordForVoice(const ChildVoice& at, std::int32_t recordIndex, bool idle, std::int32_t ended,
+                        AM_RunRecord& copy);
     void childRan(AM_RunRecord& copy, std::int32_t recordIndex, bool current, std::int32_t& ended);
     // Releases voice's note (releaseVoice) would change something now.
     bool releaseActs(const voiceData& v);
@@ -398,8 +414,8 @@ private:
 
     // The silent current voice's stand: the bytes its last render read and left as they were, the
     // children it ran (their counts and clocks), and how long to wait after a stand that failed.
-    void renderSilentCurrent(voiceData& v, std::int32_t s, std::int32_t n, AM_RunRecord& record, AM_CircuitContext& context,
-                             bool clusters);
+    void renderSilentCurrent(voiceData& v, std::int32_t s, std::int32_t n, AM_RunRecord& record,
+                             AM_CircuitContext& context, bool clusters);
     bool gatherStand(voiceData& v, AM_CircuitContext& context);
     // After a render of n units from the stand's bytes: whether it left them whole (the stand
     // then holds for that length too), or the stand ends.
@@ -417,16 +433,18 @@ private:
     // in all, run for, or -1 where the whole path must render them.
     std::int32_t restVoice(std::uint32_t lengthBits, std::int32_t units, const AM_CircuitContext& context);
     // Those chunks' work and counts, the last of last units.
-    void restUnits(std::int32_t current, std::int32_t last, std::int32_t units, std::int32_t chunks, AM_RunRecord& record,
-                   AM_CircuitContext& context);
+    void restUnits(std::int32_t current, std::int32_t last, std::int32_t units, std::int32_t chunks,
+                   AM_RunRecord& record, AM_CircuitContext& context);
     // Stood chunks from unit 0, units in all, the last of last units: the values the stand kept,
     // the clocks moved alone, and what the next chunk's standLeftSince compares against.
-    void runStoodChunks(std::int32_t last, std::int32_t units, std::int32_t chunks, AM_CircuitContext& context);
+    void runStoodChunks(std::int32_t last, std::int32_t units, std::int32_t chunks,
+                        AM_CircuitContext& context);
     // Voice's render, start, release or reset by any other path than the stand's: the stand, which
     // no longer compares what only those paths write, ends. Cluster workers end voices too, hence
     // the atomics (relaxed: a clustered chunk never stands).
     void endStand(std::int32_t voice) {
-        if (voice == standVoice.load(std::memory_order_relaxed)) standReady.store(false, std::memory_order_relaxed);
+        if (voice == standVoice.load(std::memory_order_relaxed))
+            standReady.store(false, std::memory_order_relaxed);
     }
     // The unit at which the chunk after the last stood one starts (-1: none), and the main
     // circuit's break count and the action count then (standStillHolds).
@@ -483,12 +501,12 @@ private:
     bool minimalSet = false;
     std::int32_t modeNameCount = 0;
     const AM_NameSlot* modeNames = nullptr;
-    ParameterInfo modeRecord;            // Mode with the product's mode count
+    ParameterInfo modeRecord; // Mode with the product's mode count
     std::int32_t continuousEnvDefault = 0;
     std::int32_t ownParameterCount = 0;
     std::int32_t maxVoices = kMaxVoices;
     std::int32_t circuitRecords = 1;
-    std::int32_t sideChildren = 0;       // children with flag 0x10 or 0x40
+    std::int32_t sideChildren = 0; // children with flag 0x10 or 0x40
     std::int32_t otherChildren = 0;
     std::unique_ptr<note_scheduler> scheduler;
     VoiceCircuit_NoteCountOps noteCounter{*this};
@@ -523,9 +541,12 @@ private:
     // clusters store slopes too.
     std::uint32_t controllerChanges = 0;
     std::uint32_t standControllerChanges = 0; // the count the stand was taken with
-    void controllersChanged() { std::atomic_ref<std::uint32_t>(controllerChanges).fetch_add(1, std::memory_order_relaxed); }
+    void controllersChanged() {
+        std::atomic_ref<std::uint32_t>(controllerChanges).fetch_add(1, std::memory_order_relaxed);
+    }
     std::uint32_t controllerChangeCount() const {
-        return std::atomic_ref<std::uint32_t>(const_cast<std::uint32_t&>(controllerChanges)).load(std::memory_order_relaxed);
+        return std::atomic_ref<std::uint32_t>(const_cast<std::uint32_t&>(controllerChanges))
+            .load(std::memory_order_relaxed);
     }
     void storeSlope(std::int32_t k, std::int32_t channel, float e);
     std::int32_t lastVoiceOfChannel[kChannels] = {};
@@ -537,7 +558,7 @@ private:
     float pitchWheelMeter = 0.0f;
     std::vector<std::int32_t> clusterIndices; // sized by setup, used by the renderer
     bool modWheelLooked = false;
-    bool highSourceLogged[128] = {};     // sources without an activity status, logged once each
+    bool highSourceLogged[128] = {}; // sources without an activity status, logged once each
     std::atomic<bool> reconfigurePending{false};
     std::unique_ptr<AM_VoiceClusters> clusterSet;
 };

@@ -13,7 +13,9 @@ namespace {
 
 constexpr std::int32_t kVcMinimumReleaseDelay = 4; // units a note sounds at least
 
-std::int32_t vcKeyIndex(float key) { return static_cast<std::int32_t>(std::floor(key + 0.5f)); }
+std::int32_t vcKeyIndex(float key) {
+    return static_cast<std::int32_t>(std::floor(key + 0.5f));
+}
 
 bool vcIsLive(const voiceData& v) {
     return v.state == AM_VoiceState::kScheduleStart || v.state == AM_VoiceState::kActive;
@@ -31,7 +33,8 @@ void AM_VoiceCircuit::surveyVoices() {
     for (std::int32_t cluster = 0; cluster < c.maxClusters; ++cluster) {
         const std::int32_t index = cluster * c.stack;
         voiceData& v = myVoiceData[index];
-        if (v.state < 0 || v.state >= AM_VoiceState::kCount || v.state == AM_VoiceState::kDoubledRow) continue;
+        if (v.state < 0 || v.state >= AM_VoiceState::kCount || v.state == AM_VoiceState::kDoubledRow)
+            continue;
         VoiceSurvey::Row& row = survey.rows[v.state];
         ++row.count;
         if (row.oldest == nullptr || v.stamp < row.oldestStamp) {
@@ -66,9 +69,10 @@ void AM_VoiceCircuit::surveyVoices() {
         }
         if (best == 0 && v.channel >= 0 && v.channel < kChannels && v.key >= 0 && v.key < kKeys) {
             // A key whose every press the pedal holds is the next best thing to take.
-            const std::int32_t sustained =
-                externalCounts != nullptr ? externalCounts[v.channel][v.key] : sustainedOffs[v.channel][v.key];
-            if (sustained == heldCount[v.channel][v.key] && (doubled.oldest == nullptr || v.stamp < doubled.oldestStamp)) {
+            const std::int32_t sustained = externalCounts != nullptr ? externalCounts[v.channel][v.key]
+                                                                     : sustainedOffs[v.channel][v.key];
+            if (sustained == heldCount[v.channel][v.key] &&
+                (doubled.oldest == nullptr || v.stamp < doubled.oldestStamp)) {
                 doubled.oldest = &v;
                 doubled.oldestIndex = index;
                 doubled.oldestStamp = v.stamp;
@@ -102,11 +106,13 @@ std::int32_t AM_VoiceCircuit::findNearestDoubledVoice(std::int32_t key) {
         if (g->oldest < 0 || v.stamp < myVoiceData[g->oldest].stamp) g->oldest = index;
     }
     std::int32_t most = 0;
-    for (std::int32_t i = 0; i < groupCount; ++i) most = std::max(most, groups[i].count);
+    for (std::int32_t i = 0; i < groupCount; ++i)
+        most = std::max(most, groups[i].count);
     const Group* chosen = nullptr;
     for (std::int32_t i = 0; i < groupCount; ++i) {
         if (groups[i].count != most) continue;
-        if (chosen == nullptr || std::abs(groups[i].key - key) < std::abs(chosen->key - key)) chosen = &groups[i];
+        if (chosen == nullptr || std::abs(groups[i].key - key) < std::abs(chosen->key - key))
+            chosen = &groups[i];
     }
     return chosen != nullptr ? chosen->oldest : -1;
 }
@@ -149,7 +155,8 @@ voiceData* AM_VoiceCircuit::getMonoVoice(std::int32_t channel, float /*key*/, fl
             const std::int32_t index = static_cast<std::int32_t>(fading - myVoiceData);
             monoVoice[channel] = index;
             const std::int32_t stack = getStackSize();
-            for (std::int32_t i = index; i < index + stack && i < kMaxVoices; ++i) myVoiceData[i].legato = 1;
+            for (std::int32_t i = index; i < index + stack && i < kMaxVoices; ++i)
+                myVoiceData[i].legato = 1;
             return fading;
         }
     }
@@ -161,19 +168,23 @@ voiceData* AM_VoiceCircuit::getMonoVoice(std::int32_t channel, float /*key*/, fl
 }
 
 void AM_VoiceCircuit::clearMonoVoices() {
-    for (std::int32_t& v : monoVoice) v = -1;
+    for (std::int32_t& v : monoVoice)
+        v = -1;
 }
 
 bool AM_VoiceCircuit::eventMatches(const voiceData& v, std::int32_t channel, std::int32_t key) const {
-    return v.event.channel == channel && v.event.stackIndex == 0 && (v.event.keyIndex == key || v.event.keyIndex2 == key);
+    return v.event.channel == channel && v.event.stackIndex == 0 &&
+           (v.event.keyIndex == key || v.event.keyIndex2 == key);
 }
 
 void AM_VoiceCircuit::assignVoice(std::int32_t channel, float key, float velocity, std::int32_t position,
                                   std::int32_t /*tag*/) {
     if (myVoiceData == nullptr || channel < 0 || channel >= kChannels) return;
     ++actionCounter;
-    if (velocity > 0.0f) assignNoteOn(channel, key, velocity, position);
-    else assignNoteOff(channel, key, velocity, position);
+    if (velocity > 0.0f)
+        assignNoteOn(channel, key, velocity, position);
+    else
+        assignNoteOff(channel, key, velocity, position);
 }
 
 void AM_VoiceCircuit::assignNoteOn(std::int32_t channel, float key, float velocity, std::int32_t position) {
@@ -194,7 +205,8 @@ void AM_VoiceCircuit::assignNoteOn(std::int32_t channel, float key, float veloci
     if (mono) {
         for (std::int32_t i = 0; i < kMaxVoices; ++i) {
             voiceData& v = myVoiceData[i];
-            if (v.event.channel == channel && v.state == kScheduleStart && v.legato == 0 && settings->continuousEnv == 0) {
+            if (v.event.channel == channel && v.state == kScheduleStart && v.legato == 0 &&
+                settings->continuousEnv == 0) {
                 v.state = kIdle;
                 v.playing = AM_VoicePlaying::kSilent;
                 v.chunksTillNextEvent = AM_VoiceMarker::kStartDropped;
@@ -220,17 +232,21 @@ void AM_VoiceCircuit::assignNoteOn(std::int32_t channel, float key, float veloci
     float key1 = key, key2 = key;
     if (mono && ranked) {
         float low = 0.0f, high = 0.0f;
-        if (getHistoryKeyRange(channel, low, high)) key1 = key2 = priority == AM_NotePriority::kHighest ? high : low;
+        if (getHistoryKeyRange(channel, low, high))
+            key1 = key2 = priority == AM_NotePriority::kHighest ? high : low;
     }
     voiceData* steal = findVoiceToSteal(static_cast<std::int32_t>(key));
     if (mode == kVoiceModePoly2) {
-        if (survey.rows[kScheduleRelease].newest != nullptr) steal = survey.rows[kScheduleRelease].newest;
-        else if (survey.rows[kReleasing].newest != nullptr) steal = survey.rows[kReleasing].newest;
+        if (survey.rows[kScheduleRelease].newest != nullptr)
+            steal = survey.rows[kScheduleRelease].newest;
+        else if (survey.rows[kReleasing].newest != nullptr)
+            steal = survey.rows[kReleasing].newest;
     }
     const std::int32_t stack = getStackSize();
     if (steal != nullptr && !legatoLike) {
         const std::int32_t first = static_cast<std::int32_t>(steal - myVoiceData);
-        for (std::int32_t i = first; i < first + stack && i < kMaxVoices; ++i) myVoiceData[i].legato = 0;
+        for (std::int32_t i = first; i < first + stack && i < kMaxVoices; ++i)
+            myVoiceData[i].legato = 0;
     }
     voiceData* target = mono ? getMonoVoice(channel, key1, key2) : nullptr;
     if (target == nullptr) target = steal;
@@ -243,7 +259,8 @@ void AM_VoiceCircuit::assignNoteOn(std::int32_t channel, float key, float veloci
         v.wasFading = v.playing == AM_VoicePlaying::kFading ? 1 : 0;
         v.state = kScheduleStart;
         v.chunksTillNextEvent = u;
-        v.event = NoteEvent{channel, i, vcKeyIndex(key1), vcKeyIndex(key2), key1, key2, static_cast<std::int32_t>(velocity)};
+        v.event = NoteEvent{
+            channel, i, vcKeyIndex(key1), vcKeyIndex(key2), key1, key2, static_cast<std::int32_t>(velocity)};
     }
     releaseOldest(static_cast<std::int32_t>(key));
 }
@@ -306,8 +323,8 @@ void AM_VoiceCircuit::releaseOldest(std::int32_t key) {
     if (c.clusters >= c.maxClusters) return;
     surveyVoices();
     auto busy = [this] {
-        return survey.rows[kScheduleStart].count + survey.rows[kActive].count + survey.rows[kScheduleRelease].count +
-               survey.rows[kReleasing].count;
+        return survey.rows[kScheduleStart].count + survey.rows[kActive].count +
+               survey.rows[kScheduleRelease].count + survey.rows[kReleasing].count;
     };
     bool stopped = false;
     for (std::int32_t round = 0; busy() > c.clusters; ++round) {
@@ -342,5 +359,6 @@ void AM_VoiceCircuit::releaseOldest(std::int32_t key) {
         }
         surveyVoices();
     }
-    if (stopped) AM_printMessage("ALERT! void AM_VoiceCircuit::fastReleaseOldest() can't find release candidate");
+    if (stopped)
+        AM_printMessage("ALERT! void AM_VoiceCircuit::fastReleaseOldest() can't find release candidate");
 }

@@ -24,7 +24,8 @@ bool AM_VoiceCircuit::beginClustersOn(std::int32_t& start, std::int32_t& length,
     const std::int32_t voices = std::clamp(settings->maxVoices, 1, kMaxVoices);
     for (std::int32_t i = 0; i < voices && myVoiceData != nullptr; ++i) {
         const voiceData& v = myVoiceData[i];
-        if (i != ctx.currentVoice && (v.playing > 0 || (v.chunksTillNextEvent < length && v.event.velocity > 0)))
+        if (i != ctx.currentVoice &&
+            (v.playing > 0 || (v.chunksTillNextEvent < length && v.event.velocity > 0)))
             ++candidates;
     }
     const bool clusters = clusterSet->begin(ctx, baseChannel, channelCount, parallel, candidates, length);
@@ -41,7 +42,8 @@ bool AM_VoiceCircuit::voicesRenderApart(AM_CircuitContext& ctx) {
     if (!apartKept || apartPlan != plansTaken() || apartConnections != connections) {
         bool connected = hasInputConnections();
         for (std::int32_t i = 0; shared != nullptr && i < shared->runRecordCount && !connected; ++i)
-            if (AM_AudioObject* child = shared->runRecords[i].module; child != nullptr && child->hasInputConnections())
+            if (AM_AudioObject* child = shared->runRecords[i].module;
+                child != nullptr && child->hasInputConnections())
                 connected = true;
         apartConnected = connected;
         apartKept = shared != nullptr;
@@ -51,7 +53,8 @@ bool AM_VoiceCircuit::voicesRenderApart(AM_CircuitContext& ctx) {
     bool parallel = !apartConnected;
     if (shared != nullptr) {
         const std::int32_t row = shared->circuitRow;
-        if (ctx.hasModulationSlots() && row >= 0 && row < AM_CircuitContext::kMaxCircuits && ctx.applyTable[row].count > 0)
+        if (ctx.hasModulationSlots() && row >= 0 && row < AM_CircuitContext::kMaxCircuits &&
+            ctx.applyTable[row].count > 0)
             parallel = false;
     }
     return parallel;
@@ -60,7 +63,8 @@ bool AM_VoiceCircuit::voicesRenderApart(AM_CircuitContext& ctx) {
 bool AM_VoiceCircuit::dispatchCluster(std::int32_t start, std::int32_t length, AM_RunRecord& record,
                                       AM_ProcessContext& context_) {
     endStand(record.voiceNumber);
-    return clusterSet != nullptr && clusterSet->dispatch(start, length, record, static_cast<AM_CircuitContext&>(context_));
+    return clusterSet != nullptr &&
+           clusterSet->dispatch(start, length, record, static_cast<AM_CircuitContext&>(context_));
 }
 
 void AM_VoiceCircuit::finishClusters(AM_RunRecord& /*record*/, AM_ProcessContext& context_) {
@@ -86,7 +90,8 @@ void AM_VoiceCircuit::renderSpan(std::int32_t start, std::int32_t length, AM_Run
                                  AM_ProcessContext& context_, bool idle, bool current, bool clusters) {
     endStand(record.voiceNumber);
     if (clusters && clusterSet != nullptr) {
-        clusterSet->renderHere(start, length, record, static_cast<AM_CircuitContext&>(context_), idle, current);
+        clusterSet->renderHere(start, length, record, static_cast<AM_CircuitContext&>(context_), idle,
+                               current);
         return;
     }
     renderCluster(start, length, record, context_, idle, current);
@@ -110,7 +115,9 @@ void AM_VoiceCircuit::preRunCurrentVoice(std::int32_t& start, std::int32_t& leng
         if (child == nullptr || copy.routine == nullptr || !(copy.flags & 1) || copy.crossfading ||
             !child->needsPreRun())
             continue;
-        if (copy.voiceState != nullptr) copy.voiceState = static_cast<char*>(copy.voiceState) + static_cast<std::ptrdiff_t>(voice) * stride;
+        if (copy.voiceState != nullptr)
+            copy.voiceState =
+                static_cast<char*>(copy.voiceState) + static_cast<std::ptrdiff_t>(voice) * stride;
         copy.voiceOffset = voice * stride / 4;
         copy.voiceNumber = static_cast<std::uint8_t>(voice);
         copy.routine(start, length, copy, context_);

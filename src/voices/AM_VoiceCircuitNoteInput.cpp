@@ -19,7 +19,9 @@ std::int32_t vcCheckedKeyIndex(float key) {
 }
 
 // A key index for tables of 128 entries from a key already checked at the entry.
-std::int32_t vcTableKey(float key) { return std::clamp(vcCheckedKeyIndex(key), 0, 127); }
+std::int32_t vcTableKey(float key) {
+    return std::clamp(vcCheckedKeyIndex(key), 0, 127);
+}
 
 } // namespace
 
@@ -71,9 +73,15 @@ void AM_VoiceCircuit::receiveMidiEvent(std::int32_t type, std::int32_t channel, 
         controllersChanged();
         modWheelMeter = value * 100.0f;
         break;
-    case kPressure: pressureEvent(channel, key, value); break;
-    case kAllNotesOff: allNotesOff(channel, position, tag); break;
-    case kSustain: sustainEvent(channel, value, position); break;
+    case kPressure:
+        pressureEvent(channel, key, value);
+        break;
+    case kAllNotesOff:
+        allNotesOff(channel, position, tag);
+        break;
+    case kSustain:
+        sustainEvent(channel, value, position);
+        break;
     case kControlA:
         controlA[channel] = value;
         controllersChanged();
@@ -82,7 +90,8 @@ void AM_VoiceCircuit::receiveMidiEvent(std::int32_t type, std::int32_t channel, 
         controlB[channel] = value;
         controllersChanged();
         break;
-    default: break; // 1, 2, 6, 8, 10..16 and above 18 are not the circuit's
+    default:
+        break; // 1, 2, 6, 8, 10..16 and above 18 are not the circuit's
     }
 }
 
@@ -91,7 +100,8 @@ void AM_VoiceCircuit::placeNoteEvent(std::int32_t channel, float key, float valu
     updateNoteState();
     if (!isPolyMode() && !isMonoMode()) {
         AM_printMessage("neither mono nor poly %d", mode);
-        scheduler->putEvent(vcCheckedKeyIndex(key), std::max(0, v), static_cast<std::uint32_t>(std::max(0, position)));
+        scheduler->putEvent(vcCheckedKeyIndex(key), std::max(0, v),
+                            static_cast<std::uint32_t>(std::max(0, position)));
     } else {
         assignVoice(channel, key, value, position, tag);
     }
@@ -130,11 +140,15 @@ void AM_VoiceCircuit::sustainEvent(std::int32_t channel, float value, std::int32
 }
 
 void AM_VoiceCircuit::allNotesOff(std::int32_t channel, std::int32_t position, std::int32_t tag) {
-    auto off = [&](float key) { receiveMidiEvent(AM_MidiEventType::kNote, channel, key, 0.0f, position, tag); };
+    auto off = [&](float key) {
+        receiveMidiEvent(AM_MidiEventType::kNote, channel, key, 0.0f, position, tag);
+    };
     for (std::int32_t i = 0; i < kMaxVoices; ++i) {
         const voiceData& v = myVoiceData[i];
         if (v.event.channel != channel) continue;
-        auto sounding = [&v] { return v.noteStarted != 0 && v.event.velocity > 0 && v.playing == AM_VoicePlaying::kSounding; };
+        auto sounding = [&v] {
+            return v.noteStarted != 0 && v.event.velocity > 0 && v.playing == AM_VoicePlaying::kSounding;
+        };
         if (sounding()) {
             off(static_cast<float>(v.key));
             if (v.key2 != v.key) off(static_cast<float>(v.key2));
@@ -147,10 +161,12 @@ void AM_VoiceCircuit::allNotesOff(std::int32_t channel, std::int32_t position, s
     for (std::int32_t i = 0; i < kHistorySize; ++i)
         if (history[i].channel == channel && history[i].velocity > 0.0f) off(history[i].key);
     std::uint8_t held[kKeys] = {};
-    for (std::int32_t k = 0; k < kKeys - 1; ++k) held[k] = scheduler->heldCount(k);
+    for (std::int32_t k = 0; k < kKeys - 1; ++k)
+        held[k] = scheduler->heldCount(k);
     receiveMidiEvent(AM_MidiEventType::kSustain, channel, 0.0f, 0.0f, position, tag);
     for (std::int32_t k = 0; k < kKeys - 1; ++k)
-        for (std::int32_t n = 0; n < held[k]; ++n) off(static_cast<float>(k));
+        for (std::int32_t n = 0; n < held[k]; ++n)
+            off(static_cast<float>(k));
     noteState->lastSustain = 0;
     std::memset(noteState->heldPerKey, 0, sizeof noteState->heldPerKey);
     std::memset(heldCount, 0, sizeof heldCount);
@@ -210,13 +226,15 @@ void AM_VoiceCircuit::updateNoteState() {
 
 std::int32_t AM_VoiceCircuit::countHeldOnChannel(std::int32_t channel) const {
     std::int32_t n = 0;
-    for (std::int32_t k = 0; k < kKeys; ++k) n += heldCount[channel][k];
+    for (std::int32_t k = 0; k < kKeys; ++k)
+        n += heldCount[channel][k];
     return n;
 }
 
 std::int32_t AM_VoiceCircuit::countSustainedOnChannel(std::int32_t channel) const {
     std::int32_t n = 0;
-    for (std::int32_t k = 0; k < kKeys; ++k) n += sustainedOffs[channel][k];
+    for (std::int32_t k = 0; k < kKeys; ++k)
+        n += sustainedOffs[channel][k];
     return n;
 }
 
@@ -243,7 +261,8 @@ NoteHistoryEntry* AM_VoiceCircuit::findPriorityNote(std::int32_t channel, std::i
             continue;
         }
         // Walking back, the newest of equal keys comes first and stays.
-        if (best == nullptr || (priority == AM_NotePriority::kLowest ? e.key < best->key : e.key > best->key)) best = &e;
+        if (best == nullptr || (priority == AM_NotePriority::kLowest ? e.key < best->key : e.key > best->key))
+            best = &e;
     }
     if (best == nullptr) return nullptr;
     for (const NoteHistoryEntry& e : history)
@@ -276,7 +295,8 @@ bool AM_VoiceCircuit::getHeldKeyRange(std::int32_t channel, std::int32_t& low, s
     return low != 128;
 }
 
-bool AM_VoiceCircuit::resumeHeldNote(std::int32_t channel, float key, float /*velocity*/, std::int32_t position) {
+bool AM_VoiceCircuit::resumeHeldNote(std::int32_t channel, float key, float /*velocity*/,
+                                     std::int32_t position) {
     const std::int32_t k = vcTableKey(key);
     const AM_VoiceCounts c = counts();
     std::int32_t released1 = -1, released2 = -1;
@@ -305,8 +325,10 @@ bool AM_VoiceCircuit::resumeHeldNote(std::int32_t channel, float key, float /*ve
         for (std::int32_t attempt = 0; attempt < kHistorySize && taken == nullptr; ++attempt) {
             NoteHistoryEntry* e = findPriorityNote(channel, count);
             if (e == nullptr) break;
-            if (heldCount[channel][vcTableKey(e->key)] == 0) e->velocity = 0.0f;
-            else taken = e;
+            if (heldCount[channel][vcTableKey(e->key)] == 0)
+                e->velocity = 0.0f;
+            else
+                taken = e;
         }
     } else {
         for (std::int32_t step = 0; step < kHistorySize && taken == nullptr; ++step) {
@@ -314,8 +336,10 @@ bool AM_VoiceCircuit::resumeHeldNote(std::int32_t channel, float key, float /*ve
             if (e.channel != channel || e.velocity <= 0.0f) continue;
             const std::int32_t ek = vcTableKey(e.key);
             if (ek == released1 || ek == released2) continue;
-            if (heldCount[channel][ek] != 0) taken = &e;
-            else e.velocity = 0.0f;
+            if (heldCount[channel][ek] != 0)
+                taken = &e;
+            else
+                e.velocity = 0.0f;
         }
     }
     if (taken == nullptr) return false;

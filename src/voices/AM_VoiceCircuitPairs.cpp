@@ -16,7 +16,9 @@
 AM_VoiceCircuit::PairPlan AM_VoiceCircuit::planPairs(std::int32_t /*length*/, AM_CircuitContext& ctx) {
     PairPlan plan;
     SharedState* shared = getCircuitState();
-    if (voicePairing == VoicePairing::kOff || shared == nullptr || pairContext == nullptr || settings == nullptr) return plan;
+    if (voicePairing == VoicePairing::kOff || shared == nullptr || pairContext == nullptr ||
+        settings == nullptr)
+        return plan;
     // Per-note modulation and slots write shared parameter blocks voice by voice.
     if (circuitModulated || ctx.hasModulationSlots() || !voicesRenderApart(ctx)) return plan;
     for (std::int32_t pos = 0; pos < shared->runOrderLength; ++pos) {
@@ -26,11 +28,13 @@ AM_VoiceCircuit::PairPlan AM_VoiceCircuit::planPairs(std::int32_t /*length*/, AM
         const AM_PairRoutine pair = Korvane_OscRenderPath::pairRoutineOf(base.routine);
         if (pair == nullptr) continue;
         // A fading, inactive, modulated or unheard module runs voice by voice.
-        if (base.crossfading || !(base.flags & 1) || (childRoute[index] & kRouteInputs) || unheardSource[index] == kSkipUnheard)
+        if (base.crossfading || !(base.flags & 1) || (childRoute[index] & kRouteInputs) ||
+            unheardSource[index] == kSkipUnheard)
             return plan;
         // Its channels (scratch the mixers after it read) lie outside the circuit's, which the second
         // voice takes over from the first only after the module.
-        if (base.outputChannel + 1 >= baseChannel && base.outputChannel < baseChannel + channelCount) return plan;
+        if (base.outputChannel + 1 >= baseChannel && base.outputChannel < baseChannel + channelCount)
+            return plan;
         plan.modulePos = pos;
         plan.routine = pair;
         return plan;

@@ -64,12 +64,15 @@ constexpr VoiceParamRow kVoiceCountParamRow = {"Voices", "Voices", kVpInt, 0, 7,
 constexpr VoiceParamRow kMinimalModeParamRow = {"Mode", "Mode", kVpInt, 0, 2, 0, 0x84, 0, 0};
 constexpr VoiceParamRow kContinuousEnvOnParamRow = {"ContEn", "ContinuousEnv", kVpInt, 0, 1, 1, 0x80, 0, 0};
 
-ParameterInfo buildVoiceParam(const VoiceParamRow& row) { return AM_makeParameter(row); }
+ParameterInfo buildVoiceParam(const VoiceParamRow& row) {
+    return AM_makeParameter(row);
+}
 
 const std::array<ParameterInfo, AM_VoiceParam::kStandardCount>& voiceParamRecords() {
     static const std::array<ParameterInfo, AM_VoiceParam::kStandardCount> table = [] {
         std::array<ParameterInfo, AM_VoiceParam::kStandardCount> t;
-        for (std::size_t j = 0; j < t.size(); ++j) t[j] = buildVoiceParam(kVoiceParamRows[j]);
+        for (std::size_t j = 0; j < t.size(); ++j)
+            t[j] = buildVoiceParam(kVoiceParamRows[j]);
         return t;
     }();
     return table;
@@ -89,7 +92,8 @@ const AM_NameSlot kVpTuningModeNames[] = {"MTS-ESP", "File"};
 const AM_NameSlot* vpPitchBendNames() {
     static const auto names = [] {
         std::array<AM_NameSlot, 27> n{};
-        for (int i = 0; i <= 24; ++i) std::snprintf(n[static_cast<std::size_t>(i)], kNameSlotSize, "%d", i);
+        for (int i = 0; i <= 24; ++i)
+            std::snprintf(n[static_cast<std::size_t>(i)], kNameSlotSize, "%d", i);
         AM_fillNameSlot(n[25], "36");
         AM_fillNameSlot(n[26], "48");
         return n;
@@ -102,8 +106,8 @@ struct VoiceOutputRow {
     std::uint32_t flags;
 };
 constexpr VoiceOutputRow kVoiceOutputRows[8] = {
-    {"Gate", 0x410002},     {"Velocity", 0x30000}, {"Pressure", 0x40002}, {"KeyFollow", 0x20001},
-    {"KeyFollow2", 1},      {"Alternate", 1},      {"Random", 0xa0002},   {"StackVoice", 1},
+    {"Gate", 0x410002}, {"Velocity", 0x30000}, {"Pressure", 0x40002}, {"KeyFollow", 0x20001},
+    {"KeyFollow2", 1},  {"Alternate", 1},      {"Random", 0xa0002},   {"StackVoice", 1},
 };
 
 void vpCopyName(ModulationSourceName& out, const char* text) {
@@ -148,12 +152,21 @@ std::int32_t valueNames(std::int32_t j, bool voiceCountTable, bool minimalSet, b
         }
         out = offersDuo ? kVpModeNames : kVpModeNamesWithoutDuo;
         return minimalSet ? 3 : 4;
-    case AM_VoiceParam::kGlideMode: out = kVpGlideModeNames; return 2;
+    case AM_VoiceParam::kGlideMode:
+        out = kVpGlideModeNames;
+        return 2;
     case AM_VoiceParam::kPitchBendUp:
-    case AM_VoiceParam::kPitchBendDown: out = vpPitchBendNames(); return 27;
-    case AM_VoiceParam::kNotePriority: out = kVpPriorityNames; return 3;
-    case AM_VoiceParam::kTuningMode: out = kVpTuningModeNames; return 2;
-    default: return 0;
+    case AM_VoiceParam::kPitchBendDown:
+        out = vpPitchBendNames();
+        return 27;
+    case AM_VoiceParam::kNotePriority:
+        out = kVpPriorityNames;
+        return 3;
+    case AM_VoiceParam::kTuningMode:
+        out = kVpTuningModeNames;
+        return 2;
+    default:
+        return 0;
     }
 }
 
@@ -161,29 +174,52 @@ void* field(VoiceCircuitSettings& s, std::int32_t j) {
     using namespace AM_VoiceParam;
     if (j >= kVoice1 && j < kVoice1 + 8) return &s.voiceDetune[j - kVoice1];
     switch (j) {
-    case kVoices: return &s.voices;
-    case kVoiceStack: return &s.voiceStack;
-    case kMode: return &s.mode;
-    case kGlideMode: return &s.glideMode;
-    case kGlide: return &s.glide;
-    case kGlide2: return &s.glide2;
-    case kGlideRange: return &s.glideRange;
-    case kPitchBendUp: return &s.pitchBendUp;
-    case kPitchBendDown: return &s.pitchBendDown;
-    case kDrift: return &s.drift;
-    case kTuningMode: return &s.tuningMode;
-    case kTuning: return s.tuning;
-    case kTuningTable: return s.tuningTable;
-    case kTranspose: return &s.transpose;
-    case kFineTuneCents: return &s.fineTuneCents;
-    case kNotePriority: return &s.notePriority;
-    case kMultiCore: return &s.multiCore;
-    case kContinuousEnv: return &s.continuousEnv;
-    case kInternalNote: return &s.internalNote;
-    case kInternalVel: return &s.internalVel;
-    case kKeyPressed: return s.keyPressed;
-    case kQuantizeKeyBits: return &s.quantizeKeyBits;
-    default: return nullptr;
+    case kVoices:
+        return &s.voices;
+    case kVoiceStack:
+        return &s.voiceStack;
+    case kMode:
+        return &s.mode;
+    case kGlideMode:
+        return &s.glideMode;
+    case kGlide:
+        return &s.glide;
+    case kGlide2:
+        return &s.glide2;
+    case kGlideRange:
+        return &s.glideRange;
+    case kPitchBendUp:
+        return &s.pitchBendUp;
+    case kPitchBendDown:
+        return &s.pitchBendDown;
+    case kDrift:
+        return &s.drift;
+    case kTuningMode:
+        return &s.tuningMode;
+    case kTuning:
+        return s.tuning;
+    case kTuningTable:
+        return s.tuningTable;
+    case kTranspose:
+        return &s.transpose;
+    case kFineTuneCents:
+        return &s.fineTuneCents;
+    case kNotePriority:
+        return &s.notePriority;
+    case kMultiCore:
+        return &s.multiCore;
+    case kContinuousEnv:
+        return &s.continuousEnv;
+    case kInternalNote:
+        return &s.internalNote;
+    case kInternalVel:
+        return &s.internalVel;
+    case kKeyPressed:
+        return s.keyPressed;
+    case kQuantizeKeyBits:
+        return &s.quantizeKeyBits;
+    default:
+        return nullptr;
     }
 }
 

@@ -38,7 +38,9 @@ constexpr float kVrPressureSlew[3] = {0.01f, 0.0015f, 0.0004f};
 // Sources with a usage bit: 1..46.
 constexpr std::int32_t kVrFirstUnflaggedSource = 47;
 
-AM_CircuitContext& vrContext(AM_ProcessContext& context) { return static_cast<AM_CircuitContext&>(context); }
+AM_CircuitContext& vrContext(AM_ProcessContext& context) {
+    return static_cast<AM_CircuitContext&>(context);
+}
 
 // Control values [from, to) of a window, whole units of four: a store a unit, not a loop of the
 // unknown length.
@@ -49,15 +51,26 @@ AM_CircuitContext& vrContext(AM_ProcessContext& context) { return static_cast<AM
     // The spans chunks fill, by their length alone (every voice fills a dozen windows a chunk):
     // the whole window (host blocks of a chunk or more), two units (blocks of 32 frames), one.
     switch (to - from) {
-    case 16: std::memcpy(w + 12, four, sizeof four); std::memcpy(w + 8, four, sizeof four); [[fallthrough]];
-    case 8: std::memcpy(w + 4, four, sizeof four); [[fallthrough]];
-    case 4: std::memcpy(w, four, sizeof four); return;
-    default: break;
+    case 16:
+        std::memcpy(w + 12, four, sizeof four);
+        std::memcpy(w + 8, four, sizeof four);
+        [[fallthrough]];
+    case 8:
+        std::memcpy(w + 4, four, sizeof four);
+        [[fallthrough]];
+    case 4:
+        std::memcpy(w, four, sizeof four);
+        return;
+    default:
+        break;
     }
-    for (std::int32_t i = from; i < to; i += 4) std::memcpy(window + i, four, sizeof four);
+    for (std::int32_t i = from; i < to; i += 4)
+        std::memcpy(window + i, four, sizeof four);
 }
 
-bool vrSameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+bool vrSameBits(float a, float b) {
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
 
 } // namespace
 
@@ -89,11 +102,20 @@ void AM_VoiceCircuit::stepVoiceState(voiceData& v) {
         v.channel = std::clamp(v.event.channel, 0, kChannels - 1);
         v.stackIndex = v.event.stackIndex;
         break;
-    case kScheduleRelease: v.state = kReleasing; break;
-    case kReleasing: v.state = kIdle; break;
-    case kScheduleFastRelease: v.state = kFastReleasing; break;
-    case kFastReleasing: v.state = kIdle; break;
-    default: break;
+    case kScheduleRelease:
+        v.state = kReleasing;
+        break;
+    case kReleasing:
+        v.state = kIdle;
+        break;
+    case kScheduleFastRelease:
+        v.state = kFastReleasing;
+        break;
+    case kFastReleasing:
+        v.state = kIdle;
+        break;
+    default:
+        break;
     }
 }
 
@@ -116,7 +138,8 @@ void AM_VoiceCircuit::beginFadeOut(voiceData& v, float velocity, AM_CircuitConte
     v.noteStarted = 0;
 }
 
-void AM_VoiceCircuit::renderChunk(std::int32_t start, std::int32_t length, AM_RunRecord& record, AM_CircuitContext& ctx) {
+void AM_VoiceCircuit::renderChunk(std::int32_t start, std::int32_t length, AM_RunRecord& record,
+                                  AM_CircuitContext& ctx) {
     if (auto* own = static_cast<VoiceState*>(voiceState)) {
         own->chunkLength = length;
         own->chunkStart = start;
@@ -154,9 +177,11 @@ void AM_VoiceCircuit::renderChunk(std::int32_t start, std::int32_t length, AM_Ru
         AM_CHECK_TEXT(v.chunksTillNextEvent >= 0, "Uh Oh, myVoiceData[ z ].chunksTillNextEvent < 0");
         if (v.chunksTillNextEvent < 0) v.chunksTillNextEvent = 0;
         if (i == current) continue;
-        if (v.playing > 0) order[listed++] = i;
+        if (v.playing > 0)
+            order[listed++] = i;
         else if (v.chunksTillNextEvent < length && v.event.velocity > 0) {
-            if (latest < 0 || v.chunksTillNextEvent >= myVoiceData[pending[latest]].chunksTillNextEvent) latest = pendingCount;
+            if (latest < 0 || v.chunksTillNextEvent >= myVoiceData[pending[latest]].chunksTillNextEvent)
+                latest = pendingCount;
             pending[pendingCount++] = i;
         }
     }
@@ -173,7 +198,8 @@ void AM_VoiceCircuit::renderChunk(std::int32_t start, std::int32_t length, AM_Ru
     for (std::int32_t o = 0; o < listed; ++o) {
         const std::int32_t index = order[o];
         voiceData& v = myVoiceData[index];
-        if (pairs.routine != nullptr && o + 1 < listed && pairsWith(v, length) && pairsWith(myVoiceData[order[o + 1]], length)) {
+        if (pairs.routine != nullptr && o + 1 < listed && pairsWith(v, length) &&
+            pairsWith(myVoiceData[order[o + 1]], length)) {
             voiceData& w = myVoiceData[order[o + 1]];
             v.index = index;
             w.index = order[o + 1];
@@ -186,7 +212,8 @@ void AM_VoiceCircuit::renderChunk(std::int32_t start, std::int32_t length, AM_Ru
         }
         v.index = index;
         record.voiceNumber = static_cast<std::uint8_t>(index);
-        if (v.state == AM_VoiceState::kFastReleasing && v.playing == AM_VoicePlaying::kSilent) stepVoiceState(v);
+        if (v.state == AM_VoiceState::kFastReleasing && v.playing == AM_VoicePlaying::kSilent)
+            stepVoiceState(v);
         if (v.state == AM_VoiceState::kScheduleFastRelease) {
             if (v.playing == AM_VoicePlaying::kFading)
                 AM_printMessage("ALERT:  myVoiceData[ voice ].state == voiceData::scheduleFastRelease while "
@@ -203,8 +230,10 @@ void AM_VoiceCircuit::renderChunk(std::int32_t start, std::int32_t length, AM_Ru
         if (t < n) {
             if (t > 0) {
                 // A fading voice keeps sounding up to its event, like a held one.
-                if (v.playing > 0) renderSpan(s, t, record, ctx, false, index == current, clusters);
-                else if (index == current) renderSpan(s, t, record, ctx, true, true, clusters);
+                if (v.playing > 0)
+                    renderSpan(s, t, record, ctx, false, index == current, clusters);
+                else if (index == current)
+                    renderSpan(s, t, record, ctx, true, true, clusters);
                 s += t;
                 n -= t;
             }
@@ -255,7 +284,8 @@ void AM_VoiceCircuit::markUnheardSources(AM_CircuitContext& ctx, bool planChange
     SharedState* shared = getCircuitState();
     if (shared == nullptr) return;
     const auto optional = [](const AM_AudioObject* child) {
-        return child != nullptr && (child->getMessageMask() & AM_ModuleFlag::kModulationSource) && child->numOutputs > 0;
+        return child != nullptr && (child->getMessageMask() & AM_ModuleFlag::kModulationSource) &&
+               child->numOutputs > 0;
     };
     // The run order may have changed with a plan taken elsewhere (the block's scan of active modules).
     planChanged = planChanged || sourceReaderCount < 0 || markedPlan != plansTaken();
@@ -278,8 +308,10 @@ void AM_VoiceCircuit::markUnheardSources(AM_CircuitContext& ctx, bool planChange
         std::int32_t kept = 0;
         askedReaderCount = 0;
         for (std::int32_t i = 0; i < sourceReaderCount; ++i) {
-            if (sourceReaders[i]->keepsSourcesRead()) keeping[kept++] = sourceReaders[i];
-            else sourceReaders[askedReaderCount++] = sourceReaders[i];
+            if (sourceReaders[i]->keepsSourcesRead())
+                keeping[kept++] = sourceReaders[i];
+            else
+                sourceReaders[askedReaderCount++] = sourceReaders[i];
         }
         std::copy(keeping, keeping + kept, sourceReaders + askedReaderCount);
         std::fill(std::begin(unheardSource), std::end(unheardSource), std::uint8_t{0});
@@ -288,14 +320,17 @@ void AM_VoiceCircuit::markUnheardSources(AM_CircuitContext& ctx, bool planChange
     if (!optionalSources) return;
     // Read by fixed wiring or by a modulation slot.
     std::uint32_t wired[2] = {0, 0};
-    for (std::int32_t i = 0; i < askedReaderCount; ++i) sourceReaders[i]->addSourcesRead(wired);
+    for (std::int32_t i = 0; i < askedReaderCount; ++i)
+        sourceReaders[i]->addSourcesRead(wired);
     for (std::int32_t i = askedReaderCount; i < sourceReaderCount; ++i) {
         wired[0] |= sourceReaders[i]->keptSourcesRead(0);
         wired[1] |= sourceReaders[i]->keptSourcesRead(1);
     }
     const auto addWired = [&wired](std::int32_t src) {
-        if (src >= 1 && src <= 23) wired[0] |= 1u << (src - 1);
-        else if (src >= 24 && src <= 46) wired[1] |= 1u << (src - 24);
+        if (src >= 1 && src <= 23)
+            wired[0] |= 1u << (src - 1);
+        else if (src >= 24 && src <= 46)
+            wired[1] |= 1u << (src - 24);
     };
     if (ctx.hasModulationSlots())
         for (std::int32_t r = 0; r < std::min(ctx.circuitCount, AM_CircuitContext::kMaxCircuits); ++r) {
@@ -308,7 +343,9 @@ void AM_VoiceCircuit::markUnheardSources(AM_CircuitContext& ctx, bool planChange
         }
     const std::uint32_t used[2] = {ctx.modUsageBits(0) | wired[0], ctx.modUsageBits(1) | wired[1]};
     const std::uint32_t selected[2] = {ctx.modSelectedBits(0) | wired[0], ctx.modSelectedBits(1) | wired[1]};
-    if (!planChanged && std::equal(used, used + 2, markedUsed) && std::equal(selected, selected + 2, markedSelected)) return;
+    if (!planChanged && std::equal(used, used + 2, markedUsed) &&
+        std::equal(selected, selected + 2, markedSelected))
+        return;
     std::copy(used, used + 2, markedUsed);
     std::copy(selected, selected + 2, markedSelected);
     idleChainStale = true;
@@ -316,10 +353,13 @@ void AM_VoiceCircuit::markUnheardSources(AM_CircuitContext& ctx, bool planChange
         const std::int32_t index = shared->runOrder[pos];
         const AM_AudioObject* child = shared->runRecords[index].module;
         bool unheard = optional(child);
-        const std::uint32_t* words = unheard && (child->getMessageMask() & AM_ModuleFlag::kAlwaysActive) ? selected : used;
+        const std::uint32_t* words =
+            unheard && (child->getMessageMask() & AM_ModuleFlag::kAlwaysActive) ? selected : used;
         // Sources above 46 have no usage bit: whoever reads them cannot be told.
-        for (std::int32_t src = child != nullptr ? child->firstOutput : 0; unheard && src < child->firstOutput + child->numOutputs; ++src)
-            if (src < 1 || src >= kVrFirstUnflaggedSource || ((words[src <= 23 ? 0 : 1] >> (src <= 23 ? src - 1 : src - 24)) & 1u))
+        for (std::int32_t src = child != nullptr ? child->firstOutput : 0;
+             unheard && src < child->firstOutput + child->numOutputs; ++src)
+            if (src < 1 || src >= kVrFirstUnflaggedSource ||
+                ((words[src <= 23 ? 0 : 1] >> (src <= 23 ? src - 1 : src - 24)) & 1u))
                 unheard = false;
         unheardSource[index] = !unheard ? 0 : mapperChild[index] ? kRunUnheard : kSkipUnheard;
     }
@@ -356,7 +396,8 @@ void AM_VoiceCircuit::findIdleChain() {
         if ((childRoute[index] & kRouteModulationOutputs) && unheardSource[index] != kSkipUnheard)
             idleChain[idleChainLength++] = index;
         soundChainFrom[pos] = sounding;
-        if (shared->runRecords[index].module != nullptr && unheardSource[index] != kSkipUnheard) soundChain[sounding++] = pos;
+        if (shared->runRecords[index].module != nullptr && unheardSource[index] != kSkipUnheard)
+            soundChain[sounding++] = pos;
     }
     soundChainFrom[shared->runOrderLength] = sounding;
     soundOrderLength = shared->runOrderLength;
@@ -423,12 +464,15 @@ void AM_VoiceCircuit::startVoice(voiceData& v, std::int32_t s, std::int32_t& t, 
             v.controllers[k] = targets[k];
         }
         if (kind == AM_GateKind::kGateOn) {
-            const std::int32_t top = std::min({ctx.modSourceCount + 1, voiceData::kSourceValues, AM_CircuitContext::kMaxSources});
-            for (std::int32_t l = std::max(0, st.firstOutput + numOutputs); l < top; ++l) v.sourceValues[l] = 0.0f;
+            const std::int32_t top =
+                std::min({ctx.modSourceCount + 1, voiceData::kSourceValues, AM_CircuitContext::kMaxSources});
+            for (std::int32_t l = std::max(0, st.firstOutput + numOutputs); l < top; ++l)
+                v.sourceValues[l] = 0.0f;
             v.sourcesCleared = 1;
         }
     }
-    const std::int32_t pressureKey = std::clamp(st.notePriority == AM_NotePriority::kHighest ? v.key2 : v.key, 0, kKeys - 1);
+    const std::int32_t pressureKey =
+        std::clamp(st.notePriority == AM_NotePriority::kHighest ? v.key2 : v.key, 0, kKeys - 1);
     v.pressure = polyPressure[ch][pressureKey];
     v.gateStep = 0.0f;
     v.gate = 1.0f;
@@ -437,7 +481,9 @@ void AM_VoiceCircuit::startVoice(voiceData& v, std::int32_t s, std::int32_t& t, 
     if (v.stackIndex == 0 || isMonoMode()) noteState->alternateSign = -noteState->alternateSign;
     v.alternate = noteState->alternateSign;
     v.random = AM_STD::fastRandom(-1.0f, 1.0f);
-    v.stackSpread = st.voiceStack <= 1 ? 1.0f : 1.0f - 2.0f * static_cast<float>(v.stackIndex) / static_cast<float>(st.voiceStack - 1);
+    v.stackSpread = st.voiceStack <= 1 ? 1.0f
+                                       : 1.0f - 2.0f * static_cast<float>(v.stackIndex) /
+                                                    static_cast<float>(st.voiceStack - 1);
 
     // Glide set-up: a legato-mode note after silence starts at its pitch.
     if (effectiveMode() == kVoiceModeLegato && v.legato == 0) {
@@ -483,12 +529,15 @@ void AM_VoiceCircuit::startVoice(voiceData& v, std::int32_t s, std::int32_t& t, 
 
 bool AM_VoiceCircuit::releaseActs(const voiceData& v) {
     if (isPolyMode() || isMonoMode()) {
-        if (v.playing != AM_VoicePlaying::kSounding || v.noteStarted < 1 || v.chunksTillNextEvent < kVrFarEvent) return false;
+        if (v.playing != AM_VoicePlaying::kSounding || v.noteStarted < 1 ||
+            v.chunksTillNextEvent < kVrFarEvent)
+            return false;
         const std::int32_t ch = std::clamp(v.event.channel, 0, kChannels - 1);
         const std::int32_t key = v.event.keyIndex;
         return !(key >= 0 && key < kKeys && heldCount[ch][key] != 0);
     }
-    return !(scheduler->getPedal() == 1 || scheduler->heldCount(v.event.keyIndex & 127) != 0 || v.noteStarted < 1);
+    return !(scheduler->getPedal() == 1 || scheduler->heldCount(v.event.keyIndex & 127) != 0 ||
+             v.noteStarted < 1);
 }
 
 void AM_VoiceCircuit::releaseVoice(std::int32_t voice) {
@@ -518,7 +567,8 @@ void AM_VoiceCircuit::releaseVoice(std::int32_t voice) {
 
 // ---------------------------------------------------------------- one voice
 
-void AM_VoiceCircuit::smoothControllers(voiceData& v, std::int32_t s, std::int32_t n, AM_CircuitContext& ctx) {
+void AM_VoiceCircuit::smoothControllers(voiceData& v, std::int32_t s, std::int32_t n,
+                                        AM_CircuitContext& ctx) {
     const std::int32_t ch = v.channel;
     const float targets[4] = {modWheel[ch], pitchBend[ch], controlA[ch], controlB[ch]};
     // Controllers that stand (each on its target or within a snap of it) take their targets, as
@@ -562,7 +612,8 @@ void AM_VoiceCircuit::smoothControllers(voiceData& v, std::int32_t s, std::int32
         } else {
             e = f / steps;
         }
-        float* window = source > 0 && source < AM_CircuitContext::kMaxSources ? ctx.modWindows[source] : nullptr;
+        float* window =
+            source > 0 && source < AM_CircuitContext::kMaxSources ? ctx.modWindows[source] : nullptr;
         if (e == 0.0f) {
             if (window != nullptr) vrFillValues(window, 4 * s, 4 * (s + n), d);
         } else {
@@ -576,7 +627,8 @@ void AM_VoiceCircuit::smoothControllers(voiceData& v, std::int32_t s, std::int32
                     e = 0.0f;
                 }
                 if (window != nullptr)
-                    for (std::int32_t i = 0; i < 4; ++i) window[4 * (s + u) + i] = d + static_cast<float>(i + 1) * e;
+                    for (std::int32_t i = 0; i < 4; ++i)
+                        window[4 * (s + u) + i] = d + static_cast<float>(i + 1) * e;
                 d = std::min(1.0f, d + 4.0f * e);
             }
         }
@@ -601,8 +653,9 @@ void AM_VoiceCircuit::renderCluster(std::int32_t& start, std::int32_t& length, A
     finishVoice(*vp, record, ctx, up);
 }
 
-[[gnu::always_inline]] inline AM_VoiceCircuit::VoiceSetUp AM_VoiceCircuit::setUpVoice(voiceData& v, std::int32_t start, std::int32_t length,
-                                                        AM_RunRecord& record, AM_CircuitContext& ctx, bool idle) {
+[[gnu::always_inline]] inline AM_VoiceCircuit::VoiceSetUp
+AM_VoiceCircuit::setUpVoice(voiceData& v, std::int32_t start, std::int32_t length, AM_RunRecord& record,
+                            AM_CircuitContext& ctx, bool idle) {
     const VoiceCircuitSettings& st = *settings;
     const std::int32_t s = start, n = length;
     const std::int32_t ch = std::clamp(v.channel, 0, kChannels - 1);
@@ -617,12 +670,14 @@ void AM_VoiceCircuit::renderCluster(std::int32_t& start, std::int32_t& length, A
             v.pitch2 = computeNotePitch(st, mtsClient, high, v.index, ch);
             if (low != v.duoLow) {
                 v.duoLow = low;
-                v.glideStart = AM_VoicePitch::glideOrigin(AM_Relaxed::load(lastPitch[ch]), v.pitch, st.glideRange);
+                v.glideStart =
+                    AM_VoicePitch::glideOrigin(AM_Relaxed::load(lastPitch[ch]), v.pitch, st.glideRange);
                 v.glideProgress = 0.0f;
             }
             if (high != v.duoHigh) {
                 v.duoHigh = high;
-                v.glideStart2 = AM_VoicePitch::glideOrigin(AM_Relaxed::load(lastPitch2[ch]), v.pitch2, st.glideRange);
+                v.glideStart2 =
+                    AM_VoicePitch::glideOrigin(AM_Relaxed::load(lastPitch2[ch]), v.pitch2, st.glideRange);
                 v.glideProgress2 = 0.0f;
             }
         }
@@ -642,14 +697,21 @@ void AM_VoiceCircuit::renderCluster(std::int32_t& start, std::int32_t& length, A
     const float bend = v.controllers[1];
     float range = AM_VoicePitch::bendRange(bend < 0.0f ? st.pitchBendDown : st.pitchBendUp) / 64.0f;
     float fine = st.fineTuneCents * 0.01f / 64.0f;
-    const float firstValues[8] = {v.gate,     v.velocity, v.pressure,      range * bend + keyValue + fine,
-                                  range * bend + keyValue2 + fine, v.alternate, v.random, v.stackSpread};
+    const float firstValues[8] = {v.gate,
+                                  v.velocity,
+                                  v.pressure,
+                                  range * bend + keyValue + fine,
+                                  range * bend + keyValue2 + fine,
+                                  v.alternate,
+                                  v.random,
+                                  v.stackSpread};
     if (inRange) {
         for (std::int32_t i = 0; i < written; ++i) {
             ctx.modLastValues[b + i] = firstValues[i];
             if (b + i < voiceData::kSourceValues) v.sourceValues[b + i] = firstValues[i];
         }
-        for (std::int32_t i = 5; i < written; ++i) vrFillValues(ctx.modWindows[b + i], first, last + 1, firstValues[i]);
+        for (std::int32_t i = 5; i < written; ++i)
+            vrFillValues(ctx.modWindows[b + i], first, last + 1, firstValues[i]);
     }
 
     // 4. The sources of the voice's modules: last chunk's values until the modules write them.
@@ -699,7 +761,8 @@ void AM_VoiceCircuit::renderCluster(std::int32_t& start, std::int32_t& length, A
     // 7. Pressure slew; the voice the modules render.
     const std::int32_t pressureKey = std::clamp(v.event.keyIndex, 0, kKeys - 1);
     const float slew = kVrPressureSlew[std::clamp(ctx.smoothingMode, 0, 2)];
-    const float pressureStep = std::clamp((polyPressure[ch][pressureKey] - v.pressure) / static_cast<float>(steps), -slew, slew);
+    const float pressureStep =
+        std::clamp((polyPressure[ch][pressureKey] - v.pressure) / static_cast<float>(steps), -slew, slew);
     ctx.currentKey = v.key;
     ctx.currentVelocity = static_cast<std::int32_t>(v.velocity * 127.0f);
 
@@ -712,11 +775,12 @@ void AM_VoiceCircuit::renderCluster(std::int32_t& start, std::int32_t& length, A
         // The channel's last pitches are shared with voices rendering at the same time.
         const float last1 = AM_Relaxed::load(lastPitch[ch]), last2 = AM_Relaxed::load(lastPitch2[ch]);
         float next1 = last1, next2 = last2;
-        glide = AM_VoicePitch::advanceGlide(v.glideProgress, v.glideStart, v.pitch, detune, st.glide / 100.0f * factor,
-                                            rate, n, ctx.inverseSampleRate, next1, follows);
+        glide = AM_VoicePitch::advanceGlide(v.glideProgress, v.glideStart, v.pitch, detune,
+                                            st.glide / 100.0f * factor, rate, n, ctx.inverseSampleRate, next1,
+                                            follows);
         glide2 = AM_VoicePitch::advanceGlide(v.glideProgress2, v.glideStart2, v.pitch2, detune,
-                                             std::max(0.0f, (st.glide + st.glide2) / 100.0f * factor), rate, n,
-                                             ctx.inverseSampleRate, next2, follows);
+                                             std::max(0.0f, (st.glide + st.glide2) / 100.0f * factor), rate,
+                                             n, ctx.inverseSampleRate, next2, follows);
         if (next1 != last1) AM_Relaxed::store(lastPitch[ch], next1);
         if (next2 != last2) AM_Relaxed::store(lastPitch2[ch], next2);
     }
@@ -724,7 +788,9 @@ void AM_VoiceCircuit::renderCluster(std::int32_t& start, std::int32_t& length, A
     // 9. The span of the voice's sources, one value per control step.
     if (inRange) {
         const std::int32_t bendSource = st.modWheelSource + 1;
-        const float pw = bendSource > 0 && bendSource < AM_CircuitContext::kMaxSources ? ctx.modWindows[bendSource][first] : bend;
+        const float pw = bendSource > 0 && bendSource < AM_CircuitContext::kMaxSources
+                             ? ctx.modWindows[bendSource][first]
+                             : bend;
         float* gateOut = ctx.modWindows[b];
         float* velocityOut = ctx.modWindows[b + 1];
         float* pressureOut = ctx.modWindows[b + 2];
@@ -736,7 +802,8 @@ void AM_VoiceCircuit::renderCluster(std::int32_t& start, std::int32_t& length, A
         // Values that one step leaves as they are (bit for bit) stay so for the whole span: a
         // released or held gate, no pressure slew, no glide. Then each window takes one value.
         const bool still = !(gate < 0.0f) && vrSameBits(gate - gateStep, gate) &&
-                           vrSameBits(pressure + pressureStep, pressure) && vrSameBits(k1 + glide.increment, k1) &&
+                           vrSameBits(pressure + pressureStep, pressure) &&
+                           vrSameBits(k1 + glide.increment, k1) &&
                            (key2Out == nullptr || vrSameBits(k2 + glide2.increment, k2));
         if (still) {
             vrFillValues(gateOut, first, last + 1, gate * gate);
@@ -784,7 +851,9 @@ void AM_VoiceCircuit::renderCluster(std::int32_t& start, std::int32_t& length, A
     return {last, row, sourceTop, slots, parameterModulated};
 }
 
-[[gnu::always_inline]] inline void AM_VoiceCircuit::finishVoice(voiceData& v, AM_RunRecord& record, AM_CircuitContext& ctx, const VoiceSetUp& up) {
+[[gnu::always_inline]] inline void AM_VoiceCircuit::finishVoice(voiceData& v, AM_RunRecord& record,
+                                                                AM_CircuitContext& ctx,
+                                                                const VoiceSetUp& up) {
     const auto [last, row, sourceTop, slots, parameterModulated] = up;
     // 14. The slots come off in reverse order.
     if (slots) {
@@ -793,7 +862,8 @@ void AM_VoiceCircuit::renderCluster(std::int32_t& start, std::int32_t& length, A
             if (AM_ModulationSlot* slot = r.slots[i]) slot->restore();
     }
     // 15. A temporary parameter copy needs no restore.
-    if (parameterModulated && record.parameterBlock == getSharedState()) restoreVoiceParameterModulation(record, ctx);
+    if (parameterModulated && record.parameterBlock == getSharedState())
+        restoreVoiceParameterModulation(record, ctx);
 
     // 16. The voice's values of the sources its next set-up reads: those above the circuit's own.
     const std::int32_t keep = std::min(sourceTop, voiceData::kSourceValues);
@@ -804,24 +874,28 @@ void AM_VoiceCircuit::renderCluster(std::int32_t& start, std::int32_t& length, A
         const float* from = &ctx.modWindows[lowest][last];
         float* to = v.sourceValues + lowest;
 #pragma GCC unroll 4
-        for (std::int32_t k = keep - lowest; k > 0; --k, from += AM_CircuitContext::kWindowValues, ++to) *to = *from;
+        for (std::int32_t k = keep - lowest; k > 0; --k, from += AM_CircuitContext::kWindowValues, ++to)
+            *to = *from;
     }
     v.sourcesCleared = 0;
 }
 
-[[gnu::always_inline]] inline AM_VoiceCircuit::ChildVoice AM_VoiceCircuit::childVoiceOf(const voiceData& v) const {
+[[gnu::always_inline]] inline AM_VoiceCircuit::ChildVoice
+AM_VoiceCircuit::childVoiceOf(const voiceData& v) const {
     const std::int32_t stride = settings->childStride & ~3;
-    return {static_cast<std::ptrdiff_t>(v.index) * stride, v.index * stride / 4, static_cast<std::uint8_t>(v.index)};
+    return {static_cast<std::ptrdiff_t>(v.index) * stride, v.index * stride / 4,
+            static_cast<std::uint8_t>(v.index)};
 }
 
-void AM_VoiceCircuit::runVoiceChain(voiceData& v, std::int32_t& s, std::int32_t& n, AM_CircuitContext& ctx, bool idle,
-                                    bool current) {
+void AM_VoiceCircuit::runVoiceChain(voiceData& v, std::int32_t& s, std::int32_t& n, AM_CircuitContext& ctx,
+                                    bool idle, bool current) {
     SharedState* shared = getCircuitState();
     if (shared == nullptr) return;
     std::int32_t ended = 0;
     if (idle && !idleChainStale) {
         const ChildVoice at = childVoiceOf(v);
-        for (std::int32_t i = 0; i < idleChainLength; ++i) runChild(at, s, n, ctx, true, current, idleChain[i], ended);
+        for (std::int32_t i = 0; i < idleChainLength; ++i)
+            runChild(at, s, n, ctx, true, current, idleChain[i], ended);
     } else
         runChainPart(v, s, n, ctx, idle, current, 0, shared->runOrderLength, ended);
     endVoiceChain(v, ended);
@@ -834,8 +908,9 @@ void AM_VoiceCircuit::runVoiceChain(voiceData& v, std::int32_t& s, std::int32_t&
     }
 }
 
-[[gnu::always_inline]] inline bool AM_VoiceCircuit::childRecordFor(const voiceData& v, std::int32_t recordIndex, bool idle, std::int32_t ended,
-                                     AM_RunRecord& copy) {
+[[gnu::always_inline]] inline bool AM_VoiceCircuit::childRecordFor(const voiceData& v,
+                                                                   std::int32_t recordIndex, bool idle,
+                                                                   std::int32_t ended, AM_RunRecord& copy) {
     const AM_RunRecord* base = childToRun(recordIndex, idle);
     if (base == nullptr) return false;
     copy = *base;
@@ -843,26 +918,30 @@ void AM_VoiceCircuit::runVoiceChain(voiceData& v, std::int32_t& s, std::int32_t&
     return true;
 }
 
-[[gnu::always_inline]] inline const AM_RunRecord* AM_VoiceCircuit::childToRun(std::int32_t recordIndex, bool idle) {
+[[gnu::always_inline]] inline const AM_RunRecord* AM_VoiceCircuit::childToRun(std::int32_t recordIndex,
+                                                                              bool idle) {
     const AM_RunRecord& base = getCircuitState()->runRecords[recordIndex];
     if (base.module == nullptr) return nullptr;
     if (idle && !(childRoute[recordIndex] & kRouteModulationOutputs)) return nullptr;
     return unheardSource[recordIndex] == kSkipUnheard ? nullptr : &base;
 }
 
-[[gnu::always_inline]] inline void AM_VoiceCircuit::recordForVoice(const ChildVoice& at, std::int32_t recordIndex, bool idle,
+[[gnu::always_inline]] inline void AM_VoiceCircuit::recordForVoice(const ChildVoice& at,
+                                                                   std::int32_t recordIndex, bool idle,
                                                                    std::int32_t ended, AM_RunRecord& copy) {
     const std::uint8_t unheard = unheardSource[recordIndex];
     if (copy.voiceState != nullptr) copy.voiceState = static_cast<char*>(copy.voiceState) + at.stateOffset;
     copy.voiceOffset = at.voiceOffset;
     copy.voiceNumber = at.number;
-    copy.flags = (copy.flags & ~(kVrEndedFlag | AM_RunFlag::kSilentVoice | AM_RunFlag::kUnheardOutputs)) | ended;
+    copy.flags =
+        (copy.flags & ~(kVrEndedFlag | AM_RunFlag::kSilentVoice | AM_RunFlag::kUnheardOutputs)) | ended;
     // Only its modulation outputs are read: the child may leave its audio out.
     if (idle) copy.flags |= AM_RunFlag::kSilentVoice;
     if (unheard == kRunUnheard) copy.flags |= AM_RunFlag::kUnheardOutputs;
 }
 
-[[gnu::always_inline]] inline void AM_VoiceCircuit::childRan(AM_RunRecord& copy, std::int32_t recordIndex, bool current, std::int32_t& ended) {
+[[gnu::always_inline]] inline void AM_VoiceCircuit::childRan(AM_RunRecord& copy, std::int32_t recordIndex,
+                                                             bool current, std::int32_t& ended) {
     ended = copy.flags & kVrEndedFlag;
     copy.flags &= ~(AM_RunFlag::kSilentVoice | AM_RunFlag::kUnheardOutputs);
     if (!current) return;
@@ -877,21 +956,26 @@ void AM_VoiceCircuit::runVoiceChain(voiceData& v, std::int32_t& s, std::int32_t&
     }
 }
 
-[[gnu::always_inline]] inline void AM_VoiceCircuit::runChainPart(voiceData& v, std::int32_t& s, std::int32_t& n, AM_CircuitContext& ctx, bool idle,
-                                   bool current, std::int32_t from, std::int32_t to, std::int32_t& ended) {
+[[gnu::always_inline]] inline void AM_VoiceCircuit::runChainPart(voiceData& v, std::int32_t& s,
+                                                                 std::int32_t& n, AM_CircuitContext& ctx,
+                                                                 bool idle, bool current, std::int32_t from,
+                                                                 std::int32_t to, std::int32_t& ended) {
     SharedState* shared = getCircuitState();
     // The children that may run, as found with the chains (each still asked as below when it runs).
     const ChildVoice at = childVoiceOf(v);
-    if (!idleChainStale && soundOrderLength == shared->runOrderLength && from >= 0 && from <= to && to <= soundOrderLength) {
+    if (!idleChainStale && soundOrderLength == shared->runOrderLength && from >= 0 && from <= to &&
+        to <= soundOrderLength) {
         for (std::int32_t k = soundChainFrom[from]; k < soundChainFrom[to]; ++k)
             runChild(at, s, n, ctx, idle, current, shared->runOrder[soundChain[k]], ended);
         return;
     }
-    for (std::int32_t pos = from; pos < to; ++pos) runChild(at, s, n, ctx, idle, current, shared->runOrder[pos], ended);
+    for (std::int32_t pos = from; pos < to; ++pos)
+        runChild(at, s, n, ctx, idle, current, shared->runOrder[pos], ended);
 }
 
-[[gnu::always_inline]] inline void AM_VoiceCircuit::runChild(const ChildVoice& at, std::int32_t& s, std::int32_t& n,
-                                                             AM_CircuitContext& ctx, bool idle, bool current,
+[[gnu::always_inline]] inline void AM_VoiceCircuit::runChild(const ChildVoice& at, std::int32_t& s,
+                                                             std::int32_t& n, AM_CircuitContext& ctx,
+                                                             bool idle, bool current,
                                                              std::int32_t recordIndex, std::int32_t& ended) {
     // Copied only for the children that run, without a default record first.
     const AM_RunRecord* base = childToRun(recordIndex, idle);
@@ -902,8 +986,10 @@ void AM_VoiceCircuit::runVoiceChain(voiceData& v, std::int32_t& s, std::int32_t&
     if (childRoute[recordIndex] & kRouteInputs) {
         runModule(s, n, copy, ctx);
     } else {
-        if (copy.crossfading) runModuleChunked(s, n, copy, ctx);
-        else if ((copy.flags & 1) && copy.routine) copy.routine(s, n, copy, ctx);
+        if (copy.crossfading)
+            runModuleChunked(s, n, copy, ctx);
+        else if ((copy.flags & 1) && copy.routine)
+            copy.routine(s, n, copy, ctx);
         storeModulationOutputs(child, ctx, s, n);
     }
     childRan(copy, recordIndex, current, ended);
@@ -911,12 +997,13 @@ void AM_VoiceCircuit::runVoiceChain(voiceData& v, std::int32_t& s, std::int32_t&
 
 // ---------------------------------------------------------------- per-note modulation and tuning
 
-bool AM_VoiceCircuit::applyVoiceParameterModulation(AM_RunRecord& record, std::int32_t lastStep, AM_ProcessContext& context_) {
+bool AM_VoiceCircuit::applyVoiceParameterModulation(AM_RunRecord& record, std::int32_t lastStep,
+                                                    AM_ProcessContext& context_) {
     if (!hasInputConnections()) return false;
     bool applied = false;
     for (AM_InputRecord* in = getFirstInput(); in != nullptr; in = in->next) {
-        if (in->processor != nullptr &&
-            in->processor->applyForVoice(in, record.voiceNumber, lastStep, context_, record.parameterBlock, 0))
+        if (in->processor != nullptr && in->processor->applyForVoice(in, record.voiceNumber, lastStep,
+                                                                     context_, record.parameterBlock, 0))
             applied = true;
         if (in == getLastInput()) break;
     }
@@ -929,25 +1016,29 @@ void AM_VoiceCircuit::restoreVoiceParameterModulation(AM_RunRecord& record, AM_P
     AM_ParameterProcessor* processors[64];
     std::int32_t count = 0;
     for (AM_InputRecord* in = getFirstInput(); in != nullptr && count < 64; in = in->next) {
-        if (in->processor != nullptr && std::find(processors, processors + count, in->processor) == processors + count)
+        if (in->processor != nullptr &&
+            std::find(processors, processors + count, in->processor) == processors + count)
             processors[count++] = in->processor;
         if (in == getLastInput()) break;
     }
     AM_AudioObject* module = record.module != nullptr ? record.module : this;
-    for (std::int32_t i = count - 1; i >= 0; --i) processors[i]->restoreTargets(module);
+    for (std::int32_t i = count - 1; i >= 0; --i)
+        processors[i]->restoreTargets(module);
 }
 
 float AM_VoiceCircuit::getTunedInterval(std::int32_t interval, std::int32_t voice, std::int32_t which) {
     const voiceData* v = getVoice(voice);
     if (v == nullptr || settings == nullptr) return static_cast<float>(interval);
     const std::int32_t k = which == 1 ? v->key2 : v->key;
-    return computeNotePitch(*settings, mtsClient, k + interval, voice, -1) - computeNotePitch(*settings, mtsClient, k, voice, -1);
+    return computeNotePitch(*settings, mtsClient, k + interval, voice, -1) -
+           computeNotePitch(*settings, mtsClient, k, voice, -1);
 }
 
 // The pair of a chunk (see AM_VoiceCircuitPairs.cpp), here beside the pieces it shares with the
 // single render, which inline into both.
 void AM_VoiceCircuit::renderPair(voiceData& a, voiceData& b, const PairPlan& plan, std::int32_t start,
-                                 std::int32_t length, AM_RunRecord& record, AM_CircuitContext& ctx, std::int32_t current) {
+                                 std::int32_t length, AM_RunRecord& record, AM_CircuitContext& ctx,
+                                 std::int32_t current) {
     SharedState* shared = getCircuitState();
     AM_CircuitContext& second = *pairContext;
     ++pairsRendered;
@@ -994,11 +1085,14 @@ void AM_VoiceCircuit::renderPair(voiceData& a, voiceData& b, const PairPlan& pla
     finishVoice(a, record, ctx, upA);
     // The children after the module mix into the circuit's channels, one after the other (two mixers
     // add to the same frames): the second voice's mix goes onto the first's, as voice by voice.
-    const std::size_t first = static_cast<std::size_t>(16 * start), bytes = static_cast<std::size_t>(16 * length) * sizeof(float);
-    for (std::int32_t r = firstRow; r < firstRow + rows; ++r) std::memcpy(second.work[r] + first, ctx.work[r] + first, bytes);
+    const std::size_t first = static_cast<std::size_t>(16 * start),
+                      bytes = static_cast<std::size_t>(16 * length) * sizeof(float);
+    for (std::int32_t r = firstRow; r < firstRow + rows; ++r)
+        std::memcpy(second.work[r] + first, ctx.work[r] + first, bytes);
     runChainPart(b, sB, nB, second, false, currentB, plan.modulePos + 1, shared->runOrderLength, endedB);
     endVoiceChain(b, endedB);
     finishVoice(b, recordB, second, upB);
     record.voiceNumber = recordB.voiceNumber;
-    for (std::int32_t r = firstRow; r < firstRow + rows; ++r) std::memcpy(ctx.work[r] + first, second.work[r] + first, bytes);
+    for (std::int32_t r = firstRow; r < firstRow + rows; ++r)
+        std::memcpy(ctx.work[r] + first, second.work[r] + first, bytes);
 }

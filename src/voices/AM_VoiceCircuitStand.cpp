@@ -29,7 +29,8 @@ constexpr std::int32_t kFirstBackOff = 1;
 constexpr std::int32_t kLastBackOff = 8;
 
 // The bytes of a state or block but the spans left out (in order, apart).
-bool addLeftOut(AM_VoiceStand& st, const void* at, std::int32_t size, const AM_StandingChild::Span* spans, int count) {
+bool addLeftOut(AM_VoiceStand& st, const void* at, std::int32_t size, const AM_StandingChild::Span* spans,
+                int count) {
     const auto* bytes = static_cast<const char*>(at);
     const std::size_t whole = static_cast<std::size_t>(std::max(0, size));
     std::size_t from = 0;
@@ -48,10 +49,12 @@ void copyRuns(float* to, const float* from, const std::uint8_t* runs, std::int32
         std::int32_t l = runs[i];
         const std::int32_t end = runs[i + 1];
         if (end - l < 4) {
-            for (; l < end; ++l) to[l] = from[l];
+            for (; l < end; ++l)
+                to[l] = from[l];
             continue;
         }
-        for (; l + 4 < end; l += 4) std::memcpy(to + l, from + l, 4 * sizeof(float));
+        for (; l + 4 < end; l += 4)
+            std::memcpy(to + l, from + l, 4 * sizeof(float));
         std::memcpy(to + end - 4, from + end - 4, 4 * sizeof(float));
     }
 }
@@ -62,9 +65,10 @@ void AM_VoiceCircuit::renderSilentCurrent(voiceData& v, std::int32_t s, std::int
                                           AM_CircuitContext& ctx, bool clusters) {
     // Chunks of one span from the chunk's start: the length, one to four units, is the render's
     // only input the stand does not hold (the windows past it keep what they held).
-    const bool may = voiceStanding == VoiceStanding::kOn && !clusters && s == 0 && n >= 1 && n <= kStandLengths;
-    if (may && standReady.load(std::memory_order_relaxed) && standVoice.load(std::memory_order_relaxed) == v.index &&
-        standStillHolds(ctx)) {
+    const bool may =
+        voiceStanding == VoiceStanding::kOn && !clusters && s == 0 && n >= 1 && n <= kStandLengths;
+    if (may && standReady.load(std::memory_order_relaxed) &&
+        standVoice.load(std::memory_order_relaxed) == v.index && standStillHolds(ctx)) {
         if (standLengths & (1u << (n - 1))) {
             runStoodChunks(n, n, 1, ctx);
             return;
@@ -110,10 +114,10 @@ bool AM_VoiceCircuit::standLeftSince(const AM_CircuitContext& ctx) const {
     // end): between blocks other threads' sets land and the host moves the tempo. Inside a block
     // the circuit's own note input moves the action count, the controllers their count, and the
     // main circuit's count everything else its chunk may write.
-    return !compareEveryChunk && standNextUnit == ctx.unitCounter && ctx.blockStart == 0 && standWatch != nullptr &&
-           standWatch->standBreakCount() == standBreaksSeen &&
-           std::atomic_ref<std::uint32_t>(const_cast<std::uint32_t&>(actionCounter)).load(std::memory_order_relaxed) ==
-               standActionsSeen &&
+    return !compareEveryChunk && standNextUnit == ctx.unitCounter && ctx.blockStart == 0 &&
+           standWatch != nullptr && standWatch->standBreakCount() == standBreaksSeen &&
+           std::atomic_ref<std::uint32_t>(const_cast<std::uint32_t&>(actionCounter))
+                   .load(std::memory_order_relaxed) == standActionsSeen &&
            noteState->soundingVoices == 0;
 }
 
@@ -126,32 +130,37 @@ bool AM_VoiceCircuit::standStillHolds(const AM_CircuitContext& ctx) {
     return true;
 }
 
-std::int32_t AM_VoiceCircuit::restVoice(std::uint32_t lengthBits, std::int32_t units, const AM_CircuitContext& ctx) {
+std::int32_t AM_VoiceCircuit::restVoice(std::uint32_t lengthBits, std::int32_t units,
+                                        const AM_CircuitContext& ctx) {
     // What renderSilentCurrent's stood chunk asks, and what the whole path's steps before it
     // would find unchanged: no plan or connection moved (the unheard marks and routes stand), no
     // clusters. Changes made elsewhere move the counts standLeftSince reads. Chunks start at 0.
     const std::int32_t count = std::clamp(settings->maxVoices, 1, kMaxVoices);
     const std::int32_t current = std::clamp(ctx.currentVoice, 0, count - 1);
-    if (lengthBits == 0 || (lengthBits & ~static_cast<std::uint32_t>(standLengths)) != 0 || voiceStanding != VoiceStanding::kOn ||
-        settings->multiCore != 0 || !standLeftSince(ctx) || !standReady.load(std::memory_order_relaxed) ||
-        standVoice.load(std::memory_order_relaxed) != current || sourceReaderCount < 0 || markedPlan != plansTaken() ||
-        !routesMarked || routedPlan != plansTaken() || routedConnections != connectionChangeCount())
+    if (lengthBits == 0 || (lengthBits & ~static_cast<std::uint32_t>(standLengths)) != 0 ||
+        voiceStanding != VoiceStanding::kOn || settings->multiCore != 0 || !standLeftSince(ctx) ||
+        !standReady.load(std::memory_order_relaxed) ||
+        standVoice.load(std::memory_order_relaxed) != current || sourceReaderCount < 0 ||
+        markedPlan != plansTaken() || !routesMarked || routedPlan != plansTaken() ||
+        routedConnections != connectionChangeCount())
         return -1;
     // No voice sounds, starts or ends in the units; the current one is the only one the whole
     // path would take up (its next event comes no nearer than the units' end).
     for (std::int32_t i = 0; i < kMaxVoices; ++i) {
         const voiceData& v = myVoiceData[i];
-        if (v.playing != AM_VoicePlaying::kSilent || v.noteStarted != 0 || (i < count && v.chunksTillNextEvent < units))
+        if (v.playing != AM_VoicePlaying::kSilent || v.noteStarted != 0 ||
+            (i < count && v.chunksTillNextEvent < units))
             return -1;
     }
     const voiceData& v = myVoiceData[current];
-    if (v.state == AM_VoiceState::kFastReleasing || v.state == AM_VoiceState::kScheduleFastRelease || !standHoldsButTheCompare())
+    if (v.state == AM_VoiceState::kFastReleasing || v.state == AM_VoiceState::kScheduleFastRelease ||
+        !standHoldsButTheCompare())
         return -1;
     return current;
 }
 
-void AM_VoiceCircuit::restUnits(std::int32_t current, std::int32_t last, std::int32_t units, std::int32_t chunks,
-                                AM_RunRecord& record, AM_CircuitContext& ctx) {
+void AM_VoiceCircuit::restUnits(std::int32_t current, std::int32_t last, std::int32_t units,
+                                std::int32_t chunks, AM_RunRecord& record, AM_CircuitContext& ctx) {
     voiceData& v = myVoiceData[current];
     standNextUnit = -1;
     deferRecordWriteBack = false;
@@ -171,7 +180,8 @@ void AM_VoiceCircuit::restUnits(std::int32_t current, std::int32_t last, std::in
     reportNoteEnds();
 }
 
-bool AM_VoiceCircuit::restChunk(std::int32_t start, std::int32_t length, AM_RunRecord& record, AM_CircuitContext& ctx) {
+bool AM_VoiceCircuit::restChunk(std::int32_t start, std::int32_t length, AM_RunRecord& record,
+                                AM_CircuitContext& ctx) {
     if (start != 0 || length < 1 || length > kStandLengths) return false;
     const std::int32_t current = restVoice(1u << (length - 1), length, ctx);
     if (current < 0) return false;
@@ -179,11 +189,13 @@ bool AM_VoiceCircuit::restChunk(std::int32_t start, std::int32_t length, AM_RunR
     return true;
 }
 
-bool AM_VoiceCircuit::restsThrough(const AM_RunRecord& record, const AM_RestRun& run, const AM_ProcessContext& context) {
+bool AM_VoiceCircuit::restsThrough(const AM_RunRecord& record, const AM_RestRun& run,
+                                   const AM_ProcessContext& context) {
     // As renderChunk's steps before its restChunk: no reconfiguration, no plan waiting.
     if (record.routine != &AM_VoiceCircuit::processChunk || record.module != this || myVoiceData == nullptr ||
         settings == nullptr || run.chunks < 1 || run.last < 1 || run.last > kStandLengths ||
-        AM_RestRun::kFullUnits > kStandLengths || reconfigurePending.load(std::memory_order_acquire) || planWaiting())
+        AM_RestRun::kFullUnits > kStandLengths || reconfigurePending.load(std::memory_order_acquire) ||
+        planWaiting())
         return false;
     return restVoice(run.lengthBits(), run.units(), static_cast<const AM_CircuitContext&>(context)) >= 0;
 }
@@ -194,11 +206,12 @@ void AM_VoiceCircuit::restChunks(AM_RunRecord& record, const AM_RestRun& run, AM
         own->chunkLength = run.last;
         own->chunkStart = 0;
     }
-    restUnits(std::clamp(ctx.currentVoice, 0, std::clamp(settings->maxVoices, 1, kMaxVoices) - 1), run.last, run.units(),
-              run.chunks, record, ctx);
+    restUnits(std::clamp(ctx.currentVoice, 0, std::clamp(settings->maxVoices, 1, kMaxVoices) - 1), run.last,
+              run.units(), run.chunks, record, ctx);
 }
 
-void AM_VoiceCircuit::runStoodChunks(std::int32_t last, std::int32_t units, std::int32_t chunks, AM_CircuitContext& ctx) {
+void AM_VoiceCircuit::runStoodChunks(std::int32_t last, std::int32_t units, std::int32_t chunks,
+                                     AM_CircuitContext& ctx) {
     // The values the render writes without reading them first (others move them between chunks):
     // every chunk writes the same ones, and the last chunk's length's stay.
     copyRuns(ctx.modLastValues, standValues[last - 1], standValueSources, standValueCount);
@@ -216,7 +229,8 @@ void AM_VoiceCircuit::runStoodChunks(std::int32_t last, std::int32_t units, std:
 }
 
 bool AM_VoiceCircuit::standHoldsButTheCompare() {
-    if (idleChainStale || idleChainsFound != standChainsFound || controllerChangeCount() != standControllerChanges)
+    if (idleChainStale || idleChainsFound != standChainsFound ||
+        controllerChangeCount() != standControllerChanges)
         return false;
     for (std::int32_t k = 0; k < standMarkedCount; ++k) {
         const StandChild& c = standChildren[standMarked[k]];
@@ -224,7 +238,8 @@ bool AM_VoiceCircuit::standHoldsButTheCompare() {
         if (c.child->standingMarks(marks) != c.markCount) return false;
         // Four words at most: no library compare.
         std::uint32_t differ = 0;
-        for (std::int32_t w = 0; w < c.markCount && w < 4; ++w) differ |= marks[w] ^ c.marks[w];
+        for (std::int32_t w = 0; w < c.markCount && w < 4; ++w)
+            differ |= marks[w] ^ c.marks[w];
         if (differ != 0) return false;
     }
     return true;
@@ -232,8 +247,8 @@ bool AM_VoiceCircuit::standHoldsButTheCompare() {
 
 bool AM_VoiceCircuit::gatherStand(voiceData& v, AM_CircuitContext& ctx) {
     SharedState* shared = getCircuitState();
-    if (shared == nullptr || settings == nullptr || idleChainStale || circuitModulated || deferRecordWriteBack ||
-        ctx.hasModulationSlots())
+    if (shared == nullptr || settings == nullptr || idleChainStale || circuitModulated ||
+        deferRecordWriteBack || ctx.hasModulationSlots())
         return false;
     AM_VoiceStand& st = *stand;
     AM_VoiceStand& once = *standOnce;
@@ -243,7 +258,8 @@ bool AM_VoiceCircuit::gatherStand(voiceData& v, AM_CircuitContext& ctx) {
     const std::int32_t stride = settings->childStride & ~3;
     // Every source the render writes lies below top: the circuit's own, the controllers, the
     // children's outputs.
-    std::int32_t top = std::max({ctx.modSourceCount + 1, settings->firstOutput + 8, settings->modWheelSource + 4});
+    std::int32_t top =
+        std::max({ctx.modSourceCount + 1, settings->firstOutput + 8, settings->modWheelSource + 4});
     top = std::clamp(top, 1, AM_CircuitContext::kMaxSources);
     for (std::int32_t i = 0; i < idleChainLength; ++i) {
         const std::int32_t index = idleChain[i];
@@ -253,7 +269,8 @@ bool AM_VoiceCircuit::gatherStand(voiceData& v, AM_CircuitContext& ctx) {
         auto* child = dynamic_cast<AM_StandingChild*>(base.module);
         // Children with modulated parameters or crossfading run otherwise; one that writes every
         // source's last value is none of those that stand.
-        if (child == nullptr || (childRoute[index] & kRouteInputs) || base.crossfading || standChildCount == kMaxStandChildren ||
+        if (child == nullptr || (childRoute[index] & kRouteInputs) || base.crossfading ||
+            standChildCount == kMaxStandChildren ||
             (base.module->getMessageMask() & AM_ModuleFlag::kWritesAllSources))
             return false;
         // The record as the chain makes it for the voice.
@@ -261,23 +278,27 @@ bool AM_VoiceCircuit::gatherStand(voiceData& v, AM_CircuitContext& ctx) {
         c.child = child;
         c.record = base;
         if (c.record.voiceState != nullptr)
-            c.record.voiceState = static_cast<char*>(c.record.voiceState) + static_cast<std::ptrdiff_t>(v.index) * stride;
+            c.record.voiceState =
+                static_cast<char*>(c.record.voiceState) + static_cast<std::ptrdiff_t>(v.index) * stride;
         c.record.voiceOffset = v.index * stride / 4;
         c.record.voiceNumber = static_cast<std::uint8_t>(v.index);
         c.record.flags = (c.record.flags & ~AM_RunFlag::kUnheardOutputs) | AM_RunFlag::kSilentVoice;
         if (unheardSource[index] == kRunUnheard) c.record.flags |= AM_RunFlag::kUnheardOutputs;
         AM_StandingChild::Reads reads;
         if (!child->mayStand(c.record, ctx, reads)) return false;
-        for (int r = 0; r < reads.count; ++r) st.add(reads.at[r], reads.bytes[r]);
+        for (int r = 0; r < reads.count; ++r)
+            st.add(reads.at[r], reads.bytes[r]);
         c.markCount = child->standingMarks(c.marks);
         // The voice state and the block, but for what the child leaves out.
         c.clock = child->hasClock();
         AM_StandingChild::Span spans[AM_StandingChild::kMaxSpans];
-        if (!addLeftOut(child->voiceStateRenderOnly() ? once : st, c.record.voiceState, base.module->getVoiceDataSize(), spans,
-                        child->leftOutSpans(spans)) ||
-            !addLeftOut(st, base.parameterBlock, base.module->getSharedDataSize(), spans, child->leftOutBlockSpans(spans)))
+        if (!addLeftOut(child->voiceStateRenderOnly() ? once : st, c.record.voiceState,
+                        base.module->getVoiceDataSize(), spans, child->leftOutSpans(spans)) ||
+            !addLeftOut(st, base.parameterBlock, base.module->getSharedDataSize(), spans,
+                        child->leftOutBlockSpans(spans)))
             return false;
-        top = std::max(top, std::min(base.module->firstOutput + base.module->numOutputs, AM_CircuitContext::kMaxSources));
+        top = std::max(top, std::min(base.module->firstOutput + base.module->numOutputs,
+                                     AM_CircuitContext::kMaxSources));
     }
     for (std::int32_t i = 0; i < standChildCount; ++i) {
         if (standChildren[i].markCount != 0) standMarked[standMarkedCount++] = static_cast<std::uint8_t>(i);
@@ -290,19 +311,23 @@ bool AM_VoiceCircuit::gatherStand(voiceData& v, AM_CircuitContext& ctx) {
     // The voice, but the counts the chunk moves outside its render.
     const auto* voice = reinterpret_cast<const char*>(&v);
     st.add(voice, offsetof(voiceData, chunksTillNextEvent));
-    st.add(voice + offsetof(voiceData, resetPending), offsetof(voiceData, unitsSinceEnd) - offsetof(voiceData, resetPending));
+    st.add(voice + offsetof(voiceData, resetPending),
+           offsetof(voiceData, unitsSinceEnd) - offsetof(voiceData, resetPending));
     st.add(voice + offsetof(voiceData, startSample), sizeof(voiceData) - offsetof(voiceData, startSample));
     // The settings but the tuning (read at a note's start alone).
     const auto* set = reinterpret_cast<const char*>(settings);
     st.add(set, offsetof(VoiceCircuitSettings, tuning));
-    st.add(set + offsetof(VoiceCircuitSettings, transpose), sizeof *settings - offsetof(VoiceCircuitSettings, transpose));
+    st.add(set + offsetof(VoiceCircuitSettings, transpose),
+           sizeof *settings - offsetof(VoiceCircuitSettings, transpose));
     // The controllers once: every write that may change one moves their count (standHolds).
     once.add(modWheel, sizeof modWheel);
     once.add(pitchBend, sizeof pitchBend);
     once.add(controlA, sizeof controlA);
     once.add(controlB, sizeof controlB);
     once.add(controllerSlopes, sizeof controllerSlopes);
-    once.add(&polyPressure[std::clamp(v.channel, 0, kChannels - 1)][std::clamp(v.event.keyIndex, 0, kKeys - 1)], sizeof(float));
+    once.add(
+        &polyPressure[std::clamp(v.channel, 0, kChannels - 1)][std::clamp(v.event.keyIndex, 0, kKeys - 1)],
+        sizeof(float));
     // The context: the windows and values of every source the chain may read or write, the rates
     // and the usage words.
     st.add(ctx.modWindows, sizeof ctx.modWindows[0] * static_cast<std::size_t>(top));
@@ -310,13 +335,15 @@ bool AM_VoiceCircuit::gatherStand(voiceData& v, AM_CircuitContext& ctx) {
     // not compared, but those the render writes are put back as it left them.
     bool written[AM_CircuitContext::kMaxSources] = {};
     const auto mark = [&written](std::int32_t from, std::int32_t to) {
-        for (std::int32_t l = std::max(from, 0); l < std::min(to, AM_CircuitContext::kMaxSources); ++l) written[l] = true;
+        for (std::int32_t l = std::max(from, 0); l < std::min(to, AM_CircuitContext::kMaxSources); ++l)
+            written[l] = true;
     };
     const std::int32_t b = settings->firstOutput, own = numOutputs;
     const std::int32_t count = own >= 6 ? 8 : own >= 5 ? 5 : 4;
     if (b > 0 && b + count <= AM_CircuitContext::kMaxSources) mark(b, b + count);
     mark(std::max(1, settings->modWheelSource), settings->modWheelSource + 4);
-    mark(std::max(1, b + own), std::min({ctx.modSourceCount + 1, AM_CircuitContext::kMaxSources, voiceData::kSourceValues}));
+    mark(std::max(1, b + own),
+         std::min({ctx.modSourceCount + 1, AM_CircuitContext::kMaxSources, voiceData::kSourceValues}));
     for (std::int32_t i = 0; i < standChildCount; ++i)
         mark(standChildren[i].record.module->firstOutput,
              standChildren[i].record.module->firstOutput + standChildren[i].record.module->numOutputs);
@@ -328,7 +355,8 @@ bool AM_VoiceCircuit::gatherStand(voiceData& v, AM_CircuitContext& ctx) {
             continue;
         }
         standValueSources[standValueCount++] = static_cast<std::uint8_t>(l);
-        while (l < AM_CircuitContext::kMaxSources && written[l]) ++l;
+        while (l < AM_CircuitContext::kMaxSources && written[l])
+            ++l;
         standValueSources[standValueCount++] = static_cast<std::uint8_t>(l);
     }
     st.add(ctx.modActivity, sizeof ctx.modActivity[0] * static_cast<std::size_t>(top));
@@ -337,7 +365,8 @@ bool AM_VoiceCircuit::gatherStand(voiceData& v, AM_CircuitContext& ctx) {
     // each: those between (the host's loop, the gate chain and listener, the frame time) move
     // seldom, and a region more costs more than their bytes.
     const auto fields = [&st](const void* from, const void* to, std::size_t last) {
-        st.add(from, static_cast<std::size_t>(static_cast<const char*>(to) - static_cast<const char*>(from)) + last);
+        st.add(from, static_cast<std::size_t>(static_cast<const char*>(to) - static_cast<const char*>(from)) +
+                         last);
     };
     fields(&ctx.currentVoice, &ctx.slotCount, sizeof ctx.slotCount);
     fields(&ctx.sampleRate, &ctx.tempo, sizeof ctx.tempo);

@@ -1,8 +1,8 @@
 // The voice clusters: their block, workers, hand-over, wait and sum.
 #include "voices/AM_VoiceClusters.h"
 
-#include "engine/AM_IEngineRoot.h"
 #include "engine/AM_FloatingPointGuard.h"
+#include "engine/AM_IEngineRoot.h"
 #include "foundation/AM_AudioThread.h"
 #include "foundation/AM_Log.h"
 #include "foundation/AM_Memory.h"
@@ -30,21 +30,27 @@ void vkPause() {
 #endif
 }
 
-void vkRunTask(void* target, std::uint32_t index) { static_cast<AM_VoiceClusters*>(target)->renderTask(index); }
+void vkRunTask(void* target, std::uint32_t index) {
+    static_cast<AM_VoiceClusters*>(target)->renderTask(index);
+}
 
 std::int64_t vkNowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
 } // namespace
 
-AM_VoiceClusters::AM_VoiceClusters(AM_VoiceCircuit& circuit_, AM_IEngineRoot* engine_) : circuit(circuit_), engine(engine_) {
+AM_VoiceClusters::AM_VoiceClusters(AM_VoiceCircuit& circuit_, AM_IEngineRoot* engine_)
+    : circuit(circuit_), engine(engine_) {
     const std::uint64_t bytes = kClusters * sizeof(Cluster) + kVkBlockAlign;
     rawBlock = AM_TRACKED_ALLOC(bytes);
-    const auto aligned = (reinterpret_cast<std::uintptr_t>(rawBlock) + kVkBlockAlign - 1) & ~(kVkBlockAlign - 1);
+    const auto aligned =
+        (reinterpret_cast<std::uintptr_t>(rawBlock) + kVkBlockAlign - 1) & ~(kVkBlockAlign - 1);
     clusters = reinterpret_cast<Cluster*>(aligned);
-    for (std::int32_t i = 0; i < kClusters; ++i) new (&clusters[i]) Cluster();
+    for (std::int32_t i = 0; i < kClusters; ++i)
+        new (&clusters[i]) Cluster();
 
     hostPool = engine != nullptr && engine->hasThreadPoolRequest();
     if (hostPool) {
@@ -64,8 +70,10 @@ AM_VoiceClusters::~AM_VoiceClusters() {
         clusters[i].signal.notify_all();
         workers[i].join();
     }
-    if (hostPool && engine != nullptr && engine->hasClusterTask(this)) engine->setClusterTask(nullptr, nullptr);
-    for (std::int32_t i = 0; i < kClusters; ++i) clusters[i].~Cluster();
+    if (hostPool && engine != nullptr && engine->hasClusterTask(this))
+        engine->setClusterTask(nullptr, nullptr);
+    for (std::int32_t i = 0; i < kClusters; ++i)
+        clusters[i].~Cluster();
     AM_printMessage("alignedBuffers256 dealloced from %X",
                     static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(clusters)));
     AM_TRACKED_FREE(rawBlock);
@@ -83,7 +91,8 @@ void AM_VoiceClusters::workerThread(std::int32_t index) {
         if (quit.load(std::memory_order_acquire)) return;
         // One wake serves the worker's group: it takes every cluster of it still ready.
         bool rendered = false;
-        for (std::int32_t i = index; i < std::min(kClusters, (index / kVoicesPerWake + 1) * kVoicesPerWake); ++i) {
+        for (std::int32_t i = index; i < std::min(kClusters, (index / kVoicesPerWake + 1) * kVoicesPerWake);
+             ++i) {
             std::int32_t expected = kReady;
             if (clusters[i].state.compare_exchange_strong(expected, kRendering, std::memory_order_acq_rel)) {
                 render(clusters[i]);
@@ -134,7 +143,8 @@ void AM_VoiceClusters::resetChunk() {
 }
 
 bool AM_VoiceClusters::pays(std::int32_t units) const {
-    return minWorkNs <= 0 || (unitNs >= 0.0 && static_cast<double>(units) * unitNs >= static_cast<double>(minWorkNs));
+    return minWorkNs <= 0 ||
+           (unitNs >= 0.0 && static_cast<double>(units) * unitNs >= static_cast<double>(minWorkNs));
 }
 
 void AM_VoiceClusters::learnCost() {
@@ -150,8 +160,8 @@ void AM_VoiceClusters::learnCost() {
     unitNs = unitNs < 0.0 ? sample : unitNs + 0.25 * (sample - unitNs);
 }
 
-bool AM_VoiceClusters::begin(AM_CircuitContext& context, std::int32_t firstRow_, std::int32_t rows, bool parallel,
-                             std::int32_t candidates, std::int32_t length) {
+bool AM_VoiceClusters::begin(AM_CircuitContext& context, std::int32_t firstRow_, std::int32_t rows,
+                             bool parallel, std::int32_t candidates, std::int32_t length) {
     resetChunk();
     for (std::int32_t i = 0; i < kClusters; ++i) {
         clusters[i].state.store(kIdle, std::memory_order_relaxed);
@@ -173,9 +183,10 @@ bool AM_VoiceClusters::begin(AM_CircuitContext& context, std::int32_t firstRow_,
     if (rows * AM_CircuitContext::kChunkFrames + sources * 17 > kClusterFloats) {
         if (!fitLogged) {
             fitLogged = true;
-            AM_printMessage("ALERT! voice clusters: %d channels and %d sources need more than %d floats; voices render "
-                            "on the audio thread",
-                            rows, sources, kClusterFloats);
+            AM_printMessage(
+                "ALERT! voice clusters: %d channels and %d sources need more than %d floats; voices render "
+                "on the audio thread",
+                rows, sources, kClusterFloats);
         }
         return false;
     }
@@ -231,8 +242,8 @@ void AM_VoiceClusters::renderHere(std::int32_t start, std::int32_t length, AM_Ru
     noteContribution(voice, start, length);
 }
 
-void AM_VoiceClusters::prepareCluster(Cluster& c, std::int32_t start, std::int32_t length, AM_RunRecord& record,
-                                      AM_CircuitContext& context) {
+void AM_VoiceClusters::prepareCluster(Cluster& c, std::int32_t start, std::int32_t length,
+                                      AM_RunRecord& record, AM_CircuitContext& context) {
     AM_CircuitContext& d = c.context;
     copyForVoice(d, context, firstRow, rowCount, start, length);
     // A renderer sends no events and applies no slots (those chunks stay on the audio thread).
@@ -249,8 +260,9 @@ void AM_VoiceClusters::prepareCluster(Cluster& c, std::int32_t start, std::int32
     c.state.store(kReady, std::memory_order_release);
 }
 
-void AM_VoiceClusters::copyForVoice(AM_CircuitContext& d, const AM_CircuitContext& context, std::int32_t firstRow,
-                                    std::int32_t rows, std::int32_t start, std::int32_t length) {
+void AM_VoiceClusters::copyForVoice(AM_CircuitContext& d, const AM_CircuitContext& context,
+                                    std::int32_t firstRow, std::int32_t rows, std::int32_t start,
+                                    std::int32_t length) {
     static_cast<AM_ProcessContext&>(d) = static_cast<const AM_ProcessContext&>(context);
     d.modSourceCount = context.modSourceCount;
     d.currentVoice = context.currentVoice;
@@ -311,12 +323,16 @@ void AM_VoiceClusters::finish(AM_CircuitContext& context) {
     // From the last cluster down: the workers take their groups from the front.
     for (std::int32_t i = kClusters - 1; i >= 0; --i) {
         std::int32_t expected = kReady;
-        if (clusters[i].state.compare_exchange_strong(expected, kRendering, std::memory_order_acq_rel)) render(clusters[i]);
+        if (clusters[i].state.compare_exchange_strong(expected, kRendering, std::memory_order_acq_rel))
+            render(clusters[i]);
     }
     for (std::int32_t i = 0; i < kClusters; ++i) {
-        for (std::int32_t spins = 0; clusters[i].state.load(std::memory_order_acquire) == kRendering; ++spins) {
-            if (spins < kVkSpinsBeforeYield) vkPause();
-            else std::this_thread::yield();
+        for (std::int32_t spins = 0; clusters[i].state.load(std::memory_order_acquire) == kRendering;
+             ++spins) {
+            if (spins < kVkSpinsBeforeYield)
+                vkPause();
+            else
+                std::this_thread::yield();
         }
     }
     // In hand-over order: the same additions, in the same order, as rendering voice by voice.
@@ -325,7 +341,8 @@ void AM_VoiceClusters::finish(AM_CircuitContext& context) {
         for (std::int32_t r = firstRow; r < firstRow + rowCount; ++r) {
             float* out = context.work[r];
             const float* in = c.context.work[r];
-            for (std::int32_t f = c.firstFrame; f < c.endFrame; ++f) out[f] += in[f];
+            for (std::int32_t f = c.firstFrame; f < c.endFrame; ++f)
+                out[f] += in[f];
         }
     }
     learnCost();

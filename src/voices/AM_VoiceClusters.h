@@ -20,8 +20,9 @@
 // pool) get only work that pays: a group wakes when its voices' expected render time reaches the
 // minimum hand-over work (30 us: four voices of the default patch, about 5 us each, stay here).
 // The expectation is the measured render time per 16-frame unit of the voices rendered in
-// clusters (every kTimedEvery-th cluster chunk is timed). A chunk in which no group can pay renders as without clusters; every kProbeChunks-th
-// such chunk renders in clusters on the audio thread to measure again.
+// clusters (every kTimedEvery-th cluster chunk is timed). A chunk in which no group can pay renders as
+// without clusters; every kProbeChunks-th such chunk renders in clusters on the audio thread to measure
+// again.
 #pragma once
 
 #include "engine/AM_CircuitContext.h"
@@ -91,7 +92,8 @@ public:
     bool usesHostPool() const { return hostPool; }
     std::int32_t workerCount() const { return workersStarted; }
     std::int32_t state(std::int32_t cluster) const {
-        return cluster >= 0 && cluster < kClusters ? clusters[cluster].state.load(std::memory_order_acquire) : 0;
+        return cluster >= 0 && cluster < kClusters ? clusters[cluster].state.load(std::memory_order_acquire)
+                                                   : 0;
     }
     // Wake-ups sent to workers, and clusters rendered by workers, tasks or the audio thread.
     std::int64_t wakeCount() const { return wakes.load(std::memory_order_relaxed); }
@@ -108,9 +110,9 @@ private:
         std::atomic<std::uint32_t> signal{0};
         std::int32_t firstFrame = 0; // the voice's frames of this chunk, any thread
         std::int32_t endFrame = 0;
-        std::int64_t renderNs = 0;     // the renderer's time for renderUnits (0: not rendered)
+        std::int64_t renderNs = 0; // the renderer's time for renderUnits (0: not rendered)
         std::int32_t renderUnits = 0;
-        bool timed = false;            // whether the renderer times this render
+        bool timed = false; // whether the renderer times this render
     };
     void workerThread(std::int32_t index);
     void render(Cluster& cluster);

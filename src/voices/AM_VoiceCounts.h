@@ -15,5 +15,5 @@ struct AM_VoiceCounts {
 // voicesIndex: with the count table an index into {2, 3, 4, 5, 6, 8, 12, 16}, else 0..2 for
 // maxVoices / 4, / 2, / 1. A stack below 1 counts as 1 (a zeroed settings block divides by nothing);
 // indices outside their range are clamped.
-AM_VoiceCounts AM_computeVoiceCounts(bool useVoiceCountTable, std::int32_t voicesIndex, std::int32_t voiceStack,
-                                     bool continuousEnv, std::int32_t maxVoices);
+AM_VoiceCounts AM_computeVoiceCounts(bool useVoiceCountTable, std::int32_t voicesIndex,
+                                     std::int32_t voiceStack, bool continuousEnv, std::int32_t maxVoices);

@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr float kPitchDrift[16] = {0.0f,    0.01f,  -0.01f,  0.03f,  -0.032f, 0.024f,   -0.022f, 0.008f,
-                                   -0.006f, 0.02f,  0.012f,  -0.012f, 0.032f, -0.0322f, 0.0242f, -0.0222f};
+constexpr float kPitchDrift[16] = {0.0f,    0.01f, -0.01f, 0.03f,   -0.032f, 0.024f,   -0.022f, 0.008f,
+                                   -0.006f, 0.02f, 0.012f, -0.012f, 0.032f,  -0.0322f, 0.0242f, -0.0222f};
 constexpr float kPitchBendRanges[27] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
                                         14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 36, 48};
 constexpr float kPitchLowest = -32.0f;
@@ -22,19 +22,24 @@ constexpr float kUnitsToOctaves = 5.3333335f;
 
 namespace AM_VoicePitch {
 
-float drift(std::int32_t voice) { return kPitchDrift[voice & 15]; }
+float drift(std::int32_t voice) {
+    return kPitchDrift[voice & 15];
+}
 
-float bendRange(std::int32_t index) { return kPitchBendRanges[std::clamp(index, 0, 26)]; }
+float bendRange(std::int32_t index) {
+    return kPitchBendRanges[std::clamp(index, 0, 26)];
+}
 
 float glideFactor(const VoiceCircuitSettings& settings, std::int32_t voice) {
-    if (settings.glideFactors == nullptr || *settings.glideFactors == nullptr || settings.glideFactorCount <= 0)
+    if (settings.glideFactors == nullptr || *settings.glideFactors == nullptr ||
+        settings.glideFactorCount <= 0)
         return 1.0f;
     const std::int32_t i = (voice < 0 ? 0 : voice) % settings.glideFactorCount;
     return 1.0f + 0.9f * (*settings.glideFactors)[i];
 }
 
-Segment advanceGlide(float& progress, float glideStart, float pitch, float detune, float glideSeconds, bool rateMode,
-                     std::int32_t n, float T, float& lastPitch, bool followsChannel) {
+Segment advanceGlide(float& progress, float glideStart, float pitch, float detune, float glideSeconds,
+                     bool rateMode, std::int32_t n, float T, float& lastPitch, bool followsChannel) {
     const float target = (pitch + detune - 64.0f) / 64.0f;
     if (!(progress < 1.0f)) return {target, 0.0f};
     if (glideSeconds <= 0.0f) {
@@ -66,13 +71,14 @@ float mtsNotePitch(const MTSClient* client, std::int32_t n, std::int32_t channel
     return static_cast<float>(n + MTS_RetuningInSemitones(client, static_cast<char>(n), c));
 }
 
-float computeNotePitch(const VoiceCircuitSettings& s, const MTSClient* client, std::int32_t key, std::int32_t voice,
-                       std::int32_t channel) {
+float computeNotePitch(const VoiceCircuitSettings& s, const MTSClient* client, std::int32_t key,
+                       std::int32_t voice, std::int32_t channel) {
     std::uint32_t mask = static_cast<std::uint32_t>(s.quantizeKeyBits) & 0xFFFu;
     if (mask == 0) mask = 0xFFFu;
     std::int32_t n = key + s.transpose;
     // Down to the next allowed pitch class; the mask holds one at least, so 12 steps suffice.
-    for (int i = 0; i < 12 && ((mask >> (((n % 12) + 12) % 12)) & 1u) == 0; ++i) --n;
+    for (int i = 0; i < 12 && ((mask >> (((n % 12) + 12) % 12)) & 1u) == 0; ++i)
+        --n;
     float p = s.tuningMode == 1 ? s.tuningTable[std::clamp(n, 0, 127)] : mtsNotePitch(client, n, channel);
     // Written so that a NaN from a stored table lands on the lower bound.
     if (!(p >= kPitchLowest)) p = kPitchLowest;

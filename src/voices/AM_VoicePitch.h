@@ -31,8 +31,8 @@ struct Segment {
 // glide setting scaled to 0..1 with the factor (Glide / 100 x f); rateMode: GlideMode "rate".
 // detune: semitones added to both ends. lastPitch is written when the voice is its channel's most
 // recent one (followsChannel).
-Segment advanceGlide(float& progress, float glideStart, float pitch, float detune, float glideSeconds, bool rateMode,
-                     std::int32_t n, float T, float& lastPitch, bool followsChannel);
+Segment advanceGlide(float& progress, float glideStart, float pitch, float detune, float glideSeconds,
+                     bool rateMode, std::int32_t n, float T, float& lastPitch, bool followsChannel);
 
 // Where a new note's glide starts: GlideRange 100 from the channel's last pitch, 0 at the target.
 float glideOrigin(float lastPitch, float pitch, float glideRange);

@@ -20,7 +20,8 @@ bool sameTail(const unsigned char* a, const unsigned char* b, std::size_t from, 
         std::memcpy(&y, b + i, 8);
         differ |= x ^ y;
     }
-    for (; i < n; ++i) differ |= static_cast<std::uint64_t>(a[i] ^ b[i]);
+    for (; i < n; ++i)
+        differ |= static_cast<std::uint64_t>(a[i] ^ b[i]);
     return differ == 0;
 }
 
@@ -33,17 +34,20 @@ bool samePlain(const Region* regions, const int* ends, const unsigned char* copy
 }
 
 #if defined(__x86_64__)
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i differs(const unsigned char* a, const unsigned char* b) {
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i differs(const unsigned char* a,
+                                                                   const unsigned char* b) {
     return _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a)),
                             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b)));
 }
 
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i differs128(const unsigned char* a, const unsigned char* b) {
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i differs128(const unsigned char* a,
+                                                                      const unsigned char* b) {
     return _mm256_or_si256(_mm256_or_si256(differs(a, b), differs(a + 32, b + 32)),
                            _mm256_or_si256(differs(a + 64, b + 64), differs(a + 96, b + 96)));
 }
 
-template <typename T> [[gnu::always_inline]] inline std::uint64_t differsWord(const unsigned char* a, const unsigned char* b) {
+template <typename T>
+[[gnu::always_inline]] inline std::uint64_t differsWord(const unsigned char* a, const unsigned char* b) {
     T x, y;
     std::memcpy(&x, a, sizeof x);
     std::memcpy(&y, b, sizeof y);
@@ -60,15 +64,17 @@ template <typename T> [[gnu::always_inline]] inline std::uint64_t differsWord(co
         const unsigned char* a = regions[r].at;
         const unsigned char* b = copy + regions[r].offset;
         const std::size_t last = regions[r].bytes - 128;
-        for (std::size_t i = 0; i < last; i += 128) differ = _mm256_or_si256(differ, differs128(a + i, b + i));
+        for (std::size_t i = 0; i < last; i += 128)
+            differ = _mm256_or_si256(differ, differs128(a + i, b + i));
         differ = _mm256_or_si256(differ, differs128(a + last, b + last));
     }
     for (; r < ends[1]; ++r) {
         const unsigned char* a = regions[r].at;
         const unsigned char* b = copy + regions[r].offset;
         const std::size_t last = regions[r].bytes - 64;
-        differ = _mm256_or_si256(_mm256_or_si256(differ, _mm256_or_si256(differs(a, b), differs(a + 32, b + 32))),
-                                 _mm256_or_si256(differs(a + last, b + last), differs(a + last + 32, b + last + 32)));
+        differ = _mm256_or_si256(
+            _mm256_or_si256(differ, _mm256_or_si256(differs(a, b), differs(a + 32, b + 32))),
+            _mm256_or_si256(differs(a + last, b + last), differs(a + last + 32, b + last + 32)));
     }
     for (; r < ends[2]; ++r) {
         const unsigned char* a = regions[r].at;
@@ -81,8 +87,11 @@ template <typename T> [[gnu::always_inline]] inline std::uint64_t differsWord(co
         const unsigned char* a = regions[r].at;
         const unsigned char* b = copy + regions[r].offset;
         const std::size_t last = regions[r].bytes - 16;
-        const auto load = [](const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
-        differ16 = _mm_or_si128(differ16, _mm_or_si128(_mm_xor_si128(load(a), load(b)), _mm_xor_si128(load(a + last), load(b + last))));
+        const auto load = [](const unsigned char* p) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        };
+        differ16 = _mm_or_si128(differ16, _mm_or_si128(_mm_xor_si128(load(a), load(b)),
+                                                       _mm_xor_si128(load(a + last), load(b + last))));
     }
     std::uint64_t differWords = 0;
     for (; r < ends[4]; ++r) {
@@ -97,12 +106,15 @@ template <typename T> [[gnu::always_inline]] inline std::uint64_t differsWord(co
         const std::size_t last = regions[r].bytes - 4;
         differWords |= differsWord<std::uint32_t>(a, b) | differsWord<std::uint32_t>(a + last, b + last);
     }
-    differ = _mm256_or_si256(differ, _mm256_zextsi128_si256(_mm_or_si128(differ16, _mm_cvtsi64_si128(static_cast<long long>(differWords)))));
+    differ = _mm256_or_si256(differ, _mm256_zextsi128_si256(_mm_or_si128(
+                                         differ16, _mm_cvtsi64_si128(static_cast<long long>(differWords)))));
     return _mm256_testz_si256(differ, differ);
 }
 
 using SameRegions = bool (*)(const Region*, const int*, const unsigned char*);
-SameRegions chooseSame() { return AM_CpuFeatures::hasAvx2() ? &sameAvx2 : &samePlain; }
+SameRegions chooseSame() {
+    return AM_CpuFeatures::hasAvx2() ? &sameAvx2 : &samePlain;
+}
 const SameRegions kSame = chooseSame();
 #else
 constexpr auto kSame = &samePlain;
@@ -110,7 +122,8 @@ constexpr auto kSame = &samePlain;
 
 } // namespace
 
-AM_VoiceStand::AM_VoiceStand() : copy(static_cast<unsigned char*>(::operator new[](kMaxBytes, std::align_val_t{32}))) {}
+AM_VoiceStand::AM_VoiceStand()
+    : copy(static_cast<unsigned char*>(::operator new[](kMaxBytes, std::align_val_t{32}))) {}
 
 void AM_VoiceStand::clear() {
     count = 0;
@@ -151,7 +164,8 @@ void AM_VoiceStand::take() {
     // By address, then each one that touches or overlaps the last joins it where the join stays
     // whole words from its start; the copy shrinks or stays.
     const auto address = [](const Region& r) { return reinterpret_cast<std::uintptr_t>(r.at); };
-    std::sort(regions, regions + count, [&address](const Region& a, const Region& b) { return address(a) < address(b); });
+    std::sort(regions, regions + count,
+              [&address](const Region& a, const Region& b) { return address(a) < address(b); });
     int joined = 0;
     for (int r = 0; r < count; ++r) {
         if (joined > 0) {
@@ -176,11 +190,13 @@ void AM_VoiceStand::take() {
         regions[r].offset = static_cast<std::uint32_t>(used);
         used = std::min(kMaxBytes, used + ((regions[r].bytes + std::size_t{31}) & ~std::size_t{31}));
     }
-    for (int r = 0; r < count; ++r) std::memcpy(copy.get() + regions[r].offset, regions[r].at, regions[r].bytes);
+    for (int r = 0; r < count; ++r)
+        std::memcpy(copy.get() + regions[r].offset, regions[r].at, regions[r].bytes);
     // By size class for the compare (the copy stays where it is).
     const auto classOf = [](const Region& r) {
         int k = 0;
-        while (k + 1 < kClasses && r.bytes < kClassBytes[k]) ++k;
+        while (k + 1 < kClasses && r.bytes < kClassBytes[k])
+            ++k;
         return k;
     };
     Region byClass[kMaxRegions];
@@ -194,5 +210,6 @@ void AM_VoiceStand::take() {
     taken = true;
 }
 
-bool AM_VoiceStand::same() const { return !overflow && taken && kSame(regions, ends, copy.get()); }
-
+bool AM_VoiceStand::same() const {
+    return !overflow && taken && kSame(regions, ends, copy.get());
+}

@@ -38,7 +38,8 @@ ControlEvent fromMidiEvent(const AM_MidiEvent& e) {
     case kModWheel:
         return ControlEvent(e.id, ControlEvent::kModWheel, e.field2);
     case kPressure:
-        return ControlEvent(e.id, ControlEvent::kPressureBase + static_cast<std::int32_t>(e.field1), e.field2);
+        return ControlEvent(e.id, ControlEvent::kPressureBase + static_cast<std::int32_t>(e.field1),
+                            e.field2);
     default:
         AM_printMessage("ControlEvent fromMidiEvent(AM_MidiEvent e) bad type: %d", e.type);
         return ControlEvent(ControlEvent::kBadChannel, 0, 0.0f);

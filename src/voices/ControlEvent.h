@@ -12,11 +12,11 @@ class ControlEvent : public AM_Serializable {
 public:
     // The first word of a stored record; records written without it start with the control.
     static constexpr std::int32_t kSerialMarker = 864;
-    static constexpr std::int32_t kSerializedSize = 12;   // marker, control, value bits
-    static constexpr std::int32_t kPitchBend = -1;         // control of a pitch-bend event
-    static constexpr std::int32_t kModWheel = 1;           // control of a modulation-wheel event
-    static constexpr std::int32_t kPressureBase = 1100;    // control of pressure = 1100 + key
-    static constexpr std::int32_t kBadChannel = -99;       // channel of a failed conversion
+    static constexpr std::int32_t kSerializedSize = 12; // marker, control, value bits
+    static constexpr std::int32_t kPitchBend = -1;      // control of a pitch-bend event
+    static constexpr std::int32_t kModWheel = 1;        // control of a modulation-wheel event
+    static constexpr std::int32_t kPressureBase = 1100; // control of pressure = 1100 + key
+    static constexpr std::int32_t kBadChannel = -99;    // channel of a failed conversion
 
     ControlEvent() = default;
     ControlEvent(std::int32_t channel_, std::int32_t control_, float value_)

@@ -45,16 +45,30 @@ bool MM_MidiModule::receiveEvent(const AM_MidiEvent& event) {
     return next->receiveEvent(copy);
 }
 
-void MM_MidiModule::setNext(MM_MidiModule* module) { next = module != nullptr ? module : &MM_Null::instance(); }
+void MM_MidiModule::setNext(MM_MidiModule* module) {
+    next = module != nullptr ? module : &MM_Null::instance();
+}
 
-void MM_MidiModule::note(std::int32_t channel, std::int32_t key, float velocity) { next->note(channel, key, velocity); }
+void MM_MidiModule::note(std::int32_t channel, std::int32_t key, float velocity) {
+    next->note(channel, key, velocity);
+}
 
-void MM_MidiModule::control(ControlEvent event) { next->control(event); }
+void MM_MidiModule::control(ControlEvent event) {
+    next->control(event);
+}
 
-void MM_MidiModule::allNotesOff() { next->allNotesOff(); }
+void MM_MidiModule::allNotesOff() {
+    next->allNotesOff();
+}
 
-void MM_MidiModule::sustain(float value) { next->sustain(value); }
+void MM_MidiModule::sustain(float value) {
+    next->sustain(value);
+}
 
-void MM_MidiModule::keyValueEvent(float key, float value) { next->keyValueEvent(key, value); }
+void MM_MidiModule::keyValueEvent(float key, float value) {
+    next->keyValueEvent(key, value);
+}
 
-void MM_MidiModule::keyIntEvent(float key, std::int32_t value) { next->keyIntEvent(key, value); }
+void MM_MidiModule::keyIntEvent(float key, std::int32_t value) {
+    next->keyIntEvent(key, value);
+}

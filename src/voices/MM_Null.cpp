@@ -6,8 +6,14 @@
 
 constinit MM_Null MM_Null::sharedInstance;
 
-MM_Null& MM_Null::instance() { return sharedInstance; }
+MM_Null& MM_Null::instance() {
+    return sharedInstance;
+}
 
-bool MM_Null::receiveEvent(const AM_MidiEvent&) { return false; }
+bool MM_Null::receiveEvent(const AM_MidiEvent&) {
+    return false;
+}
 
-void MM_Null::setNext(MM_MidiModule*) { AM_ASSERT_TEXT(false, "Can't setNext on null object!"); }
+void MM_Null::setNext(MM_MidiModule*) {
+    AM_ASSERT_TEXT(false, "Can't setNext on null object!");
+}

@@ -1,14 +1,15 @@
 #include "voices/VoiceCircuit_NoteCountOps.h"
 
 #include "engine/AM_IEngineRoot.h"
-#include "params/AM_AudioObjectOwner.h"
 #include "foundation/AM_Log.h"
+#include "params/AM_AudioObjectOwner.h"
 #include "voices/AM_VoiceCircuit.h"
 
 #include <atomic>
 
 VoiceCircuit_NoteCountOps::VoiceCircuit_NoteCountOps(AM_VoiceCircuit& circuit_) : circuit(circuit_) {
-    for (AM_NoteRecord& r : counts.channels) r.allReleased = 1;
+    for (AM_NoteRecord& r : counts.channels)
+        r.allReleased = 1;
 }
 
 void VoiceCircuit_NoteCountOps::setup(AM_IEngineRoot* engine) {
@@ -30,8 +31,10 @@ void VoiceCircuit_NoteCountOps::setup(AM_IEngineRoot* engine) {
 }
 
 void VoiceCircuit_NoteCountOps::setReportMode(std::int32_t kind, bool on) {
-    if (kind == 0) reportKind0 = on ? 1 : 0;
-    else if (kind == 1) reportKind1 = on ? 1 : 0;
+    if (kind == 0)
+        reportKind0 = on ? 1 : 0;
+    else if (kind == 1)
+        reportKind1 = on ? 1 : 0;
 }
 
 std::int32_t VoiceCircuit_NoteCountOps::countSounding(std::int32_t channel, std::int32_t key) {
@@ -44,7 +47,8 @@ std::int32_t VoiceCircuit_NoteCountOps::countSounding(std::int32_t channel, std:
 }
 
 void VoiceCircuit_NoteCountOps::reportEnd(std::int32_t channel, std::int32_t key) {
-    if (AM_AudioObjectOwner* owner = circuit.owner) owner->callHostCallback(kHostNoteEnded, key | channel * 65536);
+    if (AM_AudioObjectOwner* owner = circuit.owner)
+        owner->callHostCallback(kHostNoteEnded, key | channel * 65536);
     AM_printMessage("Note Released: Channel %d Note %d (%m)", channel, key, key);
 }
 
@@ -63,7 +67,8 @@ void VoiceCircuit_NoteCountOps::processEnds(AM_IEngineRoot* engine) {
     using C = AM_NoteCounter;
     // Most chunks end no note: one flag, before the engine is asked for its table and without the
     // scan's set-up.
-    if (C::load(counts.anyEndsPending) == 0 || engine == nullptr || engine->getNoteCounter() != &counts) return;
+    if (C::load(counts.anyEndsPending) == 0 || engine == nullptr || engine->getNoteCounter() != &counts)
+        return;
     // Taken before the scan: a note-off counted meanwhile raises it anew and is seen by the next chunk.
     std::atomic_ref<std::uint8_t>(counts.anyEndsPending).exchange(0, std::memory_order_acq_rel);
     takeEnds();

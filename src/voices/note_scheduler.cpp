@@ -42,8 +42,10 @@ void note_scheduler::walkTail(List& list, int limit, const char* message) {
 void note_scheduler::reset() {
     std::memset(slots, 0, sizeof slots);
     std::memset(counters, 0, sizeof counters);
-    for (Node& n : heldPool) clearNode(n);
-    for (Node& n : eventPool) clearNode(n);
+    for (Node& n : heldPool)
+        clearNode(n);
+    for (Node& n : eventPool)
+        clearNode(n);
     clearNode(spare);
     if (eventList.head) eventList.head->previous = nullptr;
     if (eventList.tail) eventList.tail->next = nullptr;
@@ -81,8 +83,8 @@ std::int32_t note_scheduler::countEvents() const {
 
 void note_scheduler::putEvent(std::int32_t key, std::int32_t velocity, std::uint32_t time) {
     if (time < lastTimeSlice)
-        AM_printMessage("note_scheduler::putEvent lastTimeSlice %d > inTimeStamp %d", static_cast<int>(lastTimeSlice),
-                        static_cast<int>(time));
+        AM_printMessage("note_scheduler::putEvent lastTimeSlice %d > inTimeStamp %d",
+                        static_cast<int>(lastTimeSlice), static_cast<int>(time));
     lastTimeSlice = time;
     if (key < 0 || key > 127) return; // the per-key tables have 128 entries
     std::uint32_t t = time + static_cast<std::uint32_t>(timeOffset);

@@ -15,10 +15,10 @@ public:
     static constexpr std::uint32_t kMinimumLength = 128;
 
     struct Node {
-        std::int32_t key = -1;       // -1 = empty
-        std::int32_t velocity = 0;   // 0 = note-off
+        std::int32_t key = -1;     // -1 = empty
+        std::int32_t velocity = 0; // 0 = note-off
         std::uint32_t time = 0xFFFFFFFFu;
-        std::int32_t inUse = -1;     // -1 in use, 0 to be freed
+        std::int32_t inUse = -1; // -1 in use, 0 to be freed
         Node* next = nullptr;
         Node* previous = nullptr;
     };

@@ -52,7 +52,8 @@ TEST(AM_ClipboardItem, ProductEntriesAndCompatibility) {
     EXPECT_EQ(preset.checkProductCompatibility(clipList(0, "main")), 3) << "no module type";
     preset.addProductEntries(clipList(0, "main"));
     std::vector<int> kinds;
-    for (const auto& e : preset.entries) kinds.push_back(e.kind);
+    for (const auto& e : preset.entries)
+        kinds.push_back(e.kind);
     EXPECT_EQ(kinds, (std::vector<int>{9, 27, 28, 29}));
 
     Item tuning(fs::path("/x/a.tun"), AM_FileKind::Tuning);
@@ -83,7 +84,8 @@ TEST(AM_ClipboardItem, ContentsFindCollectAndResolvePaths) {
     ListIdentity list = clipList(0, "main");
     list.accepted = {AM_FileKind::Patch, AM_FileKind::TavrPreset};
     EXPECT_EQ(content.resolvePaths(list), std::vector<fs::path>{"/x/a.vkp"});
-    EXPECT_EQ(content.collectEntriesForList(AM_Clipboard::Query::ofKinds({9}), &list), std::vector<fs::path>{"/x/a.vkp"});
+    EXPECT_EQ(content.collectEntriesForList(AM_Clipboard::Query::ofKinds({9}), &list),
+              std::vector<fs::path>{"/x/a.vkp"});
     EXPECT_EQ(content.collectEntriesForList(AM_Clipboard::Query::ofKinds({9}), nullptr).size(), 2u);
     EXPECT_EQ(content.makeKindQuery(AM_FileKind::SubProduct), "Solo");
     EXPECT_EQ(content.makeKindQuery(AM_FileKind::Text), "hello");
@@ -119,7 +121,9 @@ TEST(AM_ClipboardPromises, EachFulfilmentGetsAFreshFolderThatGoesWithItsRecord) 
 
     // A packed folder is unpacked there and removed with its record.
     ktest::TempDir dir;
-    ASSERT_TRUE(ktest::writeRawZip(dir / "Pads.zip", {{"Warm.vkp", "#AM=Korvane\n"}, {"Deep/", ""}, {"Deep/Dark.vkp", "#AM=Korvane\n"}}));
+    ASSERT_TRUE(ktest::writeRawZip(
+        dir / "Pads.zip",
+        {{"Warm.vkp", "#AM=Korvane\n"}, {"Deep/", ""}, {"Deep/Dark.vkp", "#AM=Korvane\n"}}));
     Item packed(dir / "Pads.zip", AM_FileKind::PackedFolder);
     fs::path unpacked;
     {
@@ -147,8 +151,11 @@ TEST(AM_ClipboardPromises, APromisedPathOutsideItsFolderIsRefused) {
     ktest::writeFile(dir / "outside.vkp", "#AM=Korvane\n");
     const fs::path outside = dir / "outside.vkp";
     Item item;
-    item.addProvider([&](const Item&, const fs::path& folder) { return std::optional<fs::path>(folder / ".." / ".." / outside.relative_path()); },
-                     AM_FileKind::TavrPreset);
+    item.addProvider(
+        [&](const Item&, const fs::path& folder) {
+            return std::optional<fs::path>(folder / ".." / ".." / outside.relative_path());
+        },
+        AM_FileKind::TavrPreset);
     ktest::LogCapture log;
     {
         AM_Clipboard::PromisedFile record(item, AM_FileKind::TavrPreset, false);
@@ -158,10 +165,11 @@ TEST(AM_ClipboardPromises, APromisedPathOutsideItsFolderIsRefused) {
     EXPECT_TRUE(fs::exists(outside)) << "nothing outside the promise folder is removed";
 
     Item good;
-    good.addProvider([](const Item& self, const fs::path& folder) {
-        return Item::getPromisedPath(self, AM_FileKind::Text, folder);
-    },
-                     AM_FileKind::TavrPreset);
+    good.addProvider(
+        [](const Item& self, const fs::path& folder) {
+            return Item::getPromisedPath(self, AM_FileKind::Text, folder);
+        },
+        AM_FileKind::TavrPreset);
     good.addText("written", AM_FileKind::Text);
     AM_Clipboard::PromisedFile record(good, AM_FileKind::TavrPreset, false);
     const auto made = AM_Clipboard::unpackPromises(record);

@@ -27,7 +27,8 @@ namespace ktest {
 // The keys of a folder's entries, in order.
 inline std::vector<std::string> entryKeys(const std::vector<PresetListItem>& entries) {
     std::vector<std::string> keys;
-    for (const auto& e : entries) keys.push_back(e.key());
+    for (const auto& e : entries)
+        keys.push_back(e.key());
     return keys;
 }
 
@@ -99,7 +100,8 @@ public:
         std::vector<std::string> texts;
         for (const Question& q : questions) {
             std::string asked = q.title + "|" + q.text + "|";
-            for (std::size_t i = 0; i < q.labels.size(); ++i) asked += (i ? "," : "") + q.labels[i];
+            for (std::size_t i = 0; i < q.labels.size(); ++i)
+                asked += (i ? "," : "") + q.labels[i];
             texts.push_back(asked);
         }
         return texts;
@@ -158,7 +160,9 @@ public:
     }
     AM_PreferencesView* preferences() override { return &prefs; }
     AM_IdleTaskList* idleTasks() override { return &idle; }
-    void queueMessageBox(const std::string& title, const std::string& body) override { boxes.emplace_back(title, body); }
+    void queueMessageBox(const std::string& title, const std::string& body) override {
+        boxes.emplace_back(title, body);
+    }
     std::string askQuestion(const std::string& title, const std::string& text,
                             const std::vector<std::string>& labels) override {
         questions.push_back({title, text, labels});
@@ -176,7 +180,8 @@ public:
     void setPresetDatabaseReadyOnce() override { databaseReadyOnce = true; }
     void sendInstallFinished() override { ++installBroadcasts; }
 
-    std::optional<std::int32_t> findParameterByName(const std::string& module, const std::string& parameter) override {
+    std::optional<std::int32_t> findParameterByName(const std::string& module,
+                                                    const std::string& parameter) override {
         const std::int32_t id = engine.getParameter(module.c_str(), parameter.c_str());
         return id >= 0 ? std::optional<std::int32_t>(id) : std::nullopt;
     }
@@ -214,7 +219,8 @@ public:
         engine.setStateInfo(bytes, static_cast<std::int32_t>(count), 2);
         engine.set("PCore", "SelMod", 0.0f);
     }
-    void sendInterComMessage(const std::string& to, const std::string& subject, const std::string& body) override {
+    void sendInterComMessage(const std::string& to, const std::string& subject,
+                             const std::string& body) override {
         interCom.push_back(to + "|" + subject + "|" + body);
     }
     std::optional<std::int32_t> findModuleRecord(const std::string& module) override {
@@ -233,7 +239,9 @@ public:
         const std::string xml = "<patch/>\n";
         return {xml.begin(), xml.end()};
     }
-    void setParameterValue(std::int32_t id, float value) override { engine.setParameterValue(id, value, false); }
+    void setParameterValue(std::int32_t id, float value) override {
+        engine.setParameterValue(id, value, false);
+    }
     const AM_ProductNames* pluginInfo() override { return &product; }
     std::string productName() override { return "Korvane"; }
     bool isInstrument() override { return instrument; }

@@ -64,7 +64,8 @@ inline std::unique_ptr<FakeDragItem> treeFolderItem(const PresetFolder& folder) 
     return item;
 }
 // A file or folder on disk of the given kind.
-inline std::unique_ptr<FakeDragItem> pathItem(const std::filesystem::path& path, int kind = PresetFileKind::kTavrPreset) {
+inline std::unique_ptr<FakeDragItem> pathItem(const std::filesystem::path& path,
+                                              int kind = PresetFileKind::kTavrPreset) {
     auto item = std::make_unique<FakeDragItem>();
     item->list.push_back({1, kind, false, path});
     return item;
@@ -103,7 +104,8 @@ struct RecordingFolderModel final : PresetFolderModel {
 
     std::vector<std::string> names() const {
         std::vector<std::string> out;
-        for (const Call& c : calls) out.push_back(c.what);
+        for (const Call& c : calls)
+            out.push_back(c.what);
         return out;
     }
     const Call* last(const std::string& what) const {
@@ -125,8 +127,8 @@ struct RecordingFolderModel final : PresetFolderModel {
         return files;
     }
 
-    bool assignMetaToPaths(int kind, const std::vector<std::filesystem::path>& paths, const std::string& value,
-                           bool noQuestion) override {
+    bool assignMetaToPaths(int kind, const std::vector<std::filesystem::path>& paths,
+                           const std::string& value, bool noQuestion) override {
         calls.push_back({"assignMetaToPaths", paths, value, kind, 0, noQuestion, {}, {}});
         if (db && changes)
             for (const auto& f : filesBelow(paths))
@@ -155,8 +157,8 @@ struct RecordingFolderModel final : PresetFolderModel {
                 if (const auto id = db->findPresetIDForFile(f)) db->addTag(*id, tagID);
         return static_cast<int>(paths.size());
     }
-    int clearTagRangeOnPaths(const std::vector<std::filesystem::path>& paths, std::int64_t first, std::int64_t last,
-                             bool writeBack) override {
+    int clearTagRangeOnPaths(const std::vector<std::filesystem::path>& paths, std::int64_t first,
+                             std::int64_t last, bool writeBack) override {
         calls.push_back({"clearTagRangeOnPaths", paths, {}, first, last, writeBack, {}, {}});
         if (db)
             for (const auto& f : paths)
@@ -165,14 +167,16 @@ struct RecordingFolderModel final : PresetFolderModel {
     }
     void writeMetaOfEntries(const std::vector<PresetListItem*>& entries) override {
         Call c{"writeMetaOfEntries", {}, {}, 0, 0, false, {}, {}};
-        for (const PresetListItem* e : entries) c.paths.push_back(e->path());
+        for (const PresetListItem* e : entries)
+            c.paths.push_back(e->path());
         calls.push_back(c);
     }
     void updateTagMetaParameter(std::int64_t tagID) override {
         calls.push_back({"updateTagMetaParameter", {}, {}, tagID, 0, false, {}, {}});
     }
     AM_ProductNames productNames() const override { return AM_ProductNames{"TAVR", "Korvane", "Solo"}; }
-    void importFavourites(const std::filesystem::path& path, bool replace, std::optional<std::int32_t> sourceMark,
+    void importFavourites(const std::filesystem::path& path, bool replace,
+                          std::optional<std::int32_t> sourceMark,
                           std::optional<std::int32_t> targetMark) override {
         calls.push_back({"importFavourites", {path}, {}, 0, 0, replace, sourceMark, targetMark});
     }
@@ -199,7 +203,8 @@ public:
         return a;
     }
     AM_Object* rootControl() override { return inner_.rootControl(); }
-    std::optional<std::string> readPreference(const std::string& s, const std::string& k, std::int32_t id) override {
+    std::optional<std::string> readPreference(const std::string& s, const std::string& k,
+                                              std::int32_t id) override {
         return inner_.readPreference(s, k, id);
     }
     void storePreference(const std::string& s, const std::string& k, const std::string& v, std::int32_t a,
@@ -208,7 +213,9 @@ public:
     }
     AM_PreferencesView* preferences() override { return inner_.preferences(); }
     AM_IdleTaskList* idleTasks() override { return inner_.idleTasks(); }
-    void queueMessageBox(const std::string& t, const std::string& b) override { inner_.queueMessageBox(t, b); }
+    void queueMessageBox(const std::string& t, const std::string& b) override {
+        inner_.queueMessageBox(t, b);
+    }
     AM_ProductNames productNames() override { return inner_.productNames(); }
     void beginUndoStep() override { inner_.beginUndoStep(); }
     void requestControlsRefresh() override { inner_.requestControlsRefresh(); }
@@ -220,8 +227,12 @@ public:
     }
     float getParameterValue(std::int32_t id) override { return inner_.getParameterValue(id); }
     std::string getStringParameter(std::int32_t id) override { return inner_.getStringParameter(id); }
-    void setStringParameter(std::int32_t id, const std::string& t) override { inner_.setStringParameter(id, t); }
-    void setParameterData(std::int32_t id, const void* d, std::int32_t n) override { inner_.setParameterData(id, d, n); }
+    void setStringParameter(std::int32_t id, const std::string& t) override {
+        inner_.setStringParameter(id, t);
+    }
+    void setParameterData(std::int32_t id, const void* d, std::int32_t n) override {
+        inner_.setParameterData(id, d, n);
+    }
     std::vector<char> getStateInfo(const std::string& n) override { return inner_.getStateInfo(n); }
     void setStateInfo(const char* d, std::uint32_t n, const std::string& name) override {
         inner_.setStateInfo(d, n, name);
@@ -229,7 +240,9 @@ public:
     void sendInterComMessage(const std::string& a, const std::string& s, const std::string& b) override {
         inner_.sendInterComMessage(a, s, b);
     }
-    std::optional<std::int32_t> findModuleRecord(const std::string& m) override { return inner_.findModuleRecord(m); }
+    std::optional<std::int32_t> findModuleRecord(const std::string& m) override {
+        return inner_.findModuleRecord(m);
+    }
     void refreshModuleControls(std::int32_t i) override { inner_.refreshModuleControls(i); }
 
 private:
@@ -244,7 +257,8 @@ struct FolderTreeHost final : AM_Presets::PresetListHost {
     AM_ProductNames pluginInfo() override { return AM_ProductNames{"TAVR", "Korvane", "Solo"}; }
     std::unique_ptr<AM_Presets::PresetListModel> makePresetList(const std::string& subProduct,
                                                                 const std::string& listName,
-                                                                const std::string& moduleName, int kind) override {
+                                                                const std::string& moduleName,
+                                                                int kind) override {
         return std::make_unique<ModulePresetList>(vm, subProduct, listName, moduleName, kind);
     }
     AM_Presets::FolderFactory& folders() override { return factory; }
@@ -252,14 +266,16 @@ struct FolderTreeHost final : AM_Presets::PresetListHost {
 
 // The tag words of the tests' presets: "Favourites: 10" gives Junk and Favourite 1 to 9.
 inline std::string folderTestTagDefinition() {
-    return std::string("Favourites: 10\n") + (kTagDefinition + std::string_view(kTagDefinition).find('\n') + 1);
+    return std::string("Favourites: 10\n") +
+           (kTagDefinition + std::string_view(kTagDefinition).find('\n') + 1);
 }
 
 // A preset file whose meta block holds the given lines ("Author:\n'Bo'\n\n...").
 inline std::string presetWithMeta(const std::string& meta) {
     return "/*@Meta\n\n" + meta + "*/\n#AM=Korvane\n#Vers=1A2B\n#cm=PCore\nSBase=7\n";
 }
-inline std::string metaLines(const std::string& author, const std::string& bank = {}, const std::string& categories = {}) {
+inline std::string metaLines(const std::string& author, const std::string& bank = {},
+                             const std::string& categories = {}) {
     std::string text;
     if (!author.empty()) text += "Author:\n'" + author + "'\n\n";
     if (!bank.empty()) text += "Bank:\n'" + bank + "'\n\n";
@@ -312,11 +328,16 @@ struct BuiltBrowser : ::testing::Test {
     }
     AM_Presets::Database::Impl& db() { return list->sharedDatabase()->impl(); }
     PresetFolder* folder(const std::string& path) { return list->rootFolder()->findByPath(path, false); }
-    std::int64_t idOf(const std::filesystem::path& file) { return db().findPresetIDForFile(file).value_or(-1); }
-    std::int64_t tagId(const std::string& group, const std::string& tag) { return tagIdOf(db().tagModel(), group, tag); }
+    std::int64_t idOf(const std::filesystem::path& file) {
+        return db().findPresetIDForFile(file).value_or(-1);
+    }
+    std::int64_t tagId(const std::string& group, const std::string& tag) {
+        return tagIdOf(db().tagModel(), group, tag);
+    }
     static std::vector<std::string> childNames(const PresetFolder& f) {
         std::vector<std::string> names;
-        for (const PresetFolder* c : f.children()) names.push_back(c->nameRef());
+        for (const PresetFolder* c : f.children())
+            names.push_back(c->nameRef());
         return names;
     }
 };

@@ -1,6 +1,6 @@
+#include "browser/ModulePresetList.h"
 #include "BrowserLibrary.h"
 #include "BrowserTestSupport.h"
-#include "browser/ModulePresetList.h"
 #include "browser/PresetFileFolder.h"
 #include "support/TempDir.h"
 
@@ -91,10 +91,12 @@ TEST(ModulePresetList, TheTwelvePreferencesAndTheNineOfThePage) {
         EXPECT_EQ(all[i]->defaultValue, expected[i].second);
     }
     std::vector<std::string> page;
-    for (const PreferenceDefinition* d : ModulePresetList::preferences()) page.push_back(d->key);
+    for (const PreferenceDefinition* d : ModulePresetList::preferences())
+        page.push_back(d->key);
     EXPECT_EQ(page, (std::vector<std::string>{"ShowJunk", "ShowEmptyFolders", "ShowTagInspector",
-                                              "ShowPresetInspector", "Duplicate Names Folder", "Profile Preset Scan",
-                                              "Slow Preset Scan", "Show Folder Icons", "Consolidate Library"}));
+                                              "ShowPresetInspector", "Duplicate Names Folder",
+                                              "Profile Preset Scan", "Slow Preset Scan", "Show Folder Icons",
+                                              "Consolidate Library"}));
 
     ktest::EngineViewMan vm;
     vm.changePreference("PresetBrowser", "Generational Save", "NO");
@@ -110,7 +112,8 @@ TEST(ModulePresetList, TheTwelvePreferencesAndTheNineOfThePage) {
 
 TEST(ModulePresetList, ShowJunkChangedOnThePreferencesPageRefillsCountsAndList) {
     MainList t;
-    auto* counter = static_cast<BassCounter*>(t.root->adoptChild(std::make_unique<BassCounter>("Bass Count")));
+    auto* counter =
+        static_cast<BassCounter*>(t.root->adoptChild(std::make_unique<BassCounter>("Bass Count")));
     PresetFolder* bass = t.root->findByPath("\\User\\Bass", true);
     ASSERT_NE(bass, nullptr);
     t.list.selectFolder(bass, false);
@@ -140,19 +143,18 @@ TEST(ModulePresetList, FolderExpansionLevelByDepth) {
         std::vector<bool> expandedByDepth; // depths 1..4
     };
     const Case cases[] = {
-        {nullptr, 1, {true, false, false, false}},
-        {"none", 0, {false, false, false, false}},
-        {"two down", 3, {true, true, true, false}},
-        {"all levels", 999, {true, true, true, true}},
-        {"7", 999, {true, true, true, true}},
-        {"2", 2, {true, true, false, false}},
+        {nullptr, 1, {true, false, false, false}},  {"none", 0, {false, false, false, false}},
+        {"two down", 3, {true, true, true, false}}, {"all levels", 999, {true, true, true, true}},
+        {"7", 999, {true, true, true, true}},       {"2", 2, {true, true, false, false}},
         {"3x", -1, {false, false, false, false}},
     };
     ktest::TempDir dir;
     fs::create_directories(dir / "d2" / "d3" / "d4");
     ktest::EngineViewMan vm; // nothing stored until the second case
     for (const Case& c : cases) {
-        if (c.stored) vm.prefs.setPreference("PresetManager", "Folder Expansion Level", c.stored, 1, 0, vm.product, false, false);
+        if (c.stored)
+            vm.prefs.setPreference("PresetManager", "Folder Expansion Level", c.stored, 1, 0, vm.product,
+                                   false, false);
         ModulePresetList list(&vm, "Solo", "ENV1", "ENV1", 2);
         auto* root = static_cast<PresetFolder*>(list.createRootFolder());
         PresetFolder* local = root->adoptChild(std::make_unique<PresetFSFolder>("Local", dir.path()));
@@ -179,7 +181,8 @@ TEST(ModulePresetList, FolderRowsDropJunkUnlessShown) {
         ModulePresetList list(&vm, "Solo", "ENV1", "ENV1", 2);
         auto* root = static_cast<PresetFolder*>(list.createRootFolder());
         PresetFolder* local = root->adoptChild(std::make_unique<PresetFSFolder>("Local", dir.path()));
-        PresetFolder* junkFolder = root->adoptChild(std::make_unique<PresetVirtualFolder>("Junk", std::nullopt));
+        PresetFolder* junkFolder =
+            root->adoptChild(std::make_unique<PresetVirtualFolder>("Junk", std::nullopt));
         junkFolder->adoptChild(std::make_unique<PresetVirtualFolder>("Old", std::nullopt));
         junkFolder->setExpanded(true);
         PresetFolder* tags = root->adoptChild(std::make_unique<PresetVirtualFolder>("Tags", std::nullopt));
@@ -188,7 +191,8 @@ TEST(ModulePresetList, FolderRowsDropJunkUnlessShown) {
 
         const auto describe = [](const std::vector<ModulePresetList::FolderRow>& rows) {
             std::vector<std::string> out;
-            for (const auto& r : rows) out.push_back(std::to_string(r.level) + " " + r.folder->nameRef());
+            for (const auto& r : rows)
+                out.push_back(std::to_string(r.level) + " " + r.folder->nameRef());
             return out;
         };
         std::vector<std::string> all = {"1 Local", "2 Pads", "1 Junk", "2 Old", "1 Tags"};
@@ -260,7 +264,8 @@ TEST(ModulePresetList, PresetChangedSendsTheNameOnlyForTheMainList) {
 
 TEST(ModulePresetList, DatabaseUpdatesReachTheFoldersAndTheViews) {
     MainList t;
-    auto* counter = static_cast<BassCounter*>(t.root->adoptChild(std::make_unique<BassCounter>("Bass Count")));
+    auto* counter =
+        static_cast<BassCounter*>(t.root->adoptChild(std::make_unique<BassCounter>("Bass Count")));
     t.list.selectFolder(t.root->findByPath("\\User\\Bass", true), false);
     struct Step {
         const char* what;
@@ -272,8 +277,11 @@ TEST(ModulePresetList, DatabaseUpdatesReachTheFoldersAndTheViews) {
         {"preset list", [&] { t.list.presetListChanged(db); }, {kListChanged}},
         {"folder content", [&] { t.list.folderContentChanged(db); }, {kContentChanged}},
         {"folders", [&] { t.list.foldersChanged(db, true); }, {kFoldersChanged}},
-        {"tags", [&] { t.list.tagsChanged(db); }, {kListChanged, kContentChanged, kListChanged, kSelectionChanged}},
-        {"meta", [&] { t.list.metaChanged(db, 1); },
+        {"tags",
+         [&] { t.list.tagsChanged(db); },
+         {kListChanged, kContentChanged, kListChanged, kSelectionChanged}},
+        {"meta",
+         [&] { t.list.metaChanged(db, 1); },
          {kFoldersChanged, kContentChanged, kListChanged, kContentChanged, kListChanged, kSelectionChanged}},
         {"search item", [&] { t.list.searchItemChanged(db); }, {}},
     };
@@ -285,7 +293,8 @@ TEST(ModulePresetList, DatabaseUpdatesReachTheFoldersAndTheViews) {
                   s.messages)
             << s.what;
         EXPECT_EQ(t.list.countState(), 1) << s.what;
-        EXPECT_EQ(ktest::entryKeys(t.list.entries()), (std::vector<std::string>{"Favs", "No Author"})) << s.what;
+        EXPECT_EQ(ktest::entryKeys(t.list.entries()), (std::vector<std::string>{"Favs", "No Author"}))
+            << s.what;
     }
     counter->updateCount();
     t.list.tagsChanged(db);

@@ -28,7 +28,8 @@ struct EditorListHost final : AM_Presets::PresetListHost {
     AM_ProductNames pluginInfo() override { return AM_ProductNames{"TAVR", "Korvane", "Solo"}; }
     std::unique_ptr<AM_Presets::PresetListModel> makePresetList(const std::string& subProduct,
                                                                 const std::string& listName,
-                                                                const std::string& moduleName, int kind) override {
+                                                                const std::string& moduleName,
+                                                                int kind) override {
         return std::make_unique<ModulePresetList>(vm, subProduct, listName, moduleName, kind);
     }
     AM_Presets::FolderFactory& folders() override { return factory; }
@@ -61,7 +62,8 @@ struct EditorBrowser : ::testing::Test {
 
 std::vector<std::string> topNames(const PresetFolder& root) {
     std::vector<std::string> names;
-    for (const PresetFolder* c : root.children()) names.push_back(c->nameRef());
+    for (const PresetFolder* c : root.children())
+        names.push_back(c->nameRef());
     return names;
 }
 
@@ -71,7 +73,8 @@ TEST_F(EditorBrowser, TheBuiltTreeFollowsTheScanAndLoadsAPreset) {
     ktest::writeFile(local() / "Pads" / "Warm.vkp", vm.presetWith("VCC", "Porta", 17.0f));
     ktest::writeFile(local() / "Pads" / "Soft" / "Air.vkp", vm.presetWith("VCC", "Porta", 18.0f));
     ktest::writeFile(user() / "Mine.vkp", vm.presetWith("VCC", "Porta", 19.0f));
-    std::unique_ptr<AM_Presets::PresetListModel> made = manager.createPresetList(host, "Presets", "main", 0, 64);
+    std::unique_ptr<AM_Presets::PresetListModel> made =
+        manager.createPresetList(host, "Presets", "main", 0, 64);
     auto* list = static_cast<ModulePresetList*>(made.get());
     ASSERT_NE(list->sharedDatabase(), nullptr);
     ktest::waitForScan(list->sharedDatabase()->impl());

@@ -51,7 +51,8 @@ struct ConvertingRig {
 
 std::uint32_t chunkVersion(RIFF::Chunk* chunk) {
     const auto* bytes = static_cast<const std::uint8_t*>(chunk->LoadChunkData());
-    const std::uint32_t v = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+    const std::uint32_t v =
+        bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
     chunk->ReleaseChunkData();
     return v;
 }
@@ -79,24 +80,41 @@ TEST(PresetConverting, ExistingTargetsAreAskedAboutOnce) {
         std::vector<std::string> written; // targets holding the new bytes afterwards
     };
     const std::vector<Case> cases = {
-        {{"A", "B", "C"}, "Skip",
-         "2 presets already exists.|2 of 3 presets already exists.\nWhat to do?|Replace,Skip,Cancel", true, {"C"}},
-        {{"A", "B", "C"}, "Replace",
-         "2 presets already exists.|2 of 3 presets already exists.\nWhat to do?|Replace,Skip,Cancel", true,
+        {{"A", "B", "C"},
+         "Skip",
+         "2 presets already exists.|2 of 3 presets already exists.\nWhat to do?|Replace,Skip,Cancel",
+         true,
+         {"C"}},
+        {{"A", "B", "C"},
+         "Replace",
+         "2 presets already exists.|2 of 3 presets already exists.\nWhat to do?|Replace,Skip,Cancel",
+         true,
          {"A", "B", "C"}},
-        {{"A", "B", "C"}, "Cancel",
-         "2 presets already exists.|2 of 3 presets already exists.\nWhat to do?|Replace,Skip,Cancel", false, {}},
-        {{"A"}, "Cancel", "A.repatch already exists.|preset 'A.repatch' already exists at '<dir>'.\nWhat to do?|Replace,Cancel",
-         false, {}},
-        {{"A"}, "Replace", "A.repatch already exists.|preset 'A.repatch' already exists at '<dir>'.\nWhat to do?|Replace,Cancel",
-         true, {"A"}},
+        {{"A", "B", "C"},
+         "Cancel",
+         "2 presets already exists.|2 of 3 presets already exists.\nWhat to do?|Replace,Skip,Cancel",
+         false,
+         {}},
+        {{"A"},
+         "Cancel",
+         "A.repatch already exists.|preset 'A.repatch' already exists at '<dir>'.\nWhat to "
+         "do?|Replace,Cancel",
+         false,
+         {}},
+        {{"A"},
+         "Replace",
+         "A.repatch already exists.|preset 'A.repatch' already exists at '<dir>'.\nWhat to "
+         "do?|Replace,Cancel",
+         true,
+         {"A"}},
         {{"C"}, "", "", true, {"C"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.answer) + " " + std::to_string(c.names.size()));
         ConvertingRig t;
         t.vm.format = 45;
-        for (const char* n : {"A", "B", "C"}) t.write(std::string(n) + ".vkp", 1.0f);
+        for (const char* n : {"A", "B", "C"})
+            t.write(std::string(n) + ".vkp", 1.0f);
         ktest::writeFile(t.dir / "Local" / "A.repatch", "old");
         ktest::writeFile(t.dir / "Local" / "B.repatch", "old");
         t.build();
@@ -105,7 +123,8 @@ TEST(PresetConverting, ExistingTargetsAreAskedAboutOnce) {
         std::string question = c.question;
         if (const std::size_t at = question.find("<dir>"); at != std::string::npos)
             question.replace(at, 5, (t.dir / "Local").string());
-        EXPECT_EQ(t.vm.questionTexts(), question.empty() ? std::vector<std::string>{} : std::vector<std::string>{question});
+        EXPECT_EQ(t.vm.questionTexts(),
+                  question.empty() ? std::vector<std::string>{} : std::vector<std::string>{question});
         for (const char* n : {"A", "B", "C"}) {
             const fs::path target = t.dir / "Local" / (std::string(n) + ".repatch");
             const bool fresh = std::find(c.written.begin(), c.written.end(), n) != c.written.end();
@@ -135,7 +154,8 @@ TEST(PresetConverting, TheSoundAndThePresetOfBeforeComeBackAndTheViewsAreTold) {
     EXPECT_EQ(t.vm.text("PCore", "PFile"), "Lead.vkp");
     EXPECT_EQ(t.list.selectedFolderPath(), "\\Local");
     EXPECT_GE(t.vm.controlsRefreshes, 1);
-    const std::vector<int> order = t.vm.recorder.numbers({PresetListMessage::kContentChanged, PresetListMessage::kListChanged});
+    const std::vector<int> order =
+        t.vm.recorder.numbers({PresetListMessage::kContentChanged, PresetListMessage::kListChanged});
     const auto last70 = std::find(order.rbegin(), order.rend(), PresetListMessage::kListChanged);
     ASSERT_NE(last70, order.rend());
     ASSERT_NE(std::next(last70), order.rend());
@@ -164,8 +184,9 @@ TEST(PresetConverting, TheNksSummaryCountsTheSavesThatSucceeded) {
         EXPECT_FALSE(fs::exists(t.nksFolder() / "Broken.nksf")) << "a preset that did not load is not saved";
         ASSERT_EQ(t.vm.boxes.size(), 1u);
         EXPECT_EQ(t.vm.boxes[0].first, "Preset Conversion");
-        EXPECT_EQ(t.vm.boxes[0].second, "2 presets saved as .nksf. Please go to preferences in your NKS host and "
-                                        "Rescan the Korvane preset directory.");
+        EXPECT_EQ(t.vm.boxes[0].second,
+                  "2 presets saved as .nksf. Please go to preferences in your NKS host and "
+                  "Rescan the Korvane preset directory.");
     }
     {
         ConvertingRig t;
@@ -211,7 +232,8 @@ TEST(PresetConverting, AnExportedNksFileHoldsTheFourChunksOfVersionOne) {
 
         RIFF::File riff(file.string());
         EXPECT_EQ(riff.GetListType(), riffChunkId("NIKS"));
-        for (std::uint32_t id : {riffChunkId("NISI"), riffChunkId("NICA"), riffChunkId("PLID"), riffChunkId("PCHK")}) {
+        for (std::uint32_t id :
+             {riffChunkId("NISI"), riffChunkId("NICA"), riffChunkId("PLID"), riffChunkId("PCHK")}) {
             RIFF::Chunk* chunk = riff.GetSubChunk(id);
             ASSERT_NE(chunk, nullptr);
             EXPECT_EQ(chunkVersion(chunk), 1u);
@@ -225,12 +247,14 @@ TEST(PresetConverting, AnExportedNksFileHoldsTheFourChunksOfVersionOne) {
         NKS_File nks(&riff, &data);
         nks.setControllerPagesOptional(true);
         nks.read();
-        const MsgPackChunk::Property* magic = data.pluginInfo().findProperty(&PluginInfoChunkProperty::kVstMagic);
+        const MsgPackChunk::Property* magic =
+            data.pluginInfo().findProperty(&PluginInfoChunkProperty::kVstMagic);
         ASSERT_NE(magic, nullptr);
         EXPECT_EQ(magic->intValue, t.list.productPluginId());
         EXPECT_EQ(magic->intValue, static_cast<std::int32_t>('T' << 24 | 'p' << 16 | 'Q' << 8 | '4'));
         EXPECT_EQ(data.soundInfo().getStringValue(&SoundInfoChunkProperty::kVendor), "tavr");
-        EXPECT_EQ(data.soundInfo().getStringValue(&SoundInfoChunkProperty::kDeviceType), instrument ? "INST" : "FX");
+        EXPECT_EQ(data.soundInfo().getStringValue(&SoundInfoChunkProperty::kDeviceType),
+                  instrument ? "INST" : "FX");
         EXPECT_EQ(data.soundInfo().bankChain(), (std::vector<std::string>{"Korvane", "Keys"}));
         EXPECT_TRUE(data.controllerAssignments().pages().empty());
 
@@ -269,7 +293,8 @@ TEST(PresetConverting, ThePresetsOfADatabaseFolderAreSavedBesideTheirFiles) {
     list.selectFolder(list.rootFolder()->findByPath("\\User\\Bass", true), false);
     ASSERT_EQ(list.entries().size(), 2u);
     std::vector<const PresetListItem*> entries;
-    for (const PresetListItem& e : list.entries()) entries.push_back(&e);
+    for (const PresetListItem& e : list.entries())
+        entries.push_back(&e);
     vm.format = 45;
     ASSERT_TRUE(list.convertPresets(entries));
     EXPECT_EQ(ktest::readFile(lib.library / "Bass" / "Favs.repatch"), "<patch/>\n");

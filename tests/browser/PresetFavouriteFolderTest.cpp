@@ -1,7 +1,7 @@
 // The mark folders of a built browser over a real database: names and icons, counts with Junk,
 // marking and merging drops, removing a mark, and favourites files dropped, promised and exported.
-#include "FolderDropSupport.h"
 #include "browser/PresetFavouriteFolder.h"
+#include "FolderDropSupport.h"
 #include "presetdb/AM_FavouritesFile.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +17,9 @@ TEST(PresetFavouriteFolderNames, NamesAndIconsOfMarks) {
         std::optional<std::string> icon;
     };
     const std::vector<Case> cases = {
-        {0, "Junk", "JunkIcon"},          {-1, "None", "FavIcon-None"}, {1, "Favourite 1", "FavIcon-1"},
-        {98, "Favourite 98", "FavIcon-98"}, {99, "?", std::nullopt},     {-2, "?", std::nullopt},
+        {0, "Junk", "JunkIcon"},         {-1, "None", "FavIcon-None"},
+        {1, "Favourite 1", "FavIcon-1"}, {98, "Favourite 98", "FavIcon-98"},
+        {99, "?", std::nullopt},         {-2, "?", std::nullopt},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(PresetFavouriteFolder::markName(c.mark), c.name) << c.mark;
@@ -53,7 +54,9 @@ struct MarkFolders : ktest::BuiltBrowser {
         return dynamic_cast<PresetFavouriteFolder*>(
             m == 0 ? folder("\\Junk") : folder("\\Favourites\\" + PresetFavouriteFolder::markName(m)));
     }
-    PresetFavouriteParentFolder* favourites() { return dynamic_cast<PresetFavouriteParentFolder*>(folder("\\Favourites")); }
+    PresetFavouriteParentFolder* favourites() {
+        return dynamic_cast<PresetFavouriteParentFolder*>(folder("\\Favourites"));
+    }
     void setMark(const fs::path& file, std::int32_t m) { db().setTagInRange(idOf(file), m); }
     // A favourites file of one mark (none: all marks) as another installation would send it.
     fs::path exported(const std::string& name, std::optional<std::int32_t> m) {
@@ -67,8 +70,10 @@ struct MarkFolders : ktest::BuiltBrowser {
         for (std::int32_t m : marks)
             lists += (lists.empty() ? "\"" : ", \"") + PresetFavouriteFolder::markName(m) + "\": []";
         const fs::path file = engineVm.data.dir / (name + ".tavr-fav");
-        ktest::writeFile(file, "{\"file_type\": \"favourites\", \"manufacturer\": \"TAVR\", \"main_product\": "
-                               "\"Korvane\", \"sub_product\": \"Solo\", \"tag-category-fav\": {" + lists + "}}\n");
+        ktest::writeFile(file,
+                         "{\"file_type\": \"favourites\", \"manufacturer\": \"TAVR\", \"main_product\": "
+                         "\"Korvane\", \"sub_product\": \"Solo\", \"tag-category-fav\": {" +
+                             lists + "}}\n");
         return file;
     }
     std::vector<std::string> keysOf(PresetFolder* f) { return ktest::entryKeys(f->presetList()); }
@@ -109,7 +114,8 @@ TEST_F(MarkFolders, DroppedPresetsAndFoldersAreMarked) {
     ktest::DragRig without(4);
     without.add(ktest::pathItem(b));
     EXPECT_EQ(mark(3)->dropMenu(without.drag).effect, 0) << "16 not offered";
-    EXPECT_EQ(favourites()->dropMenu(without.drag).text, "Not Allowed") << "the parent takes favourites files only";
+    EXPECT_EQ(favourites()->dropMenu(without.drag).text, "Not Allowed")
+        << "the parent takes favourites files only";
 }
 
 TEST_F(MarkFolders, OneMarkFolderDroppedOnAnotherMovesItsPresets) {
@@ -204,15 +210,56 @@ TEST_F(MarkFolders, DroppedFavouritesFilesAskAboutTheOldMarks) {
         std::optional<std::int32_t> source, into;
     };
     const std::vector<Case> cases = {
-        {"all marks, replace", twoAndFive, -1, "Replace", "Import all Favourites", {"Replace", "Merge", "Stop"}, true,
-         true, std::nullopt, std::nullopt},
-        {"one mark on the parent replaces that mark only", four, -1, "Replace Fav 4", "Import Favourite 4",
-         {"Replace Fav 4", "Merge", "Stop"}, true, true, 4, 4},
-        {"merge", four, -1, "Merge", "Import Favourite 4", {"Replace Fav 4", "Merge", "Stop"}, true, false, 4,
+        {"all marks, replace",
+         twoAndFive,
+         -1,
+         "Replace",
+         "Import all Favourites",
+         {"Replace", "Merge", "Stop"},
+         true,
+         true,
+         std::nullopt,
          std::nullopt},
-        {"stop", four, -1, "Stop", "Import Favourite 4", {"Replace Fav 4", "Merge", "Stop"}, false, false, {}, {}},
-        {"a marked folder asks", four, 2, "Replace", "Import Favourite 4 to Favourite 2",
-         {"Replace", "Merge", "Stop"}, true, true, 4, 2},
+        {"one mark on the parent replaces that mark only",
+         four,
+         -1,
+         "Replace Fav 4",
+         "Import Favourite 4",
+         {"Replace Fav 4", "Merge", "Stop"},
+         true,
+         true,
+         4,
+         4},
+        {"merge",
+         four,
+         -1,
+         "Merge",
+         "Import Favourite 4",
+         {"Replace Fav 4", "Merge", "Stop"},
+         true,
+         false,
+         4,
+         std::nullopt},
+        {"stop",
+         four,
+         -1,
+         "Stop",
+         "Import Favourite 4",
+         {"Replace Fav 4", "Merge", "Stop"},
+         false,
+         false,
+         {},
+         {}},
+        {"a marked folder asks",
+         four,
+         2,
+         "Replace",
+         "Import Favourite 4 to Favourite 2",
+         {"Replace", "Merge", "Stop"},
+         true,
+         true,
+         4,
+         2},
     };
     for (const Case& c : cases) {
         model.calls.clear();
@@ -308,10 +355,13 @@ TEST_F(MarkFolders, AnExportWhileReadyReadsBackThroughTheImport) {
     const fs::path all = engineVm.data.dir / "Favourites.tavr-fav";
     favourites()->pack(item, PresetFileKind::kFavourites, all);
     EXPECT_EQ(AM_Presets::readFavouritesFile(all).marks,
-              (std::vector<std::int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9})) << "every favourite mark";
+              (std::vector<std::int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9}))
+        << "every favourite mark";
 
-    for (const fs::path& f : {a, b, c}) db().setTagInRange(idOf(f), -1);
-    const AM_Presets::FavouritesImportResult result = db().importFavourites(target, "TAVR", "Korvane", "Solo");
+    for (const fs::path& f : {a, b, c})
+        db().setTagInRange(idOf(f), -1);
+    const AM_Presets::FavouritesImportResult result =
+        db().importFavourites(target, "TAVR", "Korvane", "Solo");
     EXPECT_FALSE(result.error.has_value());
     EXPECT_EQ(keysOf(mark(2)), (std::vector<std::string>{"A", "B"}));
     EXPECT_EQ(mark(5)->presetCount(), 0u);

@@ -11,11 +11,13 @@
 namespace ktest {
 
 inline void appendLe(std::string& out, std::uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>(value >> (8 * i) & 0xFF));
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<char>(value >> (8 * i) & 0xFF));
 }
 
 inline void appendBe32(std::string& out, std::uint32_t value) {
-    for (int i = 3; i >= 0; --i) out.push_back(static_cast<char>(value >> (8 * i) & 0xFF));
+    for (int i = 3; i >= 0; --i)
+        out.push_back(static_cast<char>(value >> (8 * i) & 0xFF));
 }
 
 inline std::uint32_t fourCC(const char* text) {
@@ -26,7 +28,9 @@ inline std::uint32_t fourCC(const char* text) {
 }
 
 // A 60-byte header the loader does not look at, then the state.
-inline std::string fxpFile(const std::string& state) { return std::string(60, 'H') + state; }
+inline std::string fxpFile(const std::string& state) {
+    return std::string(60, 'H') + state;
+}
 
 struct Vst3Part {
     Vst3Part(std::string chunkId, std::string chunkBytes, std::optional<std::uint64_t> size = std::nullopt,
@@ -40,7 +44,8 @@ struct Vst3Part {
 
 // "VST3", version 1, a 32-byte class id, the list's offset; the chunks' bytes; "List", the count
 // and the entries (id, offset, size), all little-endian.
-inline std::string vst3File(const std::vector<Vst3Part>& parts, std::optional<std::uint32_t> declaredCount = {}) {
+inline std::string vst3File(const std::vector<Vst3Part>& parts,
+                            std::optional<std::uint32_t> declaredCount = {}) {
     std::string body;
     std::vector<std::uint64_t> offsets;
     for (const Vst3Part& p : parts) {
@@ -63,7 +68,9 @@ inline std::string vst3File(const std::vector<Vst3Part>& parts, std::optional<st
 }
 
 // A component state of the "VstW" form: 176 bytes of prefix before the state.
-inline std::string vstwChunk(const std::string& state) { return "VstW" + std::string(172, 'w') + state; }
+inline std::string vstwChunk(const std::string& state) {
+    return "VstW" + std::string(172, 'w') + state;
+}
 // The other form: a length word, then the state.
 inline std::string lengthChunk(const std::string& state) {
     std::string out;

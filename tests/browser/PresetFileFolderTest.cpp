@@ -1,7 +1,7 @@
-#include "BrowserTestSupport.h"
-#include "browser/ModulePresetList.h"
 #include "browser/PresetFileFolder.h"
 #include "BrowserLibrary.h"
+#include "BrowserTestSupport.h"
+#include "browser/ModulePresetList.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
@@ -21,7 +21,8 @@ namespace {
 
 std::vector<std::string> childNames(const PresetFolder& f) {
     std::vector<std::string> names;
-    for (const PresetFolder* c : f.children()) names.push_back(c->nameRef());
+    for (const PresetFolder* c : f.children())
+        names.push_back(c->nameRef());
     return names;
 }
 
@@ -29,7 +30,8 @@ std::vector<std::string> childNames(const PresetFolder& f) {
 struct FileList {
     ModulePresetList list;
     PresetFolder* local = nullptr;
-    FileList(int kind, const fs::path& dir, bool database = false) : list(nullptr, "Solo", "Osc 2", "Osc", kind) {
+    FileList(int kind, const fs::path& dir, bool database = false)
+        : list(nullptr, "Solo", "Osc 2", "Osc", kind) {
         auto* root = static_cast<PresetFolder*>(list.createRootFolder());
         std::unique_ptr<PresetFolder> folder;
         if (database)
@@ -57,7 +59,8 @@ struct WithoutPrivileges {
     }
     ~WithoutPrivileges() {
         if (dropped && (seteuid(0) != 0 || setegid(0) != 0)) std::abort();
-        for (const auto& [p, old] : changed) fs::permissions(p, old);
+        for (const auto& [p, old] : changed)
+            fs::permissions(p, old);
     }
 };
 
@@ -65,7 +68,8 @@ struct WithoutPrivileges {
 
 TEST(PresetFSFolder, BuildsItsDirectoryTreeSortedInNaturalOrder) {
     ktest::TempDir dir;
-    for (const char* sub : {"Bass 10/Deep", "Bass 2", "arp", "Bass 2/B"}) fs::create_directories(dir / sub);
+    for (const char* sub : {"Bass 10/Deep", "Bass 2", "arp", "Bass 2/B"})
+        fs::create_directories(dir / sub);
     ktest::writeFile(dir / "Bass 10" / "not a folder.vkp", "x");
     FileList t(2, dir.path());
     EXPECT_EQ(childNames(*t.local), (std::vector<std::string>{"arp", "Bass 2", "Bass 10"}));
@@ -95,7 +99,8 @@ TEST(PresetFSFolder, AFolderLinkBackUpTheTreeIsNotEnteredAgain) {
 
 TEST(PresetFSFolder, ListsAndCountsTheFilesOfItsListKindOnly) {
     ktest::TempDir dir;
-    for (const char* f : {"Lead.vkp", "Lead.VKP", "Scale.tun", "Lead.fxp", "Pad 10.vkp", "pad 2.vkp", "Notes.txt"})
+    for (const char* f :
+         {"Lead.vkp", "Lead.VKP", "Scale.tun", "Lead.fxp", "Pad 10.vkp", "pad 2.vkp", "Notes.txt"})
         ktest::writeFile(dir / f, "x");
     fs::create_directories(dir / "Folder.vkp");
     fs::create_symlink(dir / "missing", dir / "Gone.vkp");
@@ -171,13 +176,15 @@ TEST(PresetFileFolder, AVanishedDirectoryListsNothingAndTellsTheUserOnce) {
     EXPECT_TRUE(gone->presetList().empty());
     ASSERT_EQ(vm.boxes.size(), 1u);
     EXPECT_EQ(vm.boxes[0].first, "Files/Folder Changed Error");
-    EXPECT_EQ(vm.boxes[0].second, "File at " + (dir / "Gone").string() + " could not be found. Will refresh now.");
+    EXPECT_EQ(vm.boxes[0].second,
+              "File at " + (dir / "Gone").string() + " could not be found. Will refresh now.");
     EXPECT_TRUE(list.foldersNeedUpdate());
 }
 
 TEST(PresetDBFolder, AnUnreadableSubFolderIsLoggedAndTheOthersStay) {
     ktest::TempDir dir;
-    for (const char* sub : {"A/A1", "Locked/Inner", "Z"}) fs::create_directories(dir / sub);
+    for (const char* sub : {"A/A1", "Locked/Inner", "Z"})
+        fs::create_directories(dir / sub);
     FileList t(0, dir.path(), true);
     auto* local = static_cast<PresetDBFolder*>(t.local);
     fs::permissions(dir / "Locked", fs::perms::none);
@@ -197,13 +204,13 @@ TEST(PresetDBFolder, AnUnreadableSubFolderIsLoggedAndTheOthersStay) {
 
 TEST(PresetDBFolder, TheConditionDoublesQuotes) {
     PresetRootFolder root(nullptr);
-    auto* f = static_cast<PresetDBFolder*>(root.adoptChild(std::make_unique<PresetDBFolder>("O'Brien", "/x/O'Brien/")));
+    auto* f = static_cast<PresetDBFolder*>(
+        root.adoptChild(std::make_unique<PresetDBFolder>("O'Brien", "/x/O'Brien/")));
     EXPECT_EQ(f->sqlCondition(), "p.path = '\\O''Brien'");
     EXPECT_EQ(f->fsPath(), fs::path("/x/O'Brien"));
     auto detached = std::make_unique<PresetDBFolder>("Solo", "/x");
     EXPECT_EQ(detached->sqlCondition(), "");
 }
-
 
 // The scanned test library as the domain folder "User" of a main list's tree.
 struct ScannedUserFolder {
@@ -227,10 +234,8 @@ TEST(PresetDBFolder, CountsAndListsThroughTheScannedDatabase) {
         std::vector<std::string> keys;
     };
     const Case cases[] = {
-        {"\\User\\Bass", {"Favs", "No Author"}},
-        {"\\User\\Pads", {"Warm Pad"}},
-        {"\\User\\Pads\\Deep", {"Legacy"}},
-        {"\\User\\Other", {"Strings (VST)"}},
+        {"\\User\\Bass", {"Favs", "No Author"}}, {"\\User\\Pads", {"Warm Pad"}},
+        {"\\User\\Pads\\Deep", {"Legacy"}},      {"\\User\\Other", {"Strings (VST)"}},
         {"\\User\\O'Brien", {"Irish"}},
     };
     for (const Case& c : cases) {
@@ -259,10 +264,13 @@ TEST(PresetDBFolder, ADomainFolderListsEveryPresetBelowIt) {
     const std::vector<PresetListItem> entries = user->presetList();
     std::vector<std::string> keys = ktest::entryKeys(entries);
     std::sort(keys.begin(), keys.end());
-    EXPECT_EQ(keys, (std::vector<std::string>{"Favs", "Irish", "Legacy", "No Author", "Strings (VST)", "Warm Pad"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"Favs", "Irish", "Legacy", "No Author", "Strings (VST)",
+                                              "Warm Pad"}));
     EXPECT_EQ(user->presetCount(), entries.size());
-    for (const auto& e : entries) EXPECT_TRUE(fs::is_regular_file(e.path())) << e.path();
-    EXPECT_EQ(ktest::entryKeys(root->findByPath("\\User\\Pads", true)->presetList()), std::vector<std::string>{"Warm Pad"});
+    for (const auto& e : entries)
+        EXPECT_TRUE(fs::is_regular_file(e.path())) << e.path();
+    EXPECT_EQ(ktest::entryKeys(root->findByPath("\\User\\Pads", true)->presetList()),
+              std::vector<std::string>{"Warm Pad"});
 }
 
 TEST(PresetDBFolder, RebuildsFromTheDirectoryCacheWithoutTheDisk) {

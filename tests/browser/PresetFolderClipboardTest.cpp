@@ -42,9 +42,11 @@ struct FolderClipList {
         for (const char* name : {"Pads: Bright?", ".x", "???"})
             root->adoptChild(std::make_unique<PresetVirtualFolder>(name, std::nullopt));
         // The marks as the tree builder places them: "Favourites" with the numbered marks, "Junk".
-        PresetFolder* favourites = root->adoptChild(std::make_unique<PresetFavouriteParentFolder>("Favourites"));
+        PresetFolder* favourites =
+            root->adoptChild(std::make_unique<PresetFavouriteParentFolder>("Favourites"));
         for (std::int32_t m = 1; m <= 3; ++m)
-            favourites->adoptChild(std::make_unique<PresetFavouriteFolder>(PresetFavouriteFolder::markName(m), m));
+            favourites->adoptChild(
+                std::make_unique<PresetFavouriteFolder>(PresetFavouriteFolder::markName(m), m));
         root->adoptChild(std::make_unique<PresetFavouriteFolder>("Junk", 0));
         list.setDatabase(lib.shared);
         lib.db->addUpdatesDelegate(&list, list.idleTasks());
@@ -77,7 +79,8 @@ std::optional<std::string> dropNameOf(const Item& item) {
 TEST(PresetFolderClipboard, EveryFolderClassAndModeGivesItsItem) {
     FolderClipList t;
     int promised = 0;
-    const AM_Clipboard::FileProvider promiser = [&](const Item&, const fs::path& dir) -> std::optional<fs::path> {
+    const AM_Clipboard::FileProvider promiser = [&](const Item&,
+                                                    const fs::path& dir) -> std::optional<fs::path> {
         ++promised;
         return dir / "made";
     };
@@ -214,7 +217,8 @@ TEST(PresetFileFolderDrop, FeedbackFollowsWhatIsDraggedTheModifierAndTheAllowedE
         {"only archives", archive, false, all, 0, "Unpack In %1", "Bass", 1},
         {"the folder itself", itself, false, all, 0, "Not Allowed", "", 0},
         {"... with the modifier", itself, true, all, 0, "Copy To %1", "Bass", 4},
-        {"an archive and a preset, modifier", archiveAndPreset, true, all, 2, "Copy And Unpack To %1", "Bass", 4},
+        {"an archive and a preset, modifier", archiveAndPreset, true, all, 2, "Copy And Unpack To %1", "Bass",
+         4},
         {"nothing the list takes", nothingAccepted, false, all, 0, "Not Allowed", "", 0},
     };
     for (const Case& c : cases) {
@@ -224,7 +228,8 @@ TEST(PresetFileFolderDrop, FeedbackFollowsWhatIsDraggedTheModifierAndTheAllowedE
         EXPECT_EQ(info.text, c.text) << c.what;
         EXPECT_EQ(info.argument, c.argument) << c.what;
         EXPECT_EQ(info.effect, c.effect) << c.what;
-        EXPECT_EQ(rig.drag.storedEffect(), static_cast<std::uint32_t>(c.effect)) << c.what << ": kept for the drop";
+        EXPECT_EQ(rig.drag.storedEffect(), static_cast<std::uint32_t>(c.effect))
+            << c.what << ": kept for the drop";
     }
 
     // Without an owner or without clipboard content nothing is offered.
@@ -279,7 +284,8 @@ TEST(PresetFolderClipboard, ACopiedFolderReadsBackAsADragAndWritesItsPromise) {
     ASSERT_NE(bright, nullptr);
     // The promiser of the folder view: the folder writes itself through the item it was asked for.
     std::unique_ptr<ClipboardDragItem> asked;
-    const AM_Clipboard::FileProvider promiser = [&](const Item& item, const fs::path& dir) -> std::optional<fs::path> {
+    const AM_Clipboard::FileProvider promiser = [&](const Item& item,
+                                                    const fs::path& dir) -> std::optional<fs::path> {
         asked = std::make_unique<ClipboardDragItem>(const_cast<Item&>(item));
         const fs::path written = bright->getPromisedPaths(*asked, PresetFileKind::kFolder, dir);
         return written.empty() ? std::nullopt : std::optional<fs::path>(written);
@@ -294,7 +300,8 @@ TEST(PresetFolderClipboard, ACopiedFolderReadsBackAsADragAndWritesItsPromise) {
     ASSERT_EQ(drag.drag.items.size(), 2u);
     EXPECT_EQ(drag.drag.content, &content);
     EXPECT_EQ(findDraggedTreeFolder(*drag.drag.items[0], t.list), bright) << "named by its tree path";
-    EXPECT_EQ(findDraggedTreeFolder(*drag.drag.items[1], t.list), nullptr) << "a directory names no tree folder";
+    EXPECT_EQ(findDraggedTreeFolder(*drag.drag.items[1], t.list), nullptr)
+        << "a directory names no tree folder";
     EXPECT_EQ(drag.drag.items[1]->entries()[0].path, t.at("Bass"));
     EXPECT_EQ(drag.drag.items[0]->userText("DropName"), std::optional<std::string>("Pads  Bright"));
 
@@ -346,7 +353,8 @@ struct MarkedClipList : FolderClipList {
     }
     FixtureMarks marks() {
         FixtureMarks out;
-        for (const std::string& name : names) out[name] = db().tagInRange(lib.presetIdOf(name));
+        for (const std::string& name : names)
+            out[name] = db().tagInRange(lib.presetIdOf(name));
         return out;
     }
     // The folder copied as the folder view copies it.
@@ -370,8 +378,10 @@ public:
         ::setenv("TMPDIR", dir_.path().c_str(), 1);
     }
     ~PrivateTempFolder() {
-        if (saved_) ::setenv("TMPDIR", saved_->c_str(), 1);
-        else ::unsetenv("TMPDIR");
+        if (saved_)
+            ::setenv("TMPDIR", saved_->c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
     }
 
 private:
@@ -391,11 +401,17 @@ TEST(PresetFavouriteFolderClipboard, ACopiedMarkFolderPromisesAFavouritesFileTha
         FixtureMarks imported; // after every mark was cleared and the file imported
     };
     const Case cases[] = {
-        {"\\Favourites\\Favourite 2", "Favourite 2.tavr-fav", {2},
+        {"\\Favourites\\Favourite 2",
+         "Favourite 2.tavr-fav",
+         {2},
          {{"Warm Pad", 2}, {"Favs", 2}, {"Legacy", std::nullopt}, {"No Author", std::nullopt}}},
-        {"\\Favourites", "Favourites.tavr-fav", {1, 2, 3},
+        {"\\Favourites",
+         "Favourites.tavr-fav",
+         {1, 2, 3},
          {{"Warm Pad", 2}, {"Favs", 2}, {"Legacy", 1}, {"No Author", std::nullopt}}},
-        {"\\Junk", "Junk.tavr-fav", {0},
+        {"\\Junk",
+         "Junk.tavr-fav",
+         {0},
          {{"Warm Pad", std::nullopt}, {"Favs", std::nullopt}, {"Legacy", std::nullopt}, {"No Author", 0}}},
     };
     fs::path earlierFolder;
@@ -446,7 +462,8 @@ TEST(PresetFavouriteFolderClipboard, ACopiedFavouritesFileGetsTheImportTextsOfTh
     };
     const Case cases[] = {
         {"\\Favourites\\Favourite 2", "\\Favourites\\Favourite 2", "Import %1", "Favourite 2", 1},
-        {"\\Favourites\\Favourite 2", "\\Favourites\\Favourite 3", "Import Favourite 2 to %1", "Favourite 3", 1},
+        {"\\Favourites\\Favourite 2", "\\Favourites\\Favourite 3", "Import Favourite 2 to %1", "Favourite 3",
+         1},
         {"\\Favourites\\Favourite 2", "\\Favourites", "Import Favourites", "", 1},
         {"\\Favourites", "\\Favourites\\Favourite 2", "Not Allowed", "", 0},
         {"\\Favourites", "\\Favourites", "Import Favourites", "", 1},
@@ -465,7 +482,8 @@ TEST(PresetFavouriteFolderClipboard, ACopiedFavouritesFileGetsTheImportTextsOfTh
         EXPECT_EQ(info.count, c.count) << what;
         EXPECT_EQ(info.effect, c.count ? 1 : 0) << what;
         EXPECT_EQ(calls, 1) << what << ": the feedback reads the promised file";
-        if (const auto made = drag.drag.items[0]->userText("PromisedPath")) lastFolder = fs::path(*made).parent_path();
+        if (const auto made = drag.drag.items[0]->userText("PromisedPath"))
+            lastFolder = fs::path(*made).parent_path();
     }
     fs::remove_all(lastFolder);
 }
@@ -474,12 +492,14 @@ TEST(PresetFavouriteFolderClipboard, DroppedCopiesImportOrMoveTheMarks) {
     MarkedClipList t;
     PrivateTempFolder temp;
     const auto countAll = [&] {
-        for (const char* f : {"\\Favourites\\Favourite 1", "\\Favourites\\Favourite 2", "\\Favourites\\Favourite 3"})
+        for (const char* f :
+             {"\\Favourites\\Favourite 1", "\\Favourites\\Favourite 2", "\\Favourites\\Favourite 3"})
             t.folder(f)->updateCount();
     };
     fs::path lastFolder;
     const auto remember = [&](ClipboardDrag& drag) {
-        if (const auto made = drag.drag.items[0]->userText("PromisedPath")) lastFolder = fs::path(*made).parent_path();
+        if (const auto made = drag.drag.items[0]->userText("PromisedPath"))
+            lastFolder = fs::path(*made).parent_path();
     };
 
     // The whole favourites file dropped on "Favourites": the file is made while the drag hovers;
@@ -509,7 +529,8 @@ TEST(PresetFavouriteFolderClipboard, DroppedCopiesImportOrMoveTheMarks) {
         ASSERT_EQ(t.vm.questions.size(), 1u) << c.answer;
         EXPECT_EQ(t.vm.questions[0].title, "Import all Favourites") << c.answer;
         EXPECT_EQ(t.vm.questions[0].text, "What to do with old Favourites?") << c.answer;
-        EXPECT_EQ(t.vm.questions[0].labels, (std::vector<std::string>{"Replace", "Merge", "Stop"})) << c.answer;
+        EXPECT_EQ(t.vm.questions[0].labels, (std::vector<std::string>{"Replace", "Merge", "Stop"}))
+            << c.answer;
         EXPECT_EQ(t.marks(), c.after) << c.answer;
         EXPECT_EQ(calls, 1) << c.answer << ": the drop reuses the file of the feedback";
         remember(drag);
@@ -548,7 +569,8 @@ TEST(PresetFavouriteFolderClipboard, DroppedCopiesImportOrMoveTheMarks) {
     fs::remove_all(lastFolder);
 }
 
-TEST(PresetFavouriteFolderClipboard, APromisedFavouritesFileAsksBeforeReplacingAndKeepsTheOldWhenNothingIsMade) {
+TEST(PresetFavouriteFolderClipboard,
+     APromisedFavouritesFileAsksBeforeReplacingAndKeepsTheOldWhenNothingIsMade) {
     MarkedClipList t;
     PrivateTempFolder temp;
     t.setMarks(kFixtureMarks);
@@ -579,8 +601,10 @@ TEST(PresetFavouriteFolderClipboard, APromisedFavouritesFileAsksBeforeReplacingA
         const std::optional<fs::path> made = content.items[0].callProvider(out, AM_FileKind::Favourites);
         t.db().setScanState(6);
         ASSERT_EQ(t.vm.questions.size(), 1u) << what;
-        EXPECT_EQ(t.vm.questions[0].title, "At '" + out.string() + "' File 'Favourite 2.tavr-fav' already exists.");
-        EXPECT_EQ(t.vm.questions[0].labels, (std::vector<std::string>{"Replace", "Keep Both", "Stop"})) << what;
+        EXPECT_EQ(t.vm.questions[0].title,
+                  "At '" + out.string() + "' File 'Favourite 2.tavr-fav' already exists.");
+        EXPECT_EQ(t.vm.questions[0].labels, (std::vector<std::string>{"Replace", "Keep Both", "Stop"}))
+            << what;
         ASSERT_EQ(made.has_value(), c.written) << what;
         if (made) {
             EXPECT_EQ(*made == existing, c.atTheOldPath) << what;

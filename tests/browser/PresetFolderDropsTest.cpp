@@ -1,7 +1,7 @@
 // Reading drags: the kinds a list takes, each item's first matching entry, the paths a drag
 // resolves to for a list, and the presets a drag brings to a folder.
-#include "FolderDropSupport.h"
 #include "browser/PresetFolderDrops.h"
+#include "FolderDropSupport.h"
 
 #include <gtest/gtest.h>
 

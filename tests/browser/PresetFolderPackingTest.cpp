@@ -1,15 +1,15 @@
 // Writing folders of the preset tree to disk: drop names, promised folders with their questions,
 // folder trees, zip archives read back with libzip, a file folder's packed directory and the
 // check of dropped files.
+#include "browser/PresetFolderPacking.h"
 #include "FolderDropSupport.h"
 #include "browser/PresetFavouriteFolder.h"
 #include "browser/PresetFileFolder.h"
-#include "browser/PresetFolderPacking.h"
 #include "browser/PresetMetaDataFolder.h"
 #include "support/LogCapture.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -53,11 +53,18 @@ bool lockDirectory(const fs::path& dir, bool lock) {
 
 TEST(PresetDropNames, NamesBecomeOneSafePathComponent) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"Pads: Bright?", "Pads  Bright"}, {".x", "_x"},         {"???", "folder"},   {"", "folder"},
-        {"  Lead \t", "Lead"},             {"a/b\\c", "a b c"}, {"..", "_."},        {"author:Bob", "author Bob"},
+        {"Pads: Bright?", "Pads  Bright"},
+        {".x", "_x"},
+        {"???", "folder"},
+        {"", "folder"},
+        {"  Lead \t", "Lead"},
+        {"a/b\\c", "a b c"},
+        {"..", "_."},
+        {"author:Bob", "author Bob"},
         {"x=\"y\"|<z>*%", "x  y   z"},
     };
-    for (const auto& [name, expected] : cases) EXPECT_EQ(sanitizeDropName(name), expected) << name;
+    for (const auto& [name, expected] : cases)
+        EXPECT_EQ(sanitizeDropName(name), expected) << name;
 }
 
 struct FolderPacking : ktest::BuiltBrowser {
@@ -84,7 +91,8 @@ TEST_F(FolderPacking, AFolderTreeCopiesClashingNamesNumberedAndRecordsItsSources
     EXPECT_TRUE(fs::exists(out / "Favourite 2" / "Lead.vkp"));
     EXPECT_TRUE(fs::exists(out / "Favourite 2" / "Lead 2.vkp"));
     std::vector<std::string> sources;
-    for (const auto& [dest, source] : item.user) sources.push_back(source);
+    for (const auto& [dest, source] : item.user)
+        sources.push_back(source);
     std::sort(sources.begin(), sources.end());
     std::vector<std::string> expected{padLead.string(), bassLead.string()};
     std::sort(expected.begin(), expected.end());
@@ -109,7 +117,8 @@ TEST_F(FolderPacking, APromisedFolderAsksAboutAnExistingTarget) {
         bool written;
         bool replaced;
     };
-    for (const Case& c : {Case{"Stop", false, false}, Case{"Keep Both", true, false}, Case{"Replace", true, true}}) {
+    for (const Case& c :
+         {Case{"Stop", false, false}, Case{"Keep Both", true, false}, Case{"Replace", true, true}}) {
         vm.questions.clear();
         vm.answers = {c.answer};
         ktest::writeFile(out / "Favourite 2" / "Mine.txt", "keep?");
@@ -158,8 +167,9 @@ TEST_F(FolderPacking, AFailedReplaceWritesNothingAndAnswersNoPath) {
     EXPECT_TRUE(log.contains("ERROR: Could not delete Folder '" + (out / "Favourite 2").string() + "' - "))
         << log.joined();
     ASSERT_FALSE(engineVm.boxes.empty());
-    EXPECT_EQ(engineVm.boxes.back(), (std::pair<std::string, std::string>{"Error replacing Folder Favourite 2",
-                                                                          "Make sure target folder can be accessed."}));
+    EXPECT_EQ(engineVm.boxes.back(),
+              (std::pair<std::string, std::string>{"Error replacing Folder Favourite 2",
+                                                   "Make sure target folder can be accessed."}));
     EXPECT_FALSE(fs::exists(out / "Favourite 2" / "Lead.vkp")) << "nothing written into the old folder";
 }
 
@@ -188,8 +198,10 @@ TEST_F(FolderPacking, AZipOfATreeLiesBelowADirectoryNamedAfterTheFolder) {
     EXPECT_EQ(zipNames(out / "Pads.zip"),
               (std::vector<std::string>{"Pads/", "Pads/Lead.vkp", "Pads/Soft/", "Pads/Soft/Air.vkp"}));
     ktest::LogCapture log;
-    EXPECT_FALSE(zipTree(out / "Pads.zip", *folder("\\Local\\Pads"))) << "an existing archive is not overwritten";
-    EXPECT_TRUE(log.contains("ERROR: could not create zip archive at '" + (out / "Pads.zip").string() + "'."));
+    EXPECT_FALSE(zipTree(out / "Pads.zip", *folder("\\Local\\Pads")))
+        << "an existing archive is not overwritten";
+    EXPECT_TRUE(
+        log.contains("ERROR: could not create zip archive at '" + (out / "Pads.zip").string() + "'."));
 }
 
 TEST_F(FolderPacking, AFileFolderPacksItsDirectoryWithoutConfigurationFiles) {
@@ -200,7 +212,8 @@ TEST_F(FolderPacking, AFileFolderPacksItsDirectoryWithoutConfigurationFiles) {
     ktest::FakeDragItem item;
     ktest::LogCapture log;
     pads->pack(item, PresetFileKind::kPackedFolder, out / "Pads.zip");
-    EXPECT_TRUE(log.contains("packing '" + pads->fsPath().string() + "' into '" + (out / "Pads.zip").string() + "'"))
+    EXPECT_TRUE(
+        log.contains("packing '" + pads->fsPath().string() + "' into '" + (out / "Pads.zip").string() + "'"))
         << log.joined();
     const std::vector<std::string> names = zipNames(out / "Pads.zip");
     EXPECT_NE(std::find(names.begin(), names.end(), "Lead.vkp"), names.end());
@@ -210,8 +223,8 @@ TEST_F(FolderPacking, AFileFolderPacksItsDirectoryWithoutConfigurationFiles) {
         EXPECT_EQ(n.find("__MACOSX"), std::string::npos) << n;
     }
     pads->pack(item, PresetFileKind::kPackedFolder, out / "Pads.zip");
-    EXPECT_TRUE(log.contains("ERROR: pack failed, writer could not create archive at '" + (out / "Pads.zip").string() +
-                             "'."));
+    EXPECT_TRUE(log.contains("ERROR: pack failed, writer could not create archive at '" +
+                             (out / "Pads.zip").string() + "'."));
 }
 
 TEST_F(FolderPacking, DroppedFilesAreCheckedBeforeTheyLoad) {

@@ -1,5 +1,5 @@
-#include "browser/PresetFileFolder.h"
 #include "browser/PresetFolder.h"
+#include "browser/PresetFileFolder.h"
 #include "browser/PresetListItem.h"
 #include "foundation/AM_WinHelpers.h"
 
@@ -54,7 +54,9 @@ struct SampleTree {
     }
 };
 
-std::string nameOf(const PresetFolder* f) { return f ? f->nameRef() : "none"; }
+std::string nameOf(const PresetFolder* f) {
+    return f ? f->nameRef() : "none";
+}
 
 } // namespace
 
@@ -86,7 +88,8 @@ TEST(PresetFolder, TreeWalksAndLookups) {
         {"by path of a file folder only", nameOf(t.root->findByPath("\\User", true)), "none"},
         {"by file-system path", nameOf(t.root->findFileFolder("/nowhere/./User")), "User"},
     };
-    for (const Step& s : steps) EXPECT_EQ(s.got, s.expected) << s.what;
+    for (const Step& s : steps)
+        EXPECT_EQ(s.got, s.expected) << s.what;
 
     EXPECT_EQ(t.root->findChildByName("User", false), t.userGroup);
     EXPECT_EQ(t.root->findChildByName("User", true), t.userFiles);
@@ -156,7 +159,8 @@ TEST(PresetFolder, CountingFoldersShowAStarUntilCounted) {
 
 TEST(PresetFolder, MetaKindNamesAndTreePathComparison) {
     const char* names[] = {"", "Author", "Description", "Usage", "Name", "Path", "Tag", "Bank", ""};
-    for (int kind = 0; kind <= 8; ++kind) EXPECT_EQ(metaKindName(kind), names[kind]) << kind;
+    for (int kind = 0; kind <= 8; ++kind)
+        EXPECT_EQ(metaKindName(kind), names[kind]) << kind;
     EXPECT_TRUE(sameTreePath("\\User\\Pads", "/User/Pads"));
     EXPECT_TRUE(sameTreePath("\\User\\Pads\\", "\\User\\\\Pads"));
     EXPECT_FALSE(sameTreePath("\\User\\Pads", "User\\Pads"));
@@ -214,8 +218,10 @@ TEST(PresetListItem, ListsSortInNaturalOrderIgnoringCase) {
 
     const std::vector<PresetListItem> sorted = PresetListItem::buildList(records, nullptr, AM_compareNatural);
     std::vector<std::string> keys;
-    for (const auto& e : sorted) keys.push_back(e.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"pad 1", "Pad 2", "Pad 10", "\xC3\x84ther 2", "\xC3\xA4ther 10"}));
+    for (const auto& e : sorted)
+        keys.push_back(e.key());
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"pad 1", "Pad 2", "Pad 10", "\xC3\x84ther 2", "\xC3\xA4ther 10"}));
 }
 
 TEST(PresetListItem, FiltersByListKindAndExactExtension) {
@@ -225,9 +231,10 @@ TEST(PresetListItem, FiltersByListKindAndExactExtension) {
         bool preset;
     };
     const Case cases[] = {
-        {0, "a.vkp", true},  {0, "a.fxp", true},  {0, "a.nksfx", true}, {0, "a.tun", false}, {0, "a.VKP", false},
-        {1, "a.tfx", true},  {2, "a.vkp", true},  {2, "a.fxp", false},  {4, "a.tun", true},  {4, "a.vkp", false},
-        {4, "a.TUN", false}, {3, "a.vkp", false},
+        {0, "a.vkp", true},  {0, "a.fxp", true},  {0, "a.nksfx", true}, {0, "a.tun", false},
+        {0, "a.VKP", false}, {1, "a.tfx", true},  {2, "a.vkp", true},   {2, "a.fxp", false},
+        {4, "a.tun", true},  {4, "a.vkp", false}, {4, "a.TUN", false},  {3, "a.vkp", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(isPresetFileForList(c.kind, c.file), c.preset) << c.kind << " " << c.file;
+    for (const Case& c : cases)
+        EXPECT_EQ(isPresetFileForList(c.kind, c.file), c.preset) << c.kind << " " << c.file;
 }

@@ -50,44 +50,85 @@ struct CraftedFile {
 TEST(PresetFormatLoading, CraftedFilesLoadFromTheirStateOrApplyNothingWithALogLine) {
     using namespace ktest;
     const std::vector<CraftedFile> cases = {
-        {"fxp from offset 60", "Lead.fxp", [](FormatLoadingRig& r) { return fxpFile(r.state(21.0f)); }, true, {}},
-        {"fxp shorter than its header", "Short.fxp", [](FormatLoadingRig&) { return std::string(59, 'H'); }, false,
-         {"exception while trying to load VST2/fxp file: the file of 59 bytes is shorter than its 60-byte header"}},
-        {"vstpreset VstW from 176", "W.vstpreset",
-         [](FormatLoadingRig& r) { return vst3File({{"Comp", vstwChunk(r.state(21.0f))}, {"Cont", "1234567"}}); },
+        {"fxp from offset 60",
+         "Lead.fxp",
+         [](FormatLoadingRig& r) { return fxpFile(r.state(21.0f)); },
+         true,
+         {}},
+        {"fxp shorter than its header",
+         "Short.fxp",
+         [](FormatLoadingRig&) { return std::string(59, 'H'); },
+         false,
+         {"exception while trying to load VST2/fxp file: the file of 59 bytes is shorter than its 60-byte "
+          "header"}},
+        {"vstpreset VstW from 176",
+         "W.vstpreset",
+         [](FormatLoadingRig& r) {
+             return vst3File({{"Comp", vstwChunk(r.state(21.0f))}, {"Cont", "1234567"}});
+         },
          true,
          {"loading .vstpreset...", "loading Steinberg::Vst::kControllerState...", "size: 7",
           "loading Steinberg::Vst::kComponentState..."}},
-        {"vstpreset from 4 behind a length", "L.vstpreset",
-         [](FormatLoadingRig& r) { return vst3File({{"Comp", lengthChunk(r.state(21.0f))}}); }, true, {}},
-        {"vstpreset with only a controller state", "C.vstpreset",
-         [](FormatLoadingRig&) { return vst3File({{"Cont", "1234567"}}); }, false,
+        {"vstpreset from 4 behind a length",
+         "L.vstpreset",
+         [](FormatLoadingRig& r) {
+             return vst3File({{"Comp", lengthChunk(r.state(21.0f))}});
+         },
+         true,
+         {}},
+        {"vstpreset with only a controller state",
+         "C.vstpreset",
+         [](FormatLoadingRig&) {
+             return vst3File({{"Cont", "1234567"}});
+         },
+         false,
          {"loading Steinberg::Vst::kControllerState...", "size: 7"}},
-        {"vstpreset whose list runs past the end", "P.vstpreset",
-         [](FormatLoadingRig& r) { return vst3File({{"Comp", lengthChunk(r.state(21.0f))}}, 3); }, false,
+        {"vstpreset whose list runs past the end",
+         "P.vstpreset",
+         [](FormatLoadingRig& r) {
+             return vst3File({{"Comp", lengthChunk(r.state(21.0f))}}, 3);
+         },
+         false,
          {"loading failed obviously."}},
-        {"vstpreset whose chunk runs past the end", "E.vstpreset",
+        {"vstpreset whose chunk runs past the end",
+         "E.vstpreset",
          [](FormatLoadingRig& r) {
              return vst3File({{"Comp", lengthChunk(r.state(21.0f)), std::uint64_t{1} << 40}});
          },
-         false, {"exception while trying to load VST3/vstpreset file: the chunk at offset 48"}},
-        {"vstpreset VstW chunk shorter than its prefix", "S.vstpreset",
-         [](FormatLoadingRig&) { return vst3File({{"Comp", "VstW" + std::string(100, 'w')}}); }, false,
+         false,
+         {"exception while trying to load VST3/vstpreset file: the chunk at offset 48"}},
+        {"vstpreset VstW chunk shorter than its prefix",
+         "S.vstpreset",
+         [](FormatLoadingRig&) {
+             return vst3File({{"Comp", "VstW" + std::string(100, 'w')}});
+         },
+         false,
          {"is shorter than its 176-byte prefix"}},
-        {"vstpreset without its header", "H.vstpreset", [](FormatLoadingRig&) { return std::string("VST3"); },
-         false, {"loading failed obviously."}},
+        {"vstpreset without its header",
+         "H.vstpreset",
+         [](FormatLoadingRig&) { return std::string("VST3"); },
+         false,
+         {"loading failed obviously."}},
         {"tfx", "Lead.tfx", [](FormatLoadingRig& r) { return tfxFile(r.state(21.0f)); }, true, {}},
-        {"tfx shorter than its header", "Short.tfx", [](FormatLoadingRig&) { return std::string(55, 'T'); }, false,
+        {"tfx shorter than its header",
+         "Short.tfx",
+         [](FormatLoadingRig&) { return std::string(55, 'T'); },
+         false,
          {"the file of 55 bytes is shorter than its 56-byte header."}},
-        {"RIFF of another form as nksf", "Wave.nksf",
+        {"RIFF of another form as nksf",
+         "Wave.nksf",
          [](FormatLoadingRig&) {
              std::string riff = "RIFF";
              appendLe(riff, 16, 4);
              return riff + "WAVEfmt " + std::string("\4\0\0\0abcd", 8);
          },
-         false, {"exception while trying to load nksf: Not a NKS file"}},
-        {"no RIFF at all as nksfx", "Text.nksfx", [](FormatLoadingRig&) { return std::string("just some text"); },
-         false, {"exception while trying to load nksf: Not a NKS file"}},
+         false,
+         {"exception while trying to load nksf: Not a NKS file"}},
+        {"no RIFF at all as nksfx",
+         "Text.nksfx",
+         [](FormatLoadingRig&) { return std::string("just some text"); },
+         false,
+         {"exception while trying to load nksf: Not a NKS file"}},
     };
     for (const CraftedFile& c : cases) {
         SCOPED_TRACE(c.label);
@@ -96,7 +137,8 @@ TEST(PresetFormatLoading, CraftedFilesLoadFromTheirStateOrApplyNothingWithALogLi
         ktest::LogCapture log;
         EXPECT_EQ(rig.load(c.name, bytes), c.loads);
         EXPECT_FLOAT_EQ(rig.porta(), c.loads ? 21.0f : 0.0f);
-        for (const char* line : c.logLines) EXPECT_TRUE(log.contains(line)) << line << "\n" << log.joined();
+        for (const char* line : c.logLines)
+            EXPECT_TRUE(log.contains(line)) << line << "\n" << log.joined();
     }
 }
 
@@ -110,23 +152,32 @@ TEST(PresetFormatLoading, TfxHeaderChecksRunInOrderAndTheFirstFailureStops) {
         std::vector<const char*> notChecked;
     };
     const std::vector<Case> cases = {
-        {"size", [](ktest::TfxHeader& h) { h.size = 1000; }, "filesize mismatch. file: 1001 header: 1000.",
+        {"size",
+         [](ktest::TfxHeader& h) { h.size = 1000; },
+         "filesize mismatch. file: 1001 header: 1000.",
          {"version mismatch"}},
-        {"version", [](ktest::TfxHeader& h) { h.version = 2; }, "version mismatch. expected: 1 header: 2.",
+        {"version",
+         [](ktest::TfxHeader& h) { h.version = 2; },
+         "version mismatch. expected: 1 header: 2.",
          {"manufacturer mismatch"}},
-        {"manufacturer", [](ktest::TfxHeader& h) { h.manufacturer = fourCC("TQfY"); },
+        {"manufacturer",
+         [](ktest::TfxHeader& h) { h.manufacturer = fourCC("TQfY"); },
          "manufacturer mismatch. expected: " + std::to_string(fourCC("TQfX")) +
              " header: " + std::to_string(fourCC("TQfY")) + ".",
          {"product mismatch", "pluginID mismatch", "chunk ID mismatch"}},
-        {"product", [](ktest::TfxHeader& h) { h.product = fourCC("XpQ4"); },
-         "product mismatch. expected: " + std::to_string(fourCC("TpQ4")) + " header: " + std::to_string(fourCC("XpQ4")) +
-             ".",
+        {"product",
+         [](ktest::TfxHeader& h) { h.product = fourCC("XpQ4"); },
+         "product mismatch. expected: " + std::to_string(fourCC("TpQ4")) +
+             " header: " + std::to_string(fourCC("XpQ4")) + ".",
          {"pluginID mismatch"}},
-        {"plug-in id (signed)", [](ktest::TfxHeader& h) { h.pluginId = 0xFFFFFFFEu; },
-         "pluginID mismatch. expected: " + std::to_string(pluginId) + " header: -2.", {"chunk ID mismatch"}},
-        {"chunk id", [](ktest::TfxHeader& h) { h.chunkId = fourCC("tavR"); },
-         "chunk ID mismatch. expected: " + std::to_string(fourCC("tavr")) + " header: " + std::to_string(fourCC("tavR")) +
-             ".",
+        {"plug-in id (signed)",
+         [](ktest::TfxHeader& h) { h.pluginId = 0xFFFFFFFEu; },
+         "pluginID mismatch. expected: " + std::to_string(pluginId) + " header: -2.",
+         {"chunk ID mismatch"}},
+        {"chunk id",
+         [](ktest::TfxHeader& h) { h.chunkId = fourCC("tavR"); },
+         "chunk ID mismatch. expected: " + std::to_string(fourCC("tavr")) +
+             " header: " + std::to_string(fourCC("tavR")) + ".",
          {}},
     };
     for (const Case& c : cases) {
@@ -141,8 +192,10 @@ TEST(PresetFormatLoading, TfxHeaderChecksRunInOrderAndTheFirstFailureStops) {
         ktest::LogCapture log;
         EXPECT_FALSE(rig.load("Bad.tfx", ktest::tfxFile(state, header)));
         EXPECT_FLOAT_EQ(rig.porta(), 0.0f);
-        EXPECT_TRUE(log.contains("Error reading " + (rig.dir / "Bad.tfx").string() + ": " + c.message)) << log.joined();
-        for (const char* later : c.notChecked) EXPECT_FALSE(log.contains(later)) << later;
+        EXPECT_TRUE(log.contains("Error reading " + (rig.dir / "Bad.tfx").string() + ": " + c.message))
+            << log.joined();
+        for (const char* later : c.notChecked)
+            EXPECT_FALSE(log.contains(later)) << later;
     }
 }
 

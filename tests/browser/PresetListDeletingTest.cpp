@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,7 +52,9 @@ struct DeletingMenuEntries final : AM_Presets::ActionMenu {
         bool enabled;
     };
     std::vector<Entry> entries;
-    void addAction(const std::string& title, std::function<void()> callback) override { addEntry(title, std::move(callback), true); }
+    void addAction(const std::string& title, std::function<void()> callback) override {
+        addEntry(title, std::move(callback), true);
+    }
     void addEntry(const std::string& title, std::function<void()> callback, bool enabled) override {
         entries.push_back({title, std::move(callback), enabled});
     }
@@ -64,7 +66,9 @@ DeletingMenuEntries deleteEntriesOf(PresetFolder& folder) {
     return menu;
 }
 
-std::int64_t countOf(ktest::PresetListRig& rig, const std::string& sql) { return ktest::intOf(rig.impl().connection(), sql); }
+std::int64_t countOf(ktest::PresetListRig& rig, const std::string& sql) {
+    return ktest::intOf(rig.impl().connection(), sql);
+}
 
 } // namespace
 
@@ -72,7 +76,8 @@ TEST(PresetListDeleting, TheSelectedFolderGivesWayToThePreviousElseTheNextElseIs
     ktest::PresetListRig rig;
     ktest::RigList& m = *rig.main;
     const std::int64_t air = rig.presetIdOf("Air");
-    ktest::execSql(rig.impl().connection(), "INSERT INTO main.tagMap(presetID, tagID) VALUES(" + std::to_string(air) + ", 2);");
+    ktest::execSql(rig.impl().connection(),
+                   "INSERT INTO main.tagMap(presetID, tagID) VALUES(" + std::to_string(air) + ", 2);");
     const fs::path soft = rig.localDir / "Pads" / "Soft";
 
     m.list.selectFolder(m.folder("\\Local\\Pads\\Soft"), true);
@@ -84,7 +89,8 @@ TEST(PresetListDeleting, TheSelectedFolderGivesWayToThePreviousElseTheNextElseIs
     EXPECT_TRUE(fs::exists(trashFolder() / "files" / trashed / "Air.vkp"));
     EXPECT_EQ(m.folder("\\Local\\Pads\\Soft"), nullptr);
     EXPECT_EQ(rig.rowsNamed("Air"), 0);
-    EXPECT_EQ(countOf(rig, "SELECT COUNT(*) FROM main.tagMap WHERE presetID=" + std::to_string(air) + ";"), 0);
+    EXPECT_EQ(countOf(rig, "SELECT COUNT(*) FROM main.tagMap WHERE presetID=" + std::to_string(air) + ";"),
+              0);
     EXPECT_EQ(countOf(rig, "SELECT COUNT(*) FROM main.dirCache WHERE dbPath LIKE '%Soft%';"), 0);
     EXPECT_EQ(rig.rowsNamed("Warm"), 1);
 

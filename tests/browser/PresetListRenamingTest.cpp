@@ -23,7 +23,8 @@ struct MetaKinds final : PresetFolder {
 
 std::string repeated(const std::string& piece, int times) {
     std::string out;
-    for (int i = 0; i < times; ++i) out += piece;
+    for (int i = 0; i < times; ++i)
+        out += piece;
     return out;
 }
 
@@ -48,18 +49,27 @@ TEST(PresetListRenaming, PresetNamesAreCheckedAndTheMessagesAreExact) {
         std::vector<Box> boxes;
     } cases[] = {
         {"Warm", "Bad:Name", false, {{"Renaming preset failed", "The name 'Bad:Name' can't be used."}}},
-        {"Warm", long64, false,
+        {"Warm",
+         long64,
+         false,
          {{"Renaming preset failed",
            "The name '" + long64 + "' is too long. A maximum of 63 characters are allowed."}}},
-        {"Warm", wide32, false,
+        {"Warm",
+         wide32,
+         false,
          {{"Renaming preset failed",
            "The name '" + wide32 + "' is too long. A maximum of 63 characters are allowed."}}},
         {"Warm", "Warm", false, {}},
         {"Warm", " \tWarm \r\n", false, {}},
-        {"Warm", "Taken", true,
-         {{"Rename Preset Error", "Can not rename preset from 'Warm.vkp' to 'Taken'. Preset already exists."}}},
+        {"Warm",
+         "Taken",
+         true,
+         {{"Rename Preset Error",
+           "Can not rename preset from 'Warm.vkp' to 'Taken'. Preset already exists."}}},
         // Another file that differs in capitals only must not be replaced.
-        {"pad", "Pad", true,
+        {"pad",
+         "Pad",
+         true,
          {{"Rename Preset Error", "Can not rename preset from 'pad.vkp' to 'Pad'. Preset already exists."}}},
     };
     for (const auto& c : cases) {
@@ -108,8 +118,8 @@ TEST(PresetListRenaming, TheCurrentSelectedPresetKeepsSelectionWritesPFileAndRea
     ASSERT_TRUE(m.list.renamePreset(*m.entry("Warm"), "Glow"));
     const fs::path glow = rig.localDir / "Pads" / "Glow.vkp";
     EXPECT_TRUE(fs::exists(glow));
-    EXPECT_EQ(ktest::textOf(rig.impl().connection(), "SELECT name FROM main.presets WHERE presetID=" +
-                                                          std::to_string(id) + ";"),
+    EXPECT_EQ(ktest::textOf(rig.impl().connection(),
+                            "SELECT name FROM main.presets WHERE presetID=" + std::to_string(id) + ";"),
               "Glow");
     EXPECT_EQ(m.list.currentName(), "Glow");
     EXPECT_EQ(m.vm.text("PCore", "PFile"), "Glow.vkp");
@@ -159,15 +169,21 @@ TEST(PresetListRenaming, FoldersMoveTheirRowsAndTheSelectionOnlyAtASeparator) {
     } cases[] = {
         {"\\Local\\Choir", "a|b", false, {{"Renaming folder failed", "The name 'a|b' can't be used."}}},
         {"\\Local\\Choir", "Choir", false, {}},
-        {"\\Local\\Choir", "   ",
+        {"\\Local\\Choir",
+         "   ",
          true,
-         {{"Rename Preset Folder Error", "Can not rename folder from 'Choir' to '   '. Folder already exists."}}},
-        {"\\Local\\Choir", "Bass",
+         {{"Rename Preset Folder Error",
+           "Can not rename folder from 'Choir' to '   '. Folder already exists."}}},
+        {"\\Local\\Choir",
+         "Bass",
          true,
-         {{"Rename Preset Folder Error", "Can not rename folder from 'Choir' to 'Bass'. Folder already exists."}}},
-        {"\\Local\\keys", "Keys",
+         {{"Rename Preset Folder Error",
+           "Can not rename folder from 'Choir' to 'Bass'. Folder already exists."}}},
+        {"\\Local\\keys",
+         "Keys",
          true,
-         {{"Rename Preset Folder Error", "Can not rename folder from 'keys' to 'Keys'. Folder already exists."}}},
+         {{"Rename Preset Folder Error",
+           "Can not rename folder from 'keys' to 'Keys'. Folder already exists."}}},
     };
     for (const auto& c : cases) {
         m.vm.boxes.clear();
@@ -203,7 +219,9 @@ TEST(PresetListRenaming, CreatingAFolderSelectsItOrSaysWhy) {
         {"\\Local", "New", [] {}, {{"Create Folder Error", "Folder 'New' already exists."}}},
         {"\\Local", "a:b", [] {}, {{"Creating folder failed", "The name 'a:b' can't be used."}}},
         {"\\Local", "", [] {}, {}},
-        {"\\Local\\Bass", "Deeper", [&] { fs::remove_all(bass); },
+        {"\\Local\\Bass",
+         "Deeper",
+         [&] { fs::remove_all(bass); },
          {{"Create Folder Error", "Could not access directory " + bass.string() + "."}}},
     };
     for (const auto& c : cases) {

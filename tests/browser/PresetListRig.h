@@ -28,8 +28,10 @@ struct RigList {
 
     RigList(const std::filesystem::path& localDir, const std::filesystem::path& userDir) {
         root = static_cast<PresetFolder*>(list.createRootFolder());
-        local = static_cast<PresetDBFolder*>(root->adoptChild(std::make_unique<PresetDBFolder>("Local", localDir)));
-        user = static_cast<PresetDBFolder*>(root->adoptChild(std::make_unique<PresetDBFolder>("User", userDir)));
+        local = static_cast<PresetDBFolder*>(
+            root->adoptChild(std::make_unique<PresetDBFolder>("Local", localDir)));
+        user =
+            static_cast<PresetDBFolder*>(root->adoptChild(std::make_unique<PresetDBFolder>("User", userDir)));
         list.setNameLimit(64);
     }
     // Registers with the database, which tells the list its state at once.
@@ -46,7 +48,9 @@ struct RigList {
             if (e.record().name == name) return &e;
         return nullptr;
     }
-    std::vector<int> messages(const std::vector<int>& wanted = {}) const { return vm.recorder.numbers(wanted); }
+    std::vector<int> messages(const std::vector<int>& wanted = {}) const {
+        return vm.recorder.numbers(wanted);
+    }
     void clearMessages() { vm.recorder.seen.clear(); }
 };
 
@@ -80,7 +84,8 @@ struct PresetListRig : TagFiles {
     }
     // Another database object on the same file (another instance).
     std::shared_ptr<AM_Presets::Database> openDatabase() {
-        auto made = std::make_shared<AM_Presets::Database>(dbFile, std::make_shared<AM_Presets::PresetScanSteps>());
+        auto made =
+            std::make_shared<AM_Presets::Database>(dbFile, std::make_shared<AM_Presets::PresetScanSteps>());
         made->addScanRoot("\\Local", localDir);
         made->addScanRoot("\\User", userDir);
         made->open(definition, nksMap, false, false, false);

@@ -17,7 +17,8 @@ namespace {
 
 // Counts as slowly as told; its count is stale until counted.
 struct TimedCountFolder final : PresetFolderWithCountInName {
-    TimedCountFolder(std::string name, int milliseconds) : PresetFolderWithCountInName(std::move(name)), cost(milliseconds) {}
+    TimedCountFolder(std::string name, int milliseconds)
+        : PresetFolderWithCountInName(std::move(name)), cost(milliseconds) {}
     std::string typeName() const override { return "Timed"; }
     std::uint32_t presetCount() override {
         std::this_thread::sleep_for(std::chrono::milliseconds(cost));
@@ -50,7 +51,8 @@ struct CountingObserver final : AM_FilesystemObserver {
 
 void countEverythingShown(ModulePresetList& list) {
     PresetFolder::forEachFolder(list.rootFolder(), [](PresetFolder& f) { f.setShownInView(true); });
-    for (int step = 0; step < 20 && list.countState() != 0; ++step) list.updateFolderCounts(true);
+    for (int step = 0; step < 20 && list.countState() != 0; ++step)
+        list.updateFolderCounts(true);
 }
 
 } // namespace
@@ -68,11 +70,13 @@ TEST(PresetListUpdates, ScanStatesSendTheirMessagesAndOnlyADirtyReadyRebuilds) {
         m.clearMessages();
         m.list.scanStateChanged(nullptr, c.state, 0);
         ASSERT_EQ(m.vm.recorder.seen.size(), 1u) << "state " << c.state;
-        EXPECT_EQ(m.vm.recorder.seen[0], (ktest::BrowserMessage{c.message, c.index, const_cast<char*>(m.list.listName().data())}));
+        EXPECT_EQ(m.vm.recorder.seen[0],
+                  (ktest::BrowserMessage{c.message, c.index, const_cast<char*>(m.list.listName().data())}));
         EXPECT_TRUE(m.list.foldersDirty());
     }
     m.clearMessages();
-    for (int quiet : {0, 1}) m.list.scanStateChanged(nullptr, quiet, 0);
+    for (int quiet : {0, 1})
+        m.list.scanStateChanged(nullptr, quiet, 0);
     EXPECT_TRUE(m.vm.recorder.seen.empty());
 
     m.list.scanStateChanged(nullptr, 6, 0);
@@ -157,7 +161,8 @@ TEST(PresetListUpdates, TwoInstancesOnOneFileOnlyTheLockHolderRescansTheOtherFol
     second.clearMessages();
     second.list.pollDatabase();
     EXPECT_NE(second.folder("\\Local\\Keys"), nullptr) << "rebuilt from the reloaded directory caches";
-    std::vector<int> reload = second.messages({kListChanged, kContentChanged, kFoldersChanged, kSearchesChanged});
+    std::vector<int> reload =
+        second.messages({kListChanged, kContentChanged, kFoldersChanged, kSearchesChanged});
     ASSERT_GE(reload.size(), 4u);
     EXPECT_EQ(std::vector<int>(reload.begin(), reload.begin() + 4),
               (std::vector<int>{kFoldersChanged, kContentChanged, kListChanged, kSearchesChanged}));
@@ -170,7 +175,8 @@ TEST(PresetListUpdates, TwoInstancesOnOneFileOnlyTheLockHolderRescansTheOtherFol
     EXPECT_TRUE(second.vm.recorder.seen.empty()) << "the counter did not move";
     first.clearMessages();
     first.list.pollDatabase();
-    EXPECT_TRUE(first.messages({kFoldersChanged, kSearchesChanged}).empty()) << "its own changes reload nothing";
+    EXPECT_TRUE(first.messages({kFoldersChanged, kSearchesChanged}).empty())
+        << "its own changes reload nothing";
 }
 
 TEST(PresetListUpdates, FolderCountsRefreshShownStaleFoldersInStepsOfTenMilliseconds) {
@@ -181,9 +187,12 @@ TEST(PresetListUpdates, FolderCountsRefreshShownStaleFoldersInStepsOfTenMillisec
     ASSERT_EQ(m.list.countState(), 0);
     EXPECT_FALSE(m.list.updateFolderCounts(true)) << "nothing changed";
 
-    auto* hidden = static_cast<TimedCountFolder*>(m.root->adoptChild(std::make_unique<TimedCountFolder>("Hidden", 0)));
-    auto* first = static_cast<TimedCountFolder*>(m.root->adoptChild(std::make_unique<TimedCountFolder>("First", 12)));
-    auto* second = static_cast<TimedCountFolder*>(m.root->adoptChild(std::make_unique<TimedCountFolder>("Second", 12)));
+    auto* hidden =
+        static_cast<TimedCountFolder*>(m.root->adoptChild(std::make_unique<TimedCountFolder>("Hidden", 0)));
+    auto* first =
+        static_cast<TimedCountFolder*>(m.root->adoptChild(std::make_unique<TimedCountFolder>("First", 12)));
+    auto* second =
+        static_cast<TimedCountFolder*>(m.root->adoptChild(std::make_unique<TimedCountFolder>("Second", 12)));
     first->setShownInView(true);
     second->setShownInView(true);
     m.list.scanStateChanged(nullptr, 6, 0); // any change: countState 1
@@ -236,7 +245,10 @@ TEST(PresetListUpdates, FileEventsMarkWhatChangedAndTheBatchEndRebuildsThenNotif
     } cases[] = {
         {"file created", [&] { list.onFileCreated(file, 0); }, false, {kContentChanged, kListChanged}},
         {"file removed", [&] { list.onFileRemoved(file, 0); }, false, {kContentChanged, kListChanged}},
-        {"file renamed", [&] { list.onFileRenamed(file, dir / "B.vkp", 0); }, false, {kContentChanged, kListChanged}},
+        {"file renamed",
+         [&] { list.onFileRenamed(file, dir / "B.vkp", 0); },
+         false,
+         {kContentChanged, kListChanged}},
         {"file modified", [&] { list.onFileModified(file, 0); }, false, {kListChanged}},
         {"folder created", [&] { list.onFileCreated(folder, 1); }, false, {kFoldersChanged}},
         {"folder moved", [&] { list.onFileMoved(folder, dir / "Moved", 1); }, false, {kFoldersChanged}},
@@ -250,8 +262,10 @@ TEST(PresetListUpdates, FileEventsMarkWhatChangedAndTheBatchEndRebuildsThenNotif
         list.clearFileEvents();
         c.events();
         list.onFileEventsEnd(c.inconclusive);
-        EXPECT_EQ(vm.recorder.numbers({kContentChanged, kListChanged, kFoldersChanged}), c.expected) << c.what;
-        const bool folders = std::find(c.expected.begin(), c.expected.end(), kFoldersChanged) != c.expected.end();
+        EXPECT_EQ(vm.recorder.numbers({kContentChanged, kListChanged, kFoldersChanged}), c.expected)
+            << c.what;
+        const bool folders =
+            std::find(c.expected.begin(), c.expected.end(), kFoldersChanged) != c.expected.end();
         EXPECT_EQ(observer.updates - updatesBefore, folders ? 1 : 0) << c.what;
     }
 
@@ -318,7 +332,8 @@ TEST(PresetListThreads, PresetsPostedFromAnotherThreadBecomeCurrentOnTheTicks) {
     bool firstPosted = false;
     std::thread poster([&] {
         // Post only once the timer runs, so the posts meet ticks however the threads are scheduled.
-        while (!ticking) std::this_thread::yield();
+        while (!ticking)
+            std::this_thread::yield();
         firstPosted = list.postPresetFromStateName("Lead.vkp");
         for (int i = 0; i < 200; ++i) {
             (void)list.showsStartName();

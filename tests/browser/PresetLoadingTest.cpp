@@ -199,7 +199,8 @@ TEST(PresetLoading, ALoadedStateSelectsItsFolderAndDisplayRoot) {
         t.list.setCurrentPreset("Air", ".vkp");
         EXPECT_EQ(t.list.selectedFolderPath(), c.selected) << c.pfold;
         EXPECT_EQ(t.list.displayRootPath(), c.displayRoot) << c.pfold;
-        EXPECT_TRUE(t.list.selection().empty() || c.selected == std::string("\\Local\\Pads\\Soft")) << c.pfold;
+        EXPECT_TRUE(t.list.selection().empty() || c.selected == std::string("\\Local\\Pads\\Soft"))
+            << c.pfold;
     }
 }
 
@@ -293,9 +294,10 @@ TEST(PresetLoading, APresetOfANewerVersionIsReportedOncePerLoad) {
     ASSERT_TRUE(t.list.loadPreset(t.entry("Future")));
     ASSERT_EQ(t.vm.boxes.size(), 1u);
     EXPECT_EQ(t.vm.boxes[0].first, "Plug-In too old for Preset!");
-    EXPECT_EQ(t.vm.boxes[0].second.rfind("This preset was created with a much newer software version. It may not sound "
-                                         "as intended.\n\n",
-                                         0),
+    EXPECT_EQ(t.vm.boxes[0].second.rfind(
+                  "This preset was created with a much newer software version. It may not sound "
+                  "as intended.\n\n",
+                  0),
               0u);
     ASSERT_TRUE(t.list.loadPreset(t.entry("Today")));
     EXPECT_EQ(t.vm.boxes.size(), 1u);
@@ -315,13 +317,14 @@ TEST(PresetLoading, TuningFilesGoToTheTuneParameterLimited) {
     ASSERT_NE(table, nullptr);
     list.setTuneParameter(static_cast<std::int32_t>(table->ParamID));
     ASSERT_TRUE(list.loadFromFile(dir / "Wide.tun"));
-    const auto* values =
-        static_cast<const float*>(vm.engine.getParameterValueComplex(static_cast<std::int32_t>(table->ParamID), false));
+    const auto* values = static_cast<const float*>(
+        vm.engine.getParameterValueComplex(static_cast<std::int32_t>(table->ParamID), false));
     ASSERT_NE(values, nullptr);
     EXPECT_FLOAT_EQ(values[60], 150.0f);
     EXPECT_FLOAT_EQ(values[61], 61.5f);
     EXPECT_FLOAT_EQ(values[62], 62.0f);
-    for (int k = 0; k < 128; ++k) EXPECT_LE(values[k], 150.0f);
+    for (int k = 0; k < 128; ++k)
+        EXPECT_LE(values[k], 150.0f);
     EXPECT_FALSE(list.loadFromFile(dir / "Missing.tun"));
     ASSERT_EQ(vm.boxes.size(), 1u);
     EXPECT_EQ(vm.boxes[0].first, "Files/Folder Changed Error");

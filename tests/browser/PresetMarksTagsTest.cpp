@@ -19,17 +19,18 @@ namespace fs = std::filesystem;
 namespace {
 
 // Bass holds twelve tags so a preset can reach the limit of ten category tags.
-const char* const kWideTags = "Favourites: 4\n"
-                              "Categories:\n"
-                              "'Bass: Sub, Synth Bass, Acid, Reese, Wobble, Pluck, Fingered, Slap, Fretless, Upright, "
-                              "Moog, FM Bass,\n"
-                              "Lead/LD: Mono Lead, Poly Lead'\n"
-                              "\n"
-                              "Features:\n"
-                              "'Arp, Sequence/Seq'\n"
-                              "\n"
-                              "Character:\n"
-                              "'Bright/B, Dark/D, Wide, Narrow'\n";
+const char* const kWideTags =
+    "Favourites: 4\n"
+    "Categories:\n"
+    "'Bass: Sub, Synth Bass, Acid, Reese, Wobble, Pluck, Fingered, Slap, Fretless, Upright, "
+    "Moog, FM Bass,\n"
+    "Lead/LD: Mono Lead, Poly Lead'\n"
+    "\n"
+    "Features:\n"
+    "'Arp, Sequence/Seq'\n"
+    "\n"
+    "Character:\n"
+    "'Bright/B, Dark/D, Wide, Narrow'\n";
 
 constexpr std::int64_t kBass = 20000, kSub = 20001, kSynthBass = 20002, kLead = 30000, kMonoLead = 30001,
                        kArp = 40000, kBright = 50000, kDark = 50001, kWide = 50002, kNarrow = 50003;
@@ -72,9 +73,10 @@ struct TaggedLists {
     fs::path file(const char* relative) { return lib.library / relative; }
     // The list-changed broadcasts that named the other list.
     int otherListChanges() {
-        return static_cast<int>(std::count_if(vm.recorder.seen.begin(), vm.recorder.seen.end(), [&](const auto& m) {
-            return m.message == PresetListMessage::kListChanged && m.pointer == other.listName().data();
-        }));
+        return static_cast<int>(
+            std::count_if(vm.recorder.seen.begin(), vm.recorder.seen.end(), [&](const auto& m) {
+                return m.message == PresetListMessage::kListChanged && m.pointer == other.listName().data();
+            }));
     }
 };
 
@@ -97,7 +99,8 @@ TEST(PresetMarks, MarkingAFolderMarksItsSubFoldersPresetsAndTellsEveryList) {
 
     // Entries directly; a mark replaces the one before it.
     std::vector<PresetListItem*> entries;
-    for (const PresetListItem& e : t.list.entries()) entries.push_back(const_cast<PresetListItem*>(&e));
+    for (const PresetListItem& e : t.list.entries())
+        entries.push_back(const_cast<PresetListItem*>(&e));
     t.list.setMark(entries, 3);
     EXPECT_EQ(t.lib.impl().tagInRange(t.lib.id("No Author")), 3);
     EXPECT_EQ(t.lib.impl().tagInRange(t.lib.id("Favs")), 3);
@@ -158,7 +161,8 @@ TEST(PresetTags, PairedAndGroupTagsReplaceTheirCounterparts) {
 TEST(PresetTags, TaggingPathsCountsEveryPresetAndReportsTheLimitOnce) {
     TaggedLists t;
     // Two presets already carry ten category tags.
-    const std::vector<std::int64_t> ten = {kSub, 20002, 20003, 20004, 20005, 20006, 20007, 20008, 20009, 20010};
+    const std::vector<std::int64_t> ten = {kSub,  20002, 20003, 20004, 20005,
+                                           20006, 20007, 20008, 20009, 20010};
     for (const char* name : {"Favs", "No Author"}) {
         t.lib.impl().removeTagsInRange(t.lib.id(name), 10000, 99999);
         ASSERT_TRUE(t.lib.impl().tagsNoCheck(t.lib.id(name), ten));
@@ -166,9 +170,11 @@ TEST(PresetTags, TaggingPathsCountsEveryPresetAndReportsTheLimitOnce) {
     const std::vector<fs::path> three = {t.file("Bass/Favs.vkp"), t.file("Bass/No Author.vkp"),
                                          t.file("Pads/Warm Pad.vkp"), t.file("Other/Strings.fxp")};
     t.vm.recorder.seen.clear();
-    EXPECT_EQ(t.list.setTagOnPaths(three, 20011), 3u) << "refused presets count as handled; the .fxp does not";
-    EXPECT_EQ(t.vm.boxes, (std::vector<std::pair<std::string, std::string>>{
-                              {"Tag could not be set.", "Some presets exceeded maximum number of category tags."}}));
+    EXPECT_EQ(t.list.setTagOnPaths(three, 20011), 3u)
+        << "refused presets count as handled; the .fxp does not";
+    EXPECT_EQ(t.vm.boxes,
+              (std::vector<std::pair<std::string, std::string>>{
+                  {"Tag could not be set.", "Some presets exceeded maximum number of category tags."}}));
     const std::vector<std::int64_t> pad = t.lib.tags("Warm Pad");
     EXPECT_NE(std::find(pad.begin(), pad.end(), 20011), pad.end());
     EXPECT_EQ(t.lib.tags("Favs"), ten);
@@ -176,8 +182,9 @@ TEST(PresetTags, TaggingPathsCountsEveryPresetAndReportsTheLimitOnce) {
 
     t.vm.boxes.clear();
     EXPECT_EQ(t.list.setTagOnPaths({t.file("Bass/Favs.vkp")}, 20012), 1u);
-    EXPECT_EQ(t.vm.boxes, (std::vector<std::pair<std::string, std::string>>{
-                              {"Tag could not be set.", "Preset exceeded maximum number of category tags."}}));
+    EXPECT_EQ(t.vm.boxes,
+              (std::vector<std::pair<std::string, std::string>>{
+                  {"Tag could not be set.", "Preset exceeded maximum number of category tags."}}));
 
     // Mode 2 of a single preset tells the user itself.
     t.vm.boxes.clear();
@@ -258,7 +265,8 @@ TEST(PresetTags, TheTagInspectorNeedsTwoGroups) {
     single.vm.changePreference("PresetBrowser", "ShowTagInspector", "NO");
     single.vm.recorder.seen.clear();
     single.list.toggleTagInspector();
-    EXPECT_EQ(single.vm.readPreference("PresetBrowser", "ShowTagInspector", 0), "YES") << "the negation of false";
+    EXPECT_EQ(single.vm.readPreference("PresetBrowser", "ShowTagInspector", 0), "YES")
+        << "the negation of false";
     EXPECT_EQ(single.vm.recorder.numbers({118}), std::vector<int>{118});
 
     TaggedLists wide;
@@ -283,20 +291,23 @@ TEST(PresetTags, AFavouritesImportReplacesOnlyTheTargetMarkAndShowsItsError) {
     EXPECT_FALSE(t.vm.questions[0].text.empty());
 
     t.list.importFavourites(broken, true);
-    EXPECT_FALSE(t.lib.impl().tagInRange(t.lib.id("Warm Pad"))) << "without a target every favourite mark goes";
+    EXPECT_FALSE(t.lib.impl().tagInRange(t.lib.id("Warm Pad")))
+        << "without a target every favourite mark goes";
 }
 
 TEST(PresetTags, ConsolidatingWritesEachNativePresetOnceAndSkipsModuleLists) {
     TaggedLists t;
     ktest::LogCapture log;
-    for (const char* name : {"Warm Pad", "Legacy", "Favs"}) t.lib.impl().updatePresetField(t.lib.id(name), 7, "Kept");
+    for (const char* name : {"Warm Pad", "Legacy", "Favs"})
+        t.lib.impl().updatePresetField(t.lib.id(name), 7, "Kept");
     PresetFolder* user = t.list.rootFolder()->findByPath("\\User", true);
     PresetFolder* pads = t.list.rootFolder()->findByPath("\\User\\Pads", true);
     t.list.consolidatePresets({pads, user});
     EXPECT_TRUE(log.contains("Starting to consolidate presets..."));
     // Favs, No Author, Irish, Warm Pad, Legacy, Empty and default: the overlap counts once.
     const int natives = ktest::intOf(t.lib.c(), "SELECT COUNT(*) FROM main.presets WHERE format=1;");
-    EXPECT_TRUE(log.contains("Found " + std::to_string(natives) + " presets to consolidate in")) << log.joined();
+    EXPECT_TRUE(log.contains("Found " + std::to_string(natives) + " presets to consolidate in"))
+        << log.joined();
     EXPECT_TRUE(log.contains("Finished consolidating in"));
     for (const char* file : {"Pads/Warm Pad.vkp", "Pads/Deep/Legacy.vkp", "Bass/Favs.vkp"})
         EXPECT_NE(fileText(t.file(file)).find("Bank:\n'Kept'"), std::string::npos) << file;
@@ -312,9 +323,12 @@ TEST(PresetClipboardKinds, EachListKindTakesItsKindsAndPathsCountInTheTree) {
     TaggedLists t;
     EXPECT_EQ(t.list.supportedClipboardTypes(), (std::vector<int>{6, 7, 9, 10, 11, 12, 13, 14, 15}));
     ktest::EngineViewMan vm;
-    EXPECT_EQ(ModulePresetList(&vm, "Solo", "ENV1", "ENV1", 2).supportedClipboardTypes(), std::vector<int>{8});
-    EXPECT_EQ(ModulePresetList(&vm, "Solo", "Tunings", "main", 4).supportedClipboardTypes(), std::vector<int>{16});
-    EXPECT_THROW(ModulePresetList(&vm, "Solo", "Odd", "main", 3).supportedClipboardTypes(), std::runtime_error);
+    EXPECT_EQ(ModulePresetList(&vm, "Solo", "ENV1", "ENV1", 2).supportedClipboardTypes(),
+              std::vector<int>{8});
+    EXPECT_EQ(ModulePresetList(&vm, "Solo", "Tunings", "main", 4).supportedClipboardTypes(),
+              std::vector<int>{16});
+    EXPECT_THROW(ModulePresetList(&vm, "Solo", "Odd", "main", 3).supportedClipboardTypes(),
+                 std::runtime_error);
 
     const auto vkpOnly = [](const fs::path& p) { return p.extension() == ".vkp"; };
     const std::vector<fs::path> paths = {t.file("Pads"), t.file("Bass/Favs.vkp"), t.file("Other/Strings.fxp"),

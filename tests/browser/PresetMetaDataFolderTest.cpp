@@ -1,8 +1,8 @@
 // The author and bank folders of a built browser over a real database: children per value,
 // counting and listing by bound values, the display root as a path condition, drop feedback,
 // drops, merges, renames, clearing and the "MetaA" refresh.
-#include "FolderDropSupport.h"
 #include "browser/PresetMetaDataFolder.h"
+#include "FolderDropSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -81,8 +81,8 @@ TEST_F(MetaFolders, ARebuildKeepsTheChildrenOfValuesThatRemain) {
     ASSERT_TRUE(db().parsePresetFile(newcomer).has_value());
     authors()->onMetaChanged(1);
 
-    EXPECT_EQ(childNames(*authors()),
-              (std::vector<std::string>{"Alice", "Bea", "bob", "Bracket", "Carla", "O'Brien", "[no Author]"}));
+    EXPECT_EQ(childNames(*authors()), (std::vector<std::string>{"Alice", "Bea", "bob", "Bracket", "Carla",
+                                                                "O'Brien", "[no Author]"}));
     EXPECT_EQ(author("Alice"), alice) << "the same folder object";
     EXPECT_TRUE(alice->isExpanded());
     EXPECT_EQ(alice->displayName(), "Alice (1)") << "its count stays";
@@ -128,17 +128,33 @@ TEST_F(MetaFolders, DropFeedbackOnTheParents) {
     };
     const std::vector<Case> cases = {
         {"presets on Author", false, {bobPad, alicePad}, {}, 16, "Assign New Author to Presets", 2, 16},
-        {"a folder on Author", false, {}, {local() / "Pads"}, 16, "Assign New Author to Folder Content", 1, 16},
+        {"a folder on Author",
+         false,
+         {},
+         {local() / "Pads"},
+         16,
+         "Assign New Author to Folder Content",
+         1,
+         16},
         {"effect 16 not offered", false, {bobPad}, {}, 4, "Assign New Author to Presets", 1, 0},
         {"a file outside the tree", false, {fs::path("/nowhere/X.vkp")}, {}, 16, "Not Allowed", 0, 0},
         {"presets on Bank", true, {bobPad}, {}, 16, "Create New Bank with Presets", 1, 16},
-        {"both on Bank", true, {bobPad}, {local() / "Bass"}, 16, "Create New Bank with Presets & Folder Contents", 2, 16},
+        {"both on Bank",
+         true,
+         {bobPad},
+         {local() / "Bass"},
+         16,
+         "Create New Bank with Presets & Folder Contents",
+         2,
+         16},
         {"a folder on Bank", true, {}, {local() / "Bass"}, 16, "Create New Bank with Folder Content", 1, 16},
     };
     for (const Case& c : cases) {
         ktest::DragRig rig(c.allowed);
-        for (const fs::path& p : c.presets) rig.add(ktest::pathItem(p));
-        for (const fs::path& p : c.folders) rig.add(ktest::pathItem(p, PresetFileKind::kFolder));
+        for (const fs::path& p : c.presets)
+            rig.add(ktest::pathItem(p));
+        for (const fs::path& p : c.folders)
+            rig.add(ktest::pathItem(p, PresetFileKind::kFolder));
         PresetFolder* target = c.bank ? static_cast<PresetFolder*>(banks()) : authors();
         const PresetDropInfo info = target->dropMenu(rig.drag);
         EXPECT_EQ(info.text, c.text) << c.what;
@@ -167,8 +183,8 @@ TEST_F(MetaFolders, APresetDropOnTheParentWaitsForATypedName) {
     EXPECT_EQ(banks()->nameRequest(), "New Bank...");
 
     authors()->runCommand("New Author...", {"A/B"});
-    EXPECT_EQ(engineVm.boxes.back(), (std::pair<std::string, std::string>{"Invalid Characters",
-                                                                          "Name can't include / or \\ characters."}));
+    EXPECT_EQ(engineVm.boxes.back(), (std::pair<std::string, std::string>{
+                                         "Invalid Characters", "Name can't include / or \\ characters."}));
     authors()->runCommand("New Author...", {"Zed", "Two"});
     authors()->runCommand("New Bank...", {"Zed"});
     EXPECT_TRUE(model.calls.empty()) << "a bad name, two names or another label change nothing";
@@ -185,8 +201,8 @@ TEST_F(MetaFolders, APresetDropOnTheParentWaitsForATypedName) {
     // itself.
     ktest::DragRig folderDrag;
     folderDrag.add(ktest::treeFolderItem(*folder("\\Local\\Pads")));
-    EXPECT_EQ(authors()->drop(folderDrag.drag), (std::vector<std::string>{alicePad.string(), bobPad.string(),
-                                                                         nobodyPad.string()}));
+    EXPECT_EQ(authors()->drop(folderDrag.drag),
+              (std::vector<std::string>{alicePad.string(), bobPad.string(), nobodyPad.string()}));
     ktest::DragRig disk;
     disk.add(ktest::pathItem(local() / "Bass", PresetFileKind::kFolder));
     EXPECT_EQ(authors()->drop(disk.drag), std::vector<std::string>{(local() / "Bass").string()});

@@ -43,8 +43,11 @@ struct MetaList {
     MetaList() {
         list.setDatabase(lib.shared);
         lib.db->addUpdatesDelegate(&list, list.idleTasks());
-        for (auto [name, bank] : {std::pair{"Favs", "Alpha"}, {"No Author", "Alpha"}, {"Warm Pad", "Alpha"},
-                                  {"Legacy", "Beta"}, {"Strings", "Alpha"}})
+        for (auto [name, bank] : {std::pair{"Favs", "Alpha"},
+                                  {"No Author", "Alpha"},
+                                  {"Warm Pad", "Alpha"},
+                                  {"Legacy", "Beta"},
+                                  {"Strings", "Alpha"}})
             lib.impl().updatePresetField(lib.presetIdOf(name), 7, bank);
     }
     std::string bank(const char* name) { return lib.impl().readPresetInfo(lib.presetIdOf(name)).bank; }
@@ -59,16 +62,19 @@ struct MetaList {
 
 TEST(PresetMetaValues, RenamingABankAsksOnlyWhenTheNewNameIsTakenAndRewritesEveryFile) {
     MetaList t;
-    auto* gamma = static_cast<BankValueFolder*>(t.banks->adoptChild(std::make_unique<BankValueFolder>("Gamma")));
+    auto* gamma =
+        static_cast<BankValueFolder*>(t.banks->adoptChild(std::make_unique<BankValueFolder>("Gamma")));
     t.list.setDisplayRootFolder(t.root->findByPath("\\User\\Bass", true));
 
     // An unused name: every row changes without a question.
     EXPECT_TRUE(t.list.renameMetaValue(7, "Alpha", "Gamma"));
     EXPECT_TRUE(t.vm.questions.empty());
-    for (const char* name : {"Favs", "No Author", "Warm Pad", "Strings"}) EXPECT_EQ(t.bank(name), "Gamma") << name;
+    for (const char* name : {"Favs", "No Author", "Warm Pad", "Strings"})
+        EXPECT_EQ(t.bank(name), "Gamma") << name;
     EXPECT_EQ(t.bank("Legacy"), "Beta");
     EXPECT_TRUE(t.fileHas("Bass/Favs.vkp", "Bank:\n'Gamma'"));
-    EXPECT_TRUE(t.fileHas("Pads/Warm Pad.vkp", "Bank:\n'Gamma'")) << "outside the display root too, or a scan undoes it";
+    EXPECT_TRUE(t.fileHas("Pads/Warm Pad.vkp", "Bank:\n'Gamma'"))
+        << "outside the display root too, or a scan undoes it";
     EXPECT_FALSE(fs::exists(t.file("Other/Strings.fxp.bkp")));
 
     // A taken name asks; Cancel changes nothing, Merge joins both banks.
@@ -86,9 +92,11 @@ TEST(PresetMetaValues, RenamingABankAsksOnlyWhenTheNewNameIsTakenAndRewritesEver
     t.vm.recorder.seen.clear();
     gamma->renamedTo = "Beta";
     EXPECT_TRUE(t.list.renameMetaValue(7, "Gamma", "Beta"));
-    for (const char* name : {"Favs", "Warm Pad", "Legacy"}) EXPECT_EQ(t.bank(name), "Beta") << name;
+    for (const char* name : {"Favs", "Warm Pad", "Legacy"})
+        EXPECT_EQ(t.bank(name), "Beta") << name;
     EXPECT_EQ(t.list.selectedFolderPath(), "\\Banks\\Beta") << "a selected value folder follows its value";
-    EXPECT_EQ(t.vm.recorder.numbers({PresetListMessage::kFoldersChanged}).size(), 1u) << "metaChanged went round";
+    EXPECT_EQ(t.vm.recorder.numbers({PresetListMessage::kFoldersChanged}).size(), 1u)
+        << "metaChanged went round";
 
     EXPECT_FALSE(t.list.renameMetaValue(2, "x", "y")) << "only authors and banks";
     t.lib.impl().setScanState(3);

@@ -68,7 +68,8 @@ TEST(PresetClipboardItems, KindsFollowTheListKind) {
     ModulePresetList module(&t.vm, "Solo", "ENV1", "ENV1", 2);
     Content moduleContent;
     module.toClipboardItems({"/x/a.vkp", "/x/b.fxp"}, moduleContent);
-    for (const Item& item : moduleContent.items) EXPECT_EQ(item.entries[0].kind, AM_FileKind::ModulePreset);
+    for (const Item& item : moduleContent.items)
+        EXPECT_EQ(item.entries[0].kind, AM_FileKind::ModulePreset);
 
     t.lib.impl().setScanState(3);
     Content none = t.presets({t.at("Bass/Favs.vkp")});
@@ -89,11 +90,23 @@ TEST(PresetClipboardItems, PasteInfoSummarisesWhatAPasteWouldMeet) {
         return item;
     };
     const Case cases[] = {
-        {"a file of the destination itself", [&] { return t.presets({t.at("Bass/Favs.vkp")}); }, {4, 1, 1, 0, 0, 0}},
+        {"a file of the destination itself",
+         [&] { return t.presets({t.at("Bass/Favs.vkp")}); },
+         {4, 1, 1, 0, 0, 0}},
         {"a file from elsewhere", [&] { return t.presets({t.at("Pads/Warm Pad.vkp")}); }, {6, 1, 0, 1, 0, 0}},
-        {"the destination folder", [&] { Content c; c.addItem(PasteList::folderItem(t.at("Bass"))); return c; },
+        {"the destination folder",
+         [&] {
+             Content c;
+             c.addItem(PasteList::folderItem(t.at("Bass")));
+             return c;
+         },
          {4, 1, 0, 0, 0, 1}},
-        {"a packed folder", [&] { Content c; c.addItem(Item(t.lib.dir / "x.zip", AM_FileKind::PackedFolder)); return c; },
+        {"a packed folder",
+         [&] {
+             Content c;
+             c.addItem(Item(t.lib.dir / "x.zip", AM_FileKind::PackedFolder));
+             return c;
+         },
          {1, 1, 0, 0, 1, 0}},
         {"another module type ends the count",
          [&] {
@@ -104,7 +117,12 @@ TEST(PresetClipboardItems, PasteInfoSummarisesWhatAPasteWouldMeet) {
              return c;
          },
          {6, 1, 0, 1, 0, 0}},
-        {"nothing accepted", [&] { Content c; c.addItem(Item::fromText("hi", AM_FileKind::Text)); return c; },
+        {"nothing accepted",
+         [&] {
+             Content c;
+             c.addItem(Item::fromText("hi", AM_FileKind::Text));
+             return c;
+         },
          {0, 0, 0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
@@ -163,10 +181,16 @@ TEST(PresetPaste, ClashesAskOnceAndCancelDoesNothing) {
     const Case cases[] = {
         {[&] { return t.presets({t.at("Bass/Favs.vkp")}); }, "Preset 'Favs.vkp' already exists.",
          "Preset 'Favs.vkp' already exists at '\\User\\Other'.\nWhat to do?"},
-        {[&] { Content c; c.addItem(PasteList::folderItem(t.at("Pads"))); return c; }, "Folder 'Pads' already exists.",
-         "Folder 'Pads' already exists at '\\User\\Other'.\nWhat to do?"},
-        {[&] { return t.presets({t.at("Bass/Favs.vkp"), t.at("Bass/No Author.vkp")}); }, "2 presets already exists.",
-         "2 presets already exists at '\\User\\Other'.\nWhat to do?"},
+        {[&] {
+             Content c;
+             c.addItem(PasteList::folderItem(t.at("Pads")));
+             return c;
+         },
+         "Folder 'Pads' already exists.", "Folder 'Pads' already exists at '\\User\\Other'.\nWhat to do?"},
+        {[&] {
+             return t.presets({t.at("Bass/Favs.vkp"), t.at("Bass/No Author.vkp")});
+         },
+         "2 presets already exists.", "2 presets already exists at '\\User\\Other'.\nWhat to do?"},
         {[&] {
              Content c;
              c.addItem(PasteList::folderItem(t.at("Pads")));
@@ -211,7 +235,8 @@ TEST(PresetPaste, KeepBothNumbersFilesFoldersAndBrowserFolders) {
 
     // A folder of the browser tree: its presets go into a new folder named after it.
     Item browser;
-    browser.addProvider([](const Item&, const fs::path&) { return std::optional<fs::path>(); }, AM_FileKind::Folder);
+    browser.addProvider([](const Item&, const fs::path&) { return std::optional<fs::path>(); },
+                        AM_FileKind::Folder);
     browser.addText("\\User\\Bass", AM_FileKind::FolderDbPath);
     browser.addProductEntries(t.list.clipboardIdentity());
     Content fromTree;
@@ -279,7 +304,8 @@ TEST(PresetPaste, ASourceReachedByAnotherSpellingIsDuplicatedNeverReplaced) {
     t.lib.impl().addPresetFile(-1, t.at("Other/Warm Pad.vkp"));
     Content pad = t.presets({t.at("Pads/Warm Pad.vkp")});
     t.vm.answers = {"Replace"};
-    EXPECT_EQ(t.list.pasteFromClipboard(t.folder("\\User\\Other"), pad), std::vector<fs::path>{t.at("Other/Warm Pad.vkp")});
+    EXPECT_EQ(t.list.pasteFromClipboard(t.folder("\\User\\Other"), pad),
+              std::vector<fs::path>{t.at("Other/Warm Pad.vkp")});
     EXPECT_EQ(ktest::readFile(t.at("Other/Warm Pad.vkp")), ktest::readFile(t.at("Pads/Warm Pad.vkp")));
 }
 
@@ -300,16 +326,23 @@ TEST(PresetPaste, RefusedItemsAreReportedOnceByTheirWorstCode) {
     };
     const Case cases[] = {
         {{withModule("Pads/Warm Pad.vkp", "Duo", "main"), withModule("Pads/Deep/Legacy.vkp", "Solo", "main")},
-         "Can not Copy all Files!", "Contains incompatible product Files."},
-        {{withModule("Pads/Warm Pad.vkp", "Duo", "main")}, "Can not Copy!", "Contains incompatible product Files."},
+         "Can not Copy all Files!",
+         "Contains incompatible product Files."},
+        {{withModule("Pads/Warm Pad.vkp", "Duo", "main")},
+         "Can not Copy!",
+         "Contains incompatible product Files."},
         {{withModule("Pads/Warm Pad.vkp", "Duo", "main"), withModule("Pads/Deep/Legacy.vkp", "Solo", "ENV")},
-         "Can not Copy!", "Contains incompatible product or modules Files."},
-        {{withModule("Pads/Deep/Legacy.vkp", "Solo", "ENV"), Item(t.at("Bass/notes.txt"), AM_FileKind::Patch)},
-         "Can not Copy!", "Contains imcompatible Files."},
+         "Can not Copy!",
+         "Contains incompatible product or modules Files."},
+        {{withModule("Pads/Deep/Legacy.vkp", "Solo", "ENV"),
+          Item(t.at("Bass/notes.txt"), AM_FileKind::Patch)},
+         "Can not Copy!",
+         "Contains imcompatible Files."},
     };
     for (const Case& c : cases) {
         Content content;
-        for (const Item& item : c.items) content.addItem(item);
+        for (const Item& item : c.items)
+            content.addItem(item);
         t.vm.questions.clear();
         t.list.pasteFromClipboard(t.folder("\\User\\Other"), content);
         ASSERT_EQ(t.vm.questions.size(), 1u) << c.text;
@@ -326,7 +359,8 @@ TEST(PresetMove, AMoveKeepsRowsMovesCachedFoldersAndSelectsTheMovedFolder) {
     t.lib.impl().setTagInRange(noAuthor, 2);
     const std::vector<std::int64_t> tags = ktest::tagRows(t.lib.c(), noAuthor);
     Content file = t.presets({t.at("Bass/No Author.vkp")});
-    EXPECT_EQ(t.list.moveFromClipboard(t.folder("\\User\\Pads"), file), std::vector<fs::path>{t.at("Pads/No Author.vkp")});
+    EXPECT_EQ(t.list.moveFromClipboard(t.folder("\\User\\Pads"), file),
+              std::vector<fs::path>{t.at("Pads/No Author.vkp")});
     EXPECT_EQ(t.idOf(t.at("Pads/No Author.vkp")), noAuthor) << "the same row";
     EXPECT_EQ(t.rowPath(noAuthor), "\\User\\Pads");
     EXPECT_EQ(ktest::tagRows(t.lib.c(), noAuthor), tags) << "tags and marks stay";
@@ -335,7 +369,8 @@ TEST(PresetMove, AMoveKeepsRowsMovesCachedFoldersAndSelectsTheMovedFolder) {
     const std::int64_t legacy = *t.idOf(t.at("Pads/Deep/Legacy.vkp"));
     Content deep;
     deep.addItem(PasteList::folderItem(t.at("Pads/Deep")));
-    EXPECT_EQ(t.list.moveFromClipboard(t.folder("\\User\\Bass"), deep), std::vector<fs::path>{t.at("Bass/Deep")});
+    EXPECT_EQ(t.list.moveFromClipboard(t.folder("\\User\\Bass"), deep),
+              std::vector<fs::path>{t.at("Bass/Deep")});
     EXPECT_EQ(t.rowPath(legacy), "\\User\\Bass\\Deep");
     EXPECT_EQ(t.list.selectedFolderPath(), "\\User\\Bass\\Deep");
 
@@ -368,7 +403,8 @@ TEST(PresetMove, LateTargetsAreNumberedAndFailuresKeepTheirRows) {
 
     // Promised entries are never moved.
     Item promised;
-    promised.addProvider([](const Item&, const fs::path&) { return std::optional<fs::path>(); }, AM_FileKind::Folder);
+    promised.addProvider([](const Item&, const fs::path&) { return std::optional<fs::path>(); },
+                         AM_FileKind::Folder);
     Content content;
     content.addItem(promised);
     t.vm.questions.clear();

@@ -37,7 +37,8 @@ struct SavingRig {
 
 std::vector<std::string> savedFileNames(const fs::path& folder) {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -195,7 +196,8 @@ TEST(PresetSaving, AFailedBackupShowsTheBoxAndKeepsTheFile) {
     const fs::path pad = t.dir / "Local" / "Pad.vkp";
     ktest::writeFile(pad, "old preset");
     // Three backups exist as folders that cannot be removed: the rename of the old file fails.
-    for (const char* name : {"Pad.vkp.bak", "Pad.vkp.bak1"}) fs::create_directories(t.dir / "Local" / name / "x");
+    for (const char* name : {"Pad.vkp.bak", "Pad.vkp.bak1"})
+        fs::create_directories(t.dir / "Local" / name / "x");
     t.vm.answers = {"Backup + Save"};
     EXPECT_FALSE(t.list.savePreset("Pad", false, false, t.local()));
     ASSERT_EQ(t.vm.boxes.size(), 1u);
@@ -210,7 +212,8 @@ TEST(PresetSaving, FolderSelectionAndTheUserFolderRedirect) {
         t.local()->adoptChild(std::make_unique<PresetFSFolder>("Pads", t.dir / "Local" / "Pads"));
         // A folder of marks is selected: the file folder of a new preset inside the display root
         // becomes the selected one and the views are told with 117.
-        PresetFolder* marks = t.root->adoptChild(std::make_unique<PresetVirtualFolder>("Marks", std::nullopt));
+        PresetFolder* marks =
+            t.root->adoptChild(std::make_unique<PresetVirtualFolder>("Marks", std::nullopt));
         t.list.selectFolder(marks, false);
         t.vm.recorder.seen.clear();
         ASSERT_TRUE(t.list.savePreset("Pad", true, false, t.root->findByPath("\\Local\\Pads", true)));
@@ -233,7 +236,8 @@ TEST(PresetSaving, FolderSelectionAndTheUserFolderRedirect) {
         fs::create_directories(t.dir / "User");
         fs::create_directories(t.dir / "Factory");
         t.root->adoptChild(std::make_unique<PresetFSFolder>("User", t.dir / "User"));
-        PresetFolder* factory = t.root->adoptChild(std::make_unique<PresetFSFolder>("Factory", t.dir / "Factory"));
+        PresetFolder* factory =
+            t.root->adoptChild(std::make_unique<PresetFSFolder>("Factory", t.dir / "Factory"));
         t.list.selectFolder(factory, false);
         t.list.setUserFolderRedirectSuppressed(suppressed);
         ASSERT_TRUE(t.list.savePreset("Pad", true, false, nullptr));
@@ -254,7 +258,8 @@ TEST(PresetSaving, AnUnwritableNksFolderIsReportedAndNothingIsWritten) {
     ktest::LogCapture log;
     EXPECT_FALSE(t.list.savePreset("Pad", true, false, t.local()));
     fs::permissions(readOnly, fs::perms::owner_all);
-    EXPECT_TRUE(log.contains("No permission to save in nks preset directory: '" + readOnly.string() + "' - "));
+    EXPECT_TRUE(
+        log.contains("No permission to save in nks preset directory: '" + readOnly.string() + "' - "));
     EXPECT_EQ(t.vm.errorBoxes, std::vector<std::string>{"Error|Can't access NKS directory"});
     EXPECT_TRUE(fs::is_empty(t.nksFolder()));
     EXPECT_EQ(t.list.currentName(), "...");

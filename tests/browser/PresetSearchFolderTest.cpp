@@ -1,9 +1,9 @@
 // Search list folders over a real database's search history and saved searches.
+#include "browser/PresetSearchFolder.h"
 #include "BrowserLibrary.h"
 #include "BrowserTestSupport.h"
 #include "browser/ModulePresetList.h"
 #include "browser/PresetFileFolder.h"
-#include "browser/PresetSearchFolder.h"
 #include "presetdb/AM_DatabaseSearchLists.h"
 #include "support/LogCapture.h"
 
@@ -34,7 +34,9 @@ struct SearchTree {
     PresetFolder* root = static_cast<PresetFolder*>(list.createRootFolder());
     PresetFolder* local = root->adoptChild(std::make_unique<PresetDBFolder>("Local", localDir.path()));
     PresetFolder* user = root->adoptChild(std::make_unique<PresetDBFolder>("User", lib.library));
-    PresetSearchFolder* adopt(int kind) { return static_cast<PresetSearchFolder*>(root->adoptChild(makeSearchFolder(lib.shared, kind))); }
+    PresetSearchFolder* adopt(int kind) {
+        return static_cast<PresetSearchFolder*>(root->adoptChild(makeSearchFolder(lib.shared, kind)));
+    }
     PresetSearchFolder* history = adopt(1);
     PresetSearchFolder* saved = adopt(0);
     AM_Presets::DatabaseSearchLists& lists = *lib.impl().searchLists();
@@ -79,7 +81,8 @@ TEST(PresetSearchFolders, TitlesAndCountsFollowTheSearchAndTheDisplayRoot) {
 
     t.list.setDisplayRootFolder(t.root->findByPath("\\User\\Bass", true));
     EXPECT_EQ(warm->presetCount(), 0u) << "below the display root only";
-    auto* narrow = static_cast<TagRootFolder*>(t.root->adoptChild(std::make_unique<TagRootFolder>("Narrow", 50003)));
+    auto* narrow =
+        static_cast<TagRootFolder*>(t.root->adoptChild(std::make_unique<TagRootFolder>("Narrow", 50003)));
     t.list.setDisplayRootFolder(t.user);
     EXPECT_EQ(warm->presetCount(), 1u);
     t.list.setDisplayRootFolder(narrow);
@@ -123,13 +126,15 @@ TEST(PresetSearchFolders, SavingTheOnlyHistorySearchSelectsItsSavedFolder) {
 
 TEST(PresetSearchFolders, ClearEmptiesTheHistoryAtOnceAndDeleteSelectsTheParent) {
     SearchTree t;
-    for (const char* text : {"a", "b"}) ASSERT_TRUE(t.lists.history.createItem(text, {}, {}, std::nullopt));
+    for (const char* text : {"a", "b"})
+        ASSERT_TRUE(t.lists.history.createItem(text, {}, {}, std::nullopt));
     EXPECT_EQ(t.history->contextCommands(), std::vector<std::string>{"Clear"});
     t.history->runCommand("Clear", {});
     EXPECT_EQ(t.history->childCount(), 0u);
     EXPECT_TRUE(t.vm.questions.empty());
 
-    for (const char* text : {"a", "b"}) ASSERT_TRUE(t.lists.saved.createItem(text, {}, {}, std::string(text)));
+    for (const char* text : {"a", "b"})
+        ASSERT_TRUE(t.lists.saved.createItem(text, {}, {}, std::string(text)));
     t.item(t.saved, 0)->runCommand("Delete", {});
     EXPECT_EQ(t.saved->childCount(), 1u);
     EXPECT_EQ(t.list.selectedFolderPath(), t.saved->treePath());

@@ -45,7 +45,8 @@ private:
             if (block >= 2) engine_.receiveMidiEvent(AM_MidiEventType::kNote, 0, key - 2.0f, 0.0f, 64);
             engine_.process();
             for (int k = 0; k < kFrames; ++k)
-                if (!std::isfinite(left_[static_cast<std::size_t>(k)]) || !std::isfinite(right_[static_cast<std::size_t>(k)]))
+                if (!std::isfinite(left_[static_cast<std::size_t>(k)]) ||
+                    !std::isfinite(right_[static_cast<std::size_t>(k)]))
                     nonFinite_.fetch_add(1);
             blocks_.fetch_add(1);
         }
@@ -82,19 +83,22 @@ TEST(PresetSharedDatabaseThreads, TwoEditorsLoadAndSaveWhileBothRenderAndTheData
         }
         // Found again each time: a save may rebuild the folders.
         EXPECT_TRUE(e.list.savePreset("Night " + std::to_string(i), true, false, e.folder("\\User")));
-        for (ktest::RigList* other : editors) other->list.onTimer();
+        for (ktest::RigList* other : editors)
+            other->list.onTimer();
     }
     firstAudio.stop();
     secondAudio.stop();
 
     ktest::waitForScan(rig.impl());
     rig.rescan();
-    for (int i = 0; i < kSaves; ++i) EXPECT_EQ(rig.rowsNamed("Night " + std::to_string(i)), 1) << i;
+    for (int i = 0; i < kSaves; ++i)
+        EXPECT_EQ(rig.rowsNamed("Night " + std::to_string(i)), 1) << i;
     // Both editors list the same saved presets from the one database.
     for (ktest::RigList* e : editors) {
         e->list.selectFolder(e->folder("\\User"), true);
         e->list.onTimer();
-        for (int i = 0; i < kSaves; ++i) EXPECT_NE(e->entry("Night " + std::to_string(i)), nullptr) << i;
+        for (int i = 0; i < kSaves; ++i)
+            EXPECT_NE(e->entry("Night " + std::to_string(i)), nullptr) << i;
     }
     EXPECT_GT(firstAudio.blocks(), 0);
     EXPECT_GT(secondAudio.blocks(), 0);

@@ -1,8 +1,8 @@
 // The tag, untagged and double-name folders of a built browser over a real database: counts and
 // lists, tag drop feedback and drops, changing a tag within its group, removing tags, and the
 // duplicated names below the display root.
-#include "FolderDropSupport.h"
 #include "browser/PresetTagFolder.h"
+#include "FolderDropSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -28,8 +28,12 @@ struct TagFolders : ktest::BuiltBrowser {
         });
         return found;
     }
-    PresetUntaggedFolder* untagged() { return dynamic_cast<PresetUntaggedFolder*>(folder("\\Tags\\[no Tags]")); }
-    std::vector<std::int64_t> tagsOf(const fs::path& file) { return ktest::tagRows(db().connection(), idOf(file)); }
+    PresetUntaggedFolder* untagged() {
+        return dynamic_cast<PresetUntaggedFolder*>(folder("\\Tags\\[no Tags]"));
+    }
+    std::vector<std::int64_t> tagsOf(const fs::path& file) {
+        return ktest::tagRows(db().connection(), idOf(file));
+    }
     std::vector<std::string> keysOf(PresetFolder* f) { return ktest::entryKeys(f->presetList()); }
 };
 
@@ -86,7 +90,8 @@ TEST_F(TagFolders, DropFeedbackByHowManyPresetsCarryTheTag) {
     for (const Case& c : cases) {
         ktest::DragRig rig(c.allowed);
         rig.drag.alternate = c.alternate;
-        for (const fs::path& p : c.presets) rig.add(ktest::pathItem(p));
+        for (const fs::path& p : c.presets)
+            rig.add(ktest::pathItem(p));
         const PresetDropInfo info = sub->dropMenu(rig.drag);
         EXPECT_EQ(info.text, c.text) << c.what;
         EXPECT_EQ(info.count, c.count) << c.what;
@@ -146,7 +151,8 @@ TEST_F(TagFolders, RemovingTheTagFromListEntries) {
     std::vector<PresetListItem> entries = sub->presetList();
     ASSERT_EQ(entries.size(), 3u);
     std::vector<PresetListItem*> chosen;
-    for (PresetListItem& e : entries) chosen.push_back(&e);
+    for (PresetListItem& e : entries)
+        chosen.push_back(&e);
     list->setCurrentPreset("Sub1", ".vkp", idOf(sub1));
     sub->updateCount();
 
@@ -170,7 +176,8 @@ TEST_F(TagFolders, UntaggedListsPresetsWithoutTagsAboveTheFirstGroupAndItsDropCl
     EXPECT_EQ(none->typeName(), "Untagged");
     EXPECT_EQ(none->iconName(true), "BrowserIcon-UntaggedFolder");
     const std::vector<std::string> keys = keysOf(none);
-    EXPECT_NE(std::find(keys.begin(), keys.end(), "Plain"), keys.end()) << "10005 lies in the first tag group";
+    EXPECT_NE(std::find(keys.begin(), keys.end(), "Plain"), keys.end())
+        << "10005 lies in the first tag group";
     EXPECT_EQ(std::find(keys.begin(), keys.end(), "Arp"), keys.end());
     EXPECT_EQ(none->presetCount(), keys.size());
 
@@ -204,7 +211,9 @@ struct DoubleNames : ktest::BuiltBrowser {
         preset("Keys/Solo.vkp");
         build();
     }
-    PresetDoubleNameFolder* doubles() { return dynamic_cast<PresetDoubleNameFolder*>(folder("\\Duplicate Names")); }
+    PresetDoubleNameFolder* doubles() {
+        return dynamic_cast<PresetDoubleNameFolder*>(folder("\\Duplicate Names"));
+    }
 };
 
 TEST_F(DoubleNames, CountAndListLimitDifferentSidesToTheDisplayRoot) {

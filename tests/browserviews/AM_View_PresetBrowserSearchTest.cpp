@@ -28,7 +28,8 @@ const PresetSearchItemFolder* presetBrowserSelectedSearch(kpb::PresetBrowserRig&
 TEST(AM_View_PresetBrowserSearch, TypingInFolderModeSearchesBelowTheDisplayRootAndSelectsTheResult) {
     kpb::PresetBrowserRig t;
     // A sibling whose name starts with the display root's: a bare "*" after the name would take it in.
-    ktest::writeFile(t.lib.localDir / "Bass2" / "Bass Two.vkp", t.lib.model().presetWith("VCC", "Porta", 3.0f));
+    ktest::writeFile(t.lib.localDir / "Bass2" / "Bass Two.vkp",
+                     t.lib.model().presetWith("VCC", "Porta", 3.0f));
     t.list().rescanDatabase();
     ktest::waitForScan(t.impl());
 
@@ -46,7 +47,8 @@ TEST(AM_View_PresetBrowserSearch, TypingInFolderModeSearchesBelowTheDisplayRootA
     const PresetSearchItemFolder* result = presetBrowserSelectedSearch(t);
     ASSERT_NE(result, nullptr) << "the search's result folder is selected";
     EXPECT_EQ(result->searchItem(), item);
-    EXPECT_EQ(t.shownNames(), (PresetBrowserNames{"Reese Bass", "Sub Bass"})) << "not Bass2's, not Full Keys (tagged Bass)";
+    EXPECT_EQ(t.shownNames(), (PresetBrowserNames{"Reese Bass", "Sub Bass"}))
+        << "not Bass2's, not Full Keys (tagged Bass)";
 
     // The next letters change the same search, which keeps its folder.
     t.type("Sub");
@@ -55,7 +57,8 @@ TEST(AM_View_PresetBrowserSearch, TypingInFolderModeSearchesBelowTheDisplayRootA
     EXPECT_EQ(t.shownNames(), (PresetBrowserNames{"Sub Bass"}));
 
     // At the top of the tree there is no restriction.
-    t.browser->receiveMessage(nullptr, AM_View_PresetBrowser::kMsgPastSearchResults, 0, const_cast<char*>("main"));
+    t.browser->receiveMessage(nullptr, AM_View_PresetBrowser::kMsgPastSearchResults, 0,
+                              const_cast<char*>("main"));
     t.list().setDisplayRootFolder(t.list().rootFolder());
     EXPECT_EQ(t.browser->searchFolderPath(), "");
     t.type("Bass");
@@ -68,7 +71,8 @@ TEST(AM_View_PresetBrowserSearch, TypingInFolderModeSearchesBelowTheDisplayRootA
 TEST(AM_View_PresetBrowserSearch, ASavedSearchShowsItsTagsAndTheNextTextMakesANewSearch) {
     kpb::PresetBrowserRig t;
     AM_Presets::SearchList& saved = t.impl().searchLists()->saved;
-    const AM_Presets::SearchItemPtr warm = saved.createItem("", {kbv::TagIds::kWarm}, {}, std::string("Warm Ones"));
+    const AM_Presets::SearchItemPtr warm =
+        saved.createItem("", {kbv::TagIds::kWarm}, {}, std::string("Warm Ones"));
     ASSERT_NE(warm, nullptr);
     const PresetFolder* folder = t.list().rootFolder()->findDescendant([&](const PresetFolder& f) {
         const auto* s = dynamic_cast<const PresetSearchItemFolder*>(&f);
@@ -90,11 +94,13 @@ TEST(AM_View_PresetBrowserSearch, ASavedSearchShowsItsTagsAndTheNextTextMakesANe
     EXPECT_FALSE(t.browser->isItemFromFolder());
     EXPECT_EQ(made->searchString, "Glass");
     const auto& history = t.history().items;
-    EXPECT_NE(std::find(history.begin(), history.end(), made), history.end()) << "a new search of the history";
+    EXPECT_NE(std::find(history.begin(), history.end(), made), history.end())
+        << "a new search of the history";
     EXPECT_EQ(warm->searchString, "");
     EXPECT_EQ(warm->tagsIncluded, (std::vector<std::int64_t>{kbv::TagIds::kWarm}));
-    AM_Sqlite::Statement row(t.impl().connection(),
-                             ("SELECT searchString, tagsIncluded FROM " + saved.tableName() + " WHERE ID=?;").c_str());
+    AM_Sqlite::Statement row(
+        t.impl().connection(),
+        ("SELECT searchString, tagsIncluded FROM " + saved.tableName() + " WHERE ID=?;").c_str());
     row.bindInt64(1, warm->ID);
     ASSERT_EQ(row.step(), SQLITE_ROW);
     EXPECT_EQ(row.columnText(0), "");
@@ -103,7 +109,8 @@ TEST(AM_View_PresetBrowserSearch, ASavedSearchShowsItsTagsAndTheNextTextMakesANe
 
 TEST(AM_View_PresetBrowserSearch, TheTagFilterChangesTheSearchAndTheList) {
     kpb::PresetBrowserRig t;
-    t.browser->receiveMessage(nullptr, AM_View_PresetBrowser::kMsgSearchMode, 0, const_cast<char*>("Presets"));
+    t.browser->receiveMessage(nullptr, AM_View_PresetBrowser::kMsgSearchMode, 0,
+                              const_cast<char*>("Presets"));
     const auto item = t.browser->getSearchItem();
     ASSERT_NE(item, nullptr) << "the search mode starts an empty search";
     EXPECT_TRUE(t.browser->inSearchMode());
@@ -111,8 +118,9 @@ TEST(AM_View_PresetBrowserSearch, TheTagFilterChangesTheSearchAndTheList) {
     EXPECT_EQ(t.browser->getSearchItem(), item);
     EXPECT_EQ(item->tagsIncluded, (std::vector<std::int64_t>{kbv::TagIds::kWarm}));
     EXPECT_EQ(t.shownNames(), (PresetBrowserNames{"Full Keys", "Warm Pad"}));
-    AM_Sqlite::Statement row(t.impl().connection(),
-                             ("SELECT tagsIncluded FROM " + t.history().tableName() + " WHERE ID=?;").c_str());
+    AM_Sqlite::Statement row(
+        t.impl().connection(),
+        ("SELECT tagsIncluded FROM " + t.history().tableName() + " WHERE ID=?;").c_str());
     row.bindInt64(1, item->ID);
     ASSERT_EQ(row.step(), SQLITE_ROW);
     EXPECT_EQ(row.columnText(0), "30001");
@@ -128,7 +136,8 @@ TEST(AM_View_PresetBrowserSearch, TheTagFilterChangesTheSearchAndTheList) {
 
 TEST(AM_View_PresetBrowserSearch, AClickOnATagOfTheFilterReachesTheSearch) {
     kpb::PresetBrowserRig t;
-    t.browser->receiveMessage(nullptr, AM_View_PresetBrowser::kMsgSearchMode, 0, const_cast<char*>("Presets"));
+    t.browser->receiveMessage(nullptr, AM_View_PresetBrowser::kMsgSearchMode, 0,
+                              const_cast<char*>("Presets"));
     t.paint();
     AM_Layout::LineFlow* features = t.filter()->getFeaturesLine();
     ASSERT_NE(features, nullptr);
@@ -152,9 +161,11 @@ TEST(AM_View_PresetBrowserSearch, MessagesGiveTheSearchUpOrTakeAnotherOne) {
         bool cleared; // and otherwise holds none, with the field and the filter emptied
     } cases[] = {
         {"past search results give it up",
-         [&] { t.browser->receiveMessage(nullptr, AM_View_PresetBrowser::kMsgPastSearchResults, 0, main); }, false, true},
+         [&] { t.browser->receiveMessage(nullptr, AM_View_PresetBrowser::kMsgPastSearchResults, 0, main); },
+         false, true},
         {"searches changed while the history holds it",
-         [&] { t.browser->receiveMessage(nullptr, AM_View_PresetBrowser::kMsgSearchesChanged, 0, main); }, true, false},
+         [&] { t.browser->receiveMessage(nullptr, AM_View_PresetBrowser::kMsgSearchesChanged, 0, main); },
+         true, false},
         // The list then selects an equal search of the history, which the browser takes (folder selected).
         {"searches changed after the history dropped it",
          [&] {
@@ -162,9 +173,11 @@ TEST(AM_View_PresetBrowserSearch, MessagesGiveTheSearchUpOrTakeAnotherOne) {
              t.impl().notifySearchesChanged(); // the list broadcasts kMsgSearchesChanged
          },
          false, false},
-        {"a plain folder selected", [&] { t.list().selectFolder(t.lib.folder("\\Local\\Keys"), true); }, false, true},
+        {"a plain folder selected", [&] { t.list().selectFolder(t.lib.folder("\\Local\\Keys"), true); },
+         false, true},
         {"a folder selected in another list",
-         [&] { t.browser->receiveMessage(nullptr, AM_View_PresetBrowser::kMsgFolderSelected, 0, other); }, false, true},
+         [&] { t.browser->receiveMessage(nullptr, AM_View_PresetBrowser::kMsgFolderSelected, 0, other); },
+         false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -214,7 +227,8 @@ TEST(AM_View_PresetBrowserSearch, TheFieldsFolderTokenIsNotSearchedForWhenTheTex
     const auto item = t.browser->getSearchItem();
     ASSERT_NE(item, nullptr);
     const std::string shown = t.field()->getText();
-    ASSERT_NE(shown.find("@" + item->searchPath), std::string::npos) << "the field shows the folder: " << shown;
+    ASSERT_NE(shown.find("@" + item->searchPath), std::string::npos)
+        << "the field shows the folder: " << shown;
     // The edit box starts with the shown text; the user adds a word.
     t.type(shown + " Warm");
     EXPECT_EQ(t.browser->getSearchItem(), item);

@@ -28,7 +28,8 @@ TEST(AM_View_PresetBrowser, EveryChildIsFoundByNameAndTypeAndTheButtonsGetTheirA
             EXPECT_STREQ(t.browser->child(i)->getName(), PresetBrowserT::childName(i));
         }
     }
-    EXPECT_EQ(t.browser->child(PresetBrowserT::kTagFilterView), t.filter()) << "the tag filter is found by its name's prefix";
+    EXPECT_EQ(t.browser->child(PresetBrowserT::kTagFilterView), t.filter())
+        << "the tag filter is found by its name's prefix";
     const struct {
         int child;
         std::uint32_t action;
@@ -55,10 +56,11 @@ TEST(AM_View_PresetBrowser, EveryChildIsFoundByNameAndTypeAndTheButtonsGetTheirA
 
 TEST(AM_View_PresetBrowser, AChildOfTheWrongTypeIsSkippedAndMissingChildrenAreLeftAlone) {
     kpb::PresetBrowserRig t;
-    const std::string other = "CONTROL type='PresetBrowser' name='Other' bounds='0 0 200 100' parent='root'\n"
-                              "CONTROL type='Label' name='_SearchButton' bounds='0 0 20 10' parent='Other'\n"
-                              "CONTROL type='Button On-Off' name='_DisplayPathLabel' bounds='0 0 20 10' parent='Other'\n"
-                              "CONTROL type='Layout-Stack' name='_PresetSelectorStack' bounds='0 0 20 10' parent='Other'\n";
+    const std::string other =
+        "CONTROL type='PresetBrowser' name='Other' bounds='0 0 200 100' parent='root'\n"
+        "CONTROL type='Label' name='_SearchButton' bounds='0 0 20 10' parent='Other'\n"
+        "CONTROL type='Button On-Off' name='_DisplayPathLabel' bounds='0 0 20 10' parent='Other'\n"
+        "CONTROL type='Layout-Stack' name='_PresetSelectorStack' bounds='0 0 20 10' parent='Other'\n";
     t.manager->interpretScriptLine(other.c_str(), static_cast<std::int32_t>(other.size()), false);
     auto* browser = t.find<AM_View_PresetBrowser>("Other");
     ASSERT_NE(browser, nullptr);
@@ -67,7 +69,9 @@ TEST(AM_View_PresetBrowser, AChildOfTheWrongTypeIsSkippedAndMissingChildrenAreLe
     EXPECT_EQ(browser->child(PresetBrowserT::kSearchButton), nullptr) << "a label is no button";
     EXPECT_EQ(browser->child(PresetBrowserT::kDisplayPathLabel), nullptr) << "a button is no label";
     ASSERT_NE(browser->child(PresetBrowserT::kSelectorStack), nullptr);
-    EXPECT_NE(browser->child(PresetBrowserT::kSelectorStack), t.browser->child(PresetBrowserT::kSelectorStack)) << "only its own children";
+    EXPECT_NE(browser->child(PresetBrowserT::kSelectorStack),
+              t.browser->child(PresetBrowserT::kSelectorStack))
+        << "only its own children";
     // Every operation skips what is missing.
     for (int message : {120, 121, 122, 123, 124, 45, 70, 71, 113, 115, 116, 118})
         browser->receiveMessage(nullptr, message, 0, const_cast<char*>("main"));
@@ -147,8 +151,18 @@ TEST(AM_View_PresetBrowser, PanesShareTheWidthInColumnUnitsAndWholeRows) {
         std::vector<std::optional<AM_Rect>> panes;
     } cases[] = {
         // unit (400 - (3 x 10 + 10)) / 4 = 90; a 2-unit pane 2 x 90 + 10
-        {{1, 2, 1}, {0, 0, 400, 300}, 10, 5, 6, {AM_Rect{5, 6, 90, 288}, AM_Rect{105, 6, 190, 288}, AM_Rect{305, 6, 90, 288}}},
-        {{1, 3, 0}, {0, 0, 400, 300}, 10, 5, 6, {AM_Rect{5, 6, 90, 288}, AM_Rect{105, 6, 290, 288}, std::nullopt}},
+        {{1, 2, 1},
+         {0, 0, 400, 300},
+         10,
+         5,
+         6,
+         {AM_Rect{5, 6, 90, 288}, AM_Rect{105, 6, 190, 288}, AM_Rect{305, 6, 90, 288}}},
+        {{1, 3, 0},
+         {0, 0, 400, 300},
+         10,
+         5,
+         6,
+         {AM_Rect{5, 6, 90, 288}, AM_Rect{105, 6, 290, 288}, std::nullopt}},
         // 300 - 2 x 10 = 280 = 17.5 rows: the nearest whole number, 18
         {{1, 1}, {20, 10, 201, 300}, 1, 0, 10, {AM_Rect{20, 20, 100, 288}, AM_Rect{121, 20, 100, 288}}},
         // 100 - 0 = 6.25 rows: 6
@@ -179,10 +193,9 @@ TEST(AM_View_PresetBrowser, TheInspectorTakesAColumnFromTheListWhileItIsShown) {
         bool inspectorShown;
         bool horizontal;
     } cases[] = {
-        {4, true, 2, 190, true, true},
-        {4, false, 3, 290, false, true},
-        {3, true, 1, 123, true, false},  // unit (400 - 30) / 3 = 123.3
-        {2, true, 1, 190, true, false},  // the list would get no column: clamped to 1
+        {4, true, 2, 190, true, true},    {4, false, 3, 290, false, true},
+        {3, true, 1, 123, true, false},   // unit (400 - 30) / 3 = 123.3
+        {2, true, 1, 190, true, false},   // the list would get no column: clamped to 1
         {1, false, 1, 190, false, false}, // the same without the inspector
     };
     for (const auto& c : cases) {
@@ -214,7 +227,7 @@ TEST(AM_View_PresetBrowser, TheIndicatorShowsTheScanStateAndRedrawsOnlyForAWhole
         std::size_t state;
         bool fieldEnabled;
     } cases[] = {
-        {121, 0, "scan", 1, false}, {121, 1, "scan", 1, false}, {121, 2, "wait", 1, false},
+        {121, 0, "scan", 1, false},    {121, 1, "scan", 1, false}, {121, 2, "wait", 1, false},
         {122, 0, "refresh", 1, false}, {120, 0, "ready", 0, true},
     };
     for (const auto& c : cases) {
@@ -238,7 +251,8 @@ TEST(AM_View_PresetBrowser, TheIndicatorShowsTheScanStateAndRedrawsOnlyForAWhole
     t.browser->timer();
     EXPECT_EQ(t.browser->getIndicatorRedraws(), first + 1);
     EXPECT_FLOAT_EQ(t.browser->getLastProgress(), 6.0f);
-    EXPECT_FLOAT_EQ(t.browser->progress(*t.indicator()), 6.1f / width) << "the indicator draws the scan progress";
+    EXPECT_FLOAT_EQ(t.browser->progress(*t.indicator()), 6.1f / width)
+        << "the indicator draws the scan progress";
 }
 
 TEST(AM_View_PresetBrowser, TheViewMenuSwitchesThePresetInfoAndItsTags) {
@@ -257,7 +271,8 @@ TEST(AM_View_PresetBrowser, TheViewMenuSwitchesThePresetInfoAndItsTags) {
     const std::vector<std::string> off = kbv::menuTitles(*menu);
     ASSERT_EQ(off.size(), 2u);
     EXPECT_EQ(off[0], "Show Preset Info");
-    EXPECT_NE(off[1].find("(off)"), std::string::npos) << "tags in the info are disabled while the info is off";
+    EXPECT_NE(off[1].find("(off)"), std::string::npos)
+        << "tags in the info are disabled while the info is off";
 
     // The list pane's button (shown now) opens the menu through the view manager.
     auto* button = t.find<AM_View_Button>("_ViewMenuButtonPS");
@@ -289,7 +304,8 @@ TEST(AM_View_PresetBrowser, TheDisplayPathListsItsParentsAndAPlainClickSelectsIt
 
     t.lib.select("\\Local\\Bass");
     t.browser->mouseDown(r.x + 2, r.y + 2, 0);
-    EXPECT_EQ(t.list().selectedFolder(), t.lib.folder("\\Local\\Pads")) << "a plain click selects the display root";
+    EXPECT_EQ(t.list().selectedFolder(), t.lib.folder("\\Local\\Pads"))
+        << "a plain click selects the display root";
 
     EXPECT_FALSE(t.browser->mouseDown(r.x + 2, r.y + 2, PresetBrowserT::kContextClick));
     AM_Menu::Menu* menu = t.openMenu();

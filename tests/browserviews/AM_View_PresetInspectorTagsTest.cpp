@@ -44,8 +44,9 @@ struct TaggedInspector : InspectorRig {
     explicit TaggedInspector(bool displaysGroups = true) {
         const_cast<AM_Tags::Description&>(lib.model()).displaysGroups = displaysGroups;
         preset = lib.idOf(file);
-        EXPECT_TRUE(lib.impl().tagsNoCheck(preset, {lib.tag("Bass", "Sub"), lib.tag("Bass", "Reese"), lib.tag("Features", "Arp"),
-                                                    lib.tag("Features", "Chord"), lib.tag("Character", "Dark")}));
+        EXPECT_TRUE(lib.impl().tagsNoCheck(preset, {lib.tag("Bass", "Sub"), lib.tag("Bass", "Reese"),
+                                                    lib.tag("Features", "Arp"), lib.tag("Features", "Chord"),
+                                                    lib.tag("Character", "Dark")}));
         lib.makeCurrent(file);
         setMeta("MetaCat", "Bass:Sub, Bass:Reese");
         setMeta("MetaF", "Arp, Chord");
@@ -78,7 +79,8 @@ TEST(AM_View_PresetInspectorTags, ACategoryButtonOffersRemovalSearchAndOneSubMen
     const std::vector<std::string> top = kbv::menuTitles(menu);
     ASSERT_GE(top.size(), 6u);
     EXPECT_EQ(std::vector<std::string>(top.begin(), top.begin() + 6),
-              (std::vector<std::string>{"Remove Tag 'Bass:Reese'", "---", "Create Search from Tags", "---", "Bass (2)", "Pad (0)"}));
+              (std::vector<std::string>{"Remove Tag 'Bass:Reese'", "---", "Create Search from Tags", "---",
+                                        "Bass (2)", "Pad (0)"}));
     AM_Menu::Menu* bass = inspectorSubMenu(menu, "Bass (2)");
     ASSERT_NE(bass, nullptr);
     const std::vector<std::string> bassItems = kbv::menuTitles(*bass);
@@ -116,7 +118,8 @@ TEST(AM_View_PresetInspectorTags, ItemsAreEnabledOnlyWhenTheDatabaseIsReady) {
         bool enabled;
         bool checks;
     };
-    for (const Case k : {Case{6, true, true}, Case{3, false, true}, Case{2, false, true}, Case{4, false, false}}) {
+    for (const Case k :
+         {Case{6, true, true}, Case{3, false, true}, Case{2, false, true}, Case{4, false, false}}) {
         SCOPED_TRACE(k.scanState);
         TaggedInspector t;
         t.lib.impl().setScanState(k.scanState);
@@ -127,7 +130,9 @@ TEST(AM_View_PresetInspectorTags, ItemsAreEnabledOnlyWhenTheDatabaseIsReady) {
             }
         }
         const std::vector<std::string> titles = kbv::menuTitles(menu);
-        EXPECT_EQ(std::find(titles.begin(), titles.end(), k.enabled ? "[x]Arp" : "[x]Arp(off)") != titles.end(), k.checks);
+        EXPECT_EQ(std::find(titles.begin(), titles.end(), k.enabled ? "[x]Arp" : "[x]Arp(off)") !=
+                      titles.end(),
+                  k.checks);
         t.lib.impl().setScanState(6);
     }
 }
@@ -191,8 +196,9 @@ TEST(AM_View_PresetInspectorTags, CheckingATagGoesThroughTheModelAndARefusalStil
     t.tick();
     t.lib.main->vm.boxes.clear();
     t.inspector->addTag(t.lib.tag("Pad", "Warm"));
-    EXPECT_EQ(t.lib.main->vm.boxes, (std::vector<std::pair<std::string, std::string>>{
-                                        {"Tag could not be set.", "Preset exceeded maximum number of category tags."}}));
+    EXPECT_EQ(t.lib.main->vm.boxes,
+              (std::vector<std::pair<std::string, std::string>>{
+                  {"Tag could not be set.", "Preset exceeded maximum number of category tags."}}));
     t.tick();
     const std::string categories = t.meta("MetaCat");
     EXPECT_EQ(categories.find("Warm"), std::string::npos);
@@ -213,7 +219,8 @@ TEST(AM_View_PresetInspectorTags, AMenuThatOutlivesItsInspectorDoesNothing) {
 // The presets a search item finds, by name, through the search statement the search folders run.
 std::vector<std::string> inspectorFound(InspectorRig& t, const AM_Presets::SearchItem& item) {
     std::vector<std::string> names;
-    for (const auto& e : t.lib.impl().queryPresetList(item.listQuery(t.lib.model(), std::nullopt, std::nullopt, true)))
+    for (const auto& e :
+         t.lib.impl().queryPresetList(item.listQuery(t.lib.model(), std::nullopt, std::nullopt, true)))
         names.push_back(e.name);
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
@@ -238,14 +245,18 @@ TEST(AM_View_PresetInspectorTags, ASearchFromTagsKeepsToTheDisplayRootFolderAndB
         auto* probe = new InspectorMessageProbe(&t.rig.viewMan, {0, 0, 1, 1});
         t.root->addChild(probe, AM_ViewControl::kAllLayers, false);
         // Every preset carries the feature "Chord", so the tags alone would find them all.
-        for (const fs::path& f : {t.lib.localDir / "Bass" / "Punch.vkp", t.lib.localDir / "Bass" / "Deep" / "Low.vkp",
-                                  t.lib.localDir / "Bass2" / "Other.vkp", t.lib.localDir / "[Pads]" / "Bracket.vkp",
-                                  t.lib.userDir / "Mine.vkp"})
+        for (const fs::path& f :
+             {t.lib.localDir / "Bass" / "Punch.vkp", t.lib.localDir / "Bass" / "Deep" / "Low.vkp",
+              t.lib.localDir / "Bass2" / "Other.vkp", t.lib.localDir / "[Pads]" / "Bracket.vkp",
+              t.lib.userDir / "Mine.vkp"})
             ASSERT_TRUE(t.lib.impl().tagsNoCheck(t.lib.idOf(f), {t.lib.tag("Features", "Chord")}));
         ASSERT_TRUE(t.lib.impl().removeTagsInRange(t.preset, 10000, 99999));
-        ASSERT_TRUE(t.lib.impl().tagsNoCheck(t.preset, {t.lib.tag("Bass", "Reese"), t.lib.tag("Features", "Chord")}));
-        if (k.displayRoot) t.lib.list().setDisplayRootFolder(t.lib.main->folder(k.displayRoot));
-        else t.lib.list().setDisplayRootFolder(t.lib.list().rootFolder());
+        ASSERT_TRUE(
+            t.lib.impl().tagsNoCheck(t.preset, {t.lib.tag("Bass", "Reese"), t.lib.tag("Features", "Chord")}));
+        if (k.displayRoot)
+            t.lib.list().setDisplayRootFolder(t.lib.main->folder(k.displayRoot));
+        else
+            t.lib.list().setDisplayRootFolder(t.lib.list().rootFolder());
         EXPECT_EQ(t.inspector->searchPathForDisplayRoot(), k.searchPath);
 
         AM_Menu::Menu menu = t.menuOf(t.inspector->getFeaturesHeader());
@@ -256,12 +267,14 @@ TEST(AM_View_PresetInspectorTags, ASearchFromTagsKeepsToTheDisplayRootFolderAndB
             *std::max_element(history.items.begin(), history.items.end(),
                               [](const auto& a, const auto& b) { return a->ID < b->ID; });
         EXPECT_EQ(made->searchPath, k.searchPath);
-        EXPECT_EQ(made->tagsIncluded, (std::vector<std::int64_t>{t.lib.tag("Bass", "Reese"), t.lib.tag("Features", "Chord")}));
+        EXPECT_EQ(made->tagsIncluded,
+                  (std::vector<std::int64_t>{t.lib.tag("Bass", "Reese"), t.lib.tag("Features", "Chord")}));
         made->tagsIncluded = {t.lib.tag("Features", "Chord")};
         EXPECT_EQ(inspectorFound(t, *made), k.names);
         // The tag filter hears the first sub-group; the list shows the new search.
-        EXPECT_EQ(probe->heard, (std::vector<std::pair<int32_t, std::string>>{
-                                    {static_cast<int32_t>(t.lib.groupID("Bass")), t.lib.list().moduleName()}}));
+        EXPECT_EQ(probe->heard,
+                  (std::vector<std::pair<int32_t, std::string>>{
+                      {static_cast<int32_t>(t.lib.groupID("Bass")), t.lib.list().moduleName()}}));
         auto* selected = dynamic_cast<PresetSearchItemFolder*>(t.lib.list().selectedFolder());
         ASSERT_NE(selected, nullptr);
         EXPECT_EQ(selected->searchItem()->ID, made->ID);
@@ -277,7 +290,8 @@ TEST(AM_View_PresetInspectorTags, AFolderSearchPathMatchesTheFolderAndBelowButNo
     AM_Presets::SearchItem item;
     item.searchPath = "\\Local\\O'B [x]?\\*";
     const std::string sql = item.listQuery(AM_Tags::Description(), std::nullopt, std::nullopt, true);
-    EXPECT_NE(sql.find("(p.path GLOB '\\Local\\O''B [[]x[]][?]\\*' OR p.path = '\\Local\\O''B [x]?')"), std::string::npos)
+    EXPECT_NE(sql.find("(p.path GLOB '\\Local\\O''B [[]x[]][?]\\*' OR p.path = '\\Local\\O''B [x]?')"),
+              std::string::npos)
         << sql;
 }
 

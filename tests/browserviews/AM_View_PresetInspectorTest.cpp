@@ -18,17 +18,25 @@ namespace {
 namespace fs = std::filesystem;
 using kinspector::InspectorRig;
 
-std::string inspectorLabelText(AM_View_Label* label) { return label ? label->getText() : "<none>"; }
-bool inspectorShown(AM_ViewControl* c) { return c && c->isVisible(false); }
+std::string inspectorLabelText(AM_View_Label* label) {
+    return label ? label->getText() : "<none>";
+}
+bool inspectorShown(AM_ViewControl* c) {
+    return c && c->isVisible(false);
+}
 
 // What the stack holds, in order: row labels by control name, headers by title, "-" for spacers.
 std::vector<std::string> inspectorStackOutline(AM_View_PresetInspector& inspector) {
     std::vector<std::string> out;
     AM_Layout::Stack* stack = inspector.getStack();
-    for (AM_ViewControl* c = stack ? stack->getFirstChildControl() : nullptr; c; c = c->getNextSiblingControl()) {
-        if (auto* h = dynamic_cast<AM_View_Header*>(c)) out.push_back(h->getText());
-        else if (dynamic_cast<AM_Layout::Spacer*>(c)) out.push_back("-");
-        else out.push_back(c->getName());
+    for (AM_ViewControl* c = stack ? stack->getFirstChildControl() : nullptr; c;
+         c = c->getNextSiblingControl()) {
+        if (auto* h = dynamic_cast<AM_View_Header*>(c))
+            out.push_back(h->getText());
+        else if (dynamic_cast<AM_Layout::Spacer*>(c))
+            out.push_back("-");
+        else
+            out.push_back(c->getName());
     }
     return out;
 }
@@ -38,13 +46,16 @@ TEST(AM_View_PresetInspector, RowsComeBeforeTheTextAndTagSections) {
     t.lib.makeCurrent(t.lib.localDir / "Bass" / "Sub One.vkp");
     t.start();
     EXPECT_EQ(inspectorStackOutline(*t.inspector),
-              (std::vector<std::string>{"Name", "Path", "Bank", "Author", "-", "DESCRIPTION", "-", "USAGE", "-",
-                                        "CATEGORIES", "-", "FEATURES", "-", "CHARACTER"}));
-    EXPECT_EQ(t.inspector->getCategoriesHeader()->getUserData<std::int64_t>("TagGroupID"), t.lib.groupID("Categories"));
+              (std::vector<std::string>{"Name", "Path", "Bank", "Author", "-", "DESCRIPTION", "-", "USAGE",
+                                        "-", "CATEGORIES", "-", "FEATURES", "-", "CHARACTER"}));
+    EXPECT_EQ(t.inspector->getCategoriesHeader()->getUserData<std::int64_t>("TagGroupID"),
+              t.lib.groupID("Categories"));
     EXPECT_EQ(std::string(t.inspector->getTypeName()), "PresetInspector");
     // The rows are laid out top to bottom, one line height each.
-    EXPECT_FLOAT_EQ(t.inspector->getPathLabel()->getBounds().y - t.inspector->getNameLabel()->getBounds().y, 16.0f);
-    EXPECT_LT(t.inspector->getAuthorLabel()->getBounds().y, t.inspector->getDescriptionHeader()->getBounds().y);
+    EXPECT_FLOAT_EQ(t.inspector->getPathLabel()->getBounds().y - t.inspector->getNameLabel()->getBounds().y,
+                    16.0f);
+    EXPECT_LT(t.inspector->getAuthorLabel()->getBounds().y,
+              t.inspector->getDescriptionHeader()->getBounds().y);
 
     // A collapsed section hides its body and the sections below move up.
     t.setMeta("MetaD", "One\r\nTwo");
@@ -79,11 +90,12 @@ TEST(AM_View_PresetInspector, RefreshShowsEachPresetSituation) {
          [&](InspectorRig& t) {
              native(t);
              t.lib.list().selectFolder(t.lib.main->folder("\\Local\\Bass"), false);
-             for (const PresetListItem& e : t.lib.list().entries()) t.lib.list().addToSelection(&e, false);
+             for (const PresetListItem& e : t.lib.list().entries())
+                 t.lib.list().addToSelection(&e, false);
          },
          "[Multiple Selection]", "", false, "", "", 0.0f},
-        {"no presetID", [](InspectorRig& t) { t.lib.list().setCurrentPreset("Loose", "vkp", std::nullopt); }, "Loose",
-         "[Loaded]", false, "", "", 0.0f},
+        {"no presetID", [](InspectorRig& t) { t.lib.list().setCurrentPreset("Loose", "vkp", std::nullopt); },
+         "Loose", "[Loaded]", false, "", "", 0.0f},
         {"database not usable",
          [&](InspectorRig& t) {
              native(t);
@@ -94,7 +106,8 @@ TEST(AM_View_PresetInspector, RefreshShowsEachPresetSituation) {
          [](InspectorRig& t) {
              ktest::execSql(t.lib.impl().connection(),
                             "INSERT INTO presets(name,format,path,last) VALUES('Loop',2,'\\Local\\Bass',0);");
-             const auto id = ktest::intOf(t.lib.impl().connection(), "SELECT presetID FROM presets WHERE name='Loop';");
+             const auto id =
+                 ktest::intOf(t.lib.impl().connection(), "SELECT presetID FROM presets WHERE name='Loop';");
              t.lib.list().setCurrentPreset("Loop", "nksf", id);
              t.setMeta("MetaA", "Nobody");
              t.setMeta("MetaF", "Arp");
@@ -124,7 +137,8 @@ TEST(AM_View_PresetInspector, RefreshShowsEachPresetSituation) {
             EXPECT_EQ(inspectorLabelText(t.inspector->getAuthorLabel()), k.author);
             EXPECT_EQ(inspectorLabelText(t.inspector->getBankLabel()), k.bank);
         }
-        auto* description = dynamic_cast<AM_View_Label*>(t.inspector->getDescriptionHeader()->getFirstChildControl());
+        auto* description =
+            dynamic_cast<AM_View_Label*>(t.inspector->getDescriptionHeader()->getFirstChildControl());
         ASSERT_NE(description, nullptr);
         EXPECT_FLOAT_EQ(description->getBounds().height, k.descriptionHeight);
         // Sections stay empty unless a native preset's meta data was shown.
@@ -153,13 +167,15 @@ TEST(AM_View_PresetInspector, ALongPathWrapsAfterItsSeparatorsAndTheRowsBelowMov
         t.measuring.setFontSize(path->getFontSize());
         EXPECT_LE(t.measuring.getTextWidthInUnits(lines[i]), path->getBounds().width) << lines[i];
         if (i + 1 < lines.size()) {
-            EXPECT_NE(std::string("/-.").find(lines[i].back()), std::string::npos) << lines[i] << ": broken after a separator";
+            EXPECT_NE(std::string("/-.").find(lines[i].back()), std::string::npos)
+                << lines[i] << ": broken after a separator";
         }
     }
     EXPECT_EQ(joined, whole) << "nothing left out";
     const AM_Rect row = path->getBounds();
     EXPECT_FLOAT_EQ(row.height, 16.0f * static_cast<float>(lines.size()));
-    EXPECT_GE(t.inspector->getBankLabel()->getBounds().y, row.y + row.height) << "the next row below the path";
+    EXPECT_GE(t.inspector->getBankLabel()->getBounds().y, row.y + row.height)
+        << "the next row below the path";
 }
 
 TEST(AM_View_PresetInspector, AMissingListEntryKeepsTheRowsAsTheyWere) {
@@ -173,22 +189,27 @@ TEST(AM_View_PresetInspector, AMissingListEntryKeepsTheRowsAsTheyWere) {
 }
 
 TEST(AM_View_PresetInspector, TagButtonsNameTagsByTheModelsGroupingAndColourByFormat) {
-    InspectorRig t(true, {0, 0, 220, 300}, {{"defaultTag Background", 0x10A010FFu}, {"defaultHeader Background", 0x303030FFu}});
+    InspectorRig t(true, {0, 0, 220, 300},
+                   {{"defaultTag Background", 0x10A010FFu}, {"defaultHeader Background", 0x303030FFu}});
     t.lib.makeCurrent(t.lib.localDir / "Bass" / "Sub One.vkp");
     t.setMeta("MetaCat", "Bass:Reese, Pad:Glass");
     t.setMeta("MetaF", "Arp, Chord");
     t.start();
-    EXPECT_EQ(t.buttonTexts(t.inspector->getCategoriesHeader()), (std::vector<std::string>{"Bass:Reese", "Pad:Glass"}));
+    EXPECT_EQ(t.buttonTexts(t.inspector->getCategoriesHeader()),
+              (std::vector<std::string>{"Bass:Reese", "Pad:Glass"}));
     EXPECT_EQ(t.buttonTexts(t.inspector->getFeaturesHeader()), (std::vector<std::string>{"Arp", "Chord"}));
-    const std::vector<AM_StateButton::Control*> buttons = t.inspector->tagButtons(t.inspector->getCategoriesHeader());
+    const std::vector<AM_StateButton::Control*> buttons =
+        t.inspector->tagButtons(t.inspector->getCategoriesHeader());
     ASSERT_EQ(buttons.size(), 2u);
     EXPECT_EQ(buttons[0]->getUserData<std::int64_t>("TagID"), t.lib.tag("Bass", "Reese"));
     EXPECT_EQ(buttons[0]->getUserData<std::int64_t>("TagGroupID"), t.lib.groupID("Categories"));
-    EXPECT_EQ(buttons[0]->getState(0).colours[AM_StateButton::State::kFill], t.rig.viewMan.findColour("defaultTag Background"));
+    EXPECT_EQ(buttons[0]->getState(0).colours[AM_StateButton::State::kFill],
+              t.rig.viewMan.findColour("defaultTag Background"));
     EXPECT_EQ(buttons[0]->getStateCount(), 2u);
     // The width is the measured text plus both margins.
     t.measuring.setFontSize(9.0f);
-    EXPECT_FLOAT_EQ(buttons[0]->getBounds().width, std::ceil(t.measuring.getTextWidthInUnits("Bass:Reese")) + 4.0f);
+    EXPECT_FLOAT_EQ(buttons[0]->getBounds().width,
+                    std::ceil(t.measuring.getTextWidthInUnits("Bass:Reese")) + 4.0f);
 
     // Without the grouped display: each tag's first alternative name.
     const_cast<AM_Tags::Description&>(t.lib.model()).displaysGroups = false;
@@ -202,7 +223,8 @@ TEST(AM_View_PresetInspector, TagButtonsNameTagsByTheModelsGroupingAndColourByFo
     t.inspector->receiveMessage(nullptr, AM_View_PresetInspector::kMsgListChanged, 1, nullptr);
     t.tick();
     EXPECT_FALSE(t.inspector->isNativePreset());
-    EXPECT_TRUE(t.buttonTexts(t.inspector->getCategoriesHeader()).empty()) << "a foreign preset shows no tags";
+    EXPECT_TRUE(t.buttonTexts(t.inspector->getCategoriesHeader()).empty())
+        << "a foreign preset shows no tags";
 }
 
 TEST(AM_View_PresetInspector, ListsNineteenPropertiesAndWritesOnlyChangedOnes) {
@@ -221,7 +243,8 @@ TEST(AM_View_PresetInspector, ListsNineteenPropertiesAndWritesOnlyChangedOnes) {
         t.inspector->writeProperties(f);
         std::rewind(f);
         std::string text;
-        for (int c; (c = std::fgetc(f)) != EOF;) text += static_cast<char>(c);
+        for (int c; (c = std::fgetc(f)) != EOF;)
+            text += static_cast<char>(c);
         std::fclose(f);
         return text;
     };
@@ -239,7 +262,8 @@ TEST(AM_View_PresetInspector, TheNameInputRenamesTheCurrentPresetThroughTheModel
     ktest::LogCapture log;
     const auto input = [&](const char* text, std::intptr_t kind) {
         std::snprintf(t.inspector->textInputBuffer(), AM_View_PresetInspector::kTextInputSize, "%s", text);
-        t.inspector->receiveMessage(nullptr, AM_ViewControl::kMsgTextInputEnded, 0, reinterpret_cast<void*>(kind));
+        t.inspector->receiveMessage(nullptr, AM_ViewControl::kMsgTextInputEnded, 0,
+                                    reinterpret_cast<void*>(kind));
     };
     input("", 4);
     input("Sub One", 4);
@@ -319,13 +343,20 @@ TEST(AM_View_PresetInspector, TheWheelScrollsTallContentAndTheOffsetStaysInRange
 
 TEST(AM_View_PresetInspector, Screenshot) {
     InspectorRig t(true, {0, 0, 240, 330},
-                   {{"defaultBackground", 0xF4F4F4FFu},      {"defaultHeader Background", 0x34495EFFu},
-                    {"defaultHeader Text", 0xFFFFFFFFu},     {"defaultHeader Line", 0x1ABC9CFFu},
-                    {"defaultTag Background", 0xD5F5E3FFu},  {"defaultTag Frame", 0x27AE60FFu},
-                    {"defaultTag Text", 0x145A32FFu},        {"defaultName Background", 0xFFFFFFFFu},
-                    {"defaultName Text", 0x111111FFu},       {"defaultPath Text", 0x777777FFu},
-                    {"defaultAuthor Text", 0x333333FFu},     {"defaultScrollbar Handle", 0x888888FFu},
-                    {"defaultAuthor Background", 0xFFFFFFFFu}, {"defaultPath Background", 0xFFFFFFFFu},
+                   {{"defaultBackground", 0xF4F4F4FFu},
+                    {"defaultHeader Background", 0x34495EFFu},
+                    {"defaultHeader Text", 0xFFFFFFFFu},
+                    {"defaultHeader Line", 0x1ABC9CFFu},
+                    {"defaultTag Background", 0xD5F5E3FFu},
+                    {"defaultTag Frame", 0x27AE60FFu},
+                    {"defaultTag Text", 0x145A32FFu},
+                    {"defaultName Background", 0xFFFFFFFFu},
+                    {"defaultName Text", 0x111111FFu},
+                    {"defaultPath Text", 0x777777FFu},
+                    {"defaultAuthor Text", 0x333333FFu},
+                    {"defaultScrollbar Handle", 0x888888FFu},
+                    {"defaultAuthor Background", 0xFFFFFFFFu},
+                    {"defaultPath Background", 0xFFFFFFFFu},
                     {"defaultScrollbar Background", 0xE0E0E0FFu}});
     t.lib.makeCurrent(t.lib.localDir / "Bass" / "Sub One.vkp");
     t.setMeta("MetaA", "Ann Example");
@@ -344,9 +375,11 @@ TEST(AM_View_PresetInspector, Screenshot) {
     EXPECT_EQ(kbv::pixel(context, static_cast<int>(name.x + name.width) - 3, static_cast<int>(name.y) + 2),
               kbv::argbOf(0xFFFFFFFFu));
     const AM_Rect features = t.inspector->getFeaturesHeader()->getBounds();
-    EXPECT_EQ(kbv::pixel(context, static_cast<int>(features.x + features.width) - 3, static_cast<int>(features.y) + 2),
+    EXPECT_EQ(kbv::pixel(context, static_cast<int>(features.x + features.width) - 3,
+                         static_cast<int>(features.y) + 2),
               kbv::argbOf(0x34495EFFu));
-    const std::vector<AM_StateButton::Control*> tags = t.inspector->tagButtons(t.inspector->getFeaturesHeader());
+    const std::vector<AM_StateButton::Control*> tags =
+        t.inspector->tagButtons(t.inspector->getFeaturesHeader());
     ASSERT_EQ(tags.size(), 2u);
     EXPECT_GT(tags[1]->getBounds().x, tags[0]->getBounds().x) << "tags flow along the line";
 }

@@ -14,7 +14,8 @@ TEST(AM_View_PresetInspectorTick, TheWindowManagersTickRunsTheLayoutPass) {
     e.top->addChild(inspector, AM_ViewControl::kAllLayers, false);
     EXPECT_EQ(e.manager->getLayoutClientCount(), before + 1);
     e.show();
-    EXPECT_EQ(inspector->measuringContext(), e.manager->getContext()) << "it measures with the window's context";
+    EXPECT_EQ(inspector->measuringContext(), e.manager->getContext())
+        << "it measures with the window's context";
 
     inspector->receiveMessage(nullptr, AM_View_PresetInspector::kMsgListChanged, 0, nullptr);
     inspector->setPortValue(AM_View_PresetInspector::kCategory, "");

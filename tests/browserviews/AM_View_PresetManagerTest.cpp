@@ -72,7 +72,8 @@ TEST(AM_View_PresetManager, OnlyDrawnFoldersAreMarkedShownAndTheScrollBarFollows
     EXPECT_EQ(r.m->getVisibleRows(), 3);
     EXPECT_EQ(r.m->getRowCount(), 6);
     const auto rows = r.rows();
-    for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].folder->shownInView(), i < 3) << i;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i].folder->shownInView(), i < 3) << i;
     EXPECT_GT(r.m->getScrollStep(), 0.0f);
     EXPECT_FLOAT_EQ(r.m->getThumb().height, (48.0f - 5.0f - 1.0f) * 3.0f / 6.0f);
     // Wheel: never above the first row nor past the last one.
@@ -81,7 +82,8 @@ TEST(AM_View_PresetManager, OnlyDrawnFoldersAreMarkedShownAndTheScrollBarFollows
     r.m->mouseWheel(0, 0, 0, -10.0f);
     EXPECT_EQ(r.m->getFirstRow(), 3);
     paintOf(*r.m);
-    for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].folder->shownInView(), i >= 3) << i;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i].folder->shownInView(), i >= 3) << i;
     // Collapsing leaves fewer rows: the next paint pulls the first row back.
     r.lib.folder("\\Local")->setExpanded(false);
     paintOf(*r.m);
@@ -102,7 +104,8 @@ TEST(AM_View_PresetManager, ClicksInTheIndentExpanderAndNameZones) {
     EXPECT_TRUE(r.lib.folder("\\Local\\Pads")->isExpanded());
     EXPECT_EQ(r.rows().size(), 7u);
     // A click on the name selects; the folder may be dragged, so a drag session begins.
-    EXPECT_TRUE(r.m->mouseDown(60, r.top(r.rowOf("\\Local\\Pads\\Soft")) + 10, AM_View_PresetManager::kShift));
+    EXPECT_TRUE(
+        r.m->mouseDown(60, r.top(r.rowOf("\\Local\\Pads\\Soft")) + 10, AM_View_PresetManager::kShift));
     EXPECT_EQ(list.selectedFolder(), r.lib.folder("\\Local\\Pads\\Soft"));
     EXPECT_EQ(r.m->getPressedFolder(), r.lib.folder("\\Local\\Pads\\Soft"));
     EXPECT_EQ(r.m->getDragMode(), 1);
@@ -229,12 +232,14 @@ TEST(AM_View_PresetManager, ScriptPropertiesAndASecondConnection) {
     r.m->writeProperties(f);
     std::fclose(f);
     const std::string text = ktest::readFile(dir / "p.txt");
-    EXPECT_NE(text.find("\nPROPERTY control='Tree' name='labelTextSize' id='0' value='12.50'"), std::string::npos);
+    EXPECT_NE(text.find("\nPROPERTY control='Tree' name='labelTextSize' id='0' value='12.50'"),
+              std::string::npos);
     EXPECT_EQ(text.find("row intend per level"), std::string::npos);
     ktest::LogCapture log;
     ParameterInfo again("Pres 1", "Presets", AM_ParamKind::kInteger, 0, 3, 0, "");
     r.m->connectParameterPort(0, &again);
-    EXPECT_NE(log.joined().find("ERROR: Module 'Presets' got connected again with ModulePresetList in PresetManager"),
+    EXPECT_NE(log.joined().find(
+                  "ERROR: Module 'Presets' got connected again with ModulePresetList in PresetManager"),
               std::string::npos);
     EXPECT_EQ(r.m->getList(), &r.lib.list());
 }
@@ -251,7 +256,8 @@ bool chooseInSubMenu(AM_Menu::Menu& menu, const std::string& sub, const std::str
 
 std::vector<std::string> subMenuTitles(AM_Menu::Menu& menu, const std::string& sub) {
     for (std::size_t i = 0; i < menu.getCount(); ++i)
-        if (auto* m = dynamic_cast<AM_Menu::Menu*>(menu.getItem(i)); m && m->getTitle() == sub) return menuTitles(*m);
+        if (auto* m = dynamic_cast<AM_Menu::Menu*>(menu.getItem(i)); m && m->getTitle() == sub)
+            return menuTitles(*m);
     return {};
 }
 
@@ -259,8 +265,9 @@ TEST(AM_View_PresetManager, ContextMenuEntriesAlternatesAndExpansionLevel) {
     TreeRig r;
     ModulePresetList& list = r.lib.list();
     AM_Menu::Menu none = r.m->buildContextMenu(10, 150, 0, nullptr);
-    EXPECT_EQ(menuTitles(none), (std::vector<std::string>{"Refresh", "Create New...(off)", "Rename...(off)",
-                                                          "Open in Explorer(off)", "---", "---", "On Open Expand to"}));
+    EXPECT_EQ(menuTitles(none),
+              (std::vector<std::string>{"Refresh", "Create New...(off)", "Rename...(off)",
+                                        "Open in Explorer(off)", "---", "---", "On Open Expand to"}));
     AM_Menu::Menu pads = r.m->buildContextMenu(10, 50, 0, r.lib.folder("\\Local\\Pads"));
     EXPECT_EQ(r.m->getMenuFolder(), r.lib.folder("\\Local\\Pads"));
     const std::vector<std::string> titles = menuTitles(pads);
@@ -272,8 +279,10 @@ TEST(AM_View_PresetManager, ContextMenuEntriesAlternatesAndExpansionLevel) {
     EXPECT_EQ(open->getAlternate()->getTitle(), "Show in Explorer");
     // "Consolidate Presets" stands behind "Refresh" only with Consolidate Library on.
     list.prefs()[PresetBrowserPrefs::kConsolidateLibrary].set(false);
-    EXPECT_EQ(actionNamed(*std::make_unique<AM_Menu::Menu>(r.m->buildContextMenu(0, 0, 0, nullptr)), "Refresh")->getAlternate(),
-              nullptr);
+    EXPECT_EQ(
+        actionNamed(*std::make_unique<AM_Menu::Menu>(r.m->buildContextMenu(0, 0, 0, nullptr)), "Refresh")
+            ->getAlternate(),
+        nullptr);
     list.prefs()[PresetBrowserPrefs::kConsolidateLibrary].set(true);
     AM_Menu::Menu withAlternate = r.m->buildContextMenu(0, 0, 0, nullptr);
     ASSERT_NE(actionNamed(withAlternate, "Refresh")->getAlternate(), nullptr);
@@ -283,20 +292,24 @@ TEST(AM_View_PresetManager, ContextMenuEntriesAlternatesAndExpansionLevel) {
     EXPECT_EQ(list.folderExpansionLevel(), 3); // "none" is level 0
     AM_Menu::Menu again = r.m->buildContextMenu(0, 0, 0, nullptr);
     EXPECT_EQ(subMenuTitles(again, "On Open Expand to"),
-              (std::vector<std::string>{"none", "top level only", "one down", "[x]two down", "three down", "all levels"}));
+              (std::vector<std::string>{"none", "top level only", "one down", "[x]two down", "three down",
+                                        "all levels"}));
     // While the database scans the work entries wait.
     r.lib.impl().setScanState(AM_Presets::Database::Impl::kScan);
     AM_Menu::Menu busy = r.m->buildContextMenu(0, 0, 0, r.lib.folder("\\Local\\Pads"));
     const std::vector<std::string> busyTitles = menuTitles(busy);
     EXPECT_EQ(std::vector<std::string>(busyTitles.begin(), busyTitles.begin() + 4),
-              (std::vector<std::string>{"Refresh(off)", "Create New...(off)", "Rename...(off)", "Open in Explorer(off)"}));
+              (std::vector<std::string>{"Refresh(off)", "Create New...(off)", "Rename...(off)",
+                                        "Open in Explorer(off)"}));
     r.lib.impl().setScanState(AM_Presets::Database::Impl::kReady);
     // "Show Folder Icons" only with its graphic.
-    for (const std::string& t : menuTitles(again)) EXPECT_EQ(t.find("Show Folder Icons"), std::string::npos);
+    for (const std::string& t : menuTitles(again))
+        EXPECT_EQ(t.find("Show Folder Icons"), std::string::npos);
     r.views.rig.viewMan.addNamedGraphic("BrowserIcon-FileFolder");
     AM_Menu::Menu icons = r.m->buildContextMenu(0, 0, 0, nullptr);
-    EXPECT_EQ(menuTitles(icons).back(), list.prefs()[PresetBrowserPrefs::kShowFolderIcons].value() ? "[x]Show Folder Icons"
-                                                                                                    : "Show Folder Icons");
+    EXPECT_EQ(menuTitles(icons).back(), list.prefs()[PresetBrowserPrefs::kShowFolderIcons].value()
+                                            ? "[x]Show Folder Icons"
+                                            : "Show Folder Icons");
 }
 
 TEST(AM_View_PresetManager, TextInputsCreateAndRenameFoldersOrLogWhy) {
@@ -368,7 +381,8 @@ TEST(AM_View_PresetManager, DropsOntoARowAndFoldersDraggedOut) {
     const auto at = out.items[0].getUserData<std::pair<float, float>>("PathItemPosition");
     EXPECT_FLOAT_EQ(at.first, 2 * 16.0f + 12.0f);
     EXPECT_FLOAT_EQ(at.second, static_cast<float>(r.rowOf("\\Local\\Bass")) * 16.0f + 8.0f);
-    EXPECT_EQ(r.m->getAllowedActions(), static_cast<uint32_t>(r.lib.folder("\\Local\\Bass")->supportedActions(2)));
+    EXPECT_EQ(r.m->getAllowedActions(),
+              static_cast<uint32_t>(r.lib.folder("\\Local\\Bass")->supportedActions(2)));
     EXPECT_TRUE(r.m->mouseDown(60, r.top(r.rowOf("\\Local\\Bass")) + 10, 0));
     EXPECT_EQ(r.m->getDragMode(), 0);
 }
@@ -416,7 +430,8 @@ struct AskingFolder final : PresetFolder {
 
 TEST(AM_View_PresetManager, ADropThatNeedsANameAsksForItAndRunsTheFolderCommand) {
     TreeRig r;
-    auto* asking = static_cast<AskingFolder*>(r.lib.list().rootFolder()->adoptChild(std::make_unique<AskingFolder>("Authors")));
+    auto* asking = static_cast<AskingFolder*>(
+        r.lib.list().rootFolder()->adoptChild(std::make_unique<AskingFolder>("Authors")));
     paintOf(*r.m);
     const int row = r.rowOf(asking);
     ASSERT_GE(row, 0);
@@ -487,7 +502,8 @@ namespace presetmanagertest {
 TEST(AM_View_PresetManager, PresetsDroppedOnTheAuthorsGetTheNameTypedAfterTheDrop) {
     TreeRig r;
     ModulePresetList& list = r.lib.list();
-    PresetFolder* authors = list.rootFolder()->adoptChild(std::make_unique<PresetAuthorParentFolder>("Authors"));
+    PresetFolder* authors =
+        list.rootFolder()->adoptChild(std::make_unique<PresetAuthorParentFolder>("Authors"));
     paintOf(*r.m);
     const int row = r.rowOf(authors);
     ASSERT_GE(row, 0);
@@ -504,7 +520,9 @@ TEST(AM_View_PresetManager, PresetsDroppedOnTheAuthorsGetTheNameTypedAfterTheDro
     ASSERT_TRUE(r.m->dropItems(drag, at));
     ASSERT_EQ(r.m->getPendingInput(), AM_View_PresetManager::kNameAfterDrop);
     r.views.rig.viewMan.endTextInput("Kim");
-    EXPECT_EQ(ktest::textOf(r.lib.impl().connection(), "SELECT author FROM main.presets WHERE name='Pad 001';"), "Kim");
+    EXPECT_EQ(
+        ktest::textOf(r.lib.impl().connection(), "SELECT author FROM main.presets WHERE name='Pad 001';"),
+        "Kim");
 }
 
 // The drag picture: the pressed folder for a promised entry, the folder holding a plain path

@@ -13,9 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <stdexcept>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 namespace {
 
@@ -79,16 +79,19 @@ TEST(AM_View_PresetSaver, DrawsThePresetNameOrNone) {
     EXPECT_EQ(bright->getPresetNameText(), "Bright");
 
     AM_AGG_Context sheet(80, 96);
-    for (Saver* s : {whole, empty, named, bright, tuning}) s->paint(sheet);
+    for (Saver* s : {whole, empty, named, bright, tuning})
+        s->paint(sheet);
     const auto rows = [&](int top) {
         std::vector<std::uint32_t> out;
         for (int y = top + 1; y < top + 15; ++y)
-            for (int x = 1; x < 79; ++x) out.push_back(kbv::pixel(sheet, x, y));
+            for (int x = 1; x < 79; ++x)
+                out.push_back(kbv::pixel(sheet, x, y));
         return out;
     };
     const auto yellow = [&](int top) {
         int n = 0;
-        for (std::uint32_t p : rows(top)) n += (p >> 16 & 0xFFu) > 0xC0u && (p >> 8 & 0xFFu) > 0xC0u && (p & 0xFFu) < 0x80u;
+        for (std::uint32_t p : rows(top))
+            n += (p >> 16 & 0xFFu) > 0xC0u && (p >> 8 & 0xFFu) > 0xC0u && (p & 0xFFu) < 0x80u;
         return n;
     };
     EXPECT_EQ(kbv::pixel(sheet, 40, 2), kbv::argbOf(0x203040FFu)) << "the background fills the bounds";
@@ -109,12 +112,13 @@ TEST(AM_View_PresetSaver, ModuleMenuListsCommandsAndPresetsAndLoadsOneAsOneUndoS
     ksaver::ModulePresets presets("Osc 1", {{"Bright.vkp", 25}, {"Dark.vkp", 40}});
     e.list("Osc 1")->model = &presets.list;
     EXPECT_FALSE(osc->mouseDown(2, 2, 0)) << "without a browser pane a plain click opens the menu";
-    EXPECT_EQ(e.menu(), (std::vector<std::string>{"Copy", "Paste(off)", "Save Osc 1 Settings", "Show in Explorer", "---",
-                                                  "Bright", "Dark"}));
+    EXPECT_EQ(e.menu(), (std::vector<std::string>{"Copy", "Paste(off)", "Save Osc 1 Settings",
+                                                  "Show in Explorer", "---", "Bright", "Dark"}));
     const struct {
         const char* title;
         std::uint32_t n;
-    } ids[] = {{"Copy", 4}, {"Paste", 5}, {"Save Osc 1 Settings", 1}, {"Show in Explorer", 2}, {"Bright", 3}, {"Dark", 3}};
+    } ids[] = {{"Copy", 4},   {"Paste", 5}, {"Save Osc 1 Settings", 1}, {"Show in Explorer", 2},
+               {"Bright", 3}, {"Dark", 3}};
     for (const auto& id : ids) {
         ASSERT_NE(e.item(id.title), nullptr) << id.title;
         EXPECT_EQ(e.item(id.title)->id, id.n * 65536u + 5u) << id.title;
@@ -144,7 +148,8 @@ TEST(AM_View_PresetSaver, ModuleMenuListsCommandsAndPresetsAndLoadsOneAsOneUndoS
 
     osc->setPresetNameText("A name far too long for it");
     EXPECT_EQ(e.text("Osc1", "OPre"), "A name far too") << "cut to the parameter's maximum less one";
-    EXPECT_TRUE(osc->handleEditCommand(0, 0, 0, false, Saver::commandOf(Saver::kCopy), nullptr)) << "a cancelled menu";
+    EXPECT_TRUE(osc->handleEditCommand(0, 0, 0, false, Saver::commandOf(Saver::kCopy), nullptr))
+        << "a cancelled menu";
 }
 
 TEST(AM_View_PresetSaver, TuningMenuHasNoSaveItemButTheLockItems) {
@@ -156,7 +161,8 @@ TEST(AM_View_PresetSaver, TuningMenuHasNoSaveItemButTheLockItems) {
     EXPECT_EQ(std::vector<std::string>(menu.begin(), menu.begin() + 4),
               (std::vector<std::string>{"Copy", "Paste(off)", "Show in Explorer", "---"}));
     EXPECT_GT(menu.size(), 4u) << "the lock parameter's MIDI-learn items follow";
-    for (const std::string& t : menu) EXPECT_EQ(t.find("Settings"), std::string::npos) << t;
+    for (const std::string& t : menu)
+        EXPECT_EQ(t.find("Settings"), std::string::npos) << t;
 
     SaverEditor f;
     Saver* bare = f.saver("Tun2", "Tun");
@@ -330,7 +336,8 @@ TEST(AM_View_PresetSaver, TheClientPaneLineRoundTripsAndAPaneThatGoesIsForgotten
     std::fclose(file);
     const std::string written(text, size);
     std::free(text);
-    EXPECT_NE(written.find("\nPROPERTY control='Saver A' name='clientpane' id='1' value='TagsPane'"), std::string::npos)
+    EXPECT_NE(written.find("\nPROPERTY control='Saver A' name='clientpane' id='1' value='TagsPane'"),
+              std::string::npos)
         << written;
 
     Saver* read = e.saver("Osc2", "OPre");
@@ -343,7 +350,8 @@ TEST(AM_View_PresetSaver, TheClientPaneLineRoundTripsAndAPaneThatGoesIsForgotten
     EXPECT_EQ(s->listProperties(props, 4), 3);
 
     // The edit mode attaches a pane through its command.
-    EXPECT_TRUE(read->handleEditCommand(0, 0, AM_ViewControl::kEditMenuContext, true, Saver::kAttachPaneCommand, pane));
+    EXPECT_TRUE(read->handleEditCommand(0, 0, AM_ViewControl::kEditMenuContext, true,
+                                        Saver::kAttachPaneCommand, pane));
     EXPECT_EQ(read->getClientPane(), pane);
     read->receiveMessage(pane, AM_ViewControl::kMsgGone, 0, nullptr);
     EXPECT_EQ(read->getClientPane(), nullptr);

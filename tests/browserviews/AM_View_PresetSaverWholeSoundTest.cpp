@@ -37,7 +37,8 @@ TEST(AM_View_PresetSaverWholeSound, FormatMenuCarriesEachShownValueAndTheTagPane
     EXPECT_EQ(e.rig.vi.getPresetSaveFormat(), 2);
 
     EXPECT_FALSE(s->mouseDown(2, 2, Saver::kSecondary));
-    EXPECT_EQ(e.menu(), (std::vector<std::string>{"native(off)", "[x]fxp", "vstpreset", "---", "Tag this Patch"}))
+    EXPECT_EQ(e.menu(),
+              (std::vector<std::string>{"native(off)", "[x]fxp", "vstpreset", "---", "Tag this Patch"}))
         << "nksf and nksfx are left out; native is off while the extension is vkp";
     EXPECT_EQ(s->getFormatMenuValues(), (std::vector<std::int32_t>{0, 2, 4}));
     EXPECT_EQ(e.item("vstpreset")->id, Saver::commandOf(22));
@@ -124,14 +125,16 @@ TEST(AM_View_PresetSaverWholeSound, SettingsTextRoundTripsThroughTheClipboardOnl
     s->connectParameterPort(Saver::kPortFormat, w.vi.findParameterByName("Fmt", "Form"));
     w.chooseFormatItem(s, "");
     EXPECT_EQ(std::vector<std::string>(w.manager->shown.end() - 2, w.manager->shown.end()),
-              (std::vector<std::string>{"Copy current settings to clipboard", "Load settings from clipboard(off)"}));
+              (std::vector<std::string>{"Copy current settings to clipboard",
+                                        "Load settings from clipboard(off)"}));
 
     w.setText("PCore", "PFile", "Glass.vkp");
     w.setValue("Osc1", "Lvl", 0.25f);
     w.chooseFormatItem(s, "Copy current settings to clipboard");
     const AM_GuiClipboard::Clipboard& board = w.manager->getClipboard();
     ASSERT_EQ(board.items.size(), 1u);
-    const AM_GuiClipboard::Entry* entry = board.items[0]->find(AM_GuiClipboard::kSourceText, Saver::kSettingsTextKind);
+    const AM_GuiClipboard::Entry* entry =
+        board.items[0]->find(AM_GuiClipboard::kSourceText, Saver::kSettingsTextKind);
     ASSERT_NE(entry, nullptr);
     const std::string text(entry->value.begin(), entry->value.end());
     EXPECT_EQ(text.rfind("#pgm=Glass\n", 0), 0u) << text;

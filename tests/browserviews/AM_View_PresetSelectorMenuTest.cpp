@@ -32,7 +32,8 @@ const PresetListItem* entryNamed(ModulePresetList& list, const std::string& name
 
 std::vector<std::string> targetNames(const std::vector<const PresetListItem*>& targets) {
     std::vector<std::string> names;
-    for (const PresetListItem* t : targets) names.push_back(t->record().name);
+    for (const PresetListItem* t : targets)
+        names.push_back(t->record().name);
     return names;
 }
 
@@ -52,17 +53,39 @@ TEST(AM_View_PresetSelectorMenu, ItemsInOrderWithEightMarksAndTheirTargets) {
     ModulePresetList& list = r.lib.list();
     list.setMarkOfPaths({r.lib.pad(0)}, 3);
     list.refreshList(false);
-    for (int i = 2; i < 5; ++i) list.addToSelection(r.pad(i), false);
+    for (int i = 2; i < 5; ++i)
+        list.addToSelection(r.pad(i), false);
     // An unselected entry is the only target; a selected one brings the whole selection.
     EXPECT_EQ(targetNames(r.s->menuTargets(r.pad(0))), std::vector<std::string>{"Pad 000"});
-    EXPECT_EQ(targetNames(r.s->menuTargets(r.pad(3))), (std::vector<std::string>{"Pad 002", "Pad 003", "Pad 004"}));
+    EXPECT_EQ(targetNames(r.s->menuTargets(r.pad(3))),
+              (std::vector<std::string>{"Pad 002", "Pad 003", "Pad 004"}));
     AM_Menu::Menu menu = r.s->buildContextMenu(10, 5, 0, r.pad(0));
     EXPECT_EQ(r.s->getMenuEntry(), r.pad(0));
-    const std::vector<std::string> expected = {
-        "Mark as Favourite 1", "Mark as Favourite 2", "Unmark as Favourite 3", "Mark as Favourite 4",
-        "Mark as Favourite 5", "Mark as Favourite 6", "Mark as Favourite 7", "Mark as Favourite 8", "---",
-        "Mark as Junk", "---", "[x]Show Junk", "---", "Select All", "Deselect", "---", "Rename...",
-        "Copy to User Folder", "Show in Explorer", "Convert to vkp", "---", "Copy", "Paste(off)", "---", "Move to Recycle Bin"};
+    const std::vector<std::string> expected = {"Mark as Favourite 1",
+                                               "Mark as Favourite 2",
+                                               "Unmark as Favourite 3",
+                                               "Mark as Favourite 4",
+                                               "Mark as Favourite 5",
+                                               "Mark as Favourite 6",
+                                               "Mark as Favourite 7",
+                                               "Mark as Favourite 8",
+                                               "---",
+                                               "Mark as Junk",
+                                               "---",
+                                               "[x]Show Junk",
+                                               "---",
+                                               "Select All",
+                                               "Deselect",
+                                               "---",
+                                               "Rename...",
+                                               "Copy to User Folder",
+                                               "Show in Explorer",
+                                               "Convert to vkp",
+                                               "---",
+                                               "Copy",
+                                               "Paste(off)",
+                                               "---",
+                                               "Move to Recycle Bin"};
     EXPECT_EQ(menuTitles(menu), expected);
     // Unmarking acts on the entry alone.
     ASSERT_TRUE(choose(menu, "Unmark as Favourite 3"));
@@ -71,7 +94,8 @@ TEST(AM_View_PresetSelectorMenu, ItemsInOrderWithEightMarksAndTheirTargets) {
     // Marking a selected entry marks the selection.
     menu = r.s->buildContextMenu(10, 5, 0, r.pad(3));
     ASSERT_TRUE(choose(menu, "Mark as Junk"));
-    for (const char* name : {"Pad 002", "Pad 003", "Pad 004"}) EXPECT_EQ(entryNamed(list, name)->record().mark, 0) << name;
+    for (const char* name : {"Pad 002", "Pad 003", "Pad 004"})
+        EXPECT_EQ(entryNamed(list, name)->record().mark, 0) << name;
     EXPECT_EQ(entryNamed(list, "Pad 001")->record().mark, -1);
 }
 
@@ -83,8 +107,9 @@ TEST(AM_View_PresetSelectorMenu, EnablingWithoutAnEntryAndForTheSelectionItems) 
         return a && !(a->flags & AM_Menu::kDisabled);
     };
     AM_Menu::Menu none = r.s->buildContextMenu(10, 150, 0, nullptr);
-    for (const char* title : {"Mark as Favourite 1", "Mark as Junk", "Rename...", "Duplicate", "Move to Recycle Bin",
-                              "Convert to vkp", "Show in Explorer", "Deselect", "Copy"})
+    for (const char* title :
+         {"Mark as Favourite 1", "Mark as Junk", "Rename...", "Duplicate", "Move to Recycle Bin",
+          "Convert to vkp", "Show in Explorer", "Deselect", "Copy"})
         EXPECT_FALSE(enabled(none, title)) << title;
     EXPECT_TRUE(enabled(none, "Select All"));
     list.addToSelection(r.pad(1), false);
@@ -101,12 +126,15 @@ TEST(AM_View_PresetSelectorMenu, EnablingWithoutAnEntryAndForTheSelectionItems) 
     // While the last scan is unfinished, marks, rename, duplicate and the recycle bin wait.
     r.lib.impl().setScanState(AM_Presets::Database::Impl::kScan);
     AM_Menu::Menu busy = r.s->buildContextMenu(10, 5, 0, r.pad(0));
-    for (const char* title : {"Mark as Favourite 1", "Rename...", "Duplicate", "Move to Recycle Bin", "Convert to vkp"})
+    for (const char* title :
+         {"Mark as Favourite 1", "Rename...", "Duplicate", "Move to Recycle Bin", "Convert to vkp"})
         EXPECT_FALSE(enabled(busy, title)) << title;
     r.lib.impl().setScanState(AM_Presets::Database::Impl::kReady);
     // Outside "User" with "Always Save Into User Folder" the copy item copies to the User folder.
     list.prefs()[PresetBrowserPrefs::kAlwaysSaveIntoUserFolder].set(false);
-    EXPECT_NE(actionNamed(*std::make_unique<AM_Menu::Menu>(r.s->buildContextMenu(10, 5, 0, r.pad(0))), "Duplicate"), nullptr);
+    EXPECT_NE(
+        actionNamed(*std::make_unique<AM_Menu::Menu>(r.s->buildContextMenu(10, 5, 0, r.pad(0))), "Duplicate"),
+        nullptr);
     list.prefs()[PresetBrowserPrefs::kAlwaysSaveIntoUserFolder].set(true);
     AM_Menu::Menu local = r.s->buildContextMenu(10, 5, 0, r.pad(0));
     ASSERT_NE(actionNamed(local, "Copy to User Folder"), nullptr);
@@ -120,7 +148,8 @@ TEST(AM_View_PresetSelectorMenu, EnablingWithoutAnEntryAndForTheSelectionItems) 
     plain.setList(&list);
     plain.setListName("Modules");
     AM_Menu::Menu other = plain.buildContextMenu(10, 5, 0, &list.entries()[0]);
-    for (const std::string& t : menuTitles(other)) EXPECT_EQ(t.find("Convert"), std::string::npos) << t;
+    for (const std::string& t : menuTitles(other))
+        EXPECT_EQ(t.find("Convert"), std::string::npos) << t;
 }
 
 TEST(AM_View_PresetSelectorMenu, RecycleBinStopsAtAMissingFileElseRemovesFilesAndRows) {
@@ -136,7 +165,8 @@ TEST(AM_View_PresetSelectorMenu, RecycleBinStopsAtAMissingFileElseRemovesFilesAn
     ASSERT_NE(entryNamed(list, "Pad 001"), nullptr);
     list.addToSelection(entryNamed(list, "Pad 001"), false);
     list.addToSelection(entryNamed(list, "Pad 003"), false);
-    const std::int64_t rowsBefore = ktest::intOf(r.lib.impl().connection(), "SELECT COUNT(*) FROM main.presets;");
+    const std::int64_t rowsBefore =
+        ktest::intOf(r.lib.impl().connection(), "SELECT COUNT(*) FROM main.presets;");
     menu = r.s->buildContextMenu(10, 21, 0, entryNamed(list, "Pad 001"));
     ASSERT_TRUE(choose(menu, "Move to Recycle Bin"));
     EXPECT_FALSE(fs::exists(r.lib.pad(1)));
@@ -179,7 +209,8 @@ TEST(AM_View_PresetSelectorMenu, DragItemsPerEntryAndOnePackedZip) {
     EXPECT_EQ(first.checkProductCompatibility(list.clipboardIdentity()), 0);
 
     // Shift and command at the press: one packed file, numbered when "Presets.zip" is taken.
-    ASSERT_TRUE(r.s->mouseDown(10, 4 * 16 + 5, AM_View_PresetSelector::kShift | AM_View_PresetSelector::kCommand));
+    ASSERT_TRUE(
+        r.s->mouseDown(10, 4 * 16 + 5, AM_View_PresetSelector::kShift | AM_View_PresetSelector::kCommand));
     list.clearSelection();
     list.addToSelection(r.pad(0), false);
     list.addToSelection(r.pad(5), false);
@@ -189,7 +220,8 @@ TEST(AM_View_PresetSelectorMenu, DragItemsPerEntryAndOnePackedZip) {
     EXPECT_EQ(packed.items[0].getUserData<std::string>("DropName"), "Presets.zip");
     ktest::TempDir target;
     ktest::writeFile(target / "Presets.zip", "taken");
-    const std::optional<fs::path> made = packed.items[0].callProvider(target.path(), PresetFileKind::kPackedFolder);
+    const std::optional<fs::path> made =
+        packed.items[0].callProvider(target.path(), PresetFileKind::kPackedFolder);
     ASSERT_TRUE(made);
     EXPECT_EQ(made->filename(), "Presets 1.zip");
     AM_FileArchive::ZIP::Reader reader;
@@ -204,13 +236,15 @@ TEST(AM_View_PresetSelectorMenu, PackingKeepsBothOfTwoSameNamedFiles) {
     ktest::writeFile(dir / "a" / "Sub.vkp", "first");
     ktest::writeFile(dir / "b" / "Sub.vkp", "second");
     ktest::LogCapture log;
-    ASSERT_TRUE(AM_View_PresetSelector::packSelection(dir / "out.zip", {dir / "a" / "Sub.vkp", dir / "b" / "Sub.vkp"}));
+    ASSERT_TRUE(AM_View_PresetSelector::packSelection(dir / "out.zip",
+                                                      {dir / "a" / "Sub.vkp", dir / "b" / "Sub.vkp"}));
     AM_FileArchive::ZIP::Reader reader;
     ASSERT_TRUE(reader.open(dir / "out.zip", [](const fs::path&) { return false; }));
     EXPECT_EQ(reader.getEntries().size(), 2u);
     EXPECT_NE(reader.findEntry("Sub 2.vkp"), nullptr);
     EXPECT_NE(log.joined().find("added as 'Sub 2.vkp'"), std::string::npos);
-    EXPECT_FALSE(AM_View_PresetSelector::packSelection(dir / "no" / "such" / "out.zip", {dir / "a" / "Sub.vkp"}));
+    EXPECT_FALSE(
+        AM_View_PresetSelector::packSelection(dir / "no" / "such" / "out.zip", {dir / "a" / "Sub.vkp"}));
     EXPECT_FALSE(fs::exists(dir / "no" / "such" / "out.zip"));
     EXPECT_NE(log.joined().find("ERROR: could not create zip archive at"), std::string::npos);
 }
@@ -225,8 +259,10 @@ TEST(AM_View_PresetSelectorMenu, DropsAreRefusedUnlessAFileFolderTakesThem) {
     AM_DragDrop::Session session(core);
     auto dragOf = [&](bool preset, const PresetListDragSource* source) {
         AM_Clipboard::Content content;
-        if (preset) list.toClipboardItems({outside / "Brought.vkp"}, content);
-        else content.addItem(AM_Clipboard::Item::fromText("words", 4));
+        if (preset)
+            list.toClipboardItems({outside / "Brought.vkp"}, content);
+        else
+            content.addItem(AM_Clipboard::Item::fromText("words", 4));
         return std::make_unique<PresetViewDrag>(std::move(content), &session, source);
     };
     OtherList other, same;
@@ -273,7 +309,6 @@ TEST(AM_View_PresetSelectorMenu, DropsAreRefusedUnlessAFileFolderTakesThem) {
 
 } // namespace presetselectormenutest
 
-
 namespace presetselectormenutest {
 
 TEST(AM_View_PresetSelectorMenu, CopyAndPasteKeysGoThroughTheEditorsClipboard) {
@@ -288,7 +323,8 @@ TEST(AM_View_PresetSelectorMenu, CopyAndPasteKeysGoThroughTheEditorsClipboard) {
     std::shared_ptr<AM::Copy::Session> held = manager.getCopySession();
     ASSERT_TRUE(s->handleValueKey('c', AM_View_PresetSelector::kControl));
     ASSERT_EQ(held->content.items.size(), 1u);
-    const AM_GuiClipboard::Entry* file = held->content.items[0]->find(AM_GuiClipboard::kSourcePath, PresetFileKind::kTavrPreset);
+    const AM_GuiClipboard::Entry* file =
+        held->content.items[0]->find(AM_GuiClipboard::kSourcePath, PresetFileKind::kTavrPreset);
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(fs::path(file->value), lib.pad(2));
     // What the clipboard holds is pasted into the selected folder.

@@ -21,7 +21,8 @@ ViewsLibrary& library() {
 
 std::vector<std::string> selectedNames(ModulePresetList& list) {
     std::vector<std::string> names;
-    for (const fs::path& p : list.selection()) names.push_back(p.stem().string());
+    for (const fs::path& p : list.selection())
+        names.push_back(p.stem().string());
     return names;
 }
 
@@ -69,7 +70,8 @@ TEST(AM_View_PresetSelector, RowColoursFollowMarkSelectionAndSlots) {
     lib.list().setMarkOfPaths({lib.lead(1), lib.lead(4)}, 0);
     lib.list().setMarkOfPaths({lib.lead(2), lib.lead(5)}, 4);
     lib.list().refreshList(false);
-    for (int i = 3; i < 6; ++i) lib.list().addToSelection(&lib.list().entries()[static_cast<std::size_t>(i)], false);
+    for (int i = 3; i < 6; ++i)
+        lib.list().addToSelection(&lib.list().entries()[static_cast<std::size_t>(i)], false);
     ASSERT_EQ(lib.list().entries()[1].record().mark, 0);
     ASSERT_EQ(lib.list().entries()[5].record().mark, 4);
     ViewsRig r(&lib.list());
@@ -80,8 +82,8 @@ TEST(AM_View_PresetSelector, RowColoursFollowMarkSelectionAndSlots) {
     };
     const std::uint32_t white = 0xFFFFFFFFu, hilite = 0x3060C0FFu;
     const Case cases[] = {
-        {0, white, white},         {1, 0xD0D0D0FFu, white},  {2, 0xFFE0A0FFu, white},
-        {3, hilite, hilite},       {4, 0x505050FFu, hilite}, {5, 0xC08000FFu, hilite},
+        {0, white, white},   {1, 0xD0D0D0FFu, white},  {2, 0xFFE0A0FFu, white},
+        {3, hilite, hilite}, {4, 0x505050FFu, hilite}, {5, 0xC08000FFu, hilite},
     };
     auto c = paintOf(*s);
     for (const Case& k : cases) {
@@ -96,7 +98,8 @@ TEST(AM_View_PresetSelector, RowColoursFollowMarkSelectionAndSlots) {
                      AM_View_PresetSelector::kJunkBack, AM_View_PresetSelector::kJunkHiliteBack})
         s->setColour(nullptr, slot);
     c = paintOf(*s);
-    for (const Case& k : cases) EXPECT_EQ(pixel(*c, 8, 16 * k.row + 6), argbOf(k.withoutSlots)) << k.row;
+    for (const Case& k : cases)
+        EXPECT_EQ(pixel(*c, 8, 16 * k.row + 6), argbOf(k.withoutSlots)) << k.row;
     // The entry of an open menu gets a frame of width 2 in the highlight colour.
     s->setMenuEntry(&lib.list().entries()[0]);
     c = paintOf(*s);
@@ -206,7 +209,8 @@ TEST(AM_View_PresetSelector, HitTests) {
         SCOPED_TRACE(c.what);
         lib.select(c.folder);
         s->setColumns(c.columns);
-        s->setScrollType(c.horizontal ? AM_View_PresetSelector::kHorizontal : AM_View_PresetSelector::kVertical);
+        s->setScrollType(c.horizontal ? AM_View_PresetSelector::kHorizontal
+                                      : AM_View_PresetSelector::kVertical);
         s->setScrollPos(c.scrollPos);
         paintOf(*s, 260, 200);
         s->setScrollPos(c.scrollPos);
@@ -313,7 +317,8 @@ TEST(AM_View_PresetSelector, PropertiesRoundTripAndColumnCommands) {
     s->writeProperties(f);
     std::fclose(f);
     const std::string text = ktest::readFile(file);
-    EXPECT_NE(text.find("\nPROPERTY control='Sel' name='labeltext' id='0' value='My List'"), std::string::npos);
+    EXPECT_NE(text.find("\nPROPERTY control='Sel' name='labeltext' id='0' value='My List'"),
+              std::string::npos);
     EXPECT_NE(text.find("name='mLabelTextSize' id='0' value='13.50'"), std::string::npos);
     EXPECT_NE(text.find("name='mLabelTextAlignment' id='0' value='2'"), std::string::npos);
     EXPECT_NE(text.find("\nPROPERTY control='Sel' name='Columns' id='1' value='2'"), std::string::npos);

@@ -1,8 +1,8 @@
 // The preset tagger over the tagged library: the group its parameter chooses, the layouts, the
 // two-column clicks written into the database and the file, the category limit, message 195, the
 // colour fallbacks and a screenshot of both layouts.
-#include "TagModelFixture.h"
 #include "browserviews/AM_View_PresetTagger.h"
+#include "TagModelFixture.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/PngWriter.h"
 #include "presetdb/AM_TagModel.h"
@@ -43,14 +43,18 @@ struct TaggerRig {
 // n tags in Features and no other group of tags.
 std::string taggerManyFeatures(int n) {
     std::string text = "Favourites: 3\nFeatures:\n'";
-    for (int i = 0; i < n; ++i) text += (i ? ", F" : "F") + std::to_string(i);
+    for (int i = 0; i < n; ++i)
+        text += (i ? ", F" : "F") + std::to_string(i);
     return text + "'\n";
 }
 
 TEST(AM_View_PresetTagger, TheBoundParameterChoosesTheGroup) {
     TaggerRig r;
-    const std::pair<const char*, const char*> cases[] = {
-        {"MetaCat", "Categories"}, {"MetaF", "Features"}, {"MetaCha", "Character"}, {"MetaA", "Categories"}, {nullptr, "Categories"}};
+    const std::pair<const char*, const char*> cases[] = {{"MetaCat", "Categories"},
+                                                         {"MetaF", "Features"},
+                                                         {"MetaCha", "Character"},
+                                                         {"MetaA", "Categories"},
+                                                         {nullptr, "Categories"}};
     for (const auto& [meta, group] : cases) {
         AM_View_PresetTagger* t = r.tagger(meta);
         ASSERT_NE(t->getGroup(), nullptr) << (meta ? meta : "unbound");
@@ -74,7 +78,8 @@ TEST(AM_View_PresetTagger, LayoutsFollowTheGroupsShape) {
         {taggerManyFeatures(20), "MetaF", false, 20, 3, 0},
         {kbv::kTagModelDefinition, "MetaCat", true, 4, 2, 0},
         // Hidden sub-group names with several tags: one flat list of them all.
-        {"Favourites: 3\nCategoriesHidden:\n'Bass: Sub/SB, Reese,\nPad: Warm, Glass'\n", "MetaCat", false, 4, 1, 4},
+        {"Favourites: 3\nCategoriesHidden:\n'Bass: Sub/SB, Reese,\nPad: Warm, Glass'\n", "MetaCat", false, 4,
+         1, 4},
     };
     for (const Case& c : cases) {
         TaggerRig r(c.definition);
@@ -101,7 +106,8 @@ TEST(AM_View_PresetTagger, PairsSitSideBySideAndCellsAreRoundedToTwentieths) {
     AM_View_PresetTagger* t = r.tagger("MetaCha", {0.33f, 1.0f, 301.0f, 203.0f});
     for (int i = 0; i < t->cellCount(); ++i) {
         const AM_Rect c = t->cellRect(0, i);
-        for (float v : {c.x, c.y, c.width, c.height}) EXPECT_FLOAT_EQ(v * 20.0f, std::floor(v * 20.0f + 0.001f));
+        for (float v : {c.x, c.y, c.width, c.height})
+            EXPECT_FLOAT_EQ(v * 20.0f, std::floor(v * 20.0f + 0.001f));
     }
     EXPECT_FLOAT_EQ(t->cellRect(0, 0).y, t->cellRect(0, 1).y) << "Bright and Dark in one row";
     EXPECT_LT(t->cellRect(0, 0).x, t->cellRect(0, 1).x);
@@ -128,13 +134,12 @@ TEST(AM_View_PresetTagger, TwoColumnClicksKeepEitherTheFirstTagOrTheOthers) {
         Ids tags;
     };
     const Step steps[] = {
-        {0, 1, 1, {}},                  // the first click only moves the arrow to Pad
-        {0, 1, 1, {kPad}},              // the second sets its first tag
-        {1, 0, 1, {kWarm}},             // another of its tags replaces the first
-        {1, 0, 1, {kPad}},              // clearing the last of them sets the first again
-        {1, 0, 1, {kWarm}},
-        {1, 1, 1, {kWarm, kGlass}},
-        {0, 1, 1, {}},                  // the first, while others are set: all off
+        {0, 1, 1, {}},      // the first click only moves the arrow to Pad
+        {0, 1, 1, {kPad}},  // the second sets its first tag
+        {1, 0, 1, {kWarm}}, // another of its tags replaces the first
+        {1, 0, 1, {kPad}},  // clearing the last of them sets the first again
+        {1, 0, 1, {kWarm}}, {1, 1, 1, {kWarm, kGlass}},
+        {0, 1, 1, {}}, // the first, while others are set: all off
     };
     for (std::size_t i = 0; i < std::size(steps); ++i) {
         SCOPED_TRACE("step " + std::to_string(i));
@@ -148,7 +153,8 @@ TEST(AM_View_PresetTagger, TwoColumnClicksKeepEitherTheFirstTagOrTheOthers) {
     TaggerRig::click(*t, 1, 1);
     r.fx.follow();
     EXPECT_EQ(r.fx.editorMeta("MetaCat"), "Pad:Glass");
-    EXPECT_NE(r.fx.lib.fileText("Plain Pad").find("Glass"), std::string::npos) << "the meta block was written back";
+    EXPECT_NE(r.fx.lib.fileText("Plain Pad").find("Glass"), std::string::npos)
+        << "the meta block was written back";
 }
 
 TEST(AM_View_PresetTagger, TheCategoryLimitKeepsTheCellOffAndQueuesTheBox) {
@@ -162,7 +168,8 @@ TEST(AM_View_PresetTagger, TheCategoryLimitKeepsTheCellOffAndQueuesTheBox) {
     EXPECT_EQ(r.fx.lib.tagRows("Full Keys"), before);
     ASSERT_EQ(r.fx.lib.model().boxes.size(), 1u);
     EXPECT_EQ(r.fx.lib.model().boxes[0],
-              (std::pair<std::string, std::string>{"Tag could not be set.", "Preset exceeded maximum number of category tags."}));
+              (std::pair<std::string, std::string>{"Tag could not be set.",
+                                                   "Preset exceeded maximum number of category tags."}));
 
     // Without a current preset a click changes the cells only.
     TaggerRig other;
@@ -193,7 +200,8 @@ TEST(AM_View_PresetTagger, MissingColoursFallBackToGreyBlackAndWhite) {
     AM_View_PresetTagger* t = r.tagger("MetaF");
     EXPECT_STREQ(t->getColour(AM_View_PresetTagger::kBackground)->getName(), "grey");
     EXPECT_STREQ(t->getColour(AM_View_PresetTagger::kBorder)->getName(), "black");
-    EXPECT_STREQ(t->getColour(AM_View_PresetTagger::kText)->getName(), "defaultText") << "the rig has this one";
+    EXPECT_STREQ(t->getColour(AM_View_PresetTagger::kText)->getName(), "defaultText")
+        << "the rig has this one";
     EXPECT_STREQ(t->getColour(AM_View_PresetTagger::kBackSelect)->getName(), "grey");
     EXPECT_STREQ(t->getColour(AM_View_PresetTagger::kTextSelect)->getName(), "defaultText");
 
@@ -220,7 +228,9 @@ TEST(AM_View_PresetTagger, ScreenshotOfTheOneAndTwoColumnLayouts) {
     two->paint(context);
     EXPECT_EQ(two->getSelectedSubGroup(), 1) << "painting selects the first row that is on";
     two->paint(context);
-    const auto inside = [](const AM_Rect& c) { return std::pair<int, int>(static_cast<int>(c.x + 3), static_cast<int>(c.y + 3)); };
+    const auto inside = [](const AM_Rect& c) {
+        return std::pair<int, int>(static_cast<int>(c.x + 3), static_cast<int>(c.y + 3));
+    };
     const auto [cx, cy] = inside(one->cellRect(0, 2)); // Chord
     EXPECT_EQ(kbv::pixel(context, cx, cy), kbv::argbOf(0xE08020FFu));
     const auto [ax, ay] = inside(one->cellRect(0, 0)); // Arp
@@ -228,7 +238,8 @@ TEST(AM_View_PresetTagger, ScreenshotOfTheOneAndTwoColumnLayouts) {
     const auto [wx, wy] = inside(two->cellRect(1, 0)); // Warm, right column
     EXPECT_EQ(kbv::pixel(context, wx, wy), kbv::argbOf(0xE08020FFu));
     const AM_Rect pad = two->cellRect(0, 1);
-    EXPECT_EQ(kbv::pixel(context, static_cast<int>(pad.x + pad.width + 3), static_cast<int>(pad.y + pad.height / 2)),
+    EXPECT_EQ(kbv::pixel(context, static_cast<int>(pad.x + pad.width + 3),
+                         static_cast<int>(pad.y + pad.height / 2)),
               kbv::argbOf(0x101010FFu))
         << "the arrow";
     EXPECT_FALSE(ktest::writePng("preset-tagger", context).empty());

@@ -1,11 +1,11 @@
 // The tag filter over the tagged library: sections, pairs, category clicks and states, the lines
 // rebuilt by the layout pass, restoring a selection, messages, scrolling and a screenshot.
-#include "TagModelFixture.h"
 #include "browserviews/AM_View_TagFilter.h"
+#include "TagModelFixture.h"
 #include "controls/AM_View_Header.h"
+#include "graphics/PngWriter.h"
 #include "layout/AM_LayoutLineFlow.h"
 #include "layout/AM_LayoutStack.h"
-#include "graphics/PngWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -35,33 +35,44 @@ struct TagFilterRig {
     TagFilterDelegateLog log;
     TagFilterUnderTest* filter = nullptr;
 
-    explicit TagFilterRig(const std::string& definition = kbv::kTagModelDefinition, AM_Rect rect = {0, 0, 300, 400},
-                          bool deleteGraphic = false)
+    explicit TagFilterRig(const std::string& definition = kbv::kTagModelDefinition,
+                          AM_Rect rect = {0, 0, 300, 400}, bool deleteGraphic = false)
         : fx(definition) {
         auto& vm = fx.viewMan();
         const std::pair<const char*, std::uint32_t> colours[] = {
-            {"defaultBackground", 0xF0F0F0FFu},          {"defaultHeader Background", 0x304050FFu},
-            {"defaultHeader Text", 0xFFFFFFFFu},         {"defaultTag Background Off", 0xC8C8C8FFu},
-            {"defaultTag Frame Off", 0x909090FFu},       {"defaultTag Text Off", 0x202020FFu},
-            {"defaultTag Background On", 0x2060C0FFu},   {"defaultTag Frame On", 0x103060FFu},
-            {"defaultTag Text On", 0xFFFFFFFFu},         {"defaultTag Background Off alt", 0xE0C8A0FFu},
-            {"defaultTag Background Delete", 0xC03030FFu}, {"defaultTag Text Delete", 0xFFFFFFFFu},
-            {"defaultCategory Background Off VS", 0x80A0E0FFu}, {"defaultCategory Frame VS", 0x000080FFu},
-            {"defaultScrollbar Handle", 0x404040FFu},    {"defaultTag Separator Line", 0x808080FFu}};
-        for (const auto& [name, rgba] : colours) vm.addNamedColour(name, rgba);
+            {"defaultBackground", 0xF0F0F0FFu},
+            {"defaultHeader Background", 0x304050FFu},
+            {"defaultHeader Text", 0xFFFFFFFFu},
+            {"defaultTag Background Off", 0xC8C8C8FFu},
+            {"defaultTag Frame Off", 0x909090FFu},
+            {"defaultTag Text Off", 0x202020FFu},
+            {"defaultTag Background On", 0x2060C0FFu},
+            {"defaultTag Frame On", 0x103060FFu},
+            {"defaultTag Text On", 0xFFFFFFFFu},
+            {"defaultTag Background Off alt", 0xE0C8A0FFu},
+            {"defaultTag Background Delete", 0xC03030FFu},
+            {"defaultTag Text Delete", 0xFFFFFFFFu},
+            {"defaultCategory Background Off VS", 0x80A0E0FFu},
+            {"defaultCategory Frame VS", 0x000080FFu},
+            {"defaultScrollbar Handle", 0x404040FFu},
+            {"defaultTag Separator Line", 0x808080FFu}};
+        for (const auto& [name, rgba] : colours)
+            vm.addNamedColour(name, rgba);
         if (deleteGraphic) vm.addNamedGraphic("defaultTag Delete", 10, 10);
         filter = fx.views.add<TagFilterUnderTest>(rect);
         filter->setDelegate(&log);
     }
     static std::vector<AM_StateButton::Control*> buttons(AM_ViewControl* line) {
         std::vector<AM_StateButton::Control*> out;
-        for (AM_ViewControl* c = line ? line->getFirstChildControl() : nullptr; c; c = c->getNextSiblingControl())
+        for (AM_ViewControl* c = line ? line->getFirstChildControl() : nullptr; c;
+             c = c->getNextSiblingControl())
             if (auto* b = dynamic_cast<AM_StateButton::Control*>(c)) out.push_back(b);
         return out;
     }
     static std::vector<std::string> texts(AM_ViewControl* line) {
         std::vector<std::string> out;
-        for (auto* b : buttons(line)) out.push_back(b->getText());
+        for (auto* b : buttons(line))
+            out.push_back(b->getText());
         return out;
     }
     static AM_StateButton::Control* named(AM_ViewControl* line, const std::string& text) {
@@ -77,7 +88,8 @@ struct TagFilterRig {
     }
     std::vector<std::size_t> categoryStates() {
         std::vector<std::size_t> out;
-        for (auto* b : buttons(filter->getCategoryLine())) out.push_back(b->getCurrentState());
+        for (auto* b : buttons(filter->getCategoryLine()))
+            out.push_back(b->getCurrentState());
         return out;
     }
     std::unique_ptr<AM_AGG_Context> paint(int width = 300, int height = 400) {
@@ -88,18 +100,18 @@ struct TagFilterRig {
 };
 
 const char* const kTagFilterNoFeatures = "Favourites: 3\n"
-                                "Categories:\n"
-                                "'Bass: Sub, Reese'\n"
-                                "\n"
-                                "Character:\n"
-                                "'Bright, Dark'\n";
+                                         "Categories:\n"
+                                         "'Bass: Sub, Reese'\n"
+                                         "\n"
+                                         "Character:\n"
+                                         "'Bright, Dark'\n";
 const char* const kTagFilterHiddenCategories = "Favourites: 3\n"
-                                      "CategoriesHidden:\n"
-                                      "'Bass: Sub, Reese,\n"
-                                      "Pad: Warm, Glass'\n"
-                                      "\n"
-                                      "Features:\n"
-                                      "'Arp'\n";
+                                               "CategoriesHidden:\n"
+                                               "'Bass: Sub, Reese,\n"
+                                               "Pad: Warm, Glass'\n"
+                                               "\n"
+                                               "Features:\n"
+                                               "'Arp'\n";
 
 TEST(AM_View_TagFilter, SectionsFollowTheModelInTheirFixedOrderWithUpperCaseHeaders) {
     struct Case {
@@ -111,7 +123,8 @@ TEST(AM_View_TagFilter, SectionsFollowTheModelInTheirFixedOrderWithUpperCaseHead
     for (const Case& c : cases) {
         TagFilterRig r(c.definition);
         std::vector<std::string> got;
-        for (AM_View_Header* h : r.filter->headers()) got.push_back(h->getText());
+        for (AM_View_Header* h : r.filter->headers())
+            got.push_back(h->getText());
         EXPECT_EQ(got, c.headers);
     }
 }
@@ -119,13 +132,16 @@ TEST(AM_View_TagFilter, SectionsFollowTheModelInTheirFixedOrderWithUpperCaseHead
 TEST(AM_View_TagFilter, CategoriesShowAsSubGroupsWithHiddenLinesOrAsOnePlainLine) {
     TagFilterRig r;
     AM_View_TagFilter& f = *r.filter;
-    EXPECT_EQ(TagFilterRig::texts(f.getCategoryLine()), (std::vector<std::string>{"Bass", "Pad", "Lead", "Keys"}));
+    EXPECT_EQ(TagFilterRig::texts(f.getCategoryLine()),
+              (std::vector<std::string>{"Bass", "Pad", "Lead", "Keys"}));
     EXPECT_EQ(std::string(f.getSubCategoryLine()->getName()), "SubCategories-LineFlow");
     EXPECT_FALSE(f.getSubCategoryLine()->isVisible(false));
     EXPECT_FALSE(f.getSelectedCategoryLine()->isVisible(false));
     EXPECT_EQ(f.getPlainCategoryLine(), nullptr);
-    EXPECT_EQ(TagFilterRig::texts(f.getFavouritesLine()).front(), "1") << "marks by their short form, no Junk";
-    EXPECT_EQ(TagFilterRig::texts(f.getFeaturesLine()), (std::vector<std::string>{"Arp", "Sequence", "Chord", "Mod Wheel"}));
+    EXPECT_EQ(TagFilterRig::texts(f.getFavouritesLine()).front(), "1")
+        << "marks by their short form, no Junk";
+    EXPECT_EQ(TagFilterRig::texts(f.getFeaturesLine()),
+              (std::vector<std::string>{"Arp", "Sequence", "Chord", "Mod Wheel"}));
 
     TagFilterRig plain(kTagFilterHiddenCategories);
     EXPECT_EQ(plain.filter->getCategoryLine(), nullptr);
@@ -137,7 +153,8 @@ TEST(AM_View_TagFilter, CategoriesShowAsSubGroupsWithHiddenLinesOrAsOnePlainLine
     // category needs a fill of its own or its light text vanishes.
     for (auto* b : TagFilterRig::buttons(f.getCategoryLine()))
         for (std::size_t i = 0; i < b->getStateCount(); ++i)
-            EXPECT_NE(b->getState(i).colours[AM_StateButton::State::kFill], nullptr) << b->getText() << " state " << i;
+            EXPECT_NE(b->getState(i).colours[AM_StateButton::State::kFill], nullptr)
+                << b->getText() << " state " << i;
 }
 
 TEST(AM_View_TagFilter, APairSwitchesItsPartnerOffAndOddTagsUseTheAltBackground) {
@@ -173,7 +190,8 @@ TEST(AM_View_TagFilter, PlainClicksKeepTheListSortedButSubCategoryClicksAppend) 
     EXPECT_EQ(f.includedTags, (Ids{kArp, kChord}));
     TagFilterRig::click(TagFilterRig::named(f.getCategoryLine(), "Bass"));
     f.layoutTick();
-    EXPECT_EQ(TagFilterRig::texts(f.getSubCategoryLine()), (std::vector<std::string>{"Bass", "Sub", "Reese"}));
+    EXPECT_EQ(TagFilterRig::texts(f.getSubCategoryLine()),
+              (std::vector<std::string>{"Bass", "Sub", "Reese"}));
     TagFilterRig::click(TagFilterRig::named(f.getSubCategoryLine(), "Reese"));
     TagFilterRig::click(TagFilterRig::named(f.getSubCategoryLine(), "Sub"));
     EXPECT_EQ(f.includedTags, (Ids{kArp, kChord, kReese, kSub}));
@@ -192,7 +210,8 @@ TEST(AM_View_TagFilter, CategoryClickSequences) {
     };
     const std::vector<std::vector<Step>> sequences = {
         // Focus and whole group; the second click takes both back.
-        {{Category, "Bass", 0, {}, {kBassGroup}, {3, 0, 0, 0}, 1}, {Category, "Bass", 0, {}, {}, {0, 0, 0, 0}, 2}},
+        {{Category, "Bass", 0, {}, {kBassGroup}, {3, 0, 0, 0}, 1},
+         {Category, "Bass", 0, {}, {}, {0, 0, 0, 0}, 2}},
         // Another category replaces the whole-group choices; with Alt they stay.
         {{Category, "Bass", 0, {}, {kBassGroup}, {3, 0, 0, 0}, 1},
          {Category, "Pad", 0, {}, {kPadGroup}, {0, 3, 0, 0}, 2},
@@ -219,16 +238,24 @@ TEST(AM_View_TagFilter, CategoryClickSequences) {
             const Step& step = sequences[s][i];
             SCOPED_TRACE("sequence " + std::to_string(s) + " step " + std::to_string(i));
             switch (step.kind) {
-            case Category: TagFilterRig::click(TagFilterRig::named(f.getCategoryLine(), step.target), step.modifiers); break;
-            case SubTag: TagFilterRig::click(TagFilterRig::named(f.getSubCategoryLine(), step.target)); break;
+            case Category:
+                TagFilterRig::click(TagFilterRig::named(f.getCategoryLine(), step.target), step.modifiers);
+                break;
+            case SubTag:
+                TagFilterRig::click(TagFilterRig::named(f.getSubCategoryLine(), step.target));
+                break;
             case Delete: {
                 const auto chosen = TagFilterRig::buttons(f.getSelectedCategoryLine());
                 for (std::size_t k = 0; k + 1 < chosen.size(); ++k)
                     if (step.target == chosen[k]->getText()) TagFilterRig::click(chosen[k + 1]);
                 break;
             }
-            case Tick: break;
-            case Focus: f.receiveMessage(nullptr, AM_View_TagFilter::kMsgFocusSubGroup, std::stoi(step.target), nullptr); break;
+            case Tick:
+                break;
+            case Focus:
+                f.receiveMessage(nullptr, AM_View_TagFilter::kMsgFocusSubGroup, std::stoi(step.target),
+                                 nullptr);
+                break;
             }
             f.layoutTick();
             EXPECT_EQ(f.includedTags, step.included);
@@ -285,7 +312,8 @@ TEST(AM_View_TagFilter, ApplySelectionRestoresStatesAndLinesAfterTheNextLayoutPa
 TEST(AM_View_TagFilter, MessageAndEditCommandsChangeTheSetsWithoutTheDelegate) {
     TagFilterRig r;
     AM_View_TagFilter& f = *r.filter;
-    f.receiveMessage(nullptr, AM_View_TagFilter::kMsgFocusSubGroup, static_cast<std::int32_t>(kKeysGroup), nullptr);
+    f.receiveMessage(nullptr, AM_View_TagFilter::kMsgFocusSubGroup, static_cast<std::int32_t>(kKeysGroup),
+                     nullptr);
     EXPECT_EQ(f.focusedGroup, kKeysGroup) << "the index is the sub-group's id";
     f.layoutTick();
     EXPECT_EQ(TagFilterRig::texts(f.getSubCategoryLine()).front(), "Keys");
@@ -322,11 +350,13 @@ TEST(AM_View_TagFilter, TallContentScrollsByWheelAndDragAndTheOffsetShrinksWithI
     EXPECT_EQ(bar.dragging, 0);
 
     // Closing every section leaves four header bars: the offset comes back within the content.
-    for (AM_View_Header* h : f.headers()) h->setOpen(true);
+    for (AM_View_Header* h : f.headers())
+        h->setOpen(true);
     r.paint(120, 90);
     EXPECT_LE(bar.offset, std::max(0.0f, bar.contentSize - bar.trackRect.height));
     EXPECT_FALSE(f.getFeaturesLine()->isVisible(false));
-    for (AM_View_Header* h : f.headers()) h->setOpen(false);
+    for (AM_View_Header* h : f.headers())
+        h->setOpen(false);
     r.paint(120, 90);
     EXPECT_TRUE(f.getFeaturesLine()->isVisible(false));
     EXPECT_FALSE(f.getSubCategoryLine()->isVisible(false)) << "reopening keeps the unused lines hidden";
@@ -363,9 +393,11 @@ TEST(AM_View_TagFilter, ScreenshotShowsTheSectionsAndTheChosenTags) {
     const auto [ax, ay] = centre(TagFilterRig::named(f.getFeaturesLine(), "Arp"));
     EXPECT_EQ(kbv::pixel(*context, ax, ay), kbv::argbOf(0x2060C0FFu)) << "on";
     EXPECT_EQ(TagFilterRig::named(f.getFeaturesLine(), "Sequence")->getCurrentState(), 0u);
-    EXPECT_EQ(TagFilterRig::named(f.getCategoryLine(), "Pad")->getCurrentState(), 4u) << "focused with chosen tags";
+    EXPECT_EQ(TagFilterRig::named(f.getCategoryLine(), "Pad")->getCurrentState(), 4u)
+        << "focused with chosen tags";
     const AM_Rect features = f.headers()[1]->getBounds();
-    EXPECT_EQ(kbv::pixel(*context, 250, static_cast<int>(features.y + 3)), kbv::argbOf(0x304050FFu)) << "header bar";
+    EXPECT_EQ(kbv::pixel(*context, 250, static_cast<int>(features.y + 3)), kbv::argbOf(0x304050FFu))
+        << "header bar";
     EXPECT_EQ(kbv::pixel(*context, 150, 396), kbv::argbOf(0xF0F0F0FFu)) << "the background below the content";
     EXPECT_FALSE(ktest::writePng("tag-filter", *context).empty());
 }

@@ -98,8 +98,9 @@ struct ViewsLibrary : ktest::TagFiles {
 struct ViewsRig {
     klabel::FallbackFont font;
     kvc::ControlRig rig{[](ktest::TestEngine& e) {
-        e.addModule(new ktest::TestModule(&e, "PCore: Core",
-                                          {ParameterInfo("PForm", "Preset Format", AM_ParamKind::kInteger, 0, 1, 0, "")}));
+        e.addModule(new ktest::TestModule(
+            &e, "PCore: Core",
+            {ParameterInfo("PForm", "Preset Format", AM_ParamKind::kInteger, 0, 1, 0, "")}));
     }};
     kvc::TestControl* root = rig.makeRoot();
 
@@ -131,7 +132,9 @@ struct ViewsRig {
         view->receiveMessage(nullptr, AM_ViewControl::kMsgGuiInitialised, 0, nullptr);
         return view;
     }
-    AM_View_PresetSelector* selector(const AM_Rect& rect = {0, 0, 216, 160}) { return add<AM_View_PresetSelector>(rect); }
+    AM_View_PresetSelector* selector(const AM_Rect& rect = {0, 0, 216, 160}) {
+        return add<AM_View_PresetSelector>(rect);
+    }
     AM_View_PresetManager* manager(const AM_Rect& rect = {0, 0, 216, 160}) {
         auto* m = add<AM_View_PresetManager>(rect);
         m->setListName("Presets");
@@ -148,8 +151,12 @@ inline std::unique_ptr<AM_AGG_Context> paintOf(AM_ViewControl& view, int width =
 }
 
 // 0xAARRGGBB of the pixel; the colour records above are 0xRRGGBBAA.
-inline std::uint32_t pixel(const AM_Context& c, int x, int y) { return c.getPixels()[y * c.getRowLength() + x]; }
-inline std::uint32_t argbOf(std::uint32_t rgba) { return (rgba & 0xFFu) << 24 | rgba >> 8; }
+inline std::uint32_t pixel(const AM_Context& c, int x, int y) {
+    return c.getPixels()[y * c.getRowLength() + x];
+}
+inline std::uint32_t argbOf(std::uint32_t rgba) {
+    return (rgba & 0xFFu) << 24 | rgba >> 8;
+}
 
 // The titles of a menu's entries in order ("---" for a separator, "[x]" before a checked entry,
 // "(off)" after a disabled one).

@@ -10,11 +10,11 @@
 #include "browserviews/AM_View_PresetBrowser.h"
 #include "browserviews/AM_View_PresetInspector.h"
 #include "browserviews/AM_View_TagFilter.h"
-#include "layout/AM_View_Label.h"
 #include "gui/AM_AGG_ViewMan.h"
 #include "gui/AM_IModulePresetList.h"
 #include "gui/ViewManRig.h"
 #include "layout/AM_LayoutStack.h"
+#include "layout/AM_View_Label.h"
 #include "presetdb/AM_DatabaseSearchLists.h"
 
 #include <gtest/gtest.h>
@@ -51,51 +51,56 @@ public:
 // Theme colours (the views' "default..." names) and the browser with its children. The panes'
 // stacks lay their children out top to bottom; the flexible views fill what is left.
 inline std::string presetBrowserScript(int columns) {
-    std::string s =
-        "COLOUR name='defaultBackground' rgba='e8e8ecff'\n"
-        "COLOUR name='defaultBorder' rgba='505060ff'\n"
-        "COLOUR name='defaultScan Off:Background' rgba='c0e0c0ff'\n"
-        "COLOUR name='defaultScan Off:Frame' rgba='408040ff'\n"
-        "COLOUR name='defaultScan Off:Text' rgba='103010ff'\n"
-        "COLOUR name='defaultScan Off:Progress' rgba='80c080ff'\n"
-        "COLOUR name='defaultScan On :Background' rgba='f0d0a0ff'\n"
-        "COLOUR name='defaultScan On :Frame' rgba='a06020ff'\n"
-        "COLOUR name='defaultScan On :Text' rgba='402000ff'\n"
-        "COLOUR name='defaultScan On :Progress' rgba='e0a040ff'\n"
-        "COLOUR name='defaultPresetSelectorBackground' rgba='ffffffff'\n"
-        "COLOUR name='defaultPresetManagerBackground' rgba='f8f8f0ff'\n"
-        "COLOUR name='defaultText' rgba='202020ff'\n"
-        "COLOUR name='defaultHiliteBack' rgba='3060c0ff'\n"
-        "COLOUR name='defaultHiliteText' rgba='ffffffff'\n"
-        "COLOUR name='defaultScrollBorder' rgba='808080ff'\n"
-        "COLOUR name='defaultScrollBar' rgba='404040ff'\n"
-        "COLOUR name='defaultTag Background On' rgba='3060c0ff'\n"
-        "COLOUR name='defaultTag Background Off' rgba='d8d8e0ff'\n"
-        "COLOUR name='defaultTag Text On' rgba='ffffffff'\n"
-        "COLOUR name='defaultTag Text Off' rgba='202020ff'\n"
-        "COLOUR name='defaultHeader Background' rgba='b0b8c8ff'\n"
-        "COLOUR name='defaultHeader Text' rgba='101010ff'\n"
-        "COLOUR name='black' rgba='000000ff'\n"
-        "CONTROL type='PresetBrowser' name='Browser' bounds='0 0 400 300' parent='root'\n";
+    std::string s = "COLOUR name='defaultBackground' rgba='e8e8ecff'\n"
+                    "COLOUR name='defaultBorder' rgba='505060ff'\n"
+                    "COLOUR name='defaultScan Off:Background' rgba='c0e0c0ff'\n"
+                    "COLOUR name='defaultScan Off:Frame' rgba='408040ff'\n"
+                    "COLOUR name='defaultScan Off:Text' rgba='103010ff'\n"
+                    "COLOUR name='defaultScan Off:Progress' rgba='80c080ff'\n"
+                    "COLOUR name='defaultScan On :Background' rgba='f0d0a0ff'\n"
+                    "COLOUR name='defaultScan On :Frame' rgba='a06020ff'\n"
+                    "COLOUR name='defaultScan On :Text' rgba='402000ff'\n"
+                    "COLOUR name='defaultScan On :Progress' rgba='e0a040ff'\n"
+                    "COLOUR name='defaultPresetSelectorBackground' rgba='ffffffff'\n"
+                    "COLOUR name='defaultPresetManagerBackground' rgba='f8f8f0ff'\n"
+                    "COLOUR name='defaultText' rgba='202020ff'\n"
+                    "COLOUR name='defaultHiliteBack' rgba='3060c0ff'\n"
+                    "COLOUR name='defaultHiliteText' rgba='ffffffff'\n"
+                    "COLOUR name='defaultScrollBorder' rgba='808080ff'\n"
+                    "COLOUR name='defaultScrollBar' rgba='404040ff'\n"
+                    "COLOUR name='defaultTag Background On' rgba='3060c0ff'\n"
+                    "COLOUR name='defaultTag Background Off' rgba='d8d8e0ff'\n"
+                    "COLOUR name='defaultTag Text On' rgba='ffffffff'\n"
+                    "COLOUR name='defaultTag Text Off' rgba='202020ff'\n"
+                    "COLOUR name='defaultHeader Background' rgba='b0b8c8ff'\n"
+                    "COLOUR name='defaultHeader Text' rgba='101010ff'\n"
+                    "COLOUR name='black' rgba='000000ff'\n"
+                    "CONTROL type='PresetBrowser' name='Browser' bounds='0 0 400 300' parent='root'\n";
     s += "PROPERTY control='Browser' name='columns' id='0' value='" + std::to_string(columns) + "'\n";
     s += "PROPERTY control='Browser' name='spacing' id='0' value='10'\n"
          "PROPERTY control='Browser' name='margin H' id='0' value='5'\n"
          "PROPERTY control='Browser' name='margin V' id='0' value='4'\n"
          // left pane: the display root bar, the tree or the tag filter, the mode buttons
          "CONTROL type='Layout-Stack' name='_PresetManagerStack' bounds='5 4 90 288' parent='Browser'\n"
-         "CONTROL type='Layout-Stack' name='_DisplayRootStack' bounds='0 0 90 16' parent='_PresetManagerStack'\n"
+         "CONTROL type='Layout-Stack' name='_DisplayRootStack' bounds='0 0 90 16' "
+         "parent='_PresetManagerStack'\n"
          "PROPERTY control='_DisplayRootStack' name='orientation' id='0' value='horizontal'\n"
          "CONTROL type='Button On-Off' name='_FolderUpButton' bounds='0 0 16 16' parent='_DisplayRootStack'\n"
          "CONTROL type='Label' name='_DisplayPathLabel' bounds='0 0 58 16' parent='_DisplayRootStack'\n"
-         "CONTROL type='Button On-Off' name='_ClearFolderButton' bounds='0 0 16 16' parent='_DisplayRootStack'\n"
-         "CONTROL type='Layout-Stack' name='_PresetManagerFrameStack' bounds='0 0 90 240' parent='_PresetManagerStack'\n"
+         "CONTROL type='Button On-Off' name='_ClearFolderButton' bounds='0 0 16 16' "
+         "parent='_DisplayRootStack'\n"
+         "CONTROL type='Layout-Stack' name='_PresetManagerFrameStack' bounds='0 0 90 240' "
+         "parent='_PresetManagerStack'\n"
          "PROPERTY control='_PresetManagerFrameStack' name='Resize Type V' id='0' value='Flexible'\n"
          "PROPERTY control='_PresetManagerFrameStack' name='Resize Type H' id='0' value='Flexible'\n"
-         "CONTROL type='PresetManager' name='_PresetManagerView' bounds='0 0 90 240' parent='_PresetManagerFrameStack'\n"
-         "CONTROL type='Layout-Stack' name='_TagFilterFrameStack' bounds='0 0 90 240' parent='_PresetManagerStack'\n"
+         "CONTROL type='PresetManager' name='_PresetManagerView' bounds='0 0 90 240' "
+         "parent='_PresetManagerFrameStack'\n"
+         "CONTROL type='Layout-Stack' name='_TagFilterFrameStack' bounds='0 0 90 240' "
+         "parent='_PresetManagerStack'\n"
          "PROPERTY control='_TagFilterFrameStack' name='Resize Type V' id='0' value='Flexible'\n"
          "PROPERTY control='_TagFilterFrameStack' name='Resize Type H' id='0' value='Flexible'\n"
-         "CONTROL type='TagFilter' name='_TagFilterView Main' bounds='0 0 90 240' parent='_TagFilterFrameStack'\n"
+         "CONTROL type='TagFilter' name='_TagFilterView Main' bounds='0 0 90 240' "
+         "parent='_TagFilterFrameStack'\n"
          "PROPERTY control='_TagFilterView Main' name='Resize Type V' id='0' value='Flexible'\n"
          "PROPERTY control='_TagFilterView Main' name='Resize Type H' id='0' value='Flexible'\n"
          "CONTROL type='Layout-Stack' name='ModeRow' bounds='0 0 90 16' parent='_PresetManagerStack'\n"
@@ -112,7 +117,8 @@ inline std::string presetBrowserScript(int columns) {
          "CONTROL type='TextInput' name='_SearchTextInput' bounds='0 0 120 16' parent='SearchRow'\n"
          "CONTROL type='StateButton' name='_DatabaseUpdateIndicator' bounds='0 0 50 16' parent='SearchRow'\n"
          "CONTROL type='Button On-Off' name='_ViewMenuButtonPS' bounds='0 0 16 16' parent='SearchRow'\n"
-         "CONTROL type='PresetSelector' name='_PresetSelectorView' bounds='0 0 190 240' parent='_PresetSelectorStack'\n"
+         "CONTROL type='PresetSelector' name='_PresetSelectorView' bounds='0 0 190 240' "
+         "parent='_PresetSelectorStack'\n"
          "PROPERTY control='_PresetSelectorView' name='ScrollType' id='0' value='auto'\n"
          "CONTROL type='Layout-Stack' name='RestoreRow' bounds='0 0 190 16' parent='_PresetSelectorStack'\n"
          "PROPERTY control='RestoreRow' name='orientation' id='0' value='horizontal'\n"
@@ -120,8 +126,10 @@ inline std::string presetBrowserScript(int columns) {
          "CONTROL type='Label' name='_RestoreLabel' bounds='0 0 140 16' parent='RestoreRow'\n"
          // right pane: the inspector
          "CONTROL type='Layout-Stack' name='_PresetInspectorStack' bounds='305 4 90 288' parent='Browser'\n"
-         "CONTROL type='Button On-Off' name='_ViewMenuButtonPI' bounds='0 0 16 16' parent='_PresetInspectorStack'\n"
-         "CONTROL type='PresetInspector' name='_PresetInspectorView' bounds='0 0 90 270' parent='_PresetInspectorStack'\n";
+         "CONTROL type='Button On-Off' name='_ViewMenuButtonPI' bounds='0 0 16 16' "
+         "parent='_PresetInspectorStack'\n"
+         "CONTROL type='PresetInspector' name='_PresetInspectorView' bounds='0 0 90 270' "
+         "parent='_PresetInspectorStack'\n";
     return s;
 }
 
@@ -143,7 +151,8 @@ struct PresetBrowserRig {
         vi.list = &presets;
         // The tree's two search folders, as the tree builder adds them.
         for (int kind : {1, 0}) {
-            auto* folder = static_cast<PresetSearchFolder*>(lib.list().rootFolder()->adoptChild(makeSearchFolder(lib.db, kind)));
+            auto* folder = static_cast<PresetSearchFolder*>(
+                lib.list().rootFolder()->adoptChild(makeSearchFolder(lib.db, kind)));
             folder->rebuildItems();
         }
         lib.list().prefs()[PresetBrowserPrefs::kShowPresetInspector].set(inspectorOn);
@@ -193,13 +202,15 @@ struct PresetBrowserRig {
     // The names of the entries the list shows now.
     std::vector<std::string> shownNames() {
         std::vector<std::string> out;
-        for (const PresetListItem& e : list().entries()) out.push_back(e.record().name);
+        for (const PresetListItem& e : list().entries())
+            out.push_back(e.record().name);
         std::sort(out.begin(), out.end());
         return out;
     }
     // The whole editor painted into the manager's offscreen context.
     AM_AGG_Context& paint() {
-        for (int i = 0; i < 3; ++i) manager->draw(nullptr); // layouts settle over a few passes
+        for (int i = 0; i < 3; ++i)
+            manager->draw(nullptr); // layouts settle over a few passes
         return manager->getWindowContext();
     }
     // The menu model the manager holds now (opened by the last openMenu).

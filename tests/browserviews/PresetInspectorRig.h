@@ -21,16 +21,17 @@ namespace kinspector {
 namespace fs = std::filesystem;
 
 // Groups: 0 Favourites, 1 Categories with the sub-groups 2 Bass and 3 Pad, 4 Features, 5 Character (pairs).
-inline const char* const kInspectorTags = "Favourites: 9\n"
-                                          "Categories:\n"
-                                          "'Bass: Sub, Reese/RS, Acid, Wobble, Growl, Pluck, Fm, Dub, Slap, Mid, Drone,\n"
-                                          "Pad/PD: Warm/WM, Glass/GL'\n"
-                                          "\n"
-                                          "Features:\n"
-                                          "'Arp, Sequence/Seq, Chord'\n"
-                                          "\n"
-                                          "Character:\n"
-                                          "'Bright/B, Dark/D, Wide, Narrow'\n";
+inline const char* const kInspectorTags =
+    "Favourites: 9\n"
+    "Categories:\n"
+    "'Bass: Sub, Reese/RS, Acid, Wobble, Growl, Pluck, Fm, Dub, Slap, Mid, Drone,\n"
+    "Pad/PD: Warm/WM, Glass/GL'\n"
+    "\n"
+    "Features:\n"
+    "'Arp, Sequence/Seq, Chord'\n"
+    "\n"
+    "Character:\n"
+    "'Bright/B, Dark/D, Wide, Narrow'\n";
 
 // "PCore" with the preset format and the seven meta texts, each with storage of its own.
 class InspectorCoreModule : public ktest::TestModule {
@@ -46,12 +47,13 @@ public:
 
 inline void buildInspectorCore(ktest::TestEngine& e) {
     const auto text = [](const char* shortName) {
-        return ParameterInfo(shortName, shortName, AM_ParamKind::kComplexText, 0, InspectorCoreModule::kTextSize - 1, 0, "");
+        return ParameterInfo(shortName, shortName, AM_ParamKind::kComplexText, 0,
+                             InspectorCoreModule::kTextSize - 1, 0, "");
     };
-    e.addModule(new InspectorCoreModule(&e, "PCore: Core",
-                                        {ParameterInfo("PForm", "Preset Format", AM_ParamKind::kInteger, 0, 1, 0, ""),
-                                         text("MetaA"), text("MetaB"), text("MetaD"), text("MetaH"), text("MetaCat"),
-                                         text("MetaF"), text("MetaCha")}));
+    e.addModule(new InspectorCoreModule(
+        &e, "PCore: Core",
+        {ParameterInfo("PForm", "Preset Format", AM_ParamKind::kInteger, 0, 1, 0, ""), text("MetaA"),
+         text("MetaB"), text("MetaD"), text("MetaH"), text("MetaCat"), text("MetaF"), text("MetaCha")}));
 }
 
 struct InspectorLibrary : ktest::TagFiles {
@@ -68,8 +70,8 @@ struct InspectorLibrary : ktest::TagFiles {
         fs::create_directories(userDir);
         main = std::make_unique<ktest::RigList>(localDir, userDir);
         const std::string state = main->vm.presetWith("VCC", "Porta", 17.0f);
-        for (const char* file : {"Bass/Sub One.vkp", "Bass/Punch.vkp", "Bass/Deep/Low.vkp", "Bass2/Other.vkp", "Pads/Air.vkp",
-                                 "[Pads]/Bracket.vkp"})
+        for (const char* file : {"Bass/Sub One.vkp", "Bass/Punch.vkp", "Bass/Deep/Low.vkp", "Bass2/Other.vkp",
+                                 "Pads/Air.vkp", "[Pads]/Bracket.vkp"})
             ktest::writeFile(localDir / file, state);
         ktest::writeFile(userDir / "Mine.vkp", state);
         db = std::make_shared<AM_Presets::Database>(dbFile, std::make_shared<AM_Presets::PresetScanSteps>());
@@ -100,7 +102,8 @@ struct InspectorLibrary : ktest::TagFiles {
     }
     std::vector<std::int64_t> tagsOf(std::int64_t presetID) {
         std::vector<std::int64_t> out;
-        for (const auto& [group, ids] : impl().readPresetInfo(presetID).tags) out.insert(out.end(), ids.begin(), ids.end());
+        for (const auto& [group, ids] : impl().readPresetInfo(presetID).tags)
+            out.insert(out.end(), ids.begin(), ids.end());
         return out;
     }
 };
@@ -119,14 +122,16 @@ struct InspectorRig {
     // The theme's colours are there before the inspector takes its slots from them.
     explicit InspectorRig(bool bind = true, const AM_Rect& rect = {0, 0, 220, 300}, const Theme& theme = {}) {
         rig.viewMan.addNamedColour("black", 0x000000FFu);
-        for (const auto& [colourName, rgba] : theme) rig.viewMan.addNamedColour(colourName, rgba);
+        for (const auto& [colourName, rgba] : theme)
+            rig.viewMan.addNamedColour(colourName, rgba);
         rig.vi.addList("Presets", 0)->model = &lib.list();
         inspector = new AM_View_PresetInspector(&rig.viewMan, rect);
         root->addChild(inspector, AM_ViewControl::kAllLayers, false);
         inspector->setControlFlags(0);
         inspector->setMeasuringContext(&measuring);
         if (bind) {
-            const char* const bound[] = {nullptr, nullptr, "MetaA", "MetaD", "MetaH", "MetaCat", "MetaF", "MetaCha", "MetaB"};
+            const char* const bound[] = {nullptr,   nullptr, "MetaA",   "MetaD", "MetaH",
+                                         "MetaCat", "MetaF", "MetaCha", "MetaB"};
             for (int port = 0; port < AM_View_PresetInspector::kPortCount; ++port)
                 if (bound[port]) inspector->connectParameterPort(port, rig.param("PCore", bound[port]));
         }
@@ -134,17 +139,20 @@ struct InspectorRig {
     // The views' engine text of a meta parameter, and a new value for it (as the engine would show
     // the loaded sound's meta data).
     std::string meta(const char* parameter) {
-        return static_cast<const char*>(rig.vi.getParameterValue(static_cast<std::int32_t>(rig.param("PCore", parameter)->ParamID)));
+        return static_cast<const char*>(
+            rig.vi.getParameterValue(static_cast<std::int32_t>(rig.param("PCore", parameter)->ParamID)));
     }
     void setMeta(const char* parameter, const std::string& text) {
-        rig.vi.view_setParameter(static_cast<std::int32_t>(rig.param("PCore", parameter)->ParamID), text.c_str());
+        rig.vi.view_setParameter(static_cast<std::int32_t>(rig.param("PCore", parameter)->ParamID),
+                                 text.c_str());
     }
     // The GUI was loaded: the inspector builds at once (its context can measure).
     void start() { inspector->receiveMessage(nullptr, AM_ViewControl::kMsgGuiInitialised, 0, nullptr); }
     void tick() { inspector->layoutPass(); }
     std::vector<std::string> buttonTexts(AM_View_Header* header) {
         std::vector<std::string> out;
-        for (AM_StateButton::Control* b : inspector->tagButtons(header)) out.push_back(b->getText());
+        for (AM_StateButton::Control* b : inspector->tagButtons(header))
+            out.push_back(b->getText());
         return out;
     }
 };

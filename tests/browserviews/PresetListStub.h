@@ -17,7 +17,9 @@ public:
         : model(list), showsModelName_(showsModelName) {}
     const char* getName() const override { return "Presets"; }
     std::int32_t getKind() const override { return 0; }
-    const char* getCurrentPresetName() const override { return showsModelName_ ? model.currentName().c_str() : "..."; }
+    const char* getCurrentPresetName() const override {
+        return showsModelName_ ? model.currentName().c_str() : "...";
+    }
     const char* getCurrentSuffix() const override { return "vkp"; }
     void setPendingCurrentPreset(const char*, const char*) override {}
     void setBoundParameter(std::int32_t) override {}

@@ -34,15 +34,19 @@ class SaverModule : public ktest::TestModule {
 public:
     SaverModule(AM_AudioObjectOwner* owner, const char* moduleName, std::vector<ParameterInfo> table,
                 const std::vector<const char*>& names = {})
-        : ktest::TestModule(owner, moduleName, std::move(table)), nameCount(static_cast<std::int32_t>(names.size())),
+        : ktest::TestModule(owner, moduleName, std::move(table)),
+          nameCount(static_cast<std::int32_t>(names.size())),
           valueNames(std::make_unique<AM_NameSlot[]>(names.size() + 1)) {
-        for (std::size_t i = 0; i < names.size(); ++i) AM_fillNameSlot(valueNames[i], names[i]);
+        for (std::size_t i = 0; i < names.size(); ++i)
+            AM_fillNameSlot(valueNames[i], names[i]);
         texts.resize(records.size());
         for (std::size_t i = 0; i < records.size(); ++i)
-            if (AM_ParamKind::isText(records[i].type)) texts[i].assign(static_cast<std::size_t>(records[i].maxValue) + 1, '\0');
+            if (AM_ParamKind::isText(records[i].type))
+                texts[i].assign(static_cast<std::size_t>(records[i].maxValue) + 1, '\0');
     }
     void* getParameterPointer(std::int32_t i) override {
-        if (i >= 0 && i < static_cast<std::int32_t>(texts.size()) && !texts[static_cast<std::size_t>(i)].empty())
+        if (i >= 0 && i < static_cast<std::int32_t>(texts.size()) &&
+            !texts[static_cast<std::size_t>(i)].empty())
             return texts[static_cast<std::size_t>(i)].data();
         return ktest::TestModule::getParameterPointer(i);
     }
@@ -67,14 +71,20 @@ inline ParameterInfo learnable(ParameterInfo p) {
 // A format parameter whose "nksf" sits between "native" and "fxp": a format menu that counts its
 // items finds the wrong value (the engine's own "PForm" has no value names here).
 inline void buildSaverEngine(ktest::TestEngine& e) {
-    e.addModule(new SaverModule(&e, "Fmt: Formats", {ParameterInfo("Form", "Preset Format", AM_ParamKind::kInteger, 0, 4, 2, "")},
+    e.addModule(new SaverModule(&e, "Fmt: Formats",
+                                {ParameterInfo("Form", "Preset Format", AM_ParamKind::kInteger, 0, 4, 2, "")},
                                 {"native", "nksf", "fxp", "nksfx", "vstpreset"}));
     for (const char* osc : {"Osc1: Osc 1", "Osc2: Osc 2"})
-        e.addModule(new SaverModule(&e, osc, {saverText("OPre", osc + 6), ParameterInfo("Lvl", "Level", AM_ParamKind::kFloat, 0, 1, 0.5f, "")}));
-    e.addModule(new SaverModule(&e, "Env1: Env 1",
-                                {saverText("EPre", "Env 1"), ParameterInfo("Dec", "Decay", AM_ParamKind::kFloat, 0, 100, 10, "")}));
-    e.addModule(new SaverModule(&e, "Tun1: Tuner",
-                                {saverText("Tun", "Tuning", 63), learnable(ParameterInfo("MTunT", "Table", AM_ParamKind::kFloat, 0, 1, 0, ""))}));
+        e.addModule(new SaverModule(&e, osc,
+                                    {saverText("OPre", osc + 6),
+                                     ParameterInfo("Lvl", "Level", AM_ParamKind::kFloat, 0, 1, 0.5f, "")}));
+    e.addModule(new SaverModule(
+        &e, "Env1: Env 1",
+        {saverText("EPre", "Env 1"), ParameterInfo("Dec", "Decay", AM_ParamKind::kFloat, 0, 100, 10, "")}));
+    e.addModule(
+        new SaverModule(&e, "Tun1: Tuner",
+                        {saverText("Tun", "Tuning", 63),
+                         learnable(ParameterInfo("MTunT", "Table", AM_ParamKind::kFloat, 0, 1, 0, ""))}));
     e.addModule(new SaverModule(&e, "Tun2: Tuner 2", {saverText("Tun", "Tuning", 63)}));
 }
 
@@ -103,7 +113,9 @@ struct SaverEditor {
         rig.vi.view_setParameter(rig.vi.idOf(module, parameter), value.c_str());
     }
     float value(const char* module, const char* parameter) { return rig.value(module, parameter); }
-    void setValue(const char* module, const char* parameter, float v) { rig.vi.view_setParameter(rig.vi.idOf(module, parameter), &v); }
+    void setValue(const char* module, const char* parameter, float v) {
+        rig.vi.view_setParameter(rig.vi.idOf(module, parameter), &v);
+    }
     // The last menu's titles ("---" separators, "[x]" checked, "(off)" disabled).
     std::vector<std::string> menu() const {
         std::vector<std::string> out;
@@ -135,8 +147,8 @@ struct ModulePresets {
     ModulePresetList list;
     PresetFolder* local = nullptr;
 
-    explicit ModulePresets(const std::string& listName, const std::vector<std::pair<std::string, int>>& files, int kind = 2,
-                           const char* moduleName = "Osc")
+    explicit ModulePresets(const std::string& listName, const std::vector<std::pair<std::string, int>>& files,
+                           int kind = 2, const char* moduleName = "Osc")
         : list(&vm, "Solo", listName, moduleName, kind) {
         for (const auto& [file, decay] : files)
             ktest::writeFile(dir / file, "#AM=Korvane\n#cm=ENV1\nDec=" + std::to_string(decay) + ".00\n");
@@ -147,7 +159,8 @@ struct ModulePresets {
     }
     float decay() { return vm.engine.value("ENV1", "Dec"); }
     // A drag of the files as this list's own items (with product and module type).
-    void dragInto(AM_DragDrop::SessionCoreWin& core, const std::vector<fs::path>& paths, std::uint32_t allowed) {
+    void dragInto(AM_DragDrop::SessionCoreWin& core, const std::vector<fs::path>& paths,
+                  std::uint32_t allowed) {
         AM_Clipboard::Content items;
         list.toClipboardItems(paths, items);
         core.reset();
@@ -170,11 +183,14 @@ public:
 class SaverWindowViewMan : public AM_AGG_ViewMan {
 public:
     using AM_AGG_ViewMan::AM_AGG_ViewMan;
-    std::shared_ptr<AM::Copy::Session> getCopySession() override { return std::make_shared<SaverLoopCopy>(getClipboard()); }
+    std::shared_ptr<AM::Copy::Session> getCopySession() override {
+        return std::make_shared<SaverLoopCopy>(getClipboard());
+    }
     std::set<int32_t> getClipboardKinds() override {
         std::set<int32_t> kinds;
         for (const auto& item : getClipboard().items)
-            for (const AM_GuiClipboard::Entry& e : item->getEntries()) kinds.insert(e.kind);
+            for (const AM_GuiClipboard::Entry& e : item->getEntries())
+                kinds.insert(e.kind);
         return kinds;
     }
     // Records the titles and chooses the item titled `answer` (none when empty).
@@ -188,10 +204,13 @@ public:
             std::string t = item.text ? item.text : "";
             if (item.flags & AM_ViewMenuItem::kDisabled) t += "(off)";
             shown.push_back(t);
-            if (!answer.empty() && item.text && answer == item.text && !(item.flags & AM_ViewMenuItem::kDisabled)) chosen = i;
+            if (!answer.empty() && item.text && answer == item.text &&
+                !(item.flags & AM_ViewMenuItem::kDisabled))
+                chosen = i;
         }
         const AM_ViewMenuItem& item = table.getItem(chosen);
-        handleMenuResult(static_cast<AM_ViewControl*>(table.getOwner()), item.value, table.getItem(0).value, chosen, &item);
+        handleMenuResult(static_cast<AM_ViewControl*>(table.getOwner()), item.value, table.getItem(0).value,
+                         chosen, &item);
         endMenu();
         return false;
     }
@@ -208,7 +227,8 @@ public:
         for (std::int32_t m = 0; m < moduleCount; ++m)
             if (const AM_ModuleInfo* info = engine.getModuleInfo(m)) modules.emplace_back(*info);
         automatableCount = engine.getNumParameters(true);
-        for (std::int32_t i = 0; i < automatableCount; ++i) automatableTable.push_back(engine.getInternalIndex(i));
+        for (std::int32_t i = 0; i < automatableCount; ++i)
+            automatableTable.push_back(engine.getInternalIndex(i));
         values.assign(static_cast<std::size_t>(engine.getNumParameters(false)), 0.0f);
         ready = true;
     }
@@ -253,8 +273,12 @@ struct SaverWindow {
     void setText(const char* module, const char* parameter, const std::string& value) {
         vi.view_setParameter(vi.idOf(module, parameter), value.c_str());
     }
-    float value(const char* module, const char* parameter) { return engine.getParameterValue(vi.idOf(module, parameter), false); }
-    void setValue(const char* module, const char* parameter, float v) { vi.view_setParameter(vi.idOf(module, parameter), &v); }
+    float value(const char* module, const char* parameter) {
+        return engine.getParameterValue(vi.idOf(module, parameter), false);
+    }
+    void setValue(const char* module, const char* parameter, float v) {
+        vi.view_setParameter(vi.idOf(module, parameter), &v);
+    }
     // The saver's secondary click with the menu answered by title.
     void chooseFormatItem(AM_View_PresetSaver* s, const std::string& title) {
         manager->answer = title;

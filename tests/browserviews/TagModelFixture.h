@@ -66,9 +66,25 @@ struct TaggedPreset {
 inline std::vector<TaggedPreset> taggedPresets() {
     using namespace TagIds;
     return {
-        {false, "Bass", "Sub Bass", "Ann", "Low End", "Deep\r\nround\r\nsub", "Play low", {kSub, kArp, kDark}, -1},
+        {false,
+         "Bass",
+         "Sub Bass",
+         "Ann",
+         "Low End",
+         "Deep\r\nround\r\nsub",
+         "Play low",
+         {kSub, kArp, kDark},
+         -1},
         {false, "Bass", "Reese Bass", "Bo", "", "Detuned saws", "", {kReese, kChord, kWide, kHard}, 1},
-        {false, "Pads", "Warm Pad", "Ann", "Soft Things", "Slow", "Hold chords", {kWarm, kChord, kBright, kSoft}, -1},
+        {false,
+         "Pads",
+         "Warm Pad",
+         "Ann",
+         "Soft Things",
+         "Slow",
+         "Hold chords",
+         {kWarm, kChord, kBright, kSoft},
+         -1},
         {false, "Pads", "Glass Pad", "", "Soft Things", "", "", {kPad, kSequence, kModWheel, kNarrow}, 2},
         {false, "Pads", "Plain Pad", "", "", "", "", {}, -1},
         {false,
@@ -101,7 +117,8 @@ struct TaggedLibrary : ktest::TagFiles {
         fs::create_directories(userDir);
         main = std::make_unique<ktest::RigList>(localDir, userDir);
         const std::string state = main->vm.presetWith("VCC", "Porta", 17.0f);
-        for (const TaggedPreset& p : presets) ktest::writeFile(fileOf(p), state);
+        for (const TaggedPreset& p : presets)
+            ktest::writeFile(fileOf(p), state);
         db = std::make_shared<AM_Presets::Database>(dbFile, std::make_shared<AM_Presets::PresetScanSteps>());
         db->addScanRoot("\\Local", localDir);
         db->addScanRoot("\\User", userDir);
@@ -162,7 +179,8 @@ struct TaggedLibrary : ktest::TagFiles {
 };
 
 // The names of the "PCore" meta parameters, in the order the list clears them.
-inline const char* const kMetaParameterNames[] = {"MetaA", "MetaD", "MetaH", "MetaB", "MetaCat", "MetaF", "MetaCha"};
+inline const char* const kMetaParameterNames[] = {"MetaA",   "MetaD", "MetaH",  "MetaB",
+                                                  "MetaCat", "MetaF", "MetaCha"};
 
 // The tagged library with the views rig over its list. The model writes the meta parameters into
 // its own engine; follow() hands them to the editor's engine, as the shared engine of the product
@@ -185,8 +203,8 @@ struct TagModelFixture {
     std::string editorMeta(const char* name) {
         const ParameterInfo* info = metaParameter(name);
         if (!info) return {};
-        const auto* text =
-            static_cast<const char*>(views.rig.vi.getParameterValue(static_cast<std::int32_t>(info->ParamID)));
+        const auto* text = static_cast<const char*>(
+            views.rig.vi.getParameterValue(static_cast<std::int32_t>(info->ParamID)));
         return text ? std::string(text) : std::string();
     }
     // Copies every meta parameter that differs from the model's engine into the editor's engine.

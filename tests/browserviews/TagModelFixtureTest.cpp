@@ -25,17 +25,20 @@ TEST(TagModelFixture, TheModelHasTheGroupsAndIdsTheTestsNameAndOnePresetAtTheLim
     EXPECT_EQ(AM_Tags::subGroups(model, *categories).size(), 4u);
 
     std::size_t categoryTags = 0;
-    for (std::int64_t id : lib.tagRows("Full Keys")) categoryTags += id >= kBass && id <= kClav ? 1 : 0;
+    for (std::int64_t id : lib.tagRows("Full Keys"))
+        categoryTags += id >= kBass && id <= kClav ? 1 : 0;
     EXPECT_EQ(categoryTags, 10u);
     EXPECT_FALSE(lib.impl().addTag(lib.presetId("Full Keys"), kBell)) << "the limit refuses an eleventh";
     EXPECT_EQ(lib.tagRows("Reese Bass"), (std::vector<std::int64_t>{kMark1, kReese, kChord, kWide, kHard}));
     EXPECT_TRUE(lib.tagRows("Plain Pad").empty());
-    EXPECT_NE(lib.fileText("Sub Bass").find("Dark"), std::string::npos) << "the meta block went into the file";
+    EXPECT_NE(lib.fileText("Sub Bass").find("Dark"), std::string::npos)
+        << "the meta block went into the file";
 }
 
 TEST(TagModelFixture, TheEditorsMetaParametersFollowTheCurrentPreset) {
     kbv::TagModelFixture fx;
-    for (const char* name : kbv::kMetaParameterNames) EXPECT_NE(fx.metaParameter(name), nullptr) << name;
+    for (const char* name : kbv::kMetaParameterNames)
+        EXPECT_NE(fx.metaParameter(name), nullptr) << name;
     fx.makeCurrent("Sub Bass");
     EXPECT_EQ(fx.editorMeta("MetaA"), "Ann");
     EXPECT_EQ(fx.editorMeta("MetaB"), "Low End");
@@ -45,7 +48,8 @@ TEST(TagModelFixture, TheEditorsMetaParametersFollowTheCurrentPreset) {
     EXPECT_EQ(fx.editorMeta("MetaCha"), "Dark");
 
     fx.makeCurrent("Plain Pad");
-    for (const char* name : kbv::kMetaParameterNames) EXPECT_EQ(fx.editorMeta(name), "") << name;
+    for (const char* name : kbv::kMetaParameterNames)
+        EXPECT_EQ(fx.editorMeta(name), "") << name;
 
     // A tag set through the model reaches the editor on the next follow().
     fx.makeCurrent("Warm Pad");

@@ -17,14 +17,16 @@ TEST(AM_ButtonsScreenshot, TogglesMomentaryGroupPaneAndBitRows) {
     AM_Colour* lit = r.viewMan.addNamedColour("lit", 0x4FC36BFF);
     AM_Colour* litInk = r.viewMan.addNamedColour("litInk", 0x101010FF);
     auto dress = [&](AM_ViewControl* c) {
-        c->setColour(panel, 0), c->setColour(edge, 1), c->setColour(ink, 2), c->setColour(lit, 3), c->setColour(litInk, 4);
+        c->setColour(panel, 0), c->setColour(edge, 1), c->setColour(ink, 2), c->setColour(lit, 3),
+            c->setColour(litInk, 4);
         return c;
     };
     AM_AGG_Context sheet(260, 120);
     sheet.setColourHex(0x202326FF);
     sheet.fillRect({0, 0, 260, 120});
     auto pixel = [&](float x, float y) {
-        return sheet.getPixels()[static_cast<int>(y) * sheet.getRowLength() + static_cast<int>(x)] & 0xFFFFFFu;
+        return sheet.getPixels()[static_cast<int>(y) * sheet.getRowLength() + static_cast<int>(x)] &
+               0xFFFFFFu;
     };
 
     AM_View_Button* off = r.button("Two");
@@ -54,7 +56,8 @@ TEST(AM_ButtonsScreenshot, TogglesMomentaryGroupPaneAndBitRows) {
         if (i == 1) member->mouseDown(60, 45, 0);
     }
     for (AM_ViewControl* c = r.root->getFirstChildControl(); c; c = c->getNextSiblingControl())
-        if (auto* b = dynamic_cast<AM_View_Button*>(c); b && b->getMasterButton() == master) dress(b)->paint(sheet);
+        if (auto* b = dynamic_cast<AM_View_Button*>(c); b && b->getMasterButton() == master)
+            dress(b)->paint(sheet);
     EXPECT_NE(pixel(70, 42), pixel(30, 42)) << "member 2 lit, member 1 dark";
 
     auto* pane = r.add(new kvc::TestControl(&r.viewMan, {160, 40, 40, 40}, true));

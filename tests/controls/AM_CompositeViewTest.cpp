@@ -4,8 +4,8 @@
 #include "controls/DesignerRig.h"
 
 #include "controls/AM_CompositeView.h"
-#include "layout/AM_View_Label.h"
 #include "controls/AM_View_Slider.h"
+#include "layout/AM_View_Label.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +45,8 @@ struct CompositeRig {
     }
     AM_Graphic* lastOfList() const {
         AM_Graphic* g = e.manager->getGraphicList();
-        while (g && g->getNextSibling()) g = dynamic_cast<AM_Graphic*>(g->getNextSibling());
+        while (g && g->getNextSibling())
+            g = dynamic_cast<AM_Graphic*>(g->getNextSibling());
         return g;
     }
     void menu(const std::string& choice = {}) {
@@ -122,11 +123,14 @@ TEST(CompositeView, ConnectedSlidersTakeTheAdjustmentsRanges) {
         int adjustment;
         float minimum, maximum;
     };
-    const Case cases[] = {{0, -12, 12}, {1, -50, 50}, {2, -2, 2}, {3, 0, 360}, {4, -100, 100}, {5, -100, 100}};
+    const Case cases[] = {{0, -12, 12}, {1, -50, 50},   {2, -2, 2},
+                          {3, 0, 360},  {4, -100, 100}, {5, -100, 100}};
     std::vector<AM_View_Slider*> sliders;
     for (const Case& c : cases) {
-        sliders.push_back(r.e.add<AM_View_Slider>({220.0f + 25.0f * static_cast<float>(c.adjustment), 0, 24, 103}));
-        r.view->setExtPortConnection(AM_CompositeView::kFirstAdjustment + c.adjustment, sliders.back()->getPort(0));
+        sliders.push_back(
+            r.e.add<AM_View_Slider>({220.0f + 25.0f * static_cast<float>(c.adjustment), 0, 24, 103}));
+        r.view->setExtPortConnection(AM_CompositeView::kFirstAdjustment + c.adjustment,
+                                     sliders.back()->getPort(0));
     }
     r.wide->setAdjustment(1, -20.0f);
     r.view->chooseGraphic(r.wide);
@@ -143,12 +147,16 @@ TEST(CompositeView, PasteIsDisabledBeforeACopyAndCopyPasteResetMoveAllSix) {
     CompositeRig r;
     r.view->chooseGraphic(r.wide);
     r.menu();
-    EXPECT_EQ(r.e.manager->find("Paste Adjustments")->flags & AM_ViewMenuItem::kDisabled, AM_ViewMenuItem::kDisabled);
-    EXPECT_EQ(r.e.manager->find("Copy Adjustments")->flags & AM_ViewMenuItem::kDisabled, AM_ViewMenuItem::kDisabled);
+    EXPECT_EQ(r.e.manager->find("Paste Adjustments")->flags & AM_ViewMenuItem::kDisabled,
+              AM_ViewMenuItem::kDisabled);
+    EXPECT_EQ(r.e.manager->find("Copy Adjustments")->flags & AM_ViewMenuItem::kDisabled,
+              AM_ViewMenuItem::kDisabled);
     r.view->handleEditCommand(0, 0, 0, true, AM_CompositeView::kCmdPasteAdjustments << 16 | 5u, nullptr);
-    for (int k = 0; k < 6; ++k) EXPECT_EQ(r.wide->getAdjustment(k), 0.0f);
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(r.wide->getAdjustment(k), 0.0f);
 
-    for (int k = 0; k < 6; ++k) r.wide->setAdjustment(k, static_cast<float>(k + 1));
+    for (int k = 0; k < 6; ++k)
+        r.wide->setAdjustment(k, static_cast<float>(k + 1));
     r.menu("Copy Adjustments");
     EXPECT_TRUE(AM_CompositeView::hasCopiedAdjustments());
     r.view->chooseGraphic(r.second);
@@ -156,9 +164,11 @@ TEST(CompositeView, PasteIsDisabledBeforeACopyAndCopyPasteResetMoveAllSix) {
     EXPECT_EQ(r.e.manager->find("Paste Adjustments")->flags & AM_ViewMenuItem::kDisabled, 0u);
     EXPECT_NE(r.e.manager->find("Reset Adjustments")->flags & AM_ViewMenuItem::kDisabled, 0u);
     r.menu("Paste Adjustments");
-    for (int k = 0; k < 6; ++k) EXPECT_EQ(r.second->getAdjustment(k), static_cast<float>(k + 1));
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(r.second->getAdjustment(k), static_cast<float>(k + 1));
     r.menu("Reset Adjustments");
-    for (int k = 0; k < 6; ++k) EXPECT_EQ(r.second->getAdjustment(k), 0.0f);
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(r.second->getAdjustment(k), 0.0f);
     EXPECT_EQ(r.wide->getAdjustment(5), 6.0f);
 }
 

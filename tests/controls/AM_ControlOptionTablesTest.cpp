@@ -5,8 +5,8 @@
 #include "SliderRig.h"
 #include "controls/AM_View_Slider.h"
 #include "editors/AM_DataGraphLayers.h"
-#include "patching/AM_View_WireIn.h"
 #include "engine/AM_Polyphase.h"
+#include "patching/AM_View_WireIn.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,8 @@ namespace optiontablestest {
 
 std::vector<std::string> namesOf(const AM_OptionTable& table) {
     std::vector<std::string> out;
-    for (int i = 0; i < table.count; ++i) out.emplace_back(table.names[i]);
+    for (int i = 0; i < table.count; ++i)
+        out.emplace_back(table.names[i]);
     return out;
 }
 
@@ -57,7 +58,8 @@ TEST(ControlOptionTables, EveryTableHasItsNamesInOrderAndAnEmptyEnd) {
     }
     EXPECT_EQ(AM_findOptionTable("colour"), nullptr);
     for (const AM_OptionTable& t : AM_controlOptionTables())
-        for (int i = 0; i <= t.count; ++i) EXPECT_LE(std::strlen(t.names[i]), 31u) << t.usedFor;
+        for (int i = 0; i <= t.count; ++i)
+            EXPECT_LE(std::strlen(t.names[i]), 31u) << t.usedFor;
 }
 
 TEST(ControlOptionTables, PreferenceDescriptionsCarryDefaultsScopesAndTables) {
@@ -104,7 +106,8 @@ TEST(ControlOptionTables, WireAndGraphControlsHandOutTheirOwnTablesWithEmptyEnds
         EXPECT_EQ(item.scope, AM_ViewPreferenceItem::kScopeControlType) << e.name;
         ASSERT_EQ(item.choiceCount, static_cast<int>(e.names.size())) << e.name;
         ASSERT_NE(item.choices, nullptr) << e.name;
-        for (int i = 0; i < item.choiceCount; ++i) EXPECT_EQ(item.choices[i], e.names[static_cast<std::size_t>(i)]) << e.name;
+        for (int i = 0; i < item.choiceCount; ++i)
+            EXPECT_EQ(item.choices[i], e.names[static_cast<std::size_t>(i)]) << e.name;
         EXPECT_STREQ(item.choices[item.choiceCount], "") << e.name << " ends with an empty entry";
     };
     auto* wire = r.add(new AM_View_WireIn(&r.viewMan));
@@ -135,12 +138,15 @@ TEST(ControlOptionTables, ANewSliderRegistersIterativeModeAndFollowsTheStoredCho
 // The half-band allpass coefficients that the oversampling stages are built with.
 TEST(ControlOptionTables, PolyphaseCoefficientsAreTheHalfBandValues) {
     const float up[2][2] = {{0.12073212f, 0.39036217f}, {0.66320205f, 0.8907868f}};
-    const float down[6][2] = {{0.036681503f, 0.13654763f}, {0.27463177f, 0.42313862f}, {0.561099f, 0.67754006f},
-                              {0.76974183f, 0.83988965f},  {0.8922608f, 0.931542f},     {0.96209455f, 0.9878164f}};
+    const float down[6][2] = {{0.036681503f, 0.13654763f}, {0.27463177f, 0.42313862f},
+                              {0.561099f, 0.67754006f},    {0.76974183f, 0.83988965f},
+                              {0.8922608f, 0.931542f},     {0.96209455f, 0.9878164f}};
     for (int s = 0; s < 2; ++s)
-        for (int b = 0; b < 2; ++b) EXPECT_FLOAT_EQ(AM_Polyphase::kInterpolatorCoefficients[s][b], up[s][b]) << s;
+        for (int b = 0; b < 2; ++b)
+            EXPECT_FLOAT_EQ(AM_Polyphase::kInterpolatorCoefficients[s][b], up[s][b]) << s;
     for (int s = 0; s < 6; ++s)
-        for (int b = 0; b < 2; ++b) EXPECT_FLOAT_EQ(AM_Polyphase::kDecimatorCoefficients[s][b], down[s][b]) << s;
+        for (int b = 0; b < 2; ++b)
+            EXPECT_FLOAT_EQ(AM_Polyphase::kDecimatorCoefficients[s][b], down[s][b]) << s;
 }
 
 } // namespace optiontablestest

@@ -12,8 +12,10 @@ TEST(DesignerToolTypes, EachToolIsCreatedByItsTypeNameAtItsDefaultSize) {
         const char* namePrefix;
         float width, height;
     };
-    const Case cases[] = {{"ShapeEditView", "ShapeView ", 300, 100}, {"GraphicControl", "GraphicControl ", 128, 128},
-                          {"NodeView", "NodeView ", 240, 240},      {"CompositeView", "CompositeView ", 128, 128},
+    const Case cases[] = {{"ShapeEditView", "ShapeView ", 300, 100},
+                          {"GraphicControl", "GraphicControl ", 128, 128},
+                          {"NodeView", "NodeView ", 240, 240},
+                          {"CompositeView", "CompositeView ", 128, 128},
                           {"Hotspot", "Hotspot ", 24, 24}};
     kdesign::Editor e;
     for (const Case& c : cases) {

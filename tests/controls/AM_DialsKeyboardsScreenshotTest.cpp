@@ -24,23 +24,27 @@ public:
         context.setColourHex(0xF4F1E8FF);
         context.fillRect(rect);
         context.setColourHex(0x707070FF);
-        for (int i = 1; i < 36; ++i) context.fillRect({rect.x + 20.0f * static_cast<float>(i), rect.y, 1, rect.height});
+        for (int i = 1; i < 36; ++i)
+            context.fillRect({rect.x + 20.0f * static_cast<float>(i), rect.y, 1, rect.height});
         context.setColourHex(0x181818FF);
         const float centres[5] = {0.13f, 0.30f, 0.55f, 0.71f, 0.87f};
         for (int octave = 0; octave < 5; ++octave)
-            for (float c : centres) context.fillRect({rect.x + 140.0f * (static_cast<float>(octave) + c) - 6, rect.y, 12, 52});
+            for (float c : centres)
+                context.fillRect({rect.x + 140.0f * (static_cast<float>(octave) + c) - 6, rect.y, 12, 52});
     }
 };
 
 // A dial frame strip drawn as a dot on a circle at the frame's position (0 at the top, clockwise).
 class RingDot : public AM_Graphic {
 public:
-    RingDot(AM_IViewMan* manager, std::uint32_t rgba, float radius) : AM_Graphic(manager, 0), rgba(rgba), dot(radius) {}
+    RingDot(AM_IViewMan* manager, std::uint32_t rgba, float radius)
+        : AM_Graphic(manager, 0), rgba(rgba), dot(radius) {}
     const char* getTypeName() const override { return "ringdot"; }
     void drawFrame(AM_Context& context, const AM_Rect& rect, float value, float, float) override {
         const float a = value * 2 * 3.14159265f, r = rect.width * 0.4f;
         context.setColourHex(rgba);
-        context.fillCircle({rect.x + rect.width / 2 + r * std::sin(a), rect.y + rect.height / 2 - r * std::cos(a)}, dot);
+        context.fillCircle(
+            {rect.x + rect.width / 2 + r * std::sin(a), rect.y + rect.height / 2 - r * std::cos(a)}, dot);
     }
     std::uint32_t rgba;
     float dot;
@@ -80,7 +84,8 @@ TEST(AM_DialsKeyboardsScreenshot, RangeSlidersAndKeyboardsWithHeldNotesAndScaleD
     radius->paint(sheet);
     auto* snapshot = r.add(new AM_View_SnapshotDial(&r.viewMan, {370, 0, 110, 110}));
     snapshot->setColour(panel, 0), snapshot->setColour(edge, 1);
-    RingDot steps(&r.viewMan, 0x8A9099FF, 4), pointer(&r.viewMan, 0xF0A030FF, 6), selected(&r.viewMan, 0xE04040FF, 3);
+    RingDot steps(&r.viewMan, 0x8A9099FF, 4), pointer(&r.viewMan, 0xF0A030FF, 6),
+        selected(&r.viewMan, 0xE04040FF, 3);
     snapshot->setGraphicByName(&steps, "SelectCirc");
     snapshot->setGraphicByName(&pointer, "DialCirc");
     snapshot->mouseDown(370 + 55 + 50, 55, 0);
@@ -110,11 +115,13 @@ TEST(AM_DialsKeyboardsScreenshot, RangeSlidersAndKeyboardsWithHeldNotesAndScaleD
     keys->readProperty("velocityEffectOnAlpha", 0, "0.7");
     KeyBed bed(&r.viewMan);
     keys->setGraphicByName(&bed, "KeyboardBackground");
-    const char* slots[12] = {"key_cp", "key_csp", "key_dp", "key_dsp", "key_ep", "key_fp",
-                             "key_fsp", "key_gp", "key_gsp", "key_ap", "key_asp", "key_hp"};
+    const char* slots[12] = {"key_cp",  "key_csp", "key_dp",  "key_dsp", "key_ep",  "key_fp",
+                             "key_fsp", "key_gp",  "key_gsp", "key_ap",  "key_asp", "key_hp"};
     for (const char* slot : slots) {
         const bool black = slot[5] != 'p';
-        keys->setGraphicByName(art.add(&r.viewMan, slot, black ? 0xF07030FFu : 0xF0B080FFu, black ? 12 : 20, black ? 52 : 80), slot);
+        keys->setGraphicByName(
+            art.add(&r.viewMan, slot, black ? 0xF07030FFu : 0xF0B080FFu, black ? 12 : 20, black ? 52 : 80),
+            slot);
     }
     keys->setGraphicByName(art.add(&r.viewMan, "top", 0xF0B080FF, 20, 80), "key_wp");
     for (int note : {36, 43, 49}) {

@@ -15,7 +15,8 @@
 namespace displayinfoboxscreenshottest {
 
 TEST(AM_DisplayInfoBoxScreenshot, ADisplayTwoInfoDisplaysAndABox) {
-    ASSERT_TRUE(klabel::FallbackFont::available()) << "DejaVu Sans is missing: scripts/setup installs fonts-dejavu-core";
+    ASSERT_TRUE(klabel::FallbackFont::available())
+        << "DejaVu Sans is missing: scripts/setup installs fonts-dejavu-core";
     klabel::FallbackFont font;
     kmodal::BoxRig rig;
     AM_ViewMan* vm = rig.manager;

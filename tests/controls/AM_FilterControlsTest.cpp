@@ -21,7 +21,8 @@ using kpane::PaneEditor;
 namespace {
 
 // A filter inside a pane at (0, 0, 8, 8), ready to run.
-template <typename Filter> Filter* placedFilter(PaneEditor& e, AM_View_Pane*& pane, const AM_Rect& rect = {3, 4, 2, 2}) {
+template <typename Filter>
+Filter* placedFilter(PaneEditor& e, AM_View_Pane*& pane, const AM_Rect& rect = {3, 4, 2, 2}) {
     pane = e.pane({0, 0, 8, 8});
     auto* f = new Filter(e.manager.get(), rect);
     pane->addChild(f, AM_ViewControl::kAllLayers, false);
@@ -51,8 +52,10 @@ struct StandardCase {
 
 TEST(StandardFilter, EachPropertyRunsItsContextOperation) {
     const StandardCase cases[] = {
-        {"brightness", [](auto& f) { f.brightness = 0.3f; }, [](AM_Context& c) { c.adjustBrightnessContrast(0.3f, 0.0f); }},
-        {"contrast", [](auto& f) { f.contrast = -0.4f; }, [](AM_Context& c) { c.adjustBrightnessContrast(0.0f, -0.4f); }},
+        {"brightness", [](auto& f) { f.brightness = 0.3f; },
+         [](AM_Context& c) { c.adjustBrightnessContrast(0.3f, 0.0f); }},
+        {"contrast", [](auto& f) { f.contrast = -0.4f; },
+         [](AM_Context& c) { c.adjustBrightnessContrast(0.0f, -0.4f); }},
         {"gamma", [](auto& f) { f.gamma = 1.5f; }, [](AM_Context& c) { c.adjustGamma(1.5f); }},
         {"gauss", [](auto& f) { f.gauss = 3.0f; }, [](AM_Context& c) { c.blurGaussian(3.0f); }},
         // Seeded by the filter's own position: y 4, x 3.
@@ -120,12 +123,14 @@ TEST(StandardFilter, RealFilterInACachedPaneRunsOnceAndLaterChildrenPaintEveryTi
     p->invalidateCache();
     e.log.clear();
     ktest::LogCapture log;
-    for (int i = 0; i < 3; ++i) p->paintTree(e.context(), p->getBounds(), true, false, false);
+    for (int i = 0; i < 3; ++i)
+        p->paintTree(e.context(), p->getBounds(), true, false, false);
     EXPECT_EQ(e.count("paint before"), 1);
     EXPECT_EQ(e.count("paint live"), 3);
     const std::string text = log.joined();
     std::size_t runs = 0;
-    for (std::size_t at = text.find("start standard"); at != std::string::npos; at = text.find("start standard", at + 1))
+    for (std::size_t at = text.find("start standard"); at != std::string::npos;
+         at = text.find("start standard", at + 1))
         ++runs;
     EXPECT_EQ(runs, 1u);
     // The red before the filter reaches the screen faded; the blue after it does not.
@@ -146,7 +151,8 @@ TEST(Shadow, OutsideTheDirtyRectangleOnlyTheLaterSiblingsPaint) {
     shadow->paintTree(*c, {12, 0, 4, 4}, true, false, true);
     EXPECT_EQ(e.count("paint later"), 1);
     for (int y = 0; y < 10; ++y)
-        for (int x = 0; x < 10; ++x) EXPECT_EQ(px(*c, x, y), before[static_cast<std::size_t>(y) * 20 + x]);
+        for (int x = 0; x < 10; ++x)
+            EXPECT_EQ(px(*c, x, y), before[static_cast<std::size_t>(y) * 20 + x]);
 }
 
 // ---------------------------------------------------------------- bump
@@ -156,20 +162,26 @@ namespace {
 // The emboss computed from the triangles of the height field, in place, rows top to bottom.
 Pixels bumpReference(Pixels p, int w, int h, double highLight, double shade) {
     auto alphaAt = [&](int x, int y) {
-        return (x < 0 || y < 0 || x >= w || y >= h) ? 0.0 : (p[static_cast<std::size_t>(y * w + x)] >> 24) / 255.0;
+        return (x < 0 || y < 0 || x >= w || y >= h) ? 0.0
+                                                    : (p[static_cast<std::size_t>(y * w + x)] >> 24) / 255.0;
     };
-    const int tri[8][3] = {{0, 3, 4}, {0, 4, 1}, {1, 4, 5}, {1, 5, 2}, {3, 6, 7}, {3, 7, 4}, {4, 7, 8}, {4, 8, 5}};
+    const int tri[8][3] = {{0, 3, 4}, {0, 4, 1}, {1, 4, 5}, {1, 5, 2},
+                           {3, 6, 7}, {3, 7, 4}, {4, 7, 8}, {4, 8, 5}};
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             double q[9][3];
-            for (int k = 0; k < 9; ++k) q[k][0] = k % 3 - 1, q[k][1] = k / 3 - 1, q[k][2] = alphaAt(x + k % 3 - 1, y + k / 3 - 1);
+            for (int k = 0; k < 9; ++k)
+                q[k][0] = k % 3 - 1, q[k][1] = k / 3 - 1, q[k][2] = alphaAt(x + k % 3 - 1, y + k / 3 - 1);
             double s[3] = {0, 0, 0};
             for (const auto& t : tri) {
                 double u[3], v[3];
-                for (int i = 0; i < 3; ++i) u[i] = q[t[1]][i] - q[t[2]][i], v[i] = q[t[0]][i] - q[t[1]][i];
-                const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+                for (int i = 0; i < 3; ++i)
+                    u[i] = q[t[1]][i] - q[t[2]][i], v[i] = q[t[0]][i] - q[t[1]][i];
+                const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
+                                     u[0] * v[1] - u[1] * v[0]};
                 const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-                for (int i = 0; i < 3; ++i) s[i] += n[i] / l;
+                for (int i = 0; i < 3; ++i)
+                    s[i] += n[i] / l;
             }
             const double l = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
             const double d = (-s[0] - s[1]) / std::sqrt(2.0) / l;
@@ -201,7 +213,8 @@ TEST(BumpFilter, FlatOpaqueAreaLosesOneUnit) {
     f->applyBump(*c);
     // Away from the buffer's edges the slope left by the pixels already done stays below one unit.
     for (int y = 2; y < 10; ++y)
-        for (int x = 2; x < 10; ++x) EXPECT_EQ(px(*c, x, y), 0xFEFEFEFEu) << x << "," << y;
+        for (int x = 2; x < 10; ++x)
+            EXPECT_EQ(px(*c, x, y), 0xFEFEFEFEu) << x << "," << y;
 }
 
 TEST(BumpFilter, SquareEdgesFacingTheLightGetHighlightTheOthersShade) {
@@ -215,10 +228,10 @@ TEST(BumpFilter, SquareEdgesFacingTheLightGetHighlightTheOthersShade) {
     const Pixels expected = bumpReference(copyOf(*c), 12, 12, 0.8f, 0.6f);
     f->applyBump(*c);
     EXPECT_EQ(copyOf(*c), expected);
-    EXPECT_GT(channel(px(*c, 5, 3), 16), 0x80);  // top edge: lighter
-    EXPECT_GT(channel(px(*c, 3, 5), 16), 0x80);  // left edge
-    EXPECT_LT(channel(px(*c, 5, 8), 16), 0x80);  // bottom edge: darker
-    EXPECT_LT(channel(px(*c, 8, 5), 16), 0x80);  // right edge
+    EXPECT_GT(channel(px(*c, 5, 3), 16), 0x80); // top edge: lighter
+    EXPECT_GT(channel(px(*c, 3, 5), 16), 0x80); // left edge
+    EXPECT_LT(channel(px(*c, 5, 8), 16), 0x80); // bottom edge: darker
+    EXPECT_LT(channel(px(*c, 8, 5), 16), 0x80); // right edge
 }
 
 TEST(BumpFilter, WorksOnlyOnTheParentsOffscreenContext) {
@@ -247,7 +260,8 @@ TEST(Shadow, ConstructorValuesDrawOnlyTheDropShadowTwoPixelsDownRight) {
     EXPECT_NE(text.find("painting Shadow -2 -2"), std::string::npos);
     EXPECT_EQ(text.find("Highlight"), std::string::npos);
     for (int y = 0; y < 12; ++y)
-        for (int x = 0; x < 12; ++x) EXPECT_EQ(px(*c, x, y) & 0xFFFFFFu, (x >= 3 && x < 6 && y >= 3 && y < 6) ? 0x204060u : 0u);
+        for (int x = 0; x < 12; ++x)
+            EXPECT_EQ(px(*c, x, y) & 0xFFFFFFu, (x >= 3 && x < 6 && y >= 3 && y < 6) ? 0x204060u : 0u);
     // Blurred both ways, the shadow is still heavier down-right of the square than up-left.
     EXPECT_GT(channel(px(*c, 7, 7), 24), channel(px(*c, 1, 1), 24));
 }
@@ -265,9 +279,14 @@ TEST(Shadow, UnblurredShadowIsTheOffsetMaskTimesGainToTheFourth) {
     struct Spot {
         int x, y;
         uint32_t pixel;
-    } spots[] = {{7, 7, static_cast<uint32_t>(shadowAlpha) << 24}, {5, 5, 0xFF204060u}, {2, 2, 0u}, {8, 8, 0u},
-                 {6, 4, 0u}, {6, 5, static_cast<uint32_t>(shadowAlpha) << 24}};
-    for (const auto& p : spots) EXPECT_EQ(px(*c, p.x, p.y), p.pixel) << p.x << "," << p.y;
+    } spots[] = {{7, 7, static_cast<uint32_t>(shadowAlpha) << 24},
+                 {5, 5, 0xFF204060u},
+                 {2, 2, 0u},
+                 {8, 8, 0u},
+                 {6, 4, 0u},
+                 {6, 5, static_cast<uint32_t>(shadowAlpha) << 24}};
+    for (const auto& p : spots)
+        EXPECT_EQ(px(*c, p.x, p.y), p.pixel) << p.x << "," << p.y;
 }
 
 TEST(Shadow, HighlightAndShadeAmountsCountByTheirWholePart) {
@@ -300,7 +319,8 @@ TEST(Shadow, HighlightAndShadeAmountsCountByTheirWholePart) {
             if ((p >> 24) == 255) continue; // mask 255: skipped
             if (pass.shadePass) {
                 uint32_t out = static_cast<uint32_t>(((channel(p, 24) * 255 + 127) >> 8)) << 24;
-                for (int sh = 0; sh < 24; sh += 8) out |= static_cast<uint32_t>((channel(p, sh) * 255 + 127) >> 8) << sh;
+                for (int sh = 0; sh < 24; sh += 8)
+                    out |= static_cast<uint32_t>((channel(p, sh) * 255 + 127) >> 8) << sh;
                 p = out;
             } else {
                 AM_blendPixel(&p, 0u, AM_BlendMode::kScreen);
@@ -330,7 +350,8 @@ TEST(Shadow, ReliefMaskFollowsEachRowAlongTheDirection) {
         s->paintShadow(*c); // sizes the mask
         s->buildReliefMask(*c, k.direction);
         ASSERT_NE(s->getMask(), nullptr);
-        for (int i = 0; i < 5; ++i) EXPECT_EQ(s->getMask()[i], k.expected[i]) << i;
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(s->getMask()[i], k.expected[i]) << i;
     }
 }
 
@@ -350,7 +371,8 @@ TEST(Shadow, BlurMaskScalesAUniformAreaByGainToTheFourth) {
         s->paintShadow(*c);
         s->buildReliefMask(*c, 0.5f);
         s->blurMask(k.coefficient, k.gain);
-        for (int i = 0; i < 24; ++i) EXPECT_EQ(s->getMask()[i], k.expected) << k.alpha << " at " << i;
+        for (int i = 0; i < 24; ++i)
+            EXPECT_EQ(s->getMask()[i], k.expected) << k.alpha << " at " << i;
     }
 }
 

@@ -3,11 +3,11 @@
 // ripple-capped cylinder and a bevelled box under two lights.
 #include "FilterRig.h"
 
+#include "controls/AM_ViewShading.h"
 #include "controls/AM_View_BumpFilter.h"
 #include "controls/AM_View_GraphicsPlotter.h"
 #include "controls/AM_View_Shadow.h"
 #include "controls/AM_View_StandardFilter.h"
-#include "controls/AM_ViewShading.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_PerlinNoise.h"
 #include "graphics/AM_View_StackElement.h"
@@ -34,7 +34,8 @@ void blit(AM_Context& sheet, const AM_Context& piece, int x0, int y0) {
             const uint32_t a = p >> 24;
             uint32_t out = 0;
             for (int sh = 0; sh < 32; sh += 8)
-                out |= ((((p >> sh) & 0xFFu) + ((((d >> sh) & 0xFFu) * (255u - a) + 127u) >> 8)) & 0xFFu) << sh;
+                out |= ((((p >> sh) & 0xFFu) + ((((d >> sh) & 0xFFu) * (255u - a) + 127u) >> 8)) & 0xFFu)
+                       << sh;
             d = out;
         }
 }
@@ -42,7 +43,9 @@ void blit(AM_Context& sheet, const AM_Context& piece, int x0, int y0) {
 class SheetScene : public AM_View_GraphicsPlotter {
 public:
     using AM_View_GraphicsPlotter::AM_View_GraphicsPlotter;
-    const void* getParameterValuePointer(int n) override { return n == 0 && ports[0].parameter ? block : nullptr; }
+    const void* getParameterValuePointer(int n) override {
+        return n == 0 && ports[0].parameter ? block : nullptr;
+    }
     unsigned char block[329] = {};
 };
 
@@ -95,7 +98,8 @@ TEST(GraphicsControlsSheet, WritesThePicture) {
         e.manager->addColour(tint);
         f->setColour(tint, AM_View_StandardFilter::kColourOverlay);
         f->colourBlendMode = 4;
-        for (AM_ViewControl* c : {static_cast<AM_ViewControl*>(s), static_cast<AM_ViewControl*>(b), static_cast<AM_ViewControl*>(f)})
+        for (AM_ViewControl* c : {static_cast<AM_ViewControl*>(s), static_cast<AM_ViewControl*>(b),
+                                  static_cast<AM_ViewControl*>(f)})
             pane->addChild(c, AM_ViewControl::kAllLayers, false);
         e.show();
         auto panel = [&] {
@@ -113,7 +117,8 @@ TEST(GraphicsControlsSheet, WritesThePicture) {
     }
     // Perlin noise, grey and through a gradient.
     {
-        auto grey = makeContext(e, kSheetCell, kSheetCell / 2), tinted = makeContext(e, kSheetCell, kSheetCell / 2);
+        auto grey = makeContext(e, kSheetCell, kSheetCell / 2),
+             tinted = makeContext(e, kSheetCell, kSheetCell / 2);
         fillRect(*grey, 0, 0, kSheetCell, kSheetCell / 2, 0xFFFFFFFFu);
         fillRect(*tinted, 0, 0, kSheetCell, kSheetCell / 2, 0xFFFFFFFFu);
         AM_paintPerlinNoise(*grey, 4.0f, 4.0f, 2.0f, 2.0f, 6);
@@ -134,8 +139,11 @@ TEST(GraphicsControlsSheet, WritesThePicture) {
         scene->setGraphic(red, 0);
         scene->setGraphic(gold, 1);
         scene->connectParameterPort(0, &info);
-        const float entries[5][5] = {{0.3f, 0.3f, 0, 1.0f, 0.8f}, {0.7f, 0.35f, 1, 0.7f, 0.6f}, {0.5f, 0.7f, 0, 0.5f, 1.2f},
-                                     {0.2f, 0.8f, 1, 1.0f, 0.4f}, {0.8f, 0.8f, 0, 0.3f, 0.5f}};
+        const float entries[5][5] = {{0.3f, 0.3f, 0, 1.0f, 0.8f},
+                                     {0.7f, 0.35f, 1, 0.7f, 0.6f},
+                                     {0.5f, 0.7f, 0, 0.5f, 1.2f},
+                                     {0.2f, 0.8f, 1, 1.0f, 0.4f},
+                                     {0.8f, 0.8f, 0, 0.3f, 0.5f}};
         for (int i = 0; i < 5; ++i) {
             const int32_t slot = static_cast<int32_t>(entries[i][2]);
             std::memcpy(scene->block + i * 20, &entries[i][0], 8);
@@ -170,13 +178,15 @@ TEST(GraphicsControlsSheet, WritesThePicture) {
         box->bevel = 0.6f;
         box->extent2 = 0.45f;
         for (AM_ViewControl* k : {static_cast<AM_ViewControl*>(warm), static_cast<AM_ViewControl*>(cool),
-                                  static_cast<AM_ViewControl*>(sphere), static_cast<AM_ViewControl*>(cylinder),
-                                  static_cast<AM_ViewControl*>(box)})
+                                  static_cast<AM_ViewControl*>(sphere),
+                                  static_cast<AM_ViewControl*>(cylinder), static_cast<AM_ViewControl*>(box)})
             e.top->addChild(k, AM_ViewControl::kAllLayers, false);
         c->addLight(warm, nullptr, nullptr);
         c->addLight(cool, nullptr, nullptr);
-        for (AM_ViewPrimitive* p : {sphere, cylinder, box}) c->addPrimitive(p, nullptr, nullptr);
-        for (AM_ViewPrimitive* p : {sphere, cylinder, box}) p->render(*c);
+        for (AM_ViewPrimitive* p : {sphere, cylinder, box})
+            c->addPrimitive(p, nullptr, nullptr);
+        for (AM_ViewPrimitive* p : {sphere, cylinder, box})
+            p->render(*c);
         blit(*sheet, *c, 4 * kSheetCell, 0);
     }
     EXPECT_FALSE(ktest::writePng("graphics-controls", *sheet).empty());

@@ -33,7 +33,9 @@ public:
 // The value arc: the swept part of the 300-degree track.
 class ArcGraphic : public AM_Graphic {
 public:
-    ArcGraphic(AM_IViewMan* manager, std::uint32_t rgba) : AM_Graphic(manager, 0), colour(rgba) { setWidth(48), setHeight(48); }
+    ArcGraphic(AM_IViewMan* manager, std::uint32_t rgba) : AM_Graphic(manager, 0), colour(rgba) {
+        setWidth(48), setHeight(48);
+    }
     void drawFrame(AM_Context& context, const AM_Rect& rect, float position, float, float) override {
         const AM_Point centre{rect.x + rect.width / 2, rect.y + rect.height / 2};
         context.setColourHex(0x3C4350FFu);
@@ -83,7 +85,8 @@ TEST(KnobFamilyScreenshot, KnobsSwitchMultiKnobEncodersAndSegmentSelector) {
     }
     auto* ringed = static_cast<AM_View_Knob*>(controls[1]);
     r.set("MM1", "Depth1", 35);
-    ringed->receiveMessage(r.root, AM_View_ModClient::kMsgModulation, r.id("Flt", "Twenty"), (void*)r.param("MM1", "Depth1"));
+    ringed->receiveMessage(r.root, AM_View_ModClient::kMsgModulation, r.id("Flt", "Twenty"),
+                           (void*)r.param("MM1", "Depth1"));
 
     r.set("Sel", "Mode", 5);
     auto* sw = r.add(new AM_View_KnobInt(&r.viewMan, {200, 20, 28, 28}));
@@ -113,7 +116,8 @@ TEST(KnobFamilyScreenshot, KnobsSwitchMultiKnobEncodersAndSegmentSelector) {
     r.meter("Green", 0.8f);
     r.meter("Blue", 1.0f);
     for (int i = 0; i < 2; ++i) {
-        auto* e = r.add(new AM_View_EncoderRGB(&r.viewMan, {330.0f + 74.0f * static_cast<float>(i), 6, 64, 64}));
+        auto* e =
+            r.add(new AM_View_EncoderRGB(&r.viewMan, {330.0f + 74.0f * static_cast<float>(i), 6, 64, 64}));
         e->connectParameterPort(AM_View_EncoderRGB::kRed, r.param("Lit", "Red"));
         e->connectParameterPort(AM_View_EncoderRGB::kGreen, r.param("Lit", "Green"));
         e->connectParameterPort(AM_View_EncoderRGB::kBlue, r.param("Lit", "Blue"));
@@ -126,8 +130,10 @@ TEST(KnobFamilyScreenshot, KnobsSwitchMultiKnobEncodersAndSegmentSelector) {
     }
 
     auto* sel = r.add(new AM_View_SegmentSelector(&r.viewMan, {10, 90, 256, 64}));
-    sel->setColour(r.viewMan.addNamedColour("sel back", 0x1E232BFFu), AM_View_SegmentSelector::kColourBackground);
-    sel->setColour(r.viewMan.addNamedColour("sel border", 0x5A6372FFu), AM_View_SegmentSelector::kColourBorder);
+    sel->setColour(r.viewMan.addNamedColour("sel back", 0x1E232BFFu),
+                   AM_View_SegmentSelector::kColourBackground);
+    sel->setColour(r.viewMan.addNamedColour("sel border", 0x5A6372FFu),
+                   AM_View_SegmentSelector::kColourBorder);
     const std::uint32_t rows[4] = {0x4FA3E0FFu, 0xF0B040FFu, 0x60D080FFu, 0xF04060FFu};
     const char* masks[4] = {"MaskA", "MaskB", "MaskC", "MaskD"};
     const float bits[4] = {0x81, 0x3C, 0x55, 0xF0};
@@ -141,7 +147,8 @@ TEST(KnobFamilyScreenshot, KnobsSwitchMultiKnobEncodersAndSegmentSelector) {
     sel->connectParameterPort(5, r.param("Lit", "PosB"));
     r.meter("PosA", 3);
     r.meter("PosB", 6);
-    for (int t = 0; t < 3; ++t) sel->timer();
+    for (int t = 0; t < 3; ++t)
+        sel->timer();
     sel->mouseMoved(10 + 5 * 16 + 8, 90 + 48);
     controls.push_back(sel);
 
@@ -151,5 +158,6 @@ TEST(KnobFamilyScreenshot, KnobsSwitchMultiKnobEncodersAndSegmentSelector) {
     }
     EXPECT_FALSE(ktest::writePng("knob-family", context).empty());
     // The ring of the middle knob runs past its pointer towards the maximum.
-    EXPECT_GT(ringed->ringPoints(35, *std::make_unique<std::array<AM_Point, AM_View_Knob::kRingPoints>>()), 1);
+    EXPECT_GT(ringed->ringPoints(35, *std::make_unique<std::array<AM_Point, AM_View_Knob::kRingPoints>>()),
+              1);
 }

@@ -7,14 +7,18 @@
 namespace {
 
 std::vector<ParameterInfo> slotTable() {
-    return {ktest::intParam("Source", "Source", 0, 20, 0),       ktest::intParam("Via", "Via", 0, 20, 0),
-            ktest::intParam("Dest1", "Destination 1", -1, 5000, -1), ktest::intParam("Dest2", "Destination 2", -1, 5000, -1),
-            ktest::floatParam("Depth1", "Depth 1", -1, 1, 0.5f),  ktest::floatParam("Depth2", "Depth 2", -1, 1, 0.5f)};
+    return {ktest::intParam("Source", "Source", 0, 20, 0),
+            ktest::intParam("Via", "Via", 0, 20, 0),
+            ktest::intParam("Dest1", "Destination 1", -1, 5000, -1),
+            ktest::intParam("Dest2", "Destination 2", -1, 5000, -1),
+            ktest::floatParam("Depth1", "Depth 1", -1, 1, 0.5f),
+            ktest::floatParam("Depth2", "Depth 2", -1, 1, 0.5f)};
 }
 
 void buildSlots(ktest::TestEngine& e) {
     e.addModule(new keditor::BlockModule(&e, "Flt: Filter",
-                                         {ktest::floatParam("Cut", "Cutoff", 0, 1, 0.5f), ktest::floatParam("Res", "Resonance", 0, 1, 0.5f),
+                                         {ktest::floatParam("Cut", "Cutoff", 0, 1, 0.5f),
+                                          ktest::floatParam("Res", "Resonance", 0, 1, 0.5f),
                                           ktest::floatParam("Drv", "Drive", 0, 1, 0.5f)}));
     e.addModule(new keditor::BlockModule(&e, "MM1: Slot 1", slotTable()));
     e.addModule(new keditor::BlockModule(&e, "MM2: Slot 2", slotTable()));
@@ -86,8 +90,9 @@ TEST_F(ModRouting, HashFollowsTheRoutingsOfTheSource) {
     EXPECT_NE(AM_routingHash(r.vi, 3), static_cast<int32_t>(h2));
     std::vector<std::pair<int32_t, const ParameterInfo*>> seen;
     AM_forEachRouting(r.vi, 3, [&](int32_t d, const ParameterInfo* depth) { seen.emplace_back(d, depth); });
-    EXPECT_EQ(seen, (std::vector<std::pair<int32_t, const ParameterInfo*>>{
-                        {7, r.param("MM1", "Depth1")}, {9, r.param("MM1", "Depth2")}, {12, r.param("MM2", "Depth1")}}));
+    EXPECT_EQ(seen, (std::vector<std::pair<int32_t, const ParameterInfo*>>{{7, r.param("MM1", "Depth1")},
+                                                                           {9, r.param("MM1", "Depth2")},
+                                                                           {12, r.param("MM2", "Depth1")}}));
 }
 
 } // namespace

@@ -66,11 +66,16 @@ TEST_F(ScriptedFamily, ScriptLinesCreateTheControlsAndComeBackAsWritten) {
     EXPECT_FALSE(link->isMidiLearnable());
     EXPECT_TRUE(log.contains("WOOOPS... l wants linkedControl2 gone, but it doesn't exist..."));
     const std::string sliderText = kslider::scriptText(*slider), meterText = kslider::scriptText(*meter);
-    EXPECT_NE(sliderText.find("PROPERTY control='s' name='direction' id='0' value='horizontal'"), std::string::npos);
-    EXPECT_NE(sliderText.find("PROPERTY control='s' name='order' id='0' value='upsideDown'"), std::string::npos);
-    EXPECT_NE(meterText.find("PROPERTY control='m' name='runningRange' id='0' value='0.50'"), std::string::npos);
-    EXPECT_NE(kslider::scriptText(*box).find("name='direction' id='0' value='horizontal'"), std::string::npos);
-    EXPECT_NE(kslider::scriptText(*link).find("PROPERTY control='l' name='linkedControl1' id='1' value='s'"), std::string::npos);
+    EXPECT_NE(sliderText.find("PROPERTY control='s' name='direction' id='0' value='horizontal'"),
+              std::string::npos);
+    EXPECT_NE(sliderText.find("PROPERTY control='s' name='order' id='0' value='upsideDown'"),
+              std::string::npos);
+    EXPECT_NE(meterText.find("PROPERTY control='m' name='runningRange' id='0' value='0.50'"),
+              std::string::npos);
+    EXPECT_NE(kslider::scriptText(*box).find("name='direction' id='0' value='horizontal'"),
+              std::string::npos);
+    EXPECT_NE(kslider::scriptText(*link).find("PROPERTY control='l' name='linkedControl1' id='1' value='s'"),
+              std::string::npos);
 }
 
 } // namespace sliderfamilyscripttest

@@ -52,12 +52,14 @@ TEST(AM_SlidersMetersScreenshot, SlidersAFaderBoxMetersAndARunningLight) {
     r.set("Level", 0.3f);
     r.meter("Feed", 0.8f);
     feedback->timer();
-    for (AM_View_Slider* s : {upright, bipolar, sideways, reversed}) dress(s, bar)->paint(sheet);
+    for (AM_View_Slider* s : {upright, bipolar, sideways, reversed})
+        dress(s, bar)->paint(sheet);
     dress(feedback, warm)->paint(sheet);
 
     auto* box = r.add(new AM_View_FaderBox(&r.viewMan, {195, 10, 161, 103}));
     const char* names[] = {"Level", "Big", "Wide", "Bip"};
-    for (int i = 0; i < 4; ++i) box->connectParameterPort(i + 1, r.p(names[i]));
+    for (int i = 0; i < 4; ++i)
+        box->connectParameterPort(i + 1, r.p(names[i]));
     r.set("Wide", 210);
     box->connectParameterPort(0, r.p("Pos"));
     r.meter("Pos", 2);
@@ -95,7 +97,8 @@ TEST(AM_SlidersMetersScreenshot, SlidersAFaderBoxMetersAndARunningLight) {
     for (int row = 0; row < 3; ++row) {
         r.meter("Pos", values[row]);
         for (int i = 0; i < 4; ++i) {
-            chain[i]->setBounds({10.0f + 26.0f * static_cast<float>(i) + 120.0f * static_cast<float>(row), 125, 22, 12});
+            chain[i]->setBounds(
+                {10.0f + 26.0f * static_cast<float>(i) + 120.0f * static_cast<float>(row), 125, 22, 12});
             chain[i]->timer();
             chain[i]->paint(sheet);
         }

@@ -110,12 +110,14 @@ TEST_F(AM_StateButtonTest, AQuarterProgressFillsTwentyOfEightyAndOneOrMoreAll) {
         AM_AGG_Context context(100, 40);
         button->paint(context);
         for (int x = 10; x < 90; ++x)
-            ASSERT_EQ(ktext::pixel(context, x, 20), x <= lastBar ? bar : fill) << "progress " << p << " at " << x;
+            ASSERT_EQ(ktext::pixel(context, x, 20), x <= lastBar ? bar : fill)
+                << "progress " << p << " at " << x;
     }
 }
 
 TEST_F(AM_StateButtonTest, WithoutDelegatesItStillPaintsItsOutlineInsetByOne) {
-    button->getState(0).colours[AM_StateButton::State::kOutline] = r.rig.viewMan.addNamedColour("edge", 0x00FF00FF);
+    button->getState(0).colours[AM_StateButton::State::kOutline] =
+        r.rig.viewMan.addNamedColour("edge", 0x00FF00FF);
     AM_AGG_Context context(100, 40);
     button->paint(context);
     EXPECT_EQ(button->mouseDown(20, 20, 0), false);
@@ -138,8 +140,9 @@ TEST_F(AM_StateButtonTest, IconModeOnePutsTheIconLeftAndMovesTheTextRightByTheHe
     button->setIconMode(Control::kIconLeft);
     button->paint(context);
     ASSERT_EQ(icon.rects.size(), 2u);
-    EXPECT_EQ(std::vector<float>({icon.rects[1].x, icon.rects[1].y, icon.rects[1].width, icon.rects[1].height}),
-              std::vector<float>({12, 12, 16, 16}));
+    EXPECT_EQ(
+        std::vector<float>({icon.rects[1].x, icon.rects[1].y, icon.rects[1].width, icon.rects[1].height}),
+        std::vector<float>({12, 12, 16, 16}));
     ASSERT_EQ(context.boxes.size(), 2u);
     EXPECT_FLOAT_EQ(context.boxes[1].x, behind.x + 20.0f);
     EXPECT_FLOAT_EQ(context.boxes[1].width, behind.width - 20.0f);
@@ -170,7 +173,8 @@ TEST_F(AM_StateButtonTest, StatesGrowWithEmptyRecordsAndShrinkUserDataAndInspect
     AM_ViewProperty list[kMaxListedProperties];
     const int n = button->listProperties(list, kMaxListedProperties);
     std::vector<std::string> names;
-    for (int i = 0; i < n; ++i) names.push_back(list[i].name);
+    for (int i = 0; i < n; ++i)
+        names.push_back(list[i].name);
     EXPECT_EQ(names, (std::vector<std::string>{"FontSize", "FontVOffset", "FontAlignment", "FontVAlignment",
                                                "Resize Type H", "Resize Type V", "Weight H", "Weight V"}));
 }

@@ -29,7 +29,8 @@ public:
             context.fillRect(r);
             return;
         }
-        const AM_Point points[3] = {{r.x + 4, r.y + 4}, {r.x + r.width - 4, r.y + 4}, {r.x + r.width / 2, r.y + r.height - 4}};
+        const AM_Point points[3] = {
+            {r.x + 4, r.y + 4}, {r.x + r.width - 4, r.y + 4}, {r.x + r.width / 2, r.y + r.height - 4}};
         context.fillPolygonPlain(points, 3);
     }
     uint32_t rgba;
@@ -41,7 +42,8 @@ struct Quarter : AM_StateButton::ProgressSource {
 };
 
 TEST(AM_TextControlsScreenshot, HeadersTextInputStateButtonValueDisplayAndSticker) {
-    ASSERT_TRUE(klabel::FallbackFont::available()) << "DejaVu Sans is missing: scripts/setup installs fonts-dejavu-core";
+    ASSERT_TRUE(klabel::FallbackFont::available())
+        << "DejaVu Sans is missing: scripts/setup installs fonts-dejavu-core";
     ktext::Rig r;
     auto& vm = r.rig.viewMan;
     AM_Colour* paper = vm.addNamedColour("paper", 0xF4F1E8FF);
@@ -105,7 +107,8 @@ TEST(AM_TextControlsScreenshot, HeadersTextInputStateButtonValueDisplayAndSticke
     sticker->setText("Remember: slow attack");
     sticker->setColour(ink, 0);
 
-    for (AM_ViewControl* c : std::initializer_list<AM_ViewControl*>{stack, expanded, collapsed, field, button, display, sticker})
+    for (AM_ViewControl* c :
+         std::initializer_list<AM_ViewControl*>{stack, expanded, collapsed, field, button, display, sticker})
         c->setVisible(true, AM_ViewControl::kAllLayers, false);
     expanded->getFirstChildControl()->setVisible(true, AM_ViewControl::kAllLayers, false);
 

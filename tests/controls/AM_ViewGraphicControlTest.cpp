@@ -99,8 +99,8 @@ TEST(GraphicControl, WithoutAStackTheMenuOffersOnlyNewStackAndTheStacksThereAre)
     EXPECT_TRUE(made->getRoot()->isFolder());
 
     r.menu();
-    EXPECT_EQ(r.e.manager->titlesIn(""), (std::vector<std::string>{"Add New...", "New Folder", "Add Graphic", "New Stack",
-                                                                   "Stack 1", "Stack 2"}));
+    EXPECT_EQ(r.e.manager->titlesIn(""), (std::vector<std::string>{"Add New...", "New Folder", "Add Graphic",
+                                                                   "New Stack", "Stack 1", "Stack 2"}));
     EXPECT_EQ(r.e.manager->titlesIn("Add New...").size(), 10u);
     EXPECT_EQ(r.e.manager->find("Stack 2")->flags & AM_ViewMenuItem::kChecked, AM_ViewMenuItem::kChecked);
     EXPECT_EQ(r.e.manager->find("Stack 1")->flags & AM_ViewMenuItem::kChecked, 0u);
@@ -119,7 +119,8 @@ TEST(GraphicControl, AddNewMakesBlurAndHsvLayersOnlyAndEachNewLayerIsSelected) {
     ktest::LogCapture log;
     r.menu("blur", "Add New...");
     r.menu("hsv", "Add New...");
-    for (const char* other : {"noise", "gamma", "texture"}) r.menu(other, "Add New...");
+    for (const char* other : {"noise", "gamma", "texture"})
+        r.menu(other, "Add New...");
     r.menu("New Folder");
     EXPECT_TRUE(log.contains("creating new Folder"));
     // Each goes before the selected one: the newest first.
@@ -256,9 +257,11 @@ TEST(GraphicControl, TheWheelElsewhereStepsTheToolParameterWithinItsRange) {
     r.e.wheel(100, 100, 1);
     EXPECT_FLOAT_EQ(r.control->getToolValue(0), 1.1f);
     EXPECT_TRUE(log.contains("scale: 1.1")) << log.joined();
-    for (int i = 0; i < 60; ++i) r.e.wheel(100, 100, 1);
+    for (int i = 0; i < 60; ++i)
+        r.e.wheel(100, 100, 1);
     EXPECT_FLOAT_EQ(r.control->getToolValue(0), 5.0f);
-    for (int i = 0; i < 80; ++i) r.e.wheel(100, 100, -1);
+    for (int i = 0; i < 80; ++i)
+        r.e.wheel(100, 100, -1);
     EXPECT_FLOAT_EQ(r.control->getToolValue(0), 0.1f);
     r.control->handleEditCommand(0, 0, 0, true, 57u << 16 | 5u, nullptr); // "perlinN"
     EXPECT_EQ(r.control->getSelectedTool(), 7);
@@ -274,8 +277,8 @@ TEST(GraphicControl, BlendModeReadsNamesAndWholeNumbersInTheTableOnly) {
         const char* text;
         int32_t expected;
     };
-    const Case cases[] = {{"overlay", 4}, {"7", 7}, {"7x", 7}, {"-1", 7}, {"40", 7}, {"", 7}, {"Normal", 7},
-                          {"12", 12},     {"erase", 12}, {"0", 0}};
+    const Case cases[] = {{"overlay", 4}, {"7", 7},      {"7x", 7},  {"-1", 7},     {"40", 7},
+                          {"", 7},        {"Normal", 7}, {"12", 12}, {"erase", 12}, {"0", 0}};
     for (const Case& c : cases) {
         r.control->readProperty("blendMode", 0, c.text);
         EXPECT_EQ(r.control->getBlendMode(), c.expected) << c.text;

@@ -19,7 +19,8 @@ protected:
     ~DefaultControls() override { kviewman::closeEditor(manager); }
     std::vector<AM_ViewControl*> placed() {
         std::vector<AM_ViewControl*> out;
-        for (AM_ViewControl* c = pane->getFirstChildControl(); c; c = c->getNextSiblingControl()) out.push_back(c);
+        for (AM_ViewControl* c = pane->getFirstChildControl(); c; c = c->getNextSiblingControl())
+            out.push_back(c);
         return out;
     }
     kbutton::Rig r;
@@ -39,9 +40,9 @@ TEST_F(DefaultControls, KnobsButtonsAndDisplaysInRowsWrappedAtThePaneWidth) {
         float x, y;
         const char* parameter;
     };
-    const Expect expected[] = {{"Knob", 12, 12, "A"},          {"Knob", 72, 12, "B"},   {"Knob", 132, 12, "C"},
-                               {"Knob", 12, 84, "D"},          {"Button On-Off", 72, 84, "Sw"},
-                               {"Display", 110, 84, "Num"}};
+    const Expect expected[] = {{"Knob", 12, 12, "A"},           {"Knob", 72, 12, "B"},
+                               {"Knob", 132, 12, "C"},          {"Knob", 12, 84, "D"},
+                               {"Button On-Off", 72, 84, "Sw"}, {"Display", 110, 84, "Num"}};
     for (std::size_t i = 0; i < controls.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_STREQ(controls[i]->getTypeName(), expected[i].type);
@@ -61,19 +62,23 @@ TEST_F(DefaultControls, KnobsButtonsAndDisplaysInRowsWrappedAtThePaneWidth) {
 
 TEST_F(DefaultControls, TheRowBreakUsesTheTallestControlOfTheWholeCall) {
     const AM_View_ControlType* knob = manager->getControlTypeList();
-    while (knob && std::string(knob->scriptName) != "Knob") knob = knob->next;
+    while (knob && std::string(knob->scriptName) != "Knob")
+        knob = knob->next;
     const AM_View_ControlType* button = manager->getControlTypeList();
-    while (button && std::string(button->scriptName) != "Button On-Off") button = button->next;
+    while (button && std::string(button->scriptName) != "Button On-Off")
+        button = button->next;
     ASSERT_TRUE(knob && button);
     AM_ViewMan::DefaultControlLayout state;
     state.limit = 188;
     const ParameterInfo& a = *r.param("Def", "A");
     const ParameterInfo& sw = *r.param("Def", "Sw");
     manager->placeDefaultControl(state, pane, 0, *knob, a);
-    for (int i = 0; i < 6; ++i) manager->placeDefaultControl(state, pane, 1, *button, sw); // wraps after the knob row
+    for (int i = 0; i < 6; ++i)
+        manager->placeDefaultControl(state, pane, 1, *button, sw); // wraps after the knob row
     const std::vector<AM_ViewControl*> controls = placed();
     ASSERT_EQ(controls.size(), 7u);
-    EXPECT_FLOAT_EQ(controls[6]->getRelativeY(), 12.0f + 48.0f + 24.0f) << "the knob's height, not the buttons'";
+    EXPECT_FLOAT_EQ(controls[6]->getRelativeY(), 12.0f + 48.0f + 24.0f)
+        << "the knob's height, not the buttons'";
     manager->placeDefaultControl(state, pane, 1, *button, sw);
     manager->placeDefaultControl(state, pane, 1, *button, sw);
     EXPECT_FLOAT_EQ(placed().back()->getRelativeY(), 12.0f + 2 * (48.0f + 24.0f));

@@ -73,7 +73,8 @@ TEST(ViewPrimitive, WithoutLightsAndColoursEveryCoveredPixelIsTheAmbientGrey) {
         const char* name;
         bool registered;
         float origin; // the context shows layout (10, 10) at pixel (0, 0) when -10
-    } cases[] = {{"registered", true, 0.0f}, {"painted directly", false, 0.0f}, {"shifted origin", true, -10.0f}};
+    } cases[] = {
+        {"registered", true, 0.0f}, {"painted directly", false, 0.0f}, {"shifted origin", true, -10.0f}};
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         PaneEditor e;
@@ -202,7 +203,8 @@ TEST(ViewLight, SizeOneCastsHardShadowsOtherSizesSoftOnes) {
         c->addLight(l, nullptr, nullptr);
         c->addPrimitive(shaded, nullptr, nullptr);
         if (k.blocker) {
-            auto* b = primitive(e, {k.blockerX - 5, 5, 10, 10}, AM_ViewPrimitive::kSphere, AM_ViewPrimitive::kFlat);
+            auto* b =
+                primitive(e, {k.blockerX - 5, 5, 10, 10}, AM_ViewPrimitive::kSphere, AM_ViewPrimitive::kFlat);
             b->extrusion = 60.0f;
             c->addPrimitive(b, nullptr, nullptr);
         }
@@ -256,7 +258,8 @@ TEST(ViewPrimitive, PaintSphereSupersamplesAndCoversByTheSamplesInside) {
         {8, 5, 0x40060606u}, // one sample: coverage 64
         {9, 5, 0u},          // none
     };
-    for (const auto& s : spots) EXPECT_EQ(px(*c, s.x, s.y), s.pixel) << s.x << "," << s.y;
+    for (const auto& s : spots)
+        EXPECT_EQ(px(*c, s.x, s.y), s.pixel) << s.x << "," << s.y;
 }
 
 TEST(ViewPrimitive, OwnEditCommandsAreSwallowedOthersGoToTheBase) {
@@ -264,9 +267,12 @@ TEST(ViewPrimitive, OwnEditCommandsAreSwallowedOthersGoToTheBase) {
         int32_t mode;
         uint32_t item;
         bool swallowed;
-    } cases[] = {{0, 5u | (3u << 16), true}, {AM_ViewControl::kEditMenuContext, 5u | (50u << 16), true},
-                 {AM_ViewControl::kEditMenuContext, 5u | (49u << 16), false}, {0, 6u, false}};
-    for (const auto& k : cases) EXPECT_EQ(AM_ViewShadingEdit::swallowsCommand(k.mode, k.item), k.swallowed) << k.item;
+    } cases[] = {{0, 5u | (3u << 16), true},
+                 {AM_ViewControl::kEditMenuContext, 5u | (50u << 16), true},
+                 {AM_ViewControl::kEditMenuContext, 5u | (49u << 16), false},
+                 {0, 6u, false}};
+    for (const auto& k : cases)
+        EXPECT_EQ(AM_ViewShadingEdit::swallowsCommand(k.mode, k.item), k.swallowed) << k.item;
 }
 
 TEST(ViewPrimitive, PaneRegistersItsLightAndPrimitiveChildren) {

@@ -1,9 +1,9 @@
 // The button under a real view manager: the menu a module leaves in the "Context Menu" parameter,
 // and the soundset install of the help menu.
 #include "controls/ButtonRig.h"
+#include "gui/AM_MenuParameterData.h"
 #include "gui/AM_ViewMan.h"
 #include "gui/ViewManRig.h"
-#include "gui/AM_MenuParameterData.h"
 
 #include <gtest/gtest.h>
 
@@ -23,10 +23,12 @@ void buildButtonMenuModules(ktest::TestEngine& e) {
                                          {kbutton::whole("Two", 0, 1), buttonMenuParameter("Menu", 48)}));
 }
 
-std::vector<std::uint8_t> buttonMenuBlock(std::uint8_t ready, const std::string& titles, std::size_t size = 48) {
+std::vector<std::uint8_t> buttonMenuBlock(std::uint8_t ready, const std::string& titles,
+                                          std::size_t size = 48) {
     std::vector<std::uint8_t> block(size, 0);
     block[0] = ready;
-    for (std::size_t i = 0; i < titles.size() && 2 + i < size; ++i) block[2 + i] = static_cast<std::uint8_t>(titles[i]);
+    for (std::size_t i = 0; i < titles.size() && 2 + i < size; ++i)
+        block[2 + i] = static_cast<std::uint8_t>(titles[i]);
     return block;
 }
 
@@ -52,7 +54,8 @@ protected:
     std::vector<std::string> shownTexts() {
         std::vector<std::string> texts;
         const AM_ViewMenuTable& table = manager->getMenuTable();
-        for (std::int32_t i = 1; i <= table.getItemCount(); ++i) texts.push_back(table.getItem(i).text);
+        for (std::int32_t i = 1; i <= table.getItemCount(); ++i)
+            texts.push_back(table.getItem(i).text);
         return texts;
     }
     keditor::EditorRig r{buildButtonMenuModules};
@@ -108,8 +111,10 @@ TEST_F(AM_View_ButtonWithManager, MenuBlocksThatShowNothingOrLessThanTheyClaim) 
         r.arrive("Men", c.parameter, c.block.data());
         b->setScriptPersistent(c.editMode);
         b->mouseDown(5, 5, 0);
-        if (c.shown.empty()) EXPECT_EQ(manager->getMenuTable().getItemCount(), 0);
-        else EXPECT_EQ(shownTexts(), c.shown);
+        if (c.shown.empty())
+            EXPECT_EQ(manager->getMenuTable().getItemCount(), 0);
+        else
+            EXPECT_EQ(shownTexts(), c.shown);
         b->setScriptPersistent(false);
     }
 }

@@ -77,7 +77,8 @@ TEST(AM_View_ButtonMomentary, StaysOnForThreeTicksOrUntilRelease) {
         EXPECT_TRUE(log.contains("AM_View_Button::mouseDown PushOnly"));
         EXPECT_TRUE(b->wantsTimer());
         EXPECT_EQ(r.value("Two"), 1.0f);
-        for (int i = 0; i < c.ticksBeforeRelease; ++i) b->timer();
+        for (int i = 0; i < c.ticksBeforeRelease; ++i)
+            b->timer();
         b->mouseUp(5, 5, 0);
         for (int i = 0; i < c.ticksOnAfterRelease; ++i) {
             EXPECT_EQ(r.value("Two"), 1.0f) << "tick " << i;
@@ -95,7 +96,8 @@ TEST(AM_View_ButtonMomentary, DoubleClickIsAPressAndARelease) {
     b->setPushOnly(true);
     b->onDoubleClick(5, 5, 0);
     EXPECT_EQ(b->getPushCountdown(), -3);
-    for (int i = 0; i < 3; ++i) b->timer();
+    for (int i = 0; i < 3; ++i)
+        b->timer();
     EXPECT_EQ(r.value("Two"), 0.0f);
 }
 
@@ -234,7 +236,9 @@ TEST(AM_View_ButtonActions, PropertyValuesAddWhatTheyNameAndLogTheRest) {
     const Case cases[] = {
         {"Table 1->next Page", 1, nullptr},
         {"Table 1-> next Page", 0, nullptr},
-        {"Table 1 next Page", 0, "View_ButtonActionClient::setButtonActionProperty no delimiter '->' found, will ignore: Table 1 next Page"},
+        {"Table 1 next Page", 0,
+         "View_ButtonActionClient::setButtonActionProperty no delimiter '->' found, will ignore: Table 1 "
+         "next Page"},
         {"Table 9->next Page", 0, "Okay.. provider control with name Table 9 totally not found.."},
         {"Plain->next Page", 0, nullptr},
         {overLong.c_str(), 1, nullptr},
@@ -273,7 +277,7 @@ TEST(AM_View_ButtonActions, RepeatedLinesRunTwiceAndADeletedProviderRunsNothing)
 
     auto* reloaded = r.add(new ActionControl(&r.viewMan, "Table 2"));
     b->readProperty("buttonAction", 0, "Table 2->previous Page");
-    delete reloaded; // the last child: its siblings stay
+    delete reloaded;       // the last child: its siblings stay
     b->mouseDown(5, 5, 0); // would run freed actions
     EXPECT_EQ(b->getActionList().size(), 2u) << "only the gone provider's action left the list";
 }
@@ -307,9 +311,11 @@ TEST(AM_View_ButtonActions, EditMenuListsByTypeActionsOnceAndNamedOnesPerControl
     const std::int32_t menu = r.viewMan.submenu({"Button Actions"});
     ASSERT_GE(menu, 0);
     std::vector<std::string> labels;
-    for (const kvc::MenuItem& item : r.viewMan.itemsOf(menu)) labels.push_back(item.text);
-    const std::vector<std::string> expected = {"Info A:next Page", "Info A:previous Page", "InfoDisplay:init plugin state",
-                                               "Info B:next Page", "Info B:previous Page"};
+    for (const kvc::MenuItem& item : r.viewMan.itemsOf(menu))
+        labels.push_back(item.text);
+    const std::vector<std::string> expected = {"Info A:next Page", "Info A:previous Page",
+                                               "InfoDisplay:init plugin state", "Info B:next Page",
+                                               "Info B:previous Page"};
     EXPECT_EQ(labels, expected);
     EXPECT_NE(r.viewMan.item("Push Only"), nullptr);
     EXPECT_GE(r.viewMan.submenu({"Attach Pane"}), 0);
@@ -334,7 +340,8 @@ TEST(AM_View_ButtonActions, AttachPaneListsEveryPaneAndTicksTheAttachedOne) {
     auto panes = [&] {
         b->buildEditMenu(0, 0, true);
         std::map<std::string, std::uint32_t> flags;
-        for (const kvc::MenuItem& item : r.viewMan.itemsOf(r.viewMan.submenu({"Attach Pane"}))) flags[item.text] = item.flags;
+        for (const kvc::MenuItem& item : r.viewMan.itemsOf(r.viewMan.submenu({"Attach Pane"})))
+            flags[item.text] = item.flags;
         return flags;
     };
     std::map<std::string, std::uint32_t> listed = panes();

@@ -53,7 +53,8 @@ TEST_F(ControlLink, AProportionalDragRaisesTheSecondAndLowersTheFirstAndAltSwaps
 }
 
 TEST_F(ControlLink, APressOverTheFirstControlsMatrixSpotReachesOnlyTheFirst) {
-    first->receiveMessage(r.root, AM_View_ModClient::kMsgModulation, r.id("Sld", "Big"), const_cast<ParameterInfo*>(r.p("Depth")));
+    first->receiveMessage(r.root, AM_View_ModClient::kMsgModulation, r.id("Sld", "Big"),
+                          const_cast<ParameterInfo*>(r.p("Depth")));
     const AM_Point spot = first->spotCentre();
     gesture(spot.x, spot.y, 0, spot.y - 3);
     EXPECT_FLOAT_EQ(r.value("Depth"), 4) << "the depth moved by 3";
@@ -116,7 +117,8 @@ TEST_F(ControlLink, TheEditMenuLinksTheChosenSlider) {
     ASSERT_EQ(offered.size(), 2u);
     EXPECT_EQ(offered[0].text, "First");
     EXPECT_EQ(offered[0].flags, 0x60000u) << "the linked one is ticked";
-    link->handleEditCommand(30, 60, AM_ViewControl::kEditMenuContext, true, offered[1].id, offered[1].pointer);
+    link->handleEditCommand(30, 60, AM_ViewControl::kEditMenuContext, true, offered[1].id,
+                            offered[1].pointer);
     EXPECT_EQ(link->getLinkedControl(0), second);
     EXPECT_TRUE(log.contains("linked control 1: Second"));
     r.viewMan.editMode = false;

@@ -125,10 +125,11 @@ TEST(AM_View_Display, AValueOutsideTheRangeShowsItsNumberInsteadOfReadingPastThe
 TEST(AM_View_Display, ARangeBeyondTheValueNameBoundBuildsNoNamesAndShowsNumbers) {
     const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
     DisplayRig r([&](ktest::TestEngine& e) {
-        e.addModule(new ktest::TestModule(&e, "Big: Wide", {kdisplay::integer("Bound", "At the bound", 0, 4095),
-                                                            kdisplay::integer("Huge", "Huge", 0, 1.0e9f),
-                                                            kdisplay::integer("Inf", "Endless", -inf, inf),
-                                                            kdisplay::integer("NaN", "Unset", nan, nan, nan)}));
+        e.addModule(new ktest::TestModule(&e, "Big: Wide",
+                                          {kdisplay::integer("Bound", "At the bound", 0, 4095),
+                                           kdisplay::integer("Huge", "Huge", 0, 1.0e9f),
+                                           kdisplay::integer("Inf", "Endless", -inf, inf),
+                                           kdisplay::integer("NaN", "Unset", nan, nan, nan)}));
     });
     EXPECT_EQ(r.display("Big", "Bound")->getValueNameCells().size(), 4096u);
     for (const char* name : {"Huge", "Inf", "NaN"}) {
@@ -294,7 +295,8 @@ TEST(AM_View_Display, AWideSourceSelectorListsTheProductsModulationMenuAndOpensA
     EXPECT_EQ(d->valueText(9.0f), r.texts()[5]);
     // The wheel walks the menu's order.
     r.set("Mod", "Src", 5);
-    r.rig.vi.extern_setParameter(r.rig.vi.idOf("Mod", "Src"), r.rig.vi.getParameterValue(r.rig.vi.idOf("Mod", "Src")), false);
+    r.rig.vi.extern_setParameter(r.rig.vi.idOf("Mod", "Src"),
+                                 r.rig.vi.getParameterValue(r.rig.vi.idOf("Mod", "Src")), false);
     d->mouseWheel(20, 15, 0, 1.0f);
     EXPECT_EQ(r.value("Mod", "Src"), 3.0f);
 
@@ -332,7 +334,8 @@ TEST(AM_View_Display, AnIterateDragPaintsItsValueOnMatchingNeighbours) {
     AM_View_Display* otherSize = r.display("Mod", "Wav3", {220, 10, 64, 20});
     painter->setIterate(true);
     r.set("Sel", "Wave", 1);
-    r.rig.vi.extern_setParameter(r.rig.vi.idOf("Sel", "Wave"), r.rig.vi.getParameterValue(r.rig.vi.idOf("Sel", "Wave")), false);
+    r.rig.vi.extern_setParameter(r.rig.vi.idOf("Sel", "Wave"),
+                                 r.rig.vi.getParameterValue(r.rig.vi.idOf("Sel", "Wave")), false);
     painter->mouseDown(20, 15, 0); // steps to 2
     ASSERT_EQ(r.value("Sel", "Wave"), 2.0f);
     for (AM_View_Display* over : {same, otherLetter, otherSize}) {

@@ -96,19 +96,20 @@ TEST(EncoderClickQuery, TheManagersQueryOverTheEncoderAnswersNo) {
         bool editing, dialog, accepted, askedEncoder;
     };
     const std::vector<QueryCase> cases = {
-        {45, 45, false, false, false, true},  // layout (30, 30): the encoder
-        {88, 88, false, false, false, true},  // layout (58.7, 58.7): its far corner
-        {25, 25, false, false, true, false},  // layout (16.7, 16.7): the top view beside it
+        {45, 45, false, false, false, true},   // layout (30, 30): the encoder
+        {88, 88, false, false, false, true},   // layout (58.7, 58.7): its far corner
+        {25, 25, false, false, true, false},   // layout (16.7, 16.7): the top view beside it
         {150, 150, false, false, true, false}, // layout (100, 100)
-        {45, 45, true, false, true, false},   // editing: the control is not asked
-        {45, 45, false, true, false, false},  // a native dialog takes no click
+        {45, 45, true, false, true, false},    // editing: the control is not asked
+        {45, 45, false, true, false, false},   // a native dialog takes no click
     };
     for (const QueryCase& c : cases) {
         editor.show(c.editing);
         editor.manager->setNativeDialogOpen(c.dialog);
         ktest::LogCapture log;
         AM_Point point{c.x, c.y};
-        EXPECT_EQ(editor.manager->acceptsClickAt(point, 0), c.accepted) << c.x << "," << c.y << " " << c.editing;
+        EXPECT_EQ(editor.manager->acceptsClickAt(point, 0), c.accepted)
+            << c.x << "," << c.y << " " << c.editing;
         EXPECT_EQ(log.contains("NO"), c.askedEncoder) << c.x << "," << c.y << " " << log.joined();
     }
     editor.manager->setNativeDialogOpen(false);

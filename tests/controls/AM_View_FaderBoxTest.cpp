@@ -22,13 +22,16 @@ protected:
 TEST_F(FaderBox, SixteenFadersOfAPitchOfASixteenthWithGaps) {
     EXPECT_FLOAT_EQ(box->pitch(), 10);
     const AM_Rect first = box->faderRect(0), second = box->faderRect(1);
-    EXPECT_EQ((std::vector<float>{first.x, first.y, first.width, first.height}), (std::vector<float>{11.5f, 11, 9, 48}));
+    EXPECT_EQ((std::vector<float>{first.x, first.y, first.width, first.height}),
+              (std::vector<float>{11.5f, 11, 9, 48}));
     EXPECT_FLOAT_EQ(second.x, 21.5f);
     const struct {
         float x;
         int fader;
-    } cases[] = {{11.5f, 0}, {20.4f, 0}, {20.5f, -1}, {21.4f, -1}, {21.5f, 1}, {170.4f, 15}, {171, -1}, {11, -1}};
-    for (const auto& c : cases) EXPECT_EQ(box->faderAt(c.x, 30), c.fader) << c.x;
+    } cases[] = {{11.5f, 0}, {20.4f, 0},   {20.5f, -1}, {21.4f, -1},
+                 {21.5f, 1}, {170.4f, 15}, {171, -1},   {11, -1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(box->faderAt(c.x, 30), c.fader) << c.x;
     box->setVertical(false);
     EXPECT_FLOAT_EQ(box->pitch(), 3);
     EXPECT_EQ(box->faderAt(100, 11.5f + 3 * 2), 2);

@@ -22,12 +22,16 @@ struct SwitchEditor {
         const AM_ViewMenuTable& table = editor.manager->getMenuTable();
         for (int i = 1; i <= table.getItemCount(); ++i) {
             const AM_ViewMenuItem& item = table.getItem(i);
-            if (item.flags & AM_ViewMenuItem::kSeparator) list.push_back("-");
-            else list.push_back(std::string(item.text ? item.text : "") + "|" + std::to_string(item.value));
+            if (item.flags & AM_ViewMenuItem::kSeparator)
+                list.push_back("-");
+            else
+                list.push_back(std::string(item.text ? item.text : "") + "|" + std::to_string(item.value));
         }
         return list;
     }
-    void choose(uint32_t kind, uint32_t index) { gswitch->handleEditCommand(0, 0, 0, true, index << 16 | kind, nullptr); }
+    void choose(uint32_t kind, uint32_t index) {
+        gswitch->handleEditCommand(0, 0, 0, true, index << 16 | kind, nullptr);
+    }
     kinit::SkinFolder skin;
     kinit::InitEditor editor;
     AM_View_GSwitch* gswitch = nullptr;
@@ -42,12 +46,15 @@ TEST(AM_View_GSwitch, ItsMenuStartsWithTheSizesWithoutSkins) {
     const std::vector<std::string> items = e.items();
     auto* root = dynamic_cast<AM_ViewControl*>(e.editor.manager->getRootControl());
     ASSERT_NE(root, nullptr);
-    const int w = static_cast<int>(root->getBounds().width * 0.7f), h = static_cast<int>(root->getBounds().height * 0.7f);
+    const int w = static_cast<int>(root->getBounds().width * 0.7f),
+              h = static_cast<int>(root->getBounds().height * 0.7f);
     ASSERT_GE(items.size(), 16u);
-    EXPECT_EQ(items[0], "70% - " + std::to_string(w) + " x " + std::to_string(h) + "|" + std::to_string(1 << 16 | 5));
+    EXPECT_EQ(items[0],
+              "70% - " + std::to_string(w) + " x " + std::to_string(h) + "|" + std::to_string(1 << 16 | 5));
     EXPECT_EQ(items[14], "-");
     EXPECT_EQ(items[15], "Text Antialiasing|34");
-    for (const std::string& i : items) EXPECT_EQ(i.find("make default"), std::string::npos);
+    for (const std::string& i : items)
+        EXPECT_EQ(i.find("make default"), std::string::npos);
     e.editor.manager->endMenu();
 }
 
@@ -63,8 +70,9 @@ TEST(AM_View_GSwitch, CommandsStoreScaleAntialiasingGammaAndSkin) {
     EXPECT_FLOAT_EQ(m.getGuiScale(), 1.5f);
     // The host window takes the layout at 1.5 times; the layout itself keeps its size.
     ASSERT_FALSE(vi.windowSizes.empty());
-    EXPECT_EQ(vi.windowSizes.back(), std::make_pair(static_cast<std::int32_t>(std::floor(1.5f * before.width)),
-                                                    static_cast<std::int32_t>(std::floor(1.5f * before.height))));
+    EXPECT_EQ(vi.windowSizes.back(),
+              std::make_pair(static_cast<std::int32_t>(std::floor(1.5f * before.width)),
+                             static_cast<std::int32_t>(std::floor(1.5f * before.height))));
     EXPECT_EQ(root->getBounds().width, before.width);
 
     e.choose(0x22, 0);
@@ -90,7 +98,9 @@ namespace {
 // A container that counts the wheel steps its children pass up.
 class WheelCounter : public AM_ViewControl {
 public:
-    explicit WheelCounter(AM_IViewMan* manager) : AM_ViewControl(manager, AM_Rect{0, 0, 100, 100}) { setContainer(true); }
+    explicit WheelCounter(AM_IViewMan* manager) : AM_ViewControl(manager, AM_Rect{0, 0, 100, 100}) {
+        setContainer(true);
+    }
     const char* getTypeName() const override { return "Pane"; }
     void mouseWheel(float, float, uint32_t, float) override { ++steps; }
     int steps = 0;

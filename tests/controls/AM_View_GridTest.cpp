@@ -3,8 +3,8 @@
 // commands, the selection message, signal lines and curves, and the script coupling.
 #include "controls/AM_View_Grid.h"
 #include "graphics/AM_AGG_Context.h"
-#include "support/LogCapture.h"
 #include "gui/OverlayRig.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -126,11 +126,13 @@ TEST(AM_View_Grid, DraggingSwapsInFourColumnsAndShiftsInOne) {
 
     Rig one;
     GridBuilder b(1, 8);
-    for (int i = 0; i < 8; ++i) b.cell(i, 0, ("Fx" + std::to_string(i)).c_str(), A | 0x100u);
+    for (int i = 0; i < 8; ++i)
+        b.cell(i, 0, ("Fx" + std::to_string(i)).c_str(), A | 0x100u);
     one.apply(b);
     one.drag(Rig::centre(2, 0, 1, 8), Rig::centre(5, 0, 1, 8));
     const char* expected[8] = {"Fx0", "Fx1", "Fx3", "Fx4", "Fx5", "Fx2", "Fx6", "Fx7"};
-    for (int i = 0; i < 8; ++i) EXPECT_TRUE(one.at(i, 0).nameEquals(expected[i])) << i;
+    for (int i = 0; i < 8; ++i)
+        EXPECT_TRUE(one.at(i, 0).nameEquals(expected[i])) << i;
     // The block reached the plug-in as sent.
     AM_GridStructure sent;
     std::memcpy(&sent, one.vi.block.data(), sizeof sent);
@@ -147,14 +149,18 @@ TEST(AM_View_Grid, ASameCellTakesItsInputFromItsNewColumn) {
 
 TEST(AM_View_Grid, TheCellMenuAndItsCommands) {
     Rig r;
-    r.apply(GridBuilder(3, 4).cell(1, 1, "Comp", A | AM_View_Grid::kHasSideChain | 0x200u).cell(0, 0, "Amp", A | AM_View_Grid::kFixed));
+    r.apply(GridBuilder(3, 4)
+                .cell(1, 1, "Comp", A | AM_View_Grid::kHasSideChain | 0x200u)
+                .cell(0, 0, "Amp", A | AM_View_Grid::kFixed));
     const AM_Point comp = Rig::centre(1, 1, 3, 4);
     r.grid->mouseDown(comp.x, comp.y, 2u);
     const std::vector<std::string> texts = r.menuTexts();
-    const std::vector<std::string> wanted{"Input 1", "Input 2", "Input 3", "same", "-", "SideChain 1", "SideChain 2",
-                                          "SideChain 3", "-", "active", "-", "remove"};
+    const std::vector<std::string> wanted{"Input 1", "Input 2",     "Input 3",     "same",
+                                          "-",       "SideChain 1", "SideChain 2", "SideChain 3",
+                                          "-",       "active",      "-",           "remove"};
     ASSERT_GE(texts.size(), wanted.size());
-    EXPECT_TRUE(std::equal(wanted.begin(), wanted.end(), texts.end() - static_cast<std::ptrdiff_t>(wanted.size())));
+    EXPECT_TRUE(
+        std::equal(wanted.begin(), wanted.end(), texts.end() - static_cast<std::ptrdiff_t>(wanted.size())));
     EXPECT_FALSE(texts.size() > 4 && std::find(texts.begin(), texts.end(), "Input 4") != texts.end());
     const AM_ViewMenuItem* input2 = r.menuItem("Input 2");
     ASSERT_NE(input2, nullptr);
@@ -246,7 +252,9 @@ struct Drawn {
         r.grid->setColour(r.manager->findColour("GridLine"), AM_View_Grid::kLine);
         r.grid->paint(context);
     }
-    int brightness(int x, int y) const { return static_cast<int>(context.getPixels()[y * context.getRowLength() + x] & 0xFFu); }
+    int brightness(int x, int y) const {
+        return static_cast<int>(context.getPixels()[y * context.getRowLength() + x] & 0xFFu);
+    }
     AM_AGG_Context context;
 };
 
@@ -254,7 +262,7 @@ TEST(AM_View_Grid, SignalLinesAreStraightInAColumnAndCurvedAcrossColumns) {
     Rig r;
     r.apply(GridBuilder(4, 16)
                 .cell(0, 1, "Src", A | 0x200u)
-                .cell(3, 1, "Dst", A | 0x200u)     // straight from (75, 17) to (75, 63)
+                .cell(3, 1, "Dst", A | 0x200u) // straight from (75, 17) to (75, 63)
                 .cell(0, 0, "Left", A | 0x100u)
                 .cell(3, 2, "Cross", A | 0x100u)); // from (25, 17) to (125, 63)
     Drawn d(r);
@@ -263,7 +271,8 @@ TEST(AM_View_Grid, SignalLinesAreStraightInAColumnAndCurvedAcrossColumns) {
     // A quarter along, the straight path would pass (55, 31); the curve runs near x 41.
     EXPECT_LT(d.brightness(55, 31), 0x20);
     int lit = 0;
-    for (int x = 34; x <= 48; ++x) lit = std::max(lit, d.brightness(x, 31));
+    for (int x = 34; x <= 48; ++x)
+        lit = std::max(lit, d.brightness(x, 31));
     EXPECT_GT(lit, 0x40);
     // Every column's output runs from its lowest active cell to the bottom edge.
     EXPECT_GT(std::max(d.brightness(124, 300), d.brightness(125, 300)), 0x60);
@@ -284,7 +293,8 @@ TEST(AM_View_Grid, TheClientPaneComesFromTheScriptAndLeavesWhenDeleted) {
     std::FILE* stream = open_memstream(&text, &size);
     grid->writeProperties(stream);
     std::fclose(stream);
-    EXPECT_NE(std::string(text, size).find("PROPERTY control='Grid2' name='clientPane' id='1' value='Fx'"), std::string::npos);
+    EXPECT_NE(std::string(text, size).find("PROPERTY control='Grid2' name='clientPane' id='1' value='Fx'"),
+              std::string::npos);
     std::free(text);
     ktest::LogCapture log;
     grid->readProperty("clientRack", 1, "NoRack");
@@ -307,7 +317,8 @@ TEST(AM_View_Grid, TheEditMenuCouplesAPaneAndAnEmptyItemUncouples) {
         EXPECT_NE(std::find(texts.begin(), texts.end(), t), texts.end()) << t;
     const AM_ViewMenuItem* item = r.menuItem("Fx");
     ASSERT_NE(item, nullptr);
-    r.grid->handleEditCommand(0, 0, AM_ViewControl::kEditMenuContext, true, static_cast<std::uint32_t>(item->value), item->data);
+    r.grid->handleEditCommand(0, 0, AM_ViewControl::kEditMenuContext, true,
+                              static_cast<std::uint32_t>(item->value), item->data);
     EXPECT_EQ(r.grid->getClientPane(), fx);
     r.grid->handleEditCommand(0, 0, AM_ViewControl::kEditMenuContext, true, 16u, nullptr);
     EXPECT_EQ(r.grid->getClientPane(), nullptr);

@@ -5,8 +5,8 @@
 
 #include "TextControlsRig.h"
 #include "graphics/AM_Graphic.h"
-#include "layout/AM_LayoutStack.h"
 #include "gui/AM_Menu.h"
+#include "layout/AM_LayoutStack.h"
 
 #include <gtest/gtest.h>
 
@@ -100,7 +100,8 @@ TEST_F(AM_View_HeaderTest, OnlyAPressInTheTriangleSquareFlipsAndNoPressIsTaken) 
 }
 
 TEST_F(AM_View_HeaderTest, PaintsTheLineThreeAboveTheBarEndTheTextColourByStateAndTheTriangleByState) {
-    ASSERT_TRUE(klabel::FallbackFont::available()) << "DejaVu Sans is missing: scripts/setup installs fonts-dejavu-core";
+    ASSERT_TRUE(klabel::FallbackFont::available())
+        << "DejaVu Sans is missing: scripts/setup installs fonts-dejavu-core";
     auto* h = header(r.root, {0, 0, 120, 12}, true);
     h->setColour(r.rig.viewMan.addNamedColour("line", 0xFF0000FF), AM_View_Header::kLine);
     h->setColour(r.rig.viewMan.addNamedColour("ink", 0x00FF00FF), AM_View_Header::kText);
@@ -145,7 +146,8 @@ TEST_F(AM_View_HeaderTest, PaintsTheLineThreeAboveTheBarEndTheTextColourByStateA
 }
 
 TEST_F(AM_View_HeaderTest, TheTruncatedTextIsKeptUntilTheTextChanges) {
-    ASSERT_TRUE(klabel::FallbackFont::available()) << "DejaVu Sans is missing: scripts/setup installs fonts-dejavu-core";
+    ASSERT_TRUE(klabel::FallbackFont::available())
+        << "DejaVu Sans is missing: scripts/setup installs fonts-dejavu-core";
     auto* h = header(r.root, {0, 0, 60, 12}, false);
     h->setText("a header text far too long for sixty units");
     AM_AGG_Context context(100, 40);

@@ -46,16 +46,20 @@ TEST(Hotspot, OneClickWritesThePageWithEveryHotspotOfThePane) {
         "<style type=\"text/css\">",
         "DIV.image_map {display:block; width:300px; height:200px; background:url(images/EditorShot.jpg); "
         "position:relative; margin:2px auto 2px auto;}",
-        "a.HotSpot { display:block;width: 24px; height: 24px; background:url(images/HotSpot.png); padding-top:2px; "
+        "a.HotSpot { display:block;width: 24px; height: 24px; background:url(images/HotSpot.png); "
+        "padding-top:2px; "
         "overflow:visible; }",
         "#hotspot_osc { display:block; left: 10px; top: 10px; width: 24px; height: 24px; padding-top:2px; "
         "overflow:hidden; position:absolute;}",
-        "#hotspot_filter { display:block; left: 100px; top: 60px; width: 30px; height: 20px; padding-top:2px; "
+        "#hotspot_filter { display:block; left: 100px; top: 60px; width: 30px; height: 20px; "
+        "padding-top:2px; "
         "overflow:hidden; position:absolute;}",
         "</style>",
         "<DIV class=\"image_map\">",
-        "\t<DIV id=\"hotspot_osc\"><a class=\"HotSpot\" rel=\"{content:'tipContainer_osc',position:-1}\"></a></DIV>",
-        "\t<DIV id=\"hotspot_filter\"><a class=\"HotSpot\" rel=\"{content:'tipContainer_filter',position:-1}\"></a></DIV>",
+        "\t<DIV id=\"hotspot_osc\"><a class=\"HotSpot\" "
+        "rel=\"{content:'tipContainer_osc',position:-1}\"></a></DIV>",
+        "\t<DIV id=\"hotspot_filter\"><a class=\"HotSpot\" "
+        "rel=\"{content:'tipContainer_filter',position:-1}\"></a></DIV>",
         "</DIV>",
         "\t<DIV id=\"tipContainer_osc\" class=\"tipContainer\">",
         "\t\t<H3>osc</H3>",
@@ -81,7 +85,8 @@ TEST(Hotspot, WithoutAParentOnlyTheFixedLinesAreWritten) {
         "<style type=\"text/css\">",
         "DIV.image_map {display:block; width:40px; height:30px; background:url(images/alone.jpg); "
         "position:relative; margin:2px auto 2px auto;}",
-        "a.HotSpot { display:block;width: 24px; height: 24px; background:url(images/HotSpot.png); padding-top:2px; "
+        "a.HotSpot { display:block;width: 24px; height: 24px; background:url(images/HotSpot.png); "
+        "padding-top:2px; "
         "overflow:visible; }",
         "</style>",
         "<DIV class=\"image_map\">",

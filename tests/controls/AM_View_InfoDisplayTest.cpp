@@ -30,8 +30,13 @@ struct InfoRig {
         d->setVisible(true, AM_ViewControl::kAllLayers, false);
         return d;
     }
-    void post(int kind) { info->receiveMessage(nullptr, AM_View_InfoDisplay::kMsgParameterReadout, kind, rig.viewMan.getParameterReadout(kind)); }
-    void name(const char* text) { info->receiveMessage(nullptr, AM_View_InfoDisplay::kMsgPresetPath, 0, const_cast<char*>(text)); }
+    void post(int kind) {
+        info->receiveMessage(nullptr, AM_View_InfoDisplay::kMsgParameterReadout, kind,
+                             rig.viewMan.getParameterReadout(kind));
+    }
+    void name(const char* text) {
+        info->receiveMessage(nullptr, AM_View_InfoDisplay::kMsgPresetPath, 0, const_cast<char*>(text));
+    }
     void tick(int n = 1) {
         for (int i = 0; i < n; ++i)
             info->timer();
@@ -200,7 +205,8 @@ TEST(AM_View_InfoDisplay, InfoPostsAndPresetNamesAlsoReachTheListener) {
 }
 
 TEST(AM_View_InfoDisplay, LargeNamesAreFittedOnceByLength) {
-    ASSERT_TRUE(klabel::FallbackFont::available()) << "DejaVu Sans is missing: scripts/setup installs fonts-dejavu-core";
+    ASSERT_TRUE(klabel::FallbackFont::available())
+        << "DejaVu Sans is missing: scripts/setup installs fonts-dejavu-core";
     InfoRig r;
     r.info->setFontSize(9);
     r.name("Fifteen letters"); // 15 characters

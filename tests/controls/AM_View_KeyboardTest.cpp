@@ -12,7 +12,8 @@ class Keyboard : public testing::Test {
 protected:
     kkeys::Art art;
     kkeys::Rig r;
-    kkeys::Recording<AM_View_Keyboard>* keys = r.add(new kkeys::Recording<AM_View_Keyboard>(&r.viewMan, {10, 20, 720, 108}));
+    kkeys::Recording<AM_View_Keyboard>* keys =
+        r.add(new kkeys::Recording<AM_View_Keyboard>(&r.viewMan, {10, 20, 720, 108}));
     void SetUp() override { keys->bindNotes(r); }
     void click(float dx, float dy) { EXPECT_FALSE(keys->mouseDown(10 + dx, 20 + dy, 0)); }
 };
@@ -20,10 +21,13 @@ protected:
 TEST_F(Keyboard, SixtyOneKeysAreThirtySixWhiteAndTwentyFiveBlack) {
     const struct {
         int keys, octaves, whites, blacks;
-    } cases[] = {{61, 5, 36, 25}, {12, 1, 7, 5}, {1, 0, 1, 0}, {13, 1, 8, 5}, {23, 1, 13, 10}, {0, 0, 0, 0}, {200, 12, 89, 63}};
+    } cases[] = {{61, 5, 36, 25}, {12, 1, 7, 5}, {1, 0, 1, 0},     {13, 1, 8, 5},
+                 {23, 1, 13, 10}, {0, 0, 0, 0},  {200, 12, 89, 63}};
     for (const auto& c : cases) {
         const AM_KeyboardKeys::Counts n = AM_KeyboardKeys::countKeys(c.keys);
-        EXPECT_EQ((std::vector<int>{n.octaves, n.whites, n.blacks}), (std::vector<int>{c.octaves, c.whites, c.blacks})) << c.keys;
+        EXPECT_EQ((std::vector<int>{n.octaves, n.whites, n.blacks}),
+                  (std::vector<int>{c.octaves, c.whites, c.blacks}))
+            << c.keys;
     }
     EXPECT_FLOAT_EQ(keys->getWhiteKeyWidth(), 20);
     EXPECT_FLOAT_EQ(keys->getOctaveWidth(), 140);
@@ -61,7 +65,8 @@ TEST_F(Keyboard, ClickingLatchesReleasesThePreviousNoteAndAHeldKey) {
     EXPECT_FLOAT_EQ(r.value("IKey"), 36);
     EXPECT_FLOAT_EQ(r.value("IVel"), 11);
     click(50, 100);
-    EXPECT_EQ(keys->sent, (std::vector<Note>{{36, 11}, {36, 0}, {40, 11}})) << "B sounding: released before A";
+    EXPECT_EQ(keys->sent, (std::vector<Note>{{36, 11}, {36, 0}, {40, 11}}))
+        << "B sounding: released before A";
     keys->sent.clear();
     r.hold({40});
     keys->timer();

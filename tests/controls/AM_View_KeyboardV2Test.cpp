@@ -16,7 +16,8 @@ protected:
     kkeys::Art art;
     kkeys::Rig r;
     ktest::LogCapture log;
-    kkeys::Recording<AM_View_KeyboardV2>* keys = r.add(new kkeys::Recording<AM_View_KeyboardV2>(&r.viewMan, {10, 20, 720, 108}));
+    kkeys::Recording<AM_View_KeyboardV2>* keys =
+        r.add(new kkeys::Recording<AM_View_KeyboardV2>(&r.viewMan, {10, 20, 720, 108}));
     kfilter::SolidGraphic* white = nullptr;
     void SetUp() override {
         keys->bindNotes(r);
@@ -30,7 +31,8 @@ protected:
     void release(float dx, float dy) { keys->mouseUp(10 + dx, 20 + dy, 0); }
     uint32_t bits(std::initializer_list<int> semitones) {
         uint32_t set = 0;
-        for (int s : semitones) set |= 1u << s;
+        for (int s : semitones)
+            set |= 1u << s;
         return set;
     }
 };
@@ -55,11 +57,12 @@ TEST_F(KeyboardV2, NotesUnderPointsAndTheirVelocity) {
     const struct {
         float dx, dy;
         int note, velocity;
-    } cases[] = {{5, 100, 36, 117}, {16, 10, 37, 18}, {16, 80, 36, 94}, {25, 100, 38, 117}, {139, 100, 47, 117},
-                 {140, 100, 48, 117}, {705, 10, 96, 11}, {5, 200, 36, 127}};
+    } cases[] = {{5, 100, 36, 117},   {16, 10, 37, 18},    {16, 80, 36, 94},  {25, 100, 38, 117},
+                 {139, 100, 47, 117}, {140, 100, 48, 117}, {705, 10, 96, 11}, {5, 200, 36, 127}};
     for (const auto& c : cases) {
         const int note = keys->noteAtPoint(c.dx, c.dy);
-        EXPECT_EQ((Note{note, keys->velocityAt(c.dy, note)}), (Note{c.note, c.velocity})) << c.dx << "," << c.dy;
+        EXPECT_EQ((Note{note, keys->velocityAt(c.dy, note)}), (Note{c.note, c.velocity}))
+            << c.dx << "," << c.dy;
     }
 }
 
@@ -106,33 +109,49 @@ TEST_F(KeyboardV2, ParameterModeNudgesARepeatedVelocity) {
 }
 
 TEST_F(KeyboardV2, EveryScaleOfTheTableAtRootC) {
-    const std::vector<std::vector<int>> sets = {
-        {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, {0, 2, 3, 5, 7, 8, 10}, {0, 2, 3, 5, 7, 9, 11}, {0, 2, 3, 5, 7, 8, 11},
-        {0, 3, 5, 7, 10}, {0, 3, 5, 6, 7, 10}, {0, 2, 4, 5, 7, 9, 11}, {0, 2, 4, 7, 9}, {0, 1, 4, 5, 7, 8, 10},
-        {0, 1, 3, 4, 6, 7, 9, 10}, {0, 2, 3, 5, 7, 9, 10}, {0, 1, 3, 5, 6, 8, 10}, {0, 2, 4, 6, 7, 9, 11},
-        {0, 2, 4, 6, 8, 9, 11}, {0, 2, 4, 5, 7, 9, 10}};
+    const std::vector<std::vector<int>> sets = {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
+                                                {0, 2, 3, 5, 7, 8, 10},
+                                                {0, 2, 3, 5, 7, 9, 11},
+                                                {0, 2, 3, 5, 7, 8, 11},
+                                                {0, 3, 5, 7, 10},
+                                                {0, 3, 5, 6, 7, 10},
+                                                {0, 2, 4, 5, 7, 9, 11},
+                                                {0, 2, 4, 7, 9},
+                                                {0, 1, 4, 5, 7, 8, 10},
+                                                {0, 1, 3, 4, 6, 7, 9, 10},
+                                                {0, 2, 3, 5, 7, 9, 10},
+                                                {0, 1, 3, 5, 6, 8, 10},
+                                                {0, 2, 4, 6, 7, 9, 11},
+                                                {0, 2, 4, 6, 8, 9, 11},
+                                                {0, 2, 4, 5, 7, 9, 10}};
     ASSERT_EQ(sets.size(), static_cast<size_t>(AM_KeyboardScales::kCount));
     for (int k = 0; k < AM_KeyboardScales::kCount; ++k) {
         uint32_t want = 0;
-        for (int s : sets[static_cast<size_t>(k)]) want |= 1u << s;
-        EXPECT_EQ(AM_KeyboardScales::apply(AM_KeyboardScales::scale(k).pattern, 0), want) << AM_KeyboardScales::scale(k).name;
+        for (int s : sets[static_cast<size_t>(k)])
+            want |= 1u << s;
+        EXPECT_EQ(AM_KeyboardScales::apply(AM_KeyboardScales::scale(k).pattern, 0), want)
+            << AM_KeyboardScales::scale(k).name;
     }
     EXPECT_FALSE(log.contains("ALERT"));
     EXPECT_EQ(AM_KeyboardScales::apply("W-W", 0), bits({0, 2, 4}));
     EXPECT_TRUE(log.contains("ALERT! NotesSet[ 12 ] != 1"));
-    EXPECT_EQ(AM_KeyboardScales::apply("W-W-W-W-W-W-W", 0), bits({0, 2, 4, 6, 8, 10})) << "a step past the octave ends it";
+    EXPECT_EQ(AM_KeyboardScales::apply("W-W-W-W-W-W-W", 0), bits({0, 2, 4, 6, 8, 10}))
+        << "a step past the octave ends it";
 }
 
 TEST_F(KeyboardV2, TheScaleDotsPickAndToggleNotes) {
     keys->connectParameterPort(AM_View_KeyboardV2::kQuantizeBits, r.p("QBits"));
     ASSERT_TRUE(keys->areScaleDotsShown());
-    const char* slots[12] = {"key_cp", "key_csp", "key_dp", "key_dsp", "key_ep", "key_fp",
-                             "key_fsp", "key_gp", "key_gsp", "key_ap", "key_asp", "key_hp"};
-    for (const char* slot : slots) keys->setGraphicByName(art.add(&r.viewMan, slot, 0x808080FF, slot[5] == 'p' ? 10 : 7, slot[5] == 'p' ? 54 : 36), slot);
+    const char* slots[12] = {"key_cp",  "key_csp", "key_dp",  "key_dsp", "key_ep",  "key_fp",
+                             "key_fsp", "key_gp",  "key_gsp", "key_ap",  "key_asp", "key_hp"};
+    for (const char* slot : slots)
+        keys->setGraphicByName(
+            art.add(&r.viewMan, slot, 0x808080FF, slot[5] == 'p' ? 10 : 7, slot[5] == 'p' ? 54 : 36), slot);
     AM_AGG_Context context(740, 130);
     keys->paint(context);
     const AM_Rect d = keys->getDotRect(2);
-    EXPECT_EQ((std::vector<float>{d.x, d.y, d.width, d.height}), (std::vector<float>{10 + 20, 20 + 108 - 20, 20, 20}));
+    EXPECT_EQ((std::vector<float>{d.x, d.y, d.width, d.height}),
+              (std::vector<float>{10 + 20, 20 + 108 - 20, 20, 20}));
     const AM_Rect cs = keys->getDotRect(1);
     EXPECT_FLOAT_EQ(cs.y + cs.height, 20 + 72) << "at the foot of the black key";
     keys->mouseDown(d.x + 10, d.y + 10, 2);
@@ -194,8 +213,9 @@ TEST_F(KeyboardV2, ScriptLinesAreReadAndWritten) {
     EXPECT_FLOAT_EQ(keys->getKeyEdge(1), 140 * 0.2f - 7);
     EXPECT_EQ(keys->getControlMode(), 0);
     const std::string text = kslider::scriptText(*keys);
-    for (const char* line : {"name='cs_pos_norm' id='0' value='0.200000'", "name='as_pos_norm' id='0' value='0.870000'",
-                             "name='controlMode' id='0' value='0'", "name='RelHeightSeparation' id='0' value='0.500000'"})
+    for (const char* line :
+         {"name='cs_pos_norm' id='0' value='0.200000'", "name='as_pos_norm' id='0' value='0.870000'",
+          "name='controlMode' id='0' value='0'", "name='RelHeightSeparation' id='0' value='0.500000'"})
         EXPECT_NE(text.find(line), std::string::npos) << line;
     keys->readProperty("RelHeightSeparation", 0, "1");
     EXPECT_EQ(kslider::scriptText(*keys).find("RelHeightSeparation"), std::string::npos);

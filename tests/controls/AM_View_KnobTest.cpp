@@ -1,10 +1,10 @@
 #include "controls/AM_View_Knob.h"
 
-#include "layout/AM_View_Label.h"
 #include "controls/KnobRig.h"
 #include "graphics/AM_AGG_Context.h"
 #include "graphics/AM_Graphic.h"
 #include "guibase/AM_UndoObject.h"
+#include "layout/AM_View_Label.h"
 
 #include <gtest/gtest.h>
 
@@ -238,7 +238,8 @@ TEST_F(KnobTest, ANamesMenuOfAHugeRangeStopsAtTheValueNameBound) {
     k->connectParameterPort(Knob::kMenuPort, r.param("Sel", "Giga"));
     EXPECT_FALSE(k->mouseDown(124, 124, Knob::kContextClick));
     std::size_t values = 0;
-    while (values < r.viewMan.items.size() && r.viewMan.items[values].text != "-") ++values;
+    while (values < r.viewMan.items.size() && r.viewMan.items[values].text != "-")
+        ++values;
     EXPECT_EQ(values, 4096u);
     EXPECT_EQ(r.viewMan.items[4095].id, 5u | (4095u << 16));
     EXPECT_EQ(r.viewMan.menusShown, 1);

@@ -12,7 +12,8 @@
 namespace labelscreenshottest {
 
 TEST(AM_View_LabelScreenshot, AStackOfWrappedTruncatedAndMetaLabelsAndASpacer) {
-    ASSERT_TRUE(klabel::FallbackFont::available()) << "DejaVu Sans is missing: scripts/setup installs fonts-dejavu-core";
+    ASSERT_TRUE(klabel::FallbackFont::available())
+        << "DejaVu Sans is missing: scripts/setup installs fonts-dejavu-core";
     klabel::LabelRig r;
     AM_IViewMan* vm = &r.rig.viewMan;
     AM_Colour* paper = r.rig.viewMan.addNamedColour("paper", 0xF4F1E8FF);

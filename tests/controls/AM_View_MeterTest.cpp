@@ -35,7 +35,8 @@ protected:
         AM_MultiMeterRecord record{};
         std::memset(record.levels, 255, sizeof record.levels);
         int i = 0;
-        for (int l : levels) record.levels[i++] = static_cast<std::uint8_t>(l);
+        for (int l : levels)
+            record.levels[i++] = static_cast<std::uint8_t>(l);
         record.divisor = divisor;
         r.arrive("Sld", "Multi", &record);
     }
@@ -78,7 +79,8 @@ TEST_F(Meter, DivisorZeroDrawsAtFullScaleTwoHundredFiftyFourAndLevel255DrawsNoth
     EXPECT_TRUE(log.contains("div not set - 0"));
     EXPECT_EQ(kslider::rgb(context, 127, 5), 0xFF0000u) << "127 of 254 over 254 pixels";
     EXPECT_EQ(kslider::rgb(context, 126, 5), 0u);
-    for (int x = 0; x < 255; ++x) ASSERT_NE(kslider::rgb(context, x, 5), 0x00FF00u) << "channel 2 is off";
+    for (int x = 0; x < 255; ++x)
+        ASSERT_NE(kslider::rgb(context, x, 5), 0x00FF00u) << "channel 2 is off";
     meter->setVertical(true);
     multi({127, 255}, 127);
     ticksRedrawing(6);
@@ -92,15 +94,24 @@ TEST_F(Meter, AValueGraphicRedrawsOnlyWhenItsFrameChangesElseOnlyForAHundredth) 
     const struct {
         float d;
         bool redraw;
-    } plain[] = {{0.005f, false}, {0.02f, true}, {0.025f, false}, {0.5f, true},
+    } plain[] = {{0.005f, false},
+                 {0.02f, true},
+                 {0.025f, false},
+                 {0.5f, true},
                  // off the scale the bar is drawn as at its end: silence jittering under it draws nothing
-                 {-0.5f, true}, {-0.7f, false}, {-0.3f, false}, {1.5f, true}, {1.8f, false}, {0.5f, true}};
+                 {-0.5f, true},
+                 {-0.7f, false},
+                 {-0.3f, false},
+                 {1.5f, true},
+                 {1.8f, false},
+                 {0.5f, true}};
     for (const auto& c : plain) {
         r.meter("Feed", c.d);
         EXPECT_EQ(ticksRedrawing(1), c.redraw ? 1u : 0u) << c.d;
     }
     FrameGraphic strip(&r.viewMan, 10, 10);
-    for (int i = 0; i < 5; ++i) strip.AM_Tree::addChild(new FrameGraphic(&r.viewMan, 10, 10));
+    for (int i = 0; i < 5; ++i)
+        strip.AM_Tree::addChild(new FrameGraphic(&r.viewMan, 10, 10));
     meter->setGraphic(&strip, 1);
     const struct {
         float d;
@@ -146,16 +157,21 @@ TEST_F(Meter, ARunningLightChainMadeByCloningLightsOneLampAtATime) {
     AM_View_Meter* lamps[3] = {meter, second, third};
     for (float v : {0.0f, 1.5f, 2.75f}) {
         r.meter("Pos", v);
-        for (AM_View_Meter* lamp : lamps) lamp->timer();
+        for (AM_View_Meter* lamp : lamps)
+            lamp->timer();
         for (int i = 0; i < 3; ++i) {
             AM_AGG_Context context(140, 90);
             lamps[i]->paint(context);
             const AM_Rect& b = lamps[i]->getBounds();
-            const std::uint32_t pixel = context.getPixels()[static_cast<int>(b.y + 5) * context.getRowLength() + static_cast<int>(b.x + 50)];
+            const std::uint32_t pixel =
+                context.getPixels()[static_cast<int>(b.y + 5) * context.getRowLength() +
+                                    static_cast<int>(b.x + 50)];
             const bool lit = static_cast<int>(v) == i;
             EXPECT_EQ(pixel != 0, lit) << "lamp " << i << " at " << v;
             if (lit) {
-                EXPECT_NEAR(static_cast<double>(pixel >> 24), 255.0 * (1.0 - (v - static_cast<float>(i))), 2.0) << "dimming";
+                EXPECT_NEAR(static_cast<double>(pixel >> 24), 255.0 * (1.0 - (v - static_cast<float>(i))),
+                            2.0)
+                    << "dimming";
             }
         }
     }

@@ -39,8 +39,10 @@ public:
 };
 
 void buildMatrix(ktest::TestEngine& e) {
-    e.addModule(new keditor::BlockModule(&e, "Flt: Filter", {ktest::floatParam("Cut", "Cutoff", 0, 100, 50)}));
-    e.addModule(new keditor::BlockModule(&e, "MM1: Slot", {ktest::floatParam("Depth1", "Depth 1", -10, 10, 1)}));
+    e.addModule(
+        new keditor::BlockModule(&e, "Flt: Filter", {ktest::floatParam("Cut", "Cutoff", 0, 100, 50)}));
+    e.addModule(
+        new keditor::BlockModule(&e, "MM1: Slot", {ktest::floatParam("Depth1", "Depth 1", -10, 10, 1)}));
 }
 
 struct ModClient : ::testing::Test {
@@ -48,7 +50,9 @@ struct ModClient : ::testing::Test {
     ModKnob* knob = r.add(new ModKnob(&r.viewMan));
     void SetUp() override { knob->connectParameterPort(0, r.param("Flt", "Cut")); }
     const ParameterInfo* depth() { return r.param("MM1", "Depth1"); }
-    void publish() { knob->receiveMessage(r.root, AM_View_ModClient::kMsgModulation, r.id("Flt", "Cut"), (void*)depth()); }
+    void publish() {
+        knob->receiveMessage(r.root, AM_View_ModClient::kMsgModulation, r.id("Flt", "Cut"), (void*)depth());
+    }
     float depthValue() { return r.engine.getParameterValue(r.id("MM1", "Depth1"), false); }
     void setDepth(float v) { r.vi.view_setParameter(r.id("MM1", "Depth1"), &v); }
 };
@@ -57,18 +61,22 @@ TEST_F(ModClient, SpotSitsAtNinetyTenPercentWithTruncatedOffsets) {
     const AM_Point c = knob->spotCentre();
     EXPECT_FLOAT_EQ(c.x, 36.0f);
     EXPECT_FLOAT_EQ(c.y, 4.0f);
-    const std::vector<std::pair<AM_Point, bool>> cases = {
-        {{36, 12}, true}, {{36, 14}, false}, {{36, 13.9f}, true}, {{42, 11.9f}, true}, {{26.5f, 4}, true}, {{26, 4}, false}};
-    for (const auto& [p, over] : cases) EXPECT_EQ(knob->isOverMatrixSpot(p.x, p.y), over) << p.x << "," << p.y;
+    const std::vector<std::pair<AM_Point, bool>> cases = {{{36, 12}, true},    {{36, 14}, false},
+                                                          {{36, 13.9f}, true}, {{42, 11.9f}, true},
+                                                          {{26.5f, 4}, true},  {{26, 4}, false}};
+    for (const auto& [p, over] : cases)
+        EXPECT_EQ(knob->isOverMatrixSpot(p.x, p.y), over) << p.x << "," << p.y;
 }
 
 TEST_F(ModClient, PublicationConnectsOnlyTheDestinationAndWithdrawalDisconnects) {
-    knob->receiveMessage(r.root, AM_View_ModClient::kMsgModulation, r.id("MM1", "Depth1"), (void*)depth()); // another parameter id
+    knob->receiveMessage(r.root, AM_View_ModClient::kMsgModulation, r.id("MM1", "Depth1"),
+                         (void*)depth()); // another parameter id
     EXPECT_EQ(knob->getModDepthParameter(), nullptr);
     publish();
     EXPECT_EQ(knob->getModDepthParameter(), depth());
     EXPECT_EQ(knob->getModAssigner(), r.root);
-    knob->receiveMessage(r.root, AM_View_ModClient::kMsgModulation, 0, nullptr); // a request to assigners: no change
+    knob->receiveMessage(r.root, AM_View_ModClient::kMsgModulation, 0,
+                         nullptr); // a request to assigners: no change
     EXPECT_EQ(knob->getModDepthParameter(), depth());
     knob->receiveMessage(r.root, AM_View_ModClient::kMsgModulation, -1, nullptr);
     EXPECT_EQ(knob->getModDepthParameter(), nullptr);
@@ -161,9 +169,12 @@ TEST_F(ModClient, PaintsTheSpotOnlyWhenConnected) {
 namespace {
 
 std::vector<ParameterInfo> assignerSlot() {
-    return {ktest::intParam("Source", "Source", 0, 3, 0),           ktest::intParam("Via", "Via", 0, 3, 0),
-            ktest::intParam("Dest1", "Destination 1", -1, 5000, -1), ktest::intParam("Dest2", "Destination 2", -1, 5000, -1),
-            ktest::floatParam("Depth1", "Depth 1", -10, 10, 0),      ktest::floatParam("Depth2", "Depth 2", -10, 10, 0)};
+    return {ktest::intParam("Source", "Source", 0, 3, 0),
+            ktest::intParam("Via", "Via", 0, 3, 0),
+            ktest::intParam("Dest1", "Destination 1", -1, 5000, -1),
+            ktest::intParam("Dest2", "Destination 2", -1, 5000, -1),
+            ktest::floatParam("Depth1", "Depth 1", -10, 10, 0),
+            ktest::floatParam("Depth2", "Depth 2", -10, 10, 0)};
 }
 
 void buildAssignerPatch(ktest::TestEngine& e) {
@@ -297,7 +308,8 @@ TEST_F(ModAssigner, RemoveModulationMenusClearTheRoutingWithUndo) {
 TEST_F(ModAssigner, SlidersAndKnobsOfferTheRoutingsToTheirParameterInTheirContextMenus) {
     auto* slider = r.add(new AM_View_Slider(&r.viewMan, {200, 0, 24, 103}));
     auto* knob = r.add(new AM_View_Knob(&r.viewMan, {200, 120, 48, 48}));
-    const std::vector<std::pair<AM_ViewControl*, AM_Point>> controls = {{slider, {210, 50}}, {knob, {224, 144}}};
+    const std::vector<std::pair<AM_ViewControl*, AM_Point>> controls = {{slider, {210, 50}},
+                                                                        {knob, {224, 144}}};
     for (const auto& [control, at] : controls) {
         control->connectParameterPort(0, r.param("Flt", "Res"));
         control->mouseDown(at.x, at.y, 2);
@@ -322,8 +334,9 @@ TEST_F(ModAssigner, ModSourcePropertyRoundTripsAndAnUnknownSourceIsCovered) {
     std::FILE* file = open_memstream(&text, &size);
     wheel->writeProperties(file);
     std::fclose(file);
-    EXPECT_NE(std::string(text, size).find("PROPERTY control='" + std::string(wheel->getName()) +
-                                           "' name='ModSource' id='0' value='ModWhl'"),
+    EXPECT_NE(std::string(text, size)
+                  .find("PROPERTY control='" + std::string(wheel->getName()) +
+                        "' name='ModSource' id='0' value='ModWhl'"),
               std::string::npos);
     std::free(text);
     AM_AGG_Context context(200, 240);
@@ -367,8 +380,10 @@ TEST_F(ModAssigner, TheDragImageMarksTheDropTargetInTheBeamColour) {
         float x, y;
         bool marked;
     };
-    // Over the knob, and over empty space; the probe sits up-left of the pointer, off the beam and the marker.
-    for (const Case& c : {Case{knob.x + knob.width * 0.5f, knob.y + knob.height * 0.5f, true}, Case{250, 150, false}}) {
+    // Over the knob, and over empty space; the probe sits up-left of the pointer, off the beam and the
+    // marker.
+    for (const Case& c :
+         {Case{knob.x + knob.width * 0.5f, knob.y + knob.height * 0.5f, true}, Case{250, 150, false}}) {
         wheel->mouseDown(5, 205, 0);
         wheel->mouseDrag(c.x, c.y, 0);
         EXPECT_EQ(wheel->getDropTarget() != nullptr, c.marked);
@@ -376,7 +391,9 @@ TEST_F(ModAssigner, TheDragImageMarksTheDropTargetInTheBeamColour) {
         context.clear();
         wheel->paintInZLayer(context);
         wheel->mouseUp(5, 205, 0); // back on itself: no drop
-        const uint32_t probe = context.getPixels()[static_cast<int>(c.y - 4) * context.getRowLength() + static_cast<int>(c.x - 4)];
+        const uint32_t probe =
+            context
+                .getPixels()[static_cast<int>(c.y - 4) * context.getRowLength() + static_cast<int>(c.x - 4)];
         if (c.marked) {
             EXPECT_EQ(probe & 0xff00ff00u, 0xff00ff00u);
         } else {

@@ -136,7 +136,9 @@ public:
 TEST_F(MultiKnobTest, PrintedNamesFollowTheirVerticalAlignmentToTheBottom) {
     Multi* m = make({0, 0, 96, 96});
     for (const auto& [code, y, height, centred] : std::vector<std::tuple<const char*, float, float, bool>>{
-             {"1", 81.0f, 12.0f, true}, {"0", 81.0f, 12.0f, false}, {"2", 81.0f + 12.0f - 11.25f, 11.25f, false}}) {
+             {"1", 81.0f, 12.0f, true},
+             {"0", 81.0f, 12.0f, false},
+             {"2", 81.0f + 12.0f - 11.25f, 11.25f, false}}) {
         SCOPED_TRACE(code);
         m->readProperty("TextVAlignment", 0, code);
         TextBoxContext c;

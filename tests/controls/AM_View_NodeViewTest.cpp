@@ -53,12 +53,14 @@ struct TreeRig {
     }
     std::string rows() const {
         std::string out;
-        for (const auto& r : view->listRows()) out += std::string(out.empty() ? "" : " ") + std::to_string(r.depth) + r.node->getName();
+        for (const auto& r : view->listRows())
+            out += std::string(out.empty() ? "" : " ") + std::to_string(r.depth) + r.node->getName();
         return out;
     }
     static std::string names(AM_Tree* first) {
         std::string out;
-        for (AM_Tree* n = first; n; n = n->getNextSibling()) out += std::string(out.empty() ? "" : " ") + n->getName();
+        for (AM_Tree* n = first; n; n = n->getNextSibling())
+            out += std::string(out.empty() ? "" : " ") + n->getName();
         return out;
     }
     // A move: press on the row at pressY, drag and release at dropY.
@@ -218,7 +220,8 @@ TEST(NodeView, TheLastSquareWalksIntoANodeAndUpWalksBack) {
 
 TEST(NodeView, ScrollingPastTheEndClampsAndRowsPastTheListLog) {
     TreeRig r;
-    for (int i = 0; i < 4; ++i) r.image(("x" + std::to_string(i)).c_str(), r.root);
+    for (int i = 0; i < 4; ++i)
+        r.image(("x" + std::to_string(i)).c_str(), r.root);
     ASSERT_EQ(r.view->listRows().size(), 9u);
     r.e.wheel(120, 100, -10);
     EXPECT_EQ(r.view->getScroll(), 4); // 9 rows, 5 visible: the last row at the bottom

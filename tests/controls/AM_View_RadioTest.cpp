@@ -114,7 +114,9 @@ TEST(AM_View_RadioRows, RightClickOpensTheLearnMenuAndNoRowsFillTheBackground) {
         n.radio->setColour(n.viewMan.addNamedColour("RadioHi", 0xF0A000FFu), 3);
         n.set(port, 1);
         n.paint();
-        const auto pixel = [&](int x, int y) { return n.context.getPixels()[y * n.context.getRowLength() + x] & 0xFFFFFFu; };
+        const auto pixel = [&](int x, int y) {
+            return n.context.getPixels()[y * n.context.getRowLength() + x] & 0xFFFFFFu;
+        };
         const bool rows = n.radio->getRowCount() > 0;
         EXPECT_EQ(pixel(15, 15), rows ? 0xF0A000u : 0x204060u) << port;
         EXPECT_EQ(pixel(15, 75), 0x204060u) << port;

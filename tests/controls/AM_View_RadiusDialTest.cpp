@@ -11,11 +11,12 @@
 namespace radiusdialtest {
 
 void buildDialModule(ktest::TestEngine& e) {
-    e.addModule(kslider::sliderModule = new keditor::BlockModule(
-        &e, "Dial: Dials",
-        {ktest::floatParam("Ang", "Angle", 0, 100, 50), ktest::floatParam("Rad", "Radius", 0, 100, 50),
-         ParameterInfo("AMet", "AngleMeter", AM_ParamKind::kMeter, 0, 100, 0, ""),
-         ParameterInfo("RMet", "RadiusMeter", AM_ParamKind::kMeter, 0, 100, 0, "")}));
+    e.addModule(
+        kslider::sliderModule = new keditor::BlockModule(
+            &e, "Dial: Dials",
+            {ktest::floatParam("Ang", "Angle", 0, 100, 50), ktest::floatParam("Rad", "Radius", 0, 100, 50),
+             ParameterInfo("AMet", "AngleMeter", AM_ParamKind::kMeter, 0, 100, 0, ""),
+             ParameterInfo("RMet", "RadiusMeter", AM_ParamKind::kMeter, 0, 100, 0, "")}));
 }
 
 class RadiusDial : public testing::Test {
@@ -75,7 +76,9 @@ TEST_F(RadiusDial, TurningWrapsAtBothEnds) {
 TEST_F(RadiusDial, MetersRedrawOnlyPastTheirThresholds) {
     dial->connectParameterPort(2, r.param("Dial", "AMet"));
     dial->connectParameterPort(3, r.param("Dial", "RMet"));
-    auto meter = [&](const char* n, float v) { kslider::sliderModule->setVariable(r.param("Dial", n)->parameterIndex, v); };
+    auto meter = [&](const char* n, float v) {
+        kslider::sliderModule->setVariable(r.param("Dial", n)->parameterIndex, v);
+    };
     meter("AMet", 0.005f), meter("RMet", 0.9f);
     dial->timer();
     EXPECT_EQ(dial->getAngleMeter(), 0);
@@ -89,9 +92,10 @@ TEST_F(RadiusDial, MetersRedrawOnlyPastTheirThresholds) {
 TEST(RadiusDialDragFactor, FollowsTheSpanOfTheAngle) {
     const struct {
         float span, factor;
-    } cases[] = {{400, 4}, {321, 4}, {320, 3}, {191, 3}, {190, 2}, {131, 2}, {130, 1}, {100, 1}, {75, 1},
-                 {74, 0.4f}, {16, 0.4f}, {15, 0.2f}, {8, 0.2f}, {7, 0.04f}, {0, 0.04f}};
-    for (const auto& c : cases) EXPECT_FLOAT_EQ(AM_radiusDialDragFactor(c.span), c.factor) << c.span;
+    } cases[] = {{400, 4}, {321, 4},   {320, 3},   {191, 3},   {190, 2},  {131, 2},   {130, 1},  {100, 1},
+                 {75, 1},  {74, 0.4f}, {16, 0.4f}, {15, 0.2f}, {8, 0.2f}, {7, 0.04f}, {0, 0.04f}};
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(AM_radiusDialDragFactor(c.span), c.factor) << c.span;
 }
 
 } // namespace radiusdialtest

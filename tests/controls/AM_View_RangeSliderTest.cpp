@@ -14,16 +14,18 @@
 namespace rangeslidertest {
 
 void buildRangeModule(ktest::TestEngine& e) {
-    e.addModule(new keditor::BlockModule(&e, "Rng: Range",
-                                         {ktest::floatParam("Lo", "Low", 0, 100, 0), ktest::floatParam("Hi", "High", 0, 100, 100),
-                                          ktest::floatParam("Zoom", "Zoom", 0, 20, 0), ktest::floatParam("Scr", "Scroll", 0, 1, 0),
-                                          ktest::floatParam("Lo2", "Low2", 20, 100, 20)}));
+    e.addModule(new keditor::BlockModule(
+        &e, "Rng: Range",
+        {ktest::floatParam("Lo", "Low", 0, 100, 0), ktest::floatParam("Hi", "High", 0, 100, 100),
+         ktest::floatParam("Zoom", "Zoom", 0, 20, 0), ktest::floatParam("Scr", "Scroll", 0, 1, 0),
+         ktest::floatParam("Lo2", "Low2", 20, 100, 20)}));
 }
 
 // A stand-in for the curve editor: a range and a smallest span.
 class Client : public kvc::TestControl, public iRangeSliderClient {
 public:
-    Client(AM_IViewMan* manager, float maximum, float span) : kvc::TestControl(manager, {0, 0, 10, 10}), maximum(maximum), span(span) {}
+    Client(AM_IViewMan* manager, float maximum, float span)
+        : kvc::TestControl(manager, {0, 0, 10, 10}), maximum(maximum), span(span) {}
     float getMinimum() override { return 0; }
     float getMaximum() override { return maximum; }
     float getMinimumSpan() override { return span; }
@@ -33,7 +35,9 @@ public:
     int changes = 0;
 };
 
-std::vector<float> box(const AM_Rect& r) { return {r.x, r.y, r.width, r.height}; }
+std::vector<float> box(const AM_Rect& r) {
+    return {r.x, r.y, r.width, r.height};
+}
 
 class RangeSlider : public testing::Test {
 protected:
@@ -49,10 +53,9 @@ TEST_F(RangeSlider, HandlesBarAndValuesAtPointsInBothDirections) {
     EXPECT_EQ(box(slider->lowHandle()), (std::vector<float>{10 + 0.25f * 91, 20, 6, 24}));
     EXPECT_EQ(box(slider->highHandle()), (std::vector<float>{16 + 0.75f * 91, 20, 6, 24}));
     EXPECT_EQ(box(slider->middleBar()), (std::vector<float>{16 + 0.25f * 91, 20, 0.5f * 91, 24}));
-    const struct {
-        float at, value;
-    } cases[] = {{16, 0}, {107, 100}, {61.5f, 50}, {10, -600.0f / 91}};
-    for (const auto& c : cases) EXPECT_NEAR(slider->valueAtPoint(c.at, 0), c.value, 1e-4) << c.at;
+    const struct { float at, value; } cases[] = {{16, 0}, {107, 100}, {61.5f, 50}, {10, -600.0f / 91}};
+    for (const auto& c : cases)
+        EXPECT_NEAR(slider->valueAtPoint(c.at, 0), c.value, 1e-4) << c.at;
     slider->setVertical(true);
     slider->setBounds({10, 20, 24, 103});
     EXPECT_EQ(box(slider->lowHandle()), (std::vector<float>{10, 26 + 0.75f * 91, 24, 6}));
@@ -65,7 +68,8 @@ TEST_F(RangeSlider, HandlesBarAndValuesAtPointsInBothDirections) {
 TEST_F(RangeSlider, APressBesideTheHandlesGrabsNothingAndPagesWithASlide) {
     slider->setRange(25, 75, nullptr);
     slider->mouseDown(70, 30, 0);
-    EXPECT_EQ(slider->getDragPart(), AM_View_RangeSlider::kNothing) << "nearer the high handle, beyond the glue distance";
+    EXPECT_EQ(slider->getDragPart(), AM_View_RangeSlider::kNothing)
+        << "nearer the high handle, beyond the glue distance";
     slider->mouseDrag(10, 30, 0);
     EXPECT_FLOAT_EQ(slider->getLow(), 25);
     slider->mouseUp(10, 30, 0);
@@ -106,16 +110,19 @@ TEST_F(RangeSlider, DragsStopAtTheSpanAndTheRangeEnds) {
     slider->setRange(20, 60, nullptr);
     slider->mouseDown(lowCentre, 30, AM_View_RangeSlider::kShift);
     slider->mouseDrag(lowCentre + 9.1f, 30, 0);
-    EXPECT_FLOAT_EQ(slider->getLow(), 20.09f) << "Shift drags at a hundredth of (rangeMax - minHigh) per travel";
+    EXPECT_FLOAT_EQ(slider->getLow(), 20.09f)
+        << "Shift drags at a hundredth of (rangeMax - minHigh) per travel";
     slider->mouseUp(0, 0, 0);
     slider->setRange(20, 60, nullptr);
     slider->setDragMiddle(true);
     slider->mouseDown(50, 30, 0);
     ASSERT_EQ(slider->getDragPart(), AM_View_RangeSlider::kBoth);
     slider->mouseDrag(50 + 91, 30, 0);
-    EXPECT_EQ((std::pair<float, float>{slider->getLow(), slider->getHigh()}), (std::pair<float, float>{60, 100}));
+    EXPECT_EQ((std::pair<float, float>{slider->getLow(), slider->getHigh()}),
+              (std::pair<float, float>{60, 100}));
     slider->mouseDrag(50 - 91, 30, 0);
-    EXPECT_EQ((std::pair<float, float>{slider->getLow(), slider->getHigh()}), (std::pair<float, float>{0, 40}));
+    EXPECT_EQ((std::pair<float, float>{slider->getLow(), slider->getHigh()}),
+              (std::pair<float, float>{0, 40}));
     slider->mouseWheel(50, 30, 0, 10);
     EXPECT_FLOAT_EQ(slider->getLow(), 0) << "a wheel event during a drag does nothing";
     slider->mouseUp(0, 0, 0);
@@ -126,11 +133,15 @@ TEST_F(RangeSlider, DragsStopAtTheSpanAndTheRangeEnds) {
 
 TEST_F(RangeSlider, SetRangeShiftsIntoTheRangeOrRefusesBeyondBoundEnds) {
     slider->setRange(-10, 30, nullptr);
-    EXPECT_EQ((std::pair<float, float>{slider->getLow(), slider->getHigh()}), (std::pair<float, float>{0, 40}));
+    EXPECT_EQ((std::pair<float, float>{slider->getLow(), slider->getHigh()}),
+              (std::pair<float, float>{0, 40}));
     slider->setRange(80, 120, nullptr);
-    EXPECT_EQ((std::pair<float, float>{slider->getLow(), slider->getHigh()}), (std::pair<float, float>{60, 100}));
+    EXPECT_EQ((std::pair<float, float>{slider->getLow(), slider->getHigh()}),
+              (std::pair<float, float>{60, 100}));
     slider->setRange(-10, 120, nullptr);
-    EXPECT_EQ((std::pair<float, float>{slider->getLow(), slider->getHigh()}), (std::pair<float, float>{60, 100})) << "wider than the range";
+    EXPECT_EQ((std::pair<float, float>{slider->getLow(), slider->getHigh()}),
+              (std::pair<float, float>{60, 100}))
+        << "wider than the range";
     slider->connectParameterPort(0, r.param("Rng", "Lo2"));
     slider->connectParameterPort(1, r.param("Rng", "Hi"));
     slider->setRange(30, 70, nullptr);
@@ -148,10 +159,12 @@ TEST_F(RangeSlider, DoubleClickZoomsToTheWholeRangeAndBackAndZoomAndScrollFollow
     const AM_Rect bar = slider->middleBar();
     slider->mouseDown(bar.x + bar.width / 2, 30, 0);
     slider->onDoubleClick(bar.x + bar.width / 2, 30, 0);
-    EXPECT_EQ((std::pair<float, float>{slider->getLow(), slider->getHigh()}), (std::pair<float, float>{0, 100}));
+    EXPECT_EQ((std::pair<float, float>{slider->getLow(), slider->getHigh()}),
+              (std::pair<float, float>{0, 100}));
     EXPECT_NEAR(value("Zoom"), std::log2(100 / (100 - 1e-4f)), 1e-4);
     slider->onDoubleClick(bar.x + bar.width / 2, 30, 0);
-    EXPECT_EQ((std::pair<float, float>{slider->getLow(), slider->getHigh()}), (std::pair<float, float>{20, 45}));
+    EXPECT_EQ((std::pair<float, float>{slider->getLow(), slider->getHigh()}),
+              (std::pair<float, float>{20, 45}));
     EXPECT_NEAR(value("Zoom"), 2, 1e-5) << "log2(100 / 25)";
     EXPECT_NEAR(value("Scr"), 20.0f / 75, 0.005) << "low / (span - w)";
 }
@@ -162,8 +175,10 @@ TEST_F(RangeSlider, ClientsMenuScriptLinesAndTheNinthClient) {
         all.push_back(r.add(new Client(&r.viewMan, 50.0f + static_cast<float>(i), 2)));
         all.back()->setName(("curve " + std::to_string(i)).c_str());
     }
-    for (Client* c : all) slider->connectClient(c, true);
-    for (int i = 0; i < 8; ++i) EXPECT_TRUE(slider->isClient(all[static_cast<size_t>(i)]));
+    for (Client* c : all)
+        slider->connectClient(c, true);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_TRUE(slider->isClient(all[static_cast<size_t>(i)]));
     EXPECT_FALSE(slider->isClient(all[8]));
     EXPECT_EQ(all[8]->rangeSlider, nullptr);
     EXPECT_FLOAT_EQ(slider->getRangeMax(), 57) << "the last connection set the range";

@@ -1,8 +1,8 @@
 // The record knob: Alt arms recording into the step after the playing one (wrapping to the first),
 // no second write of an unchanged pair, the offset menu, the "Menu" names in the label child, the
 // learn commands left to the base, bounded name tables and the script line.
-#include "layout/AM_View_Label.h"
 #include "controls/AM_View_Rec_Knob.h"
+#include "layout/AM_View_Label.h"
 
 #include "SliderRig.h"
 
@@ -12,11 +12,12 @@ namespace recknobtest {
 
 void buildRecModule(ktest::TestEngine& e) {
     e.addModule(kslider::sliderModule = new keditor::BlockModule(
-        &e, "Rec: Record",
-        {ktest::floatParam("Val", "Value", 0, 100, 50), ktest::intParam("Menu", "Menu", 2, 5, 2),
-         ktest::floatParam("S0", "Step0", 0, 10, 0), ktest::floatParam("S1", "Step1", 0, 10, 0),
-         ktest::floatParam("S2", "Step2", 0, 10, 0), ktest::floatParam("S3", "Step3", 0, 10, 0),
-         ParameterInfo("Pos", "Position", AM_ParamKind::kMeter, 0, 3, 0, ""), ktest::intParam("Huge", "Huge", 0, 99999, 0)}));
+                    &e, "Rec: Record",
+                    {ktest::floatParam("Val", "Value", 0, 100, 50), ktest::intParam("Menu", "Menu", 2, 5, 2),
+                     ktest::floatParam("S0", "Step0", 0, 10, 0), ktest::floatParam("S1", "Step1", 0, 10, 0),
+                     ktest::floatParam("S2", "Step2", 0, 10, 0), ktest::floatParam("S3", "Step3", 0, 10, 0),
+                     ParameterInfo("Pos", "Position", AM_ParamKind::kMeter, 0, 3, 0, ""),
+                     ktest::intParam("Huge", "Huge", 0, 99999, 0)}));
 }
 
 class RecKnob : public testing::Test {
@@ -30,7 +31,9 @@ protected:
         knob->connectParameterPort(3, r.param("Rec", "Pos"));
         knob->readProperty("recParamOffset", 0, "1");
     }
-    void playing(float step) { kslider::sliderModule->setVariable(r.param("Rec", "Pos")->parameterIndex, step); }
+    void playing(float step) {
+        kslider::sliderModule->setVariable(r.param("Rec", "Pos")->parameterIndex, step);
+    }
 };
 
 TEST_F(RecKnob, AltRecordsIntoTheStepAfterThePlayingOne) {
@@ -76,7 +79,9 @@ TEST_F(RecKnob, TheOffsetMenuAndTheScriptLine) {
     knob->handleEditCommand(0, 0, AM_ViewControl::kEditMenuContext, true, items[6].id, items[6].pointer);
     EXPECT_EQ(knob->getRecParamOffset(), 7);
     knob->setName("rk");
-    EXPECT_NE(kslider::scriptText(*knob).find("\nPROPERTY control='rk' name='recParamOffset' id='0' value='7'"), std::string::npos);
+    EXPECT_NE(
+        kslider::scriptText(*knob).find("\nPROPERTY control='rk' name='recParamOffset' id='0' value='7'"),
+        std::string::npos);
 }
 
 TEST_F(RecKnob, MenuNamesReachTheLabelAndLearnCommandsTheBase) {
@@ -100,8 +105,10 @@ TEST(RecKnobDragFactor, FollowsTheSpanAndTheFineFlag) {
         float span;
         uint32_t flags;
         float factor;
-    } cases[] = {{200, 0, 4}, {150, 0, 2}, {100, 0, 1}, {5, 0, 1}, {5, 2, 0.04f}, {10, 2, 0.2f}, {50, 2, 0.4f}, {100, 2, 1}};
-    for (const auto& c : cases) EXPECT_FLOAT_EQ(AM_recKnobDragFactor(c.span, c.flags), c.factor) << c.span;
+    } cases[] = {{200, 0, 4},   {150, 0, 2},   {100, 0, 1},   {5, 0, 1},
+                 {5, 2, 0.04f}, {10, 2, 0.2f}, {50, 2, 0.4f}, {100, 2, 1}};
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(AM_recKnobDragFactor(c.span, c.flags), c.factor) << c.span;
 }
 
 } // namespace recknobtest

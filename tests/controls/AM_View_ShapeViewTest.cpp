@@ -3,7 +3,6 @@
 // and a selected shape deleted under it.
 #include "controls/DesignerRig.h"
 
-#include "layout/AM_View_Label.h"
 #include "controls/AM_View_ShapeView.h"
 #include "graphics/AM_CaptionRect.h"
 #include "graphics/AM_CellShape.h"
@@ -16,6 +15,7 @@
 #include "graphics/AM_ShapeTickRing.h"
 #include "graphics/AM_View_StackGraphic.h"
 #include "guibase/AM_ParameterReadout.h"
+#include "layout/AM_View_Label.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,8 @@ public:
     }
     const char* getTypeName() const override { return "ColourViewStub"; }
     void receiveMessage(AM_Object* sender, int32_t kind, int32_t index, void* data) override {
-        if (kind == AM_View_ShapeView::kMsgShowColour) shown.push_back({index, static_cast<AM_Colour*>(data)});
+        if (kind == AM_View_ShapeView::kMsgShowColour)
+            shown.push_back({index, static_cast<AM_Colour*>(data)});
         AM_ViewControl::receiveMessage(sender, kind, index, data);
     }
     struct Shown {
@@ -108,15 +109,17 @@ TEST(ShapeView, CreateNewMakesEachClassWithItsInitialValuesSelectedAndNamedInThe
         {"Star Shape", "Star Shape ",
          [](AM_Shape* s) {
              auto* t = dynamic_cast<AM_ShapeStar*>(s);
-             return t && t->params[AM_ShapeStar::kNumEdges] == 5.0f && t->params[AM_ShapeStar::kMinAngle] == 0.0f &&
-                    t->params[AM_ShapeStar::kMaxAngle] == 0.0f && t->params[AM_ShapeStar::kCornerRadius] == 0.0f &&
+             return t && t->params[AM_ShapeStar::kNumEdges] == 5.0f &&
+                    t->params[AM_ShapeStar::kMinAngle] == 0.0f &&
+                    t->params[AM_ShapeStar::kMaxAngle] == 0.0f &&
+                    t->params[AM_ShapeStar::kCornerRadius] == 0.0f &&
                     t->params[AM_ShapeStar::kEdgeBow] == 0.0f && t->params[AM_ShapeStar::kOutline] == 0.0f;
          }},
         {"Rounded Rect", "Rounded Rect ",
          [](AM_Shape* s) {
              auto* t = dynamic_cast<AM_RoundRect*>(s);
-             return t && !dynamic_cast<AM_CaptionRect*>(s) && t->border == 0.1f && t->radius == 0.1f && !t->getColour(0) &&
-                    !t->getColour(1);
+             return t && !dynamic_cast<AM_CaptionRect*>(s) && t->border == 0.1f && t->radius == 0.1f &&
+                    !t->getColour(0) && !t->getColour(1);
          }},
         {"Cell Shape", "", [](AM_Shape* s) { return dynamic_cast<AM_CellShape*>(s) != nullptr; }},
         {"Captioned Rect", "Captioned Rect ",
@@ -124,16 +127,19 @@ TEST(ShapeView, CreateNewMakesEachClassWithItsInitialValuesSelectedAndNamedInThe
              auto* t = dynamic_cast<AM_CaptionRect*>(s);
              return t && t->border == 0.1f && t->radius == 0.1f && t->caption == 12.0f;
          }},
-        {"Hexrect", "", [](AM_Shape* s) {
+        {"Hexrect", "",
+         [](AM_Shape* s) {
              auto* t = dynamic_cast<AM_ShapeHexaRect*>(s);
              return t && t->hexOut == 0.0f;
          }},
     };
     ShapeRig r;
     r.menu();
-    EXPECT_EQ(r.e.manager->titlesIn(""), (std::vector<std::string>{"create new", "select shape", "prefer native drawing"}));
+    EXPECT_EQ(r.e.manager->titlesIn(""),
+              (std::vector<std::string>{"create new", "select shape", "prefer native drawing"}));
     std::vector<std::string> titles;
-    for (const Case& c : cases) titles.push_back(c.item);
+    for (const Case& c : cases)
+        titles.push_back(c.item);
     EXPECT_EQ(r.e.manager->titlesIn("create new"), titles);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item);
@@ -158,7 +164,8 @@ TEST(ShapeView, SelectShapeListsOnlyShapes) {
     auto* rect = new AM_RoundRect(r.e.manager.get(), 0);
     r.e.manager->addGraphic(rect);
     r.menu("", "");
-    EXPECT_EQ(r.e.manager->titlesIn("select shape"), (std::vector<std::string>{star->getName(), rect->getName()}));
+    EXPECT_EQ(r.e.manager->titlesIn("select shape"),
+              (std::vector<std::string>{star->getName(), rect->getName()}));
     r.menu(rect->getName(), "select shape");
     EXPECT_EQ(r.view->getSelectedShape(), rect);
     EXPECT_STREQ(r.title->getText(), rect->getName());
@@ -261,7 +268,8 @@ TEST(ShapeView, PreferNativeDrawingTogglesTheOffscreenPath) {
     r.menu("prefer native drawing");
     EXPECT_TRUE(r.view->prefersNativeDrawing());
     r.menu();
-    EXPECT_EQ(r.e.manager->find("prefer native drawing")->flags & AM_ViewMenuItem::kChecked, AM_ViewMenuItem::kChecked);
+    EXPECT_EQ(r.e.manager->find("prefer native drawing")->flags & AM_ViewMenuItem::kChecked,
+              AM_ViewMenuItem::kChecked);
     r.e.paint();
     r.menu("prefer native drawing");
     EXPECT_FALSE(r.view->prefersNativeDrawing());

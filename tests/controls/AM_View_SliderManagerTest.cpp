@@ -46,7 +46,8 @@ struct SliderInManager : testing::Test {
     }
     std::vector<std::string> titles() const {
         std::vector<std::string> out;
-        for (AM_Tree* t = manager->getUndoHistory(); t; t = t->getNextSibling()) out.push_back(t->getName());
+        for (AM_Tree* t = manager->getUndoHistory(); t; t = t->getNextSibling())
+            out.push_back(t->getName());
         return out;
     }
     void at(float x, float y, void (AM_ViewMan::*step)(AM_Point&)) {

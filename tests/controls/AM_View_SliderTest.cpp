@@ -29,9 +29,11 @@ protected:
         slider->setBounds({20, 20, width, height});
     }
     // A press, drags and a release through the entries the manager calls.
-    void gesture(float x, float y, std::uint32_t modifiers, std::initializer_list<std::pair<float, float>> drags = {}) {
+    void gesture(float x, float y, std::uint32_t modifiers,
+                 std::initializer_list<std::pair<float, float>> drags = {}) {
         slider->editModeMouseDown(x, y, modifiers, 0);
-        for (const auto& [dx, dy] : drags) slider->editModeMouseDrag(dx, dy, modifiers);
+        for (const auto& [dx, dy] : drags)
+            slider->editModeMouseDrag(dx, dy, modifiers);
         slider->editModeMouseUp(x, y, modifiers);
     }
     void setLocal(float v) { slider->setPortValue(0, &v); }
@@ -40,8 +42,10 @@ protected:
 TEST(SliderDragScale, LadderOverATravelOfOneHundred) {
     const struct {
         float range, scale;
-    } cases[] = {{300, 2}, {301, 2.5f}, {400, 5}, {800, 10}, {0.1f, 1.0f / 2000}, {0.2f, 1.0f / 1000}, {120, 1}, {150, 1}, {100, 1}};
-    for (const auto& c : cases) EXPECT_FLOAT_EQ(AM_View_Slider::dragScaleFor(c.range, 100), c.scale) << c.range;
+    } cases[] = {{300, 2}, {301, 2.5f}, {400, 5}, {800, 10}, {0.1f, 1.0f / 2000}, {0.2f, 1.0f / 1000},
+                 {120, 1}, {150, 1},    {100, 1}};
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(AM_View_Slider::dragScaleFor(c.range, 100), c.scale) << c.range;
     EXPECT_FLOAT_EQ(AM_View_Slider::dragScaleFor(10, -4), 1) << "a handle longer than the travel";
     EXPECT_FLOAT_EQ(AM_View_Slider::dragScaleFor(0, 100), 1e-12f) << "a flat range stays finite";
 }
@@ -50,7 +54,8 @@ TEST_F(Slider, TravelAndHandleFollowTheInsetsAndTheHandleGraphic) {
     slider->setBounds({10, 10, 20, 100});
     slider->setInsets(2, 4, 2, 6);
     const AM_Rect travel = slider->travelRect();
-    EXPECT_EQ((std::vector<float>{travel.x, travel.y, travel.width, travel.height}), (std::vector<float>{12, 14, 16, 90}));
+    EXPECT_EQ((std::vector<float>{travel.x, travel.y, travel.width, travel.height}),
+              (std::vector<float>{12, 14, 16, 90}));
     setLocal(0.25f);
     slider->layoutHandle();
     EXPECT_FLOAT_EQ(slider->getHandleRect().y, 14) << "without a graphic the handle is the travel";
@@ -82,17 +87,20 @@ TEST_F(Slider, ValueAtPointSteppedAndContinuousUprightAndUpsideDown) {
         bool upsideDown;
         float y, value;
     } cases[] = {
-        {nullptr, nullptr, false, 10, 1},      {nullptr, nullptr, false, 60, 0.5f}, {nullptr, nullptr, false, 110, 0},
-        {nullptr, nullptr, true, 35, 0.25f},   {nullptr, &handle, false, 15, 1},   {nullptr, &handle, false, 60, 0.5f},
-        {nullptr, &handle, false, 105, 0},     {nullptr, &square, false, 60, 0.5f}, {nullptr, &square, false, 59.5f, 1},
-        {"Steps", nullptr, false, 10, 3},      {"Steps", nullptr, false, 60, 2},   {"Steps", nullptr, false, 85, 1},
-        {"Steps", nullptr, false, 109, 0},     {"Steps", nullptr, true, 85, 3},
+        {nullptr, nullptr, false, 10, 1},    {nullptr, nullptr, false, 60, 0.5f},
+        {nullptr, nullptr, false, 110, 0},   {nullptr, nullptr, true, 35, 0.25f},
+        {nullptr, &handle, false, 15, 1},    {nullptr, &handle, false, 60, 0.5f},
+        {nullptr, &handle, false, 105, 0},   {nullptr, &square, false, 60, 0.5f},
+        {nullptr, &square, false, 59.5f, 1}, {"Steps", nullptr, false, 10, 3},
+        {"Steps", nullptr, false, 60, 2},    {"Steps", nullptr, false, 85, 1},
+        {"Steps", nullptr, false, 109, 0},   {"Steps", nullptr, true, 85, 3},
     };
     for (const auto& c : cases) {
         if (c.parameter) bind(c.parameter);
         slider->setGraphic(c.graphic, 2);
         slider->setUpsideDown(c.upsideDown);
-        EXPECT_FLOAT_EQ(slider->valueAtPoint(20, c.y), c.value) << (c.parameter ? c.parameter : "-") << " y " << c.y;
+        EXPECT_FLOAT_EQ(slider->valueAtPoint(20, c.y), c.value)
+            << (c.parameter ? c.parameter : "-") << " y " << c.y;
     }
     slider->setGraphic(nullptr, 2);
     slider->setUpsideDown(false);
@@ -157,7 +165,8 @@ TEST_F(Slider, IterativeStepsOnAPressAndWrapsToTheMinimum) {
     EXPECT_EQ(seen, (std::vector<float>{3, 0, 1}));
     EXPECT_EQ(r.viewMan.titles().size(), 3u) << "each step is an undo step";
     slider->notifyPreferenceChanged("Iterative Mode", "Only Buttons");
-    EXPECT_TRUE(slider->editModeMouseDown(30, 30, 0, 0)) << "Only Buttons leaves a 0..3 parameter to the drag";
+    EXPECT_TRUE(slider->editModeMouseDown(30, 30, 0, 0))
+        << "Only Buttons leaves a 0..3 parameter to the drag";
     slider->editModeMouseUp(30, 30, 0);
     bind("Two");
     slider->editModeMouseDown(30, 30, 0, 0);
@@ -188,7 +197,8 @@ TEST_F(Slider, TheWheelIsOneChangeParameterStepPerGestureAndReversesUpsideDown) 
     bind("Big");
     r.viewMan.clearHistory();
     slider->beginParameterGesture();
-    for (int i = 0; i < 3; ++i) slider->mouseWheel(30, 60, 0, 1);
+    for (int i = 0; i < 3; ++i)
+        slider->mouseWheel(30, 60, 0, 1);
     slider->endParameterGesture();
     EXPECT_FLOAT_EQ(r.value("Big"), 5);
     EXPECT_EQ(r.viewMan.titles(), (std::vector<std::string>{"Change Parameter"}));
@@ -233,7 +243,8 @@ TEST(SliderSnapList, OneEntryAtTheMiddleSnapsToTheNearestOfItAndTheEnds) {
     const struct {
         float in, out;
     } cases[] = {{0.7f, 0.5f}, {0.8f, 1}, {0.75f, 1}, {0.3f, 0.5f}, {0.2f, 0}, {0.25f, 0}, {0.5f, 0.5f}};
-    for (const auto& c : cases) EXPECT_FLOAT_EQ(list.snap(c.in), c.out) << c.in;
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(list.snap(c.in), c.out) << c.in;
 }
 
 TEST(SliderSnapList, CountAndLabelsFromTheBlockAreBounded) {
@@ -297,7 +308,8 @@ TEST(SliderValueNames, OnlyRangesOfUpToFourThousandNinetySixValuesGetATable) {
         int entries;
     } cases[] = {{0, 3, 4}, {-2, 2, 5}, {5, 5, 1}, {0, 4095, 4096}, {0, 4096, 0}, {3, 1, 0}, {0, 1e30f, 0}};
     for (const auto& c : cases)
-        EXPECT_EQ(AM_ValueNameTable::entriesFor(c.minimum, c.maximum), c.entries) << c.minimum << ".." << c.maximum;
+        EXPECT_EQ(AM_ValueNameTable::entriesFor(c.minimum, c.maximum), c.entries)
+            << c.minimum << ".." << c.maximum;
 }
 
 TEST_F(Slider, AnIntegerParameterBuildsItsValueTextsAndHoverShowsThem) {
@@ -359,7 +371,8 @@ TEST_F(Slider, ADeletedPaneLeavesTheSlider) {
 TEST_F(Slider, GraphicsAreDrawnAtTheirFramePositions) {
     bind("Big");
     r.set("Big", 2.5f);
-    FrameGraphic background(&r.viewMan, 24, 103), valueGraphic(&r.viewMan, 24, 103), handle(&r.viewMan, 24, 12);
+    FrameGraphic background(&r.viewMan, 24, 103), valueGraphic(&r.viewMan, 24, 103),
+        handle(&r.viewMan, 24, 12);
     slider->setGraphic(&background, 0);
     slider->setGraphic(&valueGraphic, 1);
     slider->setGraphic(&handle, 2);
@@ -368,7 +381,8 @@ TEST_F(Slider, GraphicsAreDrawnAtTheirFramePositions) {
     EXPECT_EQ(background.positions, (std::vector<float>{1}));
     EXPECT_EQ(handle.positions, (std::vector<float>{1}));
     EXPECT_EQ(valueGraphic.positions, (std::vector<float>{0.25f}));
-    for (int i = 0; i < 3; ++i) slider->setGraphic(nullptr, i);
+    for (int i = 0; i < 3; ++i)
+        slider->setGraphic(nullptr, i);
 }
 
 TEST_F(Slider, TheValueBarRunsFromZeroToTheValue) {
@@ -443,8 +457,10 @@ TEST_F(Slider, TheModulationBeamIsThreeWideWithAThinCore) {
     slider->paintModulationBeam(beam, 50, outer, inner);
     // handle (0, 50, 25, 3): from (12.5, 51.5) up by 50 to 1.5
     EXPECT_EQ(kslider::rgb(beam, 12, 30), 0x0000FFu) << "the core, 1.5 wide";
-    for (int x : {11, 13}) EXPECT_GT(kslider::rgb(beam, x, 30) >> 16, 0xA0u) << "the outer line at " << x;
-    for (int x : {10, 14}) EXPECT_EQ(kslider::rgb(beam, x, 30), 0u) << "no wider than 3 at " << x;
+    for (int x : {11, 13})
+        EXPECT_GT(kslider::rgb(beam, x, 30) >> 16, 0xA0u) << "the outer line at " << x;
+    for (int x : {10, 14})
+        EXPECT_EQ(kslider::rgb(beam, x, 30), 0u) << "no wider than 3 at " << x;
     EXPECT_EQ(kslider::rgb(beam, 12, 0), 0u) << "clamped to half a handle below the top";
     EXPECT_EQ(kslider::rgb(beam, 12, 2), 0x0000FFu);
     slider->setGraphic(nullptr, 2);
@@ -463,9 +479,12 @@ TEST_F(Slider, DirectionOrderAndClientPanesAreWrittenAndReadBack) {
     EXPECT_TRUE(slider->isUpsideDown());
     EXPECT_EQ(slider->getLayerSelection().getPane(0), pane);
     const std::string all = kslider::scriptText(*slider);
-    EXPECT_NE(all.find("\nPROPERTY control='Fader' name='direction' id='0' value='horizontal'"), std::string::npos);
-    EXPECT_NE(all.find("\nPROPERTY control='Fader' name='order' id='0' value='upsideDown'"), std::string::npos);
-    EXPECT_NE(all.find("\nPROPERTY control='Fader' name='clientpane' id='0' value='Pages'"), std::string::npos);
+    EXPECT_NE(all.find("\nPROPERTY control='Fader' name='direction' id='0' value='horizontal'"),
+              std::string::npos);
+    EXPECT_NE(all.find("\nPROPERTY control='Fader' name='order' id='0' value='upsideDown'"),
+              std::string::npos);
+    EXPECT_NE(all.find("\nPROPERTY control='Fader' name='clientpane' id='0' value='Pages'"),
+              std::string::npos);
     slider->readProperty("direction", 0, "Vertical");
     EXPECT_FALSE(slider->isVertical()) << "exactly \"vertical\"";
     slider->readProperty("direction", 0, "vertical");
@@ -545,11 +564,15 @@ TEST_F(Slider, TheFourControlsAreBuiltInTypesWithTheirDefaultSizes) {
         const char* name;
         float width, height;
         std::int32_t group;
-    } rows[] = {{"Slider", 24, 103, 0}, {"Meter", 103, 16, 0}, {"ControlLink", 28, 28, 1}, {"FaderBox16", 161, 103, 5}};
+    } rows[] = {{"Slider", 24, 103, 0},
+                {"Meter", 103, 16, 0},
+                {"ControlLink", 28, 28, 1},
+                {"FaderBox16", 161, 103, 5}};
     const auto types = AM_viewBuiltInTypes();
     for (const auto& expected : rows) {
-        const auto row = std::find_if(types.begin(), types.end(),
-                                      [&](const AM_ViewBuiltInType& t) { return std::strcmp(t.name, expected.name) == 0; });
+        const auto row = std::find_if(types.begin(), types.end(), [&](const AM_ViewBuiltInType& t) {
+            return std::strcmp(t.name, expected.name) == 0;
+        });
         ASSERT_NE(row, types.end()) << expected.name;
         EXPECT_EQ(row->width, expected.width) << expected.name;
         EXPECT_EQ(row->height, expected.height) << expected.name;

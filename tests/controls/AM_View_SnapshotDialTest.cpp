@@ -16,8 +16,10 @@ namespace snapshotdialtest {
 
 void buildSnapModule(ktest::TestEngine& e) {
     std::vector<ParameterInfo> table = {ktest::floatParam("Dial", "Dial", 0, 8, 0)};
-    static const char* names[16] = {"A0", "A1", "A2", "A3", "A4", "A5", "A6", "A7", "B0", "B1", "B2", "B3", "B4", "B5", "B6", "B7"};
-    for (const char* n : names) table.push_back(ktest::floatParam(n, n, 0, 100, 0));
+    static const char* names[16] = {"A0", "A1", "A2", "A3", "A4", "A5", "A6", "A7",
+                                    "B0", "B1", "B2", "B3", "B4", "B5", "B6", "B7"};
+    for (const char* n : names)
+        table.push_back(ktest::floatParam(n, n, 0, 100, 0));
     table.push_back(ParameterInfo("Txt", "Text", AM_ParamKind::kComplexText, 0, 16, 0, ""));
     e.addModule(new keditor::BlockModule(&e, "Snp: Snapshots", std::move(table)));
 }
@@ -32,7 +34,8 @@ protected:
     void set(const char* n, float v) { r.engine.setParameterValue(id(n), v, false); }
     void SetUp() override {
         dial->connectParameterPort(0, r.param("Snp", "Dial"));
-        for (const char* p : {"A0", "B0"}) dial->addSnapshotParameter(id(p));
+        for (const char* p : {"A0", "B0"})
+            dial->addSnapshotParameter(id(p));
         dial->setAlias(0, id("A1"));
         dial->setAlias(1, id("B1"));
     }
@@ -54,7 +57,8 @@ TEST_F(SnapshotDial, TheRingStepUnderAPointStartsAtTheTopAndRunsClockwise) {
         EXPECT_TRUE(dial->onRing(x, y));
         EXPECT_EQ(dial->stepAt(x, y), k);
     }
-    EXPECT_EQ(dial->stepAt(64.5f - 60 * std::sin(0.2f), 64.5f - 60 * std::cos(0.2f)), 0) << "just left of the top";
+    EXPECT_EQ(dial->stepAt(64.5f - 60 * std::sin(0.2f), 64.5f - 60 * std::cos(0.2f)), 0)
+        << "just left of the top";
     EXPECT_FALSE(dial->onRing(64.5f + 30, 64.5f));
 }
 
@@ -67,7 +71,8 @@ TEST_F(SnapshotDial, ALeftClickSelectsAStepAndRetargetsBoundControls) {
     EXPECT_FALSE(dial->mouseDown(x, y, 0));
     EXPECT_EQ(dial->getSelectedStep(), 3);
     ASSERT_NE(knob->getParamInfo(0), nullptr);
-    EXPECT_EQ(knob->getParamInfo(0)->ParamID, static_cast<uint32_t>(id("A3"))) << "the knob follows to p + 3 x offset";
+    EXPECT_EQ(knob->getParamInfo(0)->ParamID, static_cast<uint32_t>(id("A3")))
+        << "the knob follows to p + 3 x offset";
     EXPECT_FLOAT_EQ(knob->getValue(0), 42);
     EXPECT_FLOAT_EQ(value("Dial"), 1.5f) << "the dial's value stays";
 }
@@ -120,7 +125,8 @@ TEST_F(SnapshotDial, ADoubleClickOnTheRingRecordsThePortsUndo) {
     auto [x, y] = ringPoint(3);
     dial->onDoubleClick(x, y, 0);
     ASSERT_NE(r.viewMan.pending, nullptr);
-    EXPECT_NE(dynamic_cast<AM_ViewControl_ParameterUndoPort*>(r.viewMan.pending), nullptr) << "the port's record";
+    EXPECT_NE(dynamic_cast<AM_ViewControl_ParameterUndoPort*>(r.viewMan.pending), nullptr)
+        << "the port's record";
     EXPECT_NE(value("Dial"), 0) << "the step under the point";
     r.viewMan.addUndo();
     ASSERT_TRUE(r.viewMan.undo());
@@ -128,7 +134,8 @@ TEST_F(SnapshotDial, ADoubleClickOnTheRingRecordsThePortsUndo) {
 }
 
 TEST_F(SnapshotDial, InterpolationFillsTheStepsBetweenInEitherDirection) {
-    for (int k = 0; k < 8; ++k) set(("A" + std::to_string(k)).c_str(), 5);
+    for (int k = 0; k < 8; ++k)
+        set(("A" + std::to_string(k)).c_str(), 5);
     set("A6", 60), set("A1", 10);
     auto [x, y] = ringPoint(6);
     dial->mouseDown(x, y, 0);
@@ -148,7 +155,8 @@ TEST_F(SnapshotDial, InterpolationFillsTheStepsBetweenInEitherDirection) {
 
 TEST_F(SnapshotDial, RemovingAMiddleSnapshotParameterMovesTheLastIntoItsPlace) {
     dial->addSnapshotParameter(id("Txt"));
-    dial->handleEditCommand(0, 0, AM_ViewControl::kEditMenuContext, true, (2u << 16) | 5u, const_cast<ParameterInfo*>(r.param("Snp", "B0")));
+    dial->handleEditCommand(0, 0, AM_ViewControl::kEditMenuContext, true, (2u << 16) | 5u,
+                            const_cast<ParameterInfo*>(r.param("Snp", "B0")));
     EXPECT_EQ(dial->getParamCount(), 2);
     EXPECT_EQ(dial->getSnapshotParam(1), id("Txt"));
     EXPECT_EQ(dial->getAliasParam(1), -1);
@@ -174,7 +182,8 @@ TEST_F(SnapshotDial, TheEditMenuAddsRemovesAndAliasesSnapshotParameters) {
 TEST_F(SnapshotDial, ScriptLinesWithModuleAndShortNames) {
     dial->setName("sd");
     const std::string text = kslider::scriptText(*dial);
-    EXPECT_NE(text.find("\nPROPERTY control='sd' name='s_parameter' id='0' value='Snp:A0'"), std::string::npos);
+    EXPECT_NE(text.find("\nPROPERTY control='sd' name='s_parameter' id='0' value='Snp:A0'"),
+              std::string::npos);
     EXPECT_NE(text.find("\nPROPERTY control='sd' name='s_offset' id='1' value='Snp:B1'"), std::string::npos);
     AM_View_SnapshotDial other(&r.viewMan);
     other.readProperty("s_parameter", 3, "Snp:B0");
@@ -225,7 +234,8 @@ TEST(SnapshotDialMenus, TheChoiceReachesTheDialUnlessItWasFreedWhileTheMenuWasOp
     const auto choose = [&](const char* text) {
         editor.manager->chooser = [&offered, text](const AM_PopupMenuDescription& d) {
             offered.clear();
-            for (const AM_PopupEntry& e : d.menus.at(0)) offered.push_back(e.label);
+            for (const AM_PopupEntry& e : d.menus.at(0))
+                offered.push_back(e.label);
             return kvm::CountingViewMan::itemNamed(d, text);
         };
     };

@@ -54,7 +54,8 @@ TEST_F(AM_View_TextInputTest, APressOpensTheEditBoxAndTheAnswerGoesToTheDelegate
 }
 
 TEST_F(AM_View_TextInputTest, ThePlaceholderAndTheTextTakeTheirColoursByState) {
-    ASSERT_TRUE(klabel::FallbackFont::available()) << "DejaVu Sans is missing: scripts/setup installs fonts-dejavu-core";
+    ASSERT_TRUE(klabel::FallbackFont::available())
+        << "DejaVu Sans is missing: scripts/setup installs fonts-dejavu-core";
     auto& vm = r.rig.viewMan;
     field->setColour(vm.addNamedColour("t", 0xFF0000FF), AM_View_TextInput::kText);
     field->setColour(vm.addNamedColour("td", 0x00FF00FF), AM_View_TextInput::kTextDisabled);
@@ -82,7 +83,8 @@ TEST_F(AM_View_TextInputTest, ThePlaceholderAndTheTextTakeTheirColoursByState) {
 }
 
 TEST_F(AM_View_TextInputTest, AWideTextIsShortenedOnceUntilItChanges) {
-    ASSERT_TRUE(klabel::FallbackFont::available()) << "DejaVu Sans is missing: scripts/setup installs fonts-dejavu-core";
+    ASSERT_TRUE(klabel::FallbackFont::available())
+        << "DejaVu Sans is missing: scripts/setup installs fonts-dejavu-core";
     field->setText("a text far wider than the eighty units of the field");
     AM_AGG_Context context(100, 40);
     field->paint(context);

@@ -43,9 +43,9 @@ struct TypedCase {
 };
 
 const TypedCase kTyped[] = {
-    {"150", true, 150.0f},   {" 2,5", true, 2.5f},      {"-3 dB", true, -3.0f}, {"1.2k", true, 1200.0f},
+    {"150", true, 150.0f},      {" 2,5", true, 2.5f}, {"-3 dB", true, -3.0f}, {"1.2k", true, 1200.0f},
     {"1.2 kHz", true, 1200.0f}, {"75%", true, 75.0f}, {"abc", false, 0.0f},   {"", false, 0.0f},
-    {"1e999", false, 0.0f},  {"k5", false, 0.0f},
+    {"1e999", false, 0.0f},     {"k5", false, 0.0f},
 };
 
 TEST(AM_View_ValueDisplayFormat, ReadsTheNumberAtTheStartOfATypedText) {

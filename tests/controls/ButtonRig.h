@@ -32,10 +32,10 @@ inline void buildButtonModules(ktest::TestEngine& e) {
          whole("Locked", 0, 3, 0x20000000u), whole("Bits", 0, 7), whole("One", 0, 1), whole("Three", 0, 3),
          whole("Zero", 0, 0), whole("Wide", 0, 65535), whole("Wide2", 0, 65535), whole("Huge", -10, 1e7f),
          whole("Back", 5, -5)}));
-    e.addModule(new keditor::BlockModule(
-        &e, "Def: Defaults",
-        {real("A"), real("B"), real("C"), real("D"), whole("Sw", 0, 1), whole("Num", 0, 127), real("Hid", 0x100),
-         real("Int", 0x10000000u)}));
+    e.addModule(
+        new keditor::BlockModule(&e, "Def: Defaults",
+                                 {real("A"), real("B"), real("C"), real("D"), whole("Sw", 0, 1),
+                                  whole("Num", 0, 127), real("Hid", 0x100), real("Int", 0x10000000u)}));
 }
 
 // A control offering actions by name; perform counts per action name.

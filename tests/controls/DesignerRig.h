@@ -41,8 +41,8 @@ public:
         const MenuEntry* chosen = pick.empty() ? nullptr : find(pick, pickIn);
         pick.clear(), pickIn.clear();
         if (chosen)
-            handleMenuResult(static_cast<AM_GuiObject*>(table.getOwner()), chosen->value, table.getItem(0).value,
-                             chosen->index, &table.getItem(chosen->index));
+            handleMenuResult(static_cast<AM_GuiObject*>(table.getOwner()), chosen->value,
+                             table.getItem(0).value, chosen->index, &table.getItem(chosen->index));
         endMenu();
         return false;
     }
@@ -61,7 +61,8 @@ public:
     }
     std::vector<std::string> titlesIn(const std::string& subMenuTitle) const {
         std::vector<std::string> out;
-        for (const MenuEntry& e : itemsIn(subMenuTitle)) out.push_back(e.text);
+        for (const MenuEntry& e : itemsIn(subMenuTitle))
+            out.push_back(e.text);
         return out;
     }
     // The item of that title in the sub-menu (the main menu for "").
@@ -72,7 +73,9 @@ public:
         return nullptr;
     }
     // The next popup answers with this item (of the main menu for "").
-    void choose(const std::string& text, const std::string& subMenuTitle = {}) { pick = text, pickIn = subMenuTitle; }
+    void choose(const std::string& text, const std::string& subMenuTitle = {}) {
+        pick = text, pickIn = subMenuTitle;
+    }
 
     std::vector<MenuEntry> menu;
     int shown = 0;
@@ -103,8 +106,7 @@ public:
     Editor(const Editor&) = delete;
     Editor& operator=(const Editor&) = delete;
 
-    template <class T>
-    T* add(const AM_Rect& rect, AM_ViewControl* parent = nullptr) {
+    template <class T> T* add(const AM_Rect& rect, AM_ViewControl* parent = nullptr) {
         auto* c = new T(manager.get(), rect);
         (parent ? parent : top)->addChild(c, AM_ViewControl::kAllLayers, false);
         return c;

@@ -19,7 +19,8 @@ public:
         : ktest::TestModule(owner, name, std::move(table)) {
         for (const auto& list : names) {
             slots.emplace_back(list.size());
-            for (std::size_t i = 0; i < list.size(); ++i) AM_fillNameSlot(slots.back()[i], list[i].c_str());
+            for (std::size_t i = 0; i < list.size(); ++i)
+                AM_fillNameSlot(slots.back()[i], list[i].c_str());
         }
     }
     std::int32_t getParameterValueNames(std::int32_t index, const AM_NameSlot*& names) override {
@@ -45,15 +46,18 @@ inline void buildModules(ktest::TestEngine& e) {
                                  integer("R50", "Range 50", 0, 50), integer("R39", "Range 39", 0, 39),
                                  integer("R40", "Range 40", 0, 40), integer("Bank", "Bank", 10, 14, 12)},
                                 {{"Sine", "#hidden", "Square", "Noise"}}));
-    e.addModule(new ktest::TestModule(&e, "Osc: Oscillator", {target("Pitch", "Pitch"), target("Fine", "Fine Tune")}));
+    e.addModule(new ktest::TestModule(&e, "Osc: Oscillator",
+                                      {target("Pitch", "Pitch"), target("Fine", "Fine Tune")}));
     e.addModule(new ktest::TestModule(&e, "Flt: Filter", {target("Cut", "Cutoff")}));
     ParameterInfo ref("Tgt", "Target", AM_ParamKind::kReference, -1, 10000, -1, "");
     ref.flags |= 0x10000u;
-    e.addModule(new NamedModule(&e, "MM: Matrix", {ref, integer("Amt", "Slot #1 Amount", 0, 2), integer("Pol", "Polarity", 0, 1)}));
+    e.addModule(new NamedModule(
+        &e, "MM: Matrix", {ref, integer("Amt", "Slot #1 Amount", 0, 2), integer("Pol", "Polarity", 0, 1)}));
     ParameterInfo source = integer("Src", "Source", 0, 28, 4);
     source.flags |= AM_ParamFlag::kModSource;
-    e.addModule(new ktest::TestModule(&e, "Mod: Mods", {source, integer("Wav2", "Wave 2", 0, 3), integer("Xav", "Xave", 0, 3),
-                                                        integer("Wav3", "Wave 3", 0, 3)}));
+    e.addModule(new ktest::TestModule(&e, "Mod: Mods",
+                                      {source, integer("Wav2", "Wave 2", 0, 3), integer("Xav", "Xave", 0, 3),
+                                       integer("Wav3", "Wave 3", 0, 3)}));
 }
 
 struct DisplayRig {
@@ -72,7 +76,8 @@ struct DisplayRig {
         return top;
     }
 
-    AM_View_Display* display(const char* module, const char* parameter, const AM_Rect& rect = {10, 10, 64, 12}) {
+    AM_View_Display* display(const char* module, const char* parameter,
+                             const AM_Rect& rect = {10, 10, 64, 12}) {
         auto* d = new AM_View_Display(&rig.viewMan, rect);
         root->addChild(d, AM_ViewControl::kAllLayers, false);
         d->setScriptPersistent(false);
@@ -86,7 +91,8 @@ struct DisplayRig {
     }
     std::vector<std::string> texts(std::int32_t menu = 0) const {
         std::vector<std::string> out;
-        for (const kvc::MenuItem& item : rig.viewMan.itemsOf(menu)) out.push_back(item.flags & 0x80000u ? "-" : item.text);
+        for (const kvc::MenuItem& item : rig.viewMan.itemsOf(menu))
+            out.push_back(item.flags & 0x80000u ? "-" : item.text);
         return out;
     }
 };

@@ -26,11 +26,14 @@ inline Pixels copyOf(const AM_Context& c) {
     return Pixels(c.getPixels(), c.getPixels() + static_cast<std::size_t>(c.getRowLength()) * c.getHeight());
 }
 
-inline void load(AM_Context& c, const Pixels& p) { std::copy(p.begin(), p.end(), c.getPixels()); }
+inline void load(AM_Context& c, const Pixels& p) {
+    std::copy(p.begin(), p.end(), c.getPixels());
+}
 
 inline void fillRect(AM_Context& c, int x0, int y0, int w, int h, uint32_t pixel) {
     for (int y = y0; y < y0 + h; ++y)
-        for (int x = x0; x < x0 + w; ++x) px(c, x, y) = pixel;
+        for (int x = x0; x < x0 + w; ++x)
+            px(c, x, y) = pixel;
 }
 
 // A varied premultiplied pattern: colours never above alpha.
@@ -45,7 +48,9 @@ inline void fillPattern(AM_Context& c) {
         }
 }
 
-inline int channel(uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFFu); }
+inline int channel(uint32_t pixel, int shift) {
+    return static_cast<int>((pixel >> shift) & 0xFFu);
+}
 
 } // namespace kfilter
 

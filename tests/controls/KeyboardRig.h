@@ -21,7 +21,8 @@ inline void buildKeyboardModule(ktest::TestEngine& e) {
          ParameterInfo("KMet", "KeyMeter", AM_ParamKind::kMeter, 0, 127, 0, ""),
          ParameterInfo("VMet", "VelMeter", AM_ParamKind::kMeter, 0, 127, 0, ""),
          ParameterInfo("KeyP", "KeyPressed", AM_ParamKind::kComplexFloatBlock, 0, 16, 0, ""),
-         ktest::intParam("QBits", "QuantizeBits", 0, 4095, 0), ktest::intParam("PMode", "ParameterMode", 0, 1, 0)}));
+         ktest::intParam("QBits", "QuantizeBits", 0, 4095, 0),
+         ktest::intParam("PMode", "ParameterMode", 0, 1, 0)}));
 }
 
 struct Rig : keditor::EditorRig {
@@ -36,7 +37,8 @@ struct Rig : keditor::EditorRig {
     // The engine reports these notes as held.
     void hold(std::initializer_list<int> notes) {
         std::uint8_t bits[16] = {};
-        for (int n : notes) bits[n / 8] |= static_cast<std::uint8_t>(1u << (n % 8));
+        for (int n : notes)
+            bits[n / 8] |= static_cast<std::uint8_t>(1u << (n % 8));
         arrive("Kbd", "KeyP", bits);
     }
 };

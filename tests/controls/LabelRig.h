@@ -3,9 +3,9 @@
 // DejaVu Sans as the fallback font, and real offscreen contexts to draw on.
 #pragma once
 
-#include "layout/AM_View_Label.h"
 #include "graphics/AM_AGG_Context.h"
 #include "gui/ViewControlRig.h"
+#include "layout/AM_View_Label.h"
 #include "support/TempDir.h"
 
 #include <filesystem>
@@ -27,9 +27,10 @@ public:
 };
 
 inline void buildTextModules(ktest::TestEngine& e) {
-    e.addModule(new TextModule(&e, "Txt: Texts",
-                               {ParameterInfo("Short", "Short Text", AM_ParamKind::kComplexText, 0, 20, 0, ""),
-                                ParameterInfo("Long", "Long Text", AM_ParamKind::kComplexText, 0, 100, 0, "")}));
+    e.addModule(
+        new TextModule(&e, "Txt: Texts",
+                       {ParameterInfo("Short", "Short Text", AM_ParamKind::kComplexText, 0, 20, 0, ""),
+                        ParameterInfo("Long", "Long Text", AM_ParamKind::kComplexText, 0, 100, 0, "")}));
 }
 
 // DejaVu Sans as the contexts' fallback font for the length of a scope.
@@ -41,7 +42,9 @@ public:
 #endif
         AM_AGG_Context::setFontFolder(dir.path());
     }
-    ~FallbackFont() { AM_AGG_Context::setFontFolder({}); }
+    ~FallbackFont() {
+        AM_AGG_Context::setFontFolder({});
+    }
     FallbackFont(const FallbackFont&) = delete;
     FallbackFont& operator=(const FallbackFont&) = delete;
     static bool available() {

@@ -48,7 +48,9 @@ inline std::uint32_t pixel(const AM_Context& c, int x, int y) {
                          static_cast<std::size_t>(x)];
 }
 // An opaque colour 0xRRGGBBFF as the context stores it.
-constexpr std::uint32_t opaque(std::uint32_t rgba) { return 0xFF000000u | (rgba >> 8); }
+constexpr std::uint32_t opaque(std::uint32_t rgba) {
+    return 0xFF000000u | (rgba >> 8);
+}
 
 // The PROPERTY lines a control writes, without their leading line break.
 inline std::vector<std::string> propertyLines(AM_ViewControl& control) {
@@ -60,7 +62,8 @@ inline std::vector<std::string> propertyLines(AM_ViewControl& control) {
     std::string all(text, size);
     std::free(text);
     std::vector<std::string> lines;
-    for (std::size_t at = all.find("\nPROPERTY"); at != std::string::npos; at = all.find("\nPROPERTY", at + 1))
+    for (std::size_t at = all.find("\nPROPERTY"); at != std::string::npos;
+         at = all.find("\nPROPERTY", at + 1))
         lines.push_back(all.substr(at + 1, all.find('\n', at + 1) - at - 1));
     return lines;
 }

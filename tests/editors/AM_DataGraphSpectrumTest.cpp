@@ -12,7 +12,8 @@
 
 namespace {
 
-std::vector<std::uint8_t> spectrumBlock(std::int32_t size, float rate, int peakBin, std::size_t bytes = 8200) {
+std::vector<std::uint8_t> spectrumBlock(std::int32_t size, float rate, int peakBin,
+                                        std::size_t bytes = 8200) {
     std::vector<std::uint8_t> b(bytes, 0);
     std::memcpy(b.data(), &size, 4);
     std::memcpy(b.data() + 4, &rate, 4);
@@ -25,7 +26,8 @@ std::vector<std::uint8_t> spectrumBlock(std::int32_t size, float rate, int peakB
 
 int countOf(const std::string& text, const std::string& what) {
     int n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
     return n;
 }
 
@@ -37,8 +39,10 @@ TEST(AM_DataGraphSpectrumBuild, WithoutABlockAStraightLineAtZeroDb) {
     AM_DataGraphPath path;
     ASSERT_EQ(s->build(nullptr, 0, 230.0f, 128.0f, 48.0f, path), AM_DataGraphSpectrum::Built);
     ASSERT_EQ(path.count(), 230);
-    for (const AM_DataGraphPoint& p : path.points) EXPECT_NEAR(p.y, std::round(119.0f / 2.0f), 1e-3f);
-    EXPECT_NE(log.joined().find("No spectrum available; drawing straight line in data graph."), std::string::npos);
+    for (const AM_DataGraphPoint& p : path.points)
+        EXPECT_NEAR(p.y, std::round(119.0f / 2.0f), 1e-3f);
+    EXPECT_NE(log.joined().find("No spectrum available; drawing straight line in data graph."),
+              std::string::npos);
     EXPECT_EQ(s->labelCount, 10);
 }
 
@@ -69,14 +73,17 @@ TEST(AM_DataGraphSpectrumBuild, WrongBlocksEmptyThePath) {
         std::int32_t size;
         std::size_t bytes;
     };
-    const Case cases[] = {{"short block", 2048, 8199}, {"zero size", 0, 8200}, {"size past the bins", 4096, 8200},
+    const Case cases[] = {{"short block", 2048, 8199},
+                          {"zero size", 0, 8200},
+                          {"size past the bins", 4096, 8200},
                           {"negative size", -2048, 8200}};
     for (const Case& c : cases) {
         auto s = std::make_unique<AM_DataGraphSpectrum>();
         AM_DataGraphPath path;
         path.add(1.0f, 1.0f);
         const auto b = spectrumBlock(c.size, 44100.0f, 5, c.bytes);
-        EXPECT_EQ(s->build(b.data(), b.size(), 230.0f, 128.0f, 48.0f, path), AM_DataGraphSpectrum::WrongBlock) << c.what;
+        EXPECT_EQ(s->build(b.data(), b.size(), 230.0f, 128.0f, 48.0f, path), AM_DataGraphSpectrum::WrongBlock)
+            << c.what;
         EXPECT_EQ(path.count(), 0) << c.what;
     }
 }
@@ -86,7 +93,8 @@ TEST(AM_DataGraphSpectrumBuild, BadRateLogsOncePer101AndValidRateLowersTheTop) {
     auto s = std::make_unique<AM_DataGraphSpectrum>();
     AM_DataGraphPath path;
     const auto bad = spectrumBlock(2048, 5000.0f, -1);
-    for (int i = 0; i < 101; ++i) s->build(bad.data(), bad.size(), 64.0f, 64.0f, 48.0f, path);
+    for (int i = 0; i < 101; ++i)
+        s->build(bad.data(), bad.size(), 64.0f, 64.0f, 48.0f, path);
     EXPECT_EQ(countOf(log.joined(), "in spectrum out of bounds. Set to 44k1 default."), 1);
     EXPECT_FLOAT_EQ(s->maxHz, 21000.0f);
     const auto low = spectrumBlock(2048, 32000.0f, -1);

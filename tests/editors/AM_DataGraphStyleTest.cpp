@@ -1,6 +1,6 @@
+#include "editors/AM_DataGraphStyle.h"
 #include "editors/AM_DataGraphHighlight.h"
 #include "editors/AM_DataGraphRefresh.h"
-#include "editors/AM_DataGraphStyle.h"
 
 #include <gtest/gtest.h>
 
@@ -66,11 +66,13 @@ TEST(AM_DataGraphScaleTexts, FrequencyAndDecibelLabels) {
         float hz;
         const char* text;
     };
-    const F freqs[] = {{1500.0f, "1.5k"}, {999.0f, "999"}, {20000.0f, ""}, {25000.0f, ""},
-                       {19990.0f, "19.9k"}, {0.0f, ""}, {50.7f, "50"}, {1000.0f, "1.0k"}};
-    for (const F& f : freqs) EXPECT_EQ(frequencyLabel(f.hz), f.text) << f.hz;
+    const F freqs[] = {{1500.0f, "1.5k"},   {999.0f, "999"}, {20000.0f, ""}, {25000.0f, ""},
+                       {19990.0f, "19.9k"}, {0.0f, ""},      {50.7f, "50"},  {1000.0f, "1.0k"}};
+    for (const F& f : freqs)
+        EXPECT_EQ(frequencyLabel(f.hz), f.text) << f.hz;
     const char* const db[] = {"+24", "+18", "+12", "+6", "0", "-6", "-12", "-18", ""};
-    for (int i = 0; i < 9; ++i) EXPECT_EQ(decibelLabel(i, 48.0f), db[i]) << i;
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(decibelLabel(i, 48.0f), db[i]) << i;
 }
 
 TEST(AM_DataGraphRefreshTimer, TicksWithAndWithoutTrigger) {
@@ -91,12 +93,14 @@ TEST(AM_DataGraphRefreshTimer, TicksWithAndWithoutTrigger) {
     EXPECT_EQ(run(false, true, still), "RRRRR..R..R.");
     // A change starts another burst of five.
     std::vector<float> change(16, 0.0f);
-    for (int i = 9; i < 16; ++i) change[i] = 1.0f;
+    for (int i = 9; i < 16; ++i)
+        change[i] = 1.0f;
     EXPECT_EQ(run(false, true, change), "RRRRR..R.RRRRR..");
     // In eco one redraw within two ticks of the change, and never three still ticks in a row.
     for (int at = 4; at < 10; ++at) {
         std::vector<float> ecoChange(16, 0.0f);
-        for (int i = at; i < 16; ++i) ecoChange[i] = 1.0f;
+        for (int i = at; i < 16; ++i)
+            ecoChange[i] = 1.0f;
         const std::string eco = run(true, true, ecoChange);
         EXPECT_TRUE(eco[at] == 'R' || eco[at + 1] == 'R') << eco;
         EXPECT_EQ(eco.find("..."), std::string::npos) << eco;
@@ -112,7 +116,7 @@ TEST(AM_DataGraphHighlightStrokes, MeterIndicesSplitTheRow) {
     const Case cases[] = {
         {100, 75, 25, {{0, 25, true, false}, {25, 74, false, true}, {74, 99, true, false}}},
         {100, 75, 0, {{0, 74, false, true}, {74, 99, true, false}}},
-        {100, 20, 60, {{0, 99, true, true}}},  // Off past On: nothing highlighted
+        {100, 20, 60, {{0, 99, true, true}}},                          // Off past On: nothing highlighted
         {100, 500, 50, {{0, 50, true, false}, {50, 98, false, true}}}, // On clamped to the last point
         {100, -3, -3, {{0, 99, true, true}}},
         {0, 5, 1, {}},

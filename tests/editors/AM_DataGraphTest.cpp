@@ -13,12 +13,14 @@
 
 namespace {
 
-std::vector<std::uint8_t> setBlock(int rows, int count, const std::vector<float>& values, std::size_t extra = 0) {
+std::vector<std::uint8_t> setBlock(int rows, int count, const std::vector<float>& values,
+                                   std::size_t extra = 0) {
     std::vector<std::uint8_t> b(160 + values.size() * 4 + extra, 0);
     std::memcpy(b.data(), &rows, 4);
     std::memcpy(b.data() + 4, &count, 4);
     const float minus1 = -1.0f;
-    for (int j = 0; j < 4; ++j) std::memcpy(b.data() + 144 + 4 * j, &minus1, 4);
+    for (int j = 0; j < 4; ++j)
+        std::memcpy(b.data() + 144 + 4 * j, &minus1, 4);
     if (!values.empty()) std::memcpy(b.data() + 160, values.data(), values.size() * 4);
     return b;
 }
@@ -29,10 +31,11 @@ TEST(AM_DataGraphDecibels, FastAmpToDbMatchesTheTable) {
     struct Case {
         float amp, db;
     };
-    const Case cases[] = {{10.0f, 20.0f},          {0.5f, -6.0377364f},  {2.0f, 6.037736f},  {0.1f, -20.045284f},
-                          {1e-5f, -100.33443f},    {9.99e-6f, -120.0f},  {0.0f, -120.0f},    {-1.0f, -120.0f},
-                          {-1e-3f, -120.0f}};
-    for (const Case& c : cases) EXPECT_FLOAT_EQ(AM_fastAmpToDb(c.amp), c.db) << c.amp;
+    const Case cases[] = {{10.0f, 20.0f},      {0.5f, -6.0377364f},  {2.0f, 6.037736f},
+                          {0.1f, -20.045284f}, {1e-5f, -100.33443f}, {9.99e-6f, -120.0f},
+                          {0.0f, -120.0f},     {-1.0f, -120.0f},     {-1e-3f, -120.0f}};
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(AM_fastAmpToDb(c.amp), c.db) << c.amp;
     EXPECT_NEAR(AM_fastAmpToDb(1.0f), 0.0f, 1e-6f);
 }
 
@@ -43,9 +46,9 @@ TEST(AM_DataGraphSetParse, RefusesSetsThatDoNotFitTheirBlock) {
         bool ok;
     };
     const Case cases[] = {
-        {1, 4, 4, true},  {4, 2, 8, true},  {2, 4, 4, false}, // values past the end
-        {0, 4, 4, false}, {5, 1, 5, false}, {-1, 4, 4, false}, {1, -3, 0, false},
-        {4, 0x40000000, 4, false}, // rows x count x 4 overflows 32 bits
+        {1, 4, 4, true},   {4, 2, 8, true},           {2, 4, 4, false}, // values past the end
+        {0, 4, 4, false},  {5, 1, 5, false},          {-1, 4, 4, false},
+        {1, -3, 0, false}, {4, 0x40000000, 4, false}, // rows x count x 4 overflows 32 bits
     };
     for (const Case& c : cases) {
         ktest::LogCapture log;
@@ -66,7 +69,8 @@ TEST(AM_DataGraphPathBuild, LevelTableAndScopeColumns) {
     EXPECT_FLOAT_EQ(table[0], 100.0f);
     EXPECT_FLOAT_EQ(table[255], 0.0f);
     std::vector<std::uint8_t> levels(512);
-    for (int k = 0; k < 512; ++k) levels[k] = static_cast<std::uint8_t>(k & 0xFF);
+    for (int k = 0; k < 512; ++k)
+        levels[k] = static_cast<std::uint8_t>(k & 0xFF);
     AM_DataGraphPath path;
     ASSERT_TRUE(AM_DataGraph::buildScopePath(levels.data(), levels.size(), 515.0f, table, path));
     ASSERT_EQ(path.count(), 512);
@@ -136,7 +140,8 @@ TEST(AM_DataGraphSpectrum, LabelColumnsColumnCountAndDecibelPositions) {
     int cols[32];
     ASSERT_EQ(AM_DataGraph::spectrumLabelColumns(230.0f, cols), 10);
     const int expected[] = {12, 35, 58, 81, 104, 127, 150, 173, 196, 219, 100000};
-    for (int k = 0; k <= 10; ++k) EXPECT_EQ(cols[k], expected[k]) << k;
+    for (int k = 0; k <= 10; ++k)
+        EXPECT_EQ(cols[k], expected[k]) << k;
     EXPECT_EQ(AM_DataGraph::spectrumLabelColumns(22.0f, cols), 0);
     EXPECT_EQ(cols[0], 100000);
     EXPECT_EQ(AM_DataGraph::spectrumLabelColumns(5000.0f, cols), 31);
@@ -148,12 +153,17 @@ TEST(AM_DataGraphSpectrum, LabelColumnsColumnCountAndDecibelPositions) {
     struct Case {
         float db, height, range, y;
     };
-    const Case cases[] = {{0.0f, 109.0f, 48.0f, 50.0f}, {24.0f, 109.0f, 48.0f, 0.0f}, {-24.0f, 109.0f, 48.0f, 100.0f},
+    const Case cases[] = {{0.0f, 109.0f, 48.0f, 50.0f},
+                          {24.0f, 109.0f, 48.0f, 0.0f},
+                          {-24.0f, 109.0f, 48.0f, 100.0f},
                           {0.0f, 128.0f, 48.0f, 60.0f}};
-    for (const Case& c : cases) EXPECT_FLOAT_EQ(AM_DataGraph::dbToY(c.db, c.height, c.range), c.y) << c.db;
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(AM_DataGraph::dbToY(c.db, c.height, c.range), c.y) << c.db;
 
-    for (int size : {0, -1, 2049, 1 << 30}) EXPECT_FALSE(AM_DataGraph::spectrumSizeValid(size)) << size;
-    for (int size : {1, 1024, 2048}) EXPECT_TRUE(AM_DataGraph::spectrumSizeValid(size)) << size;
+    for (int size : {0, -1, 2049, 1 << 30})
+        EXPECT_FALSE(AM_DataGraph::spectrumSizeValid(size)) << size;
+    for (int size : {1, 1024, 2048})
+        EXPECT_TRUE(AM_DataGraph::spectrumSizeValid(size)) << size;
 }
 
 TEST(AM_DataGraphPasteParse, PairsColumnsAndTooFewNumbers) {
@@ -184,14 +194,16 @@ TEST(AM_DataGraphPasteParse, PairsColumnsAndTooFewNumbers) {
         EXPECT_EQ(paste.hint, c.hint) << c.text;
         EXPECT_EQ(set.rows, 1);
         ASSERT_EQ(set.count, static_cast<int>(c.values.size())) << c.text;
-        for (std::size_t i = 0; i < c.values.size(); ++i) EXPECT_FLOAT_EQ(set.values[i], c.values[i]) << c.text;
+        for (std::size_t i = 0; i < c.values.size(); ++i)
+            EXPECT_FLOAT_EQ(set.values[i], c.values[i]) << c.text;
     }
 }
 
 TEST(AM_DataGraphPasteParse, LongTextIsCutToOneRowOfThePath) {
     ktest::LogCapture log;
     std::string text;
-    for (int i = 0; i < AM_DataGraphPaste::kMaxNumbers + 50; ++i) text += std::to_string(i % 7) + "\n";
+    for (int i = 0; i < AM_DataGraphPaste::kMaxNumbers + 50; ++i)
+        text += std::to_string(i % 7) + "\n";
     AM_DataGraphPaste paste;
     AM_DataGraphSet set;
     ASSERT_TRUE(paste.parse(text, set));
@@ -258,5 +270,6 @@ TEST(AM_DataGraphPathBuild, EnvelopeWrapsItsPairsThickenedByTheLineWidth) {
     AM_DataGraphPath path;
     AM_DataGraph::buildRowEnvelope(set, 5.0f, 11.0f, 2, 1.0f, path);
     const float expected[] = {3.5f, 3.5f, 1.0f, 0.5f, 0.5f, 1.0f};
-    for (int m = 2; m < 8; ++m) EXPECT_NEAR(path.points[m].y, expected[m - 2], 1e-5f) << m;
+    for (int m = 2; m < 8; ++m)
+        EXPECT_NEAR(path.points[m].y, expected[m - 2], 1e-5f) << m;
 }

@@ -43,8 +43,10 @@ TEST(DataGraphsScreenshot, SpectrumScopeRowsAndMultiGraph) {
     std::memcpy(spec.data(), &size, 4);
     std::memcpy(spec.data() + 4, &rate, 4);
     auto* re = reinterpret_cast<float*>(spec.data() + 8);
-    for (int k = 1; k < 1024; ++k) re[k] = 6.0f / std::sqrt(static_cast<float>(k));
-    for (int h = 1; h <= 12; ++h) re[10 * h] = 900.0f / static_cast<float>(h);
+    for (int k = 1; k < 1024; ++k)
+        re[k] = 6.0f / std::sqrt(static_cast<float>(k));
+    for (int h = 1; h <= 12; ++h)
+        re[10 * h] = 900.0f / static_cast<float>(h);
     AM_View_DataGraph::setStyle(AM_DataGraphStyle::Fast);
     auto* spectrum = g.r.add(new AM_View_DataGraph(&vm, {10, 10, 230, 128}));
     dress(spectrum);
@@ -61,7 +63,8 @@ TEST(DataGraphsScreenshot, SpectrumScopeRowsAndMultiGraph) {
         std::vector<std::uint8_t> levels(512);
         for (int k = 0; k < 512; ++k)
             levels[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(
-                127.0f + 100.0f * std::sin(static_cast<float>(k) / 512.0f * 6.2832f * 2.0f + 0.25f * static_cast<float>(pass)));
+                127.0f + 100.0f * std::sin(static_cast<float>(k) / 512.0f * 6.2832f * 2.0f +
+                                           0.25f * static_cast<float>(pass)));
         g.setScopeLevels(levels);
         scope->timer();
     }
@@ -93,7 +96,8 @@ TEST(DataGraphsScreenshot, SpectrumScopeRowsAndMultiGraph) {
         const float x = 10.0f * std::pow(1000.0f, static_cast<float>(i) / 30.0f);
         curve.insert(curve.end(), {x, 0.45f + 0.3f * std::sin(static_cast<float>(i) * 0.3f)});
     }
-    for (int i = 0; i < 12; ++i) stems.insert(stems.end(), {20.0f * std::pow(2.0f, static_cast<float>(i) * 0.75f), 0.15f + 0.05f * i});
+    for (int i = 0; i < 12; ++i)
+        stems.insert(stems.end(), {20.0f * std::pow(2.0f, static_cast<float>(i) * 0.75f), 0.15f + 0.05f * i});
     outline = {100, 0.8f, 1000, 0.95f, 3000, 0.7f, 300, 0.6f};
     block.graph(0, 0, 2, curve);
     block.graph(1, 1, 3, stems);
@@ -115,13 +119,17 @@ TEST(DataGraphsScreenshot, SpectrumScopeRowsAndMultiGraph) {
     ASSERT_FALSE(ktest::writePng("data-graphs", context).empty());
 
     // Each graph draws its cell's background and what it shows in the colours given for it.
-    const AM_Rect cells[4] = {{10, 10, 230, 128}, {260, 10, 230, 128}, {10, 160, 230, 128}, {260, 160, 230, 128}};
-    for (const AM_Rect& cell : cells) EXPECT_GT(ktest::pixelsNear(context, cell, 0x1A1E24, 2), 1000);
+    const AM_Rect cells[4] = {
+        {10, 10, 230, 128}, {260, 10, 230, 128}, {10, 160, 230, 128}, {260, 160, 230, 128}};
+    for (const AM_Rect& cell : cells)
+        EXPECT_GT(ktest::pixelsNear(context, cell, 0x1A1E24, 2), 1000);
     const struct {
         const char* what;
         int cell;
         std::uint32_t rgb;
-    } drawn[] = {{"the spectrum", 0, 0x4FA3E0}, {"the scope trace", 1, 0x4FA3E0}, {"the first row", 2, 0x4FA3E0},
-                 {"the second row", 2, 0xF0B040}, {"the stems", 3, 0xF0B040}, {"the outline", 3, 0xF04060}};
-    for (const auto& d : drawn) EXPECT_GT(ktest::pixelsToward(context, cells[d.cell], d.rgb, 0x1A1E24), 40) << d.what;
+    } drawn[] = {{"the spectrum", 0, 0x4FA3E0},  {"the scope trace", 1, 0x4FA3E0},
+                 {"the first row", 2, 0x4FA3E0}, {"the second row", 2, 0xF0B040},
+                 {"the stems", 3, 0xF0B040},     {"the outline", 3, 0xF04060}};
+    for (const auto& d : drawn)
+        EXPECT_GT(ktest::pixelsToward(context, cells[d.cell], d.rgb, 0x1A1E24), 40) << d.what;
 }

@@ -12,7 +12,9 @@
 
 namespace eqbandshapestest {
 
-AM_EQBandShapes fixedBand() { return {}; } // R 100, scale 1, R - int(centre)
+AM_EQBandShapes fixedBand() {
+    return {};
+} // R 100, scale 1, R - int(centre)
 
 struct Case {
     float centre, gain, q;
@@ -24,14 +26,16 @@ std::vector<float> ysOf(void (AM_EQBandShapes::*op)(AM_Point*, int, float, float
     std::vector<AM_Point> row(101);
     (fixedBand().*op)(row.data(), 101, centre, gain, q);
     std::vector<float> y;
-    for (const AM_Point& p : row) y.push_back(p.y);
+    for (const AM_Point& p : row)
+        y.push_back(p.y);
     return y;
 }
 
 // |y| rises (within a rounding) up to index top and falls after it.
 bool risesThenFalls(const std::vector<float>& y, int top) {
     for (int i = 1; i < static_cast<int>(y.size()); ++i) {
-        const float before = std::fabs(y[static_cast<std::size_t>(i - 1)]), at = std::fabs(y[static_cast<std::size_t>(i)]);
+        const float before = std::fabs(y[static_cast<std::size_t>(i - 1)]),
+                    at = std::fabs(y[static_cast<std::size_t>(i)]);
         if (i <= top ? at < before - 1e-4f : at > before + 1e-4f) return false;
     }
     return true;
@@ -49,7 +53,8 @@ TEST(AM_EQBandShapes, APeakReachesItsGainAtTheCentreAndFallsAwayOnBothSides) {
         for (float gain : {c.gain, -c.gain}) {
             const std::vector<float> y = ysOf(&AM_EQBandShapes::peak, c.centre, gain, c.q);
             const int centre = std::min(static_cast<int>(c.centre), 100);
-            EXPECT_NEAR(y[static_cast<std::size_t>(centre)], -gain, 1e-3f) << "centre " << c.centre << " q " << c.q;
+            EXPECT_NEAR(y[static_cast<std::size_t>(centre)], -gain, 1e-3f)
+                << "centre " << c.centre << " q " << c.q;
             EXPECT_TRUE(risesThenFalls(y, centre)) << "centre " << c.centre << " q " << c.q;
             EXPECT_TRUE(onTheGainsSideWithin(y, gain)) << "centre " << c.centre << " q " << c.q;
         }
@@ -121,11 +126,13 @@ TEST(AM_EQBandShapes, LowPassAndItsMirrorTheHighPass) {
     fixedBand().lowPass(low.data(), n, 60, 4, 50);
     const float pass = -(4.0f + 48.0f);
     const int l = 60 + 13 - 30;
-    for (int i = 0; i < l; ++i) EXPECT_FLOAT_EQ(low[static_cast<std::size_t>(i)].y, pass);
+    for (int i = 0; i < l; ++i)
+        EXPECT_FLOAT_EQ(low[static_cast<std::size_t>(i)].y, pass);
     EXPECT_FLOAT_EQ(low[static_cast<std::size_t>(60 - 13 + 30)].y, 0.0f) << "from E on unchanged";
     // The high pass with the mirrored centre 100 - 40 = 60 puts position i on point n - i.
     fixedBand().highPass(high.data(), n, 40, 4, 50);
-    for (int i = 1; i <= 100; ++i) EXPECT_FLOAT_EQ(high[static_cast<std::size_t>(n - i)].y, low[static_cast<std::size_t>(i)].y);
+    for (int i = 1; i <= 100; ++i)
+        EXPECT_FLOAT_EQ(high[static_cast<std::size_t>(n - i)].y, low[static_cast<std::size_t>(i)].y);
 }
 
 TEST(AM_EQBandShapes, ShortTransitionsDrawOnlyThePassLevel) {
@@ -133,14 +140,15 @@ TEST(AM_EQBandShapes, ShortTransitionsDrawOnlyThePassLevel) {
     tiny.reference = 3; // int(0.3 R) = 0: L = C = E
     std::vector<AM_Point> row(20);
     tiny.lowPass(row.data(), 20, 10, 2, 0);
-    for (int i = 0; i < 20; ++i) EXPECT_FLOAT_EQ(row[static_cast<std::size_t>(i)].y, i < 10 ? -50.0f : 0.0f) << i;
+    for (int i = 0; i < 20; ++i)
+        EXPECT_FLOAT_EQ(row[static_cast<std::size_t>(i)].y, i < 10 ? -50.0f : 0.0f) << i;
 }
 
 TEST(AM_EQBandShapes, NoCentreWritesOutsideTheRow) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float centres[] = {-40, -1, 0, 100, 101, 180, 1e9f, -1e9f, nan};
     using Op = void (AM_EQBandShapes::*)(AM_Point*, int, float, float, float) const;
-    const Op ops[] = {&AM_EQBandShapes::peak, &AM_EQBandShapes::lowShelf, &AM_EQBandShapes::highShelf,
+    const Op ops[] = {&AM_EQBandShapes::peak,    &AM_EQBandShapes::lowShelf, &AM_EQBandShapes::highShelf,
                       &AM_EQBandShapes::lowPass, &AM_EQBandShapes::highPass, &AM_EQBandShapes::bandPass};
     AM_EQBandShapes wide;
     wide.mirror = AM_EQBandShapes::Mirror::kTruncateDifference;
@@ -150,7 +158,8 @@ TEST(AM_EQBandShapes, NoCentreWritesOutsideTheRow) {
             for (float centre : centres)
                 for (float q : {0.0f, 100.0f}) {
                     std::vector<AM_Point> framed(103, AM_Point{7.0f, 7.0f});
-                    for (int i = 1; i <= 101; ++i) framed[static_cast<std::size_t>(i)].y = 0.0f;
+                    for (int i = 1; i <= 101; ++i)
+                        framed[static_cast<std::size_t>(i)].y = 0.0f;
                     (family.*op)(framed.data() + 1, 101, centre, 10, q);
                     EXPECT_EQ(framed.front().y, 7.0f);
                     EXPECT_EQ(framed.back().y, 7.0f);
@@ -163,14 +172,17 @@ TEST(AM_EQBandShapes, OverlappingPeaksAddUp) {
     fixedBand().peak(b.data(), 101, 55, -5, 10);
     fixedBand().peak(both.data(), 101, 40, 8, 20);
     fixedBand().peak(both.data(), 101, 55, -5, 10);
-    for (std::size_t i = 0; i < 101; ++i) EXPECT_FLOAT_EQ(both[i].y, a[i].y + b[i].y);
+    for (std::size_t i = 0; i < 101; ++i)
+        EXPECT_FLOAT_EQ(both[i].y, a[i].y + b[i].y);
 }
 
 TEST(AM_EQBandShapes, FilterTypeNames) {
-    const char* const first[] = {"Low Pass", "High Pass", "Band Pass", "Notch", "Peaking", "Low Shelving",
-                                 "High Shelving", "Bell", "Gain", "LP6", "HP6", "Allpass"};
+    const char* const first[] = {"Low Pass", "High Pass",    "Band Pass",     "Notch",
+                                 "Peaking",  "Low Shelving", "High Shelving", "Bell",
+                                 "Gain",     "LP6",          "HP6",           "Allpass"};
     static_assert(sizeof AM_EQFilterTypeNames == 32 * 32);
-    for (int i = 0; i < 32; ++i) EXPECT_STREQ(AM_EQFilterTypeNames[i], i < 12 ? first[i] : "") << i;
+    for (int i = 0; i < 32; ++i)
+        EXPECT_STREQ(AM_EQFilterTypeNames[i], i < 12 ? first[i] : "") << i;
 }
 
 } // namespace eqbandshapestest

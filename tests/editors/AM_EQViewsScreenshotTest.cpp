@@ -15,7 +15,8 @@ namespace eqviewsscreenshottest {
 
 void buildModes(ktest::TestEngine& e) {
     auto* m = new ktest::NamedModule(&e, "EQ: Equaliser", {ktest::intParam("Mode", 0, 5, 1)});
-    m->setNames(0, {"4 Peaks", "LS-Peak-Peak-HS", "LS-P-P-P-P-HS", "LP-BP-BP-HP", "4 Bandpasses", "Panned Bandpasses"});
+    m->setNames(0, {"4 Peaks", "LS-Peak-Peak-HS", "LS-P-P-P-P-HS", "LP-BP-BP-HP", "4 Bandpasses",
+                    "Panned Bandpasses"});
     e.addModule(m);
 }
 
@@ -43,7 +44,9 @@ TEST(AM_EQViewsScreenshot, GenericSplineAndFixedBandViews) {
     kvc::ControlRig rig{buildModes};
     kvc::TestControl* root = rig.makeRoot();
     AM_IViewMan* vm = &rig.viewMan;
-    auto colour = [&](const std::string& name, uint32_t rgba) { return rig.viewMan.addNamedColour(name.c_str(), rgba); };
+    auto colour = [&](const std::string& name, uint32_t rgba) {
+        return rig.viewMan.addNamedColour(name.c_str(), rgba);
+    };
     const uint32_t hues[4] = {0x40A0FF, 0xFF6060, 0x60E080, 0xE0C040};
     auto place = [&](AM_ViewControl* v) {
         root->addChild(v, AM_ViewControl::kAllLayers, false);
@@ -57,7 +60,8 @@ TEST(AM_EQViewsScreenshot, GenericSplineAndFixedBandViews) {
     context.fillRect({0, 0, 3 * 231 + 10, 2 * 127 + 10});
 
     // Generic views in "LS-P-P-P-P-HS" and "LP-BP-BP-HP".
-    const float freqs[6] = {10, 25, 45, 60, 75, 92}, gains[6] = {6, -8, 10, -4, 7, -6}, qs[6] = {30, 40, 70, 20, 50, 30};
+    const float freqs[6] = {10, 25, 45, 60, 75, 92}, gains[6] = {6, -8, 10, -4, 7, -6},
+                qs[6] = {30, 40, 70, 20, 50, 30};
     for (int which = 0; which < 2; ++which) {
         auto* v = new AM_View_GenericEQ_View(vm, {static_cast<float>(10 + which * 231), 10, 221, 117});
         place(v);
@@ -104,7 +108,8 @@ TEST(AM_EQViewsScreenshot, GenericSplineAndFixedBandViews) {
         spline->setColour(colour("hf" + n, (h << 8) | 0x80), AM_View_SplineEQ::kHoveredFill1 + k);
     }
     const float sg[4] = {6, -7, 9, -5}, sq[4] = {20, 45, 70, 30};
-    for (int k = 0; k < 4; ++k) spline->setPortValue(8 + k, &sg[k]), spline->setPortValue(16 + k, &sq[k]);
+    for (int k = 0; k < 4; ++k)
+        spline->setPortValue(8 + k, &sg[k]), spline->setPortValue(16 + k, &sq[k]);
     spline->paint(context);
     const AM_Point hovered = spline->getHandles()[1];
     spline->mouseMoved(hovered.x, hovered.y);
@@ -127,10 +132,12 @@ TEST(AM_EQViewsScreenshot, GenericSplineAndFixedBandViews) {
         v->setGraphicByName(gain, (std::string(prefix) + "GainHandle").c_str());
         const int b = v->getBandCount();
         for (int k = 0; k < b; ++k) {
-            const float f = 8.0f + 84.0f * static_cast<float>(k) / static_cast<float>(b - 1), g = (k % 2 ? -1.0f : 1.0f) * (4.0f + 2.0f * static_cast<float>(k));
+            const float f = 8.0f + 84.0f * static_cast<float>(k) / static_cast<float>(b - 1),
+                        g = (k % 2 ? -1.0f : 1.0f) * (4.0f + 2.0f * static_cast<float>(k));
             const float q = 25, mg = g * 0.5f;
             v->setPortValue(k, &f), v->setPortValue(b + k, &g), v->setPortValue(2 * b + k, &q);
-            v->setPortValue(v->meterPort(k), &f), v->setPortValue(v->meterPort(b + k), &mg), v->setPortValue(v->meterPort(2 * b + k), &q);
+            v->setPortValue(v->meterPort(k), &f), v->setPortValue(v->meterPort(b + k), &mg),
+                v->setPortValue(v->meterPort(2 * b + k), &q);
         }
         const float out = 8.0f;
         v->setPortValue(v->outputGainPort(), &out);

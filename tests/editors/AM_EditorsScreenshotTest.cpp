@@ -19,7 +19,8 @@ TEST(EditorsScreenshot, StepModesWaveDisplayAndBothScales) {
     context.fillRect({0, 0, 420, 156});
 
     kstep::Row row{};
-    for (int i = 0; i < 16; ++i) row[i] = 0.8f * std::sin(6.2831853f * static_cast<float>(i) / 16.0f) + 0.1f;
+    for (int i = 0; i < 16; ++i)
+        row[i] = 0.8f * std::sin(6.2831853f * static_cast<float>(i) / 16.0f) + 0.1f;
     r.setValue("MMap1", "Num", 11);
     r.setEngineRow(row);
     r.setMeter("MMap1", "Run", 5.0f);
@@ -33,7 +34,8 @@ TEST(EditorsScreenshot, StepModesWaveDisplayAndBothScales) {
         step->setPortValue(AM_View_GenericStep::kPortStepMode, &mode);
         step->timer();
         step->setHasSelection(true);
-        for (int i = 0; i < 128; ++i) step->setSelectedFlag(i, i >= 4 && i <= 7);
+        for (int i = 0; i < 128; ++i)
+            step->setSelectedFlag(i, i >= 4 && i <= 7);
         if (m == 2) {
             const AM_Point p = kstep::at(step, 12, 0.0f);
             step->mouseMoved(p.x, p.y);
@@ -67,20 +69,22 @@ TEST(EditorsScreenshot, StepModesWaveDisplayAndBothScales) {
     // Every editor draws inside its cell over its background; each step mode shows its line, the
     // selected steps and the playing one in their colours.
     const AM_Rect scales[2] = {{144, 82, 132, 68}, {284, 82, 132, 68}};
-    EXPECT_EQ(ktest::pixelsChangedOutside(context, {cells[0], cells[1], cells[2], {4, 82, 132, 68}, scales[0], scales[1]},
-                                          0x101214),
+    EXPECT_EQ(ktest::pixelsChangedOutside(
+                  context, {cells[0], cells[1], cells[2], {4, 82, 132, 68}, scales[0], scales[1]}, 0x101214),
               0);
     for (const AM_Rect& cell : cells) {
         EXPECT_GT(ktest::pixelsNear(context, cell, 0x1E2228, 2), 500);
         EXPECT_GT(ktest::pixelsToward(context, cell, 0xF0B040, 0x1E2228), 10) << "the selected steps";
         EXPECT_GT(ktest::pixelsToward(context, cell, 0xF04060, 0x1E2228), 4) << "the playing step";
     }
-    EXPECT_GT(ktest::pixelsToward(context, {4, 82, 132, 68}, 0xE8EEF4, 0x1E2228), 20) << "the newest value of the wave";
+    EXPECT_GT(ktest::pixelsToward(context, {4, 82, 132, 68}, 0xE8EEF4, 0x1E2228), 20)
+        << "the newest value of the wave";
     int filled[2] = {};
     for (int v = 0; v < 2; ++v) {
         filled[v] = ktest::pixelsNear(context, scales[v], 0x2A4A6A, 2);
         EXPECT_GT(filled[v], 2000) << "under the curve";
         EXPECT_GT(ktest::pixelsToward(context, scales[v], 0xE8EEF4, 0x2A4A6A), 40) << "the curve's points";
     }
-    EXPECT_GT(std::abs(filled[0] - filled[1]), 200) << "the key and the velocity curve are the record's two curves";
+    EXPECT_GT(std::abs(filled[0] - filled[1]), 200)
+        << "the key and the velocity curve are the record's two curves";
 }

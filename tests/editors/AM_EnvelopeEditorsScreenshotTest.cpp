@@ -15,7 +15,8 @@ namespace envelopescreenshottest {
 void buildAll(ktest::TestEngine& e) {
     e.addModule(new keditor::BlockModule(
         &e, "Ed: Editors",
-        {ParameterInfo("M1", "MSEG One", 1284, 0, 560, 0, ""), ParameterInfo("M2", "MSEG Two", 1284, 0, 560, 0, ""),
+        {ParameterInfo("M1", "MSEG One", 1284, 0, 560, 0, ""),
+         ParameterInfo("M2", "MSEG Two", 1284, 0, 560, 0, ""),
          ParameterInfo("Seg", "Segments", AM_ParamKind::kComplex, 0, 904, 0, ""),
          ktest::intParam("F", "Focus", 0, 3, 0), ktest::floatParam("X1", "X1", 0, 1, 0.3f),
          ktest::floatParam("Y1", "Y1", 0, 1, 0.7f), ktest::floatParam("X2", "X2", 0, 1, 0.7f),
@@ -41,20 +42,24 @@ TEST(EnvelopeEditorsScreenshot, MultiStageSegmentEnvelopeAndMultiXY) {
     ms->connectParameterPort(0, r.param("Ed", "M1"));
     ms->connectParameterPort(1, r.param("Ed", "M2"));
     const std::pair<int, AM_Colour*> msColours[] = {
-        {AM_View_MultiStage::kBackground, strip}, {AM_View_MultiStage::kBorder, grid}, {AM_View_MultiStage::kDot, dot},
-        {AM_View_MultiStage::kLine, line},        {AM_View_MultiStage::kText, text},   {AM_View_MultiStage::kSelectDot, accent},
+        {AM_View_MultiStage::kBackground, strip}, {AM_View_MultiStage::kBorder, grid},
+        {AM_View_MultiStage::kDot, dot},          {AM_View_MultiStage::kLine, line},
+        {AM_View_MultiStage::kText, text},        {AM_View_MultiStage::kSelectDot, accent},
         {AM_View_MultiStage::kGrid, grid},        {AM_View_MultiStage::kLoopRegion, loop},
         {AM_View_MultiStage::kShadeEnv, shade},   {AM_View_MultiStage::kLoopPoint, accent},
         {AM_View_MultiStage::kPhaseLine, accent}, {AM_View_MultiStage::kFill, fill}};
-    for (auto [slot, colour] : msColours) ms->setColour(colour, slot);
+    for (auto [slot, colour] : msColours)
+        ms->setColour(colour, slot);
     MSEGEnvelope a;
     a.numSegments = 6, a.loopStart = 2, a.loopEnd = 4;
     const float xs[] = {0, 1.5f, 4, 7, 9, 12, 15}, levels[] = {0, 1, 0.6f, 0.75f, 0.3f, 0.5f, 0};
     const float shapesA[] = {0, 0.6f, 0, -0.5f, 0, 0}, shapesB[] = {-0.6f, 0, 0.4f, 0, -0.3f, 0.7f};
-    for (int i = 0; i <= 6; ++i) a.points[i] = {xs[i], levels[i], i < 6 ? shapesA[i] : 0, i < 6 ? shapesB[i] : 0};
+    for (int i = 0; i <= 6; ++i)
+        a.points[i] = {xs[i], levels[i], i < 6 ? shapesA[i] : 0, i < 6 ? shapesB[i] : 0};
     r.arrive("Ed", "M1", &a);
     MSEGEnvelope b; // the default, shaded behind
-    for (int i = 0; i <= 16; ++i) b.points[i].level = i % 2 ? 0.2f : 0.45f;
+    for (int i = 0; i <= 16; ++i)
+        b.points[i].level = i % 2 ? 0.2f : 0.45f;
     r.arrive("Ed", "M2", &b);
     char bit1[] = "MSEG1", bit2[] = "MSEG2";
     ms->receiveMessage(nullptr, AM_View_MultiStage::kMsgModulatorUsage, 1, bit1);
@@ -103,22 +108,27 @@ TEST(EnvelopeEditorsScreenshot, MultiStageSegmentEnvelopeAndMultiXY) {
     context.fillRect({0, 0, 470, 306});
     context.setColour(strip);
     context.fillRect({330, 10, 128, 128});
-    for (AM_ViewControl* c : std::initializer_list<AM_ViewControl*>{ms, seg, mag, xy}) c->paint(context);
+    for (AM_ViewControl* c : std::initializer_list<AM_ViewControl*>{ms, seg, mag, xy})
+        c->paint(context);
     ASSERT_FALSE(ktest::writePng("envelopes-multixy", context).empty());
     EXPECT_EQ(mag->getMagnifyStep(), 8);
 
     // Each editor draws inside its bounds: its curve in the line colour, the loop region, the
     // picked segment and the focused point in the accent.
-    EXPECT_EQ(ktest::pixelsChangedOutside(context, {ms->getBounds(), seg->getBounds(), mag->getBounds(), xy->getBounds()},
-                                          0x1C2128),
+    EXPECT_EQ(ktest::pixelsChangedOutside(
+                  context, {ms->getBounds(), seg->getBounds(), mag->getBounds(), xy->getBounds()}, 0x1C2128),
               0);
     const struct {
         const char* what;
         AM_ViewControl* control;
         std::uint32_t rgb;
-    } drawn[] = {{"the stages", ms, 0x8FD3FF},   {"the loop region", ms, 0x4F6D8A}, {"the segments", seg, 0x8FD3FF},
-                 {"the picked segment", seg, 0xFFB347}, {"the magnified segment", mag, 0x8FD3FF},
-                 {"the pad's points", xy, 0x8FD3FF}, {"the focused point", xy, 0xFFB347}};
+    } drawn[] = {{"the stages", ms, 0x8FD3FF},
+                 {"the loop region", ms, 0x4F6D8A},
+                 {"the segments", seg, 0x8FD3FF},
+                 {"the picked segment", seg, 0xFFB347},
+                 {"the magnified segment", mag, 0x8FD3FF},
+                 {"the pad's points", xy, 0x8FD3FF},
+                 {"the focused point", xy, 0xFFB347}};
     for (const auto& d : drawn)
         EXPECT_GT(ktest::pixelsToward(context, d.control->getBounds(), d.rgb, 0x2C3440), 20) << d.what;
 }

@@ -14,7 +14,9 @@ namespace {
 // A scale strip: a frame with a tick every tenth, the middle one taller.
 class TickGraphic : public AM_Graphic {
 public:
-    TickGraphic(AM_IViewMan* manager, float w, float h) : AM_Graphic(manager, 0) { setWidth(w), setHeight(h); }
+    TickGraphic(AM_IViewMan* manager, float w, float h) : AM_Graphic(manager, 0) {
+        setWidth(w), setHeight(h);
+    }
     void drawFrame(AM_Context& context, const AM_Rect& rect, float, float, float opacity) override {
         context.setColourRGBA(0.55f, 0.6f, 0.65f, opacity);
         context.strokeRect({rect.x + 0.5f, rect.y + 0.5f, rect.width - 1, rect.height - 1}, 1);
@@ -44,11 +46,13 @@ TEST(MetaPadsScreenshot, PadModesRangeEditorsAndXYPads) {
     r.set("PCore", "X_1", 40);
     r.set("PCore", "Y_1", 30);
     for (int mode = 0; mode < 3; ++mode) {
-        auto* pad = r.add(new AM_View_MetaXY(&r.viewMan, {10.0f + 110.0f * static_cast<float>(mode), 10, 100, 100}));
+        auto* pad =
+            r.add(new AM_View_MetaXY(&r.viewMan, {10.0f + 110.0f * static_cast<float>(mode), 10, 100, 100}));
         pad->setGraphic(&background, AM_View_MetaXY::kBackground);
         pad->setGraphic(&active, AM_View_MetaXY::kActiveState);
         pad->setGraphic(&knob, AM_View_MetaXY::kGrabKnob);
-        for (int i = 0; i < 4; ++i) pad->setGraphic(corners[static_cast<std::size_t>(i)].get(), AM_View_MetaXY::kIndicator1 + i);
+        for (int i = 0; i < 4; ++i)
+            pad->setGraphic(corners[static_cast<std::size_t>(i)].get(), AM_View_MetaXY::kIndicator1 + i);
         pad->setColour(band, 0);
         pad->readProperty("displayPaddingSides", 0, "6");
         pad->readProperty("displayPaddingHigh", 0, "10");
@@ -70,11 +74,15 @@ TEST(MetaPadsScreenshot, PadModesRangeEditorsAndXYPads) {
     } strips[2] = {{1, "Pan", 20, 30, -40, 60}, {2, "Cutoff", 250, 500, -250, -50}};
     for (int i = 0; i < 2; ++i) {
         const auto& s = strips[i];
-        auto* m = r.add(new AM_View_MetaRange(&r.viewMan, {340, 12.0f + 34.0f * static_cast<float>(i), 207, 24}));
-        m->setColour(r.colour(("bg" + std::to_string(i)).c_str(), 0x1A1E24FF), AM_View_MetaRange::kBackground);
-        m->setColour(r.colour(("border" + std::to_string(i)).c_str(), 0x6A7480FF), AM_View_MetaRange::kBorder);
+        auto* m =
+            r.add(new AM_View_MetaRange(&r.viewMan, {340, 12.0f + 34.0f * static_cast<float>(i), 207, 24}));
+        m->setColour(r.colour(("bg" + std::to_string(i)).c_str(), 0x1A1E24FF),
+                     AM_View_MetaRange::kBackground);
+        m->setColour(r.colour(("border" + std::to_string(i)).c_str(), 0x6A7480FF),
+                     AM_View_MetaRange::kBorder);
         m->setColour(r.colour(("handle" + std::to_string(i)).c_str(), 0xF0B040FF), AM_View_MetaRange::kValue);
-        m->setColour(r.colour(("line" + std::to_string(i)).c_str(), 0xF04060FF), AM_View_MetaRange::kMetaLine);
+        m->setColour(r.colour(("line" + std::to_string(i)).c_str(), 0xF04060FF),
+                     AM_View_MetaRange::kMetaLine);
         m->setGraphic(&bi, AM_View_MetaRange::kBiPolar);
         m->setGraphic(&uni, AM_View_MetaRange::kUniPolar);
         const std::string digits = std::to_string(s.axis) + "1";

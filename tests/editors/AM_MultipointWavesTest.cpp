@@ -134,14 +134,17 @@ TEST(MultipointWaves, InsertionKeepsEveryOtherWaveOnItsCurve) {
         EXPECT_FLOAT_EQ(set.xPos[w][2], 0.3f);
         for (float x : {0.05f, 0.2f, 0.3f, 0.45f, 0.7f, 0.95f}) {
             const float old = evaluateSegment(before, kPeriodic, w, segmentAt(before, w, x), x);
-            EXPECT_NEAR(evaluateSegment(set, kPeriodic, w, segmentAt(set, w, x), x), old, 1e-5f) << w << " " << x;
+            EXPECT_NEAR(evaluateSegment(set, kPeriodic, w, segmentAt(set, w, x), x), old, 1e-5f)
+                << w << " " << x;
         }
     }
     EXPECT_FLOAT_EQ(insertPoint(set, kPeriodic, 0, 1.5f, 0, noSelection) >= 0 ? set.xPos[1][5] : 0, 0.999f);
-    while (set.pointCount < kMaxPoints) insertPoint(set, kPeriodic, 0, 0.5f, 0, noSelection);
+    while (set.pointCount < kMaxPoints)
+        insertPoint(set, kPeriodic, 0, 0.5f, 0, noSelection);
     EXPECT_EQ(insertPoint(set, kPeriodic, 0, 0.5f, 0, noSelection), -1);
     EXPECT_EQ(set.pointCount, 32);
-    while (removePoint(set, 0, 1, noSelection)) {}
+    while (removePoint(set, 0, 1, noSelection)) {
+    }
     EXPECT_EQ(set.pointCount, 4);
 }
 
@@ -155,7 +158,8 @@ TEST(MultipointWaves, RemovalBeyondTheLastPointTakesTheLast) {
 
 PointSet lettered() {
     PointSet set = defaults();
-    for (int w = 0; w < kWaves; ++w) set.yPos[w][0] = static_cast<float>(w); // A B C ... by their y
+    for (int w = 0; w < kWaves; ++w)
+        set.yPos[w][0] = static_cast<float>(w); // A B C ... by their y
     return set;
 }
 
@@ -164,11 +168,14 @@ TEST(MultipointWaves, MoveCopyAndMorphWaves) {
     PointSet set = lettered();
     moveWave(set, table, false, 2, 5);
     const float order[] = {0, 1, 3, 4, 5, 2, 6, 7};
-    for (int w = 0; w < 8; ++w) EXPECT_EQ(set.yPos[w][0], order[w]) << w;
+    for (int w = 0; w < 8; ++w)
+        EXPECT_EQ(set.yPos[w][0], order[w]) << w;
     moveWave(set, table, false, 5, 2);
-    for (int w = 0; w < 8; ++w) EXPECT_EQ(set.yPos[w][0], static_cast<float>(w));
+    for (int w = 0; w < 8; ++w)
+        EXPECT_EQ(set.yPos[w][0], static_cast<float>(w));
 
-    for (int w = 0; w < kWaves; ++w) table.samples[w][9] = static_cast<float>(w);
+    for (int w = 0; w < kWaves; ++w)
+        table.samples[w][9] = static_cast<float>(w);
     copyWave(set, table, true, 5, 2);
     EXPECT_EQ(table.samples[2][9], 5.0f);
     EXPECT_EQ(set.yPos[2][0], 2.0f) << "draw mode leaves the points";
@@ -194,17 +201,25 @@ struct FilterCase {
 
 TEST(MultipointWaves, SampleFilterTable) {
     const FilterCase cases[] = {
-        {"blur keeps the spike's height and spreads half", &blur, {{10, 0.8f}}, {{9, 0.4f}, {10, 0.8f}, {11, 0.4f}, {12, 0.0f}}},
+        {"blur keeps the spike's height and spreads half",
+         &blur,
+         {{10, 0.8f}},
+         {{9, 0.4f}, {10, 0.8f}, {11, 0.4f}, {12, 0.0f}}},
         {"blur wraps round", &blur, {{0, 1.0f}}, {{127, 0.5f}, {1, 0.5f}}},
-        {"maximize spans -1..1", &maximize, {{0, -0.2f}, {1, 0.4f}, {2, 0.1f}}, {{0, -1.0f}, {1, 1.0f}, {2, 0.0f}, {3, -1.0f / 3.0f}}},
+        {"maximize spans -1..1",
+         &maximize,
+         {{0, -0.2f}, {1, 0.4f}, {2, 0.1f}},
+         {{0, -1.0f}, {1, 1.0f}, {2, 0.0f}, {3, -1.0f / 3.0f}}},
         {"maximize leaves silence", &maximize, {}, {{0, 0.0f}, {64, 0.0f}}},
         {"sharpen keeps the peak", &sharpen, {{10, 0.5f}}, {{10, 0.5f}, {9, -0.0625f}}},
     };
     for (const FilterCase& c : cases) {
         float samples[kSamples] = {};
-        for (auto [i, v] : c.in) samples[i] = v;
+        for (auto [i, v] : c.in)
+            samples[i] = v;
         c.filter(samples);
-        for (auto [i, v] : c.out) EXPECT_NEAR(samples[i], v, 1e-5f) << c.what << " @" << i;
+        for (auto [i, v] : c.out)
+            EXPECT_NEAR(samples[i], v, 1e-5f) << c.what << " @" << i;
     }
 }
 
@@ -228,11 +243,15 @@ TEST(MultipointWaves, PointCommandTable) {
         PointSet set = defaults();
         set.yPos[0][2] = c.command == 1 ? 0.9f : 0.0f;
         int32_t selected[kMaxPoints] = {};
-        for (int i : c.selection) selected[i] = 1;
+        for (int i : c.selection)
+            selected[i] = 1;
         int result = 0;
-        if (c.command == 0) distribute(set, 0);
-        else if (c.command == 1) result = lineUp(set, 0, selected);
-        else clearLevels(set, 0);
+        if (c.command == 0)
+            distribute(set, 0);
+        else if (c.command == 1)
+            result = lineUp(set, 0, selected);
+        else
+            clearLevels(set, 0);
         EXPECT_EQ(result, c.result) << c.what;
         for (int i = 0; i < 4; ++i) {
             EXPECT_NEAR(set.xPos[0][i], c.x[i], 1e-6f) << c.what << " x" << i;
@@ -254,12 +273,14 @@ TEST(MultipointWaves, RenderingIsTheNegatedCurveAndPeaksFollowIt) {
     renderWave(set, table, kOneShot, 0, out);
     EXPECT_NEAR(out[255], -1.0f, 0.05f) << "a one-shot wave ends at -1";
 
-    for (int k = 0; k < kSamples; ++k) table.samples[4][k] = static_cast<float>(k) / 127.0f;
+    for (int k = 0; k < kSamples; ++k)
+        table.samples[4][k] = static_cast<float>(k) / 127.0f;
     renderWave(set, table, kDraw, 4, out);
     EXPECT_FLOAT_EQ(out[255], table.samples[4][static_cast<int>(255.0f / 256.0f * 127.0f)]);
 
     // A sine-like wave: the peaks follow its envelope with their signs.
-    for (int k = 0; k < kSamples; ++k) table.samples[1][k] = std::sin(6.2831853f * static_cast<float>(k) / 128.0f);
+    for (int k = 0; k < kSamples; ++k)
+        table.samples[1][k] = std::sin(6.2831853f * static_cast<float>(k) / 128.0f);
     renderWave(set, table, kDraw, 1, out);
     peaksInPlace(out, 20);
     EXPECT_GT(out[4], 0.9f);

@@ -20,8 +20,8 @@ struct BlockBuilder {
         put<std::uint64_t>(16, offset);
         put<std::uint64_t>(24, stride);
     }
-    void record(std::size_t at, std::uint64_t pointsOffset, std::uint32_t count, std::uint8_t enabled, std::int32_t colour,
-                std::int32_t mode) {
+    void record(std::size_t at, std::uint64_t pointsOffset, std::uint32_t count, std::uint8_t enabled,
+                std::int32_t colour, std::int32_t mode) {
         put<std::uint64_t>(at + 8, pointsOffset);
         put<std::uint32_t>(at + 20, count);
         bytes[at + 24] = enabled;
@@ -44,8 +44,8 @@ TEST(AM_RenderDataParse, ReadsFieldsAtTheirOffsets) {
     b.bytes[56] = 1;
     b.bytes[60] = 1;
     b.put<std::int32_t>(64, 77);
-    b.record(68, 80, 3, 1, 4, 2);   // points at 148
-    b.record(108, 0, 0, 0, 11, 9);  // empty, disabled
+    b.record(68, 80, 3, 1, 4, 2);  // points at 148
+    b.record(108, 0, 0, 0, 11, 9); // empty, disabled
     const float pts[] = {1, 2, 3, 4, 5, 6};
     std::memcpy(b.bytes.data() + 148, pts, sizeof(pts));
     AM_RenderData d;

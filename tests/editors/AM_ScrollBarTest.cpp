@@ -57,11 +57,11 @@ TEST(AM_ScrollBar, TrackPressJumpsByTheDistanceFromTheCentreSnappedNotByAPage) {
     struct Case {
         float step, pressY, expected;
     } cases[] = {
-        {5, 70, 80},  // (70 - 50) x 400 / 100
-        {30, 70, 90}, // 80 snapped to 30
-        {5, 49, 0},   // above the centre at the start: clamped
+        {5, 70, 80},      // (70 - 50) x 400 / 100
+        {30, 70, 90},     // 80 snapped to 30
+        {5, 49, 0},       // above the centre at the start: clamped
         {0, 51.3f, 5.2f}, // no snapping without a step, and no division by zero
-        {5, 99, 195}, // 196 snapped
+        {5, 99, 195},     // 196 snapped
     };
     for (const Case& c : cases) {
         AM_ScrollBar bar = verticalBar(400, c.step);
@@ -113,7 +113,8 @@ TEST(AM_ScrollBar, ContentThatFitsDrawsNothingAndIgnoresHandlePresses) {
     AM_Colour track(nullptr, "track", 0x202020FF), border(nullptr, "border", 0xFFFFFFFF),
         handle(nullptr, "handle", 0x00FF00FF);
     bar.paint(context, &track, &border, &handle);
-    for (int i = 0; i < 100 * 100; ++i) ASSERT_EQ(context.getPixels()[i], 0u) << "pixel " << i;
+    for (int i = 0; i < 100 * 100; ++i)
+        ASSERT_EQ(context.getPixels()[i], 0u) << "pixel " << i;
 }
 
 TEST(AM_ScrollBar, PaintFillsTrackAndHandleInsideTheVisibleArea) {

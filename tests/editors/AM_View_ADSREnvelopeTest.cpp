@@ -10,9 +10,11 @@ namespace adsrenvelope {
 using Env = AM_View_ADSREnvelope;
 
 TEST(AM_View_ADSREnvelope, TheContourOfTheStagesGivesTheStagesBack) {
-    const float cases[][Env::kStagePortCount] = {
-        {0.0f, 0.0f, 0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f, 0.0f, 1.0f}, {0.01f, 0.5f, 1.0f, 0.0f, 0.2f},
-        {0.3f, 0.7f, 0.4f, -0.6f, 0.9f}, {0.3f, 0.7f, 0.4f, 0.8f, 0.9f}};
+    const float cases[][Env::kStagePortCount] = {{0.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+                                                 {1.0f, 1.0f, 1.0f, 0.0f, 1.0f},
+                                                 {0.01f, 0.5f, 1.0f, 0.0f, 0.2f},
+                                                 {0.3f, 0.7f, 0.4f, -0.6f, 0.9f},
+                                                 {0.3f, 0.7f, 0.4f, 0.8f, 0.9f}};
     for (const auto& travel : cases) {
         const MSEGEnvelope env = Env::shapeOf(travel);
         ASSERT_EQ(env.numSegments, 4);
@@ -22,7 +24,8 @@ TEST(AM_View_ADSREnvelope, TheContourOfTheStagesGivesTheStagesBack) {
         EXPECT_LE(env.points[4].x, 3.0f * Env::kStageUnits + Env::kHoldUnits);
         float back[Env::kStagePortCount];
         ASSERT_TRUE(Env::travelsOf(env, back));
-        for (int k = 0; k < Env::kStagePortCount; ++k) EXPECT_NEAR(back[k], travel[k], 1e-5f) << "stage " << k;
+        for (int k = 0; k < Env::kStagePortCount; ++k)
+            EXPECT_NEAR(back[k], travel[k], 1e-5f) << "stage " << k;
     }
 }
 
@@ -47,7 +50,8 @@ TEST(AM_View_ADSREnvelope, ARecordWithAPointMoreOrLessStandsForNoStages) {
 TEST(AM_View_ADSREnvelope, PointsDraggedPastTheLongestStageClampToIt) {
     const float travel[Env::kStagePortCount] = {0.5f, 0.5f, 0.5f, 0.0f, 0.5f};
     MSEGEnvelope env = Env::shapeOf(travel);
-    for (int k = 1; k <= 4; ++k) env.points[k].x += 3.0f * Env::kStageUnits; // the attack far too long
+    for (int k = 1; k <= 4; ++k)
+        env.points[k].x += 3.0f * Env::kStageUnits; // the attack far too long
     env.points[2].level = 1.7f;
     float back[Env::kStagePortCount];
     ASSERT_TRUE(Env::travelsOf(env, back));

@@ -4,8 +4,8 @@
 #include "editors/AM_View_MultiDataGraph.h"
 
 #include "gui/EditorInitRig.h"
-#include "platform/AM_GuiClipboard.h"
 #include "platform/AM_ClipboardSessions.h"
+#include "platform/AM_GuiClipboard.h"
 
 #include <gtest/gtest.h>
 

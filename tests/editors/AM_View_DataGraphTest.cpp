@@ -23,7 +23,8 @@ struct DataGraph : ::testing::Test {
     void SetUp() override { Graph::setStyle(AM_DataGraphStyle::Fast); }
     void TearDown() override { Graph::setStyle(AM_DataGraphStyle::Glow); }
     void tick(int n = 1) {
-        for (int i = 0; i < n; ++i) graph->timer();
+        for (int i = 0; i < n; ++i)
+            graph->timer();
     }
     AM_Colour* colour(const char* name, std::uint32_t rgba) { return g.r.viewMan.addNamedColour(name, rgba); }
     std::uint32_t layerPixel(float x, float y) {
@@ -33,10 +34,21 @@ struct DataGraph : ::testing::Test {
 };
 
 TEST_F(DataGraph, PortsNameAndTypeRow) {
-    const char* names[Graph::kPortCount] = {"DataGraph Value", "Oscilloscope", "DoUpdate", "Plain Spectrum", "Blur",
-                                            "Meter Value (On)", "Points", "Meter Value (Off)", "ScopeSource1",
-                                            "ScopeSource2", "ScopeSource3", "ScopeSource4", "Wheel"};
-    for (int p = 0; p < Graph::kPortCount; ++p) EXPECT_STREQ(graph->getPortDescriptor(p)->name, names[p]) << p;
+    const char* names[Graph::kPortCount] = {"DataGraph Value",
+                                            "Oscilloscope",
+                                            "DoUpdate",
+                                            "Plain Spectrum",
+                                            "Blur",
+                                            "Meter Value (On)",
+                                            "Points",
+                                            "Meter Value (Off)",
+                                            "ScopeSource1",
+                                            "ScopeSource2",
+                                            "ScopeSource3",
+                                            "ScopeSource4",
+                                            "Wheel"};
+    for (int p = 0; p < Graph::kPortCount; ++p)
+        EXPECT_STREQ(graph->getPortDescriptor(p)->name, names[p]) << p;
     EXPECT_EQ(std::string(graph->getName()).rfind("DataGraph ", 0), 0u);
     int rows = 0;
     for (const AM_ViewBuiltInType& t : AM_viewBuiltInTypes())
@@ -71,7 +83,8 @@ TEST_F(DataGraph, TheLastConnectedDataPortChoosesTheGraph) {
     }
     graph->connectParameterPort(Graph::kPortSpectrum, nullptr);
     EXPECT_EQ(graph->getGraphType(), Graph::GraphType_NoGraph);
-    for (int i = 0; i < 202; ++i) graph->calculatePath();
+    for (int i = 0; i < 202; ++i)
+        graph->calculatePath();
     EXPECT_LE(log.count("calculatePath() with GraphType == GraphType_NoGraph"), 3);
     EXPECT_GE(log.count("calculatePath() with GraphType == GraphType_NoGraph"), 2);
 }
@@ -90,7 +103,8 @@ TEST_F(DataGraph, AMissingParameterBehindTheGraphTypeLeavesThePathEmpty) {
 
 TEST_F(DataGraph, TheScopeModulesLevelsMapThroughTheLevelTable) {
     std::vector<std::uint8_t> levels(512);
-    for (int k = 0; k < 512; ++k) levels[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(k & 255);
+    for (int k = 0; k < 512; ++k)
+        levels[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(k & 255);
     g.setScopeLevels(levels);
     graph->connectParameterPort(Graph::kPortScope, g.scopeParam("Plot"));
     graph->connectParameterPort(Graph::kPortDoUpdate, g.scopeParam("upd"));
@@ -135,13 +149,15 @@ TEST_F(DataGraph, SpectrumLabelsAndABadBlock) {
     ASSERT_EQ(path.count(), 230);
     int peak = 0;
     for (int c = 0; c < path.count(); ++c)
-        if (path.points[static_cast<std::size_t>(c)].y < path.points[static_cast<std::size_t>(peak)].y) peak = c;
+        if (path.points[static_cast<std::size_t>(c)].y < path.points[static_cast<std::size_t>(peak)].y)
+            peak = c;
     const float hz = 50.0f * std::pow(21000.0f / 50.0f, static_cast<float>(peak) / 230.0f);
     EXPECT_NEAR(hz, 93 * 44100.0f / 2048.0f, 120.0f);
     const std::int32_t zero = 0;
     std::memcpy(b.data(), &zero, 4);
     tick(3);
-    EXPECT_TRUE(log.contains("AM_View_DataGraph " + std::string(graph->getName()) + " Param 3 / Spec is wrong type"));
+    EXPECT_TRUE(
+        log.contains("AM_View_DataGraph " + std::string(graph->getName()) + " Param 3 / Spec is wrong type"));
     EXPECT_EQ(graph->getPath().count(), 0) << "a block whose own size is 0 is a wrong one";
 }
 
@@ -158,8 +174,10 @@ TEST_F(DataGraph, RowsEmptyRowsAndPolygonLines) {
         tick(3);
         const AM_DataGraphPath& path = graph->getPath();
         EXPECT_EQ(path.styleFlag, c.flag) << c.polygonLine;
-        if (c.points0 >= 0) EXPECT_EQ(path.rowPoints[0], c.points0);
-        else EXPECT_GT(path.rowPoints[0], 1) << c.polygonLine;
+        if (c.points0 >= 0)
+            EXPECT_EQ(path.rowPoints[0], c.points0);
+        else
+            EXPECT_GT(path.rowPoints[0], 1) << c.polygonLine;
         EXPECT_EQ(path.rowPoints[1], 0) << "the empty row has no points";
         EXPECT_STREQ(path.rowNames[0], "first");
         EXPECT_STREQ(path.rowNames[1], "") << "nor a label";
@@ -182,7 +200,8 @@ TEST_F(DataGraph, PastedNumbersReplaceTheBlockUntilAnotherButton) {
     tick(3);
     ASSERT_EQ(graph->getPath().rowPoints[0], 3);
     const float ys[3] = {127.5f, 64.0f, 0.5f};
-    for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(graph->getPath().points[static_cast<std::size_t>(k)].y, ys[k]) << k;
+    for (int k = 0; k < 3; ++k)
+        EXPECT_FLOAT_EQ(graph->getPath().points[static_cast<std::size_t>(k)].y, ys[k]) << k;
     graph->pasteText("1, 2\n3, 4");
     tick(3);
     EXPECT_FLOAT_EQ(graph->getPath().points[3].y, (1.0f - 4.0f) * 127.0f + 0.5f) << "pairs are kept unscaled";
@@ -338,8 +357,10 @@ TEST_F(DataGraph, ScriptSettingsAreHeldToTheirRanges) {
         const char* text;
         float Graph::*field;
         float expected;
-    } cases[] = {{"range dB", "0", &Graph::rangeDb, 6.0f},         {"range dB", "60", &Graph::rangeDb, 60.0f},
-                 {"Line Width Graph", "0.1", &Graph::lineWidthGraph, 0.5f}, {"AverageFactor", "99", &Graph::averageFactor, 20.0f},
+    } cases[] = {{"range dB", "0", &Graph::rangeDb, 6.0f},
+                 {"range dB", "60", &Graph::rangeDb, 60.0f},
+                 {"Line Width Graph", "0.1", &Graph::lineWidthGraph, 0.5f},
+                 {"AverageFactor", "99", &Graph::averageFactor, 20.0f},
                  {"Poly Yoff", "-4", &Graph::polyYoff, 0.5f}};
     for (const Case& c : cases) {
         graph->readProperty(c.property, 0, c.text);

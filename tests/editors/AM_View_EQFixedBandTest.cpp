@@ -14,11 +14,12 @@ namespace eqfixedbandtest {
 ktest::TestModule* gFixedModule = nullptr;
 
 void buildFixed(ktest::TestEngine& e) {
-    e.addModule(gFixedModule = new ktest::TestModule(&e, "FX: Fixed",
-                                      {ktest::floatParam("F", 0, 100, 20), ktest::floatParam("G", -24, 24, 4),
-                                       ParameterInfo("FM", "FM", AM_ParamKind::kMeter, 0, 100, 0, ""),
-                                       ParameterInfo("GM", "GM", AM_ParamKind::kMeter, -24, 24, 0, ""),
-                                       ktest::intParam("Mode", 0, 3, 0), ktest::intParam("Mode5", 0, 4, 0)}));
+    e.addModule(gFixedModule = new ktest::TestModule(
+                    &e, "FX: Fixed",
+                    {ktest::floatParam("F", 0, 100, 20), ktest::floatParam("G", -24, 24, 4),
+                     ParameterInfo("FM", "FM", AM_ParamKind::kMeter, 0, 100, 0, ""),
+                     ParameterInfo("GM", "GM", AM_ParamKind::kMeter, -24, 24, 0, ""),
+                     ktest::intParam("Mode", 0, 3, 0), ktest::intParam("Mode5", 0, 4, 0)}));
 }
 
 struct Rig {
@@ -34,14 +35,16 @@ struct Rig {
     void handles(AM_ViewControl* v, int bands, const char* prefix) {
         for (int k = 1; k <= bands; ++k) {
             const std::string slot = std::string(prefix) + "Handle" + std::to_string(k);
-            v->setGraphicByName(rig.viewMan.addNamedGraphic(("default" + slot).c_str(), 10, 10), slot.c_str());
+            v->setGraphicByName(rig.viewMan.addNamedGraphic(("default" + slot).c_str(), 10, 10),
+                                slot.c_str());
         }
         const std::string gain = std::string(prefix) + "GainHandle";
         v->setGraphicByName(rig.viewMan.addNamedGraphic(("default" + gain).c_str(), 12, 12), gain.c_str());
     }
 };
 
-std::vector<std::string> titles(AM_Menu::Menu& menu, AM_ViewMenuTable& table, std::vector<uint32_t>* flags = nullptr) {
+std::vector<std::string> titles(AM_Menu::Menu& menu, AM_ViewMenuTable& table,
+                                std::vector<uint32_t>* flags = nullptr) {
     table.begin(nullptr, 0, 0, 0);
     menu.buildTopLevelInto(table);
     std::vector<std::string> out;
@@ -63,12 +66,13 @@ TEST(AM_View_EQFixedBand, PortTablesAndTypes) {
         int port;
         const char* name;
         int32_t type;
-    } rows[] = {{six, 0, "Freq LowShelf", 1}, {six, 4, "Freq Mid4", 1}, {six, 5, "Freq HiShelf", 1},
-                {six, 6, "Gain LowShelf", 1}, {six, 12, "S/Q Low", 1}, {six, 13, "Q Mid1", 1},
-                {six, 17, "S/Q High", 1}, {six, 18, "Output Gain", 1}, {six, 19, "Freq LowShelf M", 3},
-                {six, 37, "Output Gain M", 3}, {six, 38, "EQ Mode", 0}, {four, 3, "Freq HiShelf", 1},
-                {four, 8, "S/Q Low", 1}, {four, 11, "S/Q High", 1}, {four, 12, "Output Gain", 1},
-                {four, 13, "Freq LowShelf M", 3}, {four, 25, "Output Gain M", 3}, {four, 26, "EQ Mode", 0}};
+    } rows[] = {
+        {six, 0, "Freq LowShelf", 1},     {six, 4, "Freq Mid4", 1},       {six, 5, "Freq HiShelf", 1},
+        {six, 6, "Gain LowShelf", 1},     {six, 12, "S/Q Low", 1},        {six, 13, "Q Mid1", 1},
+        {six, 17, "S/Q High", 1},         {six, 18, "Output Gain", 1},    {six, 19, "Freq LowShelf M", 3},
+        {six, 37, "Output Gain M", 3},    {six, 38, "EQ Mode", 0},        {four, 3, "Freq HiShelf", 1},
+        {four, 8, "S/Q Low", 1},          {four, 11, "S/Q High", 1},      {four, 12, "Output Gain", 1},
+        {four, 13, "Freq LowShelf M", 3}, {four, 25, "Output Gain M", 3}, {four, 26, "EQ Mode", 0}};
     for (const auto& row : rows) {
         EXPECT_STREQ(row.v->getPortDescriptor(row.port)->name, row.name);
         EXPECT_EQ(row.v->getPortDescriptor(row.port)->acceptedTypes[0], row.type) << row.name;
@@ -106,7 +110,8 @@ TEST(AM_View_EQFixedBand, ModesRoundAwayFromZeroAndPickLayouts) {
     AM_AGG_Context context(221, 117);
     for (const auto& [mode, line] : {std::pair{7.0f, 107.0f}, std::pair{-2.0f, 58.0f}}) {
         const float zero = 0;
-        for (int port = 4; port < 8; ++port) four->setPortValue(port, &zero);
+        for (int port = 4; port < 8; ++port)
+            four->setPortValue(port, &zero);
         four->setPortValue(26, &mode);
         four->paint(context);
         EXPECT_FLOAT_EQ(four->getCurve()[10].y, line) << mode;
@@ -117,7 +122,8 @@ TEST(AM_View_EQFixedBand, GainHandleIsDrawnAt28BeyondTheRange) {
     Rig r;
     auto* six = r.view<AM_View_EQ6_View>();
     r.handles(six, 6, "EQ6_View");
-    for (const auto& [gain, above] : {std::pair{24.5f, 56.0f}, std::pair{24.0f, 48.0f}, std::pair{-30.0f, -56.0f}}) {
+    for (const auto& [gain, above] :
+         {std::pair{24.5f, 56.0f}, std::pair{24.0f, 48.0f}, std::pair{-30.0f, -56.0f}}) {
         six->setPortValue(18, &gain);
         EXPECT_FLOAT_EQ(58.0f - 6.0f - six->gainHandleCorner().y, above) << gain;
     }
@@ -182,7 +188,8 @@ TEST(AM_View_EQFixedBand, MenusOfferTheirModes) {
     std::vector<uint32_t> flags;
     AM_Menu::Menu fourMenu = four->buildContextMenu();
     EXPECT_EQ(titles(fourMenu, table, &flags),
-              (std::vector<std::string>{"Copy", "Paste", "-", "Clear", "-", "EQ", "Peaks", "Filter LP-BP-BP-HP", "Bandpasses"}));
+              (std::vector<std::string>{"Copy", "Paste", "-", "Clear", "-", "EQ", "Peaks",
+                                        "Filter LP-BP-BP-HP", "Bandpasses"}));
     EXPECT_TRUE(flags[7] & AM_Menu::kChecked);
     EXPECT_FALSE(flags[6] & AM_Menu::kChecked);
     EXPECT_TRUE(fourMenu.invoke(table.getItem(9).value));

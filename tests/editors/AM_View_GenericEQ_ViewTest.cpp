@@ -14,24 +14,26 @@
 
 namespace genericeqviewtest {
 
-const std::vector<std::string> kModeNames = {"4 Peaks", "LS-Peak-Peak-HS", "LS-P-P-P-P-HS", "LP-BP-BP-HP",
-                                             "4 Bandpasses", "Panned Bandpasses", "Unknown Layout"};
+const std::vector<std::string> kModeNames = {"4 Peaks",       "LS-Peak-Peak-HS", "LS-P-P-P-P-HS",
+                                             "LP-BP-BP-HP",   "4 Bandpasses",    "Panned Bandpasses",
+                                             "Unknown Layout"};
 
 inline ParameterInfo meterParam(const char* name) {
     return ParameterInfo(name, name, AM_ParamKind::kMeter, -100, 100, 0, "");
 }
 
 void buildEq(ktest::TestEngine& e) {
-    auto* m = new ktest::NamedModule(&e, "EQ: Equaliser",
-                                     {ktest::floatParam("F1", 0, 100, 20), ktest::floatParam("G1", -24, 24, 3),
-                                      ktest::floatParam("Q1", 0, 100, 10), ktest::floatParam("Out", -36, 36, 0),
-                                      meterParam("FM1"), ktest::intParam("Mode", 0, 6, 1),
-                                      ktest::floatParam("G2", -24, 24, -2)});
+    auto* m = new ktest::NamedModule(
+        &e, "EQ: Equaliser",
+        {ktest::floatParam("F1", 0, 100, 20), ktest::floatParam("G1", -24, 24, 3),
+         ktest::floatParam("Q1", 0, 100, 10), ktest::floatParam("Out", -36, 36, 0), meterParam("FM1"),
+         ktest::intParam("Mode", 0, 6, 1), ktest::floatParam("G2", -24, 24, -2)});
     m->setNames(5, kModeNames);
     e.addModule(m);
     // More mode values than a fixed table of ten would hold.
     std::vector<std::string> many;
-    for (int k = 0; k < 14; ++k) many.push_back(k == 12 ? "4 Bandpasses" : "Mode " + std::to_string(k));
+    for (int k = 0; k < 14; ++k)
+        many.push_back(k == 12 ? "4 Bandpasses" : "Mode " + std::to_string(k));
     auto* wide = new ktest::NamedModule(&e, "EQW: Wide", {ktest::intParam("Mode", 0, 13, 0)});
     wide->setNames(0, many);
     e.addModule(wide);
@@ -47,7 +49,9 @@ struct Rig {
         v->setScriptPersistent(false);
         return v;
     }
-    void bindMode(AM_View_GenericEQ_View* v) { v->connectParameterPort(AM_View_GenericEQ_View::kModePort, rig.param("EQ", "Mode")); }
+    void bindMode(AM_View_GenericEQ_View* v) {
+        v->connectParameterPort(AM_View_GenericEQ_View::kModePort, rig.param("EQ", "Mode"));
+    }
     void set(const char* name, float v) { rig.vi.view_setParameter(rig.vi.idOf("EQ", name), &v); }
     void paint(AM_View_GenericEQ_View* v) {
         AM_AGG_Context context(240, 140);
@@ -79,11 +83,11 @@ TEST(AM_View_GenericEQ_View, BothFontEqViewsSwallowUnchosenEditCommands) {
     for (AM_FontControl* v : views) {
         SCOPED_TRACE(v->getTypeName());
         const float before = v->getFontSize(), size = before + 5.0f;
-        EXPECT_TRUE(v->handleEditCommand(0, 0, AM_ViewControl::kEditMenuContext, false, AM_FontControl::kFontSizeItem,
-                                         const_cast<float*>(&size)));
+        EXPECT_TRUE(v->handleEditCommand(0, 0, AM_ViewControl::kEditMenuContext, false,
+                                         AM_FontControl::kFontSizeItem, const_cast<float*>(&size)));
         EXPECT_FLOAT_EQ(v->getFontSize(), before);
-        EXPECT_TRUE(v->handleEditCommand(0, 0, AM_ViewControl::kEditMenuContext, true, AM_FontControl::kFontSizeItem,
-                                         const_cast<float*>(&size)));
+        EXPECT_TRUE(v->handleEditCommand(0, 0, AM_ViewControl::kEditMenuContext, true,
+                                         AM_FontControl::kFontSizeItem, const_cast<float*>(&size)));
         EXPECT_FLOAT_EQ(v->getFontSize(), size);
     }
 }
@@ -134,7 +138,8 @@ TEST(AM_View_GenericEQ_View, ModeNamesSelectTheirLayouts) {
     for (const auto& row : rows) {
         r.set("Mode", row.mode);
         ASSERT_EQ(v->getBandCount(), static_cast<int>(row.types.size())) << row.mode;
-        for (std::size_t k = 0; k < row.types.size(); ++k) EXPECT_EQ(v->getBandType(static_cast<int>(k)), row.types[k]);
+        for (std::size_t k = 0; k < row.types.size(); ++k)
+            EXPECT_EQ(v->getBandType(static_cast<int>(k)), row.types[k]);
     }
 }
 
@@ -169,7 +174,8 @@ TEST(AM_View_GenericEQ_View, ModeNamesAreKeptWholeAndCut) {
 TEST(AM_View_GenericEQ_View, DragsClampAndRightDragChangesOnlyQ) {
     Rig r;
     auto* v = r.view();
-    for (int port : {0, 8, 16}) v->connectParameterPort(port, r.rig.param("EQ", port == 0 ? "F1" : port == 8 ? "G1" : "Q1"));
+    for (int port : {0, 8, 16})
+        v->connectParameterPort(port, r.rig.param("EQ", port == 0 ? "F1" : port == 8 ? "G1" : "Q1"));
     v->connectParameterPort(24, r.rig.param("EQ", "Out"));
     r.bindMode(v);
     r.paint(v);
@@ -262,10 +268,13 @@ TEST(AM_View_GenericEQ_View, BaselineAndOutlinePixels) {
     v->setColour(value, AM_View_GenericEQ_View::kValue);
     v->setColour(outline, AM_View_GenericEQ_View::kOutline1 + 1);
     r.bindMode(v);
-    auto redAt = [](const AM_AGG_Context& c, int x, int y) { return (c.getPixels()[y * c.getRowLength() + x] >> 16) & 0xFF; };
+    auto redAt = [](const AM_AGG_Context& c, int x, int y) {
+        return (c.getPixels()[y * c.getRowLength() + x] >> 16) & 0xFF;
+    };
     auto greenColumn = [](const AM_AGG_Context& c, int x) {
         int n = 0;
-        for (int y = 0; y < 117; ++y) n += ((c.getPixels()[y * c.getRowLength() + x] >> 8) & 0xFF) > 100;
+        for (int y = 0; y < 117; ++y)
+            n += ((c.getPixels()[y * c.getRowLength() + x] >> 8) & 0xFF) > 100;
         return n;
     };
     for (float mode : {1.0f, 4.0f}) {

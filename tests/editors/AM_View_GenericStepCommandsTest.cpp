@@ -16,7 +16,9 @@ using Step = AM_View_GenericStep;
 
 namespace {
 
-std::uint32_t entry(std::uint32_t command) { return (command << 16) | 5u; }
+std::uint32_t entry(std::uint32_t command) {
+    return (command << 16) | 5u;
+}
 
 class GenericStepCommands : public testing::Test {
 protected:
@@ -39,7 +41,8 @@ protected:
     }
     std::vector<std::string> textsOf(const std::vector<std::string>& path) const {
         std::vector<std::string> out;
-        for (const kvc::MenuItem& i : r.rig.viewMan.itemsOf(r.rig.viewMan.submenu(path))) out.push_back(i.text);
+        for (const kvc::MenuItem& i : r.rig.viewMan.itemsOf(r.rig.viewMan.submenu(path)))
+            out.push_back(i.text);
         return out;
     }
     std::vector<float> first(int n) const { return std::vector<float>(c->getSteps(), c->getSteps() + n); }
@@ -48,7 +51,8 @@ protected:
 Row rowOf(std::initializer_list<float> values) {
     Row row{};
     std::size_t i = 0;
-    for (float v : values) row[i++] = v;
+    for (float v : values)
+        row[i++] = v;
     return row;
 }
 
@@ -59,12 +63,14 @@ TEST_F(GenericStepCommands, TheMenuListsItsEntriesAndOffersPasteOnlyAfterACopy) 
     openMenu();
     EXPECT_EQ(r.rig.viewMan.menusShown, 1);
     const std::vector<std::string> top = textsOf({});
-    EXPECT_EQ(std::vector<std::string>(top.begin(), top.begin() + 3), (std::vector<std::string>{"Copy", "-", "-"}));
+    EXPECT_EQ(std::vector<std::string>(top.begin(), top.begin() + 3),
+              (std::vector<std::string>{"Copy", "-", "-"}));
     EXPECT_EQ(std::count(top.begin(), top.end(), "Paste"), 0);
-    EXPECT_EQ(textsOf({"Shapes"}),
-              (std::vector<std::string>{"Ramp", "Triangle", "Sine", "Cosine", "Root", "Quadric", "Spectralize"}));
+    EXPECT_EQ(textsOf({"Shapes"}), (std::vector<std::string>{"Ramp", "Triangle", "Sine", "Cosine", "Root",
+                                                             "Quadric", "Spectralize"}));
     EXPECT_EQ(textsOf({"Alt-Draw"}), (std::vector<std::string>{"Erase", "Scale", "Shift", "Warp", "Fine"}));
-    EXPECT_EQ(textsOf({"Selection"}), (std::vector<std::string>{"Select every 2nd", "Select every 3rd", "Select every 4th"}));
+    EXPECT_EQ(textsOf({"Selection"}),
+              (std::vector<std::string>{"Select every 2nd", "Select every 3rd", "Select every 4th"}));
     ASSERT_NE(r.rig.viewMan.item("Quantise 24"), nullptr);
     EXPECT_EQ(r.rig.viewMan.item("Quantise 24")->id, entry(25));
     ASSERT_NE(r.rig.viewMan.item("128"), nullptr);
@@ -97,12 +103,14 @@ TEST_F(GenericStepCommands, ASixteenStepCopyPastedIntoOneHundredTwentyEightSteps
     ASSERT_EQ(other->getStepCount(), 128);
     run(2, other);
     const Row held = r.engineRow("MMap2");
-    for (int i = 0; i < 128; ++i) EXPECT_EQ(held[i], i < 16 ? 0.5f : 0.0f) << i;
+    for (int i = 0; i < 128; ++i)
+        EXPECT_EQ(held[i], i < 16 ? 0.5f : 0.0f) << i;
 }
 
 TEST_F(GenericStepCommands, ShapesAndTransformsTurnRowsInIntoRowsOut) {
     Row alternating{};
-    for (int i = 0; i < 128; ++i) alternating[i] = i % 2 ? -1.0f : 1.0f;
+    for (int i = 0; i < 128; ++i)
+        alternating[i] = i % 2 ? -1.0f : 1.0f;
     struct Case {
         const char* name;
         std::uint32_t command;
@@ -111,7 +119,11 @@ TEST_F(GenericStepCommands, ShapesAndTransformsTurnRowsInIntoRowsOut) {
         std::vector<std::pair<int, float>> out;
     };
     const Case cases[] = {
-        {"Ramp", 50, 11, Row{}, {{0, -1.0f}, {1, -0.8667f}, {7, -1.0f / 15.0f}, {15, 1.0f}, {16, -1.0f}, {127, 1.0f}}},
+        {"Ramp",
+         50,
+         11,
+         Row{},
+         {{0, -1.0f}, {1, -0.8667f}, {7, -1.0f / 15.0f}, {15, 1.0f}, {16, -1.0f}, {127, 1.0f}}},
         {"Triangle", 51, 11, Row{}, {{0, -1.0f}, {4, 0.0f}, {8, 1.0f}, {12, 0.0f}}},
         {"Sine", 52, 11, Row{}, {{0, 0.0f}, {4, 1.0f}, {8, 0.0f}, {12, -1.0f}, {20, 1.0f}}},
         {"Cosine", 53, 11, Row{}, {{0, -1.0f}, {8, 1.0f}}},
@@ -122,7 +134,11 @@ TEST_F(GenericStepCommands, ShapesAndTransformsTurnRowsInIntoRowsOut) {
         {"Soften", 11, 17, alternating, {{0, 1.0f}, {1, -0.2f}, {2, 0.2f}, {126, 0.2f}, {127, -1.0f}}},
         {"Make Unipolar", 17, 11, rowOf({-0.5f, 0.5f, 0.0f}), {{0, 0.0f}, {1, 1.0f}, {2, 0.5f}}},
         {"Normalize", 12, 11, rowOf({-0.25f, 0.25f, 0.0f}), {{0, -1.0f}, {1, 1.0f}, {2, 0.0f}}},
-        {"Straighten", 13, 11, rowOf({-1.0f, 0.7f, -0.2f, 0.9f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.5f}),
+        {"Straighten",
+         13,
+         11,
+         rowOf({-1.0f, 0.7f, -0.2f, 0.9f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                0.5f}),
          {{0, -1.0f}, {5, -0.5f}, {15, 0.5f}}},
         {"Reverse", 15, 11, rowOf({0.1f, 0.2f, 0.3f}), {{15, 0.1f}, {14, 0.2f}, {13, 0.3f}, {0, 0.0f}}},
         {"Invert", 16, 11, rowOf({0.1f, -0.2f}), {{0, -0.1f}, {1, 0.2f}}},
@@ -132,11 +148,13 @@ TEST_F(GenericStepCommands, ShapesAndTransformsTurnRowsInIntoRowsOut) {
         SCOPED_TRACE(k.name);
         bind(k.numIndex, k.in);
         run(k.command);
-        for (const auto& [i, v] : k.out) EXPECT_NEAR(c->getSteps()[i], v, 1e-4f) << "step " << i;
+        for (const auto& [i, v] : k.out)
+            EXPECT_NEAR(c->getSteps()[i], v, 1e-4f) << "step " << i;
         EXPECT_EQ(std::memcmp(r.engineRow().data(), c->getSteps(), sizeof(Row)), 0) << "the row is sent";
         EXPECT_EQ(r.rig.viewMan.titles(), (std::vector<std::string>{"Change Parameter"}));
         ASSERT_TRUE(r.rig.viewMan.undo());
-        EXPECT_EQ(std::memcmp(r.engineRow().data(), k.in.data(), sizeof(Row)), 0) << "one undo step restores the row";
+        EXPECT_EQ(std::memcmp(r.engineRow().data(), k.in.data(), sizeof(Row)), 0)
+            << "one undo step restores the row";
     }
 }
 
@@ -148,18 +166,24 @@ TEST_F(GenericStepCommands, TransformsKeepToTheSelection) {
         std::uint32_t command;
         float at2, at5;
     };
-    const Case cases[] = {{"Normalize", 12, -1.0f, 1.0f},   {"Make Unipolar", 17, 0.0f, 1.0f}, {"Reverse", 15, 0.3f, 0.1f},
-                          {"Invert", 16, -0.1f, -0.3f},     {"Reset", 14, 0.0f, 0.0f},         {"Straighten", 13, 0.1f, 0.3f},
+    const Case cases[] = {{"Normalize", 12, -1.0f, 1.0f},
+                          {"Make Unipolar", 17, 0.0f, 1.0f},
+                          {"Reverse", 15, 0.3f, 0.1f},
+                          {"Invert", 16, -0.1f, -0.3f},
+                          {"Reset", 14, 0.0f, 0.0f},
+                          {"Straighten", 13, 0.1f, 0.3f},
                           {"Ramp", 50, -1.0f + 4.0f / 15.0f, -1.0f + 10.0f / 15.0f}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         bind(11, in);
         c->setHasSelection(true);
-        for (int i = 0; i < 128; ++i) c->setSelectedFlag(i, i == 2 || i == 5);
+        for (int i = 0; i < 128; ++i)
+            c->setSelectedFlag(i, i == 2 || i == 5);
         run(k.command);
         EXPECT_NEAR(c->getSteps()[2], k.at2, 1e-5f);
         EXPECT_NEAR(c->getSteps()[5], k.at5, 1e-5f);
-        for (int i : {0, 1, 3, 4, 6}) EXPECT_EQ(c->getSteps()[i], in[i]) << "unselected step " << i;
+        for (int i : {0, 1, 3, 4, 6})
+            EXPECT_EQ(c->getSteps()[i], in[i]) << "unselected step " << i;
     }
 }
 
@@ -168,7 +192,8 @@ TEST_F(GenericStepCommands, RandomizeAddsRandomAmountsWithinRangeAndProtectsUnse
     in.fill(0.9f);
     bind(11, in);
     c->setHasSelection(true);
-    for (int i = 0; i < 128; ++i) c->setSelectedFlag(i, i < 8);
+    for (int i = 0; i < 128; ++i)
+        c->setSelectedFlag(i, i < 8);
     run(10);
     int changed = 0;
     for (int i = 0; i < 128; ++i) {
@@ -188,7 +213,8 @@ TEST_F(GenericStepCommands, StraightenAndNormalizeWithNothingToWorkOnChangeNothi
             SCOPED_TRACE(command * 10 + static_cast<std::uint32_t>(only + 1));
             bind(11, in);
             c->setHasSelection(true);
-            for (int i = 0; i < 128; ++i) c->setSelectedFlag(i, i == only);
+            for (int i = 0; i < 128; ++i)
+                c->setSelectedFlag(i, i == only);
             run(command);
             EXPECT_EQ(std::memcmp(c->getSteps(), in.data(), sizeof in), 0);
         }
@@ -200,17 +226,22 @@ TEST_F(GenericStepCommands, SelectionCommandsSetAndRotateTheFlags) {
     ASSERT_EQ(c->getStepCount(), 8);
     run(75);
     EXPECT_TRUE(c->hasStepSelection());
-    EXPECT_EQ(std::vector<int>(c->getSelectedFlags(), c->getSelectedFlags() + 8), (std::vector<int>{1, 0, 0, 1, 0, 0, 1, 0}));
+    EXPECT_EQ(std::vector<int>(c->getSelectedFlags(), c->getSelectedFlags() + 8),
+              (std::vector<int>{1, 0, 0, 1, 0, 0, 1, 0}));
     run(71);
-    EXPECT_EQ(std::vector<int>(c->getSelectedFlags(), c->getSelectedFlags() + 8), (std::vector<int>{0, 1, 1, 0, 1, 1, 0, 1}));
+    EXPECT_EQ(std::vector<int>(c->getSelectedFlags(), c->getSelectedFlags() + 8),
+              (std::vector<int>{0, 1, 1, 0, 1, 1, 0, 1}));
 
     bind(2, Row{}); // 4 steps
-    for (int i = 0; i < 128; ++i) c->setSelectedFlag(i, i == 0);
+    for (int i = 0; i < 128; ++i)
+        c->setSelectedFlag(i, i == 0);
     run(73);
-    EXPECT_EQ(std::vector<int>(c->getSelectedFlags(), c->getSelectedFlags() + 4), (std::vector<int>{0, 1, 0, 0}));
+    EXPECT_EQ(std::vector<int>(c->getSelectedFlags(), c->getSelectedFlags() + 4),
+              (std::vector<int>{0, 1, 0, 0}));
     run(72);
     run(72);
-    EXPECT_EQ(std::vector<int>(c->getSelectedFlags(), c->getSelectedFlags() + 4), (std::vector<int>{0, 0, 0, 1}));
+    EXPECT_EQ(std::vector<int>(c->getSelectedFlags(), c->getSelectedFlags() + 4),
+              (std::vector<int>{0, 0, 0, 1}));
     run(70);
     EXPECT_FALSE(c->hasStepSelection());
     EXPECT_TRUE(r.rig.viewMan.history.empty()) << "selection commands record no undo";

@@ -56,12 +56,14 @@ TEST_F(GenericStepPaint, BarsShowTheLineMeterAndSelectionColours) {
     EXPECT_EQ(rgbAt(context, 5 + 7 + 6, 27), kstep::kBackgroundRGB) << "bars are floor(7 - 1) = 6 wide";
 
     c->setHasSelection(true);
-    for (int i = 0; i < 128; ++i) c->setSelectedFlag(i, i == 9 || i == 6);
+    for (int i = 0; i < 128; ++i)
+        c->setSelectedFlag(i, i == 9 || i == 6);
     c->mouseExited();
     draw();
     EXPECT_EQ(rgbAt(context, mid(9), 27), kstep::kSelectRGB);
     EXPECT_EQ(rgbAt(context, mid(6), 27), kstep::kMeterRGB) << "Meter wins on a selected playing step";
-    EXPECT_EQ(rgbAt(context, mid(7), 27), kstep::kLineRGB) << "with a selection the playing step alone is not marked";
+    EXPECT_EQ(rgbAt(context, mid(7), 27), kstep::kLineRGB)
+        << "with a selection the playing step alone is not marked";
     EXPECT_EQ(rgbAt(context, 5 + 7 * 2, 19), kstep::kDotRGB) << "the 3 x 3 dot at the bar's top";
 }
 
@@ -83,7 +85,8 @@ TEST_F(GenericStepPaint, TheLineWrapsToStepZero) {
     // From the last step (110.5, 34.5) back up to (117.5, 12.3).
     int lit = 0;
     for (int x = 111; x < 118; ++x)
-        for (int y = 12; y < 35; ++y) lit += rgbAt(context, x, y) != kstep::kBackgroundRGB;
+        for (int y = 12; y < 35; ++y)
+            lit += rgbAt(context, x, y) != kstep::kBackgroundRGB;
     EXPECT_GT(lit, 10);
     EXPECT_EQ(rgbAt(context, 124, 20), kstep::kBackgroundRGB) << "nothing beyond the last step";
 }

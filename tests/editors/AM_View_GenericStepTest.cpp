@@ -44,7 +44,8 @@ protected:
     }
     static Row ramp16() {
         Row row{};
-        for (int i = 0; i < 16; ++i) row[i] = -0.75f + 0.1f * static_cast<float>(i);
+        for (int i = 0; i < 16; ++i)
+            row[i] = -0.75f + 0.1f * static_cast<float>(i);
         return row;
     }
     std::vector<float> first(int n) const { return std::vector<float>(c->getSteps(), c->getSteps() + n); }
@@ -52,7 +53,8 @@ protected:
 
 void expectNear(const std::vector<float>& got, const std::vector<float>& want, float tolerance = 1e-5f) {
     ASSERT_EQ(got.size(), want.size());
-    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], tolerance) << "step " << i;
+    for (std::size_t i = 0; i < got.size(); ++i)
+        EXPECT_NEAR(got[i], want[i], tolerance) << "step " << i;
 }
 
 } // namespace
@@ -63,7 +65,8 @@ TEST_F(GenericStep, AFreshEditorShowsSixteenRandomStepsAndResetsTheAltDrawMode) 
     EXPECT_NEAR(c->getSteps()[0], -0.0091586f, 1e-6f);
     EXPECT_NEAR(c->getSteps()[1], -0.4224617f, 1e-6f);
     EXPECT_NEAR(c->getSteps()[2], 0.2520497f, 1e-6f);
-    for (int i = 0; i < Step::kMaxSteps; ++i) EXPECT_LE(std::fabs(c->getSteps()[i]), 1.0f);
+    for (int i = 0; i < Step::kMaxSteps; ++i)
+        EXPECT_LE(std::fabs(c->getSteps()[i]), 1.0f);
     Step::setAltDrawMode(Step::kWarp);
     Step* second = r.addStep({10, 90, 132, 68});
     EXPECT_EQ(Step::getAltDrawMode(), Step::kErase);
@@ -101,7 +104,8 @@ TEST_F(GenericStep, ArrivingValuesAreClampedAndNonFiniteOnesBecomeZero) {
     r.bindMapper(c);
     Row row{};
     row[0] = 3.0f, row[1] = -7.0f, row[2] = std::numeric_limits<float>::quiet_NaN();
-    row[3] = std::numeric_limits<float>::infinity(), row[4] = -std::numeric_limits<float>::infinity(), row[5] = 0.3f;
+    row[3] = std::numeric_limits<float>::infinity(), row[4] = -std::numeric_limits<float>::infinity(),
+    row[5] = 0.3f;
     c->setPortValue(Step::kPortSteps, row.data()); // a damaged block as the view interface would hand it on
     expectNear(first(6), {1.0f, -1.0f, 0.0f, 0.0f, 0.0f, 0.3f}, 0.0f);
 }
@@ -186,7 +190,8 @@ TEST_F(GenericStep, AControlDragDrawsALineAndMovingBackRestoresTheSteps) {
     bind16(row);
     press(2, 0.5f, Step::kControlFlag);
     drag(6, -0.5f);
-    expectNear(std::vector<float>(c->getSteps() + 2, c->getSteps() + 7), {0.5f, 0.25f, 0.0f, -0.25f, -0.5f}, 0.02f);
+    expectNear(std::vector<float>(c->getSteps() + 2, c->getSteps() + 7), {0.5f, 0.25f, 0.0f, -0.25f, -0.5f},
+               0.02f);
     drag(4, -0.5f);
     EXPECT_NEAR(c->getSteps()[5], row[5], 1e-6f);
     EXPECT_NEAR(c->getSteps()[6], row[6], 1e-6f);
@@ -206,9 +211,22 @@ TEST_F(GenericStep, AltDrawModesOnAKnownRow) {
     };
     const Case cases[] = {
         {Step::kErase, 3, 5, 0.0f, 0.0f, {{2, row[2]}, {3, 0.0f}, {4, 0.0f}, {5, 0.0f}, {6, row[6]}}},
-        {Step::kScale, 4, 4, 0.0f, 0.5f, {{0, -1.0f}, {3, row[3] * 1.5f}, {10, row[10] * 1.5f}, {15, std::clamp(row[15] * 1.5f, -1.0f, 1.0f)}}},
+        {Step::kScale,
+         4,
+         4,
+         0.0f,
+         0.5f,
+         {{0, -1.0f},
+          {3, row[3] * 1.5f},
+          {10, row[10] * 1.5f},
+          {15, std::clamp(row[15] * 1.5f, -1.0f, 1.0f)}}},
         // Two steps right, lifted by 0.5, wrapping into -1..1.
-        {Step::kShift, 4, 6, 0.0f, 0.5f, {{2, row[0] + 0.5f}, {3, row[1] + 0.5f}, {0, row[14] + 0.5f - 2.0f}, {1, row[15] + 0.5f - 2.0f}}},
+        {Step::kShift,
+         4,
+         6,
+         0.0f,
+         0.5f,
+         {{2, row[0] + 0.5f}, {3, row[1] + 0.5f}, {0, row[14] + 0.5f - 2.0f}, {1, row[15] + 0.5f - 2.0f}}},
         // Fine: 0.5 of travel adds half a hundredth, truncated toward zero: the negative steps
         // move up by a hundredth, the positive ones stay (a tolerance well below that hundredth).
         {Step::kFine, 4, 4, 0.0f, 0.5f, {{0, -0.74f}, {1, -0.64f}, {12, 0.45f}}, 0.002f},
@@ -220,13 +238,15 @@ TEST_F(GenericStep, AltDrawModesOnAKnownRow) {
         press(k.from, k.fromValue, Step::kAltFlag);
         drag(k.to, k.toValue);
         release(k.to, k.toValue);
-        for (const auto& [i, v] : k.expected) EXPECT_NEAR(c->getSteps()[i], v, k.tolerance) << "step " << i;
+        for (const auto& [i, v] : k.expected)
+            EXPECT_NEAR(c->getSteps()[i], v, k.tolerance) << "step " << i;
     }
 }
 
 TEST_F(GenericStep, AltDrawWarpMovesThePressColumnToThePointerAndLogs) {
     Row row{};
-    for (int i = 0; i < 16; ++i) row[i] = i == 4 ? 0.8f : 0.0f;
+    for (int i = 0; i < 16; ++i)
+        row[i] = i == 4 ? 0.8f : 0.0f;
     bind16(row);
     Step::setAltDrawMode(Step::kWarp);
     ktest::LogCapture log;
@@ -248,7 +268,8 @@ TEST_F(GenericStep, WarpAndShiftWithTooFewWorkbenchValuesChangeNothing) {
             bind16(row);
             Step::setAltDrawMode(mode);
             c->setHasSelection(true);
-            for (int i = 0; i < Step::kMaxSteps; ++i) c->setSelectedFlag(i, i == selectedStep);
+            for (int i = 0; i < Step::kMaxSteps; ++i)
+                c->setSelectedFlag(i, i == selectedStep);
             press(3, 0.0f, Step::kAltFlag);
             drag(10, 0.6f);
             release(10, 0.6f);
@@ -269,8 +290,10 @@ TEST_F(GenericStep, TheSelectionRestrictsStrokesAndAClickOnAnUnselectedStepDrops
     drag(5, 0.0f);
     release(5, 0.0f);
     ASSERT_TRUE(c->hasStepSelection());
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(c->getSelectedFlags()[i] != 0, i >= 2 && i <= 5) << i;
-    EXPECT_EQ(std::vector<float>(c->getSteps(), c->getSteps() + 16), std::vector<float>(row.begin(), row.begin() + 16));
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(c->getSelectedFlags()[i] != 0, i >= 2 && i <= 5) << i;
+    EXPECT_EQ(std::vector<float>(c->getSteps(), c->getSteps() + 16),
+              std::vector<float>(row.begin(), row.begin() + 16));
 
     press(0, 0.9f);
     drag(15, 0.9f);
@@ -287,7 +310,8 @@ TEST_F(GenericStep, TheSelectionRestrictsStrokesAndAClickOnAnUnselectedStepDrops
     press(8, -0.9f);
     release(8, -0.9f);
     EXPECT_FALSE(c->hasStepSelection());
-    EXPECT_EQ(std::memcmp(r.engineRow().data(), before.data(), sizeof before), 0) << "the click changes nothing";
+    EXPECT_EQ(std::memcmp(r.engineRow().data(), before.data(), sizeof before), 0)
+        << "the click changes nothing";
 }
 
 TEST_F(GenericStep, ADeselectGestureThatLeavesNothingSelectedEndsTheSelection) {
@@ -333,7 +357,8 @@ TEST_F(GenericStep, TheWaveDisplayRedrawsItsTrailForSixtyTicksAfterTheMeterStops
     c->timer();
     const std::size_t afterMove = r.rig.viewMan.redraws.size();
     EXPECT_GT(afterMove, 0u);
-    for (int tick = 0; tick < 80; ++tick) c->timer();
+    for (int tick = 0; tick < 80; ++tick)
+        c->timer();
     EXPECT_EQ(r.rig.viewMan.redraws.size() - afterMove, 59u) << "ticks 1..59 after the last move";
 }
 
@@ -343,7 +368,8 @@ TEST_F(GenericStep, OneStrokeIsOneUndoStepThatRestoresTheWholeStroke) {
     r.rig.viewMan.clearHistory();
     const AM_Point a = at(c, 1, 0.9f), b = at(c, 12, -0.9f);
     c->editModeMouseDown(a.x, a.y, 0, 0);
-    for (int k = 1; k <= 10; ++k) c->editModeMouseDrag(a.x + (b.x - a.x) * k / 10.0f, a.y + (b.y - a.y) * k / 10.0f, 0);
+    for (int k = 1; k <= 10; ++k)
+        c->editModeMouseDrag(a.x + (b.x - a.x) * k / 10.0f, a.y + (b.y - a.y) * k / 10.0f, 0);
     c->editModeMouseUp(b.x, b.y, 0);
     ASSERT_EQ(r.rig.viewMan.history.size(), 1u);
     EXPECT_NE(r.engineRow()[6], row[6]);

@@ -28,7 +28,10 @@ protected:
         std::snprintf(name, sizeof name, "MT%d%d", n, k);
         c->connectParameter("Param", "PCore", name, "generic");
     }
-    void target(int n, int k, const char* parameter) { r.set("PCore", ("MT" + std::to_string(n * 10 + k)).c_str(), static_cast<float>(r.id("Flt", parameter))); }
+    void target(int n, int k, const char* parameter) {
+        r.set("PCore", ("MT" + std::to_string(n * 10 + k)).c_str(),
+              static_cast<float>(r.id("Flt", parameter)));
+    }
     float core(const std::string& name) { return r.value("PCore", name.c_str()); }
 };
 
@@ -45,8 +48,9 @@ TEST_F(MetaRange, TypedTwoDigitsBindTheAxisAndTargetAndNothingElseBinds) {
         const char* typed;
         const char* up;
         const char* axis;
-    } cases[] = {{"23", "ML23", "Y_1"}, {"10", nullptr, nullptr}, {"89", nullptr, nullptr},
-                 {"abc", nullptr, nullptr}, {"", nullptr, nullptr}, {"88", "ML88", "Y_4"}, {"11", "ML11", "X_1"}};
+    } cases[] = {{"23", "ML23", "Y_1"},     {"10", nullptr, nullptr}, {"89", nullptr, nullptr},
+                 {"abc", nullptr, nullptr}, {"", nullptr, nullptr},   {"88", "ML88", "Y_4"},
+                 {"11", "ML11", "X_1"}};
     for (const auto& c : cases) {
         auto* e = r.add(new AM_View_MetaRange(&r.viewMan, {0, 30, 107, 20}));
         e->setScriptPersistent(true); // layout editing
@@ -55,7 +59,8 @@ TEST_F(MetaRange, TypedTwoDigitsBindTheAxisAndTargetAndNothingElseBinds) {
         EXPECT_EQ(r.viewMan.textInputLength, 32);
         r.viewMan.endTextInput(c.typed);
         if (!c.up) {
-            for (int p = 0; p < 3; ++p) EXPECT_EQ(e->getParamInfo(p), nullptr) << c.typed;
+            for (int p = 0; p < 3; ++p)
+                EXPECT_EQ(e->getParamInfo(p), nullptr) << c.typed;
             continue;
         }
         std::string digits = c.up + 2;
@@ -249,7 +254,8 @@ TEST_F(MetaRange, TheScaleIsChosenByPolarityAndPlacedOnWholeDevicePixels) {
         device.setColourHex(0x000000FF);
         device.fillRect({0, 0, 107, 21});
         m->paint(device);
-        const int left = static_cast<int>(c.expected.x * c.scale), right = static_cast<int>((c.expected.x + c.expected.width) * c.scale);
+        const int left = static_cast<int>(c.expected.x * c.scale),
+                  right = static_cast<int>((c.expected.x + c.expected.width) * c.scale);
         const int row = 10 * s;
         const std::uint32_t colour = c.bipolar ? 0xA05030u : 0x30A050u;
         EXPECT_EQ(kmeta::rgbAt(device, left, row), colour) << c.target << " " << c.scale;

@@ -23,7 +23,9 @@ protected:
     kmeta::Rig r;
     AM_View_MetaXY* pad = r.add(new AM_View_MetaXY(&r.viewMan, {20, 20, 60, 60}));
 
-    void bind(int port, const char* module, const char* name) { pad->connectParameterPort(port, r.param(module, name)); }
+    void bind(int port, const char* module, const char* name) {
+        pad->connectParameterPort(port, r.param(module, name));
+    }
     void bindCore() {
         bind(0, "PCore", "X_1");
         bind(1, "PCore", "X_2");
@@ -49,12 +51,13 @@ protected:
 TEST(MetaXYFactors, RangesGiveTheStepOfEachAxisAtEveryBorder) {
     const struct {
         float range, x, y;
-    } cases[] = {{20000, 200, 200}, {10001, 200, 200}, {10000, 100, 100}, {6401, 100, 100}, {6400, 100, 20},
-                 {6000, 100, 20},   {5001, 100, 20},   {5000, 50, 20},    {2501, 50, 20},   {2500, 10, 20},
-                 {1501, 10, 20},    {1500, 10, 10},    {641, 10, 10},     {640, 10, 4},     {501, 10, 4},
-                 {500, 4, 4},       {191, 4, 4},       {190, 2, 2},       {131, 2, 2},      {130, 1, 1},
-                 {75, 1, 1},        {74.9f, 0.4f, 0.4f}, {16, 0.4f, 0.4f}, {15.9f, 0.2f, 0.2f}, {8, 0.2f, 0.2f},
-                 {7.9f, 0.04f, 0.04f}, {0, 0.04f, 0.04f}};
+    } cases[] = {{20000, 200, 200}, {10001, 200, 200},    {10000, 100, 100}, {6401, 100, 100},
+                 {6400, 100, 20},   {6000, 100, 20},      {5001, 100, 20},   {5000, 50, 20},
+                 {2501, 50, 20},    {2500, 10, 20},       {1501, 10, 20},    {1500, 10, 10},
+                 {641, 10, 10},     {640, 10, 4},         {501, 10, 4},      {500, 4, 4},
+                 {191, 4, 4},       {190, 2, 2},          {131, 2, 2},       {130, 1, 1},
+                 {75, 1, 1},        {74.9f, 0.4f, 0.4f},  {16, 0.4f, 0.4f},  {15.9f, 0.2f, 0.2f},
+                 {8, 0.2f, 0.2f},   {7.9f, 0.04f, 0.04f}, {0, 0.04f, 0.04f}};
     for (const auto& c : cases) {
         EXPECT_FLOAT_EQ(AM_View_MetaXY::stepFactorX(c.range), c.x) << c.range;
         EXPECT_FLOAT_EQ(AM_View_MetaXY::stepFactorY(c.range), c.y) << c.range;
@@ -64,7 +67,8 @@ TEST(MetaXYFactors, RangesGiveTheStepOfEachAxisAtEveryBorder) {
 TEST_F(MetaXY, TheTypeIsListedAndTheLastBindingOfAnAxisDecidesItsFactor) {
     int listed = 0;
     for (const AM_ViewBuiltInType& type : AM_viewBuiltInTypes())
-        if (std::string(type.name) == "MetaXY") listed += type.width == 28.0f && type.height == 28.0f && type.group == 5;
+        if (std::string(type.name) == "MetaXY")
+            listed += type.width == 28.0f && type.height == 28.0f && type.group == 5;
     EXPECT_EQ(listed, 1);
     EXPECT_EQ(std::string(pad->getName()).rfind("MetaXY ", 0), 0u);
 
@@ -147,7 +151,8 @@ TEST_F(MetaXY, EachChangeShowsTheParameterWithTheFormatterOfItsAxis) {
     pad->mouseDrag(53, 40, 0);
     EXPECT_FLOAT_EQ(r.value("PCore", "Y_1"), 20);
     ASSERT_FALSE(r.viewMan.published.empty());
-    for (const std::string& text : r.viewMan.published) EXPECT_TRUE(text == shown("X_1") || text == shown("X_2")) << text;
+    for (const std::string& text : r.viewMan.published)
+        EXPECT_TRUE(text == shown("X_1") || text == shown("X_2")) << text;
     EXPECT_EQ(r.viewMan.published.back(), shown("X_2"));
     EXPECT_STREQ(r.viewMan.readouts[0].key, r.param("PCore", "X_2")->longName);
     EXPECT_EQ(r.viewMan.readouts[0].state, 1);
@@ -260,7 +265,7 @@ TEST_F(MetaXY, GrabFeedbackTakesPressesNearTheCentreAndFadesTheKnobBackIn) {
     pad->paint(context);
     ASSERT_EQ(knob.draws.size(), 1u);
     EXPECT_FLOAT_EQ(knob.draws[0].opacity, 0.6f); // 20 of 50 away
-    EXPECT_FLOAT_EQ(knob.draws[0].rect.x, 70);     // centred on the pointer
+    EXPECT_FLOAT_EQ(knob.draws[0].rect.x, 70);    // centred on the pointer
     EXPECT_FLOAT_EQ(pad->getFade(), 0);
     pad->timer(); // no fading while dragging
     EXPECT_FLOAT_EQ(pad->getFade(), 0);
@@ -271,7 +276,8 @@ TEST_F(MetaXY, GrabFeedbackTakesPressesNearTheCentreAndFadesTheKnobBackIn) {
         fades.push_back(pad->getFade());
     }
     const float expected[9] = {0.58f, 0.66f, 0.74f, 0.82f, 0.90f, 0.98f, 1.0f, 1.0f, 1.0f};
-    for (int i = 0; i < 9; ++i) EXPECT_NEAR(fades[i], expected[i], 1e-5) << i;
+    for (int i = 0; i < 9; ++i)
+        EXPECT_NEAR(fades[i], expected[i], 1e-5) << i;
     knob.draws.clear();
     pad->paint(context);
     ASSERT_EQ(knob.draws.size(), 1u);
@@ -304,7 +310,8 @@ TEST_F(MetaXY, CornerIndicatorsLightByTheLargestDeflections) {
     EXPECT_FLOAT_EQ(corners[3]->draws[0].rect.y, 50);
     r.set("PCore", "X_1", 100);
     r.set("PCore", "Y_1", 100);
-    for (auto& c : corners) c->draws.clear();
+    for (auto& c : corners)
+        c->draws.clear();
     pad->paint(context);
     ASSERT_EQ(corners[1]->draws.size(), 1u);
     EXPECT_FLOAT_EQ(corners[1]->draws[0].opacity, 1); // limited to 1
@@ -330,13 +337,15 @@ TEST_F(MetaXY, SelectionTwoXBindsEachSelectedParameterOnceToTheFreePorts) {
     const kvc::MenuItem* take = r.viewMan.item("Selection 2 X");
     ASSERT_NE(take, nullptr);
     EXPECT_EQ(take->id, item(1, 5));
-    ASSERT_TRUE(pad->handleEditCommand(30, 30, AM_ViewControl::kEditMenuContext, true, take->id, take->pointer));
+    ASSERT_TRUE(
+        pad->handleEditCommand(30, 30, AM_ViewControl::kEditMenuContext, true, take->id, take->pointer));
     EXPECT_TRUE(log.contains("assign X from selection\n"));
     EXPECT_EQ(pad->getParamInfo(0), r.param("Flt", "Cutoff"));
     EXPECT_EQ(pad->getParamInfo(1), r.param("PCore", "X_3"));
     EXPECT_EQ(pad->getParamInfo(2), nullptr);
     EXPECT_EQ(pad->getParamInfo(3), nullptr);
-    for (int p = 4; p < 8; ++p) EXPECT_EQ(pad->getParamInfo(p), nullptr);
+    for (int p = 4; p < 8; ++p)
+        EXPECT_EQ(pad->getParamInfo(p), nullptr);
     EXPECT_EQ(AM_View_MetaXY::getAssignMode(), 0);
 
     const kvc::MenuItem* takeY = r.viewMan.item("Selection 2 Y");
@@ -367,15 +376,18 @@ TEST_F(MetaXY, TheEditMenuOffersModesAndFormattersAndTheirCommandsApply) {
         EXPECT_EQ(modeItems[m].id, item(3 + m, 16));
         EXPECT_EQ((modeItems[m].flags & 0x40000) != 0, m == 0);
     }
-    const std::int32_t xs = r.viewMan.submenu({"Value To String X"}), ys = r.viewMan.submenu({"Value To String Y"});
+    const std::int32_t xs = r.viewMan.submenu({"Value To String X"}),
+                       ys = r.viewMan.submenu({"Value To String Y"});
     ASSERT_GE(xs, 0);
     ASSERT_GE(ys, 0);
     const auto xItems = r.viewMan.itemsOf(xs);
     ASSERT_GE(xItems.size(), 13u);
     EXPECT_EQ(xItems[0].text, "generic");
     EXPECT_NE(xItems[0].flags & 0x40000, 0u); // port 0's formatter
-    for (const auto& i : xItems) EXPECT_EQ(i.id, item(7, 16));
-    for (const auto& i : r.viewMan.itemsOf(ys)) EXPECT_EQ(i.id, item(11, 16));
+    for (const auto& i : xItems)
+        EXPECT_EQ(i.id, item(7, 16));
+    for (const auto& i : r.viewMan.itemsOf(ys))
+        EXPECT_EQ(i.id, item(11, 16));
 
     pad->handleEditCommand(0, 0, AM_ViewControl::kEditMenuContext, true, item(5, 16), nullptr);
     EXPECT_EQ(pad->getDisplayMode(), AM_View_MetaXY::kGrabFeedback);
@@ -403,13 +415,15 @@ TEST_F(MetaXY, ScriptLinesAndInspectorEntriesRoundTrip) {
     const std::string text = script();
     const std::string n = pad->getName();
     std::vector<std::size_t> at;
-    for (const char* key : {"displayMode' id='0' value='1'", "displayLineWidth' id='0' value='1.500000'",
-                            "displayPaddingHigh' id='0' value='3.000000'", "displayPaddingSides' id='0' value='0.000000'",
-                            "controlSensitivityX' id='0' value='2.500000'", "controlSensitivityY' id='0' value='0.500000'"}) {
+    for (const char* key :
+         {"displayMode' id='0' value='1'", "displayLineWidth' id='0' value='1.500000'",
+          "displayPaddingHigh' id='0' value='3.000000'", "displayPaddingSides' id='0' value='0.000000'",
+          "controlSensitivityX' id='0' value='2.500000'", "controlSensitivityY' id='0' value='0.500000'"}) {
         at.push_back(text.find("PROPERTY control='" + n + "' name='" + key));
         EXPECT_NE(at.back(), std::string::npos) << key;
     }
-    for (std::size_t i = 1; i < at.size(); ++i) EXPECT_LT(at[i - 1], at[i]);
+    for (std::size_t i = 1; i < at.size(); ++i)
+        EXPECT_LT(at[i - 1], at[i]);
     // The inspector's own lines under its names.
     EXPECT_NE(text.find("name='sensitivityX' id='0' value='2.50'"), std::string::npos);
 
@@ -417,7 +431,8 @@ TEST_F(MetaXY, ScriptLinesAndInspectorEntriesRoundTrip) {
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
         const auto name0 = line.find("name='"), value0 = line.find("value='");
-        if (line.rfind("PROPERTY", 0) != 0 || name0 == std::string::npos || value0 == std::string::npos) continue;
+        if (line.rfind("PROPERTY", 0) != 0 || name0 == std::string::npos || value0 == std::string::npos)
+            continue;
         const std::string key = line.substr(name0 + 6, line.find('\'', name0 + 6) - name0 - 6);
         const std::string value = line.substr(value0 + 7, line.find('\'', value0 + 7) - value0 - 7);
         copy.readProperty(key.c_str(), 0, value.c_str());

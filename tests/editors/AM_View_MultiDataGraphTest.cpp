@@ -20,7 +20,8 @@ public:
     explicit SquareGraphic(AM_IViewMan* manager) : AM_Graphic(manager, 0) { setWidth(104), setHeight(104); }
     void drawFrame(AM_Context& context, const AM_Rect& rect, float, float, float opacity) override {
         context.setColourRGBA(1, 1, 1, opacity);
-        context.fillRect({rect.x + rect.width / 4, rect.y + rect.height / 4, rect.width / 2, rect.height / 2});
+        context.fillRect(
+            {rect.x + rect.width / 4, rect.y + rect.height / 4, rect.width / 2, rect.height / 2});
     }
 };
 
@@ -44,14 +45,16 @@ struct MultiDataGraph : ::testing::Test {
     int litPixels() {
         AM_Context* layer = multi->getPathLayer();
         int n = 0;
-        for (int i = 0; i < layer->getRowLength() * layer->getHeight(); ++i) n += layer->getPixels()[i] != 0;
+        for (int i = 0; i < layer->getRowLength() * layer->getHeight(); ++i)
+            n += layer->getPixels()[i] != 0;
         return n;
     }
 };
 
 TEST_F(MultiDataGraph, PortsAndTheBlurPortTakesAnyFloat) {
     const char* names[] = {"RenderData", "RenderConfig", "DoUpdate", "Blur"};
-    for (int p = 0; p < Multi::kPortCount; ++p) EXPECT_STREQ(multi->getPortDescriptor(p)->name, names[p]);
+    for (int p = 0; p < Multi::kPortCount; ++p)
+        EXPECT_STREQ(multi->getPortDescriptor(p)->name, names[p]);
     EXPECT_EQ(std::string(multi->getName()).rfind("MultiDataGraph ", 0), 0u);
     multi->connectParameterPort(Multi::kPortBlur, g.param("Blur"));
     EXPECT_EQ(multi->getParamInfo(Multi::kPortBlur), g.param("Blur"));
@@ -97,7 +100,8 @@ TEST_F(MultiDataGraph, PointsMapOntoTheAxesInForce) {
     multi->mapPoints(multi->getRenderData().graphs[0], out);
     EXPECT_NEAR(out[1].x, 2.0f, 1e-3f) << "log x: 1 at the left edge";
     const double logMin = -13.0, span = 2.0 - logMin;
-    EXPECT_NEAR(out[1].y, 102.0 - (std::log10(0.0 + 1e-13) - logMin) / span * 100.0, 1e-3) << "yMin 0 reads 1e-13";
+    EXPECT_NEAR(out[1].y, 102.0 - (std::log10(0.0 + 1e-13) - logMin) / span * 100.0, 1e-3)
+        << "yMin 0 reads 1e-13";
     // Port 1's record overrides the block's axes; equal linear ends skip the graph.
     const float flat[6] = {0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
     std::memcpy(g.blockOf("Config").data(), flat, sizeof flat);
@@ -124,8 +128,10 @@ TEST_F(MultiDataGraph, DrawModesAndSkippedGraphs) {
         block.graph(0, c.colour, c.mode, {0.0f, 0.0f, 0.5f, 0.5f, 1.0f, 0.0f});
         send();
         multi->renderLayer();
-        if (c.x < 0) EXPECT_EQ(litPixels(), 0) << c.colour << " " << c.mode;
-        else EXPECT_GE(pixel(c.x, c.y) >> 24, 0x70u) << c.mode; // half a pixel either side of a line
+        if (c.x < 0)
+            EXPECT_EQ(litPixels(), 0) << c.colour << " " << c.mode;
+        else
+            EXPECT_GE(pixel(c.x, c.y) >> 24, 0x70u) << c.mode; // half a pixel either side of a line
     }
     block = {};
     block.header(1);
@@ -162,18 +168,22 @@ TEST_F(MultiDataGraph, RefreshByTriggerAndByDivider) {
     block.graph(0, 0, 0, {0.0f, 0.5f, 1.0f, 0.5f});
     send();
     const int start = multi->getRenders();
-    for (int i = 0; i < 6; ++i) multi->timer();
+    for (int i = 0; i < 6; ++i)
+        multi->timer();
     EXPECT_EQ(multi->getRenders() - start, 3) << "every second tick";
     Multi::setStyle(AM_DataGraphStyle::Eco);
     const int eco = multi->getRenders();
-    for (int i = 0; i < 9; ++i) multi->timer();
+    for (int i = 0; i < 9; ++i)
+        multi->timer();
     EXPECT_EQ(multi->getRenders() - eco, 3) << "every third in eco";
     multi->connectParameterPort(Multi::kPortDoUpdate, g.param("Upd"));
     const int idle = multi->getRenders();
-    for (int i = 0; i < 4; ++i) multi->timer();
+    for (int i = 0; i < 4; ++i)
+        multi->timer();
     EXPECT_EQ(multi->getRenders(), idle) << "a zero trigger rebuilds nothing";
     g.setValue("Upd", 1.0f);
-    for (int i = 0; i < 4; ++i) multi->timer();
+    for (int i = 0; i < 4; ++i)
+        multi->timer();
     EXPECT_EQ(multi->getRenders() - idle, 4) << "a non-zero trigger rebuilds every tick";
 }
 

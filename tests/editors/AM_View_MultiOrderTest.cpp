@@ -28,13 +28,15 @@ protected:
         // Waves told apart by the y of point 0.
         PointSet set;
         setDefault(set);
-        for (int w = 0; w < kWaves; ++w) set.yPos[w][0] = static_cast<float>(w) / 20.0f;
+        for (int w = 0; w < kWaves; ++w)
+            set.yPos[w][0] = static_cast<float>(w) / 20.0f;
         editor->setPortValue(0, &set);
         strip->attachClient(editor);
         settle();
     }
     void settle() {
-        for (int i = 0; i < 200; ++i) strip->timer();
+        for (int i = 0; i < 200; ++i)
+            strip->timer();
     }
     float centreX(int tile) { return strip->getTileRect(tile).x + strip->getTileRect(tile).width / 2; }
     float y0(int wave) { return editor->getPointSet().yPos[wave][0]; }
@@ -61,11 +63,15 @@ TEST_F(MultiOrderStrip, ShowingFansTheTilesOutAndFillsOneThumbnailPerTick) {
     // Wave 0 renders as the negated straight curve: its thumbnail follows the peaks.
     const float* peaks = editor->getWavePeaks(0, 20);
     std::vector<float> expected(peaks, peaks + 20);
-    for (int j = 0; j < 20; ++j) EXPECT_FLOAT_EQ(strip->getThumb(0, j), 0.5f - expected[j] * 0.4f);
-    for (int i = 0; i < 14; ++i) strip->timer();
+    for (int j = 0; j < 20; ++j)
+        EXPECT_FLOAT_EQ(strip->getThumb(0, j), 0.5f - expected[j] * 0.4f);
+    for (int i = 0; i < 14; ++i)
+        strip->timer();
     EXPECT_EQ(strip->getDirtyCount(), 1);
-    for (int i = 0; i < 40; ++i) strip->timer();
-    for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(strip->getTilePosition(i), static_cast<float>(i) / 16) << i;
+    for (int i = 0; i < 40; ++i)
+        strip->timer();
+    for (int i = 0; i < 16; ++i)
+        EXPECT_FLOAT_EQ(strip->getTilePosition(i), static_cast<float>(i) / 16) << i;
     EXPECT_EQ(strip->getDirtyCount(), 0);
 }
 
@@ -188,7 +194,8 @@ TEST_F(MultiOrderStrip, ClientPropertyIsWrittenAndReadBackAndOnlyAnEditorIsTaken
 
     ktest::LogCapture log;
     strip->readProperty("clientmultipoint", 1, "nobody");
-    EXPECT_TRUE(log.contains(std::string("WOOOPS... ") + strip->getName() + " wants clientpane nobody, but it doesn't exist..."));
+    EXPECT_TRUE(log.contains(std::string("WOOOPS... ") + strip->getName() +
+                             " wants clientpane nobody, but it doesn't exist..."));
     EXPECT_EQ(strip->getClient(), nullptr);
     EXPECT_EQ(editor->getOrderClient(), nullptr);
     strip->readProperty("clientmultipoint", 1, "root");
@@ -227,13 +234,16 @@ TEST_F(MultiOrderStrip, ATileMenuStillOpenWhenTheStripEndsDoesNothing) {
     ASSERT_NE(strip->shown, nullptr);
     const std::unique_ptr<AM_Menu::Menu> menu = std::move(strip->shown);
     std::vector<float> before;
-    for (int w = 0; w < kWaves; ++w) before.push_back(y0(w));
+    for (int w = 0; w < kWaves; ++w)
+        before.push_back(y0(w));
     strip->unlinkFromTree();
     delete strip;
     strip = nullptr;
     for (std::size_t i = 0; i < menu->getCount(); ++i)
-        if (auto* action = dynamic_cast<AM_Menu::Action*>(menu->getItem(i))) menu->invoke(action->getCommandId());
-    for (int w = 0; w < kWaves; ++w) EXPECT_FLOAT_EQ(y0(w), before[static_cast<std::size_t>(w)]) << w;
+        if (auto* action = dynamic_cast<AM_Menu::Action*>(menu->getItem(i)))
+            menu->invoke(action->getCommandId());
+    for (int w = 0; w < kWaves; ++w)
+        EXPECT_FLOAT_EQ(y0(w), before[static_cast<std::size_t>(w)]) << w;
 }
 
 } // namespace multiordertest

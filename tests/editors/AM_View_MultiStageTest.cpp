@@ -15,19 +15,22 @@ namespace multistagetest {
 using keditor::EditorRig;
 
 void buildEnvelopes(ktest::TestEngine& e) {
-    e.addModule(new keditor::BlockModule(&e, "Env: Envelopes",
-                                         {ParameterInfo("M1", "MSEG One", 1284, 0, 560, 0, ""),
-                                          ParameterInfo("M2", "MSEG Two", 1284, 0, 560, 0, ""),
-                                          ParameterInfo("M3", "MSEG Three", 1284, 0, 560, 0, ""),
-                                          ParameterInfo("P1", "Phase One", AM_ParamKind::kMeter, 0, 128, 0, ""),
-                                          ParameterInfo("Short", "MSEG Short", 1284, 0, 100, 0, "")}));
+    e.addModule(
+        new keditor::BlockModule(&e, "Env: Envelopes",
+                                 {ParameterInfo("M1", "MSEG One", 1284, 0, 560, 0, ""),
+                                  ParameterInfo("M2", "MSEG Two", 1284, 0, 560, 0, ""),
+                                  ParameterInfo("M3", "MSEG Three", 1284, 0, 560, 0, ""),
+                                  ParameterInfo("P1", "Phase One", AM_ParamKind::kMeter, 0, 128, 0, ""),
+                                  ParameterInfo("Short", "MSEG Short", 1284, 0, 100, 0, "")}));
 }
 
 struct MultiStage : ::testing::Test {
     EditorRig r{buildEnvelopes};
     AM_View_MultiStage* ms = r.add(new AM_View_MultiStage(&r.viewMan));
     void SetUp() override { AM_View_MultiStage::forgetCopiedEnvelope(); }
-    void bind(int envelope, const char* name) { ms->connectParameterPort(AM_View_MultiStage::dataPortOf(envelope), r.param("Env", name)); }
+    void bind(int envelope, const char* name) {
+        ms->connectParameterPort(AM_View_MultiStage::dataPortOf(envelope), r.param("Env", name));
+    }
     MSEGEnvelope engineRecord(const char* name) {
         MSEGEnvelope out;
         std::memcpy(static_cast<void*>(&out), r.block("Env", name), sizeof out);
@@ -52,7 +55,8 @@ struct MultiStage : ::testing::Test {
         e.numSegments = n;
         e.loopStart = 1;
         e.loopEnd = n - 1;
-        for (int i = 0; i <= 32; ++i) e.points[i] = {spacing * static_cast<float>(i), 0.5f, 0.0f, 0.0f};
+        for (int i = 0; i <= 32; ++i)
+            e.points[i] = {spacing * static_cast<float>(i), 0.5f, 0.0f, 0.0f};
         return e;
     }
 };
@@ -123,14 +127,11 @@ TEST_F(MultiStage, DamagedRecordsAreMadeSafeOnArrival) {
         float wantX;
     };
     const float nan = std::nanf("");
-    const Row rows[] = {{"huge count", 100000, 2, 3, 1, 32, 2, 3, 1},
-                        {"negative count", -5, 0, 0, 1, 1, 0, 0, 1},
-                        {"zero count", 0, 0, 0, 1, 1, 0, 0, 1},
-                        {"loop start past n", 4, 9, 9, 1, 4, 4, 4, 1},
-                        {"negative loop", 4, -3, -9, 1, 4, 0, 0, 1},
-                        {"loop end before start", 6, 5, 2, 1, 6, 5, 5, 1},
-                        {"not a number", 3, 1, 2, nan, 3, 1, 2, 0},
-                        {"infinite", 3, 1, 2, INFINITY, 3, 1, 2, 0}};
+    const Row rows[] = {
+        {"huge count", 100000, 2, 3, 1, 32, 2, 3, 1}, {"negative count", -5, 0, 0, 1, 1, 0, 0, 1},
+        {"zero count", 0, 0, 0, 1, 1, 0, 0, 1},       {"loop start past n", 4, 9, 9, 1, 4, 4, 4, 1},
+        {"negative loop", 4, -3, -9, 1, 4, 0, 0, 1},  {"loop end before start", 6, 5, 2, 1, 6, 5, 5, 1},
+        {"not a number", 3, 1, 2, nan, 3, 1, 2, 0},   {"infinite", 3, 1, 2, INFINITY, 3, 1, 2, 0}};
     bind(0, "M1");
     for (const Row& row : rows) {
         MSEGEnvelope in = ramp(8);
@@ -173,7 +174,8 @@ TEST_F(MultiStage, NullValuesAreLoggedAndIgnored) {
     ktest::LogCapture log;
     ms->current().numSegments = 7;
     ms->setPortValue(0, nullptr);
-    EXPECT_TRUE(log.contains("AM_View_MultiStage::setParameterValue ( int inNumPort, void* inValue ) value NULL"));
+    EXPECT_TRUE(
+        log.contains("AM_View_MultiStage::setParameterValue ( int inNumPort, void* inValue ) value NULL"));
     EXPECT_EQ(ms->current().numSegments, 7);
 }
 
@@ -191,9 +193,9 @@ TEST_F(MultiStage, TheDominantShapeValueChoosesTheCurve) {
     };
     // Straight thirds at (1, 1) and (2, 2); corners (x1, y0) = (3, 0) and (x0, y1) = (0, 3).
     const Row rows[] = {{0, 0, {1, 1}, {2, 2}},
-                        {1, 0, {0, 3}, {3, 0}},       // S-curve, a >= 0
-                        {-1, 0.5f, {3, 0}, {0, 3}},   // S-curve, a < 0
-                        {0.5f, 1, {3, 0}, {3, 0}},    // bend wins
+                        {1, 0, {0, 3}, {3, 0}},              // S-curve, a >= 0
+                        {-1, 0.5f, {3, 0}, {0, 3}},          // S-curve, a < 0
+                        {0.5f, 1, {3, 0}, {3, 0}},           // bend wins
                         {0.5f, -0.5f, {0.5f, 2}, {1, 2.5f}}, // a tie bends towards (x0, y1)
                         {0, -1, {0, 3}, {0, 3}}};
     for (const Row& row : rows) {
@@ -214,7 +216,8 @@ TEST_F(MultiStage, TheDominantShapeValueChoosesTheCurve) {
 TEST_F(MultiStage, SegmentHitsTestOnlyTheSegmentUnderThePress) {
     bind(0, "M1");
     MSEGEnvelope in = ramp(4);
-    for (int i = 0; i <= 4; ++i) in.points[i].level = i % 2 ? 1.0f : 0.0f;
+    for (int i = 0; i <= 4; ++i)
+        in.points[i].level = i % 2 ? 1.0f : 0.0f;
     r.arrive("Env", "M1", &in);
     const AM_Point mid = ms->toScreen(0.5f, 0.5f);
     EXPECT_EQ(ms->hitTestSegment(mid), 0);
@@ -252,7 +255,8 @@ TEST_F(MultiStage, InsertingAndRemovingKeepLoopIndicesAndShapes) {
 TEST_F(MultiStage, ClicksOnSegmentsStraightenThem) {
     bind(0, "M1");
     MSEGEnvelope in = ramp(4, 2.0f);
-    for (int i = 0; i < 4; ++i) in.points[i].shapeA = 0.5f, in.points[i].shapeB = 0.2f;
+    for (int i = 0; i < 4; ++i)
+        in.points[i].shapeA = 0.5f, in.points[i].shapeB = 0.2f;
     r.arrive("Env", "M1", &in);
     ASSERT_EQ(ms->hitTestSegment(ms->toScreen(3, 0.5f)), 1);
     click(ms->toScreen(3, 0.5f));
@@ -261,7 +265,8 @@ TEST_F(MultiStage, ClicksOnSegmentsStraightenThem) {
     EXPECT_EQ(ms->current().points[2].shapeA, 0.5f);
     EXPECT_EQ(engineRecord("M1").points[1].shapeA, 0.0f);
     click(ms->toScreen(5, 0.5f), 4);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(ms->current().points[i].shapeA, 0.0f) << i;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(ms->current().points[i].shapeA, 0.0f) << i;
     // A vertical drag bends it instead.
     const AM_Point at = ms->toScreen(3, 0.5f);
     drag(at, {at.x, at.y - 30});
@@ -319,11 +324,14 @@ TEST_F(MultiStage, ZoomAndScrollStayInRangeAndDoubleClickFits) {
     bind(0, "M1");
     ms->mouseDown(100, 60, 0);
     ASSERT_EQ(ms->getDragAction(), AM_View_MultiStage::kZoom);
-    for (int i = 1; i <= 200; ++i) ms->mouseDrag(100, 60 - 10.0f * i, 0);
+    for (int i = 1; i <= 200; ++i)
+        ms->mouseDrag(100, 60 - 10.0f * i, 0);
     EXPECT_LE(ms->getTargetSpan(), 128.0f);
-    for (int i = 1; i <= 400; ++i) ms->mouseDrag(100, 60 + 10.0f * i, 0);
+    for (int i = 1; i <= 400; ++i)
+        ms->mouseDrag(100, 60 + 10.0f * i, 0);
     EXPECT_GE(ms->getTargetSpan(), 1.0f);
-    for (int i = 1; i <= 100; ++i) ms->mouseDrag(100 + 50.0f * (i % 2 ? 1 : -1) * i, 4060, 0);
+    for (int i = 1; i <= 100; ++i)
+        ms->mouseDrag(100 + 50.0f * (i % 2 ? 1 : -1) * i, 4060, 0);
     EXPECT_GE(ms->getTargetOffset(), 0.0f);
     EXPECT_LE(ms->getTargetOffset() + ms->getTargetSpan(), 128.0f);
     ms->mouseUp(0, 0, 0);
@@ -363,7 +371,8 @@ TEST_F(MultiStage, PointMenuOffersWhatApplies) {
     r.arrive("Env", "M1", &in);
     auto texts = [&] {
         std::vector<std::string> out;
-        for (const kvc::MenuItem& i : r.viewMan.items) out.push_back(i.text);
+        for (const kvc::MenuItem& i : r.viewMan.items)
+            out.push_back(i.text);
         return out;
     };
     ms->mouseDown(screenOf(0).x, screenOf(0).y, 2);
@@ -393,11 +402,11 @@ TEST_F(MultiStage, AreaMenuOrderPasteAcrossControlsAndSizeCommands) {
         return out;
     };
     std::vector<std::string> items = open(ms);
-    const std::vector<std::string> expected = {"Copy", "Half Size", "Upside Down", "Unit snap off", "Unit snap 3",
-                                               "Unit snap 4", "Unit snap 6", "Unit snap 8", "Value snap off",
-                                               "Value snap 12", "Value snap 24", "Value snap 36", "Value snap 48",
-                                               "Value snap 15", "Unit Spacing", "Even Spacing", "Pointer off",
-                                               "Pointer coarse", "Pointer fine"};
+    const std::vector<std::string> expected = {
+        "Copy",          "Half Size",     "Upside Down",    "Unit snap off",  "Unit snap 3",
+        "Unit snap 4",   "Unit snap 6",   "Unit snap 8",    "Value snap off", "Value snap 12",
+        "Value snap 24", "Value snap 36", "Value snap 48",  "Value snap 15",  "Unit Spacing",
+        "Even Spacing",  "Pointer off",   "Pointer coarse", "Pointer fine"};
     items.resize(std::min(items.size(), expected.size())); // the base's learn entries follow
     EXPECT_EQ(items, expected) << "no Paste, no Double Size beyond 64, no Quantise without a snap";
     auto choose = [&](const char* text) {
@@ -451,7 +460,8 @@ TEST_F(MultiStage, CurrentEnvelopeVisibilityShadingAndPhase) {
     EXPECT_FALSE(ms->isEnvelopeVisible(3));
     // The phase pointer redraws only on changes above 0.1 when coarse.
     ms->connectParameterPort(AM_View_MultiStage::phasePortOf(5), r.param("Env", "P1"));
-    auto* module = dynamic_cast<keditor::BlockModule*>(r.engine.getModuleByIndex(r.param("Env", "P1")->moduleIndex));
+    auto* module =
+        dynamic_cast<keditor::BlockModule*>(r.engine.getModuleByIndex(r.param("Env", "P1")->moduleIndex));
     ASSERT_TRUE(module);
     module->setVariable(3, 2.0f);
     ms->timer();

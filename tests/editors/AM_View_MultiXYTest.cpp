@@ -51,10 +51,12 @@ struct MultiXY : ::testing::Test {
 };
 
 TEST_F(MultiXY, PortsAndType) {
-    const char* names[XY::kPortCount] = {"FocusedXY", "XY 1 State", "XY 2 State", "XY 3 State", "XY 4 State",
-                                         "XY 1 X",    "XY 1 Y",     "XY 2 X",     "XY 2 Y",     "XY 3 X",
-                                         "XY 3 Y",    "XY 4 X",     "XY 4 Y",     "Context Menu", "Command"};
-    for (int p = 0; p < XY::kPortCount; ++p) EXPECT_STREQ(xy->getPortDescriptor(p)->name, names[p]) << p;
+    const char* names[XY::kPortCount] = {"FocusedXY",  "XY 1 State",   "XY 2 State", "XY 3 State",
+                                         "XY 4 State", "XY 1 X",       "XY 1 Y",     "XY 2 X",
+                                         "XY 2 Y",     "XY 3 X",       "XY 3 Y",     "XY 4 X",
+                                         "XY 4 Y",     "Context Menu", "Command"};
+    for (int p = 0; p < XY::kPortCount; ++p)
+        EXPECT_STREQ(xy->getPortDescriptor(p)->name, names[p]) << p;
     EXPECT_EQ(XY::xPort(2), 9);
     EXPECT_EQ(XY::yPort(3), 12);
     EXPECT_STREQ(xy->getTypeName(), "MultiXY");
@@ -97,12 +99,15 @@ TEST_F(MultiXY, StatesAndAllowDisable) {
 
 TEST_F(MultiXY, TheFocusedHandleDrawsLastAndWinsTheHit) {
     bindHandles(4);
-    for (const char* n : {"X1", "X2", "X3", "X4"}) set(n, 0);
-    for (const char* n : {"Y1", "Y2", "Y3", "Y4"}) set(n, 0);
+    for (const char* n : {"X1", "X2", "X3", "X4"})
+        set(n, 0);
+    for (const char* n : {"Y1", "Y2", "Y3", "Y4"})
+        set(n, 0);
     set("F", 1);
     xy->allowDisable = true;
     set("S3", 0);
-    EXPECT_EQ(xy->drawOrder(), (std::vector<int>{2, 3, 0, 1})) << "disabled, enabled by descending index, focused";
+    EXPECT_EQ(xy->drawOrder(), (std::vector<int>{2, 3, 0, 1}))
+        << "disabled, enabled by descending index, focused";
     EXPECT_EQ(xy->hitTestHandle(64, 64), 1);
     set("F", 3);
     EXPECT_EQ(xy->hitTestHandle(64, 64), 3);
@@ -163,8 +168,11 @@ std::vector<std::uint8_t> describe(const std::vector<Entry>& entries, std::size_
     std::vector<std::uint8_t> out(size, 0);
     for (std::size_t i = 0; i < entries.size() && (i + 1) * 32 <= size; ++i) {
         std::memcpy(&out[i * 32], &entries[i].word, 4);
-        if (entries[i].terminated) std::memcpy(&out[i * 32 + 4], entries[i].text.c_str(), std::min<std::size_t>(27, entries[i].text.size()));
-        else std::memset(&out[i * 32 + 4], 'A', 28);
+        if (entries[i].terminated)
+            std::memcpy(&out[i * 32 + 4], entries[i].text.c_str(),
+                        std::min<std::size_t>(27, entries[i].text.size()));
+        else
+            std::memset(&out[i * 32 + 4], 'A', 28);
     }
     return out;
 }
@@ -175,9 +183,12 @@ std::string shape(const AM_Menu::Menu& menu) {
     for (std::size_t i = 0; i < menu.getCount(); ++i) {
         const AM_Menu::Item* item = menu.getItem(i);
         if (!out.empty()) out += " ";
-        if (auto* sub = dynamic_cast<const AM_Menu::Menu*>(item)) out += "[" + sub->getTitle() + ": " + shape(*sub) + "]";
-        else if (dynamic_cast<const AM_Menu::Separator*>(item)) out += "-";
-        else out += item->getTitle();
+        if (auto* sub = dynamic_cast<const AM_Menu::Menu*>(item))
+            out += "[" + sub->getTitle() + ": " + shape(*sub) + "]";
+        else if (dynamic_cast<const AM_Menu::Separator*>(item))
+            out += "-";
+        else
+            out += item->getTitle();
     }
     return out;
 }
@@ -191,9 +202,17 @@ TEST(MultiXYMenuDescription, EntriesBuildTheMenu) {
     };
     const std::string full28(28, 'A');
     const std::vector<Row> rows = {
-        {"items and a separator", {{1, "One"}, {0x2000, ""}, {2, "Two"}, {0x8000, ""}, {3, "Late"}}, 160, "One - Two"},
-        {"one-level sub-menu", {{0x0800, "Sub"}, {1, "In"}, {2 | 0x0100, "Last in"}, {3, "Out"}}, 128, "[Sub: In Last in] Out"},
-        {"closing more than is open", {{0x0800, "A"}, {0x0800 | 0x0700, "B"}, {1, "Top"}, {2 | 0x0400, "Still top"}}, 128,
+        {"items and a separator",
+         {{1, "One"}, {0x2000, ""}, {2, "Two"}, {0x8000, ""}, {3, "Late"}},
+         160,
+         "One - Two"},
+        {"one-level sub-menu",
+         {{0x0800, "Sub"}, {1, "In"}, {2 | 0x0100, "Last in"}, {3, "Out"}},
+         128,
+         "[Sub: In Last in] Out"},
+        {"closing more than is open",
+         {{0x0800, "A"}, {0x0800 | 0x0700, "B"}, {1, "Top"}, {2 | 0x0400, "Still top"}},
+         128,
          "[A: [B: ]] Top Still top"},
         {"no end entry: the block ends it", {{1, "One"}, {2, "Two"}}, 64, "One Two"},
         {"a partial entry is not read", {{1, "One"}, {2, "Two"}}, 63, "One"},
@@ -211,7 +230,8 @@ TEST_F(MultiXY, ChoosingAnEntryPublishesItsCommandWord) {
     xy->allowDisable = true;
     xy->connectParameterPort(XY::kMenuPort, r.param("Pad", "Menu"));
     xy->connectParameterPort(XY::kCommandPort, r.param("Pad", "Cmd"));
-    const std::vector<std::uint8_t> data = describe({{0x0800, "More"}, {0x00070003u | 0x0100, "Deep"}, {0x8000, ""}}, 160);
+    const std::vector<std::uint8_t> data =
+        describe({{0x0800, "More"}, {0x00070003u | 0x0100, "Deep"}, {0x8000, ""}}, 160);
     r.arrive("Pad", "Menu", data.data());
     AM_Menu::Menu menu = xy->buildContextMenu();
     EXPECT_EQ(shape(menu), "Enable XY 1 Enable XY 2 [More: Deep]");

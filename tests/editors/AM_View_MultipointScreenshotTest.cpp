@@ -17,10 +17,14 @@ using namespace AM_Multipoint;
 TEST(MultipointScreenshot, PointModeDrawModeAndAnAttachedStrip) {
     kmp::EditorRig rig;
     auto& vm = rig.viewMan;
-    AM_Colour* slots[] = {vm.addNamedColour("bg", 0x1C2430FF),    vm.addNamedColour("border", 0x5A6B80FF),
-                          vm.addNamedColour("dot", 0xE8E8E8FF),   vm.addNamedColour("line", 0x7FD0FFFF),
-                          nullptr,                                vm.addNamedColour("sel", 0xFFA020FF),
-                          vm.addNamedColour("morph", 0xC070FFFF), vm.addNamedColour("fill", 0x2F5A7AFF)};
+    AM_Colour* slots[] = {vm.addNamedColour("bg", 0x1C2430FF),
+                          vm.addNamedColour("border", 0x5A6B80FF),
+                          vm.addNamedColour("dot", 0xE8E8E8FF),
+                          vm.addNamedColour("line", 0x7FD0FFFF),
+                          nullptr,
+                          vm.addNamedColour("sel", 0xFFA020FF),
+                          vm.addNamedColour("morph", 0xC070FFFF),
+                          vm.addNamedColour("fill", 0x2F5A7AFF)};
     vm.addNamedColour("trans black", 0x00000060);
     vm.addNamedColour("grey", 0x808080FF);
     vm.addNamedColour("orange", 0xFF9000FF);
@@ -28,7 +32,8 @@ TEST(MultipointScreenshot, PointModeDrawModeAndAnAttachedStrip) {
 
     AM_View_Multipoint* points = rig.add(new AM_View_Multipoint(&vm, {10, 10, 400, 160}));
     AM_View_Multipoint* drawn = rig.add(new AM_View_Multipoint(&vm, {10, 200, 400, 160}));
-    for (int i = 0; i < 8; ++i) points->setColour(slots[i], i), drawn->setColour(slots[i], i);
+    for (int i = 0; i < 8; ++i)
+        points->setColour(slots[i], i), drawn->setColour(slots[i], i);
     points->connectParameterPort(0, rig.param("Curve"));
     points->connectParameterPort(2, rig.param("Select"));
 
@@ -60,7 +65,8 @@ TEST(MultipointScreenshot, PointModeDrawModeAndAnAttachedStrip) {
     kmp::RecordingStrip* strip = rig.add(new kmp::RecordingStrip(&vm, {10, 176, 400, 18}));
     strip->readProperty("clientmultipoint", 1, points->getName());
     strip->setVisible(true, AM_ViewControl::kAllLayers, false);
-    for (int i = 0; i < 60; ++i) strip->timer();
+    for (int i = 0; i < 60; ++i)
+        strip->timer();
     EXPECT_EQ(strip->getDirtyCount(), 0);
 
     AM_AGG_Context context(420, 370);

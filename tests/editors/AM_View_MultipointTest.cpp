@@ -25,7 +25,8 @@ protected:
     AM_Point at(int i) { return editor->screenOf(editor->getCurrentWave(), i); }
     std::vector<std::string> menuTexts() {
         std::vector<std::string> out;
-        for (const kvc::MenuItem& item : rig.viewMan.itemsOf(0)) out.push_back(item.text);
+        for (const kvc::MenuItem& item : rig.viewMan.itemsOf(0))
+            out.push_back(item.text);
         return out;
     }
     void choose(const char* text) {
@@ -42,7 +43,8 @@ TEST_F(MultipointEditor, TypeNameSizeAndPorts) {
     EXPECT_EQ(made->getBounds().width, 200.0f);
     EXPECT_EQ(made->getBounds().height, 100.0f);
     delete made;
-    for (int i = 0; i < 4; ++i) EXPECT_NE(editor->getParamInfo(i), nullptr) << i;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NE(editor->getParamInfo(i), nullptr) << i;
 }
 
 TEST_F(MultipointEditor, BlocksRoundTripByteForByteThroughTheEngine) {
@@ -81,7 +83,8 @@ TEST_F(MultipointEditor, ArrivingBlocksAreChecked) {
 
     ktest::LogCapture log;
     editor->setPortValue(0, nullptr);
-    EXPECT_TRUE(log.contains("AM_View_Multipoint::setParameterValue ( int inNumPort, void* inValue ) value NULL"));
+    EXPECT_TRUE(
+        log.contains("AM_View_Multipoint::setParameterValue ( int inNumPort, void* inValue ) value NULL"));
 }
 
 TEST(MultipointEditorSizes, AWaveTableOfAnotherSizeIsReported) {
@@ -212,7 +215,8 @@ TEST_F(MultipointEditor, PointModeMenuByCondition) {
     choose("insert point");
     EXPECT_EQ(editor->getPointSet().pointCount, 5);
 
-    for (int i = 1; i <= 3; ++i) editor->setPointSelected(i, true);
+    for (int i = 1; i <= 3; ++i)
+        editor->setPointSelected(i, true);
     AM_Point p = at(1);
     editor->mouseDown(p.x, p.y, kContext);
     const std::vector<std::string> onPoint = menuTexts();
@@ -246,7 +250,8 @@ TEST_F(MultipointEditor, ShapeCommandsActOnTheSelectionOrTheWholeWave) {
 
 TEST_F(MultipointEditor, LineUpWithoutAStartLogsAndChangesNothing) {
     // Flags left beyond the point count: more than 2 selected, none of them a point in use.
-    for (int i = 10; i <= 12; ++i) editor->setPointSelected(i, true);
+    for (int i = 10; i <= 12; ++i)
+        editor->setPointSelected(i, true);
     const PointSet before = editor->getPointSet();
     editor->mouseDown(5 + 60, 5 + 80, kContext | kShift);
     ktest::LogCapture log;
@@ -266,10 +271,11 @@ TEST_F(MultipointEditor, DrawModeStrokesFillLinesAndZero) {
     editor->mouseUp(x(20), 5, 0);
     const float* row = editor->getWaveTable().samples[0];
     EXPECT_FLOAT_EQ(row[20], 1.0f);
-    for (int k = 11; k < 20; ++k) EXPECT_NEAR(row[k], 0.5f + 0.05f * static_cast<float>(k - 10), 1e-5f) << k;
+    for (int k = 11; k < 20; ++k)
+        EXPECT_NEAR(row[k], 0.5f + 0.05f * static_cast<float>(k - 10), 1e-5f) << k;
 
-    editor->mouseDown(x(40), 55, kControl); // anchor 0 at sample 40
-    editor->mouseDrag(x(50), 5, kControl);  // 40..50 toward 1
+    editor->mouseDown(x(40), 55, kControl);  // anchor 0 at sample 40
+    editor->mouseDrag(x(50), 5, kControl);   // 40..50 toward 1
     editor->mouseDrag(x(44), 105, kControl); // 40..44 toward -1, from the anchor again
     editor->mouseUp(x(44), 105, kControl);
     EXPECT_FLOAT_EQ(row[50], 1.0f);
@@ -298,7 +304,8 @@ TEST_F(MultipointEditor, DrawModeMenuAndFilters) {
 TEST_F(MultipointEditor, WaveOperationsSendTheChangedPayloadOnce) {
     PointSet set;
     setDefault(set);
-    for (int w = 0; w < kWaves; ++w) set.yPos[w][0] = static_cast<float>(w) / 16.0f;
+    for (int w = 0; w < kWaves; ++w)
+        set.yPos[w][0] = static_cast<float>(w) / 16.0f;
     editor->setPortValue(0, &set);
     int sends = rig.sends("Curve");
     editor->moveWave(2, 5);

@@ -35,12 +35,14 @@ protected:
     std::vector<int> inputs() {
         const ScaleCurves& k = c->getCurves();
         const std::uint32_t w = c->showsVelocity() ? k.velX : k.keyX;
-        return {ScaleCurves::pointOf(w, 0), ScaleCurves::pointOf(w, 1), ScaleCurves::pointOf(w, 2), ScaleCurves::pointOf(w, 3)};
+        return {ScaleCurves::pointOf(w, 0), ScaleCurves::pointOf(w, 1), ScaleCurves::pointOf(w, 2),
+                ScaleCurves::pointOf(w, 3)};
     }
     std::vector<int> outputs() {
         const ScaleCurves& k = c->getCurves();
         const std::uint32_t w = c->showsVelocity() ? k.velY : k.keyY;
-        return {ScaleCurves::pointOf(w, 0), ScaleCurves::pointOf(w, 1), ScaleCurves::pointOf(w, 2), ScaleCurves::pointOf(w, 3)};
+        return {ScaleCurves::pointOf(w, 0), ScaleCurves::pointOf(w, 1), ScaleCurves::pointOf(w, 2),
+                ScaleCurves::pointOf(w, 3)};
     }
     static bool inRange(const ScaleCurves& k) {
         for (std::uint32_t w : {k.keyX, k.keyY, k.velX, k.velY})
@@ -63,9 +65,11 @@ TEST_F(Scale4, TheDefaultRecordIsFlatAt127WithInputs48To96OnBothScales) {
         c->setShowVelocity(velocity);
         EXPECT_EQ(inputs(), (std::vector<int>{48, 64, 80, 96}));
         EXPECT_EQ(outputs(), (std::vector<int>{127, 127, 127, 127}));
-        for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(point(i).y, 5.0f);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_FLOAT_EQ(point(i).y, 5.0f);
     }
-    EXPECT_FLOAT_EQ(c->keyPoint(0x30405060u, 0x7f7f7f7fu, 0).x, 5.0f + 28.0f / 90.0f * 122.0f) << "keys 20..110 span the width";
+    EXPECT_FLOAT_EQ(c->keyPoint(0x30405060u, 0x7f7f7f7fu, 0).x, 5.0f + 28.0f / 90.0f * 122.0f)
+        << "keys 20..110 span the width";
     EXPECT_FLOAT_EQ(c->velocityPoint(0x30405060u, 0x7f7f7f7fu, 0).x, 5.0f + 48.0f / 127.0f * 122.0f);
 }
 
@@ -142,8 +146,10 @@ TEST_F(Scale4, HintsNameTheKeyOrTheVelocity) {
         ScaleCurves record;
         const std::uint32_t xs = ScaleCurves::withPoint(0x10405060u, 1, k.input);
         const std::uint32_t ys = ScaleCurves::withPoint(0x7f7f7f7fu, 1, k.output);
-        if (k.velocity) record.velX = xs, record.velY = ys;
-        else record.keyX = xs, record.keyY = ys;
+        if (k.velocity)
+            record.velX = xs, record.velY = ys;
+        else
+            record.keyX = xs, record.keyY = ys;
         setRecord(record);
         c->setShowVelocity(k.velocity);
         c->mouseExited();
@@ -182,7 +188,8 @@ TEST_F(Scale4, SecondaryFlipsToTheVelocityScaleAndIsWrittenAndReadBack) {
     std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
-    EXPECT_NE(text.str().find("\nPROPERTY control='" + std::string(c->getName()) + "' name='scaleVal' id='0' value='YES'"),
+    EXPECT_NE(text.str().find("\nPROPERTY control='" + std::string(c->getName()) +
+                              "' name='scaleVal' id='0' value='YES'"),
               std::string::npos)
         << text.str();
 

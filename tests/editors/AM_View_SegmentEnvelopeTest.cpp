@@ -16,13 +16,13 @@ using keditor::EditorRig;
 using Seg = AM_View_SegmentEnvelope;
 
 void buildSegments(ktest::TestEngine& e) {
-    e.addModule(new keditor::BlockModule(&e, "Seg: Segments",
-                                         {ParameterInfo("Env", "Envelope", AM_ParamKind::kComplex, 0, 904, 0, ""),
-                                          ParameterInfo("Short", "Short Envelope", AM_ParamKind::kComplex, 0, 300, 0, ""),
-                                          ParameterInfo("Big", "Big Envelope", AM_ParamKind::kComplex, 0, 1200, 0, ""),
-                                          ktest::intParam("Saw", "Saw Light", 0, 1, 0),
-                                          ktest::intParam("Sq", "Square Light", 0, 1, 0),
-                                          ktest::intParam("Tri", "Triangle Light", 0, 1, 0)}));
+    e.addModule(new keditor::BlockModule(
+        &e, "Seg: Segments",
+        {ParameterInfo("Env", "Envelope", AM_ParamKind::kComplex, 0, 904, 0, ""),
+         ParameterInfo("Short", "Short Envelope", AM_ParamKind::kComplex, 0, 300, 0, ""),
+         ParameterInfo("Big", "Big Envelope", AM_ParamKind::kComplex, 0, 1200, 0, ""),
+         ktest::intParam("Saw", "Saw Light", 0, 1, 0), ktest::intParam("Sq", "Square Light", 0, 1, 0),
+         ktest::intParam("Tri", "Triangle Light", 0, 1, 0)}));
 }
 
 struct SegmentEnvelope : ::testing::Test {
@@ -67,8 +67,10 @@ TEST_F(SegmentEnvelope, DefaultRecordAndExtents) {
 
 TEST_F(SegmentEnvelope, RecordsArriveAndLeaveByteExactWithReservedBytes) {
     SegmentEnvelopeData in;
-    for (int i = 0; i < 8; ++i) in.reserved0[i] = static_cast<std::uint8_t>(0xA0 + i);
-    for (int i = 0; i < 128; ++i) in.reserved1[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    for (int i = 0; i < 8; ++i)
+        in.reserved0[i] = static_cast<std::uint8_t>(0xA0 + i);
+    for (int i = 0; i < 128; ++i)
+        in.reserved1[i] = static_cast<std::uint8_t>(i * 7 + 1);
     in.waveType[4] = 2;
     in.shape[4] = 0.25f;
     in.ratchet[8] = 2.5f;
@@ -143,15 +145,31 @@ TEST(SegmentEnvelopeCurves, TheShapeTable) {
         {"saw held late", 0, 1, 0, 1, {{0, 1, 1, 1, 1, 1, 1, 0}}},
         {"saw early", 0, 1, 0, -1, {{0, 1, 0, 0, 0, 0, 1, 0}}},
         {"unknown type is a saw", 9, 1, 0, 0, {{0, 1, 0.25f, 0.75f, 0.75f, 0.25f, 1, 0}}},
-        {"square half", 1, 1, 0.2f, 0, {{0, 1, 0.25f, 1, 0.25f, 1, 0.5f, 1}, {0.5f, 0.2f, 0.75f, 0.2f, 0.75f, 0.2f, 1, 0.2f}}},
+        {"square half",
+         1,
+         1,
+         0.2f,
+         0,
+         {{0, 1, 0.25f, 1, 0.25f, 1, 0.5f, 1}, {0.5f, 0.2f, 0.75f, 0.2f, 0.75f, 0.2f, 1, 0.2f}}},
         {"square full", 1, 1, 0, 1, {{0, 1, 0.5f, 1, 0.5f, 1, 1, 1}}},
         {"square empty", 1, 1, 0, -1, {{0, 0, 0.5f, 0, 0.5f, 0, 1, 0}}},
-        {"triangle skewed", 2, 1, 0, 0.5f, {{0, 0, 0.25f, 0, 0.25f, 1, 0.5f, 1}, {0.5f, 1, 0.75f, 1, 0.75f, 0, 1, 0}}},
-        {"triangle bent", 2, 1, 0, -0.5f, {{0, 0, 0.25f, 0, 0.5f, 0.5f, 0.5f, 1}, {0.5f, 1, 0.5f, 0.5f, 0.75f, 0, 1, 0}}}};
+        {"triangle skewed",
+         2,
+         1,
+         0,
+         0.5f,
+         {{0, 0, 0.25f, 0, 0.25f, 1, 0.5f, 1}, {0.5f, 1, 0.75f, 1, 0.75f, 0, 1, 0}}},
+        {"triangle bent",
+         2,
+         1,
+         0,
+         -0.5f,
+         {{0, 0, 0.25f, 0, 0.5f, 0.5f, 0.5f, 1}, {0.5f, 1, 0.5f, 0.5f, 0.75f, 0, 1, 0}}}};
     for (const Row& row : rows) {
         const auto got = AM_segmentShapeCurve(row.type, row.s, row.e, row.c);
         ASSERT_EQ(got.size(), row.want.size()) << row.what;
-        for (std::size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(same(got[i], row.want[i])) << row.what << " " << i;
+        for (std::size_t i = 0; i < got.size(); ++i)
+            EXPECT_TRUE(same(got[i], row.want[i])) << row.what << " " << i;
     }
 }
 
@@ -162,7 +180,8 @@ TEST(SegmentEnvelopeCurves, RatchetsRepeatAndMorph) {
     auto c = d.curve(0);
     ASSERT_EQ(c.size(), 2u);
     EXPECT_FLOAT_EQ(c[0].x3, 0.75f);
-    EXPECT_TRUE(same(c[1], {0.75f, 0, 0.75f + 0.25f / 3, 0, 0.75f + 0.5f / 3, 0, 1, 0})) << "flat at the end level";
+    EXPECT_TRUE(same(c[1], {0.75f, 0, 0.75f + 0.25f / 3, 0, 0.75f + 0.5f / 3, 0, 1, 0}))
+        << "flat at the end level";
     d.ratchet[0] = 2;
     c = d.curve(0);
     ASSERT_EQ(c.size(), 2u);
@@ -242,7 +261,8 @@ TEST_F(SegmentEnvelope, WheelStepsTypesAndRatchetsWithOneUndoStepPerGesture) {
     EXPECT_FLOAT_EQ(engineRecord().ratchet[8], 1.1f);
     se->mouseWheel(p.x, p.y, 1, 1);
     EXPECT_FLOAT_EQ(engineRecord().ratchet[8], 1.11f);
-    for (int i = 0; i < 40; ++i) se->mouseWheel(p.x, p.y, 0, 1);
+    for (int i = 0; i < 40; ++i)
+        se->mouseWheel(p.x, p.y, 0, 1);
     EXPECT_FLOAT_EQ(engineRecord().ratchet[8], 4.0f);
     se->endParameterGesture();
     EXPECT_EQ(r.viewMan.titles().size(), 2u);
@@ -300,7 +320,8 @@ TEST_F(SegmentEnvelope, MagnifierCouplingPressesAndDoubleClicks) {
     std::FILE* file = open_memstream(&text, &size);
     se->writeProperties(file);
     std::fclose(file);
-    EXPECT_NE(std::string(text).find("PROPERTY control='" + std::string(se->getName()) + "' name='magnifier' id='0' value='Zoom'"),
+    EXPECT_NE(std::string(text).find("PROPERTY control='" + std::string(se->getName()) +
+                                     "' name='magnifier' id='0' value='Zoom'"),
               std::string::npos);
     std::free(text);
     // Pressing another segment in the magnifier moves both.
@@ -381,7 +402,8 @@ TEST_F(SegmentEnvelope, HexagonClipKeepsDrawingInsideTheOutline) {
     se->setColour(ink, Seg::kLine);
     se->hexagonClip = 10;
     SegmentEnvelopeData in;
-    for (int i = 0; i < 32; ++i) in.shape[i] = 1; // held at the top until the end
+    for (int i = 0; i < 32; ++i)
+        in.shape[i] = 1; // held at the top until the end
     r.arrive("Seg", "Env", &in);
     AM_AGG_Context context(256, 64);
     context.clear();
@@ -391,13 +413,15 @@ TEST_F(SegmentEnvelope, HexagonClipKeepsDrawingInsideTheOutline) {
     EXPECT_EQ(pixel(254, 62), 0u);
     EXPECT_NE(pixel(128, 32), 0u);
     EXPECT_NE(pixel(128, 1), pixel(128, 32)) << "the held curve runs along the top inside";
-    const std::vector<std::uint32_t> normal(context.getPixels(), context.getPixels() + 64 * context.getRowLength());
+    const std::vector<std::uint32_t> normal(context.getPixels(),
+                                            context.getPixels() + 64 * context.getRowLength());
     r.viewMan.editMode = true;
     context.clear();
     se->paint(context);
     int outlined = 0;
     for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 256; ++x) outlined += pixel(x, y) != normal[static_cast<std::size_t>(y * context.getRowLength() + x)];
+        for (int x = 0; x < 256; ++x)
+            outlined += pixel(x, y) != normal[static_cast<std::size_t>(y * context.getRowLength() + x)];
     EXPECT_GT(outlined, 200) << "edit mode strokes the outline";
     EXPECT_EQ(pixel(1, 1), 0u);
 }

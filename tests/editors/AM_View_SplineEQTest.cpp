@@ -15,9 +15,10 @@
 namespace splineeqtest {
 
 void buildSpline(ktest::TestEngine& e) {
-    e.addModule(new ktest::TestModule(&e, "SP: Spline",
-                                      {ktest::floatParam("F1", 0, 100, 0), ktest::floatParam("G1", -12, 12, 0),
-                                       ktest::floatParam("Q1", 0, 100, 0), ktest::floatParam("GG", -12, 12, 0)}));
+    e.addModule(
+        new ktest::TestModule(&e, "SP: Spline",
+                              {ktest::floatParam("F1", 0, 100, 0), ktest::floatParam("G1", -12, 12, 0),
+                               ktest::floatParam("Q1", 0, 100, 0), ktest::floatParam("GG", -12, 12, 0)}));
 }
 
 struct Rig {
@@ -56,7 +57,6 @@ TEST(AM_View_SplineEQ, ConversionsOfValuesNotesAndQ) {
     EXPECT_STREQ(v->getPortDescriptor(26)->name, "Morph Gain 1");
 }
 
-
 TEST(AM_View_SplineEQ, BandResponsesMatchAnExactEvaluation) {
     Rig r;
     auto* v = r.view();
@@ -78,7 +78,8 @@ TEST(AM_View_SplineEQ, BandResponsesMatchAnExactEvaluation) {
         const double g = std::tan(std::numbers::pi * 1000.0 / 48000.0), a = std::pow(10.0, 6 * 0.025);
         const double k = 1.0 / a;
         const std::complex<double> zi = std::polar(1.0, -w);
-        const std::complex<double> d = (1 + g * k + g * g) + 2 * (g * g - 1) * zi + (1 - g * k + g * g) * zi * zi;
+        const std::complex<double> d =
+            (1 + g * k + g * g) + 2 * (g * g - 1) * zi + (1 - g * k + g * g) * zi * zi;
         const std::complex<double> n = d + k * (a * a - 1) * g * (1.0 - zi * zi);
         EXPECT_NEAR(v->responseDb(bell, f), 20 * std::log10(std::abs(n / d)), 0.02) << f;
     }
@@ -91,17 +92,19 @@ TEST(AM_View_SplineEQ, SplineToleratesEqualPositionsAndShortInput) {
     EXPECT_TRUE(out.empty());
     spline.sampleColumns({{0, 1}, {2, 4}, {2, 4}, {2, 5}, {6, 0}}, out);
     ASSERT_FALSE(out.empty());
-    for (const AM_Point& p : out) EXPECT_TRUE(std::isfinite(p.y));
+    for (const AM_Point& p : out)
+        EXPECT_TRUE(std::isfinite(p.y));
     spline.sampleColumns({{0, 0}, {1, 1}, {2, 4}, {3, 9}}, out);
     EXPECT_EQ(out.size(), 5u) << "first sample, columns 0..2, last sample";
     // A band centred on a grid position samples that position twice.
     Rig r;
     auto* v = r.view({0, 0, 216, 117}); // plot width 200: every integer x is a grid position
-    const float value = 12; // 110 Hz
+    const float value = 12;             // 110 Hz
     v->setPortValue(0, &value);
     r.paint(v);
     for (const auto& curve : v->getBandCurves())
-        for (const AM_Point& p : curve) EXPECT_TRUE(std::isfinite(p.y));
+        for (const AM_Point& p : curve)
+            EXPECT_TRUE(std::isfinite(p.y));
 }
 
 TEST(AM_View_SplineEQ, GlobalGainMovesCurvesButNotTheDrag) {
@@ -150,7 +153,8 @@ TEST(AM_View_SplineEQ, HoverWheelDoubleClickAndDroppedValues) {
     const float fifth = 40;
     v->setPortValue(4, &fifth); // band 5: no band in the list
     v->setPortValue(25, &fifth);
-    EXPECT_EQ(r.log.count("MORPH: 40"), 1) << r.log.joined().substr(r.log.joined().size() > 300 ? r.log.joined().size() - 300 : 0);
+    EXPECT_EQ(r.log.count("MORPH: 40"), 1)
+        << r.log.joined().substr(r.log.joined().size() > 300 ? r.log.joined().size() - 300 : 0);
     EXPECT_EQ(v->getBands().size(), 4u);
 }
 

@@ -28,14 +28,16 @@ protected:
 TEST_F(XYPad, APressAndADragSetBothAxesByAbsolutePositionOnlyWhenTheyChange) {
     int listed = 0;
     for (const AM_ViewBuiltInType& type : AM_viewBuiltInTypes())
-        if (std::string(type.name) == "XY") listed += type.width == 167.0f && type.height == 167.0f && type.group == 1;
+        if (std::string(type.name) == "XY")
+            listed += type.width == 167.0f && type.height == 167.0f && type.group == 1;
     EXPECT_EQ(listed, 1);
 
     bindPad(2);
     EXPECT_EQ(pad->getPadNumber(), 2);
     const struct {
         float px, py, x, y;
-    } cases[] = {{13, 23, -100, 100}, {63, 48, 0, 0}, {38, 33, -50, 60}, {500, 500, 100, -100}, {-5, -5, -100, 100}};
+    } cases[] = {
+        {13, 23, -100, 100}, {63, 48, 0, 0}, {38, 33, -50, 60}, {500, 500, 100, -100}, {-5, -5, -100, 100}};
     for (const auto& c : cases) {
         EXPECT_TRUE(pad->mouseDown(c.px, c.py, 0));
         EXPECT_FLOAT_EQ(r.value("PCore", "X_2"), c.x) << c.px;
@@ -65,8 +67,14 @@ TEST_F(XYPad, TheRightButtonMenuHoldsTheMidiLearnItemsAndNothingElse) {
     EXPECT_EQ(r.viewMan.menusShown, 1);
     EXPECT_EQ(r.viewMan.menuContext, 0);
     EXPECT_FLOAT_EQ(r.value("PCore", "X_1"), 0); // the press set nothing
-    const std::set<std::string> allowed = {"-", "Lock", "Locked", "MidiLearn", "MidiUnLearn", "MouseWheel is rastered",
-                                           r.param("PCore", "X_1")->longName, r.param("PCore", "Y_1")->longName};
+    const std::set<std::string> allowed = {"-",
+                                           "Lock",
+                                           "Locked",
+                                           "MidiLearn",
+                                           "MidiUnLearn",
+                                           "MouseWheel is rastered",
+                                           r.param("PCore", "X_1")->longName,
+                                           r.param("PCore", "Y_1")->longName};
     bool learn = false;
     for (const kvc::MenuItem& item : r.viewMan.items) {
         EXPECT_EQ(allowed.count(item.text), 1u) << item.text;

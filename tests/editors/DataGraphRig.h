@@ -27,14 +27,21 @@ struct Rig {
               scope = new AM_Oscilloscope(&e);
               e.addModule(scope);
               std::vector<ParameterInfo> table = {
-                  blockParam("Set", 260, kSetBytes),      blockParam("Spec", 4, 8200),
-                  blockParam("Spec1", 4, 8199),           blockParam("Spec2", 4, 8201),
-                  blockParam("Pts", 1796, 80),            blockParam("Render", 4, kRenderBytes),
-                  blockParam("Config", 4, 24),            ParameterInfo("On", "On", 3, 0, 1, 0, ""),
-                  ParameterInfo("Off", "Off", 3, 0, 1, 0, ""), ParameterInfo("Upd", "Upd", 3, 0, 1, 0, ""),
-                  ktest::floatParam("Blur", "Blur", 0, 100, 0),  ktest::floatParam("Whl", "Wheel", 0, 3, 2),
+                  blockParam("Set", 260, kSetBytes),
+                  blockParam("Spec", 4, 8200),
+                  blockParam("Spec1", 4, 8199),
+                  blockParam("Spec2", 4, 8201),
+                  blockParam("Pts", 1796, 80),
+                  blockParam("Render", 4, kRenderBytes),
+                  blockParam("Config", 4, 24),
+                  ParameterInfo("On", "On", 3, 0, 1, 0, ""),
+                  ParameterInfo("Off", "Off", 3, 0, 1, 0, ""),
+                  ParameterInfo("Upd", "Upd", 3, 0, 1, 0, ""),
+                  ktest::floatParam("Blur", "Blur", 0, 100, 0),
+                  ktest::floatParam("Whl", "Wheel", 0, 3, 2),
               };
-              for (const char* n : {"Src1", "Src2", "Src3", "Src4"}) table.push_back(ktest::intParam(n, n, 0, 20, 0));
+              for (const char* n : {"Src1", "Src2", "Src3", "Src4"})
+                  table.push_back(ktest::intParam(n, n, 0, 20, 0));
               graph = new keditor::BlockModule(&e, "Graph: Graph", table);
               e.addModule(graph);
           }) {}
@@ -61,7 +68,8 @@ struct Rig {
     void writeSet(const std::vector<std::vector<float>>& rows, const std::vector<float>& labels = {}) {
         std::vector<std::uint8_t>& b = blockOf("Set");
         std::fill(b.begin(), b.end(), 0);
-        const std::int32_t n = static_cast<std::int32_t>(rows.size()), count = static_cast<std::int32_t>(rows[0].size());
+        const std::int32_t n = static_cast<std::int32_t>(rows.size()),
+                           count = static_cast<std::int32_t>(rows[0].size());
         std::memcpy(b.data(), &n, 4);
         std::memcpy(b.data() + 4, &count, 4);
         for (int j = 0; j < 4; ++j) {
@@ -93,7 +101,8 @@ struct RenderBlock {
         put(32, yMin), put(36, yMax), put(40, xMin), put(44, xMax), put(48, logX), put(52, logY);
         put<std::uint8_t>(56, 1);
     }
-    void graph(int i, std::int32_t colour, std::int32_t mode, const std::vector<float>& xy, bool enabled = true) {
+    void graph(int i, std::int32_t colour, std::int32_t mode, const std::vector<float>& xy,
+               bool enabled = true) {
         const std::size_t record = 96 + 36 * static_cast<std::size_t>(i);
         const std::size_t points = 1024 + 512 * static_cast<std::size_t>(i);
         put<std::uint64_t>(record + 8, points - record);

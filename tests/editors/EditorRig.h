@@ -3,8 +3,8 @@
 // and the control rig's manager with its undo history and recorded menus.
 #pragma once
 
-#include "gui/ViewControlRig.h"
 #include "graphics/AM_AGG_Context.h"
+#include "gui/ViewControlRig.h"
 #include "support/LogCapture.h"
 
 #include <cstring>
@@ -23,7 +23,8 @@ public:
                 blocks[i].assign(static_cast<std::size_t>(records[i].maxValue), 0);
     }
     void* getParameterPointer(std::int32_t i) override {
-        if (i >= 0 && i < static_cast<std::int32_t>(blocks.size()) && !blocks[static_cast<std::size_t>(i)].empty())
+        if (i >= 0 && i < static_cast<std::int32_t>(blocks.size()) &&
+            !blocks[static_cast<std::size_t>(i)].empty())
             return blocks[static_cast<std::size_t>(i)].data();
         return ktest::TestModule::getParameterPointer(i);
     }
@@ -32,7 +33,8 @@ public:
 
 struct EditorRig {
     // metas and targets: the meta axes of "PCore" and the targets of each (none by default).
-    explicit EditorRig(std::function<void(ktest::TestEngine&)> build, std::int32_t metas = 0, std::int32_t targets = 0) {
+    explicit EditorRig(std::function<void(ktest::TestEngine&)> build, std::int32_t metas = 0,
+                       std::int32_t targets = 0) {
         engine.build = std::move(build);
         engine.description.hasModSources = true;
         if (metas > 0) engine.setMetaConfiguration(metas, targets);
@@ -50,8 +52,12 @@ struct EditorRig {
         control->setVisible(true, AM_ViewControl::kAllLayers, false);
         return control;
     }
-    const ParameterInfo* param(const char* module, const char* name) { return vi.findParameterByName(module, name); }
-    std::int32_t id(const char* module, const char* name) { return static_cast<std::int32_t>(param(module, name)->ParamID); }
+    const ParameterInfo* param(const char* module, const char* name) {
+        return vi.findParameterByName(module, name);
+    }
+    std::int32_t id(const char* module, const char* name) {
+        return static_cast<std::int32_t>(param(module, name)->ParamID);
+    }
     // The engine's block of a parameter.
     const std::uint8_t* block(const char* module, const char* name) {
         return static_cast<const std::uint8_t*>(vi.getParameterValue(id(module, name)));

@@ -22,15 +22,20 @@ inline void buildTargets(ktest::TestEngine& e) {
 
 struct Rig : keditor::EditorRig {
     Rig() : keditor::EditorRig(buildTargets, 8, 8) {}
-    float value(const char* module, const char* name) { return engine.getParameterValue(id(module, name), false); }
+    float value(const char* module, const char* name) {
+        return engine.getParameterValue(id(module, name), false);
+    }
     void set(const char* module, const char* name, float v) { vi.view_setParameter(id(module, name), &v); }
-    AM_Colour* colour(const char* colourName, std::uint32_t rgba) { return viewMan.addNamedColour(colourName, rgba); }
+    AM_Colour* colour(const char* colourName, std::uint32_t rgba) {
+        return viewMan.addNamedColour(colourName, rgba);
+    }
 };
 
 // A graphic of a flat colour; each draw is remembered with its rectangle and opacity.
 class FlatGraphic : public AM_Graphic {
 public:
-    FlatGraphic(AM_IViewMan* manager, float w, float h, std::uint32_t rgb) : AM_Graphic(manager, 0), colour(rgb) {
+    FlatGraphic(AM_IViewMan* manager, float w, float h, std::uint32_t rgb)
+        : AM_Graphic(manager, 0), colour(rgb) {
         setWidth(w), setHeight(h);
     }
     struct Draw {
@@ -39,7 +44,8 @@ public:
     };
     void drawFrame(AM_Context& context, const AM_Rect& rect, float, float, float opacity) override {
         draws.push_back({rect, opacity});
-        context.setColourRGBA(static_cast<float>(colour >> 16 & 0xff) / 255.0f, static_cast<float>(colour >> 8 & 0xff) / 255.0f,
+        context.setColourRGBA(static_cast<float>(colour >> 16 & 0xff) / 255.0f,
+                              static_cast<float>(colour >> 8 & 0xff) / 255.0f,
                               static_cast<float>(colour & 0xff) / 255.0f, opacity);
         context.fillRect(rect);
     }
@@ -48,6 +54,8 @@ public:
 };
 
 // 0xRRGGBB of an opaque pixel.
-inline std::uint32_t rgbAt(const AM_Context& c, int x, int y) { return c.getPixels()[y * c.getRowLength() + x] & 0xFFFFFFu; }
+inline std::uint32_t rgbAt(const AM_Context& c, int x, int y) {
+    return c.getPixels()[y * c.getRowLength() + x] & 0xFFFFFFu;
+}
 
 } // namespace kmeta

@@ -21,10 +21,12 @@ public:
         : ktest::TestModule(owner, moduleName, std::move(table)) {
         blocks.resize(records.size());
         for (std::size_t i = 0; i < records.size(); ++i)
-            if (records[i].kind() == AM_ParamKind::kComplex) blocks[i].assign(static_cast<std::size_t>(records[i].maxValue), 0);
+            if (records[i].kind() == AM_ParamKind::kComplex)
+                blocks[i].assign(static_cast<std::size_t>(records[i].maxValue), 0);
     }
     void* getParameterPointer(std::int32_t i) override {
-        if (i >= 0 && i < static_cast<std::int32_t>(blocks.size()) && !blocks[static_cast<std::size_t>(i)].empty())
+        if (i >= 0 && i < static_cast<std::int32_t>(blocks.size()) &&
+            !blocks[static_cast<std::size_t>(i)].empty())
             return blocks[static_cast<std::size_t>(i)].data();
         return ktest::TestModule::getParameterPointer(i);
     }
@@ -35,12 +37,13 @@ inline BlockModule* gWaves = nullptr;
 inline float gWaveTableSize = 8192.0f;
 
 inline void buildWaveModule(ktest::TestEngine& e) {
-    e.addModule(gWaves = new BlockModule(&e, "Wav: Waves",
-                                         {ParameterInfo("Curve", "Wave Curve", kCurveType, 0, 8196, 0, ""),
-                                          ParameterInfo("Tables", "Wave Tables", kWavesType, 0, gWaveTableSize, 0, ""),
-                                          ktest::floatParam("Select", "Wave Select", 1, 16, 1),
-                                          ktest::intParam("Mode", "Wave Mode", 0, 3, 0),
-                                          ParameterInfo("Cluster", "Wave Cluster", kClusterType, 0, 64, 0, "")}));
+    e.addModule(gWaves = new BlockModule(
+                    &e, "Wav: Waves",
+                    {ParameterInfo("Curve", "Wave Curve", kCurveType, 0, 8196, 0, ""),
+                     ParameterInfo("Tables", "Wave Tables", kWavesType, 0, gWaveTableSize, 0, ""),
+                     ktest::floatParam("Select", "Wave Select", 1, 16, 1),
+                     ktest::intParam("Mode", "Wave Mode", 0, 3, 0),
+                     ParameterInfo("Cluster", "Wave Cluster", kClusterType, 0, 64, 0, "")}));
     // The module's own start-up content: the editor's default waves.
     AM_Multipoint::PointSet start;
     AM_Multipoint::setDefault(start);
@@ -61,13 +64,15 @@ public:
     bool choose(const char* title) {
         if (!shown) return false;
         for (std::size_t i = 0; i < shown->getCount(); ++i)
-            if (auto* action = dynamic_cast<AM_Menu::Action*>(shown->getItem(i)); action && action->getTitle() == title)
+            if (auto* action = dynamic_cast<AM_Menu::Action*>(shown->getItem(i));
+                action && action->getTitle() == title)
                 return shown->invoke(action->getCommandId());
         return false;
     }
     std::vector<std::string> titles() const {
         std::vector<std::string> out;
-        for (std::size_t i = 0; shown && i < shown->getCount(); ++i) out.push_back(shown->getItem(i)->getTitle());
+        for (std::size_t i = 0; shown && i < shown->getCount(); ++i)
+            out.push_back(shown->getItem(i)->getTitle());
         return out;
     }
     std::unique_ptr<AM_Menu::Menu> shown;
@@ -95,7 +100,8 @@ struct EditorRig {
     AM_View_Multipoint* addEditor(bool bind = true) {
         auto* editor = add(new AM_View_Multipoint(&viewMan, {0, 0, 210, 110}));
         if (bind)
-            for (int i = 0; i < 4; ++i) editor->connectParameterPort(i, param(kNames[i]));
+            for (int i = 0; i < 4; ++i)
+                editor->connectParameterPort(i, param(kNames[i]));
         return editor;
     }
     // A strip at (0, 200, 200, 16).

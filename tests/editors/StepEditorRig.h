@@ -7,8 +7,8 @@
 #include "editors/AM_View_GenericStep.h"
 #include "editors/AM_View_Scale4.h"
 #include "graphics/AM_AGG_Context.h"
-#include "gui/ViewControlRig.h"
 #include "gui/AM_View_Interface.h"
+#include "gui/ViewControlRig.h"
 #include "voices/AM_ModMapper.h"
 
 #include <array>
@@ -38,14 +38,15 @@ inline void buildEditorModules(ktest::TestEngine& e, std::vector<AM_AudioObject*
         e.addModule(m);
         modules.push_back(m);
     }
-    modules.push_back(new ScaleModule(&e, "KSc: KeyScale",
-                                {ParameterInfo("Scal", "Key Scale", 0x304, 0, 16, 0, ""),
-                                 ParameterInfo("Lvl", "Level", AM_ParamKind::kMeter, 0, 1, 0, ""),
-                                 ktest::intParam("Mode", "Step Mode", 0, 5, 2),
-                                 ParameterInfo("Wave", "Wave Mode", AM_ParamKind::kMeter, 0, 1, 0, ""),
-                                 ParameterInfo("WVal", "Wave Value", AM_ParamKind::kMeter, -1, 1, 0, ""),
-                                 ParameterInfo("Pos", "Position", AM_ParamKind::kMeter, 0, 1, 0, ""),
-                                 ParameterInfo("Blk", "Short Row", 0x904, 0, 64, 0, "")}));
+    modules.push_back(
+        new ScaleModule(&e, "KSc: KeyScale",
+                        {ParameterInfo("Scal", "Key Scale", 0x304, 0, 16, 0, ""),
+                         ParameterInfo("Lvl", "Level", AM_ParamKind::kMeter, 0, 1, 0, ""),
+                         ktest::intParam("Mode", "Step Mode", 0, 5, 2),
+                         ParameterInfo("Wave", "Wave Mode", AM_ParamKind::kMeter, 0, 1, 0, ""),
+                         ParameterInfo("WVal", "Wave Value", AM_ParamKind::kMeter, -1, 1, 0, ""),
+                         ParameterInfo("Pos", "Position", AM_ParamKind::kMeter, 0, 1, 0, ""),
+                         ParameterInfo("Blk", "Short Row", 0x904, 0, 64, 0, "")}));
     e.addModule(modules.back());
 }
 
@@ -83,7 +84,9 @@ struct BlockRig {
         top->setVisible(true, AM_ViewControl::kAllLayers, false);
         return top;
     }
-    const ParameterInfo* param(const char* module, const char* name) { return vi.findParameterByName(module, name); }
+    const ParameterInfo* param(const char* module, const char* name) {
+        return vi.findParameterByName(module, name);
+    }
 
     ktest::TestEngine engine;
     BlockViewInterface vi{engine};
@@ -120,8 +123,12 @@ struct EditorRig {
         std::memcpy(out.data(), rig.vi.getParameterValue(id(mapper, "Stps")), sizeof out);
         return out;
     }
-    void setEngineRow(const Row& row, const char* mapper = "MMap1") { rig.vi.view_setParameter(id(mapper, "Stps"), row.data()); }
-    void setValue(const char* module, const char* name, float v) { rig.vi.view_setParameter(id(module, name), &v); }
+    void setEngineRow(const Row& row, const char* mapper = "MMap1") {
+        rig.vi.view_setParameter(id(mapper, "Stps"), row.data());
+    }
+    void setValue(const char* module, const char* name, float v) {
+        rig.vi.view_setParameter(id(module, name), &v);
+    }
     // Meters belong to the engine: the tests write them where the module keeps them.
     void setMeter(const char* module, const char* name, float v) {
         for (AM_AudioObject* m : modules) {
@@ -152,7 +159,9 @@ struct EditorRig {
 inline constexpr std::uint32_t kBackgroundRGB = 0x1E2228, kLineRGB = 0x4FA3E0, kSelectRGB = 0xF0B040,
                                kMeterRGB = 0xF04060, kFillRGB = 0x2A4A6A, kDotRGB = 0xE8EEF4;
 // 0xRRGGBB of a pixel (premultiplied 0xAARRGGBB; the tests read opaque ones).
-inline std::uint32_t rgbAt(const AM_Context& c, int x, int y) { return c.getPixels()[y * c.getRowLength() + x] & 0xFFFFFFu; }
+inline std::uint32_t rgbAt(const AM_Context& c, int x, int y) {
+    return c.getPixels()[y * c.getRowLength() + x] & 0xFFFFFFu;
+}
 
 // The pointer position of step i at value v in an editor (the middle of the step).
 inline AM_Point at(AM_View_GenericStep* c, int i, float v) {

@@ -24,9 +24,13 @@ GridEffectRig::Factory distortion() {
     return [](AM_AudioObjectOwner* o) { return new AM_Distortion(o); };
 }
 
-AM_Distortion& distortionOf(GridEffectRig& rig) { return *static_cast<AM_Distortion*>(rig.effect()); }
+AM_Distortion& distortionOf(GridEffectRig& rig) {
+    return *static_cast<AM_Distortion*>(rig.effect());
+}
 
-float dbToGain(float db) { return std::pow(10.0f, db / 20.0f); }
+float dbToGain(float db) {
+    return std::pow(10.0f, db / 20.0f);
+}
 
 float limiter(float z) {
     if (z > 1.0f) return 1.0f;
@@ -93,8 +97,10 @@ TEST(AM_Distortion, PublishesNineRecordsWithTheBlockOrderAndValueLists) {
 
     const AM_NameSlot* names = nullptr;
     ASSERT_EQ(d.getParameterValueNames(0, names), 6);
-    const char* types[] = {"Tube Class A", "Tube Class AB", "Tube 2 Stages", "Hard Clip", "Rectify", "Foldback"};
-    for (int k = 0; k < 6; ++k) EXPECT_STREQ(names[k], types[k]);
+    const char* types[] = {"Tube Class A", "Tube Class AB", "Tube 2 Stages",
+                           "Hard Clip",    "Rectify",       "Foldback"};
+    for (int k = 0; k < 6; ++k)
+        EXPECT_STREQ(names[k], types[k]);
     ASSERT_EQ(d.getParameterValueNames(8, names), 2);
     EXPECT_STREQ(names[0], "Dual-Band Shelf");
     EXPECT_STREQ(names[1], "Guitar Cab 4x12");
@@ -110,16 +116,20 @@ TEST(AM_Distortion, OversamplesByTheHostRateAndPlacesTheTiltCentreByPitch) {
     };
     for (const Case& c : {Case{44100, 176400, 1.99f}, Case{48000, 192000, 0.67f + 0.33f * 192000 / 44100},
                           Case{63999, 4 * 63999.0f, 0.67f + 0.33f * 4 * 63999 / 44100.0f},
-                          Case{64000, 128000, 0.67f + 0.33f * 128000 / 44100}, Case{96000, 192000, 0.67f + 0.33f * 192000 / 44100},
-                          Case{128000, 128000, 0.67f + 0.33f * 128000 / 44100}, Case{192000, 192000, 0.67f + 0.33f * 192000 / 44100}}) {
+                          Case{64000, 128000, 0.67f + 0.33f * 128000 / 44100},
+                          Case{96000, 192000, 0.67f + 0.33f * 192000 / 44100},
+                          Case{128000, 128000, 0.67f + 0.33f * 128000 / 44100},
+                          Case{192000, 192000, 0.67f + 0.33f * 192000 / 44100}}) {
         SCOPED_TRACE(c.fs);
         GridEffectRig rig(distortion(), c.fs);
         const AM_Distortion::DistortionVoice& v = *distortionOf(rig).voice;
         EXPECT_FLOAT_EQ(v.rate, c.rate);
         EXPECT_NEAR(v.rateFactor, c.r, 1e-5f);
-        for (const AM_Distortion::TubeStage& s : v.stages) EXPECT_FLOAT_EQ(s.rate, c.rate);
+        for (const AM_Distortion::TubeStage& s : v.stages)
+            EXPECT_FLOAT_EQ(s.rate, c.rate);
         // The DC filters at 20 r Hz: c = 1 - e^(-2 pi f / rate).
-        EXPECT_NEAR(v.onePoles[0].coefficient, 1.0f - std::exp(-2.0f * 3.14159265f * 20.0f * c.r / c.rate), 1e-6f);
+        EXPECT_NEAR(v.onePoles[0].coefficient, 1.0f - std::exp(-2.0f * 3.14159265f * 20.0f * c.r / c.rate),
+                    1e-6f);
     }
     EXPECT_NEAR(AM_Distortion::tiltCentre(100.0f), 659.3f, 3.0f);
     EXPECT_NEAR(AM_Distortion::tiltCentre(30.0f), 11.6f, 0.1f);
@@ -173,7 +183,8 @@ TEST_P(DistortionAtRate, PostTiltLiftsAboveTheCentreAndCutsBelowIt) {
         rig.set("Type", AM_Distortion::HardClip, true);
         rig.set("Input", -40.0f + 40.0f, true); // the sine itself is at -40 dBFS
         rig.set("PstTilt", tilt, true);
-        const StereoSignal out = rig.run(ktest::bothSides(ktest::sine(16384, frequency, fs(), dbToGain(-40.0f))));
+        const StereoSignal out =
+            rig.run(ktest::bothSides(ktest::sine(16384, frequency, fs(), dbToGain(-40.0f))));
         return ktest::toneDb(out.left, frequency, fs(), 8192);
     };
     const double high = level(10.0f, 8.0f * fc) - level(0.0f, 8.0f * fc);
@@ -187,7 +198,8 @@ TEST_P(DistortionAtRate, GuitarCabinetIsAboutSixDecibelsBelowTheFlatShelfAt500Hz
         GridEffectRig rig(distortion(), fs());
         rig.set("Type", AM_Distortion::HardClip, true);
         rig.set("PostFlt", static_cast<float>(post), true);
-        const StereoSignal out = rig.run(ktest::bothSides(ktest::sine(16384, 500.0f, fs(), dbToGain(-40.0f))));
+        const StereoSignal out =
+            rig.run(ktest::bothSides(ktest::sine(16384, 500.0f, fs(), dbToGain(-40.0f))));
         return ktest::toneDb(out.right, 500.0f, fs(), 8192);
     };
     const double shelf = level(AM_Distortion::DualBandShelf);
@@ -209,7 +221,8 @@ TEST(AM_Distortion, PostFilterValuesOutsideTheListRunNoPostFilter) {
         rig.set("High", 18.0f, true);
         *static_cast<std::int32_t*>(distortionOf(rig).getParameterPointer(AM_Distortion::kPostFilter)) = odd;
         const StereoSignal out = rig.run(in);
-        for (std::size_t k = 0; k < in.frames(); ++k) ASSERT_NEAR(out.left[k], reference.left[k], 1e-6f) << odd << " at " << k;
+        for (std::size_t k = 0; k < in.frames(); ++k)
+            ASSERT_NEAR(out.left[k], reference.left[k], 1e-6f) << odd << " at " << k;
     }
 }
 
@@ -227,8 +240,10 @@ TEST(AM_Distortion, HardClipAndFoldbackFollowTheirCurvesAtTheHostRateAbove128kHz
         double worst = 0.0;
         for (std::size_t k = 0; k + GridEffectRig::kLatency < x.size(); ++k) {
             const float s = dc.highpass(x[k]);
-            const float shaped = type == AM_Distortion::HardClip ? std::fmax(-1.0f, std::fmin(1.0f, s)) : 2.0f * s / (s * s + 1.0f);
-            worst = std::fmax(worst, std::fabs(out.left[k + GridEffectRig::kLatency] - limiter(shaped * 0.6942f)));
+            const float shaped = type == AM_Distortion::HardClip ? std::fmax(-1.0f, std::fmin(1.0f, s))
+                                                                 : 2.0f * s / (s * s + 1.0f);
+            worst = std::fmax(worst,
+                              std::fabs(out.left[k + GridEffectRig::kLatency] - limiter(shaped * 0.6942f)));
         }
         EXPECT_LT(worst, 1e-4);
         EXPECT_NEAR(ktest::peak(out.left), 1.5 * (0.6942 - 0.6942 * 0.6942 * 0.6942 / 3.0), 1e-3);
@@ -267,7 +282,8 @@ TEST_P(DistortionAtRate, RectifyRemovesTheDirectCurrentOfItsSquare) {
     // A sine keeps its doubled tone but no DC.
     const StereoSignal tone = rig.run(ktest::bothSides(ktest::sine(n, 200.0f, fs(), 0.5f)));
     double mean = 0.0;
-    for (std::size_t k = n / 2; k < n; ++k) mean += tone.left[k];
+    for (std::size_t k = n / 2; k < n; ++k)
+        mean += tone.left[k];
     mean /= static_cast<double>(n / 2);
     EXPECT_LT(std::fabs(mean), 1e-3);
     EXPECT_GT(ktest::toneDb(tone.left, 400.0f, fs(), n / 2), -12.0);
@@ -358,11 +374,13 @@ TEST_P(DistortionAtRate, SmoothedParameterChangesMakeNoClick) {
         rig.set(c.name, c.to, immediate); // smoothed: 50 chunks, about 70 ms
         const StereoSignal during = rig.run(tone);
         const StereoSignal after = rig.run(tone);
-        const double steady = std::fmax(ktest::largestStep(before.left, n / 2), ktest::largestStep(after.left, n / 2));
+        const double steady =
+            std::fmax(ktest::largestStep(before.left, n / 2), ktest::largestStep(after.left, n / 2));
         return ktest::largestStep(during.left) / steady;
     };
-    for (const Change& c : {Change{"Output", -20.0f, 6.0f}, Change{"Input", -12.0f, 12.0f}, Change{"PreTilt", -20.0f, 20.0f},
-                            Change{"PstTilt", 20.0f, -20.0f}, Change{"CntFreq", 30.0f, 150.0f}, Change{"High", -18.0f, 18.0f}}) {
+    for (const Change& c : {Change{"Output", -20.0f, 6.0f}, Change{"Input", -12.0f, 12.0f},
+                            Change{"PreTilt", -20.0f, 20.0f}, Change{"PstTilt", 20.0f, -20.0f},
+                            Change{"CntFreq", 30.0f, 150.0f}, Change{"High", -18.0f, 18.0f}}) {
         // Set-up follows the ramp chunk by chunk: small steps at chunk edges, never a click.
         EXPECT_LE(stepRatio(c, false), 1.25) << c.name;
     }
@@ -430,8 +448,10 @@ TEST(AM_Distortion, SkippedSilenceAtRestChangesNoOutputBit) {
             out[r].right.insert(out[r].right.end(), rest.right.begin(), rest.right.end());
         }
         ASSERT_EQ(out[0].frames(), out[1].frames());
-        EXPECT_EQ(std::memcmp(out[0].left.data(), out[1].left.data(), out[0].frames() * sizeof(float)), 0) << "type " << type;
-        EXPECT_EQ(std::memcmp(out[0].right.data(), out[1].right.data(), out[0].frames() * sizeof(float)), 0) << "type " << type;
+        EXPECT_EQ(std::memcmp(out[0].left.data(), out[1].left.data(), out[0].frames() * sizeof(float)), 0)
+            << "type " << type;
+        EXPECT_EQ(std::memcmp(out[0].right.data(), out[1].right.data(), out[0].frames() * sizeof(float)), 0)
+            << "type " << type;
         if (type == AM_Distortion::TubeClassAB || type == AM_Distortion::HardClip) {
             EXPECT_GT(distortionOf(skipping).voice->skippedChunks, 0u) << "type " << type;
         }

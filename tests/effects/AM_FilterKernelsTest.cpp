@@ -17,7 +17,8 @@ template <typename Step> double responseDb(Step step, float f, float fs) {
     const std::size_t n = static_cast<std::size_t>(fs); // a second: the transients are gone
     const std::vector<float> x = ktest::sine(n, f, fs, 1.0f);
     std::vector<float> y(n);
-    for (std::size_t k = 0; k < n; ++k) y[k] = step(x[k]);
+    for (std::size_t k = 0; k < n; ++k)
+        y[k] = step(x[k]);
     return ktest::toneDb(y, f, fs, n / 2);
 }
 
@@ -30,10 +31,12 @@ TEST(AM_OnePole, StartsAtOneThousandHertzAndClampsRateAndFrequency) {
     struct Case {
         float f, fs, expectedF, expectedFs;
     };
-    for (const Case& c : {Case{100.0f, 0.0f, 0.5f, 1.0f}, Case{1e6f, 1e6f, 384000.0f, 768000.0f},
-                          Case{0.0f, 48000.0f, 1e-4f, 48000.0f}, Case{30000.0f, 48000.0f, 24000.0f, 48000.0f}}) {
+    for (const Case& c :
+         {Case{100.0f, 0.0f, 0.5f, 1.0f}, Case{1e6f, 1e6f, 384000.0f, 768000.0f},
+          Case{0.0f, 48000.0f, 1e-4f, 48000.0f}, Case{30000.0f, 48000.0f, 24000.0f, 48000.0f}}) {
         p.setFrequency(c.f, c.fs);
-        EXPECT_NEAR(p.coefficient, 1.0f - std::exp(-2.0f * 3.14159265f * c.expectedF / c.expectedFs), 1e-7f) << c.f;
+        EXPECT_NEAR(p.coefficient, 1.0f - std::exp(-2.0f * 3.14159265f * c.expectedF / c.expectedFs), 1e-7f)
+            << c.f;
     }
     p.lowpass(1.0f);
     p.reset();
@@ -78,7 +81,8 @@ TEST(AM_Biquad, BandPassPeaksAtItsCentreWithGainQAndAllPassKeepsEveryLevel) {
         AM_Biquad bp;
         bp.set(AM_Biquad::BandPass, 1000.0f, 2.0f, fs);
         // Constant skirt gain: the peak is Q (here +6 dB), an octave off it falls away.
-        EXPECT_NEAR(responseDb([&](float x) { return bp.process(x); }, 1000.0f, fs), 20.0 * std::log10(2.0), 0.1);
+        EXPECT_NEAR(responseDb([&](float x) { return bp.process(x); }, 1000.0f, fs), 20.0 * std::log10(2.0),
+                    0.1);
         bp.reset();
         EXPECT_LT(responseDb([&](float x) { return bp.process(x); }, 100.0f, fs), -10.0);
         AM_Biquad ap;

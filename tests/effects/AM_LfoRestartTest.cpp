@@ -19,7 +19,8 @@ public:
     std::int32_t getVoiceDataSize() override { return 0; }
     std::int32_t getSharedDataSize() override { return 0; }
     void receiveMessage(AM_Object* sender, std::int32_t kind, std::int32_t index, void* data) override {
-        if (kind == AM_GateMessage::kGateOn || kind == AM_GateMessage::kGateOff) messages.push_back({kind, index});
+        if (kind == AM_GateMessage::kGateOn || kind == AM_GateMessage::kGateOff)
+            messages.push_back({kind, index});
         AM_AudioObject::receiveMessage(sender, kind, index, data);
     }
     struct Message {
@@ -141,7 +142,8 @@ TEST(AM_LfoRestart, SyncAtTempoZeroStaysAtPhaseZeroWithoutNaN) {
         }
         for (int c = 0; c < 50; ++c) {
             r.rig.run(*r.lfo, 0);
-            for (float v : r.outputs()) ASSERT_TRUE(std::isfinite(v));
+            for (float v : r.outputs())
+                ASSERT_TRUE(std::isfinite(v));
         }
         EXPECT_TRUE(std::isfinite(r.state(0).phase));
     }
@@ -180,7 +182,8 @@ TEST(AM_LfoRestart, SingleSharesTheFirstNotesCycleWithOverlappingNotes) {
     }
     // Gates of the shared cycle go to every voice.
     ASSERT_FALSE(r.counter->messages.empty());
-    for (const auto& m : r.counter->messages) EXPECT_EQ(m.voice, -1);
+    for (const auto& m : r.counter->messages)
+        EXPECT_EQ(m.voice, -1);
     r.set(AM_Lfo::kRestart, AM_Lfo::kGateRestart);
     EXPECT_FALSE(r.lfo->needsPreRun());
 }
@@ -212,5 +215,6 @@ TEST(AM_LfoRestart, AnEnvelopeTriggeredByTheLfoFollowsItsSquare) {
     EXPECT_NEAR(peaks, 10, 1);
     // Voice 0 holds no note: its envelope stays silent.
     rig.run(env, 0);
-    for (float v : rig.span(out)) EXPECT_EQ(v, 0.0f);
+    for (float v : rig.span(out))
+        EXPECT_EQ(v, 0.0f);
 }

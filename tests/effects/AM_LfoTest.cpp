@@ -35,7 +35,8 @@ public:
 
 // An LFO configured as the product configures both of its LFOs.
 struct LfoRig {
-    explicit LfoRig(float rate, std::int32_t voices = 2, const char* name = "LFO1: LFO1") : rig(rate, voices) {
+    explicit LfoRig(float rate, std::int32_t voices = 2, const char* name = "LFO1: LFO1")
+        : rig(rate, voices) {
         lfo = &rig.add<AM_Lfo>(name);
         lfo->clearModuleFlags(AM_ModuleFlag::kBypassable);
         lfo->setProcessMode(1);
@@ -97,12 +98,18 @@ TEST(AM_Lfo, ParameterTableMatchesItsDataTableAndNamesPickTheDefaults) {
         std::uint32_t flags;
     };
     const Row rows[] = {
-        {"Sync", "Sync", 0, -3, 23, 2, 0x4},          {"Trig", "Restart", 0, 0, 3, 1, 0x4},
-        {"Sym", "Symmetry", 1, 0, 100, 50, 0xF},      {"Phse", "Phase", 1, 0, 100, 0, 0xF},
-        {"VMet", "ValueMeter", 3, -1, 1, 0, 0},       {"Polar", "Polarity", 0, 0, 1, 0, 0},
-        {"Swing", "Swing", 1, 0, 100, 0, 0xF},        {"Dly", "Delay", 1, 0, 100, 0, 0xF},
-        {"DMS1", "DepthMod Src1", 0, 0, 0, 0, 0x60014}, {"DMD1", "DepthMod Dpt1", 1, 0, 100, 100, 0xF},
-        {"Rate", "Rate", 1, -5, 5, 0, 0xF},           {"FMS1", "FreqMod Src1", 0, 0, 0, 0, 0x14},
+        {"Sync", "Sync", 0, -3, 23, 2, 0x4},
+        {"Trig", "Restart", 0, 0, 3, 1, 0x4},
+        {"Sym", "Symmetry", 1, 0, 100, 50, 0xF},
+        {"Phse", "Phase", 1, 0, 100, 0, 0xF},
+        {"VMet", "ValueMeter", 3, -1, 1, 0, 0},
+        {"Polar", "Polarity", 0, 0, 1, 0, 0},
+        {"Swing", "Swing", 1, 0, 100, 0, 0xF},
+        {"Dly", "Delay", 1, 0, 100, 0, 0xF},
+        {"DMS1", "DepthMod Src1", 0, 0, 0, 0, 0x60014},
+        {"DMD1", "DepthMod Dpt1", 1, 0, 100, 100, 0xF},
+        {"Rate", "Rate", 1, -5, 5, 0, 0xF},
+        {"FMS1", "FreqMod Src1", 0, 0, 0, 0, 0x14},
         {"FMD1", "FreqMod Dpt", 1, -5, 5, 0, 0xF},
     };
     ktest::VoiceModuleRig rig;
@@ -190,7 +197,7 @@ TEST(AM_Lfo, RateAndFreqModGoThroughThePolynomialPowerOfTwo) {
         {0.0f, 0.0f, 0.0f, 1.0f},
         {2.5f, 0.0f, 0.0f, poly(2, 0.5f)},
         {-2.5f, 0.0f, 0.0f, poly(-3, 0.5f)},
-        {-1.0f, 3.0f, 0.5f, poly(0, 0.5f)},  // x = 0.5 x 3 - 1
+        {-1.0f, 3.0f, 0.5f, poly(0, 0.5f)},   // x = 0.5 x 3 - 1
         {1.0f, -4.0f, 0.75f, poly(-2, 0.0f)}, // x = -2
         {0.25f, 0.0f, 0.0f, poly(0, 0.25f)},
     };
@@ -201,7 +208,8 @@ TEST(AM_Lfo, RateAndFreqModGoThroughThePolynomialPowerOfTwo) {
         l.set(AM_Lfo::kRate, c.rate);
         l.set(AM_Lfo::kFreqModDepth, c.fmDepth);
         l.set(AM_Lfo::kFreqModSource, 60);
-        for (float& v : l.rig.ctx().modWindows[60]) v = c.fmSource;
+        for (float& v : l.rig.ctx().modWindows[60])
+            v = c.fmSource;
         l.chunk();
         const double inc = 4.0 / 44100.0 * c.expected;
         EXPECT_NEAR(l.state().phase, 16.0 * inc, 1e-9);
@@ -346,9 +354,11 @@ TEST(AM_Lfo, DepthModulationFromASilentSourceSilences) {
     for (int c = 0; c < 20; ++c) {
         l.chunk();
         for (int o = 0; o < 4; ++o)
-            for (float v : l.rig.span(l.src + o)) EXPECT_EQ(v, 0.0f);
+            for (float v : l.rig.span(l.src + o))
+                EXPECT_EQ(v, 0.0f);
     }
-    for (float& v : l.rig.ctx().modWindows[60]) v = 1.0f;
+    for (float& v : l.rig.ctx().modWindows[60])
+        v = 1.0f;
     l.chunk();
     EXPECT_EQ(l.rig.value(l.src + 1, 15) * l.rig.value(l.src + 1, 15), 1.0f); // the square at full depth
 }
@@ -379,7 +389,8 @@ TEST(AM_Lfo, RandomWaveFollowsTheEnginesMultiplyWithCarryWords) {
     ASSERT_GE(held.size(), 10u);
     EXPECT_EQ(held[0], second);
     EXPECT_EQ(held[1], 0.0f);
-    for (std::size_t k = 2; k < held.size(); ++k) EXPECT_EQ(held[k], 2.0f * reference.nextUnit() - 1.0f) << k;
+    for (std::size_t k = 2; k < held.size(); ++k)
+        EXPECT_EQ(held[k], 2.0f * reference.nextUnit() - 1.0f) << k;
 }
 
 TEST(AM_Lfo, GateMessagesGoOutOnlyWhenTheSquarePhaseChanges) {
@@ -394,11 +405,14 @@ TEST(AM_Lfo, GateMessagesGoOutOnlyWhenTheSquarePhaseChanges) {
     EXPECT_TRUE(l.listener->messages[0].noData);
     l.listener->messages.clear();
     const int chunks = 44100 / 64; // one second: 10 cycles
-    for (int c = 0; c < chunks; ++c) l.chunk(1);
+    for (int c = 0; c < chunks; ++c)
+        l.chunk(1);
     const auto& m = l.listener->messages;
     EXPECT_NEAR(static_cast<double>(m.size()), 20.0, 1.0);
-    for (std::size_t k = 1; k < m.size(); ++k) EXPECT_NE(m[k].kind, m[k - 1].kind);
-    for (const auto& message : m) EXPECT_EQ(message.voice, 1);
+    for (std::size_t k = 1; k < m.size(); ++k)
+        EXPECT_NE(m[k].kind, m[k - 1].kind);
+    for (const auto& message : m)
+        EXPECT_EQ(message.voice, 1);
 
     l.listener->messages.clear();
     l.rig.run(*l.lfo, 1, 2, 0);
@@ -412,14 +426,17 @@ TEST(AM_Lfo, RandomParametersAtAnyTempoStayFiniteAndAllocateNothing) {
     const double tempos[] = {0.0, 1.0, 120.0, 999.0};
     for (int round = 0; round < 40; ++round) {
         for (std::int32_t i = 0; i < AM_Lfo::kParameterCount; ++i) {
-            if (i == AM_Lfo::kValueMeter || i == AM_Lfo::kDepthModSource || i == AM_Lfo::kFreqModSource) continue;
+            if (i == AM_Lfo::kValueMeter || i == AM_Lfo::kDepthModSource || i == AM_Lfo::kFreqModSource)
+                continue;
             const ParameterInfo* info = l.lfo->getParameterInfo(i);
             l.set(i, std::uniform_real_distribution<float>(info->minValue, info->maxValue)(gen));
         }
         l.rig.setParamRaw(*l.lfo, AM_Lfo::kDepthModSource, 60);
         l.rig.setParamRaw(*l.lfo, AM_Lfo::kFreqModSource, 61);
-        for (float& v : l.rig.ctx().modWindows[60]) v = std::uniform_real_distribution<float>(-2.0f, 2.0f)(gen);
-        for (float& v : l.rig.ctx().modWindows[61]) v = std::uniform_real_distribution<float>(-3.0f, 3.0f)(gen);
+        for (float& v : l.rig.ctx().modWindows[60])
+            v = std::uniform_real_distribution<float>(-2.0f, 2.0f)(gen);
+        for (float& v : l.rig.ctx().modWindows[61])
+            v = std::uniform_real_distribution<float>(-3.0f, 3.0f)(gen);
         l.rig.setTempo(tempos[round % 4]);
         l.rig.ctx().songPosition = std::uniform_real_distribution<double>(0.0, 500.0)(gen);
         l.listener->messages.clear();

@@ -37,7 +37,8 @@ TEST(AM_LfoThreads, TwoThreadRenderSharesMessagesAndRandomWordsSafely) {
 
     // Each worker has its own copy of the context, as voice clusters do.
     auto contexts = std::vector<std::unique_ptr<AM_CircuitContext>>();
-    for (int k = 0; k < 2; ++k) contexts.push_back(std::make_unique<AM_CircuitContext>(rig.ctx()));
+    for (int k = 0; k < 2; ++k)
+        contexts.push_back(std::make_unique<AM_CircuitContext>(rig.ctx()));
     const std::int32_t rnd = ktest::VoiceModuleRig::sourceOf(perVoice, 2);
     std::vector<float> drawn[2];
     auto render = [&](int voice) {
@@ -55,9 +56,11 @@ TEST(AM_LfoThreads, TwoThreadRenderSharesMessagesAndRandomWordsSafely) {
     a.join();
     b.join();
     for (int voice = 0; voice < 2; ++voice) {
-        for (float v : drawn[voice]) ASSERT_TRUE(std::isfinite(v));
+        for (float v : drawn[voice])
+            ASSERT_TRUE(std::isfinite(v));
         const std::int32_t out = ktest::VoiceModuleRig::sourceOf(env1);
-        for (float v : contexts[voice]->modWindows[out]) ASSERT_TRUE(std::isfinite(v));
+        for (float v : contexts[voice]->modWindows[out])
+            ASSERT_TRUE(std::isfinite(v));
     }
     // The random wave kept moving on both voices: many distinct held values.
     EXPECT_GT(std::set<float>(drawn[0].begin(), drawn[0].end()).size(), 20u);

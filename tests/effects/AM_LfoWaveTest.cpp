@@ -12,9 +12,9 @@ TEST(AM_LfoWave, TheTriangleRisesOverTheSymmetryAndFallsOverTheRest) {
         bool rising;
     };
     const Case cases[] = {
-        {0.0f, 0.5f, -1.0f, -1.0f, true},  {0.25f, 0.5f, 0.0f, -1.0f, true}, {0.5f, 0.5f, 1.0f, 1.0f, false},
-        {0.75f, 0.5f, 0.0f, 1.0f, false},  {0.05f, 0.1f, 0.0f, -1.0f, true}, {0.55f, 0.1f, 0.0f, 1.0f, false},
-        {0.5f, 1.0f, 0.0f, -1.0f, true},   {0.0f, 0.0f, 1.0f, 1.0f, false},
+        {0.0f, 0.5f, -1.0f, -1.0f, true}, {0.25f, 0.5f, 0.0f, -1.0f, true}, {0.5f, 0.5f, 1.0f, 1.0f, false},
+        {0.75f, 0.5f, 0.0f, 1.0f, false}, {0.05f, 0.1f, 0.0f, -1.0f, true}, {0.55f, 0.1f, 0.0f, 1.0f, false},
+        {0.5f, 1.0f, 0.0f, -1.0f, true},  {0.0f, 0.0f, 1.0f, 1.0f, false},
     };
     for (const Case& c : cases) {
         const AM_LfoWavePoint p = AM_lfoWaveAt(c.g, c.symmetry);

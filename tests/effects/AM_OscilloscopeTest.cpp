@@ -68,13 +68,15 @@ struct ScopeRig {
     // The editor's fetch of the display.
     std::vector<std::uint8_t> display() {
         std::int32_t size = 0;
-        const auto* data = static_cast<const std::uint8_t*>(scope->getParameterData(AM_Oscilloscope::kPlot, &size));
+        const auto* data =
+            static_cast<const std::uint8_t*>(scope->getParameterData(AM_Oscilloscope::kPlot, &size));
         EXPECT_EQ(size, AM_Oscilloscope::kBufferBytes);
         return data ? std::vector<std::uint8_t>(data, data + size) : std::vector<std::uint8_t>();
     }
     void gate(std::int32_t voice, std::int32_t kind) {
         float velocity = 1.0f, pitch = 60.0f;
-        static_cast<AM_GateEventChain&>(engine).handleAndForward(voice, kind, velocity, pitch, *engine.getCircuitContext());
+        static_cast<AM_GateEventChain&>(engine).handleAndForward(voice, kind, velocity, pitch,
+                                                                 *engine.getCircuitContext());
     }
 
     float fs;
@@ -104,11 +106,15 @@ TEST(AM_Oscilloscope, TenRecordsWithTheirPlacesInTheBlock) {
         float lo, hi, def;
         std::uint32_t flags;
     };
-    const Row rows[] = {{"Mode", "Mode", 0, 0, 1, 0, 0x20},          {"frq", "Frequency", 1, -8, 8, -5, 0x1},
-                        {"scl", "Scale", 1, -5, 5, 1, 0x1},          {"upd", "Update", 3, 0, 1, 0, 0},
+    const Row rows[] = {{"Mode", "Mode", 0, 0, 1, 0, 0x20},
+                        {"frq", "Frequency", 1, -8, 8, -5, 0x1},
+                        {"scl", "Scale", 1, -5, 5, 1, 0x1},
+                        {"upd", "Update", 3, 0, 1, 0, 0},
                         {"Plot", "Mag-Phase Plot", 0x104, 0, 1536, 1, 0x400},
-                        {"Inp", "Input", 0, 0, 3, 0, 0x20},          {"cs1", "Crossing1", 1, -100, 100, 0, 0x1},
-                        {"cs2", "Crossing2", 1, -100, 100, 0, 0x1},  {"pc", "PitchCrossings", 0, 0, 15, 0, 0},
+                        {"Inp", "Input", 0, 0, 3, 0, 0x20},
+                        {"cs1", "Crossing1", 1, -100, 100, 0, 0x1},
+                        {"cs2", "Crossing2", 1, -100, 100, 0, 0x1},
+                        {"pc", "PitchCrossings", 0, 0, 15, 0, 0},
                         {"Mod", "ModSource", 0, 0, 0, 0, 0x10}};
     for (std::int32_t i = 0; i < 10; ++i) {
         SCOPED_TRACE(i);
@@ -150,10 +156,18 @@ TEST(AM_Oscilloscope, DisplayBytesClampTheAverageAndPinTheExtremes) {
     struct Case {
         float value;
         int average, maximum, minimum;
-    } cases[] = {{0.0f, 127, 127, 127},  {0.5f, 191, 191, 191}, {-0.5f, 64, 64, 64},  {1.0f, 254, 254, 254},
-                 {-1.0f, 0, 0, 0},       {2.0f, 254, 254, 254}, {-3.0f, 0, 0, 0},     {0.999f, 254, 254, 254},
+    } cases[] = {{0.0f, 127, 127, 127},
+                 {0.5f, 191, 191, 191},
+                 {-0.5f, 64, 64, 64},
+                 {1.0f, 254, 254, 254},
+                 {-1.0f, 0, 0, 0},
+                 {2.0f, 254, 254, 254},
+                 {-3.0f, 0, 0, 0},
+                 {0.999f, 254, 254, 254},
                  // NaN averages on the centre line; the extremes keep their starting values.
-                 {std::nanf(""), 127, 0, 254}, {INFINITY, 254, 254, 254}, {-INFINITY, 0, 0, 0}};
+                 {std::nanf(""), 127, 0, 254},
+                 {INFINITY, 254, 254, 254},
+                 {-INFINITY, 0, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         ScopeRig rig;
@@ -173,7 +187,8 @@ TEST(AM_Oscilloscope, DisplayBytesClampTheAverageAndPinTheExtremes) {
     rig.set("Inp", 1.0f);
     rig.set("frq", std::log2(512.0f * 8.0f / 44100.0f) + 1e-4f); // eight samples per column
     std::vector<float> l(4096);
-    for (std::size_t k = 0; k < l.size(); ++k) l[k] = k % 8 == 0 ? 3.0f : (k % 8 == 1 ? -2.0f : 1.5f);
+    for (std::size_t k = 0; k < l.size(); ++k)
+        l[k] = k % 8 == 0 ? 3.0f : (k % 8 == 1 ? -2.0f : 1.5f);
     rig.run(l, l);
     const std::vector<std::uint8_t> d = rig.display();
     EXPECT_EQ(d[kAverage + 200], 254); // (3 - 2 + 6 x 1.5) / 8 = 1.25, clamped to 1
@@ -194,11 +209,13 @@ TEST(AM_Oscilloscope, ColumnsHoldTwoToTheFrequencyTimesTheRateOver512Samples) {
         rig.set("scl", 0.0f);
         const int half = 8 * c.samplesPerColumn;
         std::vector<float> l(static_cast<std::size_t>(c.samplesPerColumn) * 512 * 3);
-        for (std::size_t k = 0; k < l.size(); ++k) l[k] = (k / half) % 2 == 0 ? 0.5f : -0.5f;
+        for (std::size_t k = 0; k < l.size(); ++k)
+            l[k] = (k / half) % 2 == 0 ? 0.5f : -0.5f;
         rig.run(l, l);
         const std::vector<std::uint8_t> d = rig.display();
         int falls = 0;
-        for (int k = 1; k < 512; ++k) falls += d[k - 1] > 127 && d[k] <= 127;
+        for (int k = 1; k < 512; ++k)
+            falls += d[k - 1] > 127 && d[k] <= 127;
         EXPECT_NEAR(falls, 32, 2); // a new capture may have begun part way
     }
 }
@@ -276,7 +293,8 @@ TEST(AM_Oscilloscope, AnyOtherIdReturnsNullAndSaysSo) {
     for (std::int32_t id : {0, 3, 5, 9, 42}) {
         testing::internal::CaptureStdout();
         EXPECT_EQ(rig.scope->getParameterData(id, nullptr), nullptr);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "AM_Oscilloscope::getParameterData ( int id ) wrong id!!!\n");
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "AM_Oscilloscope::getParameterData ( int id ) wrong id!!!\n");
     }
     EXPECT_EQ(rig.scope->updateFlag(), 1.0f); // nothing else changed
 }
@@ -295,7 +313,8 @@ TEST(AM_Oscilloscope, AFullDisplayWaitsForAFallThroughZeroAndRestartsAtTheNextRi
     rig.constant(-0.3f, 512); // still below: armed, waiting
     EXPECT_EQ(rig.state().column, 512);
     std::vector<float> rise(64, -0.3f);
-    for (std::size_t k = 40; k < rise.size(); ++k) rise[k] = 0.3f;
+    for (std::size_t k = 40; k < rise.size(); ++k)
+        rise[k] = 0.3f;
     rig.run(rise);
     EXPECT_EQ(rig.state().armed, 0);
     EXPECT_EQ(rig.state().column, 64 - 40 - 16); // the capture began at the rise (16 frames of latency)
@@ -380,12 +399,14 @@ TEST(AM_Oscilloscope, NoColumnBeyondTheLastIsEverWritten) {
         }
         rig.set("frq", std::uniform_real_distribution<float>(-8.0f, -4.0f)(rng));
         if (round % 13 == 0) rig.gate(0, 1);
-        std::vector<float> l = audio::sine(std::uniform_real_distribution<float>(20.0f, 2000.0f)(rng), 44100.0f, 512, 1.5f);
+        std::vector<float> l =
+            audio::sine(std::uniform_real_distribution<float>(20.0f, 2000.0f)(rng), 44100.0f, 512, 1.5f);
         rig.run(l, audio::noise(512, static_cast<std::uint32_t>(round)));
         ASSERT_GE(rig.state().column, 0);
         ASSERT_LE(rig.state().column, 512) << round;
         ASSERT_TRUE(rig.state().writing == 0 || rig.state().writing == 1);
-        for (std::uint8_t b : rig.display()) ASSERT_LE(b, 254);
+        for (std::uint8_t b : rig.display())
+            ASSERT_LE(b, 254);
     }
 }
 
@@ -395,7 +416,8 @@ TEST(AM_Oscilloscope, PitchCrossingsLogsTheFrequencyOfTheLeftInput) {
         ktest::LogCapture log;
         ScopeRig rig(fs);
         rig.set("pc", 4.0f);
-        rig.run(audio::sine(441.0f, fs, static_cast<std::size_t>(fs / 2)), std::vector<float>(static_cast<std::size_t>(fs / 2)));
+        rig.run(audio::sine(441.0f, fs, static_cast<std::size_t>(fs / 2)),
+                std::vector<float>(static_cast<std::size_t>(fs / 2)));
         const std::string all = log.joined();
         std::size_t at = all.rfind("frequency ");
         ASSERT_NE(at, std::string::npos) << all;
@@ -427,7 +449,8 @@ TEST(AM_OscilloscopeThreads, EditorReadsOfTheDisplayAreRaceFree) {
     std::atomic<bool> reading{false};
     std::thread audioThread([&] {
         const std::vector<float> l = audio::sine(2000.0f, 44100.0f, 2048, 0.9f);
-        while (!reading.load()) std::this_thread::yield();
+        while (!reading.load())
+            std::this_thread::yield();
         for (int b = 0; b < 60; ++b) {
             rig.run(l, l);
             if (b % 7 == 0) rig.gate(0, 1);
@@ -437,9 +460,11 @@ TEST(AM_OscilloscopeThreads, EditorReadsOfTheDisplayAreRaceFree) {
     int reads = 0;
     while (!done.load()) {
         std::int32_t size = 0;
-        const auto* data = static_cast<const std::uint8_t*>(rig.scope->getParameterData(AM_Oscilloscope::kPlot, &size));
+        const auto* data =
+            static_cast<const std::uint8_t*>(rig.scope->getParameterData(AM_Oscilloscope::kPlot, &size));
         ASSERT_NE(data, nullptr);
-        for (int k = 0; k < size; ++k) ASSERT_LE(data[k], 254);
+        for (int k = 0; k < size; ++k)
+            ASSERT_LE(data[k], 254);
         (void)rig.scope->updateFlag();
         ++reads;
         reading = true;

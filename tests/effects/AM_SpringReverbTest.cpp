@@ -28,7 +28,9 @@ GridEffectRig::Factory reverb() {
     return [](AM_AudioObjectOwner* o) { return new AM_SpringReverb(o); };
 }
 
-AM_SpringReverb& reverbOf(GridEffectRig& rig) { return *static_cast<AM_SpringReverb*>(rig.effect()); }
+AM_SpringReverb& reverbOf(GridEffectRig& rig) {
+    return *static_cast<AM_SpringReverb*>(rig.effect());
+}
 
 StereoSignal impulse(std::size_t frames, float l = 1.0f, float r = 1.0f) {
     StereoSignal s(frames);
@@ -39,7 +41,8 @@ StereoSignal impulse(std::size_t frames, float l = 1.0f, float r = 1.0f) {
 
 double energy(const std::vector<float>& x, std::size_t from, std::size_t to) {
     double e = 0.0;
-    for (std::size_t k = from; k < to && k < x.size(); ++k) e += static_cast<double>(x[k]) * x[k];
+    for (std::size_t k = from; k < to && k < x.size(); ++k)
+        e += static_cast<double>(x[k]) * x[k];
     return e;
 }
 
@@ -61,8 +64,9 @@ TEST(AM_SpringReverb, PublishesEightFloatRecordsKeptInTheModule) {
         const char* name;
         float lo, hi, def;
     };
-    const Row rows[] = {{"Drive", -12, 24, 0}, {"Tone", 0, 24, 12},  {"Tension", -25, 25, 0}, {"Decay", 0, 100, 50},
-                        {"Width", 0, 100, 0},  {"Dry", 0, 100, 100}, {"Wet", 0, 100, 50},      {"Shake", -0.5f, 0.5f, 0}};
+    const Row rows[] = {{"Drive", -12, 24, 0}, {"Tone", 0, 24, 12},      {"Tension", -25, 25, 0},
+                        {"Decay", 0, 100, 50}, {"Width", 0, 100, 0},     {"Dry", 0, 100, 100},
+                        {"Wet", 0, 100, 50},   {"Shake", -0.5f, 0.5f, 0}};
     ASSERT_EQ(r.numParameters, 8);
     for (int i = 0; i < 8; ++i) {
         SCOPED_TRACE(rows[i].name);
@@ -76,7 +80,8 @@ TEST(AM_SpringReverb, PublishesEightFloatRecordsKeptInTheModule) {
         EXPECT_EQ(p->minValue, rows[i].lo);
         EXPECT_EQ(p->maxValue, rows[i].hi);
         EXPECT_EQ(p->defaultValue, rows[i].def);
-        EXPECT_EQ(static_cast<float*>(r.getParameterPointer(i)), static_cast<float*>(r.getParameterPointer(0)) + i);
+        EXPECT_EQ(static_cast<float*>(r.getParameterPointer(i)),
+                  static_cast<float*>(r.getParameterPointer(0)) + i);
         EXPECT_FLOAT_EQ(rig.get(rows[i].name), rows[i].def);
     }
     EXPECT_EQ(r.getParameterInfo(8), nullptr);
@@ -92,8 +97,8 @@ TEST(AM_SpringReverb, DecimatesToAReducedRateByTheHostRate) {
         std::int32_t d;
         float fr;
     };
-    for (const Case& c : {Case{44100, 4, 11025}, Case{48000, 4, 12000}, Case{32000, 2, 16000}, Case{32001, 4, 8000.25f},
-                          Case{96000, 8, 12000}, Case{192000, 16, 12000}}) {
+    for (const Case& c : {Case{44100, 4, 11025}, Case{48000, 4, 12000}, Case{32000, 2, 16000},
+                          Case{32001, 4, 8000.25f}, Case{96000, 8, 12000}, Case{192000, 16, 12000}}) {
         SCOPED_TRACE(c.fs);
         EXPECT_EQ(AM_SpringReverb::decimation(c.fs), c.d);
         GridEffectRig rig(reverb(), c.fs);
@@ -154,8 +159,10 @@ TEST_P(SpringReverbAtRate, AnImpulseLeavesATailThatDecaysFasterAtLowerDecay) {
         EXPECT_LT(ktest::peak(out.left, seconds(2.5)), ktest::peak(out.left, 0, seconds(0.3))) << decay;
     }
     const StereoSignal fast = tail(50.0f), slow = tail(100.0f);
-    const double fastRatio = energy(fast.left, seconds(0.5), seconds(0.75)) / energy(fast.left, seconds(0.05), seconds(0.3));
-    const double slowRatio = energy(slow.left, seconds(0.5), seconds(0.75)) / energy(slow.left, seconds(0.05), seconds(0.3));
+    const double fastRatio =
+        energy(fast.left, seconds(0.5), seconds(0.75)) / energy(fast.left, seconds(0.05), seconds(0.3));
+    const double slowRatio =
+        energy(slow.left, seconds(0.5), seconds(0.75)) / energy(slow.left, seconds(0.05), seconds(0.3));
     EXPECT_LT(fastRatio, 0.5 * slowRatio);
 }
 
@@ -280,7 +287,8 @@ TEST(AM_SpringReverb, WithoutItsDelayLinesItPassesTheInputAndLogsOnce) {
     ktest::AllocationCounter counter;
     const StereoSignal out = rig.run(in);
     EXPECT_EQ(counter.count(), 2); // the two output vectors of run, nothing in the engine
-    for (std::size_t k = GridEffectRig::kLatency; k < x.size(); ++k) ASSERT_EQ(out.left[k], x[k - GridEffectRig::kLatency]);
+    for (std::size_t k = GridEffectRig::kLatency; k < x.size(); ++k)
+        ASSERT_EQ(out.left[k], x[k - GridEffectRig::kLatency]);
     EXPECT_EQ(log.count("no processing state or delay lines"), 1);
     EXPECT_FALSE(r.voice->state->linesPresent);
     // allocate, off the audio thread, brings them back.
@@ -315,9 +323,10 @@ TEST_P(SpringReverbAtRate, SmoothedParameterChangesMakeNoClick) {
         const char* name;
         float from, to;
     };
-    for (const Change& c : {Change{"Drive", -12.0f, 24.0f}, Change{"Tone", 0.0f, 24.0f}, Change{"Decay", 0.0f, 100.0f},
-                            Change{"Width", 0.0f, 100.0f}, Change{"Wet", 0.0f, 100.0f}, Change{"Dry", 100.0f, 0.0f},
-                            Change{"Tension", -25.0f, 25.0f}}) {
+    for (const Change& c :
+         {Change{"Drive", -12.0f, 24.0f}, Change{"Tone", 0.0f, 24.0f}, Change{"Decay", 0.0f, 100.0f},
+          Change{"Width", 0.0f, 100.0f}, Change{"Wet", 0.0f, 100.0f}, Change{"Dry", 100.0f, 0.0f},
+          Change{"Tension", -25.0f, 25.0f}}) {
         GridEffectRig rig(reverb(), fs());
         rig.set(c.name, c.from, true);
         const std::size_t n = seconds(0.5);
@@ -326,7 +335,8 @@ TEST_P(SpringReverbAtRate, SmoothedParameterChangesMakeNoClick) {
         rig.set(c.name, c.to);
         const StereoSignal during = rig.run(tone);
         const StereoSignal after = rig.run(tone);
-        const double steady = std::fmax(ktest::largestStep(before.left, n / 2), ktest::largestStep(after.left, n / 2));
+        const double steady =
+            std::fmax(ktest::largestStep(before.left, n / 2), ktest::largestStep(after.left, n / 2));
         // Tension moves the read positions of two lines by whole samples each chunk: small steps
         // in the tail, still far from a click.
         const double allowed = std::string(c.name) == "Tension" ? 2.0 : 1.25;
@@ -436,20 +446,23 @@ struct Twins {
 
     void run(const StereoSignal& in, int blockFrames = 256) {
         for (std::size_t at = 0; at < in.frames(); at += static_cast<std::size_t>(blockFrames)) {
-            const int frames = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(blockFrames), in.frames() - at));
+            const int frames = static_cast<int>(
+                std::min<std::size_t>(static_cast<std::size_t>(blockFrames), in.frames() - at));
             ++seed;
             for (int i = 0; i < 2; ++i) {
                 StereoSignal& o = out[i];
                 o.left.resize(o.left.size() + static_cast<std::size_t>(frames));
                 o.right.resize(o.right.size() + static_cast<std::size_t>(frames));
                 AM_STD::setFastRandomState(seed, 0x9e3779b9u);
-                rigs[i]->block(in.left.data() + at, in.right.data() + at, o.left.data() + o.left.size() - frames,
+                rigs[i]->block(in.left.data() + at, in.right.data() + at,
+                               o.left.data() + o.left.size() - frames,
                                o.right.data() + o.right.size() - frames, frames);
             }
         }
     }
     void clearOutput() {
-        for (StereoSignal& o : out) o = StereoSignal();
+        for (StereoSignal& o : out)
+            o = StereoSignal();
     }
 };
 
@@ -493,9 +506,11 @@ TEST_P(SpringReverbAtRate, ACutTailWasBelowMinus200DbAndTheNextNoteSoundsAsFromA
             rig->set("Width", 60.0f, true);
         }
         // Both cleared (the one that may rest then rests) just before the impulse.
-        for (GridEffectRig* rig : twins.rigs) reverbOf(*rig).receiveMessage(nullptr, 89, 1, nullptr);
+        for (GridEffectRig* rig : twins.rigs)
+            reverbOf(*rig).receiveMessage(nullptr, 89, 1, nullptr);
         twins.run(impulse(seconds(0.25), 0.9f, -0.7f));
-        for (std::size_t b = 0; b < static_cast<std::size_t>(120.0 * fs() / 1024.0) && !reverbOf(resting).voice->resting; ++b)
+        for (std::size_t b = 0;
+             b < static_cast<std::size_t>(120.0 * fs() / 1024.0) && !reverbOf(resting).voice->resting; ++b)
             twins.run(StereoSignal(1024));
         ASSERT_TRUE(reverbOf(resting).voice->resting);
         twins.run(StereoSignal(4096));
@@ -503,7 +518,9 @@ TEST_P(SpringReverbAtRate, ACutTailWasBelowMinus200DbAndTheNextNoteSoundsAsFromA
         const StereoSignal& tail = twins.out[0];
         const StereoSignal& reference = twins.out[1];
         std::size_t cut = 0;
-        while (cut < tail.frames() && tail.left[cut] == reference.left[cut] && tail.right[cut] == reference.right[cut]) ++cut;
+        while (cut < tail.frames() && tail.left[cut] == reference.left[cut] &&
+               tail.right[cut] == reference.right[cut])
+            ++cut;
         ASSERT_LT(cut, tail.frames());
         EXPECT_GT(cut, seconds(0.5));
         EXPECT_GT(ktest::peak(reference.left, cut) + ktest::peak(reference.right, cut), 0.0);
@@ -537,8 +554,8 @@ TEST_P(SpringReverbAtRate, CoefficientsKeptBetweenChunksMatchThoseRecomputedEver
         const char* name;
         float from, to;
     };
-    for (const Ramp& r : {Ramp{"Drive", -12.0f, 24.0f}, Ramp{"Tone", 0.0f, 24.0f}, Ramp{"Tension", -25.0f, 25.0f},
-                          Ramp{"Decay", 0.0f, 100.0f}}) {
+    for (const Ramp& r : {Ramp{"Drive", -12.0f, 24.0f}, Ramp{"Tone", 0.0f, 24.0f},
+                          Ramp{"Tension", -25.0f, 25.0f}, Ramp{"Decay", 0.0f, 100.0f}}) {
         SCOPED_TRACE(r.name);
         GridEffectRig kept(reverb(), fs()), recomputed(reverb(), fs());
         reverbOf(recomputed).voice->recomputeEveryChunk = true;
@@ -549,7 +566,8 @@ TEST_P(SpringReverbAtRate, CoefficientsKeptBetweenChunksMatchThoseRecomputedEver
             rig->set(r.name, r.from, true);
         }
         twins.run(tone);
-        for (GridEffectRig* rig : twins.rigs) rig->set(r.name, r.to); // ramps over the next chunks
+        for (GridEffectRig* rig : twins.rigs)
+            rig->set(r.name, r.to); // ramps over the next chunks
         twins.run(tone, 64);
         EXPECT_GT(ktest::peak(twins.out[0].left), 1e-3);
         EXPECT_EQ(twins.out[0].left, twins.out[1].left);

@@ -13,7 +13,9 @@ namespace ktest::audio {
 inline std::vector<float> sine(float hz, float sampleRate, std::size_t frames, float amplitude = 0.5f) {
     std::vector<float> out(frames);
     for (std::size_t k = 0; k < frames; ++k)
-        out[k] = amplitude * static_cast<float>(std::sin(2.0 * 3.141592653589793 * hz * static_cast<double>(k) / sampleRate));
+        out[k] =
+            amplitude *
+            static_cast<float>(std::sin(2.0 * 3.141592653589793 * hz * static_cast<double>(k) / sampleRate));
     return out;
 }
 
@@ -21,7 +23,8 @@ inline std::vector<float> noise(std::size_t frames, std::uint32_t seed, float am
     std::mt19937 rng(seed);
     std::uniform_real_distribution<float> d(-amplitude, amplitude);
     std::vector<float> out(frames);
-    for (float& x : out) x = d(rng);
+    for (float& x : out)
+        x = d(rng);
     return out;
 }
 
@@ -35,7 +38,8 @@ inline std::vector<float> impulse(std::size_t frames, std::size_t at = 0, float 
 inline double rmsDb(const std::vector<float>& x, std::size_t from = 0, std::size_t to = 0) {
     if (to == 0 || to > x.size()) to = x.size();
     double sum = 0.0;
-    for (std::size_t k = from; k < to; ++k) sum += static_cast<double>(x[k]) * x[k];
+    for (std::size_t k = from; k < to; ++k)
+        sum += static_cast<double>(x[k]) * x[k];
     const double rms = std::sqrt(sum / static_cast<double>(std::max<std::size_t>(to - from, 1)));
     return 20.0 * std::log10(std::max(rms, 1e-30));
 }
@@ -52,7 +56,8 @@ inline std::size_t peakIndex(const std::vector<float>& x, std::size_t from = 0, 
 inline float largestStep(const std::vector<float>& x, std::size_t from = 1, std::size_t to = 0) {
     if (to == 0 || to > x.size()) to = x.size();
     float step = 0.0f;
-    for (std::size_t k = std::max<std::size_t>(from, 1); k < to; ++k) step = std::max(step, std::fabs(x[k] - x[k - 1]));
+    for (std::size_t k = std::max<std::size_t>(from, 1); k < to; ++k)
+        step = std::max(step, std::fabs(x[k] - x[k - 1]));
     return step;
 }
 
@@ -62,7 +67,8 @@ inline bool allFinite(const std::vector<float>& x) {
 
 inline float peak(const std::vector<float>& x) {
     float p = 0.0f;
-    for (float v : x) p = std::max(p, std::fabs(v));
+    for (float v : x)
+        p = std::max(p, std::fabs(v));
     return p;
 }
 

@@ -36,9 +36,12 @@ EffectCellRig::EffectCellRig(AM_AudioObject* effect, float sampleRate, std::int3
 
 EffectCellRig::~EffectCellRig() = default;
 
-AM_CircuitContext& EffectCellRig::context() { return *engine_.getCircuitContext(); }
+AM_CircuitContext& EffectCellRig::context() {
+    return *engine_.getCircuitContext();
+}
 
-void EffectCellRig::process(const float* inL, const float* inR, float* outL, float* outR, std::int32_t frames) {
+void EffectCellRig::process(const float* inL, const float* inR, float* outL, float* outR,
+                            std::int32_t frames) {
     AM_HostBlock& io = engine_.getHostBlock();
     for (std::int32_t at = 0; at < frames; at += blockSize_) {
         const std::int32_t n = std::min(blockSize_, frames - at);
@@ -80,9 +83,13 @@ float EffectCellRig::get(const char* parameter) {
     return id >= 0 ? engine_.getParameterValue(id, false) : 0.0f;
 }
 
-void EffectCellRig::reset() { engine_.reset(); }
+void EffectCellRig::reset() {
+    engine_.reset();
+}
 
-void EffectCellRig::setTempo(double bpm) { context().tempo = bpm; }
+void EffectCellRig::setTempo(double bpm) {
+    context().tempo = bpm;
+}
 
 void EffectCellRig::setSongPosition(double quarters, bool playing) {
     context().setCurrentQuarter(quarters, std::floor(quarters / 4.0) * 4.0, playing);

@@ -54,7 +54,9 @@ private:
     // The test engine with room for the grid's four channel pairs.
     class GridEngine : public TestEngine {
     public:
-        explicit GridEngine(std::int32_t channels) : TestEngine("EffectCellRig") { internalChannels = channels; }
+        explicit GridEngine(std::int32_t channels) : TestEngine("EffectCellRig") {
+            internalChannels = channels;
+        }
     };
 
     GridEngine engine_;

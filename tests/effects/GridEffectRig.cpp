@@ -48,8 +48,10 @@ std::int32_t GridEffectRig::parameterId(const char* shortName) {
 void GridEffectRig::set(const char* shortName, float value, bool immediate) {
     const std::int32_t id = parameterId(shortName);
     if (id < 0) return;
-    if (immediate) engine_.getParameterManager()->setParameterValue(id, value, rate_, true);
-    else engine_.setParameterValue(id, value, false);
+    if (immediate)
+        engine_.getParameterManager()->setParameterValue(id, value, rate_, true);
+    else
+        engine_.setParameterValue(id, value, false);
 }
 
 float GridEffectRig::get(const char* shortName) {
@@ -57,7 +59,8 @@ float GridEffectRig::get(const char* shortName) {
     return id < 0 ? 0.0f : engine_.getParameterValue(id, false);
 }
 
-void GridEffectRig::block(const float* left, const float* right, float* outLeft, float* outRight, int frames) {
+void GridEffectRig::block(const float* left, const float* right, float* outLeft, float* outRight,
+                          int frames) {
     AM_HostBlock& io = engine_.getHostBlock();
     io.frames = frames;
     io.inputs[0] = left;
@@ -70,7 +73,8 @@ void GridEffectRig::block(const float* left, const float* right, float* outLeft,
 StereoSignal GridEffectRig::run(const StereoSignal& in, int blockFrames) {
     StereoSignal out(in.frames());
     for (std::size_t at = 0; at < in.frames(); at += static_cast<std::size_t>(blockFrames)) {
-        const int n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(blockFrames), in.frames() - at));
+        const int n =
+            static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(blockFrames), in.frames() - at));
         block(in.left.data() + at, in.right.data() + at, out.left.data() + at, out.right.data() + at, n);
     }
     return out;
@@ -88,13 +92,16 @@ void GridEffectRig::reset() {
 // ---------------------------------------------------------------- measures
 
 namespace {
-std::size_t endOf(const std::vector<float>& x, std::size_t to) { return std::min(to, x.size()); }
+std::size_t endOf(const std::vector<float>& x, std::size_t to) {
+    return std::min(to, x.size());
+}
 } // namespace
 
 double rmsDb(const std::vector<float>& x, std::size_t from, std::size_t to) {
     to = endOf(x, to);
     double sum = 0.0;
-    for (std::size_t k = from; k < to; ++k) sum += static_cast<double>(x[k]) * x[k];
+    for (std::size_t k = from; k < to; ++k)
+        sum += static_cast<double>(x[k]) * x[k];
     const double rms = to > from ? std::sqrt(sum / static_cast<double>(to - from)) : 0.0;
     return 20.0 * std::log10(std::max(rms, 1e-30));
 }
@@ -102,7 +109,8 @@ double rmsDb(const std::vector<float>& x, std::size_t from, std::size_t to) {
 double peak(const std::vector<float>& x, std::size_t from, std::size_t to) {
     to = endOf(x, to);
     double p = 0.0;
-    for (std::size_t k = from; k < to; ++k) p = std::max(p, static_cast<double>(std::fabs(x[k])));
+    for (std::size_t k = from; k < to; ++k)
+        p = std::max(p, static_cast<double>(std::fabs(x[k])));
     return p;
 }
 
@@ -121,18 +129,21 @@ bool allFinite(const std::vector<float>& x) {
 std::vector<float> sine(std::size_t frames, float frequency, float sampleRate, float amplitude) {
     std::vector<float> s(frames);
     const double w = 2.0 * M_PI * frequency / sampleRate;
-    for (std::size_t k = 0; k < frames; ++k) s[k] = static_cast<float>(amplitude * std::sin(w * static_cast<double>(k)));
+    for (std::size_t k = 0; k < frames; ++k)
+        s[k] = static_cast<float>(amplitude * std::sin(w * static_cast<double>(k)));
     return s;
 }
 
-double toneDb(const std::vector<float>& x, float frequency, float sampleRate, std::size_t from, std::size_t to) {
+double toneDb(const std::vector<float>& x, float frequency, float sampleRate, std::size_t from,
+              std::size_t to) {
     to = endOf(x, to);
     const std::size_t n = to > from ? to - from : 0;
     if (n < 2) return -600.0;
     const double w = 2.0 * M_PI * frequency / sampleRate;
     double re = 0.0, im = 0.0, windowSum = 0.0;
     for (std::size_t k = 0; k < n; ++k) {
-        const double hann = 0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(k) / static_cast<double>(n - 1));
+        const double hann =
+            0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(k) / static_cast<double>(n - 1));
         const double v = x[from + k] * hann;
         re += v * std::cos(w * static_cast<double>(k));
         im -= v * std::sin(w * static_cast<double>(k));

@@ -81,11 +81,11 @@ TEST(Mirel_Delay, ElevenFloatRecordsOneFloatEachInTheBlock) {
         const char *shortName, *longName;
         float lo, hi, def;
     };
-    const Row rows[] = {{"LDel", "Left Delay", 1, 16, 2}, {"CDel", "Center Delay", 1, 16, 4},
+    const Row rows[] = {{"LDel", "Left Delay", 1, 16, 2},  {"CDel", "Center Delay", 1, 16, 4},
                         {"RDel", "Right Delay", 1, 16, 4}, {"SVol", "Side Vol", 0, 100, 20},
-                        {"CVol", "Center Vol", 0, 100, 0},  {"FeedB", "Feedback", 0, 100, 25},
-                        {"HP", "HP", 0, 100, 0},            {"LP", "LP", 0, 100, 100},
-                        {"Dry", "Dry", 0, 100, 100},        {"Wow", "Wow", 0, 100, 50},
+                        {"CVol", "Center Vol", 0, 100, 0}, {"FeedB", "Feedback", 0, 100, 25},
+                        {"HP", "HP", 0, 100, 0},           {"LP", "LP", 0, 100, 100},
+                        {"Dry", "Dry", 0, 100, 100},       {"Wow", "Wow", 0, 100, 50},
                         {"Difus", "Diffuse", 0, 100, 0}};
     for (std::int32_t i = 0; i < 11; ++i) {
         SCOPED_TRACE(i);
@@ -205,9 +205,9 @@ TEST_P(DelayAtRate, FilterCornersLieAnOctaveAboveTheirNominalFrequencies) {
         double db;
     };
     const Case cases[] = {
-        {100, 0, 1000.0f, 0.0},         {100, 0, 12000.0f, 0.0},   // LP 100: no low-pass at all
-        {0, 0, 2.0f * 207.65f, -3.01},  // LP 0: 208 Hz
-        {100, 0, 20.0f, -3.01},         // HP 0: 10 Hz
+        {100, 0, 1000.0f, 0.0},          {100, 0, 12000.0f, 0.0}, // LP 100: no low-pass at all
+        {0, 0, 2.0f * 207.65f, -3.01},                            // LP 0: 208 Hz
+        {100, 0, 20.0f, -3.01},                                   // HP 0: 10 Hz
         {100, 50, 2.0f * 240.5f, -3.01}, {100, 100, 2.0f * 1174.7f, -3.01},
     };
     for (const Case& c : cases) {
@@ -287,7 +287,8 @@ TEST_P(DelayAtRate, FirstChunkAfterAResetStartsFromAnEmptyLine) {
     std::vector<float> sl = audio::impulse(4000 + static_cast<std::size_t>(sixteenth() * 1.5), 4000), sr = sl;
     rig->process(sl, sr);
     EXPECT_EQ(state().tapLeft, static_cast<float>(2.0 * sixteenth()));
-    for (std::size_t k = 0; k < 4000; ++k) ASSERT_EQ(sl[k], 0.0f) << k;
+    for (std::size_t k = 0; k < 4000; ++k)
+        ASSERT_EQ(sl[k], 0.0f) << k;
     const std::size_t echo = audio::peakIndex(sl, 4000 + kDelayRigLatency + 100);
     EXPECT_GE(static_cast<double>(echo - 4000 - kDelayRigLatency), sixteenth());
     EXPECT_LE(static_cast<double>(echo - 4000 - kDelayRigLatency), sixteenth() + 6.0);
@@ -367,7 +368,8 @@ TEST_P(DelayAtRate, SilentChunksOnAnEmptyLineAreSkippedBitForBit) {
     const std::size_t quiet = static_cast<std::size_t>(12.0 * fs);
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        std::vector<float> burst = audio::noise(static_cast<std::size_t>(0.2 * fs), 11 + static_cast<unsigned>(round));
+        std::vector<float> burst =
+            audio::noise(static_cast<std::size_t>(0.2 * fs), 11 + static_cast<unsigned>(round));
         burst.resize(burst.size() + quiet, 0.0f);
         std::vector<float> l = burst, r = burst, gl = burst, gr = burst;
         rig->process(l, r);
@@ -409,12 +411,14 @@ TEST_P(DelayAtRate, FilterCoefficientsAreMadeOnlyWhenTheirSettingsMoveAndResting
     run(std::vector<float>(quiet, 0.0f)); // the echoes die away, then the line rests
     EXPECT_EQ(state().quietWrites, Mirel_Delay::kLineLength);
     EXPECT_EQ(state().filterUpdates, 1u);
-    for (EffectCellRig* r : {rig.get(), reference.get()}) r->set("HP", 30.0f);
+    for (EffectCellRig* r : {rig.get(), reference.get()})
+        r->set("HP", 30.0f);
     run(std::vector<float>(quiet / 4, 0.0f)); // a resting line filters nothing
     EXPECT_EQ(state().filterUpdates, 1u);
     run(burst);
     EXPECT_EQ(state().filterUpdates, 2u);
-    for (EffectCellRig* r : {rig.get(), reference.get()}) r->set("LP", 60.0f);
+    for (EffectCellRig* r : {rig.get(), reference.get()})
+        r->set("LP", 60.0f);
     run(burst);
     EXPECT_EQ(state().filterUpdates, 3u);
 }

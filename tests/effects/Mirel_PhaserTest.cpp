@@ -32,7 +32,9 @@ protected:
     }
     Mirel_Phaser::VoiceState& state() { return *phaser->voice(); }
     // A value written straight into the parameter block, as unclamped modulation does.
-    void writeBlock(std::int32_t index, float value) { *static_cast<float*>(phaser->getParameterPointer(index)) = value; }
+    void writeBlock(std::int32_t index, float value) {
+        *static_cast<float*>(phaser->getParameterPointer(index)) = value;
+    }
     // The note of a "Stoned" stage from its coefficient: a = 1 - e^(-2 pi f / (4 fs)).
     double stageNote(int stage) {
         const double a = state().stages[stage].a;
@@ -149,9 +151,9 @@ TEST_P(PhaserAtRate, SyncCountsQuarterNotesPerCycleAndResynchronisesWhenResuming
     rig->set("Sync", 1.0f);
     rig->setTempo(120.0);
     rig->set("Rate", 4.0f);
-    EXPECT_NEAR(measureCycles(2.0) / 2.0, 0.5, 0.005);    // 4 quarters at 2 per second
+    EXPECT_NEAR(measureCycles(2.0) / 2.0, 0.5, 0.005); // 4 quarters at 2 per second
     rig->set("Rate", 0.0f);
-    EXPECT_NEAR(measureCycles(0.5) / 0.5, 16.0, 0.1);     // the floor: 0.125 quarters
+    EXPECT_NEAR(measureCycles(0.5) / 0.5, 16.0, 0.1); // the floor: 0.125 quarters
 
     // After a reset the phase starts from the song position: 1 quarter into a 4-quarter cycle.
     rig->set("Rate", 4.0f);
@@ -314,14 +316,16 @@ TEST_P(PhaserAtRate, SignalsThatSumToZeroKeepTheEffectRunning) {
         std::vector<float> l = audio::sine(kind == 0 ? 441.0f : wholeCycles, fs, 64 * 100, 1e-4f);
         std::vector<float> r = l;
         if (kind == 0)
-            for (float& x : r) x = -x;
+            for (float& x : r)
+                x = -x;
         const std::vector<float> inL = l;
         rig->process(l, r);
         EXPECT_EQ(state().silentChunks, 0);
         EXPECT_GT(state().phase, 0.0f);
         // Still processed: not a copy of the input.
         bool differs = false;
-        for (std::size_t k = 64 * 90; k < l.size(); ++k) differs |= l[k] != inL[k - kPhaserRigLatency];
+        for (std::size_t k = 64 * 90; k < l.size(); ++k)
+            differs |= l[k] != inL[k - kPhaserRigLatency];
         EXPECT_TRUE(differs);
     }
 }
@@ -382,7 +386,8 @@ TEST_P(PhaserAtRate, RandomParametersBeyondTheirRangesStayFinite) {
             const float span = p->maxValue - p->minValue;
             std::uniform_real_distribution<float> d(p->minValue - 2.0f * span, p->maxValue + 2.0f * span);
             if (i == Mirel_Phaser::kSync)
-                *static_cast<std::int32_t*>(phaser->getParameterPointer(i)) = static_cast<std::int32_t>(rng() % 3) - 1;
+                *static_cast<std::int32_t*>(phaser->getParameterPointer(i)) =
+                    static_cast<std::int32_t>(rng() % 3) - 1;
             else
                 writeBlock(i, d(rng));
         }
@@ -403,7 +408,8 @@ TEST_P(PhaserAtRate, ChunksAllocateNothing) {
     rig->process(l.data(), r.data(), outL.data(), outR.data(), 4096);
     rig->set("Type", 1.0f);
     rig->process(l.data(), r.data(), outL.data(), outR.data(), 4096);
-    for (int k = 0; k < 12; ++k) rig->process(zeros.data(), zeros.data(), outL.data(), outR.data(), 4096); // bypass
+    for (int k = 0; k < 12; ++k)
+        rig->process(zeros.data(), zeros.data(), outL.data(), outR.data(), 4096); // bypass
     rig->reset();
     rig->process(l.data(), r.data(), outL.data(), outR.data(), 4096);
     EXPECT_EQ(counter.count(), 0);
@@ -424,8 +430,10 @@ TEST(Mirel_Phaser, ChunkBeforeTheFirstResetPassesTheInputThrough) {
         record.module = phaser;
         record.outputChannel = 2;
         std::int32_t start = 0, length = 4;
-        for (float& x : rig.context.work[0]) x = 0.25f;
-        for (float& x : rig.context.work[1]) x = -0.25f;
+        for (float& x : rig.context.work[0])
+            x = 0.25f;
+        for (float& x : rig.context.work[1])
+            x = -0.25f;
         phaser->getProcessRoutine(rig.context)(start, length, record, rig.context);
         EXPECT_EQ(rig.context.work[2][63], 0.25f);
         EXPECT_EQ(rig.context.work[3][0], -0.25f);

@@ -50,7 +50,7 @@ TEST(Zelk_Ramp, ParameterTableMatchesItsDataTable) {
         std::uint32_t flags;
     };
     const Row rows[] = {
-        {"Up", 1, 0, 100, 0, 0xF},   {"Hold", 1, 0, 100, 0, 0xF},    {"Down", 1, 0, 100, 50, 0xF},
+        {"Up", 1, 0, 100, 0, 0xF},     {"Hold", 1, 0, 100, 0, 0xF}, {"Down", 1, 0, 100, 50, 0xF},
         {"Rest", 1, 0, 100, 100, 0xF}, {"Clock", 0, 0, 3, 0, 0x24},
     };
     const char* longNames[] = {"Up", "Hold", "Down", "Rest", "ClockMode"};
@@ -87,12 +87,15 @@ TEST_P(Zelk_RampRate, DefaultsFallFromOneToZeroAndThenReportInactive) {
     const std::vector<float> v = r.render(0.6);
     EXPECT_GT(v[0], 0.999f);
     std::size_t zeroAt = 0;
-    while (zeroAt < v.size() && v[zeroAt] > 0.0f) ++zeroAt;
+    while (zeroAt < v.size() && v[zeroAt] > 0.0f)
+        ++zeroAt;
     const double seconds = (zeroAt + 1) * 4.0 / GetParam();
     // 2^(0.11 x 50) x 0.01 - 0.01 s, cut to whole units.
     EXPECT_NEAR(seconds, 0.4425, 16.0 / GetParam() + 1e-4);
-    for (std::size_t i = 1; i < zeroAt; ++i) EXPECT_LT(v[i], v[i - 1]);
-    for (std::size_t i = zeroAt; i < v.size(); ++i) EXPECT_EQ(v[i], 0.0f);
+    for (std::size_t i = 1; i < zeroAt; ++i)
+        EXPECT_LT(v[i], v[i - 1]);
+    for (std::size_t i = zeroAt; i < v.size(); ++i)
+        EXPECT_EQ(v[i], 0.0f);
     EXPECT_EQ(r.rig.activity(r.src), 0);
     // The next note starts it again.
     r.rig.gate(0, AM_GateKind::kGateOn);
@@ -107,8 +110,10 @@ TEST(Zelk_Ramp, ZeroLengthStagesTakeOneUnit) {
     EXPECT_EQ(r.state().stage, Zelk_Ramp::kDownStage);
     const std::vector<float> v = r.render(64.0 / 44100.0);
     const float expected[4] = {0.725f, 0.45f, 0.175f, 0.0f};
-    for (int i = 0; i < 4; ++i) EXPECT_NEAR(v[i], expected[i], 1e-6f);
-    for (int i = 4; i < 16; ++i) EXPECT_EQ(v[i], 0.0f);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(v[i], expected[i], 1e-6f);
+    for (int i = 4; i < 16; ++i)
+        EXPECT_EQ(v[i], 0.0f);
     EXPECT_EQ(r.rig.activity(r.src), 1); // resting from the next call on
     r.render(64.0 / 44100.0);
     EXPECT_EQ(r.rig.activity(r.src), 0);
@@ -136,10 +141,12 @@ TEST_P(Zelk_RampRate, QuarterSyncRestartsEveryQuarterNote) {
         }
     }
     ASSERT_GE(starts.size(), 4u);
-    for (std::size_t k = 1; k < starts.size(); ++k) EXPECT_NEAR(starts[k] - starts[k - 1], 0.5, 16.0 / GetParam() + 1e-9);
+    for (std::size_t k = 1; k < starts.size(); ++k)
+        EXPECT_NEAR(starts[k] - starts[k - 1], 0.5, 16.0 / GetParam() + 1e-9);
     // Up takes 0.25 s: the peak a quarter of a second after the start.
     std::size_t peak = 0;
-    while (peak < v.size() && v[peak] < 1.0f) ++peak;
+    while (peak < v.size() && v[peak] < 1.0f)
+        ++peak;
     EXPECT_NEAR(peak * 4.0 / GetParam(), 0.25, 16.0 / GetParam() + 1e-9);
 
     r.set(Zelk_Ramp::kClockMode, 0);

@@ -12,14 +12,17 @@ TEST(AM_AudioBuffer, PointerTableComesFirstAndEveryChannelStartsOn16Bytes) {
         std::vector<std::uint64_t> offsets;
         std::uint64_t bytes;
     };
-    for (const Case& c : {Case{10, 2, {16, 64}, 104}, Case{10, 3, {32, 80, 128}, 168}, Case{4, 1, {16}, 32}}) {
+    for (const Case& c :
+         {Case{10, 2, {16, 64}, 104}, Case{10, 3, {32, 80, 128}, 168}, Case{4, 1, {16}, 32}}) {
         AM_AudioBuffer b;
         ASSERT_TRUE(b.allocate(c.frames, c.channels, 44100));
         for (std::int32_t ch = 0; ch < c.channels; ++ch) {
-            EXPECT_EQ(b.channelOffset(ch), c.offsets[static_cast<std::size_t>(ch)]) << c.channels << " " << ch;
+            EXPECT_EQ(b.channelOffset(ch), c.offsets[static_cast<std::size_t>(ch)])
+                << c.channels << " " << ch;
             EXPECT_EQ(reinterpret_cast<std::uintptr_t>(b.channel(ch)) % 16, 0u);
             EXPECT_EQ(b.channels[ch], b.channel(ch));
-            for (std::uint64_t k = 0; k < c.frames; ++k) EXPECT_EQ(b.channel(ch)[k], 0.0f);
+            for (std::uint64_t k = 0; k < c.frames; ++k)
+                EXPECT_EQ(b.channel(ch)[k], 0.0f);
         }
         EXPECT_EQ(static_cast<void*>(b.channels), b.storage);
         EXPECT_EQ(b.storageBytes(), c.bytes);

@@ -21,8 +21,8 @@ TEST(AM_AudioManSourceNames, SelectorValueNamesAreTheSourceNamesInOrder) {
             m->setOutputs(1);
             e.addModule(m);
         }
-        e.addModule(new ktest::TestModule(&e, "Sel: Selector",
-                                          {ktest::intParam("Src", "Source", 0, 0, 0, AM_ParamFlag::kModSource)}));
+        e.addModule(new ktest::TestModule(
+            &e, "Sel: Selector", {ktest::intParam("Src", "Source", 0, 0, 0, AM_ParamFlag::kModSource)}));
     };
     engine.engage();
     const std::int32_t id = engine.getParameter("Sel", "Src");
@@ -33,7 +33,8 @@ TEST(AM_AudioManSourceNames, SelectorValueNamesAreTheSourceNamesInOrder) {
     std::int32_t sources = 0;
     const ModulationSourceName* table = engine.getParameterManager()->getSourceNames(sources);
     ASSERT_EQ(sources, n);
-    for (std::int32_t k = 0; k < n; ++k) EXPECT_STREQ(names[k], table[k].name) << k;
+    for (std::int32_t k = 0; k < n; ++k)
+        EXPECT_STREQ(names[k], table[k].name) << k;
     EXPECT_STREQ(names[n - 1], "Chance");
     engine.setParameterValue(id, static_cast<float>(n - 2), false);
     EXPECT_STREQ(engine.getParameterValueText(id, false), "Sweep");

@@ -82,10 +82,12 @@ TEST(AM_AudioManStateThreads, SavesAndLoadsWhileNotesRenderReachTheBlocksWhole) 
             // A chord struck and released every few blocks, at different frames of the block.
             const float key = 48.0f + static_cast<float>(block % 24);
             engine.receiveMidiEvent(AM_MidiEventType::kNote, 0, key, 100.0f, (block * 17) % kFrames);
-            if (block >= 3) engine.receiveMidiEvent(AM_MidiEventType::kNote, 0, key - 3.0f, 0.0f, (block * 5) % kFrames);
+            if (block >= 3)
+                engine.receiveMidiEvent(AM_MidiEventType::kNote, 0, key - 3.0f, 0.0f, (block * 5) % kFrames);
             engine.process();
             for (int k = 0; k < kFrames; ++k)
-                if (!std::isfinite(left[static_cast<std::size_t>(k)]) || !std::isfinite(right[static_cast<std::size_t>(k)]))
+                if (!std::isfinite(left[static_cast<std::size_t>(k)]) ||
+                    !std::isfinite(right[static_cast<std::size_t>(k)]))
                     nonFinite.fetch_add(1, std::memory_order_relaxed);
         }
     });

@@ -116,7 +116,8 @@ TEST(AM_AudioThreadEntries, HostParameterAndActiveEventsBetweenBlocksNeitherWait
         e.engine.receiveMidiEvent(AM_MidiEventType::kParameter, activeFx, 0.0f, 0.0f, 0);
         const std::uint8_t noteOn[3] = {0x90, 64, 90};
         e.engine.receiveMidiBytes(noteOn, 3, 3);
-        for (int block = 0; block < 4; ++block) e.engine.process();
+        for (int block = 0; block < 4; ++block)
+            e.engine.process();
         check.finish();
     }
     // The switch reached the writer side at once and the run records by the next chunk; the
@@ -163,7 +164,8 @@ TEST(AM_AudioThreadEntries, AResetAndAPresetFadeNeitherWaitNorAllocate) {
     {
         ktest::AudioThreadChecker check;
         e.engine.reset();
-        for (int block = 0; block < 12; ++block) e.engine.process(); // out, reset, settle, in
+        for (int block = 0; block < 12; ++block)
+            e.engine.process(); // out, reset, settle, in
         check.finish();
     }
     EXPECT_EQ(e.engine.getPresetFade().stage(), presetFade_FadeIn);
@@ -176,15 +178,18 @@ TEST(AM_AudioThreadEntriesThreads, ActiveSwitchesOfTheAudioThreadAndAnEditorThre
     const std::int32_t activeFx = e.engine.getParameter("main", "Fx");
     auto* main = e.engine.getMainLoopCircuit();
     std::thread editor([&] {
-        for (int i = 0; i < 200; ++i) e.engine.setParameterValue(activeFx, static_cast<float>(i % 2), false);
+        for (int i = 0; i < 200; ++i)
+            e.engine.setParameterValue(activeFx, static_cast<float>(i % 2), false);
     });
     for (int i = 0; i < 200; ++i) {
-        e.engine.receiveMidiEvent(AM_MidiEventType::kParameter, activeFx, static_cast<float>((i + 1) % 2), 0.0f, 0);
+        e.engine.receiveMidiEvent(AM_MidiEventType::kParameter, activeFx, static_cast<float>((i + 1) % 2),
+                                  0.0f, 0);
         e.engine.process();
     }
     editor.join();
     e.engine.setParameterValue(activeFx, 0.0f, false);
-    for (int block = 0; block < 40; ++block) e.engine.process();
+    for (int block = 0; block < 40; ++block)
+        e.engine.process();
     const std::int32_t fxRecord = main->findRecordByShortName("Fx");
     EXPECT_EQ(main->getRunRecord(fxRecord)->flags & 1, 0);
     EXPECT_FALSE(main->getRunRecord(fxRecord)->crossfading);
@@ -197,7 +202,7 @@ TEST(AM_AudioThreadEntries, TheIdleTimerWritesWhatTheAudioThreadLogged) {
     ktest::writeFile(file, "");
     EntriesEngine e;
     AM_printMessage("before the block"); // opens the file, off the audio thread
-    e.engine.reset(); // an audio-thread entry: its line waits in the ring
+    e.engine.reset();                    // an audio-thread entry: its line waits in the ring
     EXPECT_EQ(ktest::readFile(file).find("AM_AudioMan::reset()"), std::string::npos);
     TestEngine::ticks(1);
     const std::string text = ktest::readFile(file);
@@ -221,7 +226,8 @@ TEST(AM_AudioThreadEntries, SimpleModulesTakeChangesFromEveryThreadWithoutTrying
         e.engine.process();
         afterEditor = e.simple->changes();
         e.engine.receiveMidiEvent(AM_MidiEventType::kParameter, amount, 0.25f, 0.0f, 0);
-        for (int block = 0; block < 3; ++block) e.engine.process();
+        for (int block = 0; block < 3; ++block)
+            e.engine.process();
         check.finish();
         tries = check.tries();
     }

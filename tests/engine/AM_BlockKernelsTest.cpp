@@ -23,7 +23,8 @@ std::uint32_t bitsOf(float x) {
 }
 
 bool sameBits(const std::vector<float>& a, const std::vector<float>& b) {
-    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), sizeof(float) * a.size()) == 0);
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), sizeof(float) * a.size()) == 0);
 }
 
 // Samples with every kind of value the kernels treat apart, in random order.
@@ -121,7 +122,9 @@ TEST(AM_BlockKernels, TheAvx2PathGivesTheBaselineBits) {
                     kernel == 5) { // exactly the frames asked for: +0, or b's from its third on
                     for (int k = 0; k < frames + 64; ++k) {
                         const bool asked = k >= 1 && k <= frames;
-                        const std::uint32_t expected = !asked ? bitsOf(a[k]) : kernel == 4 ? 0u : bitsOf(b[k + 1]);
+                        const std::uint32_t expected = !asked        ? bitsOf(a[k])
+                                                       : kernel == 4 ? 0u
+                                                                     : bitsOf(b[k + 1]);
                         ASSERT_EQ(bitsOf(wide.w0[k]), expected) << "frame " << k;
                     }
                 }
@@ -141,8 +144,9 @@ TEST(AM_BlockKernels, SilenceTestsSeeEveryFrameOnBothPaths) {
             for (int at = -1; at <= count; ++at) // -1: no other value; count: just past the end
                 for (int row = 0; row < 2; ++row)
                     for (const float other : others) {
-                        SCOPED_TRACE(testing::Message() << "path " << static_cast<int>(path) << " count " << count
-                                                        << " at " << at << " row " << row << " value " << other);
+                        SCOPED_TRACE(testing::Message()
+                                     << "path " << static_cast<int>(path) << " count " << count << " at "
+                                     << at << " row " << row << " value " << other);
                         std::vector<float> x(65, 0.0f), y(65, 0.0f);
                         const bool inside = at >= 0 && at < count;
                         if (at >= 0) (row == 0 ? x : y)[static_cast<std::size_t>(at)] = other;
@@ -160,14 +164,15 @@ TEST(AM_BlockKernels, SilenceTestsSeeEveryFrameOnBothPaths) {
 TEST(AM_BlockKernels, AClearThatPassesOverZeroRowsLeavesWhatAClearLeaves) {
     PathScope scope;
     constexpr int kRow = AM_BlockKernels::kRowFloats;
-    const float others[] = {-0.0f, std::numeric_limits<float>::denorm_min(), 1.0f, std::numeric_limits<float>::quiet_NaN()};
+    const float others[] = {-0.0f, std::numeric_limits<float>::denorm_min(), 1.0f,
+                            std::numeric_limits<float>::quiet_NaN()};
     for (const AM_BlockPath path : {AM_BlockPath::kBaseline, AM_BlockPath::kAvx2}) {
         if (!AM_BlockKernels::use(path)) continue;
         for (const int count : {0, 1, 8, kRow - 1, kRow, kRow + 4, 3 * kRow, 3 * kRow + 9})
             for (int at = -1; at <= count; at += at < 2 * kRow ? 1 : 7)
                 for (const float other : others) {
-                    SCOPED_TRACE(testing::Message() << "path " << static_cast<int>(path) << " count " << count << " at " << at
-                                                    << " value " << other);
+                    SCOPED_TRACE(testing::Message() << "path " << static_cast<int>(path) << " count " << count
+                                                    << " at " << at << " value " << other);
                     // Frame 0 and the frames past count are a neighbour's: they keep their values.
                     std::vector<float> row(static_cast<std::size_t>(count) + 2, 0.0f);
                     row.front() = 5.0f;
@@ -177,7 +182,8 @@ TEST(AM_BlockKernels, AClearThatPassesOverZeroRowsLeavesWhatAClearLeaves) {
                     AM_BlockKernels::clearUnlessZero(row.data() + 1, count);
                     for (int k = 0; k < count + 2; ++k) {
                         const bool asked = k >= 1 && k <= count;
-                        ASSERT_EQ(bitsOf(row[static_cast<std::size_t>(k)]), asked ? 0u : bitsOf(before[static_cast<std::size_t>(k)]))
+                        ASSERT_EQ(bitsOf(row[static_cast<std::size_t>(k)]),
+                                  asked ? 0u : bitsOf(before[static_cast<std::size_t>(k)]))
                             << "frame " << k;
                     }
                 }

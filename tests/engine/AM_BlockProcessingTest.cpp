@@ -38,7 +38,8 @@ public:
     SourceModule(AM_AudioObjectOwner* owner) : AM_AudioObject(owner, "Src: Source") { numChannels = 2; }
     std::int32_t getVoiceDataSize() override { return 16; }
     std::int32_t getSharedDataSize() override { return 16; }
-    void process(std::int32_t& start, std::int32_t& length, AM_RunRecord&, AM_ProcessContext& context) override {
+    void process(std::int32_t& start, std::int32_t& length, AM_RunRecord&,
+                 AM_ProcessContext& context) override {
         auto& ctx = static_cast<AM_CircuitContext&>(context);
         controlState = AM_FloatingPointGuard::controlState();
         for (std::int32_t k = 16 * start; k < 16 * (start + length); ++k) {
@@ -66,7 +67,8 @@ struct Host : AM_BlockHost {
     void setLayoutClass(std::int32_t c) override { layoutClass = c; }
     std::int32_t getChannelLayout() override { return chLay; }
     float* getParameterValueAddress(std::int32_t id) override {
-        return static_cast<float*>(rig->owner.modules.at(id)->getParameterPointer(rig->owner.table[id].parameterIndex));
+        return static_cast<float*>(
+            rig->owner.modules.at(id)->getParameterPointer(rig->owner.table[id].parameterIndex));
     }
     const ParameterInfo* getParameterRecord(std::int32_t id) override { return &rig->owner.table.at(id); }
     CircuitRig* rig = nullptr;
@@ -146,8 +148,10 @@ TEST(AM_BlockProcessing, InputLeavesExactlySixteenFramesLaterForAnyBlockSize) {
         }
         t += n;
     }
-    for (std::size_t k = 0; k < 16; ++k) ASSERT_EQ(output[k], 0.0f) << k;
-    for (std::size_t k = 16; k < output.size(); ++k) ASSERT_EQ(output[k], input[k - 16]) << "frame " << k;
+    for (std::size_t k = 0; k < 16; ++k)
+        ASSERT_EQ(output[k], 0.0f) << k;
+    for (std::size_t k = 16; k < output.size(); ++k)
+        ASSERT_EQ(output[k], input[k - 16]) << "frame " << k;
 }
 
 TEST(AM_BlockProcessing, WorkedExamplesOfTheCarries) {
@@ -166,7 +170,8 @@ TEST(AM_BlockProcessing, WorkedExamplesOfTheCarries) {
     EXPECT_EQ(e.source->runs, 1);
     EXPECT_EQ(e.block->pendingOutputFrames, 3);
     EXPECT_EQ(e.block->carriedInputFrames, 13);
-    for (float x : outL) EXPECT_EQ(x, 0.5f);
+    for (float x : outL)
+        EXPECT_EQ(x, 0.5f);
 }
 
 TEST(AM_BlockProcessing, WithoutBaseLatencyMultiplesOfSixteenRunDirectly) {
@@ -174,7 +179,8 @@ TEST(AM_BlockProcessing, WithoutBaseLatencyMultiplesOfSixteenRunDirectly) {
     Engine e;
     e.host.baseLatency = false;
     std::vector<float> l(256), outL, outR;
-    for (int k = 0; k < 256; ++k) l[k] = float(k + 1);
+    for (int k = 0; k < 256; ++k)
+        l[k] = float(k + 1);
     e.run(l, l, outL, outR);
     EXPECT_EQ(e.source->runs, 4); // four chunks of 64
     EXPECT_EQ(outL, l);           // no latency
@@ -202,9 +208,12 @@ TEST(AM_BlockProcessing, DirectPathWithAnOddLengthWritesEveryHostFrame) {
     e.block->processChunks16();
     EXPECT_EQ(e.block->io.frames, 32);
     EXPECT_TRUE(log.contains("ALERT! BUFFERSIZE"));
-    for (int k = 0; k < 32; ++k) EXPECT_EQ(outL[k], 0.5f) << k;
-    for (int k = 32; k < 40; ++k) EXPECT_EQ(outL[k], 0.0f) << k;
-    for (float x : third) EXPECT_EQ(x, 0.0f);
+    for (int k = 0; k < 32; ++k)
+        EXPECT_EQ(outL[k], 0.5f) << k;
+    for (int k = 32; k < 40; ++k)
+        EXPECT_EQ(outL[k], 0.0f) << k;
+    for (float x : third)
+        EXPECT_EQ(x, 0.0f);
 }
 
 TEST(AM_BlockProcessing, OutputIsCleanMonoAtHalfGainAndRampsToTheOutputLevel) {
@@ -212,15 +221,18 @@ TEST(AM_BlockProcessing, OutputIsCleanMonoAtHalfGainAndRampsToTheOutputLevel) {
         float value;
         float expected;
     };
-    for (const Case c : {Case{std::numeric_limits<float>::quiet_NaN(), 0.0f}, Case{std::numeric_limits<float>::infinity(), 0.0f},
-                         Case{1e-39f, 0.0f}, Case{0.75f, 0.75f}}) {
+    for (const Case c :
+         {Case{std::numeric_limits<float>::quiet_NaN(), 0.0f},
+          Case{std::numeric_limits<float>::infinity(), 0.0f}, Case{1e-39f, 0.0f}, Case{0.75f, 0.75f}}) {
         Engine e;
         e.source->impulseAt = 20;
         e.source->value = c.value;
         std::vector<float> zero(64, 0.0f), outL, outR;
         e.run(zero, zero, outL, outR);
-        EXPECT_EQ(outL[20], c.expected) << c.value; // a fresh engine renders its carry first: no delay for the source
-        for (float x : outL) EXPECT_TRUE(std::isfinite(x) && (x == 0.0f || std::fabs(x) > 1e-30f));
+        EXPECT_EQ(outL[20], c.expected)
+            << c.value; // a fresh engine renders its carry first: no delay for the source
+        for (float x : outL)
+            EXPECT_TRUE(std::isfinite(x) && (x == 0.0f || std::fabs(x) > 1e-30f));
     }
     Engine e;
     std::vector<float> l(64, 0.5f), r(64, 0.25f), out(64, 9.0f);
@@ -239,7 +251,8 @@ TEST(AM_BlockProcessing, OutputIsCleanMonoAtHalfGainAndRampsToTheOutputLevel) {
     g.main->level = 50.0f;
     g.run(ones, ones, outL, outR);
     EXPECT_NEAR(outL[127], 1.0f - 0.5f * 127.0f / 128.0f, 1e-5f);
-    for (int k = 1; k < 128; ++k) EXPECT_LE(outL[k], outL[k - 1] + 1e-7f);
+    for (int k = 1; k < 128; ++k)
+        EXPECT_LE(outL[k], outL[k - 1] + 1e-7f);
     g.run(ones, ones, outL, outR);
     EXPECT_NEAR(outL[127], 0.5f, 1e-5f);
 }
@@ -257,7 +270,8 @@ TEST(AM_BlockProcessing, ProcessingFlushesDenormalsAllocatesNothingAndRestoresTh
     e.block->process(); // warm-up: first-block work
     chain.keys.reserve(1000);
     chain.offsets.reserve(1000);
-    for (int i = 0; i < 200; ++i) e.block->midiInput.receiveMidiEvent(AM_MidiEventType::kNote, 0, float(i % 128), 100.0f, i * 3);
+    for (int i = 0; i < 200; ++i)
+        e.block->midiInput.receiveMidiEvent(AM_MidiEventType::kNote, 0, float(i % 128), 100.0f, i * 3);
     const std::uint32_t callers = AM_FloatingPointGuard::controlState() | 0x6000u;
     AM_FloatingPointGuard::setControlState(callers);
     std::int64_t allocations = 0;
@@ -272,8 +286,10 @@ TEST(AM_BlockProcessing, ProcessingFlushesDenormalsAllocatesNothingAndRestoresTh
     AM_FloatingPointGuard::setControlState(callers & ~0x6000u);
     EXPECT_EQ(allocations, 0);
     EXPECT_EQ(after, callers);
-    EXPECT_EQ(e.source->controlState & AM_FloatingPointGuard::kFlushToZero, AM_FloatingPointGuard::kFlushToZero);
-    EXPECT_EQ(e.source->controlState & AM_FloatingPointGuard::kDenormalsAreZero, AM_FloatingPointGuard::kDenormalsAreZero);
+    EXPECT_EQ(e.source->controlState & AM_FloatingPointGuard::kFlushToZero,
+              AM_FloatingPointGuard::kFlushToZero);
+    EXPECT_EQ(e.source->controlState & AM_FloatingPointGuard::kDenormalsAreZero,
+              AM_FloatingPointGuard::kDenormalsAreZero);
     EXPECT_EQ(chain.keys.size(), 166u); // timestamps that fall 16 frames later below the 512 frames rendered
 }
 
@@ -281,7 +297,8 @@ TEST(AM_BlockProcessing, ChunksGetTheirMidiAtOffsetsAndLateEventsWaitForTheNextB
     Engine e;
     Recorder chain;
     e.block->setMidiChain(&chain);
-    for (std::int32_t t : {90, 40, 120}) e.block->midiInput.receiveMidiEvent(AM_MidiEventType::kController, 0, float(t), 0.0f, t);
+    for (std::int32_t t : {90, 40, 120})
+        e.block->midiInput.receiveMidiEvent(AM_MidiEventType::kController, 0, float(t), 0.0f, t);
     std::vector<float> l(100, 0.0f), outL, outR;
     e.run(l, l, outL, outR); // renders 64 + 48 = 112 frames; events fall 16 frames later
     EXPECT_EQ(chain.keys, (std::vector<float>{40.0f, 90.0f}));
@@ -298,7 +315,8 @@ TEST(AM_BlockProcessing, ChunksGetTheirMidiAtOffsetsAndLateEventsWaitForTheNextB
 TEST(AM_BlockProcessing, HostBypassWritesTheDryInputOrSilenceAndStillDrainsMidi) {
     Engine e;
     e.block->hostBypassed = true;
-    for (int i = 0; i < 100; ++i) e.block->midiInput.receiveMidiEvent(AM_MidiEventType::kController, 0, 1.0f, 0.0f, 0);
+    for (int i = 0; i < 100; ++i)
+        e.block->midiInput.receiveMidiEvent(AM_MidiEventType::kController, 0, 1.0f, 0.0f, 0);
     std::vector<float> l(64, 0.3f), r(64, -0.3f), outL, outR;
     Recorder chain;
     e.block->setMidiChain(&chain);
@@ -312,7 +330,8 @@ TEST(AM_BlockProcessing, HostBypassWritesTheDryInputOrSilenceAndStillDrainsMidi)
     e.block->io.outputs[0] = silent.data();
     e.block->io.outputs[1] = nullptr;
     e.block->process();
-    for (float x : silent) EXPECT_EQ(x, 0.0f);
+    for (float x : silent)
+        EXPECT_EQ(x, 0.0f);
 }
 
 TEST(AM_BlockProcessing, StateLoadFadesOutResetsOnceAndFadesInOverAtLeast2000Frames) {
@@ -372,7 +391,8 @@ namespace {
 struct OutputHash {
     void add(const void* data, std::size_t bytes) {
         const auto* p = static_cast<const unsigned char*>(data);
-        for (std::size_t i = 0; i < bytes; ++i) value = (value ^ p[i]) * 1099511628211ull;
+        for (std::size_t i = 0; i < bytes; ++i)
+            value = (value ^ p[i]) * 1099511628211ull;
     }
     std::uint64_t value = 14695981039346656037ull;
 };
@@ -391,13 +411,18 @@ SessionHashes renderReferenceSession() {
     e.block->setMidiChain(&chain);
     std::mt19937 rng(20261215);
     std::uniform_real_distribution<float> sample(-1.0f, 1.0f);
-    const float specials[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                              -std::numeric_limits<float>::infinity(), 1e-39f, -1e-40f, -0.0f};
+    const float specials[] = {std::numeric_limits<float>::quiet_NaN(),
+                              std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(),
+                              1e-39f,
+                              -1e-40f,
+                              -0.0f};
     OutputHash hash;
     std::vector<float> inL, inR, outL, outR;
     for (int b = 0; b < 120; ++b) {
         e.host.baseLatency = b % 3 != 2;
-        const int n = e.host.baseLatency ? 1 + static_cast<int>(rng() % 700) : 16 * (1 + static_cast<int>(rng() % 40));
+        const int n =
+            e.host.baseLatency ? 1 + static_cast<int>(rng() % 700) : 16 * (1 + static_cast<int>(rng() % 40));
         inL.resize(n);
         inR.resize(n);
         for (int k = 0; k < n; ++k) {
@@ -409,8 +434,9 @@ SessionHashes renderReferenceSession() {
         e.source->value = b % 7 == 0 ? std::numeric_limits<float>::quiet_NaN() : 0.5f;
         const int events = static_cast<int>(rng() % 40);
         for (int i = 0; i < events; ++i)
-            e.block->midiInput.receiveMidiEvent(AM_MidiEventType::kController, static_cast<std::int32_t>(rng() % 16),
-                                                float(rng() % 128), 0.5f, static_cast<std::int32_t>(rng() % (n + 80)));
+            e.block->midiInput.receiveMidiEvent(AM_MidiEventType::kController,
+                                                static_cast<std::int32_t>(rng() % 16), float(rng() % 128),
+                                                0.5f, static_cast<std::int32_t>(rng() % (n + 80)));
         e.run(inL, inR, outL, outR);
         hash.add(outL.data(), sizeof(float) * outL.size());
         hash.add(outR.data(), sizeof(float) * outR.size());
@@ -435,7 +461,8 @@ TEST(AM_BlockProcessing, TheFlushKeepsExactlyTheNormalValuesOfEveryExponent) {
     std::mt19937 rng(7);
     for (std::uint32_t exponent = 0; exponent < 256; ++exponent)
         for (std::uint32_t sign = 0; sign < 2; ++sign)
-            for (std::uint32_t mantissa : {0u, 1u, 0x400000u, 0x7FFFFFu, static_cast<std::uint32_t>(rng()) & 0x7FFFFFu}) {
+            for (std::uint32_t mantissa :
+                 {0u, 1u, 0x400000u, 0x7FFFFFu, static_cast<std::uint32_t>(rng()) & 0x7FFFFFu}) {
                 const std::uint32_t bits = (sign << 31) | (exponent << 23) | mantissa;
                 float v;
                 std::memcpy(&v, &bits, 4);
@@ -469,7 +496,8 @@ TEST(AM_BlockProcessing, AnInputThatComesAndGoesCarriesOnlyItsOwnFrames) {
         const bool present = (b / 3) % 2 == 1;
         std::vector<float> l(n, 0.0f), outL(n, 12345.0f), outR(n, 12345.0f);
         if (present)
-            for (int k = 0; k < n; ++k) l[k] = static_cast<float>((input.size() + k) % 997) + 1.0f;
+            for (int k = 0; k < n; ++k)
+                l[k] = static_cast<float>((input.size() + k) % 997) + 1.0f;
         e.block->io.frames = n;
         e.block->io.inputs[0] = e.block->io.inputs[1] = present ? l.data() : nullptr;
         e.block->io.outputs[0] = outL.data();
@@ -505,7 +533,7 @@ TEST(AM_BlockProcessing, OutputMetersReadAlikeWithAndWithoutTheSilenceTheBlockFo
             e.block->io.inputs[0] = l.data();
             e.block->io.inputs[1] = r.data();
             e.block->io.outputs[0] = outL.data();
-            e.block->io.outputs[1] = layout == Layout::kStereo ? outR.data()
+            e.block->io.outputs[1] = layout == Layout::kStereo           ? outR.data()
                                      : layout == Layout::kMonoSameBuffer ? outL.data()
                                                                          : nullptr;
             e.block->process();
@@ -513,7 +541,8 @@ TEST(AM_BlockProcessing, OutputMetersReadAlikeWithAndWithoutTheSilenceTheBlockFo
             scanning.measureLevels(1, outputs, 2, n, e.rig.context.secondsPerFrame, e.block->inputCount);
             const AM_LevelMeter& told = e.block->meters;
             for (int c = 0; c < 2; ++c) {
-                ASSERT_EQ(told.outputLevels[c], scanning.outputLevels[c]) << "block " << b << " channel " << c;
+                ASSERT_EQ(told.outputLevels[c], scanning.outputLevels[c])
+                    << "block " << b << " channel " << c;
                 ASSERT_EQ(told.outputPeaks[c], scanning.outputPeaks[c]) << "block " << b << " channel " << c;
             }
             ASSERT_EQ(told.outVU, scanning.outVU) << "block " << b;

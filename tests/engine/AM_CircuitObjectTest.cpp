@@ -80,8 +80,9 @@ TEST(AM_CircuitObject, ChildNeedingMoreChannelsIsRefused) {
     c->add(&wide);
     EXPECT_EQ(c->getRunRecordCount(), 0);
     EXPECT_EQ(c->firstChildModule(), nullptr);
-    EXPECT_NE(log.joined().find("CIRCUIT ERROR: AudioObject W: Wide needs more Channels than available! 4 vs 2"),
-              std::string::npos);
+    EXPECT_NE(
+        log.joined().find("CIRCUIT ERROR: AudioObject W: Wide needs more Channels than available! 4 vs 2"),
+        std::string::npos);
 }
 
 TEST(AM_CircuitObject, PublishesActiveSwitchesRoutingSelectorsAndSyncTrigger) {
@@ -138,7 +139,8 @@ TEST(AM_CircuitObject, BypassOfANonExistingModuleIsReported) {
     std::int32_t index = 0;
     float value = 0.0f, extra = 0.0f;
     c->parameterChanged(index, value, extra);
-    EXPECT_NE(log.joined().find("ALERT: AM_CircuitObject got bypass info for non-existing Module"), std::string::npos);
+    EXPECT_NE(log.joined().find("ALERT: AM_CircuitObject got bypass info for non-existing Module"),
+              std::string::npos);
 }
 
 TEST(AM_CircuitObject, SetModuleAppendsToTheRunOrderAndReportsUnknownNames) {
@@ -207,7 +209,8 @@ TEST_F(BypassFade, SwitchingBackOnMidFadeReversesFromTheCurrentPosition) {
     setActive(true);
     rig.chunk(0.0f);
     const float step = 1.0f / 185.0f;
-    EXPECT_NEAR(out(0), reached - step, 1e-4); // no jump: the weight of the dry signal keeps going from 64/185
+    EXPECT_NEAR(out(0), reached - step,
+                1e-4); // no jump: the weight of the dry signal keeps going from 64/185
     EXPECT_NEAR(out(1), reached, 1e-4);
     EXPECT_GT(out(63), out(1));
     EXPECT_EQ(child->resets, 1);
@@ -232,7 +235,8 @@ TEST(AM_CircuitObjectActiveList, ChildSwitchedOnJoinsAtTheNextRefreshWithoutAFad
     const std::int32_t active = AM_MainLoopCircuit::kOwnParameters; // the child's "Active"
     rig.set(main, active, 0.0f);
     rig.refresh();
-    for (int i = 0; i < 5; ++i) rig.chunk(0.5f); // fades out completely
+    for (int i = 0; i < 5; ++i)
+        rig.chunk(0.5f); // fades out completely
     rig.refresh();
     EXPECT_EQ(main->getCircuitState()->activeList[0], AM_CircuitObject::kActiveListEnd);
     rig.chunk(0.5f);
@@ -381,7 +385,8 @@ TEST(AM_ParameterProcessor, ParameterBlockLargerThanTheTemporaryBufferIsNotCopie
     EXPECT_EQ(child->gain(), 1.0f); // restored by the processor
     EXPECT_EQ(processor->restores, 2);
     const std::string text = log.joined();
-    const std::string alert = "ALERT! AM_CircuitObject::runModule param size of Big: Big larger than sizeof tmpParams: 9000";
+    const std::string alert =
+        "ALERT! AM_CircuitObject::runModule param size of Big: Big larger than sizeof tmpParams: 9000";
     ASSERT_NE(text.find(alert), std::string::npos);
     EXPECT_EQ(text.find(alert, text.find(alert) + 1), std::string::npos); // once per child
 }
@@ -405,7 +410,8 @@ TEST(AM_CircuitObject, ModulationOutputsBecomeLastValuesAndUnwrittenOnesAreRepor
     rig.chunk();
     EXPECT_EQ(rig.context.modLastValues[1], 0.25f);
     EXPECT_EQ(rig.context.modLastValues[2], 0.0f);
-    EXPECT_NE(log.joined().find("ALERT! ModSource value <-> buffer section mismatch S: Silent 2"), std::string::npos);
+    EXPECT_NE(log.joined().find("ALERT! ModSource value <-> buffer section mismatch S: Silent 2"),
+              std::string::npos);
 }
 
 namespace {
@@ -421,9 +427,11 @@ struct StoreExposed : AM_CircuitObject {
 TEST(AM_CircuitObject, EachOfAChildsSourcesGetsItsOwnWindowValueAndAnUnwrittenOneBecomesZero) {
     const struct {
         std::int32_t first, outputs, unwritten; // unwritten: a source of the child, or -1
-    } cases[] = {{1, 1, -1}, {1, 3, 2}, {2, 4, -1}, {2, 4, 5}, {3, 5, 7}, {1, 9, 4}, {1, 9, 9}, {5, 12, -1}, {1, 0, -1}};
+    } cases[] = {{1, 1, -1}, {1, 3, 2}, {2, 4, -1},  {2, 4, 5}, {3, 5, 7},
+                 {1, 9, 4},  {1, 9, 9}, {5, 12, -1}, {1, 0, -1}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "first " << c.first << ", " << c.outputs << " outputs, unwritten " << c.unwritten);
+        SCOPED_TRACE(::testing::Message()
+                     << "first " << c.first << ", " << c.outputs << " outputs, unwritten " << c.unwritten);
         ktest::LogCapture log;
         CircuitRig rig;
         SignalModule child(&rig.owner, "C: Child", 1, 0.0f);
@@ -440,10 +448,13 @@ TEST(AM_CircuitObject, EachOfAChildsSourcesGetsItsOwnWindowValueAndAnUnwrittenOn
         StoreExposed::storeModulationOutputs(&child, ctx, kStart, kLength);
         for (std::int32_t s = 0; s < 20; ++s) {
             const bool own = s >= c.first && s < c.first + c.outputs;
-            const float expected = !own ? 100.0f + static_cast<float>(s) : s == c.unwritten ? 0.0f : ctx.modWindows[s][11];
+            const float expected = !own               ? 100.0f + static_cast<float>(s)
+                                   : s == c.unwritten ? 0.0f
+                                                      : ctx.modWindows[s][11];
             EXPECT_EQ(ctx.modLastValues[s], expected) << "source " << s;
         }
-        EXPECT_EQ(log.joined().find("ALERT! ModSource value <-> buffer section mismatch C: Child") != std::string::npos,
+        EXPECT_EQ(log.joined().find("ALERT! ModSource value <-> buffer section mismatch C: Child") !=
+                      std::string::npos,
                   c.unwritten >= 0);
     }
 }

@@ -13,7 +13,8 @@ std::vector<float> randomSignal(int n, unsigned seed) {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<float> d(-1.0f, 1.0f);
     std::vector<float> v(n);
-    for (float& x : v) x = d(rng);
+    for (float& x : v)
+        x = d(rng);
     return v;
 }
 
@@ -41,7 +42,8 @@ TEST(AM_FFT, ForwardThenInverseReturnsTheInputForEverySize) {
         EXPECT_EQ(in, input) << "out-of-place forward must not touch its input";
         ASSERT_TRUE(fft.inverse(code, spectrum.data(), back.data()));
         float worst = 0.0f;
-        for (int i = 0; i < n; ++i) worst = std::max(worst, std::fabs(back[i] - input[i]));
+        for (int i = 0; i < n; ++i)
+            worst = std::max(worst, std::fabs(back[i] - input[i]));
         EXPECT_LT(worst, 2e-5f);
     }
 }
@@ -70,12 +72,13 @@ TEST(AM_FFT, PackedLayoutHoldsRealPartsThenNegatedImaginaryParts) {
     struct Case {
         const char* what;
         std::vector<float> signal;
-        int index;      // the one element that is not 0
+        int index; // the one element that is not 0
         float expected;
     };
     std::vector<float> dc(n, 0.25f);
     std::vector<float> nyquist(n);
-    for (int i = 0; i < n; ++i) nyquist[i] = (i % 2 ? -0.5f : 0.5f);
+    for (int i = 0; i < n; ++i)
+        nyquist[i] = (i % 2 ? -0.5f : 0.5f);
     const Case cases[] = {
         {"cosine on bin 10 -> real part", tone(n, 10, 0.75f, false), 10, 0.75f},
         {"sine on bin 10 -> element N/2 + 10 = -Im", tone(n, 10, 0.75f, true), h + 10, 0.75f},
@@ -87,11 +90,13 @@ TEST(AM_FFT, PackedLayoutHoldsRealPartsThenNegatedImaginaryParts) {
         SCOPED_TRACE(c.what);
         std::vector<float> in = c.signal, out(n);
         ASSERT_TRUE(fft.forward(10, in.data(), out.data()));
-        for (int i = 0; i < n; ++i) EXPECT_NEAR(out[i], i == c.index ? c.expected : 0.0f, 1e-5f) << "element " << i;
+        for (int i = 0; i < n; ++i)
+            EXPECT_NEAR(out[i], i == c.index ? c.expected : 0.0f, 1e-5f) << "element " << i;
         // And the way back rebuilds the signal from the packed element alone.
         std::vector<float> back(n);
         ASSERT_TRUE(fft.inverse(10, out.data(), back.data()));
-        for (int i = 0; i < n; ++i) ASSERT_NEAR(back[i], c.signal[i], 1e-5f) << "sample " << i;
+        for (int i = 0; i < n; ++i)
+            ASSERT_NEAR(back[i], c.signal[i], 1e-5f) << "sample " << i;
     }
 }
 
@@ -127,14 +132,15 @@ TEST(AM_FFT, ScratchBuffersAreSeparateAlignedAndWritable) {
     EXPECT_EQ(reinterpret_cast<uintptr_t>(a) % 16, 0u);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(b) % 16, 0u);
     const int floats = AM_FFT::kScratchBytes / int(sizeof(float));
-    for (int i = 0; i < floats; ++i) a[i] = 1.0f, b[i] = 2.0f;
+    for (int i = 0; i < floats; ++i)
+        a[i] = 1.0f, b[i] = 2.0f;
     EXPECT_EQ(a[floats - 1], 1.0f);
 }
 
 TEST(AM_Spectrum, MagnitudeSpectrumTakesTheAbsoluteDcValue) {
     std::vector<float> d(256, 0.0f);
     d[0] = -0.5f;
-    d[128] = 3.0f;  // Nyquist: must not leak into bin 0
+    d[128] = 3.0f; // Nyquist: must not leak into bin 0
     d[5] = 3.0f;
     d[128 + 5] = -4.0f;
     AM_math::magnitudeSpectrum(d.data(), 256);
@@ -148,7 +154,7 @@ TEST(AM_Spectrum, MagnitudePhaseRoundTripsExceptTheNyquistValue) {
     AM_FFT fft;
     std::vector<float> d = randomSignal(2048, 3);
     ASSERT_TRUE(fft.forward(11, d.data(), nullptr));
-    d[20] = 0.0f;  // one empty bin
+    d[20] = 0.0f; // one empty bin
     d[1024 + 20] = 0.0f;
     std::vector<float> mag(1024), phase(1024), back(2048);
     AM_math::magnitudePhase1024(mag.data(), phase.data(), d.data());
@@ -167,7 +173,7 @@ TEST(AM_Spectrum, DcPhaseFollowsTheSignOfTheDcValue) {
         SCOPED_TRACE(dc);
         std::vector<float> d(2048, 0.0f), mag(1024), phase(1024), back(2048);
         d[0] = dc;
-        d[1024] = 0.3f;  // a Nyquist value must not turn the DC phase
+        d[1024] = 0.3f; // a Nyquist value must not turn the DC phase
         AM_math::magnitudePhase1024(mag.data(), phase.data(), d.data());
         EXPECT_FLOAT_EQ(phase[0], dc < 0 ? -1.5707964f : 1.5707964f);
         AM_math::polarToComplex1024(back.data(), mag.data(), phase.data());

@@ -6,9 +6,11 @@
 
 TEST(AM_FastMath, SinCos4MatchesTheLibraryOverManyTurns) {
     std::vector<float> angles;
-    for (float a = -200.0f; a <= 200.0f; a += 0.0137f) angles.push_back(a);
-    for (float a : {0.0f, -0.0f, 0.78539819f, 1.5707964f, 3.1415927f, -3.1415927f, 6.2831855f}) angles.push_back(a);
-    angles.resize(angles.size() - angles.size() % 4 + 3);  // a partial last group too
+    for (float a = -200.0f; a <= 200.0f; a += 0.0137f)
+        angles.push_back(a);
+    for (float a : {0.0f, -0.0f, 0.78539819f, 1.5707964f, 3.1415927f, -3.1415927f, 6.2831855f})
+        angles.push_back(a);
+    angles.resize(angles.size() - angles.size() % 4 + 3); // a partial last group too
     const int count = static_cast<int>(angles.size());
     std::vector<float> s(count), c(count);
     AM_math::sinCos4(s.data(), c.data(), angles.data(), &count);
@@ -56,6 +58,6 @@ TEST(AM_FastMath, FastDbToGainFollowsItsScaledPowerOfTwo) {
         const double db = 20.0 * std::log10(double(g));
         worstDb = std::max(worstDb, std::fabs(db - x) - 0.0029 * std::fabs(x));
     }
-    EXPECT_LT(worstRel, 2e-4);  // the cubic's own error, 0.0013 dB
+    EXPECT_LT(worstRel, 2e-4); // the cubic's own error, 0.0013 dB
     EXPECT_LT(worstDb, 0.002);
 }

@@ -20,7 +20,8 @@ TEST(AM_FloatingPointGuard, FlushesDenormalsInsideAndRestoresTheCallersState) {
         AM_FloatingPointGuard guard;
         const std::uint32_t inside = AM_FloatingPointGuard::controlState();
         EXPECT_EQ(inside & AM_FloatingPointGuard::kFlushToZero, AM_FloatingPointGuard::kFlushToZero);
-        EXPECT_EQ(inside & AM_FloatingPointGuard::kDenormalsAreZero, AM_FloatingPointGuard::kDenormalsAreZero);
+        EXPECT_EQ(inside & AM_FloatingPointGuard::kDenormalsAreZero,
+                  AM_FloatingPointGuard::kDenormalsAreZero);
         EXPECT_EQ(viaVolatile(1e-30f, 1e-10f), 0.0f); // a denormal result is flushed
     }
     EXPECT_EQ(AM_FloatingPointGuard::controlState(), callers);
@@ -34,7 +35,8 @@ TEST(AM_FloatingPointGuard, FlushesDenormalsInsideAndRestoresTheCallersState) {
 TEST(AM_FloatingPointGuard, EveryCallersControlStateComesBackWhetherItFlushesOrNot) {
     constexpr std::uint32_t kFlags = 0x3Fu; // MXCSR's sticky exception flags
     const std::uint32_t before = AM_FloatingPointGuard::controlState();
-    const std::uint32_t flush = AM_FloatingPointGuard::kFlushToZero | AM_FloatingPointGuard::kDenormalsAreZero;
+    const std::uint32_t flush =
+        AM_FloatingPointGuard::kFlushToZero | AM_FloatingPointGuard::kDenormalsAreZero;
     const struct {
         const char* label;
         std::uint32_t callers;

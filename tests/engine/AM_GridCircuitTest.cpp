@@ -1,8 +1,8 @@
 #include "engine/AM_GridCircuit.h"
 
 #include "CircuitRig.h"
-#include "engine/AM_IModuleDirectory.h"
 #include "engine/AM_AudioObjectMethod.h"
+#include "engine/AM_IModuleDirectory.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +30,8 @@ protected:
             grid->add(fx[i]);
         }
         rig.engage();
-        for (auto* m : fx) m->gain() = 1.0f;
+        for (auto* m : fx)
+            m->gain() = 1.0f;
     }
     void run() {
         rig.refresh();
@@ -39,7 +40,8 @@ protected:
     const AM_GridCell& cell(int row, int column) { return grid->parameterCopy().cells[row][column]; }
     std::vector<int> order() {
         std::vector<int> out;
-        for (int i = 0; i < grid->getRunOrderLength(); ++i) out.push_back(grid->getRunOrderEntry(i));
+        for (int i = 0; i < grid->getRunOrderLength(); ++i)
+            out.push_back(grid->getRunOrderEntry(i));
         return out;
     }
     void apply(const AM_GridStructure& s) {
@@ -81,7 +83,8 @@ TEST_F(Grid, StructureBlockRoundTripsByteForByte) {
     std::int32_t size = 0;
     const void* data = grid->getParameterData(grid->structureParameterIndex(), &size);
     ASSERT_EQ(size, 780);
-    std::vector<unsigned char> before(static_cast<const unsigned char*>(data), static_cast<const unsigned char*>(data) + size);
+    std::vector<unsigned char> before(static_cast<const unsigned char*>(data),
+                                      static_cast<const unsigned char*>(data) + size);
     std::int32_t index = grid->structureParameterIndex();
     grid->setParameterComplex(index, before.data(), size);
     const void* after = grid->getParameterData(grid->structureParameterIndex(), &size);
@@ -91,7 +94,8 @@ TEST_F(Grid, StructureBlockRoundTripsByteForByte) {
 TEST_F(Grid, ACellNamingNoModuleLeavesItsPlaceToAModuleFromOutside) {
     AM_GridStructure s = grid->currentLayout();
     for (auto& row : s.cells)
-        for (auto& c : row) c.clear();
+        for (auto& c : row)
+            c.clear();
     s.cells[0][0].setName("Dly1");
     s.cells[1][0].setName("Pha1");
     s.cells[2][0].setName("Nope"); // a module this grid does not have
@@ -103,7 +107,8 @@ TEST_F(Grid, ACellNamingNoModuleLeavesItsPlaceToAModuleFromOutside) {
 
     // The layout as stored reads back unchanged, as a saved preset would.
     std::int32_t size = 0;
-    const auto* data = static_cast<const unsigned char*>(grid->getParameterData(grid->structureParameterIndex(), &size));
+    const auto* data =
+        static_cast<const unsigned char*>(grid->getParameterData(grid->structureParameterIndex(), &size));
     const std::vector<unsigned char> held(data, data + size);
     std::int32_t index = grid->structureParameterIndex();
     grid->setParameterComplex(index, held.data(), size);
@@ -112,7 +117,8 @@ TEST_F(Grid, ACellNamingNoModuleLeavesItsPlaceToAModuleFromOutside) {
 }
 
 TEST_F(Grid, SerialChainRunsTopToBottomWithInputSelectors) {
-    for (int m = 0; m < 4; ++m) grid->setCell(0, m, fx[m]->moduleIndex, 0, 0, 1);
+    for (int m = 0; m < 4; ++m)
+        grid->setCell(0, m, fx[m]->moduleIndex, 0, 0, 1);
     EXPECT_EQ(order(), std::vector<int>({0, 1, 2, 3}));
     run();
     EXPECT_EQ(rig.context.work[0][10], 1.0f + 2.0f + 3.0f + 4.0f);
@@ -156,7 +162,8 @@ TEST_F(Grid, DuplicateNamesKeepTheCellFurtherLeftOrHigherUp) {
     EXPECT_NE(cell(2, 0).nameText(), "Dly1");
     int count = 0;
     for (auto& row : grid->parameterCopy().cells)
-        for (auto& c : row) count += c.nameText() == "Dly1";
+        for (auto& c : row)
+            count += c.nameText() == "Dly1";
     EXPECT_EQ(count, 1);
 }
 
@@ -200,7 +207,8 @@ TEST_F(Grid, NamesFromPresetDataEndAtTheirFirstZeroByte) {
     EXPECT_TRUE(cell(0, 0).flags & F::kOn);
     int copies = 0;
     for (auto& row : grid->parameterCopy().cells)
-        for (auto& c : row) copies += c.nameText() == "Rev1" ? 1 : 0;
+        for (auto& c : row)
+            copies += c.nameText() == "Rev1" ? 1 : 0;
     EXPECT_EQ(copies, 1);
     EXPECT_EQ(cell(3, 0).nameText(), "Dst1"); // put back where the duplicate was
 }
@@ -263,7 +271,8 @@ TEST_F(Grid, BlockInTheOtherByteOrderIsConverted) {
     s.gridChannels = __builtin_bswap32(s.gridChannels);
     s.gridRows = __builtin_bswap32(s.gridRows);
     for (auto& row : s.cells)
-        for (auto& c : row) c.flags = __builtin_bswap32(c.flags);
+        for (auto& c : row)
+            c.flags = __builtin_bswap32(c.flags);
     apply(s);
     EXPECT_EQ(grid->parameterCopy().tag, AM_GridStructure::kTag);
     EXPECT_EQ(grid->parameterCopy().gridRows, 4u);
@@ -276,7 +285,8 @@ TEST_F(Grid, BypassLeavesTheChannelsUntouched) {
     rig.refresh();
     rig.chunk(0.25f);
     EXPECT_EQ(fx[0]->runs + fx[1]->runs, 0);
-    for (auto& row : rig.context.work) EXPECT_EQ(row[17], 0.25f);
+    for (auto& row : rig.context.work)
+        EXPECT_EQ(row[17], 0.25f);
     const AM_NameSlot* names = nullptr;
     ASSERT_EQ(grid->getParameterValueNames(grid->structureParameterIndex() + 1, names), 2);
     EXPECT_STREQ(names[1], "Bypass");
@@ -319,7 +329,8 @@ TEST_F(Grid, ScriptMethodsSetCellsAndClearTheGrid) {
 
 TEST_F(Grid, MarkSinglesFlagsNamesEndingInOneWithoutATwin) {
     grid->markSingles();
-    for (int r = 0; r < 4; ++r) EXPECT_TRUE(cell(r, 0).flags & F::kSingle) << r;
+    for (int r = 0; r < 4; ++r)
+        EXPECT_TRUE(cell(r, 0).flags & F::kSingle) << r;
 }
 
 // Layout changes from another thread while the audio thread refreshes and runs: every run order
@@ -328,7 +339,8 @@ TEST_F(Grid, MarkSinglesFlagsNamesEndingInOneWithoutATwin) {
 using GridThreads = Grid;
 
 TEST_F(GridThreads, AudioThreadNeverSeesAHalfBuiltRunOrder) {
-    for (int m = 0; m < 4; ++m) grid->setCell(0, m, fx[m]->moduleIndex, 0, 0, 1);
+    for (int m = 0; m < 4; ++m)
+        grid->setCell(0, m, fx[m]->moduleIndex, 0, 0, 1);
     std::atomic<bool> stop{false};
     std::thread editor([&] {
         for (int i = 0; i < 300; ++i) {

@@ -50,16 +50,20 @@ TEST(AM_InterCom, RingKeepsAtMostSixtyThreeMessagesAndWarns) {
     ktest::LogCapture log;
     NoEngine host;
     AM_InterComObject ic(nullptr, &host);
-    for (int i = 0; i < 64; ++i) ic.send("ViewMan", "N", std::to_string(i).c_str());
+    for (int i = 0; i < 64; ++i)
+        ic.send("ViewMan", "N", std::to_string(i).c_str());
     EXPECT_EQ(ic.getQueuedCount(), 63);
     EXPECT_EQ(log.count("Too many messages queued"), 1);
     EXPECT_EQ(ic.getDroppedCount(), 1u);
     // The 63 that wait are intact and in order; the refused one overwrote nothing.
-    for (int i = 0; i < 63; ++i) EXPECT_EQ(next(ic), "\\@ViewMan\\#N\\+" + std::to_string(i));
+    for (int i = 0; i < 63; ++i)
+        EXPECT_EQ(next(ic), "\\@ViewMan\\#N\\+" + std::to_string(i));
     EXPECT_EQ(next(ic), "<none>");
     // The ring goes on after wrapping round.
-    for (int i = 0; i < 10; ++i) ic.send("ViewMan", "M", std::to_string(i).c_str());
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(next(ic), "\\@ViewMan\\#M\\+" + std::to_string(i));
+    for (int i = 0; i < 10; ++i)
+        ic.send("ViewMan", "M", std::to_string(i).c_str());
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(next(ic), "\\@ViewMan\\#M\\+" + std::to_string(i));
 }
 
 TEST(AM_InterCom, LongTextsAreCutInsideTheSlotAtACharacterBoundary) {
@@ -68,7 +72,8 @@ TEST(AM_InterCom, LongTextsAreCutInsideTheSlotAtACharacterBoundary) {
     ic.send("ViewMan", "S", std::string(600, 'a').c_str());
     EXPECT_EQ(std::strlen(ic.slotText(1)), 511u);
     std::string wide;
-    for (int i = 0; i < 300; ++i) wide += "\xC3\xA9"; // é
+    for (int i = 0; i < 300; ++i)
+        wide += "\xC3\xA9"; // é
     ic.send("ViewMan", "S", wide.c_str());
     const std::string cut = ic.slotText(2);
     EXPECT_LE(cut.size(), 511u);
@@ -97,7 +102,8 @@ TEST(AM_InterComThreads, TheAudioThreadPostsWithoutALockWhileTheEditorReadsAndOr
     EXPECT_EQ(ic.getDroppedCount(), 0u);
     ic.send("ViewMan", "METER", "3");
     EXPECT_EQ(ic.getQueuedCount(), 4);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(next(ic), "\\@ViewMan\\#METER\\+" + std::to_string(i));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(next(ic), "\\@ViewMan\\#METER\\+" + std::to_string(i));
     EXPECT_EQ(next(ic), "<none>");
 }
 
@@ -127,7 +133,8 @@ TEST(AM_InterComThreads, SendersOnFourThreadsAndAPollingEditorLoseNothingAndKeep
             ++total;
         }
     }
-    for (auto& t : senders) t.join();
+    for (auto& t : senders)
+        t.join();
     total += ic.takeMessages(texts, AM_InterComObject::kMaxQueued);
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(total, kSenders * kEach);
@@ -158,7 +165,8 @@ TEST(AM_InterCom, ParsesFieldsWithinTheirLimits) {
         log.clear();
         ic.deliver(c.text.c_str());
         for (const std::string& name : c.notFound)
-            EXPECT_TRUE(log.contains("addressee not found for name: \"" + name + "\"")) << c.text << " / " << name;
+            EXPECT_TRUE(log.contains("addressee not found for name: \"" + name + "\""))
+                << c.text << " / " << name;
         EXPECT_EQ(log.count("addressee not found"), static_cast<int>(c.notFound.size())) << c.text;
     }
     EXPECT_FALSE(log.contains("\"a9\""));
@@ -225,7 +233,8 @@ TEST(AM_InterCom, EditorPollThroughTheParametersDeliversAfterReleasingTheRing) {
     ASSERT_EQ(delivered.size(), 1u);
     EXPECT_EQ(delivered[0], "\\@ViewMan\\#SECOND\\+2");
     EXPECT_EQ(engine.getParameterValue(queuedId, false), 1.0f);
-    EXPECT_EQ(next(*engine.getInterCom()), "\\@ViewMan\\#COM_AUDIO_PREF_STATE_REPORT\\+BaseLatencyBuffer16:YES");
+    EXPECT_EQ(next(*engine.getInterCom()),
+              "\\@ViewMan\\#COM_AUDIO_PREF_STATE_REPORT\\+BaseLatencyBuffer16:YES");
 }
 
 TEST(AM_InterCom, ParameterRecordsAndDeliveryOfUnterminatedText) {

@@ -26,9 +26,11 @@ TEST(AM_LevelMeter, SineGivesItsPeakAndASettledLevel) {
     constexpr int kFrames = 512;
     std::vector<float> sine(kFrames);
     // 375 Hz at 48 kHz: exactly 4 cycles per block, peak 0.5.
-    for (int k = 0; k < kFrames; ++k) sine[k] = 0.5f * std::sin(2.0f * std::numbers::pi_v<float> * 4.0f * k / kFrames);
+    for (int k = 0; k < kFrames; ++k)
+        sine[k] = 0.5f * std::sin(2.0f * std::numbers::pi_v<float> * 4.0f * k / kFrames);
     const float* buffers[2] = {sine.data(), nullptr};
-    for (int b = 0; b < 200; ++b) meter.measureLevels(1, buffers, 2, kFrames, 1.0 / 48000.0, 2);
+    for (int b = 0; b < 200; ++b)
+        meter.measureLevels(1, buffers, 2, kFrames, 1.0 / 48000.0, 2);
     EXPECT_NEAR(meter.outputPeaks[0], 0.5f, 0.02f); // the four lanes decay between crests
     // The level settles where 0.07 x level = sqrt(0.03 x mean square), mean square = 0.125.
     EXPECT_NEAR(meter.outputLevels[0], std::sqrt(0.03f * 0.125f) / 0.07f, 1e-3f);
@@ -87,7 +89,8 @@ TEST(AM_LevelMeter, ANonFiniteHostSampleDoesNotStickInTheMeters) {
     const float* badBuffers[1] = {bad.data()};
     const float* cleanBuffers[1] = {clean.data()};
     meter.measureLevels(0, badBuffers, 1, 64, 1.0 / 48000.0, 1);
-    for (int b = 0; b < 10; ++b) meter.measureLevels(0, cleanBuffers, 1, 64, 1.0 / 48000.0, 1);
+    for (int b = 0; b < 10; ++b)
+        meter.measureLevels(0, cleanBuffers, 1, 64, 1.0 / 48000.0, 1);
     EXPECT_TRUE(std::isfinite(meter.inputLevels[0]));
     EXPECT_TRUE(std::isfinite(meter.inputPeaks[0]));
     EXPECT_NEAR(meter.inputPeaks[0], 0.25f, 0.01f);
@@ -106,13 +109,15 @@ TEST(AM_LevelMeter, PeaksAndLevelsFollowTheRunningPeakForEveryBlockLength) {
         for (int b = 0; b < 6; ++b) {
             std::vector<float> x(static_cast<std::size_t>(frames));
             const bool silent = b >= 4; // the running peak decays through silence too
-            for (float& v : x) v = silent ? 0.0f : sample(rng) * (b == 2 ? 0.01f : 1.0f); // a quiet block between loud ones
+            for (float& v : x)
+                v = silent ? 0.0f : sample(rng) * (b == 2 ? 0.01f : 1.0f); // a quiet block between loud ones
             if (frames > 10 && !silent) x[static_cast<std::size_t>(frames) - 7] = 0.999f; // a late crest
             const float* buffers[1] = {x.data()};
             meter.measureLevels(1, buffers, 1, frames, 1.0 / 48000.0, 1);
             float lane[4];
             double squares = 0.0;
-            for (float& l : lane) l = peak * 0.999f;
+            for (float& l : lane)
+                l = peak * 0.999f;
             for (int g = 0; g < frames / 4; ++g)
                 for (int k = 0; k < 4; ++k) {
                     const float v = x[static_cast<std::size_t>(4 * g + k)];
@@ -122,8 +127,10 @@ TEST(AM_LevelMeter, PeaksAndLevelsFollowTheRunningPeakForEveryBlockLength) {
             peak = (lane[0] + lane[1] + lane[2] + lane[3]) * 0.25f;
             const double meanSquare = frames > 0 ? squares * 0.03 / frames : 0.0;
             level = static_cast<float>(0.93 * level + std::sqrt(meanSquare));
-            EXPECT_NEAR(meter.outputPeaks[0], peak, 2e-5f * std::max(peak, 1e-3f)) << frames << " block " << b;
-            EXPECT_NEAR(meter.outputLevels[0], level, 2e-5f * std::max(level, 1e-3f)) << frames << " block " << b;
+            EXPECT_NEAR(meter.outputPeaks[0], peak, 2e-5f * std::max(peak, 1e-3f))
+                << frames << " block " << b;
+            EXPECT_NEAR(meter.outputLevels[0], level, 2e-5f * std::max(level, 1e-3f))
+                << frames << " block " << b;
         }
     }
 }

@@ -38,7 +38,8 @@ TEST(AM_MainLoopCircuit, OffReachesTheTargetInAStraightLineOverOneChunk) {
     m.event(4, 1.0f); // mod wheel
     m.rig.chunk();
     const float* w = m.window(AM_MainLoopCircuit::kModWheel);
-    for (int v = 0; v < 16; ++v) EXPECT_NEAR(w[v], (v + 1) / 16.0f, 1e-6) << v;
+    for (int v = 0; v < 16; ++v)
+        EXPECT_NEAR(w[v], (v + 1) / 16.0f, 1e-6) << v;
     EXPECT_EQ(m.last(AM_MainLoopCircuit::kModWheel), 1.0f);
     m.rig.chunk();
     EXPECT_EQ(m.window(AM_MainLoopCircuit::kModWheel)[0], 1.0f);
@@ -68,7 +69,8 @@ TEST(AM_MainLoopCircuit, SmoothHoldsTheTargetWhenTheProjectionPassesIt) {
     MainRig m(2);
     m.event(4, 1.0f); // a full jump: the first slope already overshoots
     m.rig.chunk();
-    for (int v = 0; v < 16; ++v) EXPECT_EQ(m.window(AM_MainLoopCircuit::kModWheel)[v], 1.0f);
+    for (int v = 0; v < 16; ++v)
+        EXPECT_EQ(m.window(AM_MainLoopCircuit::kModWheel)[v], 1.0f);
 }
 
 TEST(AM_MainLoopCircuit, SmoothSlopeNeverShrinksDuringAnApproach) {
@@ -191,17 +193,18 @@ TEST(AM_MainLoopCircuit, ChildrenWithSourcesStoreTheirLastValuesWhereverTheyStan
     const struct {
         std::int32_t outputs[kChildren];
         bool firstOff;
-    } cases[] = {{{0, 2, 0, 1}, false}, {{0, 2, 0, 1}, true}, {{1, 0, 3, 0}, true},
+    } cases[] = {{{0, 2, 0, 1}, false}, {{0, 2, 0, 1}, true},  {{1, 0, 3, 0}, true},
                  {{2, 1, 0, 0}, true},  {{0, 0, 0, 0}, false}, {{1, 1, 1, 1}, true}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "outputs " << c.outputs[0] << c.outputs[1] << c.outputs[2] << c.outputs[3]
-                                          << (c.firstOff ? ", first off" : ""));
+        SCOPED_TRACE(::testing::Message() << "outputs " << c.outputs[0] << c.outputs[1] << c.outputs[2]
+                                          << c.outputs[3] << (c.firstOff ? ", first off" : ""));
         CircuitRig rig;
         auto* main = rig.setRoot(new AM_MainLoopCircuit(&rig.owner, 10));
         SignalModule* children[kChildren];
         for (int i = 0; i < kChildren; ++i) {
             const std::string name = "C" + std::to_string(i) + ": Child";
-            children[i] = new SignalModule(&rig.owner, name.c_str(), 1, 0.0f, i == 0 ? AM_ModuleFlag::kBypassable : 0);
+            children[i] =
+                new SignalModule(&rig.owner, name.c_str(), 1, 0.0f, i == 0 ? AM_ModuleFlag::kBypassable : 0);
             children[i]->setOutputs(c.outputs[i]);
             children[i]->outputValue = 0.25f * static_cast<float>(i + 1);
             main->add(children[i]);
@@ -210,7 +213,8 @@ TEST(AM_MainLoopCircuit, ChildrenWithSourcesStoreTheirLastValuesWhereverTheyStan
         if (c.firstOff) {
             rig.set(main, AM_MainLoopCircuit::kOwnParameters, 0.0f); // the first child's "Active"
             rig.refresh();
-            for (int i = 0; i < 5; ++i) rig.chunk(); // fades out completely
+            for (int i = 0; i < 5; ++i)
+                rig.chunk(); // fades out completely
         }
         rig.refresh();
         ASSERT_EQ(main->getCircuitState()->activeList[0], c.firstOff ? 1 : 0);
@@ -218,7 +222,8 @@ TEST(AM_MainLoopCircuit, ChildrenWithSourcesStoreTheirLastValuesWhereverTheyStan
             rig.context.modLastValues[s] = 100.0f + static_cast<float>(s);
         rig.chunk();
         for (std::int32_t s = 0; s < AM_CircuitContext::kMaxSources; ++s) {
-            if (s >= main->firstOutput && s < main->firstOutput + main->numOutputs) continue; // the controllers
+            if (s >= main->firstOutput && s < main->firstOutput + main->numOutputs)
+                continue; // the controllers
             float expected = 100.0f + static_cast<float>(s);
             for (int i = 0; i < kChildren; ++i) {
                 const SignalModule* m = children[i];

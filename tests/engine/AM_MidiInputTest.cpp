@@ -70,7 +70,8 @@ TEST(AM_MidiInput, RawMessagesDecodeToTheirEvents) {
     };
     for (const Case& c : cases) {
         Input in;
-        ASSERT_EQ(in.input.receiveMidiBytes(c.bytes.data(), static_cast<std::int32_t>(c.bytes.size()), 9), c.used);
+        ASSERT_EQ(in.input.receiveMidiBytes(c.bytes.data(), static_cast<std::int32_t>(c.bytes.size()), 9),
+                  c.used);
         const AM_MidiEvent e = in.only();
         EXPECT_EQ(e.type, c.type);
         EXPECT_EQ(e.id, c.channel);
@@ -136,12 +137,14 @@ TEST(AM_MidiInput, OutOfRangeNotesAreDroppedAtEntry) {
     };
     for (const Case c : {Case{-1, 60.0f}, Case{16, 60.0f}, Case{0, -1.0f}, Case{0, 128.0f}, Case{0, 1000.0f},
                          Case{0, std::numeric_limits<float>::quiet_NaN()}}) {
-        EXPECT_FALSE(in.input.receiveMidiEvent(kNote, c.channel, c.key, 100.0f, 0)) << c.channel << " " << c.key;
+        EXPECT_FALSE(in.input.receiveMidiEvent(kNote, c.channel, c.key, 100.0f, 0))
+            << c.channel << " " << c.key;
         EXPECT_FALSE(in.input.receiveMidiEvent(kNoteOff, c.channel, c.key, 0.0f, 0));
     }
     in.queue->swapMidiBuffers();
     EXPECT_EQ(in.queue->readCount(), 0);
-    for (const AM_NoteRecord& r : in.counter->channels) EXPECT_EQ(r.pressedTotal, 0);
+    for (const AM_NoteRecord& r : in.counter->channels)
+        EXPECT_EQ(r.pressedTotal, 0);
     EXPECT_TRUE(in.input.receiveMidiEvent(kNote, 15, 127.0f, 1.0f, 0));
 }
 
@@ -152,7 +155,8 @@ TEST(AM_MidiInput, ParameterChangesApplyAtOnceAndIgnoredTypesStop) {
     in.input.receiveMidiEvent(kParameter, 42, 0.25f, 0.0f, 0);
     EXPECT_EQ(in.handler.paramId, 42);
     EXPECT_EQ(in.handler.paramValue, 0.25f);
-    for (std::int32_t t : {6, 10, 16, 19, 40}) EXPECT_FALSE(in.input.receiveMidiEvent(t, 0, 1.0f, 1.0f, 0));
+    for (std::int32_t t : {6, 10, 16, 19, 40})
+        EXPECT_FALSE(in.input.receiveMidiEvent(t, 0, 1.0f, 1.0f, 0));
     in.queue->swapMidiBuffers();
     EXPECT_EQ(in.queue->readCount(), 0);
     EXPECT_EQ(led, 0.0f);
@@ -168,7 +172,9 @@ TEST(AM_MidiInput, AULabGetsZeroTimestampsAndAListenerTakesEventsStraight) {
     EXPECT_EQ(in.only().timestamp, 0);
     in.input.setHostName("Other");
     struct Chain : AM_MidiEventChain {
-        void receiveMidiEvent(std::int32_t, std::int32_t, float, float, std::int32_t ts) override { stamps.push_back(ts); }
+        void receiveMidiEvent(std::int32_t, std::int32_t, float, float, std::int32_t ts) override {
+            stamps.push_back(ts);
+        }
         std::vector<std::int32_t> stamps;
     } direct;
     struct Listener : AM_MidiDispatchListener {

@@ -38,7 +38,9 @@ struct Listener : AM_MidiDispatchListener {
 };
 
 // The queue is large (two sides of 3072 events): keep it off the stack.
-std::unique_ptr<AM_MidiQueue> makeQueue() { return std::make_unique<AM_MidiQueue>(); }
+std::unique_ptr<AM_MidiQueue> makeQueue() {
+    return std::make_unique<AM_MidiQueue>();
+}
 
 AM_MidiEvent note(std::int32_t key, float velocity, std::int32_t ts, std::int32_t channel = 0) {
     return AM_MidiEvent(kNote, channel, float(key), velocity, ts);
@@ -49,7 +51,8 @@ AM_MidiEvent note(std::int32_t key, float velocity, std::int32_t ts, std::int32_
 TEST(AM_MidiQueue, FullWriteSideRefusesTheNextEventWithBothMessages) {
     ktest::LogCapture log;
     auto q = makeQueue();
-    for (int i = 0; i < AM_MidiQueue::kCapacity; ++i) ASSERT_TRUE(q->queueMidiEvent(note(60, 100, i)));
+    for (int i = 0; i < AM_MidiQueue::kCapacity; ++i)
+        ASSERT_TRUE(q->queueMidiEvent(note(60, 100, i)));
     EXPECT_FALSE(q->queueMidiEvent(note(61, 100, 5000)));
     EXPECT_TRUE(log.contains("BAD! difference between write and after-write pointer"));
     EXPECT_TRUE(log.contains("AM_MidiEvent( type"));
@@ -74,17 +77,23 @@ TEST(AM_MidiQueue, SortIsStableByUnsignedTimestamp) {
         int count;
         std::uint32_t frames;
     };
-    for (const Scramble s : {Scramble{33, 50}, {200, 50}, {200, 1024}, {200, 1100}, {AM_MidiQueue::kCapacity, 50},
+    for (const Scramble s : {Scramble{33, 50},
+                             {200, 50},
+                             {200, 1024},
+                             {200, 1100},
+                             {AM_MidiQueue::kCapacity, 50},
                              {AM_MidiQueue::kCapacity / 2, 1024}}) {
         Case c;
-        for (int i = 0; i < s.count; ++i) c.stamps.push_back(static_cast<std::int32_t>(rng() % s.frames));
+        for (int i = 0; i < s.count; ++i)
+            c.stamps.push_back(static_cast<std::int32_t>(rng() % s.frames));
         cases.push_back(c);
     }
     Case late = cases[5];
     late.stamps[100] = -1;
     cases.push_back(late);
     Case ordered;
-    for (int i = 0; i < 200; ++i) ordered.stamps.push_back(i / 3);
+    for (int i = 0; i < 200; ++i)
+        ordered.stamps.push_back(i / 3);
     cases.push_back(ordered);
     for (const Case& c : cases) {
         auto q = makeQueue();
@@ -108,7 +117,8 @@ TEST(AM_MidiQueue, SortIsStableByUnsignedTimestamp) {
         }
     }
     auto q = makeQueue();
-    for (std::int32_t t : {5, 3, 3}) q->queueMidiEvent(AM_MidiEvent(kController, 0, float(t), float(q->pendingCount()), t));
+    for (std::int32_t t : {5, 3, 3})
+        q->queueMidiEvent(AM_MidiEvent(kController, 0, float(t), float(q->pendingCount()), t));
     q->swapMidiBuffers();
     q->sortMidiEvents();
     EXPECT_EQ(q->readBegin()[0].field2, 1.0f);
@@ -124,14 +134,25 @@ TEST(AM_MidiQueue, DuplicateNotePairsWithinTheWindowAreMarkedRemoved) {
         bool logged;
     };
     const std::vector<Case> cases = {
-        {"on on off off", {note(60, 100, 0), note(60, 90, 10), note(60, 0, 20), note(60, 0, 30)}, {0, 19, 19, 0}, true},
+        {"on on off off",
+         {note(60, 100, 0), note(60, 90, 10), note(60, 0, 20), note(60, 0, 30)},
+         {0, 19, 19, 0},
+         true},
         {"one pair is left alone", {note(60, 100, 0), note(60, 0, 20)}, {0, 0}, false},
-        {"other key or channel", {note(60, 100, 0), note(61, 90, 1), note(60, 0, 2, 1), note(60, 0, 3)}, {0, 0, 0, 0}, false},
+        {"other key or channel",
+         {note(60, 100, 0), note(61, 90, 1), note(60, 0, 2, 1), note(60, 0, 3)},
+         {0, 0, 0, 0},
+         false},
         // The scan stops after the first event beyond 128 frames: the second on lies outside.
-        {"outside the window", {note(60, 100, 0), note(60, 0, 10), note(60, 0, 200), note(60, 100, 300)}, {0, 0, 0, 0}, false},
+        {"outside the window",
+         {note(60, 100, 0), note(60, 0, 10), note(60, 0, 200), note(60, 100, 300)},
+         {0, 0, 0, 0},
+         false},
         // Marking looks at every later event; a note-off with a negative velocity counts but is not marked.
-        {"marks beyond the window", {note(60, 100, 0), note(60, 90, 5), note(60, -1, 6), note(60, 0, 130), note(60, 0, 900)},
-         {0, 19, 0, 19, 0}, true},
+        {"marks beyond the window",
+         {note(60, 100, 0), note(60, 90, 5), note(60, -1, 6), note(60, 0, 130), note(60, 0, 900)},
+         {0, 19, 0, 19, 0},
+         true},
     };
     // Also after the sort (in time order already), which counts the notes the removal looks at.
     for (const bool sorted : {false, true})
@@ -139,14 +160,18 @@ TEST(AM_MidiQueue, DuplicateNotePairsWithinTheWindowAreMarkedRemoved) {
             SCOPED_TRACE(testing::Message() << c.name << (sorted ? ", sorted" : ""));
             ktest::LogCapture log;
             auto q = makeQueue();
-            for (const AM_MidiEvent& e : c.events) q->queueMidiEvent(e);
+            for (const AM_MidiEvent& e : c.events)
+                q->queueMidiEvent(e);
             q->swapMidiBuffers();
             if (sorted) q->sortMidiEvents();
             q->removeDuplicateNotes();
             std::vector<std::int32_t> types;
-            for (const AM_MidiQueue::Event* e = q->readBegin(); e < q->readEnd(); ++e) types.push_back(e->type);
+            for (const AM_MidiQueue::Event* e = q->readBegin(); e < q->readEnd(); ++e)
+                types.push_back(e->type);
             EXPECT_EQ(types, c.types);
-            EXPECT_EQ(log.contains("Removing %d duplicate NoteOn/Offs") || log.contains("Removing 1 duplicate"), c.logged);
+            EXPECT_EQ(log.contains("Removing %d duplicate NoteOn/Offs") ||
+                          log.contains("Removing 1 duplicate"),
+                      c.logged);
         }
 }
 
@@ -154,7 +179,8 @@ TEST(AM_MidiQueue, DispatchHandsEachChunkItsEventsAndRequeuesTheLateOnes) {
     auto q = makeQueue();
     Recorder chain;
     Listener listener;
-    for (std::int32_t t : {70, 0, 63, 64, 20}) q->queueMidiEvent(AM_MidiEvent(kController, 0, float(t), 0.0f, t));
+    for (std::int32_t t : {70, 0, 63, 64, 20})
+        q->queueMidiEvent(AM_MidiEvent(kController, 0, float(t), 0.0f, t));
     q->swapMidiBuffers();
     q->sortMidiEvents();
     q->dispatchMidiEvents(0, 64, &chain, &listener);
@@ -193,8 +219,8 @@ TEST(AM_MidiQueue, TheSwapDelaysHostEventsOnceAndKeptEventsNotAgain) {
     Listener listener;
     q->queueMidiEvent(AM_MidiEvent(kController, 0, 1.0f, 0.0f, 0));
     q->queueMidiEvent(AM_MidiEvent(kController, 0, 2.0f, 0.0f, 50));
-    q->queueMidiEvent(AM_MidiEvent(kController, 0, 3.0f, 0.0f, -1));         // very late
-    q->queueMidiEvent(AM_MidiEvent(kController, 0, 4.0f, 0.0f, -20));        // just below the largest stamp
+    q->queueMidiEvent(AM_MidiEvent(kController, 0, 3.0f, 0.0f, -1));  // very late
+    q->queueMidiEvent(AM_MidiEvent(kController, 0, 4.0f, 0.0f, -20)); // just below the largest stamp
     q->swapMidiBuffers(16);
     q->sortMidiEvents();
     q->dispatchMidiEvents(0, 64, &chain, &listener);
@@ -204,7 +230,7 @@ TEST(AM_MidiQueue, TheSwapDelaysHostEventsOnceAndKeptEventsNotAgain) {
     // 50 + 16 = 66 lies beyond the 64 rendered: kept as 2. The very late ones saturate, never wrap.
     q->requeueLateMidiEvents(64);
     q->queueLateMidiEvent(AM_MidiEvent(kController, 0, 5.0f, 0.0f, 2)); // an adapter's, after the block
-    q->queueMidiEvent(AM_MidiEvent(kController, 0, 6.0f, 0.0f, 0));     // the next block's own, at its frame 0
+    q->queueMidiEvent(AM_MidiEvent(kController, 0, 6.0f, 0.0f, 0)); // the next block's own, at its frame 0
     q->swapMidiBuffers(3);
     q->sortMidiEvents();
     chain.events.clear();
@@ -230,15 +256,20 @@ TEST(AM_MidiQueue, TheSwapDelaysHostEventsOnceAndKeptEventsNotAgain) {
 // block's own; and again in the block after, when the last one's events are kept in turn.
 TEST(AM_MidiQueue, KeptEventsOfAnyCountGoFirstInTheirOrder) {
     constexpr int kOwn = 50;
-    for (const int kept : {1, AM_MidiQueue::kKeptRoom - 1, AM_MidiQueue::kKeptRoom, AM_MidiQueue::kKeptRoom + 1, 1000}) {
+    for (const int kept :
+         {1, AM_MidiQueue::kKeptRoom - 1, AM_MidiQueue::kKeptRoom, AM_MidiQueue::kKeptRoom + 1, 1000}) {
         SCOPED_TRACE(kept);
         auto q = makeQueue();
         std::vector<AM_MidiEvent> keptEvents, ownEvents;
-        for (int i = 0; i < kept; ++i) keptEvents.emplace_back(kController, 0, float(i), 0.0f, i % 3);
-        for (int i = 0; i < kOwn; ++i) ownEvents.emplace_back(kController, 1, float(i), 0.0f, (i * 7) % 3);
+        for (int i = 0; i < kept; ++i)
+            keptEvents.emplace_back(kController, 0, float(i), 0.0f, i % 3);
+        for (int i = 0; i < kOwn; ++i)
+            ownEvents.emplace_back(kController, 1, float(i), 0.0f, (i * 7) % 3);
         for (int round = 0; round < 2; ++round) {
-            for (const AM_MidiEvent& e : keptEvents) q->queueLateMidiEvent(e);
-            for (const AM_MidiEvent& e : ownEvents) q->queueMidiEvent(e);
+            for (const AM_MidiEvent& e : keptEvents)
+                q->queueLateMidiEvent(e);
+            for (const AM_MidiEvent& e : ownEvents)
+                q->queueMidiEvent(e);
             q->swapMidiBuffers(0);
             q->sortMidiEvents();
             Recorder chain;
@@ -252,7 +283,8 @@ TEST(AM_MidiQueue, KeptEventsOfAnyCountGoFirstInTheirOrder) {
             for (std::size_t i = 0; i < expected.size(); ++i) {
                 ASSERT_EQ(chain.events[i].id, expected[i].id) << "round " << round << " event " << i;
                 ASSERT_EQ(chain.events[i].field1, expected[i].field1) << "round " << round << " event " << i;
-                ASSERT_EQ(chain.events[i].timestamp, expected[i].timestamp) << "round " << round << " event " << i;
+                ASSERT_EQ(chain.events[i].timestamp, expected[i].timestamp)
+                    << "round " << round << " event " << i;
             }
         }
     }
@@ -288,7 +320,8 @@ TEST(AM_MidiEvent, SerializesToSixWordsAndRefusesDataWithoutTheMarker) {
 TEST(AM_MidiQueue, HostAndAudioThreadEventsReachTheBlockWithoutALockTried) {
     auto q = makeQueue();
     std::thread host([&] {
-        for (int i = 0; i < 100; ++i) ASSERT_TRUE(q->queueMidiEvent(AM_MidiEvent(kController, 0, float(i), 0.0f, 0)));
+        for (int i = 0; i < 100; ++i)
+            ASSERT_TRUE(q->queueMidiEvent(AM_MidiEvent(kController, 0, float(i), 0.0f, 0)));
     });
     host.join();
     Recorder chain;
@@ -297,7 +330,8 @@ TEST(AM_MidiQueue, HostAndAudioThreadEventsReachTheBlockWithoutALockTried) {
     bool complete = false;
     {
         ktest::AudioThreadChecker check;
-        for (int i = 0; i < 100; ++i) q->queueMidiEvent(AM_MidiEvent(kController, 1, float(i), 0.0f, 0));
+        for (int i = 0; i < 100; ++i)
+            q->queueMidiEvent(AM_MidiEvent(kController, 1, float(i), 0.0f, 0));
         complete = q->swapMidiBuffers(16);
         q->sortMidiEvents();
         q->dispatchMidiEvents(0, 64, &chain, nullptr);
@@ -325,9 +359,11 @@ TEST(AM_MidiQueueThreads, ManyProducersLoseNothingWhileTheAudioThreadRuns) {
     std::vector<std::thread> producers;
     for (int p = 0; p < kProducers; ++p)
         producers.emplace_back([&, p] {
-            while (!go.load()) std::this_thread::yield();
+            while (!go.load())
+                std::this_thread::yield();
             for (int i = 0; i < kPerProducer && !stop.load(); ++i) {
-                while (!stop.load() && !q->queueMidiEvent(AM_MidiEvent(kController, p, float(i), 0.0f, i % 32)))
+                while (!stop.load() &&
+                       !q->queueMidiEvent(AM_MidiEvent(kController, p, float(i), 0.0f, i % 32)))
                     std::this_thread::yield();
                 if (i % 64 == 0) std::this_thread::yield();
             }
@@ -352,9 +388,11 @@ TEST(AM_MidiQueueThreads, ManyProducersLoseNothingWhileTheAudioThreadRuns) {
         q->requeueLateMidiEvents(64);
     }
     stop = true;
-    for (auto& t : producers) t.join();
+    for (auto& t : producers)
+        t.join();
     EXPECT_EQ(chain.seen, kProducers * kPerProducer);
-    for (int p = 0; p < kProducers; ++p) EXPECT_EQ(chain.perProducer[p], kPerProducer);
+    for (int p = 0; p < kProducers; ++p)
+        EXPECT_EQ(chain.perProducer[p], kPerProducer);
 }
 
 // Host threads append while the audio thread runs blocks, which take what is ready and leave an
@@ -368,8 +406,10 @@ TEST(AM_MidiQueueThreads, BlocksThatCannotSwapLoseAndReorderNothing) {
         producers.emplace_back([&, p] {
             for (int i = 0; i < kPerProducer;) {
                 // A full write side refuses; the producer waits for the next block like a host would.
-                if (q->queueMidiEvent(AM_MidiEvent(kController, p, float(i), 0.0f, 0))) ++i;
-                else std::this_thread::yield();
+                if (q->queueMidiEvent(AM_MidiEvent(kController, p, float(i), 0.0f, 0)))
+                    ++i;
+                else
+                    std::this_thread::yield();
             }
             done.fetch_add(1);
         });
@@ -380,11 +420,13 @@ TEST(AM_MidiQueueThreads, BlocksThatCannotSwapLoseAndReorderNothing) {
         while (done.load() < kProducers || q->pendingCount() > 0) {
             q->swapMidiBuffers();
             q->sortMidiEvents();
-            for (std::uint32_t start = 0; start < 1024; start += 64) q->dispatchMidiEvents(start, start + 64, &chain, nullptr);
+            for (std::uint32_t start = 0; start < 1024; start += 64)
+                q->dispatchMidiEvents(start, start + 64, &chain, nullptr);
             q->requeueLateMidiEvents(1024); // nothing is late: every stamp is 0
         }
     }
-    for (auto& t : producers) t.join();
+    for (auto& t : producers)
+        t.join();
     ASSERT_EQ(chain.events.size(), static_cast<std::size_t>(kProducers * kPerProducer));
     // Per producer, events arrive in the order they were queued.
     std::vector<float> last(kProducers, -1.0f);
@@ -414,13 +456,15 @@ TEST(AM_MidiQueue, BlocksWithoutHostEventsStillGetTheKeptOnes) {
     Recorder chain;
     for (std::size_t b = 0; b < blocks.size(); ++b) {
         SCOPED_TRACE(testing::Message() << "block " << b);
-        for (const std::int32_t t : blocks[b].queued) q->queueMidiEvent(AM_MidiEvent(kController, 0, float(t), 0.0f, t));
+        for (const std::int32_t t : blocks[b].queued)
+            q->queueMidiEvent(AM_MidiEvent(kController, 0, float(t), 0.0f, t));
         q->swapMidiBuffers();
         q->sortMidiEvents();
         chain.events.clear();
         q->dispatchMidiEvents(0, 64, &chain, nullptr);
         std::vector<float> got;
-        for (const AM_MidiEvent& e : chain.events) got.push_back(e.field1);
+        for (const AM_MidiEvent& e : chain.events)
+            got.push_back(e.field1);
         EXPECT_EQ(got, blocks[b].dispatched);
         q->requeueLateMidiEvents(64);
     }

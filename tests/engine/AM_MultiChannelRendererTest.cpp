@@ -12,10 +12,13 @@ namespace {
 
 // Renders a running frame counter (1, 2, 3 ...) on rows 0 and 1 and records the MIDI ranges.
 struct CounterEngine : AM_MultiChannelRenderer::Engine {
-    void dispatchMidiEvents(std::uint32_t start, std::uint32_t end) override { ranges.push_back({start, end}); }
+    void dispatchMidiEvents(std::uint32_t start, std::uint32_t end) override {
+        ranges.push_back({start, end});
+    }
     float getOutputLevel() override { return 100.0f; }
     std::int32_t getInternalChannels() override { return 10; }
-    static void routine(std::int32_t& start, std::int32_t& units, AM_RunRecord& record, AM_ProcessContext& context) {
+    static void routine(std::int32_t& start, std::int32_t& units, AM_RunRecord& record,
+                        AM_ProcessContext& context) {
         auto& ctx = static_cast<AM_CircuitContext&>(context);
         auto* self = static_cast<CounterEngine*>(record.voiceState);
         for (std::int32_t k = 16 * start; k < 16 * (start + units); ++k) {
@@ -55,8 +58,10 @@ struct Rig {
 TEST(AM_MultiChannelRenderer, FirstBlockOf64FramesDeliversSixteenLatencyFramesThenTheChunk) {
     Rig r;
     EXPECT_EQ(r.run(64), 64);
-    for (int k = 0; k < 16; ++k) EXPECT_EQ(r.outL[k], 0.0f) << k;
-    for (int k = 16; k < 64; ++k) EXPECT_EQ(r.outL[k], float(k - 15)) << k;
+    for (int k = 0; k < 16; ++k)
+        EXPECT_EQ(r.outL[k], 0.0f) << k;
+    for (int k = 16; k < 64; ++k)
+        EXPECT_EQ(r.outL[k], float(k - 15)) << k;
     EXPECT_EQ(r.outR[20], -5.0f);
     EXPECT_EQ(r.renderer.outLatencyCounter, 16);
     EXPECT_EQ(r.renderer.inLatencyCounter, 0);
@@ -74,11 +79,14 @@ TEST(AM_MultiChannelRenderer, AnyBlockLengthKeepsSixteenFramesOfLatency) {
         for (int b = 0; b < 120; ++b) {
             const int n = fixed != 0 ? fixed : 1 + static_cast<int>(rng() % 700);
             r.run(n);
-            ASSERT_EQ(r.renderer.inLatencyCounter + r.renderer.outLatencyCounter, 16) << fixed << " block " << b;
+            ASSERT_EQ(r.renderer.inLatencyCounter + r.renderer.outLatencyCounter, 16)
+                << fixed << " block " << b;
             out.insert(out.end(), r.outL.begin(), r.outL.end());
         }
-        for (std::size_t k = 0; k < 16; ++k) ASSERT_EQ(out[k], 0.0f) << fixed;
-        for (std::size_t k = 16; k < out.size(); ++k) ASSERT_EQ(out[k], float(k - 15)) << fixed << " frame " << k;
+        for (std::size_t k = 0; k < 16; ++k)
+            ASSERT_EQ(out[k], 0.0f) << fixed;
+        for (std::size_t k = 16; k < out.size(); ++k)
+            ASSERT_EQ(out[k], float(k - 15)) << fixed << " frame " << k;
     }
 }
 
@@ -96,7 +104,7 @@ TEST(AM_MultiChannelRenderer, GainRampsFromTheStoredGainAndAMonoPairIsWrittenOnc
     std::vector<float> mono(64, 0.0f);
     r.io.outputs[0] = r.io.outputs[1] = mono.data();
     r.renderer.render(half, *r.context, r.io);
-    EXPECT_EQ(mono[0], 49.0f);                                   // from the output latency, gain 1
+    EXPECT_EQ(mono[0], 49.0f); // from the output latency, gain 1
     EXPECT_NEAR(mono[63], float(63 + 49) * (1.0f - 0.5f * 63.0f / 64.0f), 1e-3f); // left only, ramped
     EXPECT_EQ(r.renderer.gain, 0.5f);
 }

@@ -33,17 +33,23 @@ struct Chain {
     explicit Chain(int f) : factor(f) {}
     int factor = 2;
     UpState up[3];
-    DownState down[3];  // [0] the lowest-rate stage
+    DownState down[3]; // [0] the lowest-rate stage
 
     void upsample(float* work, const float* l, const float* r, int n) {
-        if (factor == 2) upsample2x(work, l, r, n, up[0]);
-        else if (factor == 4) upsample4x(work, l, r, n, up[0], up[1]);
-        else upsample8x(work, l, r, n, up[0], up[1], up[2]);
+        if (factor == 2)
+            upsample2x(work, l, r, n, up[0]);
+        else if (factor == 4)
+            upsample4x(work, l, r, n, up[0], up[1]);
+        else
+            upsample8x(work, l, r, n, up[0], up[1], up[2]);
     }
     void downsample(float* l, float* r, float* work, int n) {
-        if (factor == 2) downsample2x(l, r, work, n, down[0]);
-        else if (factor == 4) downsample4x(l, r, work, n, down[0], down[1]);
-        else downsample8x(l, r, work, n, down[0], down[1], down[2]);
+        if (factor == 2)
+            downsample2x(l, r, work, n, down[0]);
+        else if (factor == 4)
+            downsample4x(l, r, work, n, down[0], down[1]);
+        else
+            downsample8x(l, r, work, n, down[0], down[1], down[2]);
     }
 };
 
@@ -67,13 +73,15 @@ void roundTrip(Chain& c, const std::vector<float>& l, const std::vector<float>& 
 
 std::vector<float> sine(int n, double cyclesPerSample, float amplitude) {
     std::vector<float> v(n);
-    for (int i = 0; i < n; ++i) v[i] = amplitude * float(std::sin(2.0 * std::numbers::pi * cyclesPerSample * i));
+    for (int i = 0; i < n; ++i)
+        v[i] = amplitude * float(std::sin(2.0 * std::numbers::pi * cyclesPerSample * i));
     return v;
 }
 
 double rms(const float* p, int n, int stride = 1) {
     double s = 0;
-    for (int i = 0; i < n; ++i) s += double(p[i * stride]) * p[i * stride];
+    for (int i = 0; i < n; ++i)
+        s += double(p[i * stride]) * p[i * stride];
     return std::sqrt(s / n);
 }
 
@@ -102,14 +110,16 @@ TEST_P(AM_PolyphaseFactor, ChannelsNeverMix) {
     std::uniform_real_distribution<float> d(-1.0f, 1.0f);
     const int n = 300;
     std::vector<float> noise(n), zero(n, 0.0f);
-    for (float& x : noise) x = d(rng);
+    for (float& x : noise)
+        x = d(rng);
     for (bool leftCarries : {true, false}) {
         SCOPED_TRACE(leftCarries ? "left" : "right");
         Chain c{GetParam()};
         std::vector<float> high, outL, outR;
         roundTrip(c, leftCarries ? noise : zero, leftCarries ? zero : noise, high, outL, outR);
         const int quiet = leftCarries ? 1 : 0;
-        for (size_t i = quiet; i < high.size(); i += 2) ASSERT_EQ(high[i], 0.0f) << i;
+        for (size_t i = quiet; i < high.size(); i += 2)
+            ASSERT_EQ(high[i], 0.0f) << i;
         const std::vector<float>& silent = leftCarries ? outR : outL;
         const std::vector<float>& loud = leftCarries ? outL : outR;
         EXPECT_EQ(silent, zero);
@@ -135,14 +145,16 @@ TEST_P(AM_PolyphaseFactor, LowSineSurvivesUpThenDownAtUnchangedAmplitude) {
         std::vector<float> l = sine(n, 1000.0 / rate, 0.8f), r = sine(n, 440.0 / rate, 0.5f);
         std::vector<float> high, outL, outR;
         roundTrip(c, l, r, high, outL, outR);
-        const double dbL = 20 * std::log10(rms(outL.data() + settle, n - settle) / rms(l.data() + settle, n - settle));
-        const double dbR = 20 * std::log10(rms(outR.data() + settle, n - settle) / rms(r.data() + settle, n - settle));
+        const double dbL =
+            20 * std::log10(rms(outL.data() + settle, n - settle) / rms(l.data() + settle, n - settle));
+        const double dbR =
+            20 * std::log10(rms(outR.data() + settle, n - settle) / rms(r.data() + settle, n - settle));
         EXPECT_NEAR(dbL, 0.0, 0.01);
         EXPECT_NEAR(dbR, 0.0, 0.01);
         // The high-rate signal is the same sine too.
         const int f = c.factor;
-        const double dbHigh =
-            20 * std::log10(rms(high.data() + 2 * settle * f, (n - settle) * f, 2) / rms(l.data() + settle, n - settle));
+        const double dbHigh = 20 * std::log10(rms(high.data() + 2 * settle * f, (n - settle) * f, 2) /
+                                              rms(l.data() + settle, n - settle));
         EXPECT_NEAR(dbHigh, 0.0, 0.01);
     }
 }
@@ -153,7 +165,8 @@ TEST_P(AM_PolyphaseFactor, DownsamplingRejectsWhatWouldAlias) {
     const int f = c.factor, n = 2048;
     const std::vector<float> tone = sine(n * f, 0.7 / f, 1.0f);
     Aligned work(2 * f * static_cast<size_t>(n));
-    for (int i = 0; i < n * f; ++i) work[2 * i] = work[2 * i + 1] = tone[i];
+    for (int i = 0; i < n * f; ++i)
+        work[2 * i] = work[2 * i + 1] = tone[i];
     std::vector<float> outL(n), outR(n);
     c.downsample(outL.data(), outR.data(), work.get(), n);
     const double db = 20 * std::log10(rms(outL.data() + 512, n - 512) / rms(tone.data(), n * f));
@@ -220,18 +233,21 @@ TEST(AM_Polyphase, InPlaceUpsamplingMatchesTheTwoInputForm) {
     const int n = 100;
     std::vector<float> l = sine(n, 0.02, 0.7f), r = sine(n, 0.05, 0.3f);
     Aligned a(4 * n), b(4 * n);
-    for (int i = 0; i < n; ++i) b[2 * i] = l[i], b[2 * i + 1] = r[i];
+    for (int i = 0; i < n; ++i)
+        b[2 * i] = l[i], b[2 * i + 1] = r[i];
     UpState sa, sb;
     upsample2x(a.get(), l.data(), r.data(), n, sa);
     upsample2xInPlace(b.get(), n, sb);
-    for (int i = 0; i < 4 * n; ++i) ASSERT_EQ(a[i], b[i]) << i;
+    for (int i = 0; i < 4 * n; ++i)
+        ASSERT_EQ(a[i], b[i]) << i;
 }
 
 TEST(AM_Polyphase, HalfbandDecimateIsDownsample2xBeforeItsScaling) {
     const int n = 128;
     std::vector<float> s = sine(4 * n, 0.03, 0.9f);
     Aligned a(4 * n), b(4 * n);
-    for (int i = 0; i < 4 * n; ++i) a[i] = b[i] = s[i];
+    for (int i = 0; i < 4 * n; ++i)
+        a[i] = b[i] = s[i];
     DownState sa, sb;
     halfbandDecimate(a.get(), n, sa);
     std::vector<float> l(n), r(n);
@@ -244,18 +260,22 @@ TEST(AM_Polyphase, HalfbandDecimateIsDownsample2xBeforeItsScaling) {
 
 TEST(AM_Polyphase, CoefficientTablesAreBitExact) {
     const uint32_t up[2][2] = {{0x3DF74267, 0x3EC7DD8D}, {0x3F29C79C, 0x3F640A9B}};
-    const uint32_t down[6][2] = {{0x3D163F58, 0x3E0BD324}, {0x3E8C9C89, 0x3ED8A5A0}, {0x3F0FA42F, 0x3F2D7344},
-                                 {0x3F450DCD, 0x3F570302}, {0x3F646B34, 0x3F6E7989}, {0x3F764BD4, 0x3F7CE189}};
+    const uint32_t down[6][2] = {{0x3D163F58, 0x3E0BD324}, {0x3E8C9C89, 0x3ED8A5A0},
+                                 {0x3F0FA42F, 0x3F2D7344}, {0x3F450DCD, 0x3F570302},
+                                 {0x3F646B34, 0x3F6E7989}, {0x3F764BD4, 0x3F7CE189}};
     for (int s = 0; s < kInterpolatorSections; ++s)
-        for (int b = 0; b < 2; ++b) EXPECT_EQ(std::bit_cast<uint32_t>(kInterpolatorCoefficients[s][b]), up[s][b]);
+        for (int b = 0; b < 2; ++b)
+            EXPECT_EQ(std::bit_cast<uint32_t>(kInterpolatorCoefficients[s][b]), up[s][b]);
     for (int s = 0; s < kDecimatorSections; ++s)
-        for (int b = 0; b < 2; ++b) EXPECT_EQ(std::bit_cast<uint32_t>(kDecimatorCoefficients[s][b]), down[s][b]);
+        for (int b = 0; b < 2; ++b)
+            EXPECT_EQ(std::bit_cast<uint32_t>(kDecimatorCoefficients[s][b]), down[s][b]);
 }
 
 #ifdef NDEBUG
 TEST(AM_Polyphase, MisalignedWorkBufferRendersLikeAnAlignedOneAndNeverThrows) {
     Aligned aligned(64), shifted(68);
-    for (int i = 0; i < 32; ++i) aligned[i] = shifted[i + 1] = std::sin(0.3f * static_cast<float>(i));
+    for (int i = 0; i < 32; ++i)
+        aligned[i] = shifted[i + 1] = std::sin(0.3f * static_cast<float>(i));
     float l1[8], r1[8], l2[8], r2[8];
     DownState a, b;
     downsample2x(l1, r1, aligned.get(), 8, a);

@@ -11,11 +11,14 @@
 namespace {
 
 float looped(float x, float step, std::int32_t times) {
-    for (std::int32_t i = 0; i < times; ++i) x += step;
+    for (std::int32_t i = 0; i < times; ++i)
+        x += step;
     return x;
 }
 
-std::uint32_t bitsOf(float x) { return std::bit_cast<std::uint32_t>(x); }
+std::uint32_t bitsOf(float x) {
+    return std::bit_cast<std::uint32_t>(x);
+}
 
 } // namespace
 
@@ -38,15 +41,26 @@ TEST(AM_RepeatedSum, EverySumIsTheLoopsBitForBit) {
         }
     };
     for (int i = 0; i < 200000; ++i) {
-        const float x = std::ldexp(0.5f + 0.5f * unit(random), exponent(random)) * (i % 7 == 0 ? -1.0f : 1.0f);
+        const float x =
+            std::ldexp(0.5f + 0.5f * unit(random), exponent(random)) * (i % 7 == 0 ? -1.0f : 1.0f);
         const float spacing = std::ldexp(1.0f, std::ilogb(x) - 23);
         float step = 0.0f;
         switch (i % 5) {
-        case 0: step = spacing * (unit(random) * 4.0f - 2.0f); break;                 // a few spacings
-        case 1: step = spacing * std::ldexp(unit(random) - 0.5f, exponent(random) / 3); break; // far below to far above
-        case 2: step = spacing * (std::floor(unit(random) * 8.0f - 4.0f) + 0.5f); break; // ties
-        case 3: step = x * (unit(random) - 0.5f) * 0.01f; break;                        // a share of x
-        default: step = spacing * std::floor(unit(random) * 6.0f - 3.0f); break;         // whole spacings
+        case 0:
+            step = spacing * (unit(random) * 4.0f - 2.0f);
+            break; // a few spacings
+        case 1:
+            step = spacing * std::ldexp(unit(random) - 0.5f, exponent(random) / 3);
+            break; // far below to far above
+        case 2:
+            step = spacing * (std::floor(unit(random) * 8.0f - 4.0f) + 0.5f);
+            break; // ties
+        case 3:
+            step = x * (unit(random) - 0.5f) * 0.01f;
+            break; // a share of x
+        default:
+            step = spacing * std::floor(unit(random) * 6.0f - 3.0f);
+            break; // whole spacings
         }
         check(x, step, count(random));
         // Near the binade's edges, where a sum would leave it.
@@ -58,6 +72,7 @@ TEST(AM_RepeatedSum, EverySumIsTheLoopsBitForBit) {
     const float tiny = std::numeric_limits<float>::denorm_min(), smallest = std::numeric_limits<float>::min();
     for (float x : {0.0f, -0.0f, 1.0f, -1.0f, smallest, tiny, 3.0e38f, inf, nan})
         for (float step : {0.0f, -0.0f, tiny, -tiny, smallest, 1.0e-9f, 0.25f, -0.25f, 1.0e38f, inf, nan})
-            for (std::int32_t times : {0, 1, 2, 128, 1000}) check(x, step, times);
+            for (std::int32_t times : {0, 1, 2, 128, 1000})
+                check(x, step, times);
     EXPECT_GT(cases, 600000);
 }

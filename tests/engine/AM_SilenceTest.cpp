@@ -8,7 +8,8 @@
 // length (across the runs the scans test at a time), is found.
 TEST(AM_Silence, OneValueAnywhereInEitherRowIsFoundAndSignedZerosAreSilence) {
     for (int count = 0; count <= 200; ++count) {
-        std::vector<float> x(static_cast<std::size_t>(count), -0.0f), y(static_cast<std::size_t>(count), 0.0f);
+        std::vector<float> x(static_cast<std::size_t>(count), -0.0f),
+            y(static_cast<std::size_t>(count), 0.0f);
         ASSERT_TRUE(AM_allZero(x.data(), count)) << count;
         ASSERT_TRUE(AM_allZero(x.data(), y.data(), count)) << count;
         for (int at = 0; at < count; ++at) {

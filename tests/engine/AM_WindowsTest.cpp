@@ -11,8 +11,8 @@ namespace {
 struct Window {
     const char* name;
     AM_math::WindowFunction w;
-    double atEdge;     // x = 0
-    double atQuarter;  // x = 0.25
+    double atEdge;    // x = 0
+    double atQuarter; // x = 0.25
 };
 
 const Window kWindows[] = {
@@ -25,8 +25,12 @@ const Window kWindows[] = {
     {"flatTop", AM_math::window_flatTop, 0.0, (1.0 - 1.29 + 0.028) / 4.636},
 };
 
-double asymmetric(double x) { return x < 0.5 ? 2.0 * x : 1.0; }
-double lowCentre(double x) { return 0.9 * AM_math::window_hann(x); }
+double asymmetric(double x) {
+    return x < 0.5 ? 2.0 * x : 1.0;
+}
+double lowCentre(double x) {
+    return 0.9 * AM_math::window_hann(x);
+}
 
 } // namespace
 

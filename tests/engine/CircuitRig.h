@@ -44,7 +44,8 @@ public:
         numOutputs = n;
         numOutputBuffers = n;
     }
-    void process(std::int32_t& start, std::int32_t& length, AM_RunRecord& r, AM_ProcessContext& context) override {
+    void process(std::int32_t& start, std::int32_t& length, AM_RunRecord& r,
+                 AM_ProcessContext& context) override {
         auto& ctx = static_cast<AM_CircuitContext&>(context);
         seenGain = *static_cast<const float*>(r.parameterBlock);
         ++runs;
@@ -53,7 +54,8 @@ public:
                 ctx.work[r.outputChannel + i][k] = value + seenGain * ctx.work[r.inputChannel + i][k];
         if (writesOutputs)
             for (std::int32_t s = firstOutput; s < firstOutput + numOutputs; ++s)
-                for (std::int32_t v = 4 * start; v < 4 * (start + length); ++v) ctx.modWindows[s][v] = outputValue;
+                for (std::int32_t v = 4 * start; v < 4 * (start + length); ++v)
+                    ctx.modWindows[s][v] = outputValue;
     }
 
     float value = 0.0f;
@@ -125,13 +127,17 @@ public:
     const ParameterInfo* getParameterInfo(std::int32_t id, bool) override {
         return id >= 0 && id < static_cast<std::int32_t>(table.size()) ? &table[id] : nullptr;
     }
-    float getParameterValue(std::int32_t id, bool) override { return modules.at(id)->getParameterValue(table[id].parameterIndex); }
+    float getParameterValue(std::int32_t id, bool) override {
+        return modules.at(id)->getParameterValue(table[id].parameterIndex);
+    }
     void setParameterValue(std::int32_t id, float v, bool) override {
         AM_AudioObject* m = modules.at(id);
         std::int32_t index = table[id].parameterIndex;
         if (void* p = m->getParameterPointer(index)) {
-            if (table[id].kind() == AM_ParamKind::kInteger) *static_cast<std::int32_t*>(p) = static_cast<std::int32_t>(v);
-            else if (table[id].kind() == AM_ParamKind::kFloat) *static_cast<float*>(p) = v;
+            if (table[id].kind() == AM_ParamKind::kInteger)
+                *static_cast<std::int32_t*>(p) = static_cast<std::int32_t>(v);
+            else if (table[id].kind() == AM_ParamKind::kFloat)
+                *static_cast<float*>(p) = v;
         }
         float extra = 0.0f;
         m->parameterChanged(index, v, extra);
@@ -164,7 +170,8 @@ struct CircuitRig {
         context.sampleRate = sampleRate;
         context.inverseSampleRate = 1.0f / sampleRate;
         std::int32_t buffers = 1, sources = 1, circuits = 0, modules = 0;
-        host.broadcast(nullptr, AM_ModuleFlag::kAudioModule, AM_ModuleMessage::kNumberOutputBuffers, 0, &buffers);
+        host.broadcast(nullptr, AM_ModuleFlag::kAudioModule, AM_ModuleMessage::kNumberOutputBuffers, 0,
+                       &buffers);
         host.broadcast(nullptr, AM_ModuleFlag::kAudioModule, AM_ModuleMessage::kNumberOutputs, 0, &sources);
         host.broadcast(nullptr, AM_ModuleFlag::kAudioModule, AM_ModuleMessage::kNumberCircuits, 0, &circuits);
         context.modSourceCount = sources - 1;
@@ -208,10 +215,12 @@ struct CircuitRig {
     // One 64-frame chunk with the given input on every work row.
     void chunk(float input = 0.0f, std::int32_t start = 0, std::int32_t length = 4) {
         for (auto& row : context.work)
-            for (float& x : row) x = input;
+            for (float& x : row)
+                x = input;
         top.routine(start, length, top, context);
         // As the product's chunk epilogue does: editor threads read it atomically.
-        std::atomic_ref<std::int64_t>(context.unitCounter).store(context.unitCounter + length, std::memory_order_relaxed);
+        std::atomic_ref<std::int64_t>(context.unitCounter)
+            .store(context.unitCounter + length, std::memory_order_relaxed);
     }
 
     AM_ObjectHost host{64};

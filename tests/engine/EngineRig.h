@@ -25,7 +25,8 @@ public:
         namedIndex = index;
         names.assign(texts.size() * kNameSlotSize, '\0');
         auto* slots = reinterpret_cast<AM_NameSlot*>(names.data());
-        for (std::size_t k = 0; k < texts.size(); ++k) AM_fillNameSlot(slots[k], texts[k].c_str());
+        for (std::size_t k = 0; k < texts.size(); ++k)
+            AM_fillNameSlot(slots[k], texts[k].c_str());
     }
     void receiveCommand(const char* subject, const char* body) override {
         commands.push_back(std::string(subject) + "|" + body);
@@ -62,12 +63,14 @@ public:
     using AM_AudioMan::description;
 };
 
-inline ParameterInfo floatParam(const char* s, const char* l, float lo, float hi, float def, std::uint32_t flags = 0) {
+inline ParameterInfo floatParam(const char* s, const char* l, float lo, float hi, float def,
+                                std::uint32_t flags = 0) {
     ParameterInfo p(s, l, AM_ParamKind::kFloat, lo, hi, def, "");
     p.flags = flags;
     return p;
 }
-inline ParameterInfo intParam(const char* s, const char* l, float lo, float hi, float def, std::uint32_t flags = 0) {
+inline ParameterInfo intParam(const char* s, const char* l, float lo, float hi, float def,
+                              std::uint32_t flags = 0) {
     ParameterInfo p(s, l, AM_ParamKind::kInteger, lo, hi, def, "");
     p.flags = flags;
     return p;

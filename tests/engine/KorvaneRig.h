@@ -3,8 +3,8 @@
 // test asks for none, and their host callbacks recorded.
 #pragma once
 
-#include "engineroot/Korvane_ProductModules.h"
 #include "engineroot/Korvane_AudioMan.h"
+#include "engineroot/Korvane_ProductModules.h"
 #include "foundation/AM_DataFolderRelocation.h"
 #include "sdk/win32/ModulePath.h"
 #include "support/TempDir.h"
@@ -41,7 +41,8 @@ struct KorvaneDataFolder {
 
 class KorvaneEngine : public Korvane_AudioMan {
 public:
-    explicit KorvaneEngine(std::int32_t id = kPluginId, const Korvane_ModuleSet* modules = &Korvane_productModules())
+    explicit KorvaneEngine(std::int32_t id = kPluginId,
+                           const Korvane_ModuleSet* modules = &Korvane_productModules())
         : Korvane_AudioMan(id, modules) {}
     void createModules() override {
         Korvane_AudioMan::createModules();
@@ -61,8 +62,12 @@ public:
     // Sets the rendered time (16-frame units) the MIDI learn measures.
     void setUnits(std::int64_t units) { getCircuitContext()->unitCounter = units; }
     std::int32_t id(const char* module, const char* parameter) { return getParameter(module, parameter); }
-    float value(const char* module, const char* parameter) { return getParameterValue(id(module, parameter), false); }
-    void set(const char* module, const char* parameter, float v) { setParameterValue(id(module, parameter), v, false); }
+    float value(const char* module, const char* parameter) {
+        return getParameterValue(id(module, parameter), false);
+    }
+    void set(const char* module, const char* parameter, float v) {
+        setParameterValue(id(module, parameter), v, false);
+    }
 
     std::function<void(KorvaneEngine&)> extra; // modules of the tests, added after the product's
     std::vector<std::pair<std::int32_t, std::int32_t>> callbacks;

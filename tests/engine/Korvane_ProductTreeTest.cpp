@@ -2,13 +2,13 @@
 // grid, the parameter policy over the real modules, the default state read back and presets
 // through it.
 #include "KorvaneRig.h"
+#include "engine/AM_CircuitContext.h"
 #include "engine/AM_GridCircuit.h"
+#include "engine/AM_HostBlock.h"
 #include "engine/AM_MainLoopCircuit.h"
+#include "engine/AM_MidiEvent.h"
 #include "params/AM_ParaMan.h"
 #include "params/ParameterInfo.h"
-#include "engine/AM_CircuitContext.h"
-#include "engine/AM_HostBlock.h"
-#include "engine/AM_MidiEvent.h"
 #include "support/AllocationCounter.h"
 #include "support/AudioThreadChecker.h"
 #include "support/LogCapture.h"
@@ -47,29 +47,31 @@ TEST(Korvane_ProductTree, ModulesInTreeOrderUnderTheirParents) {
     KorvaneEngine engine;
     engine.engage();
     std::vector<std::string> order;
-    for (std::int32_t i = 0; i < engine.getNumModules(); ++i) order.push_back(engine.getModuleInfo(i)->shortName);
+    for (std::int32_t i = 0; i < engine.getNumModules(); ++i)
+        order.push_back(engine.getModuleInfo(i)->shortName);
     const std::vector<std::string> expected = {
-        "main",   "PCore",  "iCom",   "PMod1",  "PMod2",  "PMod3",  "PMod4",  "PMod5",  "PMod6",  "PMod7",
-        "PMod8",  "PMod9",  "PMod10", "PMod11", "PMod12", "PMod13", "PMod14", "PMod15", "PMod16", "VCC",
-        "ENV1",   "ENV2",   "ENV3",   "ENV4",   "LFO1",   "LFO2",   "Ramp1",  "Ramp2",  "MMap1",  "MMap2",
-        "PhsIV",  "Osc1",   "Osc2",   "Osc3",   "Osc4",   "Multi1", "Multi2", "Multi3", "Multi4", "Filt1",
-        "Filt2",  "Filt3",  "Filt4",  "Lag1",   "Lag2",   "VCA1",   "VCA2",   "Seq1",   "Scope1", "FXGrid",
-        "SpRev1", "Dist1",  "Phase1", "Delay1"};
+        "main",   "PCore",  "iCom",   "PMod1",  "PMod2",  "PMod3",  "PMod4",  "PMod5",  "PMod6",
+        "PMod7",  "PMod8",  "PMod9",  "PMod10", "PMod11", "PMod12", "PMod13", "PMod14", "PMod15",
+        "PMod16", "VCC",    "ENV1",   "ENV2",   "ENV3",   "ENV4",   "LFO1",   "LFO2",   "Ramp1",
+        "Ramp2",  "MMap1",  "MMap2",  "PhsIV",  "Osc1",   "Osc2",   "Osc3",   "Osc4",   "Multi1",
+        "Multi2", "Multi3", "Multi4", "Filt1",  "Filt2",  "Filt3",  "Filt4",  "Lag1",   "Lag2",
+        "VCA1",   "VCA2",   "Seq1",   "Scope1", "FXGrid", "SpRev1", "Dist1",  "Phase1", "Delay1"};
     EXPECT_EQ(order, expected);
 
     const struct {
         const char* module;
         const char* parent;
     } parents[] = {
-        {"VCC", "main: Main Output"},      {"ENV4", "VCC: VoiceCircuit"}, {"LFO1", "VCC: VoiceCircuit"},
-        {"Ramp2", "VCC: VoiceCircuit"},    {"PhsIV", "VCC: VoiceCircuit"}, {"Osc1", "PhsIV: Korvane"},
-        {"Multi4", "PhsIV: Korvane"},      {"Lag2", "PhsIV: Korvane"},     {"Filt3", "PhsIV: Korvane"},     {"Seq1", "main: Main Output"},
-        {"Scope1", "main: Main Output"},   {"FXGrid", "main: Main Output"}, {"SpRev1", "FXGrid: FXGrid"},
-        {"Delay1", "FXGrid: FXGrid"},      {"PMod1", "main: Main Output"}, {"PMod16", "main: Main Output"},
-        {"MMap1", "VCC: VoiceCircuit"},    {"MMap2", "VCC: VoiceCircuit"}, {"VCA1", "VCC: VoiceCircuit"},
-        {"VCA2", "VCC: VoiceCircuit"},
+        {"VCC", "main: Main Output"},    {"ENV4", "VCC: VoiceCircuit"},   {"LFO1", "VCC: VoiceCircuit"},
+        {"Ramp2", "VCC: VoiceCircuit"},  {"PhsIV", "VCC: VoiceCircuit"},  {"Osc1", "PhsIV: Korvane"},
+        {"Multi4", "PhsIV: Korvane"},    {"Lag2", "PhsIV: Korvane"},      {"Filt3", "PhsIV: Korvane"},
+        {"Seq1", "main: Main Output"},   {"Scope1", "main: Main Output"}, {"FXGrid", "main: Main Output"},
+        {"SpRev1", "FXGrid: FXGrid"},    {"Delay1", "FXGrid: FXGrid"},    {"PMod1", "main: Main Output"},
+        {"PMod16", "main: Main Output"}, {"MMap1", "VCC: VoiceCircuit"},  {"MMap2", "VCC: VoiceCircuit"},
+        {"VCA1", "VCC: VoiceCircuit"},   {"VCA2", "VCC: VoiceCircuit"},
     };
-    for (const auto& p : parents) EXPECT_EQ(parentName(engine, p.module), p.parent) << p.module;
+    for (const auto& p : parents)
+        EXPECT_EQ(parentName(engine, p.module), p.parent) << p.module;
     EXPECT_EQ(engine.findModule("FXGrid"), engine.getEffectGrid());
     EXPECT_NE(engine.getMainLoopCircuit()->getModulatorRegistry().voiceParameterInterface, nullptr);
 }
@@ -158,8 +160,11 @@ TEST(Korvane_ProductTree, AdjustParametersRunsOverEveryRealModule) {
     const struct {
         const char* parameter;
         const char* source;
-    } fixed[] = {{"StkSrc", "StackVoice"}, {"AltSrc", "Alternate"}, {"RandSrc", "Random"},
-                 {"Rp1Src", "Ramp1"},      {"Rp2Src", "Ramp2"}};
+    } fixed[] = {{"StkSrc", "StackVoice"},
+                 {"AltSrc", "Alternate"},
+                 {"RandSrc", "Random"},
+                 {"Rp1Src", "Ramp1"},
+                 {"Rp2Src", "Ramp2"}};
     for (const auto& f : fixed) {
         const ParameterInfo* p = engine.findParameter("PhsIV", f.parameter);
         ASSERT_NE(p, nullptr) << f.parameter;
@@ -172,7 +177,8 @@ TEST(Korvane_ProductTree, AdjustParametersRunsOverEveryRealModule) {
     const float lastSource = static_cast<float>(engine.findModSource("CV2"));
     EXPECT_GT(lastSource, 0.0f);
     for (const char* lfo : {"LFO1", "LFO2"})
-        for (const char* p : {"DMS1", "FMS1"}) EXPECT_EQ(engine.findParameter(lfo, p)->maxValue, lastSource) << lfo << p;
+        for (const char* p : {"DMS1", "FMS1"})
+            EXPECT_EQ(engine.findParameter(lfo, p)->maxValue, lastSource) << lfo << p;
     EXPECT_EQ(engine.findParameter("LFO1", "DMD1")->defaultValue, 0.0f);
 
     for (const char* mapper : {"MMap1", "MMap2"}) {
@@ -205,28 +211,35 @@ TEST(Korvane_ProductTree, DefaultStateValuesReadBackOnEveryModule) {
         const char* parameter;
         float value;
     } values[] = {
-        {"main", "CcOp", 100},     {"PCore", "SBase", 4},      {"PCore", "STrig", 1},
-        {"PCore", "PAGE", 0},      {"VCC", "Mode", 0},         {"VCC", "PBD", 2},         {"VCC", "FTun", 0},
-        {"VCC", "Vc3", 0},         {"VCC", "Prior", 0},
-        {"VCC", "Voices", 4},      {"VCC", "Voicing", 1},      {"VCC", "PRange", 100},    {"VCC", "PB", 2},
-        {"VCC", "Drft", 1},        {"VCC", "Trsp", -12},       {"ENV1", "Atk", 1},        {"ENV1", "Dec", 50},
-        {"ENV1", "Sus", 100},      {"ENV1", "Rel", 15},        {"ENV1", "FRRng", 100},    {"ENV2", "Sus", 50},
-        {"ENV3", "Rel", 20},       {"ENV4", "Sus", 50},        {"ENV4", "Trig", 0},       {"LFO1", "Sync", -2},
-        {"LFO1", "Trig", 1},       {"LFO1", "Sym", 50},        {"LFO1", "DMS1", 1},       {"LFO1", "Rate", 2.5f},
-        {"LFO2", "Sync", 3},       {"LFO2", "DMS1", 0},        {"LFO2", "Rate", 0},       {"Ramp1", "Down", 50},
-        {"Ramp2", "Rest", 100},    {"Ramp2", "Clock", 0},      {"MMap1", "Mode", 3},      {"MMap2", "Mode", 3},
-        {"PhsIV", "Qtz1", 1},      {"PhsIV", "OutSrc1", 8},    {"PhsIV", "Qly", 1},       {"PhsIV", "FiltHP", 2},
-        {"PhsIV", "FTTmp", 100},   {"Osc1", "Reset", 1},       {"Osc1", "PMRes", 2},      {"Osc1", "FMRes", 2},
-        {"Osc1", "Vol", 50},       {"Osc1", "PDVal", 100},     {"Osc2", "PDVal", 0},      {"Osc4", "Vol", 50},
-        {"Multi1", "Gain12", 100}, {"Multi4", "Gain34", 100},  {"Filt1", "Cutoff", 150},  {"Filt2", "Cutoff", 0},
-        {"Lag2", "Attack", 0},     {"VCA1", "Vol", 30},        {"VCA1", "AttS", 1},       {"VCA2", "VCA", 1},
-        {"Seq1", "Div", 1},        {"Seq1", "gate", 2},        {"Seq1", "Mul3", 1},       {"Seq1", "V8_16", 0},
-        {"Scope1", "frq", -4},     {"Scope1", "scl", 1},       {"FXGrid", "GByp", 0},     {"SpRev1", "Tone", 12},
-        {"SpRev1", "Decay", 50},   {"SpRev1", "Dry", 100},     {"SpRev1", "Wet", 50},     {"Dist1", "CntFreq", 100},
-        {"Dist1", "Type", 0},      {"Phase1", "Type", 1},      {"Phase1", "Rate", 50},    {"Phase1", "FB", 20},
-        {"Phase1", "Stereo", 10},  {"Phase1", "Wet", 100},     {"Delay1", "LDel", 3},     {"Delay1", "CDel", 4},
-        {"Delay1", "RDel", 4.1f},  {"Delay1", "SVol", 20},     {"Delay1", "CVol", 10},    {"Delay1", "FeedB", 35},
-        {"Delay1", "HP", 25},      {"Delay1", "LP", 75},       {"Delay1", "Dry", 100},    {"Delay1", "Wow", 50},
+        {"main", "CcOp", 100},    {"PCore", "SBase", 4},     {"PCore", "STrig", 1},
+        {"PCore", "PAGE", 0},     {"VCC", "Mode", 0},        {"VCC", "PBD", 2},
+        {"VCC", "FTun", 0},       {"VCC", "Vc3", 0},         {"VCC", "Prior", 0},
+        {"VCC", "Voices", 4},     {"VCC", "Voicing", 1},     {"VCC", "PRange", 100},
+        {"VCC", "PB", 2},         {"VCC", "Drft", 1},        {"VCC", "Trsp", -12},
+        {"ENV1", "Atk", 1},       {"ENV1", "Dec", 50},       {"ENV1", "Sus", 100},
+        {"ENV1", "Rel", 15},      {"ENV1", "FRRng", 100},    {"ENV2", "Sus", 50},
+        {"ENV3", "Rel", 20},      {"ENV4", "Sus", 50},       {"ENV4", "Trig", 0},
+        {"LFO1", "Sync", -2},     {"LFO1", "Trig", 1},       {"LFO1", "Sym", 50},
+        {"LFO1", "DMS1", 1},      {"LFO1", "Rate", 2.5f},    {"LFO2", "Sync", 3},
+        {"LFO2", "DMS1", 0},      {"LFO2", "Rate", 0},       {"Ramp1", "Down", 50},
+        {"Ramp2", "Rest", 100},   {"Ramp2", "Clock", 0},     {"MMap1", "Mode", 3},
+        {"MMap2", "Mode", 3},     {"PhsIV", "Qtz1", 1},      {"PhsIV", "OutSrc1", 8},
+        {"PhsIV", "Qly", 1},      {"PhsIV", "FiltHP", 2},    {"PhsIV", "FTTmp", 100},
+        {"Osc1", "Reset", 1},     {"Osc1", "PMRes", 2},      {"Osc1", "FMRes", 2},
+        {"Osc1", "Vol", 50},      {"Osc1", "PDVal", 100},    {"Osc2", "PDVal", 0},
+        {"Osc4", "Vol", 50},      {"Multi1", "Gain12", 100}, {"Multi4", "Gain34", 100},
+        {"Filt1", "Cutoff", 150}, {"Filt2", "Cutoff", 0},    {"Lag2", "Attack", 0},
+        {"VCA1", "Vol", 30},      {"VCA1", "AttS", 1},       {"VCA2", "VCA", 1},
+        {"Seq1", "Div", 1},       {"Seq1", "gate", 2},       {"Seq1", "Mul3", 1},
+        {"Seq1", "V8_16", 0},     {"Scope1", "frq", -4},     {"Scope1", "scl", 1},
+        {"FXGrid", "GByp", 0},    {"SpRev1", "Tone", 12},    {"SpRev1", "Decay", 50},
+        {"SpRev1", "Dry", 100},   {"SpRev1", "Wet", 50},     {"Dist1", "CntFreq", 100},
+        {"Dist1", "Type", 0},     {"Phase1", "Type", 1},     {"Phase1", "Rate", 50},
+        {"Phase1", "FB", 20},     {"Phase1", "Stereo", 10},  {"Phase1", "Wet", 100},
+        {"Delay1", "LDel", 3},    {"Delay1", "CDel", 4},     {"Delay1", "RDel", 4.1f},
+        {"Delay1", "SVol", 20},   {"Delay1", "CVol", 10},    {"Delay1", "FeedB", 35},
+        {"Delay1", "HP", 25},     {"Delay1", "LP", 75},      {"Delay1", "Dry", 100},
+        {"Delay1", "Wow", 50},
     };
     int checked = 0;
     for (const auto& v : values) {
@@ -264,7 +277,8 @@ TEST(Korvane_ProductTree, PresetOfEveryModuleKindRoundTripsIntoAFreshEngine) {
     b.engage();
     ASSERT_TRUE(b.loadPreset(path.c_str()));
     for (const auto& c : changes)
-        EXPECT_FLOAT_EQ(b.value(c.module, c.parameter), a.value(c.module, c.parameter)) << c.module << " " << c.parameter;
+        EXPECT_FLOAT_EQ(b.value(c.module, c.parameter), a.value(c.module, c.parameter))
+            << c.module << " " << c.parameter;
     EXPECT_EQ(productStateOf(b, 0), saved);
 }
 
@@ -281,7 +295,8 @@ TEST(Korvane_ProductTree, PlaysNotesThroughEveryEffectWithoutAllocating) {
         c.sampleRateDouble = rate;
         c.secondsPerFrame = 1.0 / rate;
         engine.reset();
-        for (std::int32_t row = 0; row < 4; ++row) engine.getEffectGrid()->setCellActive(row, 0, 1);
+        for (std::int32_t row = 0; row < 4; ++row)
+            engine.getEffectGrid()->setCellActive(row, 0, 1);
         std::vector<float> left(256), right(256);
         AM_HostBlock& io = engine.getHostBlock();
         io.frames = 256;
@@ -292,9 +307,11 @@ TEST(Korvane_ProductTree, PlaysNotesThroughEveryEffectWithoutAllocating) {
         bool finite = true, denormal = false;
         for (int block = 0; block < 40; ++block) {
             if (block % 10 == 0)
-                engine.receiveMidiEvent(AM_MidiEventType::kNote, 0, static_cast<float>(48 + block / 10 * 7), 100.0f, 3);
+                engine.receiveMidiEvent(AM_MidiEventType::kNote, 0, static_cast<float>(48 + block / 10 * 7),
+                                        100.0f, 3);
             if (block % 10 == 6)
-                engine.receiveMidiEvent(AM_MidiEventType::kNote, 0, static_cast<float>(48 + block / 10 * 7), 0.0f, 9);
+                engine.receiveMidiEvent(AM_MidiEventType::kNote, 0, static_cast<float>(48 + block / 10 * 7),
+                                        0.0f, 9);
             {
                 ktest::AllocationCounter scope;
                 ktest::AudioThreadChecker check;

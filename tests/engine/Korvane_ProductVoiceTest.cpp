@@ -59,7 +59,8 @@ VoiceTake playDefaultPatch(float rate, float key, double heldSeconds, double tai
     // What the patch's tuning implies: pitch = key + Transpose + 12, oscillator 1 in "Semitone"
     // at 110 Hz for pitch 69 plus its Tune, and with both halves of the phase cycle on one
     // waveform record the wave repeats twice per cycle.
-    for (const char* p : {"TMode", "Fine", "PDWv1", "PDWv2", "Tune"}) EXPECT_GE(engine.id("Osc1", p), 0) << p;
+    for (const char* p : {"TMode", "Fine", "PDWv1", "PDWv2", "Tune"})
+        EXPECT_GE(engine.id("Osc1", p), 0) << p;
     EXPECT_GE(engine.id("VCC", "Trsp"), 0);
     EXPECT_FLOAT_EQ(engine.value("Osc1", "TMode"), 0.0f);
     EXPECT_FLOAT_EQ(engine.value("Osc1", "Fine"), 0.0f);
@@ -72,7 +73,8 @@ VoiceTake playDefaultPatch(float rate, float key, double heldSeconds, double tai
 double rmsDbOf(const std::vector<float>& x, std::size_t from, std::size_t to) {
     to = std::min(to, x.size());
     double sum = 0.0;
-    for (std::size_t i = from; i < to; ++i) sum += static_cast<double>(x[i]) * x[i];
+    for (std::size_t i = from; i < to; ++i)
+        sum += static_cast<double>(x[i]) * x[i];
     return 10.0 * std::log10(std::max(sum / static_cast<double>(std::max<std::size_t>(to - from, 1)), 1e-30));
 }
 
@@ -107,8 +109,10 @@ double risingCrossingsHz(const std::vector<float>& x, std::size_t from, std::siz
     for (std::size_t i = std::max<std::size_t>(from, 1); i < std::min(to, x.size()); ++i)
         if (x[i - 1] < 0.0f && x[i] >= 0.0f) {
             const double t = static_cast<double>(i - 1) + x[i - 1] / static_cast<double>(x[i - 1] - x[i]);
-            if (first < 0.0) first = t;
-            else ++count;
+            if (first < 0.0)
+                first = t;
+            else
+                ++count;
             last = t;
         }
     return count > 0 ? count * rate / (last - first) : 0.0;
@@ -126,7 +130,8 @@ TEST(Korvane_ProductVoice, HeldNoteOfTheDefaultPatchSoundsAtItsPitchAndFallsSile
     } cases[] = {{69.0f, NAN, 220.0}, {69.0f, 0.0f, 440.0}, {81.0f, NAN, 440.0}, {57.0f, NAN, 110.0}};
     for (const float rate : {44100.0f, 48000.0f})
         for (const auto& c : cases) {
-            SCOPED_TRACE(testing::Message() << "rate " << rate << " key " << c.key << " transpose " << c.transpose);
+            SCOPED_TRACE(testing::Message()
+                         << "rate " << rate << " key " << c.key << " transpose " << c.transpose);
             ktest::KorvaneDataFolder folder;
             const VoiceTake take = playDefaultPatch(rate, c.key, 1.0, 1.5, [&](KorvaneEngine& engine) {
                 if (!std::isnan(c.transpose)) engine.set("VCC", "Trsp", c.transpose);
@@ -152,7 +157,8 @@ TEST(Korvane_ProductVoice, HeldNoteOfTheDefaultPatchSoundsAtItsPitchAndFallsSile
                 EXPECT_GT(fading, -90.0);
                 const auto after = take.releasedAt + static_cast<std::size_t>(0.5 * rate);
                 float rest = 0.0f;
-                for (std::size_t i = after; i < channel->size(); ++i) rest = std::max(rest, std::fabs((*channel)[i]));
+                for (std::size_t i = after; i < channel->size(); ++i)
+                    rest = std::max(rest, std::fabs((*channel)[i]));
                 EXPECT_LT(rest, 1e-5f);
             }
         }
@@ -187,10 +193,11 @@ TEST(Korvane_ProductVoice, AnIdleInstanceRunsNoOscillatorForItsSilentCurrentVoic
         };
         const auto moving = [&] {
             // The current voice's copy, current-voice strides past voice 0's.
-            const auto* v = osc->voiceState == nullptr ? nullptr
-                                                       : reinterpret_cast<const Korvane_OscVoice*>(
-                                                             static_cast<const char*>(osc->voiceState) +
-                                                             static_cast<std::ptrdiff_t>(c.currentVoice) * (osc->voiceStride & ~3));
+            const auto* v = osc->voiceState == nullptr
+                                ? nullptr
+                                : reinterpret_cast<const Korvane_OscVoice*>(
+                                      static_cast<const char*>(osc->voiceState) +
+                                      static_cast<std::ptrdiff_t>(c.currentVoice) * (osc->voiceStride & ~3));
             Moving m{};
             if (v == nullptr) return m;
             std::copy_n(v->phaseAccumulator, 4, m.phases);

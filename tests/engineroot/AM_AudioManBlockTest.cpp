@@ -3,11 +3,11 @@
 #include "engineroot/AM_AudioMan.h"
 #include "foundation/AM_AudioThread.h"
 
-#include "engine/CircuitRig.h"
-#include "engine/EngineRig.h"
 #include "engine/AM_CircuitContext.h"
 #include "engine/AM_FloatingPointGuard.h"
 #include "engine/AM_MainLoopCircuit.h"
+#include "engine/CircuitRig.h"
+#include "engine/EngineRig.h"
 #include "foundation/AM_AudioPrefEnums.h"
 #include "support/AllocationCounter.h"
 #include "support/AudioThreadChecker.h"
@@ -33,10 +33,13 @@ constexpr std::int32_t kBlockId = 0x426C6B31; // "Blk1"
 // Adds a value to both rows at one frame of the rendered stream (counted over all chunks).
 class ImpulseModule : public AM_AudioObject {
 public:
-    explicit ImpulseModule(AM_AudioObjectOwner* owner) : AM_AudioObject(owner, "Imp: Impulse") { numChannels = 2; }
+    explicit ImpulseModule(AM_AudioObjectOwner* owner) : AM_AudioObject(owner, "Imp: Impulse") {
+        numChannels = 2;
+    }
     std::int32_t getVoiceDataSize() override { return 16; }
     std::int32_t getSharedDataSize() override { return 16; }
-    void process(std::int32_t& start, std::int32_t& length, AM_RunRecord&, AM_ProcessContext& context) override {
+    void process(std::int32_t& start, std::int32_t& length, AM_RunRecord&,
+                 AM_ProcessContext& context) override {
         auto& ctx = static_cast<AM_CircuitContext&>(context);
         controlState = AM_FloatingPointGuard::controlState();
         onAudioThread = AM_AudioThread::isCurrent();
@@ -59,14 +62,17 @@ public:
     }
     std::int32_t getVoiceDataSize() override { return 0; }
     std::int32_t getSharedDataSize() override { return 8; }
-    void receiveMidiEvent(std::int32_t type, std::int32_t channel, float key, float velocity, std::int32_t offset) override {
+    void receiveMidiEvent(std::int32_t type, std::int32_t channel, float key, float velocity,
+                          std::int32_t offset) override {
         events.push_back({type, channel, key, velocity, offset});
         if (clicks && offset >= 0 && offset < AM_CircuitContext::kChunkFrames) click[offset] = true;
     }
     // With clicks on, every event puts a click into the output at its frame of the chunk.
-    void process(std::int32_t& start, std::int32_t& length, AM_RunRecord&, AM_ProcessContext& context) override {
+    void process(std::int32_t& start, std::int32_t& length, AM_RunRecord&,
+                 AM_ProcessContext& context) override {
         auto& ctx = static_cast<AM_CircuitContext&>(context);
-        for (std::int32_t k = 16 * start; k < 16 * (start + length) && k < AM_CircuitContext::kChunkFrames; ++k) {
+        for (std::int32_t k = 16 * start; k < 16 * (start + length) && k < AM_CircuitContext::kChunkFrames;
+             ++k) {
             if (!click[k]) continue;
             ctx.work[0][k] += 1.0f;
             ctx.work[1][k] += 1.0f;
@@ -120,7 +126,8 @@ struct BlockEngine {
         engine.process();
     }
     std::string transmitted() {
-        const char* t = static_cast<const char*>(engine.getInterCom()->getParameterData(AM_InterComObject::kTransmit, nullptr));
+        const char* t = static_cast<const char*>(
+            engine.getInterCom()->getParameterData(AM_InterComObject::kTransmit, nullptr));
         return t ? t : "";
     }
 
@@ -149,13 +156,16 @@ TEST(AM_AudioManBlock, InputImpulsesLeaveExactlySixteenFramesLaterForRandomBlock
         e.run(l, r);
         const AM_BlockProcessor& p = e.engine.getBlockProcessor();
         ASSERT_EQ(p.pendingOutputFrames + p.carriedInputFrames, 16) << "block " << b;
-        for (int k = 0; k < n; ++k) ASSERT_EQ(e.outR[k], -e.outL[k]);
+        for (int k = 0; k < n; ++k)
+            ASSERT_EQ(e.outR[k], -e.outL[k]);
         in.insert(in.end(), l.begin(), l.end());
         out.insert(out.end(), e.outL.begin(), e.outL.end());
         t += n;
     }
-    for (std::size_t k = 0; k < 16; ++k) ASSERT_EQ(out[k], 0.0f) << k;
-    for (std::size_t k = 16; k < out.size(); ++k) ASSERT_EQ(out[k], in[k - 16]) << "frame " << k;
+    for (std::size_t k = 0; k < 16; ++k)
+        ASSERT_EQ(out[k], 0.0f) << k;
+    for (std::size_t k = 16; k < out.size(); ++k)
+        ASSERT_EQ(out[k], in[k - 16]) << "frame " << k;
 }
 
 TEST(AM_AudioManBlock, NotesReachTheModuleAtTheirChunkOffsetAndAreCounted) {
@@ -164,8 +174,8 @@ TEST(AM_AudioManBlock, NotesReachTheModuleAtTheirChunkOffsetAndAreCounted) {
     e.engine.setNoteCounter(&counter);
     const std::uint8_t noteOn[3] = {0x93, 60, 100};
     EXPECT_EQ(e.engine.receiveMidiBytes(noteOn, 3, 70), 3);
-    e.engine.receiveMidiEvent(AM_MidiEventType::kNote, 16, 61.0f, 100.0f, 0);  // channel out of range
-    e.engine.receiveMidiEvent(AM_MidiEventType::kNote, 0, -1.0f, 100.0f, 0);   // wildcard key
+    e.engine.receiveMidiEvent(AM_MidiEventType::kNote, 16, 61.0f, 100.0f, 0); // channel out of range
+    e.engine.receiveMidiEvent(AM_MidiEventType::kNote, 0, -1.0f, 100.0f, 0);  // wildcard key
     std::vector<float> silence(128, 0.0f);
     e.run(silence, silence);
     ASSERT_EQ(e.keys->events.size(), 1u);
@@ -189,7 +199,10 @@ TEST(AM_AudioManBlock, NotesLeaveTheLatencyAfterTheirHostFrameLikeTheInput) {
         std::int32_t outputs, renderMode;
         bool baseLatency;
     };
-    const Case cases[] = {{"stereo", 2, 1, true}, {"four outputs", 4, 1, true}, {"renderer", 2, 2, true}, {"direct", 2, 1, false}};
+    const Case cases[] = {{"stereo", 2, 1, true},
+                          {"four outputs", 4, 1, true},
+                          {"renderer", 2, 2, true},
+                          {"direct", 2, 1, false}};
     for (const Case& c : cases) {
         BlockEngine e(c.outputs, c.renderMode);
         if (!c.baseLatency) e.engine.setPreference("BaseLatencyBuffer16", "NO");
@@ -198,7 +211,8 @@ TEST(AM_AudioManBlock, NotesLeaveTheLatencyAfterTheirHostFrameLikeTheInput) {
         std::vector<std::int64_t> sent, heard;
         std::int64_t at = 0;
         for (int b = 0; b < 150; ++b) {
-            const int n = c.baseLatency ? 1 + static_cast<int>(rng() % 300) : 16 * (1 + static_cast<int>(rng() % 12));
+            const int n =
+                c.baseLatency ? 1 + static_cast<int>(rng() % 300) : 16 * (1 + static_cast<int>(rng() % 12));
             const int t = static_cast<int>(rng() % static_cast<unsigned>(n));
             std::vector<std::vector<float>> in(c.outputs, std::vector<float>(n, 0.0f));
             std::vector<std::vector<float>> out(c.outputs, std::vector<float>(n, 0.0f));
@@ -218,18 +232,21 @@ TEST(AM_AudioManBlock, NotesLeaveTheLatencyAfterTheirHostFrameLikeTheInput) {
         }
         const std::int64_t latency = c.baseLatency ? 16 : 0;
         ASSERT_GE(heard.size(), sent.size() - 2) << c.name; // the last notes may still be on their way
-        for (std::size_t i = 0; i < heard.size(); ++i) ASSERT_EQ(heard[i], sent[i] + latency) << c.name << " note " << i;
+        for (std::size_t i = 0; i < heard.size(); ++i)
+            ASSERT_EQ(heard[i], sent[i] + latency) << c.name << " note " << i;
     }
 }
 
 TEST(AM_AudioManBlock, OutputIsCleanOfNonFiniteAndDenormalValuesAndMonoMixesAtHalfGain) {
-    for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 1e-39f}) {
+    for (float bad :
+         {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 1e-39f}) {
         BlockEngine e;
         e.impulse->at = 20;
         e.impulse->value = bad;
         std::vector<float> silence(64, 0.0f);
         e.run(silence, silence);
-        for (float x : e.outL) ASSERT_EQ(x, 0.0f) << bad;
+        for (float x : e.outL)
+            ASSERT_EQ(x, 0.0f) << bad;
     }
     BlockEngine e;
     std::vector<float> l(64, 0.5f), r(64, 0.25f), out(64, 9.0f);
@@ -249,9 +266,11 @@ TEST(AM_AudioManBlock, ABlockAllocatesNothingRunsFlushToZeroAndRestoresTheCaller
     std::vector<float> l(512, 0.1f);
     e.run(l, l); // first-block work
     e.keys->events.reserve(512);
-    for (int i = 0; i < 200; ++i) e.engine.receiveMidiEvent(AM_MidiEventType::kNote, i % 16, float(i % 128), 100.0f, i * 2);
-    const std::uint32_t callers = AM_FloatingPointGuard::controlState() & ~(AM_FloatingPointGuard::kFlushToZero |
-                                                                           AM_FloatingPointGuard::kDenormalsAreZero);
+    for (int i = 0; i < 200; ++i)
+        e.engine.receiveMidiEvent(AM_MidiEventType::kNote, i % 16, float(i % 128), 100.0f, i * 2);
+    const std::uint32_t callers =
+        AM_FloatingPointGuard::controlState() &
+        ~(AM_FloatingPointGuard::kFlushToZero | AM_FloatingPointGuard::kDenormalsAreZero);
     AM_FloatingPointGuard::setControlState(callers);
     std::int64_t allocations = -1;
     {
@@ -264,8 +283,10 @@ TEST(AM_AudioManBlock, ABlockAllocatesNothingRunsFlushToZeroAndRestoresTheCaller
     const std::uint32_t after = AM_FloatingPointGuard::controlState();
     EXPECT_EQ(allocations, 0);
     EXPECT_EQ(after, callers);
-    EXPECT_EQ(e.impulse->controlState & AM_FloatingPointGuard::kFlushToZero, AM_FloatingPointGuard::kFlushToZero);
-    EXPECT_EQ(e.impulse->controlState & AM_FloatingPointGuard::kDenormalsAreZero, AM_FloatingPointGuard::kDenormalsAreZero);
+    EXPECT_EQ(e.impulse->controlState & AM_FloatingPointGuard::kFlushToZero,
+              AM_FloatingPointGuard::kFlushToZero);
+    EXPECT_EQ(e.impulse->controlState & AM_FloatingPointGuard::kDenormalsAreZero,
+              AM_FloatingPointGuard::kDenormalsAreZero);
     EXPECT_EQ(e.keys->events.size(), 200u);
 }
 
@@ -291,7 +312,8 @@ TEST(AM_AudioManBlock, EveryEntryMarksTheAudioThreadWhileItRenders) {
         io.frames = 64;
         io.inputs[0] = in.data();
         io.inputs[1] = in.data();
-        for (std::int32_t k = 0; k < c.outputs; ++k) io.outputs[k] = out[k].data();
+        for (std::int32_t k = 0; k < c.outputs; ++k)
+            io.outputs[k] = out[k].data();
         e.impulse->onAudioThread = false;
         (e.engine.*c.entry)();
         EXPECT_TRUE(e.impulse->onAudioThread);
@@ -320,7 +342,8 @@ TEST(AM_AudioManBlock, HostBypassHoldsForTheMultiOutAndNoLatencyEntriesCalledDir
         io.frames = 128;
         io.inputs[0] = l.data();
         io.inputs[1] = r.data();
-        for (int k = 0; k < 4; ++k) io.outputs[k] = out[k].data();
+        for (int k = 0; k < 4; ++k)
+            io.outputs[k] = out[k].data();
         (e.engine.*entry)();
         EXPECT_EQ(out[0], l);
         EXPECT_EQ(out[1], r);
@@ -335,7 +358,8 @@ TEST(AM_AudioManBlock, WithoutBaseLatencyOddBlocksTurnItBackOnAndTellTheEditor) 
     BlockEngine e;
     e.engine.setPreference("BaseLatencyBuffer16", "NO");
     std::vector<float> l(256);
-    for (int k = 0; k < 256; ++k) l[k] = float(k + 1);
+    for (int k = 0; k < 256; ++k)
+        l[k] = float(k + 1);
     e.run(l, l);
     EXPECT_EQ(e.outL, l); // no latency
     std::vector<float> odd(100, 1.0f);
@@ -397,11 +421,14 @@ TEST(AM_AudioManBlock, SpeakerLayoutsRouteHostChannelsWithoutLatency) {
             io.outputs[o] = out[o].data();
         }
         e.engine.processChunks16();
-        for (auto& o : out) o.assign(64, 99.0f);
+        for (auto& o : out)
+            o.assign(64, 99.0f);
         e.engine.processChunks16();
         for (int o = 0; o < c.outputs; ++o)
-            for (float x : out[o]) ASSERT_EQ(x, c.expected[o]) << c.name << " output " << o;
-        EXPECT_EQ(e.engine.getParameterValue(e.engine.getParameter("PCore", "ChanMet"), false), c.chanMet) << c.name;
+            for (float x : out[o])
+                ASSERT_EQ(x, c.expected[o]) << c.name << " output " << o;
+        EXPECT_EQ(e.engine.getParameterValue(e.engine.getParameter("PCore", "ChanMet"), false), c.chanMet)
+            << c.name;
     }
 }
 
@@ -417,7 +444,8 @@ TEST(AM_AudioManBlock, FourOutputsKeepTheLatencyOnEveryChannelAndClearSilentOnes
         AM_HostBlock& io = e.engine.getHostBlock();
         io.frames = n;
         for (int c = 0; c < 4; ++c) {
-            for (int k = 0; k < n; ++k) in[c][k] = float((t + k) % 1000 + 1) * float(c + 1);
+            for (int k = 0; k < n; ++k)
+                in[c][k] = float((t + k) % 1000 + 1) * float(c + 1);
             io.inputs[c] = in[c].data();
             io.outputs[c] = out[c].data();
         }
@@ -433,7 +461,8 @@ TEST(AM_AudioManBlock, FourOutputsKeepTheLatencyOnEveryChannelAndClearSilentOnes
     }
     (void)t;
     for (int c = 0; c < 4; ++c)
-        for (std::size_t k = 16; k < streamOut[c].size(); ++k) ASSERT_EQ(streamOut[c][k], streamIn[c][k - 16]) << c << " " << k;
+        for (std::size_t k = 16; k < streamOut[c].size(); ++k)
+            ASSERT_EQ(streamOut[c][k], streamIn[c][k - 16]) << c << " " << k;
 }
 
 TEST(AM_AudioManBlock, RenderModeTwoRendersThroughTheMultiChannelRendererWithSixteenFramesLatency) {
@@ -457,8 +486,10 @@ TEST(AM_AudioManBlock, EveryEntryWritesEachHostFrameAndNothingBeyondForAnyBlockL
         Entry entry;
         std::int32_t outputs, renderMode;
     };
-    const Case cases[] = {{"stereo", kStereo, 2, 1},        {"mono", kMono, 2, 1},
-                          {"four outputs", kFourOutputs, 4, 1}, {"direct", kDirect, 2, 1},
+    const Case cases[] = {{"stereo", kStereo, 2, 1},
+                          {"mono", kMono, 2, 1},
+                          {"four outputs", kFourOutputs, 4, 1},
+                          {"direct", kDirect, 2, 1},
                           {"renderer", kRenderer, 2, 2}};
     constexpr float kGarbage = 12345.0f;
     for (const Case& c : cases) {
@@ -477,15 +508,19 @@ TEST(AM_AudioManBlock, EveryEntryWritesEachHostFrameAndNothingBeyondForAnyBlockL
                 io.outputs[ch] = out[ch].data();
             }
             if (c.entry == kMono) io.outputs[1] = nullptr;
-            if (c.entry == kDirect) e.engine.processChunks16();
-            else e.engine.process();
+            if (c.entry == kDirect)
+                e.engine.processChunks16();
+            else
+                e.engine.process();
             const int written = c.entry == kMono ? 1 : channels;
             for (int ch = 0; ch < written; ++ch) {
                 for (int k = 0; k < n; ++k) {
-                    ASSERT_NE(out[ch][k], kGarbage) << c.name << " n " << n << " channel " << ch << " frame " << k;
+                    ASSERT_NE(out[ch][k], kGarbage)
+                        << c.name << " n " << n << " channel " << ch << " frame " << k;
                     ASSERT_TRUE(std::isfinite(out[ch][k])) << c.name << " n " << n;
                 }
-                ASSERT_EQ(out[ch][n], kGarbage) << c.name << " n " << n << " channel " << ch << " wrote past the block";
+                ASSERT_EQ(out[ch][n], kGarbage)
+                    << c.name << " n " << n << " channel " << ch << " wrote past the block";
             }
         }
     }
@@ -505,19 +540,22 @@ TEST(AM_AudioManBlock, InPlaceHostBuffersStillGiveTheInputSixteenFramesLater) {
             AM_HostBlock& io = e.engine.getHostBlock();
             io.frames = n;
             for (int c = 0; c < outputs; ++c) {
-                for (int k = 0; k < n; ++k) buffers[c][k] = float((t + k) % 1000 + 1) * float(c + 1);
+                for (int k = 0; k < n; ++k)
+                    buffers[c][k] = float((t + k) % 1000 + 1) * float(c + 1);
                 io.inputs[c] = io.outputs[c] = buffers[c].data();
                 streamIn[c].insert(streamIn[c].end(), buffers[c].begin(), buffers[c].end());
             }
             e.engine.process();
-            for (int c = 0; c < outputs; ++c) streamOut[c].insert(streamOut[c].end(), buffers[c].begin(), buffers[c].end());
+            for (int c = 0; c < outputs; ++c)
+                streamOut[c].insert(streamOut[c].end(), buffers[c].begin(), buffers[c].end());
             t += n;
         }
         // Four outputs: "ChLay" reaches the engine with the parameter manager's first chunk.
         const std::size_t settled = outputs == 2 ? 16 : 1000;
         for (int c = 0; c < outputs; ++c)
             for (std::size_t k = settled; k < streamOut[c].size(); ++k)
-                ASSERT_EQ(streamOut[c][k], streamIn[c][k - 16]) << outputs << " outputs, channel " << c << " frame " << k;
+                ASSERT_EQ(streamOut[c][k], streamIn[c][k - 16])
+                    << outputs << " outputs, channel " << c << " frame " << k;
     }
 }
 
@@ -537,12 +575,15 @@ TEST(AM_AudioManBlockThreads, FirstBlockNeverWaitsForTheTimersIdleWork) {
             if (g->inside.exchange(true)) return; // only the timer's first call holds on
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
             while (!g->audioDone.load() && !g->gaveUp.load())
-                if (std::chrono::steady_clock::now() > deadline) g->gaveUp = true;
-                else std::this_thread::yield();
+                if (std::chrono::steady_clock::now() > deadline)
+                    g->gaveUp = true;
+                else
+                    std::this_thread::yield();
         },
         &gate);
     std::thread timer([&] { e.engine.idle(); });
-    while (!gate.inside.load()) std::this_thread::yield();
+    while (!gate.inside.load())
+        std::this_thread::yield();
     std::vector<float> l(64, 0.0f);
     e.run(l, l); // the first block
     gate.audioDone = true;

@@ -2,11 +2,11 @@
 // bypasses it, through a real engine with a pass-through module (16 frames of latency).
 #include "engineroot/AM_AudioMan.h"
 
-#include "engine/CircuitRig.h"
-#include "engine/EngineRig.h"
 #include "engine/AM_CircuitContext.h"
 #include "engine/AM_MainLoopCircuit.h"
 #include "engine/AM_SampleDelay.h"
+#include "engine/CircuitRig.h"
+#include "engine/EngineRig.h"
 #include "support/AudioThreadChecker.h"
 #include "support/LogCapture.h"
 
@@ -78,8 +78,10 @@ struct BypassEngine {
 TEST(AM_AudioManBypass, BypassedOutputIsTheInputDelayedByTheReportedLatency) {
     BypassEngine e;
     ASSERT_EQ(e.engine.getPluginInfo().latency, 16);
-    for (int b = 0; b < 6; ++b) e.run(100, true);
-    for (std::size_t k = 0; k < 16; ++k) EXPECT_EQ(e.left[k], 0.0f) << k;
+    for (int b = 0; b < 6; ++b)
+        e.run(100, true);
+    for (std::size_t k = 0; k < 16; ++k)
+        EXPECT_EQ(e.left[k], 0.0f) << k;
     for (std::size_t k = 16; k < e.left.size(); ++k) {
         ASSERT_EQ(e.left[k], e.in[k - 16]) << "frame " << k;
         ASSERT_EQ(e.right[k], -e.in[k - 16]) << "frame " << k;
@@ -94,11 +96,14 @@ TEST(AM_AudioManBypass, SwitchingIntoBypassContinuesTheRenderedStreamWithoutAJum
     const Case cases[] = {{1, 64}, {3, 100}, {5, 7}, {2, 4096}};
     for (const Case& c : cases) {
         BypassEngine e;
-        for (int b = 0; b < c.renderedBlocks; ++b) e.run(c.blockFrames, false);
+        for (int b = 0; b < c.renderedBlocks; ++b)
+            e.run(c.blockFrames, false);
         const std::size_t switchAt = e.left.size();
-        for (int b = 0; b < 3; ++b) e.run(c.blockFrames, true);
+        for (int b = 0; b < 3; ++b)
+            e.run(c.blockFrames, true);
         for (std::size_t k = 16; k < e.left.size(); ++k)
-            ASSERT_EQ(e.left[k], e.in[k - 16]) << "blocks of " << c.blockFrames << ", frame " << k << ", switch at " << switchAt;
+            ASSERT_EQ(e.left[k], e.in[k - 16])
+                << "blocks of " << c.blockFrames << ", frame " << k << ", switch at " << switchAt;
     }
 }
 
@@ -148,18 +153,22 @@ TEST(AM_AudioManBypass, ALatencyBeyondTheRingIsCutToItAndLogged) {
         std::int32_t latency, expectedDelay;
         bool logged;
     };
-    const Case cases[] = {{0, 0, false}, {1, 1, false}, {4095, 4095, false}, {4096, 4095, true}, {100000, 4095, true}};
+    const Case cases[] = {
+        {0, 0, false}, {1, 1, false}, {4095, 4095, false}, {4096, 4095, true}, {100000, 4095, true}};
     for (const Case& c : cases) {
         BypassEngine e;
         ktest::LogCapture log;
         e.engine.description.latency = c.latency;
         e.run(5000, true);
-        EXPECT_EQ(log.contains("ALERT! sampleDelay::set(): inLen (" + std::to_string(c.latency) + ") >= mask (4095)"), c.logged)
+        EXPECT_EQ(log.contains("ALERT! sampleDelay::set(): inLen (" + std::to_string(c.latency) +
+                               ") >= mask (4095)"),
+                  c.logged)
             << c.latency;
         ASSERT_NE(e.engine.getSampleDelay(0), nullptr);
         EXPECT_EQ(e.engine.getSampleDelay(0)->delay, c.expectedDelay);
         const std::size_t d = static_cast<std::size_t>(c.expectedDelay);
-        for (std::size_t k = d; k < e.left.size(); k += 97) ASSERT_EQ(e.left[k], e.in[k - d]) << c.latency << " frame " << k;
+        for (std::size_t k = d; k < e.left.size(); k += 97)
+            ASSERT_EQ(e.left[k], e.in[k - d]) << c.latency << " frame " << k;
     }
 }
 

@@ -4,13 +4,13 @@
 // transport's start, a message to the editor) and an editor's edits while the engine is active:
 // none of it tries a lock, and a burst ends at its last value. A block with nothing waiting and
 // no ramp running tries none either.
-#include "engine/EngineRig.h"
-#include "engine/KorvaneRig.h"
-#include "foundation/AM_AudioThread.h"
 #include "engine/AM_HostBlock.h"
 #include "engine/AM_InterCom.h"
 #include "engine/AM_MidiEvent.h"
+#include "engine/EngineRig.h"
+#include "engine/KorvaneRig.h"
 #include "engineroot/ControllerEventListener.h"
+#include "foundation/AM_AudioThread.h"
 #include "params/AM_ParaMan.h"
 #include "params/ModuleFakes.h"
 #include "params/ParameterInfo.h"
@@ -62,11 +62,12 @@ struct EntriesRig {
         }
         engine = std::make_unique<KorvaneEngine>();
         engine->extra = [this](KorvaneEngine& e) {
-            e.addModule(new QuietModule(&e, "Tst: Test",
-                                        {ktest::floatParam("Knob", "Knob", 0, 1, 0, kLearnable),
-                                         ktest::floatParam("Pitch", "Pitch", -24, 24, 0, kLearnable),
-                                         ktest::intParam("Count", "Count", 0, 7, 0, kLearnable),
-                                         ktest::floatParam("Cut", "Cut", 0, 100, 0, kLearnable | AM_ParamFlag::kSmoothed)}));
+            e.addModule(new QuietModule(
+                &e, "Tst: Test",
+                {ktest::floatParam("Knob", "Knob", 0, 1, 0, kLearnable),
+                 ktest::floatParam("Pitch", "Pitch", -24, 24, 0, kLearnable),
+                 ktest::intParam("Count", "Count", 0, 7, 0, kLearnable),
+                 ktest::floatParam("Cut", "Cut", 0, 100, 0, kLearnable | AM_ParamFlag::kSmoothed)}));
             recorder = new ktest::ControllerEventListener(&e);
             e.addModule(recorder);
         };
@@ -88,7 +89,9 @@ struct EntriesRig {
     }
     float value(std::int32_t id) { return engine->getParameterValue(id, false); }
     // What the module itself reads (its variable), apart from what the table answers.
-    float variable(std::int32_t id) { return *static_cast<const float*>(engine->getParameterManager()->getValuePointer(id)); }
+    float variable(std::int32_t id) {
+        return *static_cast<const float*>(engine->getParameterManager()->getValuePointer(id));
+    }
     // The key (times 1000) plus the value of every event of that type the recorder got, in order.
     std::vector<float> received(std::int32_t type) const {
         std::vector<float> out;
@@ -100,7 +103,8 @@ struct EntriesRig {
         const std::uint8_t bytes[] = {status, a, b};
         engine->receiveMidiBytes(bytes, 3, 0);
     }
-    std::vector<float> left = std::vector<float>(256), right = std::vector<float>(256); // no allocation in a block
+    std::vector<float> left = std::vector<float>(256),
+                       right = std::vector<float>(256); // no allocation in a block
     void block() {
         AM_HostBlock& io = engine->getHostBlock();
         io.clear();
@@ -127,25 +131,27 @@ TEST(AM_AudioThreadEntries, ChangesDeliveredOnTheAudioThreadTryNoLockAndTheLastV
         std::function<void()> verify;
         std::function<void()> before = [] {}; // on this (editor) thread, before the check
     } phases[] = {
-        {"an offline render's first block, which runs the idle work",
-         [&] { rig.block(); },
-         [] {},
+        {"an offline render's first block, which runs the idle work", [&] { rig.block(); }, [] {},
          [&] { EXPECT_EQ(idles, 1); }},
         {"a smoothed value set as automation, its ramp running over the blocks",
          [&] {
              engine.setParameterValue(rig.cut, 80.0f, false);
-             for (int i = 0; i < 3; ++i) rig.block();
+             for (int i = 0; i < 3; ++i)
+                 rig.block();
          },
          [&] {
-             for (int i = 0; i < 40; ++i) rig.block(); // past the 50 chunks of the ramp
+             for (int i = 0; i < 40; ++i)
+                 rig.block(); // past the 50 chunks of the ramp
          },
          [&] { EXPECT_FLOAT_EQ(rig.variable(rig.cut), 80.0f); }},
         {"an editor's edits while the engine is active, applied by the next blocks",
          [&] {
-             for (int i = 0; i < 3; ++i) rig.block();
+             for (int i = 0; i < 3; ++i)
+                 rig.block();
          },
          [&] {
-             for (int i = 0; i < 40; ++i) rig.block(); // past the 50 chunks of the ramp
+             for (int i = 0; i < 40; ++i)
+                 rig.block(); // past the 50 chunks of the ramp
          },
          [&] {
              EXPECT_FLOAT_EQ(rig.variable(rig.knob), 0.75f);
@@ -182,7 +188,8 @@ TEST(AM_AudioThreadEntries, ChangesDeliveredOnTheAudioThreadTryNoLockAndTheLastV
          }},
         {"automation as MIDI: an assigned controller",
          [&] {
-             for (int i = 0; i < 1000; ++i) rig.midi(0xB0, 20, static_cast<std::uint8_t>(i % 128));
+             for (int i = 0; i < 1000; ++i)
+                 rig.midi(0xB0, 20, static_cast<std::uint8_t>(i % 128));
              rig.midi(0xB0, 20, 64);
          },
          [&] {
@@ -193,7 +200,8 @@ TEST(AM_AudioThreadEntries, ChangesDeliveredOnTheAudioThreadTryNoLockAndTheLastV
         {"a controller assigned anew between blocks, then moved",
          [&] {
              rig.block();
-             for (int i = 0; i < 100; ++i) rig.midi(0xB0, 21, static_cast<std::uint8_t>(i));
+             for (int i = 0; i < 100; ++i)
+                 rig.midi(0xB0, 21, static_cast<std::uint8_t>(i));
              rig.midi(0xB0, 21, 127);
              rig.block();
          },
@@ -254,11 +262,8 @@ TEST(AM_AudioThreadEntries, ChangesDeliveredOnTheAudioThreadTryNoLockAndTheLastV
              engine.transportPending.store(true);
              engine.reset(); // what the adapters do when the host starts playing
          },
-         [&] { rig.block(); },
-         [&] { EXPECT_GE(rig.recorder->resets, 1); }},
-        {"a message to the editor",
-         [&] { engine.messageToInterCom("ViewMan", "METER", "1"); },
-         [] {},
+         [&] { rig.block(); }, [&] { EXPECT_GE(rig.recorder->resets, 1); }},
+        {"a message to the editor", [&] { engine.messageToInterCom("ViewMan", "METER", "1"); }, [] {},
          [&] {
              std::string last;
              engine.getInterCom()->poll([&](const char* text) { last = text; });
@@ -274,7 +279,8 @@ TEST(AM_AudioThreadEntries, ChangesDeliveredOnTheAudioThreadTryNoLockAndTheLastV
             ktest::AudioThreadChecker check;
             phase.deliver();
             check.finish();
-            for (const std::string& tried : check.tries()) ADD_FAILURE() << "tried " << tried;
+            for (const std::string& tried : check.tries())
+                ADD_FAILURE() << "tried " << tried;
         }
         phase.settle();
         phase.verify();
@@ -284,7 +290,8 @@ TEST(AM_AudioThreadEntries, ChangesDeliveredOnTheAudioThreadTryNoLockAndTheLastV
         rig.block();
         quiet.finish();
         EXPECT_EQ(quiet.tryCount(), 0) << "a quiet block";
-        for (const std::string& tried : quiet.tries()) ADD_FAILURE() << "a quiet block tried " << tried;
+        for (const std::string& tried : quiet.tries())
+            ADD_FAILURE() << "a quiet block tried " << tried;
     }
 }
 
@@ -354,7 +361,8 @@ TEST(AM_AudioThreadEntries, AnEditorsSetOfEveryParameterIsAppliedByTheNextBlockW
         ktest::AudioThreadChecker check;
         rig.block();
         check.finish();
-        for (const std::string& tried : check.tries()) ADD_FAILURE() << "tried " << tried;
+        for (const std::string& tried : check.tries())
+            ADD_FAILURE() << "tried " << tried;
     }
     EXPECT_FALSE(manager.hasWaitingSets());
     for (const auto& [id, set] : sets)

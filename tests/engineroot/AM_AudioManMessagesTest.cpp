@@ -1,7 +1,7 @@
 #include "engineroot/AM_AudioMan.h"
 
-#include "engine/EngineRig.h"
 #include "engine/AM_CircuitContext.h"
+#include "engine/EngineRig.h"
 #include "foundation/AM_AudioPrefEnums.h"
 #include "sdk/win32/KnownFolders.h"
 #include "sdk/win32/ModulePath.h"
@@ -36,7 +36,8 @@ protected:
         engine.getInterCom()->deliver(("\\@AudioMan\\#" + subject + "\\+" + body).c_str());
     }
     std::string next() {
-        const char* t = static_cast<const char*>(engine.getInterCom()->getParameterData(AM_InterComObject::kTransmit, nullptr));
+        const char* t = static_cast<const char*>(
+            engine.getInterCom()->getParameterData(AM_InterComObject::kTransmit, nullptr));
         return t ? t : "<none>";
     }
     TestEngine engine;
@@ -85,8 +86,9 @@ TEST_F(EngineMessages, RequestAudioPrefReportsToTheEditorOrLogs) {
     EXPECT_EQ(next(), "\\@ViewMan\\#COM_AUDIO_PREF_STATE_REPORT\\+SmoothMidiCtrls:LIGHT");
     command("COM_REQUEST_AUDIO_PREF", "Unknown");
     EXPECT_EQ(next(), "<none>");
-    EXPECT_TRUE(log.contains("AM_AudioMan received INTERCOM_MESSAGE_REQUEST_AUDIO_PREF but didn't find matching "
-                             "preference for message: Unknown"));
+    EXPECT_TRUE(
+        log.contains("AM_AudioMan received INTERCOM_MESSAGE_REQUEST_AUDIO_PREF but didn't find matching "
+                     "preference for message: Unknown"));
 }
 
 TEST_F(EngineMessages, FrameworkMessagesOfTheRoot) {

@@ -1,6 +1,6 @@
+#include "engine/AM_HostBlock.h"
 #include "engine/EngineRig.h"
 #include "engine/KorvaneRig.h"
-#include "engine/AM_HostBlock.h"
 #include "engineroot/ControllerEventListener.h"
 #include "foundation/AM_AudioThread.h"
 #include "params/AM_CoreParameters.h"
@@ -44,8 +44,8 @@ struct MidiRig {
         count = engine->id("Tst", "Count");
     }
     MidiAssignMap& map() { return *engine->getMidiAssignMap(); }
-    void add(std::uint8_t channel, std::uint8_t controller, std::int32_t parameter, std::uint8_t mode, std::uint8_t type,
-             std::uint8_t page = 0, std::uint8_t pageOnly = 0) {
+    void add(std::uint8_t channel, std::uint8_t controller, std::int32_t parameter, std::uint8_t mode,
+             std::uint8_t type, std::uint8_t page = 0, std::uint8_t pageOnly = 0) {
         MidiAssignment row;
         row.channel = channel;
         row.controller = controller;
@@ -74,7 +74,8 @@ TEST(AM_AudioManMidi, AssignmentsMoveTheirParameters) {
         std::vector<std::pair<int, int>> messages; // controller, value (channel 0)
         float expected;
     } cases[] = {
-        {"relative two's complement, ten steps of 1 on 0..1", 0, 1, 0, 0, std::vector<std::pair<int, int>>(10, {20, 1}), 1},
+        {"relative two's complement, ten steps of 1 on 0..1", 0, 1, 0, 0,
+         std::vector<std::pair<int, int>>(10, {20, 1}), 1},
         {"nine steps are not yet one", 0, 1, 0, 0, std::vector<std::pair<int, int>>(9, {20, 1}), 0},
         {"relative around 64: two counts a step on 48", 1, 1, 1, 0, {{20, 60}}, -2},
         {"absolute 7-bit sets the value, not above the maximum", 0, 1, 2, 0, {{20, 127}}, 1},
@@ -95,8 +96,10 @@ TEST(AM_AudioManMidi, AssignmentsMoveTheirParameters) {
         rig.engine->setParameterValue(id, c.start, false);
         rig.add(c.name == std::string("another channel") ? 3 : 0, 20, id, c.mode, c.type);
         for (const auto& [controller, value] : c.messages) {
-            if (controller < 0) rig.engine->handleMidiController(0, 20, value, 0);
-            else rig.engine->handleMidiController(0, controller, value, 0);
+            if (controller < 0)
+                rig.engine->handleMidiController(0, 20, value, 0);
+            else
+                rig.engine->handleMidiController(0, controller, value, 0);
         }
         EXPECT_NEAR(rig.value(id), c.expected, 1e-4) << c.name;
     }
@@ -107,7 +110,8 @@ TEST(AM_AudioManMidi, FixedControllersTouchNoAssignment) {
     rig.add(0, 64, rig.knob, 1, 2);
     rig.add(0, 123, rig.knob, 1, 2);
     rig.add(0, 0, rig.knob, 1, 2);
-    for (int controller : {64, 123, 0}) rig.engine->handleMidiController(0, controller, 127, 0);
+    for (int controller : {64, 123, 0})
+        rig.engine->handleMidiController(0, controller, 127, 0);
     EXPECT_FLOAT_EQ(rig.value(rig.knob), 0.0f);
     EXPECT_EQ(rig.engine->getMidiBank(), 127);
     rig.add(0, 1, rig.knob, 1, 2); // the modulation wheel's assignments apply
@@ -134,7 +138,8 @@ TEST(AM_AudioManMidi, PagesOnlyAndNavigation) {
     rig.engine->handleMidiController(0, 31, 1, 0);
     EXPECT_EQ(rig.engine->getPage(), 1);
     const std::int32_t pageId = rig.engine->getParameterManager()->fixedId(AM_Core::kPAGE);
-    EXPECT_EQ(rig.engine->callbacks, (std::vector<std::pair<std::int32_t, std::int32_t>>{{1, pageId}, {0, 1}}));
+    EXPECT_EQ(rig.engine->callbacks,
+              (std::vector<std::pair<std::int32_t, std::int32_t>>{{1, pageId}, {0, 1}}));
     EXPECT_FLOAT_EQ(rig.value(pageId), 1.0f);
 }
 
@@ -176,8 +181,9 @@ TEST(AM_AudioManMidi, LearnCreatesOneAssignmentAndSavesIt) {
 }
 
 TEST(AM_AudioManMidi, FourteenBitUpgradeWithinTenMillisecondsOfRenderedTime) {
-    for (const auto& [units, type, line] : {std::tuple{15, 3, "14 bit midi cc detected!"},
-                                            std::tuple{60, 2, "stop waiting for 14 bit cc. time passed since last learn"}}) {
+    for (const auto& [units, type, line] :
+         {std::tuple{15, 3, "14 bit midi cc detected!"},
+          std::tuple{60, 2, "stop waiting for 14 bit cc. time passed since last learn"}}) {
         MidiRig rig;
         ktest::LogCapture log;
         rig.engine->setUnits(1000);
@@ -238,7 +244,8 @@ TEST(AM_AudioManMidi, OnTheAudioThreadControllersTakeNoLockAndABurstEndsAtItsLas
     // In order: a short run of relative steps all count, and the idle work leaves nothing behind.
     {
         AM_AudioThread::Scope audio;
-        for (int i = 0; i < 30; ++i) rig.engine->handleMidiController(0, 22, 1, 0);
+        for (int i = 0; i < 30; ++i)
+            rig.engine->handleMidiController(0, 22, 1, 0);
         rig.engine->handleMidiController(0, 20, 127, 0);
         rig.engine->handleMidiController(0, 20, 0, 0);
     }
@@ -249,7 +256,8 @@ TEST(AM_AudioManMidi, OnTheAudioThreadControllersTakeNoLockAndABurstEndsAtItsLas
 
 TEST(AM_AudioManMidi, TheLearnTargetListHoldsEight) {
     MidiRig rig;
-    for (int i = 0; i < 10; ++i) rig.engine->addMidiLearnParameter(rig.knob);
+    for (int i = 0; i < 10; ++i)
+        rig.engine->addMidiLearnParameter(rig.knob);
     EXPECT_EQ(rig.engine->getMidiLearnTargetCount(), 8);
     rig.engine->addMidiLearnParameter(-1);
     EXPECT_EQ(rig.engine->setMidiLearnParameter(-1), 0);
@@ -273,7 +281,8 @@ TEST(AM_AudioManMidi, MidiLearnCommandsOfTheCoreParameter) {
 
 TEST(AM_AudioManMidi, LearningStopsAtTheMapsCapacity) {
     MidiRig rig;
-    for (std::int32_t i = 0; i < MidiAssignMap::kMaxRows - 1; ++i) rig.add(0, static_cast<std::uint8_t>(2 + i % 100), rig.count, 1, 2);
+    for (std::int32_t i = 0; i < MidiAssignMap::kMaxRows - 1; ++i)
+        rig.add(0, static_cast<std::uint8_t>(2 + i % 100), rig.count, 1, 2);
     ASSERT_EQ(rig.map().getNumberOfMIDIassigns(), 1022);
     rig.engine->setMidiLearnParameter(rig.knob);
     rig.engine->handleMidiController(0, 110, 0, 0);
@@ -285,7 +294,8 @@ TEST(AM_AudioManMidi, LearningStopsAtTheMapsCapacity) {
     rig.engine->handleMidiController(0, 111, 127, 0);
     EXPECT_EQ(rig.map().getNumberOfMIDIassigns(), 1023);
     EXPECT_EQ(rig.engine->getMidiLearnTargetCount(), 0);
-    for (std::int32_t i = 0; i < rig.map().getNumberOfMIDIassigns(); ++i) EXPECT_NE(rig.map().row(i).controller, 111) << i;
+    for (std::int32_t i = 0; i < rig.map().getNumberOfMIDIassigns(); ++i)
+        EXPECT_NE(rig.map().row(i).controller, 111) << i;
     EXPECT_FLOAT_EQ(rig.value(rig.pitch), 0.0f);
     rig.engine->handleMidiController(0, 110, 127, 0);
     EXPECT_FLOAT_EQ(rig.value(rig.knob), 1.0f);
@@ -368,10 +378,9 @@ TEST(AM_AudioManMidi, PageJumpsFollowTheShownPagesTargets) {
         std::uint8_t mode;
         std::int32_t from, expected;
     } cases[] = {
-        {12, 1, 1}, // left of page 1 is none: page 1
-        {13, 1, 2}, {14, 1, 3}, {15, 1, 4},
-        {14, 3, 1}, // page 3 has no third target
-        {15, 3, 2}, {13, 9, 1}, // no record of page 9
+        {12, 1, 1},                                     // left of page 1 is none: page 1
+        {13, 1, 2}, {14, 1, 3}, {15, 1, 4}, {14, 3, 1}, // page 3 has no third target
+        {15, 3, 2}, {13, 9, 1},                         // no record of page 9
     };
     for (const auto& c : cases) {
         MidiRig rig;
@@ -399,7 +408,8 @@ TEST(AM_AudioManMidi, WithoutAHostCallbackValuesAndPagesStillChange) {
     ktest::KorvaneDataFolder folder;
     KorvaneEngine engine;
     engine.extra = [](KorvaneEngine& e) {
-        e.addModule(new ktest::TestModule(&e, "Tst: Test", {ktest::floatParam("Knob", "Knob", 0, 1, 0, kLearnable)}));
+        e.addModule(
+            new ktest::TestModule(&e, "Tst: Test", {ktest::floatParam("Knob", "Knob", 0, 1, 0, kLearnable)}));
     };
     engine.engage();
     engine.clearMidiAssignments();
@@ -423,5 +433,6 @@ TEST(AM_AudioManMidi, WithoutAHostCallbackValuesAndPagesStillChange) {
     engine.setPage(3);
     engine.handleMidiController(0, 21, 1, 0); // no page records: page 1
     EXPECT_EQ(engine.getPage(), 1);
-    EXPECT_FLOAT_EQ(engine.getParameterValue(engine.getParameterManager()->fixedId(AM_Core::kPAGE), false), 1.0f);
+    EXPECT_FLOAT_EQ(engine.getParameterValue(engine.getParameterManager()->fixedId(AM_Core::kPAGE), false),
+                    1.0f);
 }

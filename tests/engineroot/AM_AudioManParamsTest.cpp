@@ -19,15 +19,17 @@ class EngineParams : public testing::Test {
 protected:
     void SetUp() override {
         engine.build = [this](TestEngine& e) {
-            ParameterInfo cutoff = ktest::floatParam("Cutoff", "Filter Cutoff", 0, 1, 0.5f, AM_ParamFlag::kAutomatable);
+            ParameterInfo cutoff =
+                ktest::floatParam("Cutoff", "Filter Cutoff", 0, 1, 0.5f, AM_ParamFlag::kAutomatable);
             std::memcpy(cutoff.shortName, "Cutoff\0Freq\0", 13);
             cutoff.hasAlternativeNames = 1;
             ParameterInfo meter("Meter", "Level Meter", AM_ParamKind::kMeter, 0, 1, 0, "");
             module = new ktest::NamedModule(
                 &e, "Flt: Filter",
                 {ktest::intParam("Mode", "Filter Mode", 1, 3, 1, AM_ParamFlag::kAutomatable), cutoff,
-                 ktest::floatParam("Gain", "Gain", -12, 12, 0, AM_ParamFlag::kAutomatable | AM_ParamFlag::kMidiLearnable), meter,
-                 ktest::floatParam("Flat", "Flat", 5, 5, 5)});
+                 ktest::floatParam("Gain", "Gain", -12, 12, 0,
+                                   AM_ParamFlag::kAutomatable | AM_ParamFlag::kMidiLearnable),
+                 meter, ktest::floatParam("Flat", "Flat", 5, 5, 5)});
             module->setNames(0, {"Low", "Band", "High"});
             e.addModule(module);
         };
@@ -54,9 +56,11 @@ TEST_F(EngineParams, SetValueRoundsIntegersIgnoresMetersAndSkipsUnchangedValues)
     ktest::LogCapture log;
     engine.setParameterValue(-1, 1.0f, false);
     engine.setParameterValue(engine.getNumParameters(false), 1.0f, false);
-    EXPECT_EQ(log.count("ALERT! AM_AudioMan::setParameterValue - Something is requesting unknown ParamInfo"), 2);
+    EXPECT_EQ(log.count("ALERT! AM_AudioMan::setParameterValue - Something is requesting unknown ParamInfo"),
+              2);
     EXPECT_EQ(engine.getParameterValue(9999, false), 0.0f);
-    EXPECT_TRUE(log.contains("ALERT! AM_AudioMan::getParameterValue - Something is requesting unknown ParamInfo"));
+    EXPECT_TRUE(
+        log.contains("ALERT! AM_AudioMan::getParameterValue - Something is requesting unknown ParamInfo"));
     EXPECT_EQ(engine.getParameterInfo(9999, false), nullptr);
     EXPECT_TRUE(log.contains("ALERT! Something is requesting unknown ParamInfo 9999 (773)"));
 }
@@ -140,8 +144,9 @@ TEST_F(EngineParams, LookupsByNameIncludingAlternatives) {
 TEST(AM_AudioManParams, LongNamesDoNotShadowShortNames) {
     TestEngine engine;
     engine.build = [](TestEngine& e) {
-        e.addModule(new ktest::TestModule(&e, "Sh: Shadow",
-                                          {ktest::floatParam("Lvl", "Gain", 0, 1, 0), ktest::floatParam("Gain", "Gain Amount", 0, 1, 0)}));
+        e.addModule(new ktest::TestModule(
+            &e, "Sh: Shadow",
+            {ktest::floatParam("Lvl", "Gain", 0, 1, 0), ktest::floatParam("Gain", "Gain Amount", 0, 1, 0)}));
     };
     engine.engage();
     const ParameterInfo* gain = engine.findParameter("Sh", "Gain");
@@ -155,7 +160,8 @@ TEST_F(EngineParams, ModulationSourcesWithLegacyNames) {
     const ModulationSourceName* names = engine.getParameterManager()->getSourceNames(n);
     ASSERT_GT(n, 1);
     // The main circuit's sources come first after "none".
-    for (std::int32_t i = 0; i < n; ++i) EXPECT_EQ(engine.findModSource(names[i].name), i) << names[i].name;
+    for (std::int32_t i = 0; i < n; ++i)
+        EXPECT_EQ(engine.findModSource(names[i].name), i) << names[i].name;
     EXPECT_EQ(engine.findModSource("NoSuchSource"), 0);
     EXPECT_EQ(engine.findModSource(std::string(40, 'x').c_str()), 0);
 }
@@ -188,9 +194,11 @@ TEST_F(EngineParams, ComplexValuesThroughTheOwningModule) {
     EXPECT_EQ(engine.getParameterValueComplex(list, false), nullptr); // nothing queued
     EXPECT_EQ(engine.getParameterValueComplex(gain, false), nullptr); // not complex
     EXPECT_EQ(engine.getParameterValueComplex(-3, false), nullptr);
-    EXPECT_TRUE(log.contains("ALERT! AM_AudioMan::getParameterValueComplex - Something is requesting unknown ParamInfo"));
+    EXPECT_TRUE(log.contains(
+        "ALERT! AM_AudioMan::getParameterValueComplex - Something is requesting unknown ParamInfo"));
     engine.setParameterValueComplex(-3, "x", 2);
-    EXPECT_TRUE(log.contains("ALERT! AM_AudioMan::setParameterValueComplex - Something is requesting unknown ParamInfo"));
+    EXPECT_TRUE(log.contains(
+        "ALERT! AM_AudioMan::setParameterValueComplex - Something is requesting unknown ParamInfo"));
     engine.importStateInfo();
     EXPECT_TRUE(log.contains("Call to deprecated method AM_AudioMan::importStateInfo()"));
 }
@@ -202,7 +210,8 @@ TEST(AM_AudioManParams, EditingOperationsSetTheirFlagsOrReport) {
         std::vector<ParameterInfo> params;
         const char* names[] = {"P0", "P1", "P2", "P3", "P4", "P5", "P6", "P7", "P8"};
         for (const char* n : names)
-            params.push_back(ktest::floatParam(n, n, 0, 10, 1, AM_ParamFlag::kAutomatable | AM_ParamFlag::kMidiLearnable));
+            params.push_back(
+                ktest::floatParam(n, n, 0, 10, 1, AM_ParamFlag::kAutomatable | AM_ParamFlag::kMidiLearnable));
         auto* m = new ktest::TestModule(&e, "Ed: Edits", params);
         m->setVoices(4);
         e.addModule(m);
@@ -223,7 +232,8 @@ TEST(AM_AudioManParams, EditingOperationsSetTheirFlagsOrReport) {
         e.setParameterMaximum("Ed", "P8", 9);
         e.hideModuleParameters("Hid");
         e.hideModuleParameters("Nobody");
-        for (const char* op : {"preset", "hide", "midi", "host", "internal", "range", "auto", "mod", "max", "default", "rev"}) {
+        for (const char* op : {"preset", "hide", "midi", "host", "internal", "range", "auto", "mod", "max",
+                               "default", "rev"}) {
             const std::string o = op;
             if (o == "preset") e.makeParameterPresetOnly("Ed", "X");
             if (o == "hide") e.hideParameter("Ed", "X");
@@ -241,18 +251,22 @@ TEST(AM_AudioManParams, EditingOperationsSetTheirFlagsOrReport) {
     engine.engage();
     auto flags = [&](const char* p) { return engine.findParameter("Ed", p)->flags; };
     using namespace AM_ParamFlag;
-    EXPECT_EQ(flags("P0") & (kAutomatable | kMidiLearnable | kNoMidiLearn | kInternal), kNoMidiLearn | kInternal);
+    EXPECT_EQ(flags("P0") & (kAutomatable | kMidiLearnable | kNoMidiLearn | kInternal),
+              kNoMidiLearn | kInternal);
     EXPECT_EQ(flags("P1") & (kAutomatable | kMidiLearnable | kHidden | kNoMidiLearn), kHidden | kNoMidiLearn);
     EXPECT_EQ(flags("P2") & (kAutomatable | kMidiLearnable | kNoMidiLearn), kAutomatable | kNoMidiLearn);
-    EXPECT_EQ(flags("P3") & (kAutomatable | kMidiLearnable | kHidden | kInternal), kMidiLearnable | kHidden | kInternal);
+    EXPECT_EQ(flags("P3") & (kAutomatable | kMidiLearnable | kHidden | kInternal),
+              kMidiLearnable | kHidden | kInternal);
     EXPECT_EQ(flags("P4") & (kAutomatable | kMidiLearnable | kHidden | kInternal), kHidden | kInternal);
-    EXPECT_EQ(flags("P5") & (kAutomatable | kMidiLearnable | kHidden), kAutomatable | kMidiLearnable | kHidden);
+    EXPECT_EQ(flags("P5") & (kAutomatable | kMidiLearnable | kHidden),
+              kAutomatable | kMidiLearnable | kHidden);
     const ParameterInfo* p6 = engine.findParameter("Ed", "P6");
     EXPECT_EQ(p6->minValue, -1.0f);
     EXPECT_EQ(p6->maxValue, 5.0f);
     EXPECT_EQ(p6->defaultValue, 0.5f);
     EXPECT_EQ(engine.findParameter("Ed", "P7")->revision, 0u);
-    EXPECT_TRUE(log.contains("DANGER: makeAutomatable implicitly sets the revision of parameter P7 of module Ed to 0 but it was 3"));
+    EXPECT_TRUE(log.contains("DANGER: makeAutomatable implicitly sets the revision of parameter P7 of module "
+                             "Ed to 0 but it was 3"));
     EXPECT_EQ(engine.findParameter("Ed", "P8")->defaultValue, 7.0f);
     EXPECT_EQ(engine.findParameter("Ed", "P8")->maxValue, 9.0f);
     EXPECT_EQ(engine.findParameter("Hid", "H")->flags & (kAutomatable | kMidiLearnable | kHidden), kHidden);

@@ -18,14 +18,16 @@ namespace {
 
 std::string stateOf(KorvaneEngine& engine, bool sealed) {
     std::int32_t length = 0;
-    const char* text = sealed ? engine.getHostStateInfo(&length, 0, nullptr) : engine.getStateInfo(&length, 0, nullptr);
+    const char* text =
+        sealed ? engine.getHostStateInfo(&length, 0, nullptr) : engine.getStateInfo(&length, 0, nullptr);
     return std::string(text, static_cast<std::size_t>(length));
 }
 
 std::string noise(std::size_t n) {
     std::string bytes(n, '\0');
     std::uint32_t x = 2718;
-    for (char& c : bytes) c = static_cast<char>((x = x * 1664525u + 1013904223u) >> 24);
+    for (char& c : bytes)
+        c = static_cast<char>((x = x * 1664525u + 1013904223u) >> 24);
     return bytes;
 }
 
@@ -143,7 +145,8 @@ TEST(AM_AudioManPresetFile, AStateOrFileLargerThanAnyThisProductWritesIsRefused)
         std::filesystem::remove(path);
         // The same text from a host.
         ktest::LogCapture hostLog;
-        EXPECT_EQ(engine.setStateInfo(text.data(), static_cast<std::int32_t>(text.size()), 0), c.loads) << c.file;
+        EXPECT_EQ(engine.setStateInfo(text.data(), static_cast<std::int32_t>(text.size()), 0), c.loads)
+            << c.file;
         EXPECT_EQ(hostLog.count("AM_AudioMan::setStateInfo refused"), c.loads ? 0 : 1) << c.file;
     }
 }

@@ -1,17 +1,17 @@
-#include "engine/KorvaneRig.h"
-#include "engineroot/ProgramFileImage.h"
+#include "engine/AM_ControllerLayout.h"
 #include "engine/AM_GridCircuit.h"
 #include "engine/AM_InstanceRecs.h"
+#include "engine/KorvaneRig.h"
+#include "engineroot/ProgramFileImage.h"
 #include "params/AM_ParaMan.h"
 #include "params/ModuleFakes.h"
 #include "params/ParameterInfo.h"
-#include "support/LogCapture.h"
-#include "support/TempDir.h"
-#include "engine/AM_ControllerLayout.h"
 #include "presetfile/ControllerAssignmentChunk.h"
 #include "presetfile/NKS_ChunkProperties.h"
 #include "presetfile/NKS_Data.h"
 #include "presetfile/NKS_File.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
 
 #include <RIFF.h>
 
@@ -82,8 +82,8 @@ TEST(AM_AudioManState, RoundTripOfEveryKindIntoAFreshEngine) {
     ktest::KorvaneDataFolder folder;
     KorvaneEngine a;
     a.engage();
-    a.set("VCC", "Mode", 2);        // an integer with value names
-    a.set("VCC", "Porta", 12.5f);   // a float
+    a.set("VCC", "Mode", 2);      // an integer with value names
+    a.set("VCC", "Porta", 12.5f); // a float
     a.set("VCC", "Trsp", 5);
     a.set("FXGrid", "GByp", 1);
     a.setPresetName("Glass Pad.vkp"); // "PFile"
@@ -97,7 +97,8 @@ TEST(AM_AudioManState, RoundTripOfEveryKindIntoAFreshEngine) {
     KorvaneEngine b;
     b.engage();
     ASSERT_TRUE(b.setStateInfo(saved.data(), static_cast<std::int32_t>(saved.size()), 1));
-    for (const char* p : {"Mode", "Porta", "Trsp", "PRange"}) EXPECT_FLOAT_EQ(b.value("VCC", p), a.value("VCC", p)) << p;
+    for (const char* p : {"Mode", "Porta", "Trsp", "PRange"})
+        EXPECT_FLOAT_EQ(b.value("VCC", p), a.value("VCC", p)) << p;
     EXPECT_FLOAT_EQ(b.value("FXGrid", "GByp"), 1.0f);
     char name[64] = {};
     b.getPresetName(name, sizeof name);
@@ -189,9 +190,9 @@ TEST(AM_AudioManState, PresetNames) {
     const struct {
         const char* stored;
         const char* name;
-    } cases[] = {{"", "initialize"}, {".", "initialize"},   {"..", "initialize"}, {".x", "initialize"},
-                 {"..abc", "initialize"}, {".abc", ".abc"}, {"Pad.vkp", "Pad"},   {"Pad.fxp", "Pad"},
-                 {"Pad.txt", "Pad.txt"}, {"Bass.nksfx", "Bass"}};
+    } cases[] = {{"", "initialize"},      {".", "initialize"},   {"..", "initialize"}, {".x", "initialize"},
+                 {"..abc", "initialize"}, {".abc", ".abc"},      {"Pad.vkp", "Pad"},   {"Pad.fxp", "Pad"},
+                 {"Pad.txt", "Pad.txt"},  {"Bass.nksfx", "Bass"}};
     const std::int32_t file = engine.id("PCore", "PFile");
     for (const auto& c : cases) {
         engine.setParameterValueComplex(file, c.stored, static_cast<std::int32_t>(std::strlen(c.stored) + 1));
@@ -224,7 +225,8 @@ TEST(AM_AudioManState, LoadPreferencesAppliesDefaultPresetAndEmptiesGuiFile) {
     EXPECT_TRUE(log.contains("getMidiAssignPath(): '"));
     EXPECT_FLOAT_EQ(engine.value("VCC", "Trsp"), 9.0f);
     EXPECT_EQ(engine.getParameterManager()->getReaderOption(), 0);
-    const auto* gui = static_cast<const char*>(engine.getParameterValueComplex(engine.id("PCore", "GFile"), false));
+    const auto* gui =
+        static_cast<const char*>(engine.getParameterValueComplex(engine.id("PCore", "GFile"), false));
     ASSERT_NE(gui, nullptr);
     EXPECT_STREQ(gui, "");
     ASSERT_NE(engine.getInstanceRec(), nullptr);
@@ -237,7 +239,8 @@ TEST(AM_AudioManState, MidiProgramsFromTheFolderWithBankCache) {
         KorvaneEngine maker;
         maker.engage();
         ktest::writeFile(folder.midiPrograms() / "a.vkp", presetWith(maker, "VCC", "Trsp", 1));
-        ktest::writeFile(folder.midiPrograms() / "b.fxp", ktest::programFile(presetWith(maker, "VCC", "Trsp", 2)));
+        ktest::writeFile(folder.midiPrograms() / "b.fxp",
+                         ktest::programFile(presetWith(maker, "VCC", "Trsp", 2)));
         ktest::writeFile(folder.midiPrograms() / "notes.txt", "not a preset");
         ktest::writeFile(folder.midiPrograms() / "S" / "c.vkp", presetWith(maker, "VCC", "Trsp", 3));
     }
@@ -290,7 +293,8 @@ TEST(AM_AudioManState, WithoutMidiProgramsTheShippedPresetsAreTheProgramsInFolde
         maker.engage();
         ktest::writeFile(folder.presets() / "Pad" / "Warm.vkp", presetWith(maker, "VCC", "Trsp", 3));
         ktest::writeFile(folder.presets() / "Bass" / "Deep.vkp", presetWith(maker, "VCC", "Trsp", 1));
-        ktest::writeFile(folder.presets() / "Bass" / "Acid.fxp", ktest::programFile(presetWith(maker, "VCC", "Trsp", 2)));
+        ktest::writeFile(folder.presets() / "Bass" / "Acid.fxp",
+                         ktest::programFile(presetWith(maker, "VCC", "Trsp", 2)));
         ktest::writeFile(folder.presets() / "Bass" / "notes.txt", "not a preset");
         ktest::writeFile(folder.presets() / "Loose.vkp", presetWith(maker, "VCC", "Trsp", 4));
     }
@@ -350,7 +354,9 @@ namespace {
 class ReaderOptionWatcher : public ktest::TestModule {
 public:
     ReaderOptionWatcher(KorvaneEngine& engine)
-        : ktest::TestModule(&engine, "Watch: Watch", {ktest::floatParam("Level", 0, 1, 0, AM_ParamFlag::kNotify)}), engine(engine) {}
+        : ktest::TestModule(&engine, "Watch: Watch",
+                            {ktest::floatParam("Level", 0, 1, 0, AM_ParamFlag::kNotify)}),
+          engine(engine) {}
     void parameterChanged(std::int32_t& index, float& value, float&) override {
         if (index == 0) seen.push_back({value, engine.getParameterManager()->getReaderOption()});
     }

@@ -1,11 +1,11 @@
 #include "engineroot/AM_AudioMan.h"
 
-#include "engine/EngineRig.h"
 #include "engine/AM_CircuitContext.h"
 #include "engine/AM_InstanceRecs.h"
 #include "engine/AM_MainLoopCircuit.h"
 #include "engine/AM_PluginDefinition.h"
 #include "engine/AM_StandAloneParams.h"
+#include "engine/EngineRig.h"
 #include "foundation/AM_ObjectHost.h"
 #include "foundation/AM_PreferencesAudio.h"
 #include "params/AM_ParaMan.h"
@@ -46,7 +46,8 @@ TEST(AM_AudioMan, EngagesTheFrameworkTreeNumberedInTreeOrder) {
     EXPECT_STREQ(engine.getOwnHost()->getName(), "AudioHost");
     engine.engage();
     EXPECT_EQ(engine.getState(), AM_AudioMan::kEngaged);
-    EXPECT_EQ(treeOrder(engine.getMainLoopCircuit()), (std::vector<std::string>{"main#0", "PCore#1", "iCom#2"}));
+    EXPECT_EQ(treeOrder(engine.getMainLoopCircuit()),
+              (std::vector<std::string>{"main#0", "PCore#1", "iCom#2"}));
     EXPECT_STREQ(engine.getMainLoopCircuit()->getName(), "main: Main Output");
     EXPECT_EQ(engine.getModuleCount(), 3);
     EXPECT_EQ(engine.getNumModules(), 3);
@@ -95,17 +96,19 @@ TEST(AM_AudioMan, ProcessBlockIsSizedByTheFormulaAndCarvedInOrder) {
     EXPECT_EQ(sources, 1 + AM_MainLoopCircuit::kControllerSources + 2);
     EXPECT_EQ(engine.getModulationOutputCount(), 1 + AM_MainLoopCircuit::kControllerSources + 3);
     AM_MainLoopCircuit* main = engine.getMainLoopCircuit();
-    const std::int64_t expected = static_cast<std::int64_t>(sizeof(AM_CircuitContext)) + 68 * sources + 256 * 2 +
-                                  2816 * 2 + 12 * engine.getCircuitCount() + main->computeSharedMemory() +
-                                  main->computeVoiceMemory() + 256;
+    const std::int64_t expected = static_cast<std::int64_t>(sizeof(AM_CircuitContext)) + 68 * sources +
+                                  256 * 2 + 2816 * 2 + 12 * engine.getCircuitCount() +
+                                  main->computeSharedMemory() + main->computeVoiceMemory() + 256;
     EXPECT_EQ(engine.getProcessBlockSize(), expected);
     const AM_ProcessBlockRegions& r = engine.getBlockRegions();
     const char* base = reinterpret_cast<const char*>(engine.getProcessContext());
-    EXPECT_EQ(reinterpret_cast<const char*>(r.carry) - reinterpret_cast<const char*>(r.sourceValues), 64 * sources);
+    EXPECT_EQ(reinterpret_cast<const char*>(r.carry) - reinterpret_cast<const char*>(r.sourceValues),
+              64 * sources);
     EXPECT_EQ(reinterpret_cast<const char*>(r.work) - reinterpret_cast<const char*>(r.carry), 768 * 2);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(r.moduleState) % 16, 0u);
     EXPECT_EQ(static_cast<const char*>(main->getSharedState()), r.moduleState);
-    EXPECT_LE(r.moduleState + main->computeSharedMemory() + main->computeVoiceMemory(), base + engine.getProcessBlockSize());
+    EXPECT_LE(r.moduleState + main->computeSharedMemory() + main->computeVoiceMemory(),
+              base + engine.getProcessBlockSize());
     // The circuit map names the main circuit's module index.
     EXPECT_EQ(r.circuitModules[0], 0);
 }
@@ -115,10 +118,12 @@ TEST(AM_AudioMan, ConsistencyCheckLogsCraftedFaultsAndEngages) {
     TestEngine engine;
     engine.build = [](TestEngine& e) {
         // Two parameters sharing a short name and a long name.
-        e.addModule(new ktest::TestModule(&e, "Dup: Duplicates",
-                                          {ktest::floatParam("Same", "One", 0, 1, 0), ktest::floatParam("Same", "One", 0, 1, 0)}));
+        e.addModule(new ktest::TestModule(
+            &e, "Dup: Duplicates",
+            {ktest::floatParam("Same", "One", 0, 1, 0), ktest::floatParam("Same", "One", 0, 1, 0)}));
         // Learnable floats whose variables lie outside the module's parameter block.
-        e.addModule(new ktest::TestModule(&e, "Out: Outside", {ktest::floatParam("Lvl", "Level", 0, 1, 0, AM_ParamFlag::kMidiLearnable)}));
+        e.addModule(new ktest::TestModule(
+            &e, "Out: Outside", {ktest::floatParam("Lvl", "Level", 0, 1, 0, AM_ParamFlag::kMidiLearnable)}));
         // A module below a module that is not a circuit, without the proxy flag.
         auto* outer = new ktest::TestModule(&e, "Outer: Outer");
         e.addModule(outer);
@@ -131,7 +136,8 @@ TEST(AM_AudioMan, ConsistencyCheckLogsCraftedFaultsAndEngages) {
     // Only the crafted pair: modules that hand out their records one at a time are not flagged.
     EXPECT_EQ(log.count("is not unique"), 2);
     EXPECT_TRUE(log.contains("ALERT! Parameter Out: Outside:Lvl points"));
-    EXPECT_TRUE(log.contains("ALERT! Object Inner: Inner has parameter struct in Outer: Outer but isn't a AM_TYPE_AudioProxy"));
+    EXPECT_TRUE(log.contains(
+        "ALERT! Object Inner: Inner has parameter struct in Outer: Outer but isn't a AM_TYPE_AudioProxy"));
     EXPECT_FALSE(log.contains("has parameter struct in PCore")); // iCom is a proxy
 }
 
@@ -151,8 +157,8 @@ TEST(AM_AudioMan, HostNameRules) {
         std::uint32_t mode;
         bool keepLayout;
     };
-    const Case cases[] = {{"Cubase 13", 24, true},      {"Nuendo", 24, true},        {"Cuba", 24, true},
-                          {"Bitwig Studio", 1, false},  {"Bitwig Studio 5", 1, true}, {"Reaper", 1, true}};
+    const Case cases[] = {{"Cubase 13", 24, true},     {"Nuendo", 24, true},         {"Cuba", 24, true},
+                          {"Bitwig Studio", 1, false}, {"Bitwig Studio 5", 1, true}, {"Reaper", 1, true}};
     for (const Case& c : cases) {
         TestEngine engine;
         engine.setHostName(c.name);
@@ -275,7 +281,8 @@ TEST(AM_AudioMan, WatchdogLogsOncePerProcess) {
     TestEngine::ticks(3);
     EXPECT_EQ(log.count("ALERT: Render longer than 2 sec. Crash?"), expected);
     expected = 0;
-    for (AM_AudioMan* e : {static_cast<AM_AudioMan*>(&a), static_cast<AM_AudioMan*>(&b)}) e->getStopWatch()->running = 0;
+    for (AM_AudioMan* e : {static_cast<AM_AudioMan*>(&a), static_cast<AM_AudioMan*>(&b)})
+        e->getStopWatch()->running = 0;
 }
 
 TEST(AM_AudioMan, DestructionKillsTheTimerAndTheLastInstanceClearsItsRecord) {
@@ -304,7 +311,7 @@ TEST(AM_AudioMan, DestructionKillsTheTimerAndTheLastInstanceClearsItsRecord) {
     EXPECT_EQ(rec->instanceCount, 0);
     EXPECT_TRUE(rec->midiBankFolders.empty());
     EXPECT_EQ(rec->preferences, prefs); // kept for the next instance
-    TestEngine::ticks(2);                // a tick for a dead engine finds nobody
+    TestEngine::ticks(2);               // a tick for a dead engine finds nobody
 
     TestEngine third;
     third.setPluginId(kTestId);

@@ -15,7 +15,8 @@ public:
     }
     std::int32_t getVoiceDataSize() override { return 0; }
     std::int32_t getSharedDataSize() override { return 8; }
-    void receiveMidiEvent(std::int32_t type, std::int32_t channel, float key, float value, std::int32_t) override {
+    void receiveMidiEvent(std::int32_t type, std::int32_t channel, float key, float value,
+                          std::int32_t) override {
         events.push_back({type, channel, key, value});
     }
     void reset() override { ++resets; }

@@ -1,11 +1,11 @@
 #include "engineroot/Korvane_AudioMan.h"
 
-#include "engine/EngineRig.h"
-#include "engine/KorvaneRig.h"
 #include "engine/AM_GridCircuit.h"
 #include "engine/AM_MainLoopCircuit.h"
 #include "engine/AM_ParaModPool.h"
 #include "engine/AM_PluginDefinition.h"
+#include "engine/EngineRig.h"
+#include "engine/KorvaneRig.h"
 #include "params/AM_ParaMan.h"
 #include "params/ModuleFakes.h"
 #include "params/ParameterInfo.h"
@@ -47,9 +47,10 @@ TEST(PluginDefinitions, KorvaneIsTheFirstRecordAndTheSecondEndsTheTable) {
     EXPECT_FALSE(k.supportUrl.empty());
     ASSERT_NE(k.features, nullptr);
     std::vector<std::string> features;
-    for (const char* const* f = k.features; *f; ++f) features.push_back(*f);
-    EXPECT_EQ(features, (std::vector<std::string>{"instrument", "synthesizer", "digital", "fm", "pm", "modular",
-                                                  "polyphonic"}));
+    for (const char* const* f = k.features; *f; ++f)
+        features.push_back(*f);
+    EXPECT_EQ(features, (std::vector<std::string>{"instrument", "synthesizer", "digital", "fm", "pm",
+                                                  "modular", "polyphonic"}));
     for (int i = 1; i < kAM_PluginDefinitionCount; ++i) {
         EXPECT_EQ(table[i].pluginId, 0) << i;
         EXPECT_EQ(table[i].version.text, "0.0.0") << i;
@@ -122,7 +123,8 @@ TEST(Korvane_AudioMan, WithoutAModuleSetTheTreeHoldsOnlyTheEffectGrid) {
     engine.engage();
     // Module indices follow the order of creation, the framework's modules first.
     std::vector<std::string> order;
-    for (std::int32_t i = 0; i < engine.getNumModules(); ++i) order.push_back(engine.getModuleInfo(i)->shortName);
+    for (std::int32_t i = 0; i < engine.getNumModules(); ++i)
+        order.push_back(engine.getModuleInfo(i)->shortName);
     const std::vector<std::string> expected = {"main", "PCore", "iCom", "FXGrid"};
     EXPECT_EQ(order, expected);
     ASSERT_NE(engine.getEffectGrid(), nullptr);
@@ -136,8 +138,10 @@ TEST(Korvane_AudioMan, EngagePlacesTheFourEffectsInColumnZeroSwitchedOff) {
     // Stand-ins for the effects, named as the product names them, added to the grid in the
     // product's order.
     engine.extra = [](KorvaneEngine& e) {
-        for (const char* name : {"SpRev1: Spring Reverb", "Dist1: Distortion", "Phase1: Phaser", "Delay1: Delay"})
-            e.getEffectGrid()->add(new ktest::TestModule(&e, name, {ktest::floatParam("Mix", "Mix", 0, 1, 0)}));
+        for (const char* name :
+             {"SpRev1: Spring Reverb", "Dist1: Distortion", "Phase1: Phaser", "Delay1: Delay"})
+            e.getEffectGrid()->add(
+                new ktest::TestModule(&e, name, {ktest::floatParam("Mix", "Mix", 0, 1, 0)}));
     };
     engine.engage();
     const AM_GridStructure& grid = engine.getEffectGrid()->parameterCopy();
@@ -163,22 +167,27 @@ TEST(Korvane_AudioMan, AdjustParametersStopsAtTheMissingOscillatorSection) {
 TEST(Korvane_AudioMan, DefaultStateTextHoldsEveryModuleAndThirtyRecordNumbers) {
     const std::string& text = Korvane_AudioMan::defaultStateText();
     EXPECT_EQ(text.rfind("#AM=Korvane\n#Vers=10006\n#Endian=little\n#nm=29\n#ms=none\n#ms=ModWhl\n", 0), 0u);
-    EXPECT_NE(text.find("#ms=CV2\n#nv=5\n#mv=Gate\n#mv=Env1\n#mv=Env2\n#mv=Env3\n#mv=Env4\n#cm=main\nCcOp=100.00\n"),
-              std::string::npos);
+    EXPECT_NE(
+        text.find(
+            "#ms=CV2\n#nv=5\n#mv=Gate\n#mv=Env1\n#mv=Env2\n#mv=Env3\n#mv=Env4\n#cm=main\nCcOp=100.00\n"),
+        std::string::npos);
     int sections = 0;
-    for (std::size_t at = text.find("#cm="); at != std::string::npos; at = text.find("#cm=", at + 1)) ++sections;
+    for (std::size_t at = text.find("#cm="); at != std::string::npos; at = text.find("#cm=", at + 1))
+        ++sections;
     // main, PCore, VCC, ENV1-4, LFO1-2, Ramp1-2, MMap1-2, PhsIV, Osc1-4, Multi1-4, Filt1-4, Lag1-2,
     // VCA1-2, Seq1, Scope1, FXGrid and the four effects.
     EXPECT_EQ(sections, 37);
     EXPECT_NE(text.find("#cm=ENV3\nAtk=1.00\nDec=50.00\nSus=50.00\nFR=0.00\nRel=20.00\n"), std::string::npos);
     EXPECT_NE(text.find("Label=11\n"), std::string::npos);
-    EXPECT_NE(text.find("#cm=Filt3\nFMSrc=0\nFBSrc=0\nFMDpt=0.00\nCutoff=150.00\nFMSrc1=0\nFMDpt1=0.00\nFMSrc2=0\n"
-                        "FMDpt2=0.00\nKeyFol=0.00\nRes=0.00\nLabel=27\n#cm=Filt4\n"),
-              std::string::npos);
+    EXPECT_NE(
+        text.find("#cm=Filt3\nFMSrc=0\nFBSrc=0\nFMDpt=0.00\nCutoff=150.00\nFMSrc1=0\nFMDpt1=0.00\nFMSrc2=0\n"
+                  "FMDpt2=0.00\nKeyFol=0.00\nRes=0.00\nLabel=27\n#cm=Filt4\n"),
+        std::string::npos);
     EXPECT_NE(text.find("V8_16=0.00\n#cm=Scope1\n"), std::string::npos);
     EXPECT_NE(text.find("#cm=FXGrid\nGrid=29\nGByp=0\n"), std::string::npos);
-    EXPECT_TRUE(text.ends_with("#cm=Delay1\nLDel=3.00\nCDel=4.00\nRDel=4.10\nSVol=20.00\nCVol=10.00\nFeedB=35.00\n"
-                               "HP=25.00\nLP=75.00\nDry=100.00\nWow=50.00\n"));
+    EXPECT_TRUE(
+        text.ends_with("#cm=Delay1\nLDel=3.00\nCDel=4.00\nRDel=4.10\nSVol=20.00\nCVol=10.00\nFeedB=35.00\n"
+                       "HP=25.00\nLP=75.00\nDry=100.00\nWow=50.00\n"));
 }
 
 namespace {
@@ -190,7 +199,8 @@ std::vector<std::uint8_t> dataSection(const std::string& state, std::size_t& dec
     declared = std::stoul(state.substr(at + 4));
     std::vector<std::uint8_t> block(declared);
     std::size_t produced = 0;
-    if (!AM_decodeBinaryChunk(block.data(), std::string_view(state).substr(at), declared, &produced)) return {};
+    if (!AM_decodeBinaryChunk(block.data(), std::string_view(state).substr(at), declared, &produced))
+        return {};
     block.resize(produced);
     return block;
 }
@@ -212,18 +222,22 @@ constexpr DefaultRecord kDefaultRecords[30] = {
 
 TEST(Korvane_AudioMan, WholeTreeDefaultRecordsMakeTheKnownRawSize) {
     std::size_t raw = 0;
-    for (const DefaultRecord& r : kDefaultRecords) raw += AM_DataRecords::kHeaderSize + r.size;
+    for (const DefaultRecord& r : kDefaultRecords)
+        raw += AM_DataRecords::kHeaderSize + r.size;
     EXPECT_EQ(raw, 8304u);
 }
 
 TEST(Korvane_AudioMan, DefaultStateCarriesTheBuiltModulesComplexValuesUnderTheirNumbers) {
     ktest::KorvaneDataFolder folder;
-    for (const Korvane_ModuleSet* modules : {static_cast<const Korvane_ModuleSet*>(nullptr), &Korvane_productModules()}) {
+    for (const Korvane_ModuleSet* modules :
+         {static_cast<const Korvane_ModuleSet*>(nullptr), &Korvane_productModules()}) {
         KorvaneEngine engine(Korvane_AudioMan::kPluginId, modules);
         engine.engage();
         const std::string state = engine.buildDefaultState();
-        EXPECT_NE(state.find("Wow=50.00\n\n\n\n// Section for ugly compressed binary Data\n// DON'T TOUCH THIS\n\n$$$$"),
-                  std::string::npos);
+        EXPECT_NE(
+            state.find(
+                "Wow=50.00\n\n\n\n// Section for ugly compressed binary Data\n// DON'T TOUCH THIS\n\n$$$$"),
+            std::string::npos);
         std::size_t declared = 0;
         std::vector<std::uint8_t> block = dataSection(state, declared);
         ASSERT_EQ(block.size(), declared);
@@ -234,7 +248,8 @@ TEST(Korvane_AudioMan, DefaultStateCarriesTheBuiltModulesComplexValuesUnderTheir
             AM_DataRecords::Record record;
             ASSERT_TRUE(AM_DataRecords::find(block.data(), block.size(), r, false, record)) << r;
             const bool built = engine.findModuleId(kDefaultRecords[r].module) >= 0;
-            EXPECT_EQ(record.size, built ? kDefaultRecords[r].size : 0u) << r << " " << kDefaultRecords[r].module;
+            EXPECT_EQ(record.size, built ? kDefaultRecords[r].size : 0u)
+                << r << " " << kDefaultRecords[r].module;
             total += AM_DataRecords::kHeaderSize + record.size;
             if (record.size) ++filled;
         }
@@ -312,5 +327,6 @@ TEST(Korvane_AudioMan, PublicParameterFileOrdersTheHostSlots) {
         ++seen[static_cast<std::size_t>(id)];
         EXPECT_EQ(engine.getPublishedIndex(id), s);
     }
-    for (int count : seen) EXPECT_LE(count, 1);
+    for (int count : seen)
+        EXPECT_LE(count, 1);
 }

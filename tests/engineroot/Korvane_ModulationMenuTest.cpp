@@ -1,8 +1,8 @@
 // The product's modulation menu and the depth names of its source selectors, checked against the
 // real engine: every number names the source it is grouped as, every depth name a parameter.
+#include "engineroot/Korvane_ModulationMenu.h"
 #include "../engine/KorvaneRig.h"
 #include "engine/AM_ModulationMenu.h"
-#include "engineroot/Korvane_ModulationMenu.h"
 #include "params/ParameterInfo.h"
 
 #include <gtest/gtest.h>
@@ -25,19 +25,22 @@ TEST(Korvane_ModulationMenu, EveryItemNamesTheSourceItIsGroupedAsAndEverySourceI
     const struct {
         const char* item;
         const char* source;
-    } named[] = {{"1", "ModWhl"},     {"2", "PitchW"},     {"3", "CtrlA"},     {"4", "CtrlB"},     {"5", "Gate"},
-                 {"6", "Velocity"},   {"7", "Pressure"},   {"8", "KeyFollow"}, {"9", "KeyFollow2"}, {"10", "Alternate"},
-                 {"11", "Random"},    {"12", "StackVoice"}, {"13", "Env1"},    {"16", "Env4"},    {"17", "LFO1 Tri"},
-                 {"20", "LFO1 Sine"}, {"21", "LFO2 Tri"},  {"24", "LFO2 Sine"}, {"25", "Ramp1"},   {"26", "Ramp2"},
+    } named[] = {{"1", "ModWhl"},     {"2", "PitchW"},     {"3", "CtrlA"},     {"4", "CtrlB"},
+                 {"5", "Gate"},       {"6", "Velocity"},   {"7", "Pressure"},  {"8", "KeyFollow"},
+                 {"9", "KeyFollow2"}, {"10", "Alternate"}, {"11", "Random"},   {"12", "StackVoice"},
+                 {"13", "Env1"},      {"16", "Env4"},      {"17", "LFO1 Tri"}, {"20", "LFO1 Sine"},
+                 {"21", "LFO2 Tri"},  {"24", "LFO2 Sine"}, {"25", "Ramp1"},    {"26", "Ramp2"},
                  {"27", "MMap1"},     {"28", "MMap2"},     {"29", "CV1"},      {"30", "CV2"}};
-    for (const auto& n : named) EXPECT_EQ(engine.findModSource(n.source), AM_modulationMenuSource(n.item)) << n.source;
+    for (const auto& n : named)
+        EXPECT_EQ(engine.findModSource(n.source), AM_modulationMenuSource(n.item)) << n.source;
 
     // Each source but "none" once; the default stands for "none".
     const std::int32_t last = engine.findModSource("CV2");
     std::multiset<std::int32_t> offered;
     for (std::int32_t s : AM_modulationMenuSources(menu))
         if (s >= 0) offered.insert(s);
-    for (std::int32_t s = 1; s <= last; ++s) EXPECT_EQ(offered.count(s), 1u) << s;
+    for (std::int32_t s = 1; s <= last; ++s)
+        EXPECT_EQ(offered.count(s), 1u) << s;
     EXPECT_EQ(offered.count(0), 0u);
     EXPECT_EQ(offered.size(), static_cast<std::size_t>(last));
 
@@ -52,9 +55,10 @@ TEST(Korvane_ModulationMenu, ItemTextsReadAsSourcesOrAsNone) {
     const struct {
         const char* text;
         std::int32_t source;
-    } cases[] = {{"0", 0}, {"28", 28}, {"-", -1}, {"default", -1}, {"", -1}, {"12a", -1}, {"-3", -1}, {nullptr, -1},
-                 {"99999999999", -1}};
-    for (const auto& c : cases) EXPECT_EQ(AM_modulationMenuSource(c.text), c.source) << (c.text ? c.text : "null");
+    } cases[] = {{"0", 0},    {"28", 28}, {"-", -1},     {"default", -1},    {"", -1},
+                 {"12a", -1}, {"-3", -1}, {nullptr, -1}, {"99999999999", -1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(AM_modulationMenuSource(c.text), c.source) << (c.text ? c.text : "null");
 }
 
 TEST(Korvane_ModulationMenu, SourceSelectorsNameTheDepthParameterOfTheirOwnModule) {
@@ -65,8 +69,8 @@ TEST(Korvane_ModulationMenu, SourceSelectorsNameTheDepthParameterOfTheirOwnModul
         const char* module;
         const char* selector;
         const char* depth;
-    } pairs[] = {{"ENV1", "RMSrc", "RMod"}, {"ENV1", "LMSrc", "LMod"}, {"ENV2", "VSrc", "Vel"},
-                 {"LFO1", "DMS1", "DMD1"},   {"LFO2", "FMS1", "FMD1"},  {"VCA1", "ModSrc", "ModDpt"},
+    } pairs[] = {{"ENV1", "RMSrc", "RMod"},   {"ENV1", "LMSrc", "LMod"}, {"ENV2", "VSrc", "Vel"},
+                 {"LFO1", "DMS1", "DMD1"},    {"LFO2", "FMS1", "FMD1"},  {"VCA1", "ModSrc", "ModDpt"},
                  {"VCA2", "PanSrc", "PanDpt"}};
     for (const auto& p : pairs) {
         const ParameterInfo* s = engine.findParameter(p.module, p.selector);

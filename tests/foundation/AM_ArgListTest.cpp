@@ -45,7 +45,8 @@ TEST(AM_ArgList, NumbersGivenForPointerCodesBecomeNull) {
     AM_ArgList list;
     AM_ArgList::collect(list, "%s %S %v %R %d", false, 0x1234, 7.5, 99, -1, 5);
     ASSERT_EQ(list.count, 5);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(list.getNextPtr(), nullptr) << i;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(list.getNextPtr(), nullptr) << i;
     EXPECT_EQ(list.getNextInt(), 5);
 }
 
@@ -58,12 +59,14 @@ TEST(AM_ArgList, BadPrecisionTakesNothing) {
 
 TEST(AM_ArgList, NeverWritesBeyondHundredEntries) {
     std::string format;
-    for (int i = 0; i < 120; ++i) format += "%d";
+    for (int i = 0; i < 120; ++i)
+        format += "%d";
     AM_ArgList list;
-    AM_ArgList::collect(list, format.c_str(), false, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18,
-                        19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42,
-                        43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 64, 65, 66,
-                        67, 68, 69, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79, 80, 81, 82, 83, 84, 85, 86, 87, 88, 89, 90,
-                        91, 92, 93, 94, 95, 96, 97, 98, 99, 100, 101, 102);
+    AM_ArgList::collect(list, format.c_str(), false, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
+                        17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37,
+                        38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58,
+                        59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79,
+                        80, 81, 82, 83, 84, 85, 86, 87, 88, 89, 90, 91, 92, 93, 94, 95, 96, 97, 98, 99, 100,
+                        101, 102);
     EXPECT_EQ(list.count, AM_ArgList::kMaxEntries);
 }

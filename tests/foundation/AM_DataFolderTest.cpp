@@ -52,7 +52,8 @@ public:
     // Counts every entry below the tree, to show that a lookup left the disk alone.
     int entriesBelow(const fs::path& p) {
         int n = 0;
-        for (auto it = fs::recursive_directory_iterator(p); it != fs::recursive_directory_iterator(); ++it) ++n;
+        for (auto it = fs::recursive_directory_iterator(p); it != fs::recursive_directory_iterator(); ++it)
+            ++n;
         return n;
     }
 };
@@ -200,7 +201,8 @@ TEST_F(DataFolderTree, FolderTypesAndDomains) {
     }
 
     // Without a product name the component names the product folders; NKS gets nothing appended.
-    EXPECT_EQ(SFindDirectory(1, 0, "tavr", "Korvane", "", kAM_CreateFolder), root / "UserPresets" / "Korvane");
+    EXPECT_EQ(SFindDirectory(1, 0, "tavr", "Korvane", "", kAM_CreateFolder),
+              root / "UserPresets" / "Korvane");
     EXPECT_EQ(SFindDirectory(3, 0, "tavr", "Korvane", "", kAM_CreateFolder), root / "NKS");
     // Without a component name only the known folders and the plug-in file answer.
     EXPECT_FALSE(SFindDirectory(8, 0, "tavr", "", "Poly", kAM_CreateFolder));
@@ -213,7 +215,8 @@ TEST_F(DataFolderTree, CreateModes) {
 
     // Mode 2 answers the path and leaves the disk alone, also for the derived types.
     EXPECT_EQ(SFindDirectory(12, 0, "tavr", "Korvane", "Poly", kAM_DoNotCreate), root / "Documentation");
-    EXPECT_EQ(SFindDirectory(16, 0, "tavr", "Korvane", "Poly", kAM_DoNotCreate), root / "NKS" / "Poly" / ".previews");
+    EXPECT_EQ(SFindDirectory(16, 0, "tavr", "Korvane", "Poly", kAM_DoNotCreate),
+              root / "NKS" / "Poly" / ".previews");
     EXPECT_EQ(entriesBelow(dir.path()), before);
     // Mode 1 wants the folder to exist.
     EXPECT_FALSE(SFindDirectory(12, 0, "tavr", "Korvane", "Poly", kAM_FolderMustExist));
@@ -224,7 +227,8 @@ TEST_F(DataFolderTree, CreateModes) {
     EXPECT_EQ(SFindDirectory(12, 0, "tavr", "Korvane", "Poly", kAM_CreateFolder), root / "Documentation");
     EXPECT_TRUE(fs::is_directory(root / "Documentation"));
 
-    // A record means create mode 0, whatever the caller passes; without one only the plug-in file and known folders.
+    // A record means create mode 0, whatever the caller passes; without one only the plug-in file and known
+    // folders.
     const AM_ProductNames names{"tavr", "Korvane", "Poly"};
     EXPECT_EQ(AM_findProductDirectory(14, 0, &names, kAM_FolderMustExist), root / "PresetDatabase");
     EXPECT_TRUE(fs::is_directory(root / "PresetDatabase"));
@@ -234,7 +238,8 @@ TEST_F(DataFolderTree, CreateModes) {
     // A link in place of a folder answers its target; a plain file in its place answers nothing.
     makeDataFolder(dir / "elsewhere" / "Waves");
     fs::create_directory_symlink(dir / "elsewhere" / "Waves", root / "Wavetables");
-    EXPECT_EQ(SFindDirectory(15, 0, "tavr", "Korvane", "Poly", kAM_FolderMustExist), dir / "elsewhere" / "Waves");
+    EXPECT_EQ(SFindDirectory(15, 0, "tavr", "Korvane", "Poly", kAM_FolderMustExist),
+              dir / "elsewhere" / "Waves");
     ktest::writeFile(root / "Receipts", "a file");
     EXPECT_FALSE(SFindDirectory(20, 0, "tavr", "Korvane", "Poly", kAM_CreateFolder));
 }
@@ -263,7 +268,8 @@ TEST_F(DataFolderTree, RelocationDeclinedStoresNothing) {
     EXPECT_FALSE(AM_askForDataFolder({"tavr", "Korvane", "Poly"}));
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].caption, "Korvane.data missing");
-    EXPECT_EQ(dialogs.boxes[0].text, "Couldn't find Korvane.data. Do you want to manually search for the folder?");
+    EXPECT_EQ(dialogs.boxes[0].text,
+              "Couldn't find Korvane.data. Do you want to manually search for the folder?");
     EXPECT_TRUE(dialogs.pickers.empty());
     EXPECT_EQ(store.writes, 0);
 }
@@ -280,9 +286,10 @@ TEST_F(DataFolderTree, RelocationToTheParentFolderStoresTheDataFolder) {
     EXPECT_EQ(store.readString(win32::SettingsRoot::CurrentUser, kUserKey, "DataPath"), data.string());
     ASSERT_EQ(dialogs.boxes.size(), 2u);
     EXPECT_EQ(dialogs.boxes[1].caption, "Success");
-    EXPECT_EQ(dialogs.boxes[1].text, "Successfully updated the path of Korvane.data to " + data.string() +
-                                         ". You might need to reload Korvane or reopen the DAW project in order for "
-                                         "the change to take effect.");
+    EXPECT_EQ(dialogs.boxes[1].text,
+              "Successfully updated the path of Korvane.data to " + data.string() +
+                  ". You might need to reload Korvane or reopen the DAW project in order for "
+                  "the change to take effect.");
     // The search now finds it through the user setting.
     EXPECT_EQ(AM_findDataFolder("Korvane"), data);
 }
@@ -299,9 +306,10 @@ TEST_F(DataFolderTree, RelocationInvalidChoiceReopensThePickerThere) {
     EXPECT_EQ(dialogs.pickers[1].start, wrongCase);
     EXPECT_EQ(dialogs.pickers[2].start, dir / "b" / "Korvane.data");
     EXPECT_EQ(dialogs.boxes[1].caption, "Korvane Error");
-    EXPECT_EQ(dialogs.boxes[1].text, "Path " + wrongCase.string() +
-                                         " isn't a valid path. It doesn't contain Korvane.data. Do you want to "
-                                         "select a different path?");
+    EXPECT_EQ(dialogs.boxes[1].text,
+              "Path " + wrongCase.string() +
+                  " isn't a valid path. It doesn't contain Korvane.data. Do you want to "
+                  "select a different path?");
     EXPECT_EQ(store.readString(win32::SettingsRoot::CurrentUser, kUserKey, "DataPath"), good.string());
 
     // No to the retry question ends it with nothing stored.
@@ -317,7 +325,8 @@ TEST_F(DataFolderTree, RelocationInvalidChoiceReopensThePickerThere) {
 
 TEST_F(DataFolderTree, RelocationReportsAStoreThatCannotWrite) {
     struct ReadOnlyStore final : win32::SettingsStore {
-        std::optional<std::string> readString(win32::SettingsRoot, std::string_view, std::string_view) override {
+        std::optional<std::string> readString(win32::SettingsRoot, std::string_view,
+                                              std::string_view) override {
             return std::nullopt;
         }
         bool writeString(win32::SettingsRoot, std::string_view, std::string_view, std::string_view) override {
@@ -336,9 +345,10 @@ TEST_F(DataFolderTree, RelocationReportsAStoreThatCannotWrite) {
     EXPECT_TRUE(out.contains("Could not update registry to change .data Path on Windows"));
     ASSERT_EQ(dialogs.boxes.size(), 2u);
     EXPECT_EQ(dialogs.boxes[1].icon, win32::MessageIcon::Error);
-    EXPECT_EQ(dialogs.boxes[1].text, "Path " + (dir / "mine").string() +
-                                         " seems to be valid but could not be set. Reinstall or check out the FAQ "
-                                         "section on https://support.example to solve this issue.");
+    EXPECT_EQ(dialogs.boxes[1].text,
+              "Path " + (dir / "mine").string() +
+                  " seems to be valid but could not be set. Reinstall or check out the FAQ "
+                  "section on https://support.example to solve this issue.");
     win32::setSettingsStore(&store);
     EXPECT_FALSE(AM_setDataFolderPath(dir / "mine", "Korvane")); // not the data folder itself
     EXPECT_EQ(store.writes, 0);

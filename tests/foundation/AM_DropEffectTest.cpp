@@ -18,10 +18,12 @@ struct DropCase {
 
 TEST(AM_DragDrop, ChooseDropEffectFollowsFlagAndControlKey) {
     const DropCase cases[] = {
-        {1, 1 | 2 | 4, true, false, 1},  {1, 1 | 2 | 4, false, true, 1}, {1, 2 | 4, true, false, 0},
-        {2 | 4, 2 | 4, true, false, 2},  {2 | 4, 2 | 4, true, true, 4},  {2 | 4, 2 | 4, false, false, 4},
-        {2 | 4, 2 | 4, false, true, 2},  {16 | 32, 16 | 32, true, false, 32}, {16 | 32, 16 | 32, false, false, 16},
-        {8, 8, true, false, 0},          {64 | 1, 64 | 1, false, false, 1}, {2 | 4 | 1, 1, true, false, 1},
+        {1, 1 | 2 | 4, true, false, 1},       {1, 1 | 2 | 4, false, true, 1},
+        {1, 2 | 4, true, false, 0},           {2 | 4, 2 | 4, true, false, 2},
+        {2 | 4, 2 | 4, true, true, 4},        {2 | 4, 2 | 4, false, false, 4},
+        {2 | 4, 2 | 4, false, true, 2},       {16 | 32, 16 | 32, true, false, 32},
+        {16 | 32, 16 | 32, false, false, 16}, {8, 8, true, false, 0},
+        {64 | 1, 64 | 1, false, false, 1},    {2 | 4 | 1, 1, true, false, 1},
     };
     for (const DropCase& c : cases) {
         AM_DragDrop::SessionCore core;

@@ -11,7 +11,8 @@ namespace fs = std::filesystem;
 TEST(AM_FileNames, ForbiddenCharacters) {
     EXPECT_FALSE(AM_STD::isValidFileName("a=b"));
     EXPECT_TRUE(AM_STD::isValidFileName("Lead (soft) #2.vkp"));
-    for (char c : std::string("\"%*/:<=>?\\|")) EXPECT_FALSE(AM_STD::isValidFileName(std::string("x") + c)) << c;
+    for (char c : std::string("\"%*/:<=>?\\|"))
+        EXPECT_FALSE(AM_STD::isValidFileName(std::string("x") + c)) << c;
     EXPECT_EQ(AM_STD::sanitizeFileName("What? a/b"), "What  a b");
 }
 
@@ -39,7 +40,8 @@ TEST(AM_FileNames, NextNumberedPath) {
 TEST(AM_FileNames, NextNumberedPathWithAnUnconvertibleNumber) {
     ktest::LogCapture log;
     ktest::TempDir dir;
-    EXPECT_EQ(AM_STD::nextNumberedPath(dir.path(), "Pad 99999999999", static_cast<std::size_t>(-1), ".vkp").filename(),
+    EXPECT_EQ(AM_STD::nextNumberedPath(dir.path(), "Pad 99999999999", static_cast<std::size_t>(-1), ".vkp")
+                  .filename(),
               "Pad 999999999992.vkp");
     EXPECT_EQ(log.joined().rfind("Can't convert countStr for string 'Pad ':", 0), 0u) << log.joined();
 }
@@ -60,10 +62,11 @@ TEST(AM_FileNames, UniquePathLogsAndAnswersNothingOnError) {
     // Every name exists: the search gives up after 9998 numbers.
     const auto always = [](int) { return std::string("x"); };
     EXPECT_EQ(AM_STD::uniquePath(dir.path(), "x", always), std::nullopt);
-    EXPECT_EQ(log.joined(), fmt::format("ERROR[AM_STD::uniquePath({},x)]: too many files '{}'\n", dir.path().string(),
-                                        (dir / "x").string()));
+    EXPECT_EQ(log.joined(), fmt::format("ERROR[AM_STD::uniquePath({},x)]: too many files '{}'\n",
+                                        dir.path().string(), (dir / "x").string()));
     log.clear();
     const auto failing = [](int) -> std::string { throw std::runtime_error("maker failed"); };
     EXPECT_EQ(AM_STD::uniquePath(dir.path(), "x", failing), std::nullopt);
-    EXPECT_EQ(log.joined(), fmt::format("ERROR[AM_STD::uniquePath({},x)]: maker failed\n", dir.path().string()));
+    EXPECT_EQ(log.joined(),
+              fmt::format("ERROR[AM_STD::uniquePath({},x)]: maker failed\n", dir.path().string()));
 }

@@ -37,8 +37,10 @@ void expectTree(const fs::path& root) {
 
 // A writable folder on another file system than the temporary folder, when the machine has one.
 std::optional<fs::path> otherDeviceFolder(const fs::path& here) {
-    struct stat a {}, b {};
-    if (::stat(here.c_str(), &a) != 0 || ::stat("/dev/shm", &b) != 0 || a.st_dev == b.st_dev) return std::nullopt;
+    struct stat a {
+    }, b{};
+    if (::stat(here.c_str(), &a) != 0 || ::stat("/dev/shm", &b) != 0 || a.st_dev == b.st_dev)
+        return std::nullopt;
     if (::access("/dev/shm", W_OK) != 0) return std::nullopt;
     fs::path p = fs::path("/dev/shm") / ("korvane-move-" + std::to_string(::getpid()));
     return p;
@@ -116,7 +118,8 @@ TEST(AM_FilesystemSupport, PermissionsToString) {
         {0x4000 | 0x800 | 0x400 | 0x1000 | 0x2000,
          "symlink_perms set_uid_on_exe set_gid_on_exe add_perms remove_perms "},
     };
-    for (const Case& c : cases) EXPECT_EQ(permissionsToString(c.bits), c.text) << std::hex << c.bits;
+    for (const Case& c : cases)
+        EXPECT_EQ(permissionsToString(c.bits), c.text) << std::hex << c.bits;
 }
 
 TEST(AM_FilesystemSupport, MakeWritableGivesTheOwnerWriteAndRefusesFilesAsFolders) {
@@ -248,7 +251,8 @@ TEST(AM_FileView, MapsWholeFilesAndRefusesMissingOrEmptyOnes) {
     AM_FileView::View v = AM_FileView::open(dir / "data.bin");
     ASSERT_TRUE(v);
     ASSERT_EQ(AM_FileView::getSize(v), 5u);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(AM_FileView::getData(v)), 5), std::string("ab\0cd", 5));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(AM_FileView::getData(v)), 5),
+              std::string("ab\0cd", 5));
 
     ktest::writeFile(dir / "empty.bin", "");
     for (const fs::path& p : {dir / "missing.bin", dir / "empty.bin"}) {

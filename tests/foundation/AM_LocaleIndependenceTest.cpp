@@ -23,7 +23,8 @@
 namespace {
 
 // scripts/setup generates de_DE.UTF-8; the others serve machines that have them already.
-const char* const kCommaLocales[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "de_DE", "fr_FR"};
+const char* const kCommaLocales[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8",
+                                     "fr_FR.utf8",  "de_DE",      "fr_FR"};
 
 // Switches the whole process to a comma locale for one test and back afterwards.
 class AM_LocaleIndependence : public ::testing::Test {
@@ -31,10 +32,12 @@ protected:
     void SetUp() override {
         saved = std::setlocale(LC_ALL, nullptr);
         for (const char* name : kCommaLocales) {
-            if (std::setlocale(LC_ALL, name) && std::strcmp(std::localeconv()->decimal_point, ",") == 0) return;
+            if (std::setlocale(LC_ALL, name) && std::strcmp(std::localeconv()->decimal_point, ",") == 0)
+                return;
         }
         std::setlocale(LC_ALL, saved.c_str());
-        GTEST_SKIP() << "no locale with ',' as decimal separator is installed (scripts/setup generates de_DE.UTF-8)";
+        GTEST_SKIP()
+            << "no locale with ',' as decimal separator is installed (scripts/setup generates de_DE.UTF-8)";
     }
     void TearDown() override { std::setlocale(LC_ALL, saved.c_str()); }
 
@@ -73,31 +76,33 @@ TEST_F(AM_LocaleIndependence, FormatWritesWhatTheCLocaleWrites) {
     };
     const double inf = std::numeric_limits<double>::infinity();
     const Case cases[] = {
-        {"%f", 1.5},          {"%.0f", 2.5},         {"%.0f", 999.9},      {"%.2f", -0.0},
-        {"%.1f : 1", 5.25},   {"%.2f%%", 55.4},      {"%#.0f", 3.0},       {"%10.3f|", -3.14159},
-        {"%-10.2f|", 2.0},    {"%010.2f", -7.5},     {"%+.2f", 1.0},       {"% .3f", 0.125},
-        {"%e", 12345.678},    {"%.0e", 5e-7},        {"%#.0e", 5.0},       {"%+012.3E", -0.00042},
-        {"%g", 0.0001},       {"%g", 1e-5},          {"%g", 123456789.0},  {"%.3g", 2.5},
-        {"%.0g", 15.0},       {"%#g", 1.0},          {"%#.3g", 0.5},       {"%.17g", 0.1},
-        {"%G", 1e-10},        {"%a", 1.5},           {"%.3a", 0.1},        {"%A", -2.0},
-        {"%f", 1e300},        {"%.40f", DBL_MIN},    {"%g", DBL_MAX},      {"%.3f", 4.9e-324},
-        {"%f", inf},          {"%08f", -inf},        {"%F", inf},          {"%f", std::nan("")},
+        {"%f", 1.5},        {"%.0f", 2.5},      {"%.0f", 999.9},     {"%.2f", -0.0},
+        {"%.1f : 1", 5.25}, {"%.2f%%", 55.4},   {"%#.0f", 3.0},      {"%10.3f|", -3.14159},
+        {"%-10.2f|", 2.0},  {"%010.2f", -7.5},  {"%+.2f", 1.0},      {"% .3f", 0.125},
+        {"%e", 12345.678},  {"%.0e", 5e-7},     {"%#.0e", 5.0},      {"%+012.3E", -0.00042},
+        {"%g", 0.0001},     {"%g", 1e-5},       {"%g", 123456789.0}, {"%.3g", 2.5},
+        {"%.0g", 15.0},     {"%#g", 1.0},       {"%#.3g", 0.5},      {"%.17g", 0.1},
+        {"%G", 1e-10},      {"%a", 1.5},        {"%.3a", 0.1},       {"%A", -2.0},
+        {"%f", 1e300},      {"%.40f", DBL_MIN}, {"%g", DBL_MAX},     {"%.3f", 4.9e-324},
+        {"%f", inf},        {"%08f", -inf},     {"%F", inf},         {"%f", std::nan("")},
     };
-    for (const Case& c : cases) EXPECT_EQ(formatted(c.format, c.value), inC(c.format, c.value)) << c.format;
+    for (const Case& c : cases)
+        EXPECT_EQ(formatted(c.format, c.value), inC(c.format, c.value)) << c.format;
 
     // Other conversions, '*' and mixed texts: the framework's printf-style lines.
     EXPECT_EQ(formatted("%s=%.2f\t// %s\n", "Cutoff", 0.75, "Cut Off"), "Cutoff=0.75\t// Cut Off\n");
-    EXPECT_EQ(formatted("%*.*f|%-*d|%lld|%zu|%hhd|%c|%5s|%.2s|%x|%%", 8, 3, 2.5, 5, 7, -9LL, std::size_t{3}, 300,
-                        'x', "ab", "xyz", 255u),
-              inC("%*.*f|%-*d|%lld|%zu|%hhd|%c|%5s|%.2s|%x|%%", 8, 3, 2.5, 5, 7, -9LL, std::size_t{3}, 300, 'x', "ab",
-                  "xyz", 255u));
+    EXPECT_EQ(formatted("%*.*f|%-*d|%lld|%zu|%hhd|%c|%5s|%.2s|%x|%%", 8, 3, 2.5, 5, 7, -9LL, std::size_t{3},
+                        300, 'x', "ab", "xyz", 255u),
+              inC("%*.*f|%-*d|%lld|%zu|%hhd|%c|%5s|%.2s|%x|%%", 8, 3, 2.5, 5, 7, -9LL, std::size_t{3}, 300,
+                  'x', "ab", "xyz", 255u));
     // Grouping is the locale's too: the "C" locale groups nothing.
     EXPECT_EQ(formatted("%'d %'.1f", 1234567, 1234.5), "1234567 1234.5");
 }
 
 TEST_F(AM_LocaleIndependence, FormatCutsAndCountsAsSnprintf) {
     char text[8] = "xxxxxxx";
-    EXPECT_EQ(AM_NumberText::format(text, sizeof text, "%d-%5.2f-%s", 42, 3.14159, "abcdef"), 15); // "42- 3.14-abcdef"
+    EXPECT_EQ(AM_NumberText::format(text, sizeof text, "%d-%5.2f-%s", 42, 3.14159, "abcdef"),
+              15); // "42- 3.14-abcdef"
     EXPECT_STREQ(text, "42- 3.1");
     EXPECT_EQ(AM_NumberText::format(nullptr, 0, "%.3f", 1.0), 5);
     char one[1] = {'x'};
@@ -116,9 +121,25 @@ TEST_F(AM_LocaleIndependence, PrintWritesTheStreamAsTheCLocale) {
 }
 
 TEST_F(AM_LocaleIndependence, ParseReadsWhatTheCLocaleReads) {
-    const char* const texts[] = {"1.5",   "-0.25e3", "+7",   ".5",    "5.",    "1e",     "2.5e-1x", "1,5",
-                                 "1e400", "-1e400",  "1e-400", "1e-320", "1e-46", "1e39",  "007.50",  "0.1",
-                                 "-0",    "3.4028236e38", "123456789012345678901234567890"};
+    const char* const texts[] = {"1.5",
+                                 "-0.25e3",
+                                 "+7",
+                                 ".5",
+                                 "5.",
+                                 "1e",
+                                 "2.5e-1x",
+                                 "1,5",
+                                 "1e400",
+                                 "-1e400",
+                                 "1e-400",
+                                 "1e-320",
+                                 "1e-46",
+                                 "1e39",
+                                 "007.50",
+                                 "0.1",
+                                 "-0",
+                                 "3.4028236e38",
+                                 "123456789012345678901234567890"};
     for (const char* text : texts) {
         const std::string comma = std::setlocale(LC_ALL, nullptr);
         std::setlocale(LC_ALL, "C");
@@ -132,8 +153,10 @@ TEST_F(AM_LocaleIndependence, ParseReadsWhatTheCLocaleReads) {
         float f = 0.0f;
         EXPECT_EQ(AM_NumberText::parseDouble(text, d), static_cast<std::size_t>(doubleEnd - text)) << text;
         EXPECT_EQ(AM_NumberText::parseFloat(text, f), static_cast<std::size_t>(floatEnd - text)) << text;
-        EXPECT_EQ(std::memcmp(&d, &expectedDouble, sizeof d), 0) << text << ": " << d << " vs " << expectedDouble;
-        EXPECT_EQ(std::memcmp(&f, &expectedFloat, sizeof f), 0) << text << ": " << f << " vs " << expectedFloat;
+        EXPECT_EQ(std::memcmp(&d, &expectedDouble, sizeof d), 0)
+            << text << ": " << d << " vs " << expectedDouble;
+        EXPECT_EQ(std::memcmp(&f, &expectedFloat, sizeof f), 0)
+            << text << ": " << f << " vs " << expectedFloat;
     }
 }
 
@@ -156,7 +179,7 @@ TEST_F(AM_LocaleIndependence, ValueDisplaysKeepThePoint) {
         const char* text;
     };
     const Case cases[] = {
-        {"generic", 3.456f, "3.46"}, {"hertz", 1000.0f, "1.00kHz"}, {"mix", 30.25f, "69.75 : 30.25"},
+        {"generic", 3.456f, "3.46"}, {"hertz", 1000.0f, "1.00kHz"},  {"mix", 30.25f, "69.75 : 30.25"},
         {"ratio", 1.5f, "1.50 : 1"}, {"dbval", -12.345f, "-12.3dB"}, {"msec", 2500.0f, "2.50s"},
     };
     const ParameterInfo info("P", "Param", AM_ParamKind::kFloat, -1000, 100000, 0, "");
@@ -174,7 +197,10 @@ TEST_F(AM_LocaleIndependence, FormulasReadThePoint) {
         const char* text;
         double value;
     };
-    const Case cases[] = {{"1.5*2", 3.0}, {"2.5e-1", 0.25}, {".5+.25", 0.75}, {"1e39", std::numeric_limits<double>::infinity()}};
+    const Case cases[] = {{"1.5*2", 3.0},
+                          {"2.5e-1", 0.25},
+                          {".5+.25", 0.75},
+                          {"1e39", std::numeric_limits<double>::infinity()}};
     for (const Case& c : cases) {
         int pos = -1;
         AM_Expression::Tree tree(AM_Expression::compile(c.text, nullptr, 0, &pos));

@@ -56,7 +56,8 @@ TEST(AM_LogRing, AFullRingCountsItsLinesAndReportsThemOnceInPlace) {
     ktest::LogCapture log;
     {
         AM_AudioThread::Scope audio;
-        for (int i = 0; i < 300; ++i) AM_printMessage("line %d", i);
+        for (int i = 0; i < 300; ++i)
+            AM_printMessage("line %d", i);
     }
     AM_flushAudioThreadLog();
     {
@@ -74,12 +75,14 @@ TEST(AM_LogRing, EachFlushReportsTheLinesDroppedSinceTheLastOne) {
     ktest::LogCapture log;
     {
         AM_AudioThread::Scope audio;
-        for (int i = 0; i < 258; ++i) AM_printMessage("line %d", i);
+        for (int i = 0; i < 258; ++i)
+            AM_printMessage("line %d", i);
     }
     (void)log.parts(); // flushes everything; the ring is empty again
     {
         AM_AudioThread::Scope audio;
-        for (int i = 0; i < 257; ++i) AM_printMessage("more %d", i);
+        for (int i = 0; i < 257; ++i)
+            AM_printMessage("more %d", i);
     }
     AM_flushAudioThreadLog();
     const std::string text = log.joined();
@@ -163,9 +166,9 @@ TEST(AM_LogRing, TheCheckerNamesEveryForbiddenCall) {
         }
         EXPECT_EQ(failures.size(), static_cast<int>(calls.size()));
     }
-    EXPECT_EQ(calls, (std::vector<std::string>{"operator new", "operator delete", "operator new[]",
-                                               "operator delete[] (sized)", "operator new (aligned) (nothrow)",
-                                               "operator delete (aligned)"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{
+                         "operator new", "operator delete", "operator new[]", "operator delete[] (sized)",
+                         "operator new (aligned) (nothrow)", "operator delete (aligned)"}));
     AM_flushAudioThreadLog();
 }
 
@@ -174,11 +177,13 @@ TEST(AM_LogRingThreads, LinesOfSeveralAudioThreadsArriveWholeAndInTheirOwnOrder)
     ktest::LogCapture log;
     std::atomic<bool> stop{false};
     std::thread idle([&] {
-        while (!stop.load()) AM_flushAudioThreadLog();
+        while (!stop.load())
+            AM_flushAudioThreadLog();
     });
     auto producer = [](int which) {
         AM_AudioThread::Scope audio;
-        for (int i = 0; i < 400; ++i) AM_printMessage("engine %d line %d", which, i);
+        for (int i = 0; i < 400; ++i)
+            AM_printMessage("engine %d line %d", which, i);
     };
     std::thread a(producer, 1), b(producer, 2);
     a.join();
@@ -212,7 +217,8 @@ TEST(AM_LogRing, ARepeatedLineIsWrittenOnceAndThenAsACount) {
     for (int batch = 0; batch < 10; ++batch) {
         {
             AM_AudioThread::Scope audio;
-            for (int i = 0; i < 100; ++i) AM_printMessage("ALERT: state %d while playing == 2", 3);
+            for (int i = 0; i < 100; ++i)
+                AM_printMessage("ALERT: state %d while playing == 2", 3);
         }
         AM_flushAudioThreadLog();
     }
@@ -245,7 +251,8 @@ TEST(AM_LogRing, TheLogFileIsBoundedWithOneRotation) {
     const fs::path file = log.desktop() / kRingLogName;
     ktest::writeFile(file, "");
     AM_LogControl::setFileSizeCap(2000);
-    for (int i = 0; i < 1000; ++i) AM_printMessage("line %d of a long session, padded to some length", i);
+    for (int i = 0; i < 1000; ++i)
+        AM_printMessage("line %d of a long session, padded to some length", i);
     fs::path older = file;
     older += ".1";
     ASSERT_TRUE(fs::exists(older));

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <limits>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -40,13 +40,16 @@ TEST(AM_Log, DesktopLogFileIsEmptiedAtFirstUseAndReceivesTheLines) {
 TEST(AM_Log, EachProcessStartKeepsTheEarlierLogs) {
     ktest::LogCapture log;
     ktest::writeFile(log.desktop() / kLogFileName, "");
-    const auto older = [&](int n) { return log.desktop() / (std::string(kLogFileName) + "." + std::to_string(n)); };
+    const auto older = [&](int n) {
+        return log.desktop() / (std::string(kLogFileName) + "." + std::to_string(n));
+    };
     for (int process = 1; process <= 12; ++process) {
         AM_LogControl::reset(log.desktop());
         AM_printMessage("process %d", process);
     }
     EXPECT_EQ(ktest::readFile(log.desktop() / kLogFileName), "process 12\n");
-    for (int n = 1; n <= 9; ++n) EXPECT_EQ(ktest::readFile(older(n)), "process " + std::to_string(12 - n) + "\n") << n;
+    for (int n = 1; n <= 9; ++n)
+        EXPECT_EQ(ktest::readFile(older(n)), "process " + std::to_string(12 - n) + "\n") << n;
     EXPECT_FALSE(fs::exists(older(10)));
 }
 
@@ -102,7 +105,8 @@ TEST(AM_Log, MessageEndingAtAChunkBoundaryStillEndsItsLine) {
     AM_printMessage(literal.c_str());
     AM_printMessage("%s", std::string(502, 'd'));
     AM_printMessage("next");
-    EXPECT_EQ(ktest::readFile(log.desktop() / kLogFileName), literal + "\n" + std::string(502, 'd') + "\nnext\n");
+    EXPECT_EQ(ktest::readFile(log.desktop() / kLogFileName),
+              literal + "\n" + std::string(502, 'd') + "\nnext\n");
 }
 
 TEST(AM_Log, LineEndsInTextAndArgumentsEndChunks) {
@@ -119,13 +123,14 @@ TEST(AM_Log, ManyLongConversionsStayInsideTheLineBuffer) {
         format += "%.40f|%d|%X|";
         expected += "1." + std::string(40, '0') + "|-2147483648|FFFFFFFF|";
     }
-    AM_printMessage(format.c_str(), 1.0, INT32_MIN, -1, 1.0, INT32_MIN, -1, 1.0, INT32_MIN, -1, 1.0, INT32_MIN, -1, 1.0,
-                    INT32_MIN, -1, 1.0, INT32_MIN, -1, 1.0, INT32_MIN, -1, 1.0, INT32_MIN, -1, 1.0, INT32_MIN, -1, 1.0,
-                    INT32_MIN, -1, 1.0, INT32_MIN, -1, 1.0, INT32_MIN, -1, 1.0, INT32_MIN, -1, 1.0, INT32_MIN, -1, 1.0,
-                    INT32_MIN, -1, 1.0, INT32_MIN, -1, 1.0, INT32_MIN, -1, 1.0, INT32_MIN, -1, 1.0, INT32_MIN, -1, 1.0,
-                    INT32_MIN, -1);
+    AM_printMessage(format.c_str(), 1.0, INT32_MIN, -1, 1.0, INT32_MIN, -1, 1.0, INT32_MIN, -1, 1.0,
+                    INT32_MIN, -1, 1.0, INT32_MIN, -1, 1.0, INT32_MIN, -1, 1.0, INT32_MIN, -1, 1.0, INT32_MIN,
+                    -1, 1.0, INT32_MIN, -1, 1.0, INT32_MIN, -1, 1.0, INT32_MIN, -1, 1.0, INT32_MIN, -1, 1.0,
+                    INT32_MIN, -1, 1.0, INT32_MIN, -1, 1.0, INT32_MIN, -1, 1.0, INT32_MIN, -1, 1.0, INT32_MIN,
+                    -1, 1.0, INT32_MIN, -1, 1.0, INT32_MIN, -1, 1.0, INT32_MIN, -1);
     EXPECT_EQ(log.joined(), expected + "\n");
-    for (const auto& part : log.parts()) EXPECT_LE(part.size(), 255u);
+    for (const auto& part : log.parts())
+        EXPECT_LE(part.size(), 255u);
 }
 
 TEST(AM_Log, MessagesBeyondTheCapAreDropped) {
@@ -185,8 +190,8 @@ TEST(AM_Log, FailedAssertionLogsAndThrowsItsFixedText) {
         AM_ASSERT(voices % 2 == 0);
         FAIL() << "no throw";
     } catch (const char* text) {
-        const std::string expected =
-            std::string("Assert failed at ") + __FILE__ + " line " + std::to_string(__LINE__ - 4) + ": \"voices % 2 == 0\"";
+        const std::string expected = std::string("Assert failed at ") + __FILE__ + " line " +
+                                     std::to_string(__LINE__ - 4) + ": \"voices % 2 == 0\"";
         EXPECT_EQ(std::string(text), expected);
         EXPECT_EQ(log.joined(), expected + "\n"); // the '%' of the condition is printed, not converted
     }
@@ -199,10 +204,17 @@ TEST(AM_Log, TestFloatClassifies) {
         float value;
         int expected;
     } cases[] = {
-        {0.0f, 0}, {-99999.0f, 0}, {std::numeric_limits<float>::infinity(), 1}, {-std::numeric_limits<float>::infinity(), 1},
-        {std::numeric_limits<float>::quiet_NaN(), 2}, {100001.0f, 3}, {-2e5f, 3}, {1e-40f, 0},
+        {0.0f, 0},
+        {-99999.0f, 0},
+        {std::numeric_limits<float>::infinity(), 1},
+        {-std::numeric_limits<float>::infinity(), 1},
+        {std::numeric_limits<float>::quiet_NaN(), 2},
+        {100001.0f, 3},
+        {-2e5f, 3},
+        {1e-40f, 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(AM_STD::testFloat(c.value, nullptr), c.expected) << c.value;
+    for (const auto& c : cases)
+        EXPECT_EQ(AM_STD::testFloat(c.value, nullptr), c.expected) << c.value;
     // Without a check name only the denormal is reported.
     EXPECT_EQ(log.joined(), "test_Float denormal at check NULL\n");
 }
@@ -243,8 +255,10 @@ class RealSink {
 public:
     explicit RealSink(const char* korvaneLog) {
         ::setenv("XDG_STATE_HOME", state_.path().c_str(), 1);
-        if (korvaneLog) ::setenv("KORVANE_LOG", korvaneLog, 1);
-        else ::unsetenv("KORVANE_LOG");
+        if (korvaneLog)
+            ::setenv("KORVANE_LOG", korvaneLog, 1);
+        else
+            ::unsetenv("KORVANE_LOG");
         AM_LogControl::reset();
     }
     ~RealSink() {

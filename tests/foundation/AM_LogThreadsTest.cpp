@@ -33,9 +33,11 @@ void countLines(const std::string& text, std::map<std::string, int>& seen, std::
     std::string line;
     while (std::getline(in, line)) {
         int which = 0, number = 0;
-        if (std::sscanf(line.c_str(), "writer %d line %d", &which, &number) == 2 && line == writerLine(which, number))
+        if (std::sscanf(line.c_str(), "writer %d line %d", &which, &number) == 2 &&
+            line == writerLine(which, number))
             ++seen[std::to_string(which) + "/" + std::to_string(number)];
-        else if (std::sscanf(line.c_str(), "swap %d", &number) != 1 || line != "swap " + std::to_string(number))
+        else if (std::sscanf(line.c_str(), "swap %d", &number) != 1 ||
+                 line != "swap " + std::to_string(number))
             torn += "[" + line + "]";
     }
 }
@@ -47,11 +49,13 @@ TEST(AM_LogThreads, EveryLineArrivesOnceAndWholeWhileTheStreamIsClosedAndSwapped
     ktest::TempDir folders;
     std::atomic<int> running{kWriters};
     auto writer = [&running](int which) {
-        for (int i = 0; i < kLinesPerWriter; ++i) AM_printMessage("writer %d line %d of the scan", which, i);
+        for (int i = 0; i < kLinesPerWriter; ++i)
+            AM_printMessage("writer %d line %d of the scan", which, i);
         running.fetch_sub(1);
     };
     std::vector<std::thread> writers;
-    for (int w = 1; w <= kWriters; ++w) writers.emplace_back(writer, w);
+    for (int w = 1; w <= kWriters; ++w)
+        writers.emplace_back(writer, w);
     // Each round opens a file of its own (so nothing is truncated), then leaves the file for the
     // debugger output.
     int rounds = 0;
@@ -63,11 +67,13 @@ TEST(AM_LogThreads, EveryLineArrivesOnceAndWholeWhileTheStreamIsClosedAndSwapped
         AM_printMessage("swap %d", rounds);
         AM_LogControl::useDebuggerOutputOnly();
     }
-    for (auto& t : writers) t.join();
+    for (auto& t : writers)
+        t.join();
 
     std::map<std::string, int> seen;
     std::string torn;
-    for (int r = 0; r < rounds; ++r) countLines(ktest::readFile(folders.path() / std::to_string(r) / kLogName), seen, torn);
+    for (int r = 0; r < rounds; ++r)
+        countLines(ktest::readFile(folders.path() / std::to_string(r) / kLogName), seen, torn);
     // The debugger output gets a line and its line end as two texts.
     for (const std::string& part : log.parts())
         if (part != "\n") countLines(part + "\n", seen, torn);

@@ -101,7 +101,8 @@ TEST(AM_Memory, FullTableLeavesBlockUnrecordedButKnown) {
     // The table holds every live block until it is full: those of other tests and then ours.
     std::vector<void*> blocks;
     const int room = AM_STD::kTrackerTableSize - liveBefore;
-    for (int i = 0; i < room + 1; ++i) blocks.push_back(AM_TRACKED_ALLOC(1));
+    for (int i = 0; i < room + 1; ++i)
+        blocks.push_back(AM_TRACKED_ALLOC(1));
     EXPECT_TRUE(AM_STD::trackerTableHolds(blocks[static_cast<std::size_t>(room - 1)]));
     EXPECT_FALSE(AM_STD::trackerTableHolds(blocks.back())); // block 10001 of the process
     EXPECT_EQ(AM_STD::trackerCounts().live, AM_STD::kTrackerTableSize + 1);
@@ -114,7 +115,8 @@ TEST(AM_Memory, FullTableLeavesBlockUnrecordedButKnown) {
     void* again = AM_TRACKED_ALLOC(1);
     EXPECT_TRUE(AM_STD::trackerTableHolds(again));
     blocks[0] = again;
-    for (void* b : blocks) AM_TRACKED_FREE(b);
+    for (void* b : blocks)
+        AM_TRACKED_FREE(b);
     EXPECT_EQ(AM_STD::trackerCounts().live, liveBefore);
     EXPECT_FALSE(out.contains("free on non-existant memory block"));
 }
@@ -123,7 +125,8 @@ TEST(AM_Memory, LateFreesReportAtTheThresholds) {
     ktest::LogCapture out;
     const int liveBefore = AM_STD::trackerCounts().live;
     std::vector<void*> blocks;
-    for (int i = 0; i < 250; ++i) blocks.push_back(AM_TRACKED_ALLOC(8));
+    for (int i = 0; i < 250; ++i)
+        blocks.push_back(AM_TRACKED_ALLOC(8));
     AM_MemoryRecord::closeDown();
     out.clear();
 
@@ -159,9 +162,11 @@ TEST(AM_Memory, ThreadsAllocatingAtOnceKeepTheCountsExact) {
                     mine.pop_back();
                 }
             }
-            for (void* p : mine) AM_TRACKED_FREE(p);
+            for (void* p : mine)
+                AM_TRACKED_FREE(p);
         });
-    for (auto& t : threads) t.join();
+    for (auto& t : threads)
+        t.join();
     AM_STD::TrackerCounts c = AM_STD::trackerCounts();
     EXPECT_EQ(c.allocations, kThreads * kRounds);
     EXPECT_EQ(c.freed, kThreads * kRounds);
@@ -169,7 +174,9 @@ TEST(AM_Memory, ThreadsAllocatingAtOnceKeepTheCountsExact) {
 }
 
 namespace {
-__attribute__((noinline)) std::string traceFromHere() { return AM_STD::stackTraceText(); }
+__attribute__((noinline)) std::string traceFromHere() {
+    return AM_STD::stackTraceText();
+}
 } // namespace
 
 TEST(AM_StackTrace, OneNumberedLinePerFrameStartingAtTheCaller) {

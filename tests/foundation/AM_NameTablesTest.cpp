@@ -9,7 +9,8 @@ namespace {
 
 std::vector<std::string> slotTexts(const AM_NameSlot* first, int count) {
     std::vector<std::string> out;
-    for (int i = 0; i < count; ++i) out.emplace_back(first[i]);
+    for (int i = 0; i < count; ++i)
+        out.emplace_back(first[i]);
     return out;
 }
 
@@ -25,10 +26,12 @@ TEST(AM_NameTables, ConstantListsHoldTheirEntriesInOrder) {
     EXPECT_EQ(slotTexts(AM_PrefClipThresholdNames, 4), (SlotNames{"-6 dB", "0 dB", "6 dB", "12 dB"}));
     EXPECT_EQ(slotTexts(AM_PrefAutoNames, 3), (SlotNames{"never", "on load", "if empty"}));
     EXPECT_EQ(slotTexts(AM_PrefThreadCountNames, 7), (SlotNames{"2", "3", "4", "5", "6", "7", "8"}));
-    EXPECT_EQ(slotTexts(AM_PrefUISizeNames, 14), (SlotNames{"70%", "80%", "90%", "100%", "110%", "120%", "130%", "140%",
-                                                    "150%", "160%", "170%", "180%", "190%", "200%"}));
+    EXPECT_EQ(slotTexts(AM_PrefUISizeNames, 14),
+              (SlotNames{"70%", "80%", "90%", "100%", "110%", "120%", "130%", "140%", "150%", "160%", "170%",
+                         "180%", "190%", "200%"}));
     // Five names and the empty end slot the gamma walk stops at.
-    EXPECT_EQ(slotTexts(AM_PrefGammaNames, 6), (SlotNames{"brighter", "bright", "neutral", "dark", "darker", ""}));
+    EXPECT_EQ(slotTexts(AM_PrefGammaNames, 6),
+              (SlotNames{"brighter", "bright", "neutral", "dark", "darker", ""}));
     EXPECT_EQ(AM_PrefGammaNameCount, 5);
     static_assert(sizeof AM_PrefGammaNames == 6 * 32, "32-byte slots");
 }

@@ -23,7 +23,8 @@ struct Received {
 // Records every message it receives into a shared journal, then lets the base handle it.
 class Listener : public AM_Object {
 public:
-    Listener(std::string n, uint32_t mask, std::vector<Received>* j = nullptr) : name(std::move(n)), journal(j) {
+    Listener(std::string n, uint32_t mask, std::vector<Received>* j = nullptr)
+        : name(std::move(n)), journal(j) {
         messageMask = mask;
     }
     void setMask(uint32_t mask) { messageMask = mask; }
@@ -40,13 +41,15 @@ private:
 
 std::vector<AM_Object*> entries(const AM_ObjectHost& host) {
     std::vector<AM_Object*> out;
-    for (int32_t i = 0; i < host.getCount(); ++i) out.push_back(host.getObject(i));
+    for (int32_t i = 0; i < host.getCount(); ++i)
+        out.push_back(host.getObject(i));
     return out;
 }
 
 // Empties the host from the front, where each entry is found at once.
 void unregisterAll(AM_ObjectHost& host) {
-    while (host.getCount() > 0) host.getObject(0)->setHost(nullptr);
+    while (host.getCount() > 0)
+        host.getObject(0)->setHost(nullptr);
 }
 
 } // namespace
@@ -54,8 +57,10 @@ void unregisterAll(AM_ObjectHost& host) {
 TEST(AM_ObjectHost, RegistersWithMaskAtThatMomentAndUnregistersBySwapRemove) {
     AM_ObjectHost host(16);
     std::vector<std::unique_ptr<Listener>> objects;
-    for (int i = 0; i < 5; ++i) objects.push_back(std::make_unique<Listener>("o" + std::to_string(i), 1u << i));
-    for (auto& o : objects) o->setHost(&host);
+    for (int i = 0; i < 5; ++i)
+        objects.push_back(std::make_unique<Listener>("o" + std::to_string(i), 1u << i));
+    for (auto& o : objects)
+        o->setHost(&host);
     objects[0]->setMask(0x80); // too late: the table keeps the mask of the registration
     ASSERT_EQ(host.getCount(), 5);
     EXPECT_EQ(host.getMask(0), 1u);
@@ -88,9 +93,10 @@ TEST(AM_ObjectHost, RegistersWithMaskAtThatMomentAndUnregistersBySwapRemove) {
 TEST(AM_ObjectHost, BroadcastReachesMatchingMasksAndSkipsTheSender) {
     std::vector<Received> journal;
     AM_ObjectHost host(16);
-    Listener audio("audio", 0x2, &journal), editor("editor", 0x100400, &journal), both("both", 0x402, &journal),
-        deaf("deaf", 0, &journal);
-    for (Listener* o : {&audio, &editor, &both, &deaf}) o->setHost(&host);
+    Listener audio("audio", 0x2, &journal), editor("editor", 0x100400, &journal),
+        both("both", 0x402, &journal), deaf("deaf", 0, &journal);
+    for (Listener* o : {&audio, &editor, &both, &deaf})
+        o->setHost(&host);
     int payload = 0;
 
     struct Case {
@@ -122,7 +128,8 @@ TEST(AM_ObjectHost, BroadcastReachesMatchingMasksAndSkipsTheSender) {
     Listener loner("loner", 0, &journal);
     loner.sendToHost(0, 42, 0, nullptr);
     EXPECT_TRUE(journal.empty());
-    for (Listener* o : {&audio, &editor, &both, &deaf}) o->setHost(nullptr);
+    for (Listener* o : {&audio, &editor, &both, &deaf})
+        o->setHost(nullptr);
 }
 
 TEST(AM_ObjectHost, BroadcastSurvivesReceiversThatUnregister) {
@@ -137,14 +144,16 @@ TEST(AM_ObjectHost, BroadcastSurvivesReceiversThatUnregister) {
     };
     AM_ObjectHost host(4);
     Leaver a, b, c;
-    for (Leaver* o : {&a, &b, &c}) o->setHost(&host);
+    for (Leaver* o : {&a, &b, &c})
+        o->setHost(&host);
     host.broadcast(nullptr, 0, 5, 0, nullptr);
     // a's place is taken by c, which the loop has passed: c misses this one message.
     EXPECT_EQ(a.got, 1);
     EXPECT_EQ(b.got, 1);
     EXPECT_EQ(c.got, 0);
     EXPECT_EQ(host.getCount(), 1);
-    for (Leaver* o : {&a, &b, &c}) o->setHost(nullptr);
+    for (Leaver* o : {&a, &b, &c})
+        o->setHost(nullptr);
     EXPECT_EQ(host.getCount(), 0);
 }
 
@@ -181,7 +190,8 @@ TEST(AM_ObjectHost, GrowsBeforeTheLastEntryWithStepsBySizeAndSaysSoOnStandardOut
         EXPECT_EQ(out, expected) << "initial " << c.initial;
         EXPECT_EQ(host.getCapacity(), before);
         EXPECT_EQ(host.getCount(), c.registrations);
-        for (int i = 0; i < c.registrations; ++i) EXPECT_EQ(host.getObject(i), objects[i].get());
+        for (int i = 0; i < c.registrations; ++i)
+            EXPECT_EQ(host.getObject(i), objects[i].get());
         unregisterAll(host);
     }
 }
@@ -232,7 +242,8 @@ TEST(AM_ObjectHost, StopsGrowingAtItsLimitAndRefusesRatherThanOverrun) {
 
     AM_ObjectHost tiny(AM_ObjectHost::kMaxGrownCapacity);
     testing::internal::CaptureStdout();
-    for (int i = 0; i < AM_ObjectHost::kMaxGrownCapacity; ++i) objects[i]->setHost(&tiny);
+    for (int i = 0; i < AM_ObjectHost::kMaxGrownCapacity; ++i)
+        objects[i]->setHost(&tiny);
     Listener refused("refused", 0);
     refused.setHost(&tiny);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
@@ -285,8 +296,10 @@ TEST(AM_ObjectHost, DyingHostReachesEveryObjectWhenOneLeavesItOnKind0) {
     class Leaver : public AM_Object {
     public:
         void receiveMessage(AM_Object* sender, int32_t kind, int32_t index, void* data) override {
-            if (kind == kMsgHostGone) setHost(nullptr);
-            else AM_Object::receiveMessage(sender, kind, index, data);
+            if (kind == kMsgHostGone)
+                setHost(nullptr);
+            else
+                AM_Object::receiveMessage(sender, kind, index, data);
         }
     } leaver;
     auto host = std::make_unique<AM_ObjectHost>(8);

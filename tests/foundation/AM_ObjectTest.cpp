@@ -54,13 +54,15 @@ TEST(AM_Object, AnswersKind33ThroughABroadcast) {
     AM_ObjectHost host(8);
     Asker asker;
     AM_Object a, b;
-    for (AM_Object* o : {static_cast<AM_Object*>(&asker), &a, &b}) o->setHost(&host);
+    for (AM_Object* o : {static_cast<AM_Object*>(&asker), &a, &b})
+        o->setHost(&host);
     asker.sendToHost(0, 33, 25, nullptr);
     ASSERT_EQ(asker.answers.size(), 2u);
     EXPECT_EQ(asker.answers[0].sender, &a);
     EXPECT_EQ(asker.answers[1].sender, &b);
     EXPECT_EQ(asker.answers[0].kind, 25);
-    for (AM_Object* o : {static_cast<AM_Object*>(&asker), &a, &b}) o->setHost(nullptr);
+    for (AM_Object* o : {static_cast<AM_Object*>(&asker), &a, &b})
+        o->setHost(nullptr);
 }
 
 TEST(AM_Object, Kind0ForgetsTheHostWithoutCallingIt) {

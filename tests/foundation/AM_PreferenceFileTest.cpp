@@ -80,7 +80,8 @@ TEST(AM_Preferences, FileNamesCarryMakerAndProduct) {
 
 TEST(AM_Preferences, ReadsStatementsAndLogsWhatItSkips) {
     ktest::TempDir dir;
-    std::filesystem::copy_file(kPrefsFixtures / "com.tavr.Korvane.Preferences.txt", dir / "com.tavr.Korvane.Preferences.txt");
+    std::filesystem::copy_file(kPrefsFixtures / "com.tavr.Korvane.Preferences.txt",
+                               dir / "com.tavr.Korvane.Preferences.txt");
     PrefsRecordingStorage storage;
     ktest::LogCapture log;
     AM_Preferences::loadPreferences(dir.path(), prefsProduct(), storage);
@@ -152,7 +153,8 @@ TEST(AM_Preferences, AFileWithUnusableLinesIsCopiedAsideBeforeItCanBeReplaced) {
         PrefsRecordingStorage storage;
         ktest::LogCapture log;
         AM_Preferences::loadPreferences(other.path(), prefsProduct(), storage);
-        EXPECT_EQ(std::filesystem::exists(other / "com.tavr.Korvane.Preferences.txt.unreadable"), c.keptAside) << c.name;
+        EXPECT_EQ(std::filesystem::exists(other / "com.tavr.Korvane.Preferences.txt.unreadable"), c.keptAside)
+            << c.name;
         EXPECT_EQ(log.contains("its text is kept as"), c.keptAside) << c.name;
         EXPECT_EQ(ktest::readFile(other / "com.tavr.Korvane.Preferences.txt"), c.text) << c.name;
     }
@@ -212,7 +214,8 @@ TEST(AM_PreferencesView, LoadedAndSavedFileComesOutReversedByteForByte) {
     EXPECT_EQ(ktest::readFile(file), original) << "reading never rewrites the file";
 
     // A kind-4 record is found but stays in memory.
-    ASSERT_TRUE(view.setPreference("All", "Scroll Horizontal", "standard", 0, 4, prefsProduct(), false, false));
+    ASSERT_TRUE(
+        view.setPreference("All", "Scroll Horizontal", "standard", 0, 4, prefsProduct(), false, false));
     EXPECT_NE(view.getSetupPreferences("All", "Scroll Horizontal", 0), nullptr);
     EXPECT_EQ(view.getSetupPreferences("All", "Scroll Horizontal", 1), nullptr);
 
@@ -222,7 +225,8 @@ TEST(AM_PreferencesView, LoadedAndSavedFileComesOutReversedByteForByte) {
 
 TEST(AM_PreferencesView, ListenersAreToldOnceAndOnlyOfChanges) {
     AM_PreferencesView view("main");
-    AM_PreferenceRecord* r = view.setPreference("AllViews", "KeyControl", "NO", 0, 1, prefsProduct(), false, true);
+    AM_PreferenceRecord* r =
+        view.setPreference("AllViews", "KeyControl", "NO", 0, 1, prefsProduct(), false, true);
     ASSERT_NE(r, nullptr);
     PrefsCountingListener listener;
     ktest::LogCapture log;
@@ -249,13 +253,15 @@ TEST(AM_PreferencesView, RefusesTextsThatWouldNotReadBack) {
     view.setSupportFolder(dir.path());
     ktest::LogCapture log;
     for (const char* bad : {"a:b", "it's", "ends\\", "two\nlines"})
-        EXPECT_EQ(view.setPreference("AllViews", "Theme", bad, 0, 0, prefsProduct(), true, false), nullptr) << bad;
+        EXPECT_EQ(view.setPreference("AllViews", "Theme", bad, 0, 0, prefsProduct(), true, false), nullptr)
+            << bad;
     EXPECT_EQ(log.count("refuses a text that cannot be read back"), 4);
     EXPECT_EQ(view.setPreference("All:x", "Theme", "ok", 0, 0, prefsProduct(), true, false), nullptr);
     // Memory-only kinds never reach the file, so they may hold anything.
     EXPECT_NE(view.setPreference("All", "Clip", "a:b", 0, 2, prefsProduct(), false, false), nullptr);
 
-    ASSERT_NE(view.setPreference("Browser", "Folder", "C\\:presets", 0, 0, prefsProduct(), true, false), nullptr);
+    ASSERT_NE(view.setPreference("Browser", "Folder", "C\\:presets", 0, 0, prefsProduct(), true, false),
+              nullptr);
     PrefsRecordingStorage storage;
     AM_Preferences::loadPreferences(dir.path(), prefsProduct(), storage);
     ASSERT_EQ(storage.stored.size(), 1u);
@@ -305,18 +311,26 @@ TEST(AM_PreferenceDescriptors, TwentyDescriptorsWithTheirListsAndDefaults) {
         int32_t count;
     };
     const Case cases[AM_PreferenceDescriptorCount] = {
-        {"All", "MouseWheel Raster", 1, 1, "YES", 2},          {"All", "Scroll Horizontal", 4, 1, "standard", 2},
-        {"AllViews", "Graphics Gamma", 1, 1, "neutral", 5},    {"AllViews", "DefaultUISize", 1, 0, "100%", 14},
-        {"AllViews", "KeyControl", 1, 1, "NO", 2},             {"AllViews", "Text Antialiasing", 1, 1, "YES", 2},
-        {"AudioPrefs", "BaseLatencyBuffer16", 3, 1, "YES", 2}, {"AudioPrefs", "SmoothMidiCtrls", 3, 1, "LIGHT", 3},
+        {"All", "MouseWheel Raster", 1, 1, "YES", 2},
+        {"All", "Scroll Horizontal", 4, 1, "standard", 2},
+        {"AllViews", "Graphics Gamma", 1, 1, "neutral", 5},
+        {"AllViews", "DefaultUISize", 1, 0, "100%", 14},
+        {"AllViews", "KeyControl", 1, 1, "NO", 2},
+        {"AllViews", "Text Antialiasing", 1, 1, "YES", 2},
+        {"AudioPrefs", "BaseLatencyBuffer16", 3, 1, "YES", 2},
+        {"AudioPrefs", "SmoothMidiCtrls", 3, 1, "LIGHT", 3},
         {"AudioPrefs", "Control A Default", 3, 1, "CC 2 Breath", 120},
         {"AudioPrefs", "Control B Default", 3, 1, "CC 11 Expression", 120},
         {"AudioPrefs", "Output Clipper Algorithm", 3, 1, "Medium", 4},
         {"AudioPrefs", "Output Clipper Threshold", 3, 1, "0 dB", 4},
-        {"AudioPrefs", "NKS Colour Fit", 3, 1, "NO", 2},       {"AudioPrefs", "XY Auto Setup", 3, 1, "if empty", 3},
-        {"AudioPrefs", "NKS Auto Map", 3, 1, "NO", 2},         {"AudioPrefs", "Auto Tag Features", 3, 1, "never", 3},
-        {"AudioPrefs", "Number Of Threads", 3, 0, "4", 7},     {"AudioPrefs", "SequencerAutoRoot", 3, 1, "YES", 2},
-        {"AudioPrefs", "HQ Default", 3, 1, "NO", 2},           {"AudioPrefs", "Sleepy Default", 3, 1, "NO", 2},
+        {"AudioPrefs", "NKS Colour Fit", 3, 1, "NO", 2},
+        {"AudioPrefs", "XY Auto Setup", 3, 1, "if empty", 3},
+        {"AudioPrefs", "NKS Auto Map", 3, 1, "NO", 2},
+        {"AudioPrefs", "Auto Tag Features", 3, 1, "never", 3},
+        {"AudioPrefs", "Number Of Threads", 3, 0, "4", 7},
+        {"AudioPrefs", "SequencerAutoRoot", 3, 1, "YES", 2},
+        {"AudioPrefs", "HQ Default", 3, 1, "NO", 2},
+        {"AudioPrefs", "Sleepy Default", 3, 1, "NO", 2},
     };
     for (int i = 0; i < AM_PreferenceDescriptorCount; ++i) {
         EXPECT_STREQ(d[i].group, cases[i].group);

@@ -62,8 +62,9 @@ public:
 
 TEST(AM_PreferencesAudio, NewRecordHoldsTheDefaultsOfItsProductKind) {
     AM_PreferencesAudio both(product("Korvane", true, true));
-    EXPECT_EQ(audioItemTexts(both), (AudioTexts{"SmoothMidiCtrls=LIGHT", "BaseLatencyBuffer16=YES",
-                                      "Control A Default=CC 2 Breath", "Control B Default=CC 11 Expression"}));
+    EXPECT_EQ(audioItemTexts(both),
+              (AudioTexts{"SmoothMidiCtrls=LIGHT", "BaseLatencyBuffer16=YES", "Control A Default=CC 2 Breath",
+                          "Control B Default=CC 11 Expression"}));
     EXPECT_EQ(both.findPreference("RT Latency Compensation"), nullptr);
     EXPECT_EQ(both.findPreference("SmoothMidiCtrls")->getValue(), 1);
     EXPECT_EQ(both.findPreference("Control B Default")->getValue(), 11);
@@ -90,10 +91,13 @@ TEST(AM_PreferencesAudio, PreferenceTextIsKeyColonValue) {
 TEST(AM_PreferencesAudio, ValueClassesOfferTheirValuesInOrder) {
     EXPECT_EQ(audioValueTexts<MidiControlSmoothing>(), (AudioTexts{"OFF=0", "LIGHT=1", "SMOOTH=2"}));
     EXPECT_EQ(audioValueTexts<BaseLatency>(), (AudioTexts{"NO=0", "YES=1"}));
-    EXPECT_EQ(audioValueTexts<OutputClipperThreshold>(), (AudioTexts{"-6 dB=0", "0 dB=1", "6 dB=2", "12 dB=3"}));
-    EXPECT_EQ(audioValueTexts<OutputClipperAlgorithm>(), (AudioTexts{"Bypass=0", "Hard=1", "Medium=2", "Soft=3"}));
+    EXPECT_EQ(audioValueTexts<OutputClipperThreshold>(),
+              (AudioTexts{"-6 dB=0", "0 dB=1", "6 dB=2", "12 dB=3"}));
+    EXPECT_EQ(audioValueTexts<OutputClipperAlgorithm>(),
+              (AudioTexts{"Bypass=0", "Hard=1", "Medium=2", "Soft=3"}));
     EXPECT_EQ(audioValueTexts<XY_AutoSetup>(), (AudioTexts{"never=0", "on load=1", "if empty=2"}));
-    EXPECT_EQ(audioValueTexts<Multicore_NumberOfThreads>(), (AudioTexts{"2=2", "3=3", "4=4", "5=5", "6=6", "7=7", "8=8"}));
+    EXPECT_EQ(audioValueTexts<Multicore_NumberOfThreads>(),
+              (AudioTexts{"2=2", "3=3", "4=4", "5=5", "6=6", "7=7", "8=8"}));
     EXPECT_EQ(MidiControlSmoothing::value(0).getEngineIndex(), 4);
     EXPECT_EQ(BaseLatency::value(0).getEngineIndex(), 1);
     EXPECT_EQ(HQ_On_By_Default::value(0).getEngineIndex(), -1);
@@ -144,7 +148,8 @@ TEST(AM_PreferencesAudioTable, OneRecordPerProductAndAtMost32) {
     AM_PreferencesAudio* first = table.obtain(product("P0", true, true));
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(table.obtain(product("P0", false, false)), first);
-    for (int i = 1; i < 32; ++i) EXPECT_NE(table.obtain(product(("P" + std::to_string(i)).c_str(), true, true)), nullptr);
+    for (int i = 1; i < 32; ++i)
+        EXPECT_NE(table.obtain(product(("P" + std::to_string(i)).c_str(), true, true)), nullptr);
     EXPECT_EQ(table.obtain(product("P32", true, true)), nullptr);
     EXPECT_TRUE(log.contains("ERROR more than 32 P32 AM_PreferencesAudio instances!"));
     EXPECT_EQ(table.obtain(product("P31", true, true))->getProductName(), std::string("P31"));
@@ -203,8 +208,8 @@ TEST_F(AssignCommands, AddChangeAndDeleteReachMapFileAndEditor) {
                       "1:74=FLT1:Cutoff, normal, 0, Continuous7bit, No //Filter 1:Cutoff\n"
                       "0:0=OSC1:Tune, fine, 1, Encoder127, Yes //Osc 1:Tune\n");
 
-    prefs.receiveCom("SINGLE_MIDI_ASSIGN_CHANGED", "1->2:5=ENV1:Attack, pageLeft, 2, Continuous14bit, No", &intercom,
-                     &provider);
+    prefs.receiveCom("SINGLE_MIDI_ASSIGN_CHANGED", "1->2:5=ENV1:Attack, pageLeft, 2, Continuous14bit, No",
+                     &intercom, &provider);
     EXPECT_TRUE(ktest::sameRow(map->row(1), ktest::fixtureRow(2, 5, 4, 11, 2, 3, 0)));
     EXPECT_NE(file().find("2:5=ENV1:Attack, pageLeft, 2, Continuous14bit, No //Envelope 1:Attack\n"),
               std::string::npos);
@@ -214,7 +219,8 @@ TEST_F(AssignCommands, AddChangeAndDeleteReachMapFileAndEditor) {
     ASSERT_EQ(map->getNumberOfMIDIassigns(), 1);
     EXPECT_EQ(map->row(0).controller, 5);
     EXPECT_EQ(MidiAssignMap::getChangeCount(), count + 1);
-    EXPECT_EQ(std::vector<std::string>(intercom.sent.end() - 4, intercom.sent.end()), updateMessages(count + 1));
+    EXPECT_EQ(std::vector<std::string>(intercom.sent.end() - 4, intercom.sent.end()),
+              updateMessages(count + 1));
 }
 
 TEST_F(AssignCommands, BadCommandsChangeNothing) {
@@ -227,17 +233,23 @@ TEST_F(AssignCommands, BadCommandsChangeNothing) {
         const char* logged; // nullptr: nothing in particular
     };
     const Case cases[] = {
-        {"SINGLE_MIDI_ASSIGN_CHANGED", "1->1:2=OSC1:Fine, normal, 0, Encoder64, No", true, "wtf are you sending me?"},
-        {"SINGLE_MIDI_ASSIGN_CHANGED", "-1->1:2=OSC1:Fine, normal, 0, Encoder64, No", true, "wtf are you sending me?"},
-        {"SINGLE_MIDI_ASSIGN_CHANGED", "x->1:2=OSC1:Fine, normal, 0, Encoder64, No", true, "wtf are you sending me?"},
+        {"SINGLE_MIDI_ASSIGN_CHANGED", "1->1:2=OSC1:Fine, normal, 0, Encoder64, No", true,
+         "wtf are you sending me?"},
+        {"SINGLE_MIDI_ASSIGN_CHANGED", "-1->1:2=OSC1:Fine, normal, 0, Encoder64, No", true,
+         "wtf are you sending me?"},
+        {"SINGLE_MIDI_ASSIGN_CHANGED", "x->1:2=OSC1:Fine, normal, 0, Encoder64, No", true,
+         "wtf are you sending me?"},
         {"SINGLE_MIDI_ASSIGN_CHANGED", "0000000000000000->1:2=OSC1:Fine, normal, 0, Encoder64, No", true,
          "wtf are you sending me?"},
-        {"SINGLE_MIDI_ASSIGN_CHANGED", "0->1:2=LFO9:Rate, normal, 0, Encoder64, No", true, "wtf are you sending me?"},
+        {"SINGLE_MIDI_ASSIGN_CHANGED", "0->1:2=LFO9:Rate, normal, 0, Encoder64, No", true,
+         "wtf are you sending me?"},
         // 2^32: cut to 32 bits it would name row 0
         {"SINGLE_MIDI_ASSIGN_CHANGED", "4294967296->1:2=OSC1:Fine, normal, 0, Encoder64, No", true,
          "wtf are you sending me?"},
-        {"SINGLE_MIDI_ASSIGN_CHANGED", "0 1:2=OSC1:Fine, normal, 0, Encoder64, No", true, "no delimiter '->' found"},
-        {"SINGLE_MIDI_ASSIGN_CHANGED", "0->1:2=OSC1:Fine, normal, 0, Encoder64, No", false, "no parameter provider set"},
+        {"SINGLE_MIDI_ASSIGN_CHANGED", "0 1:2=OSC1:Fine, normal, 0, Encoder64, No", true,
+         "no delimiter '->' found"},
+        {"SINGLE_MIDI_ASSIGN_CHANGED", "0->1:2=OSC1:Fine, normal, 0, Encoder64, No", false,
+         "no parameter provider set"},
         {"ADD_MIDI_ASSIGN", "1:2=OSC1:Fine, normal, 0, Encoder64, No", false, "no parameter provider set"},
         {"ADD_MIDI_ASSIGN", "1:2=LFO9:Rate, normal, 0, Encoder64, No", true, nullptr}, // unknown parameter
         {"SINGLE_MIDI_ASSIGN_DELETED", "abc", true, nullptr},
@@ -260,7 +272,8 @@ TEST_F(AssignCommands, BadCommandsChangeNothing) {
 }
 
 TEST_F(AssignCommands, FullMapRefusesTheRowButStillWritesAndTells) {
-    for (int i = 0; i < MidiAssignMap::kMaxRows; ++i) map->appendAssignment(ktest::fixtureRow(1, i % 128, -1, 1, 0, 2, 0));
+    for (int i = 0; i < MidiAssignMap::kMaxRows; ++i)
+        map->appendAssignment(ktest::fixtureRow(1, i % 128, -1, 1, 0, 2, 0));
     ktest::LogCapture log;
     prefs.receiveCom("ADD_MIDI_ASSIGN", "1:2=OSC1:Fine, normal, 0, Encoder64, No", &intercom, &provider);
     EXPECT_EQ(map->getNumberOfMIDIassigns(), 1023);

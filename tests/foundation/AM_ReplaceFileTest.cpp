@@ -40,11 +40,13 @@ TEST(AM_ReplaceFileThreads, ConcurrentWritersOfOneFileAllSucceedAndLeaveOneWhole
     for (int w = 0; w < kWriters; ++w)
         writers.emplace_back([&, w] {
             for (int r = 0; r < kRounds; ++r) {
-                if (AM_replaceFile(target, wholeText(w, r)) != AM_ReplaceResult::Replaced) failures.fetch_add(1);
+                if (AM_replaceFile(target, wholeText(w, r)) != AM_ReplaceResult::Replaced)
+                    failures.fetch_add(1);
                 if (!isOneWholeText(ktest::readFile(target), kWriters)) torn.store(true);
             }
         });
-    for (auto& t : writers) t.join();
+    for (auto& t : writers)
+        t.join();
     EXPECT_EQ(failures.load(), 0);
     EXPECT_FALSE(torn.load());
     EXPECT_TRUE(isOneWholeText(ktest::readFile(target), kWriters));

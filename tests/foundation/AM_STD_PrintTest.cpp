@@ -81,7 +81,8 @@ TEST(AM_STD_Print, ConversionCodesAndTheirQuirks) {
         {"%.2x is a mismatch", print("%.2x|%d", 7), "x|7"},
         {"percent at the end", print("abc%"), "abc"},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.printed, c.expected) << c.what;
+    for (const auto& c : cases)
+        EXPECT_EQ(c.printed, c.expected) << c.what;
 }
 
 TEST(AM_STD_Print, ReturnsTheLengthWritten) {

@@ -23,13 +23,11 @@ TEST(AM_STD_Text, UnescapeRules) {
         const char* escaped;
         const char* text;
     } cases[] = {
-        {"a\\r\\nb", "a\r\nb"},       // one line end from the pair
-        {"a\\n\\rb", "a\r\nb"},
-        {"a\\nb", "a\r\nb"},          // a lone \n is a CR LF too
-        {"\\r\\n\\r\\n", "\r\n\r\n"}, // two pairs, two line ends
-        {"\\n\\n", "\r\n\r\n"},
-        {"\\x\\\\", "\\x\\"},         // an unknown escape keeps its backslash
-        {"end\\", "end\\"},           // a backslash that ends the text stays
+        {"a\\r\\nb", "a\r\nb"},                             // one line end from the pair
+        {"a\\n\\rb", "a\r\nb"},       {"a\\nb", "a\r\nb"},  // a lone \n is a CR LF too
+        {"\\r\\n\\r\\n", "\r\n\r\n"},                       // two pairs, two line ends
+        {"\\n\\n", "\r\n\r\n"},       {"\\x\\\\", "\\x\\"}, // an unknown escape keeps its backslash
+        {"end\\", "end\\"},                                 // a backslash that ends the text stays
     };
     for (const auto& c : cases) {
         EXPECT_EQ(AM_STD::unescape(c.escaped), c.text) << c.escaped;
@@ -68,11 +66,9 @@ TEST(AM_STD_Text, SearchCaseAndExtensions) {
         const char* list;
         const char* result;
     } cases[] = {
-        {"preset.vkp", "txt,vkp", "preset"},
-        {"preset.VKP", "txt,vkp", "preset.VKP"}, // exact, case-sensitive
-        {"presetvkp", "vkp", "presetvkp"},       // needs the point
-        {"a.b.txt", "vkp,txt", "a.b"},
-        {"vkp", "vkp", "vkp"},
+        {"preset.vkp", "txt,vkp", "preset"}, {"preset.VKP", "txt,vkp", "preset.VKP"}, // exact, case-sensitive
+        {"presetvkp", "vkp", "presetvkp"},                                            // needs the point
+        {"a.b.txt", "vkp,txt", "a.b"},       {"vkp", "vkp", "vkp"},
     };
     for (const auto& c : cases) {
         char buffer[64];

@@ -24,7 +24,9 @@ private:
     std::vector<std::string>* deathLog;
 };
 
-std::string nameOf(const AM_Tree* node) { return node ? node->getName() : "<none>"; }
+std::string nameOf(const AM_Tree* node) {
+    return node ? node->getName() : "<none>";
+}
 
 // The chain of children, as "A B C", checking every back link on the way.
 std::string children(const AM_Tree* parent) {
@@ -94,15 +96,15 @@ TEST(AM_Tree, FindByNameSearchesPreOrderOverSubtreeAndFollowingSiblings) {
         AM_Tree* expected;
     };
     const Case cases[] = {
-        {f.root, "root", f.root},          // the node itself before its children
+        {f.root, "root", f.root}, // the node itself before its children
         {f.root, "A2", f.a2},
         {f.root, "dup", f.a2->getFirstChild()},
-        {f.a, "B", f.b},                   // a following sibling
-        {f.a, "Osc2", f.osc},              // inside a following sibling's subtree
-        {f.b, "A", nullptr},               // earlier siblings are never visited
-        {f.a1, "root", nullptr},           // nor the parent
-        {f.root, "a2", nullptr},           // case-sensitive
-        {f.root, "Osc", nullptr},          // exact
+        {f.a, "B", f.b},          // a following sibling
+        {f.a, "Osc2", f.osc},     // inside a following sibling's subtree
+        {f.b, "A", nullptr},      // earlier siblings are never visited
+        {f.a1, "root", nullptr},  // nor the parent
+        {f.root, "a2", nullptr},  // case-sensitive
+        {f.root, "Osc", nullptr}, // exact
         {f.root, nullptr, nullptr},
     };
     for (const Case& c : cases)
@@ -123,14 +125,12 @@ TEST(AM_Tree, FindByNamePrefixComparesTheFirstCharacters) {
     const Case cases[] = {
         {f.root, "Osc", 0, f.osc}, // 0 means the whole text: Os does not match, Osc2 does
         {f.root, "Osc", 2, os},    // Os comes first in pre-order
-        {f.root, "A2xyz", 2, f.a2},
-        {f.root, "Os", 5, os},     // the comparison stops at the end of both texts
-        {f.b, "", 0, f.b},         // an empty text matches where the search starts
+        {f.root, "A2xyz", 2, f.a2}, {f.root, "Os", 5, os}, // the comparison stops at the end of both texts
+        {f.b, "", 0, f.b},                                 // an empty text matches where the search starts
         {f.c, "A", 0, nullptr},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.start->findByNamePrefix(c.text, c.length), c.expected)
-            << c.text << " / " << c.length;
+        EXPECT_EQ(c.start->findByNamePrefix(c.text, c.length), c.expected) << c.text << " / " << c.length;
 }
 
 TEST(AM_Tree, MoveToFirstKeepsTheOthersInOrder) {
@@ -145,7 +145,8 @@ TEST(AM_Tree, MoveToFirstKeepsTheOthersInOrder) {
     };
     for (const Case& c : cases) {
         Node parent("P");
-        for (const char* n : {"A", "B", "C", "D"}) parent.addChild(new Node(n));
+        for (const char* n : {"A", "B", "C", "D"})
+            parent.addChild(new Node(n));
         parent.findByName(c.moved)->moveToFirst();
         EXPECT_EQ(children(&parent), c.expected) << c.moved;
         EXPECT_EQ(parent.countChildren(), 4u);
@@ -202,7 +203,8 @@ TEST(AM_Tree, DeletingANodeDeletesItsSubtreeAndFollowingSiblings) {
     std::vector<std::string> deaths;
     AM_ObjectHost host(32);
     Node* parent = new Node("P", &deaths);
-    for (const char* n : {"A", "B", "C", "D"}) parent->addChild(new Node(n, &deaths));
+    for (const char* n : {"A", "B", "C", "D"})
+        parent->addChild(new Node(n, &deaths));
     parent->findByName("C")->addChild(new Node("C1", &deaths));
     parent->setHost(&host);
     ASSERT_EQ(host.getCount(), 6);

@@ -18,10 +18,11 @@ TEST(AM_Utf8, DecodesValidAndInvalidInput) {
         {"\xE2\x82\xAC", U'€', 3, ""},
         {"\xF0\x9F\x8E\xB9", U'🎹', 4, ""},
         {"\x80x", 0x80, 1, "not a UTF-8 character\n"},
-        {"\xC3(", (0x03u << 6) | ('(' & 0x3F), 2, "not a UTF-8 string\n"}, // a bad follower is used all the same
-        {"\xE2\x82", 0x82 | (0x2u << 6), 2, ""},                            // the NUL is never consumed
-        {"\xED\xA0\x80", 0xD800, 3, "not a UTF-8 string\n"},                // surrogate
-        {"\xF7\xBF\xBF\xBF", 0x1FFFFF, 4, "not a UTF-8 string\n"},          // above U+10FFFF
+        {"\xC3(", (0x03u << 6) | ('(' & 0x3F), 2,
+         "not a UTF-8 string\n"},                                  // a bad follower is used all the same
+        {"\xE2\x82", 0x82 | (0x2u << 6), 2, ""},                   // the NUL is never consumed
+        {"\xED\xA0\x80", 0xD800, 3, "not a UTF-8 string\n"},       // surrogate
+        {"\xF7\xBF\xBF\xBF", 0x1FFFFF, 4, "not a UTF-8 string\n"}, // above U+10FFFF
         {"\xFF", 0xFFFD, 1, "not a UTF-8 character\n"},
     };
     for (const auto& c : cases) {
@@ -57,10 +58,17 @@ TEST(AM_Utf8, SingleByteCodePages) {
         {"\xDB\xF0", AM_STD::kCodePageMacRoman, "€\xEF\xA3\xBF"},
         {"\x93q\x94", AM_STD::kCodePageWindows1252, "“q”"},
         // Unassigned bytes become blanks, so the text after them survives.
-        {"a\x81" "b\x8D" "c\x8F" "d\x90" "e\x9D" "f", AM_STD::kCodePageWindows1252, "a b c d e f"},
+        {"a\x81"
+         "b\x8D"
+         "c\x8F"
+         "d\x90"
+         "e\x9D"
+         "f",
+         AM_STD::kCodePageWindows1252, "a b c d e f"},
         {"\xE9\x80", 0, "\xE9\x80"}, // other code pages copy the bytes
     };
-    for (const auto& c : cases) EXPECT_EQ(AM_STD::toUTF8(c.bytes, c.codePage), c.utf8) << c.bytes;
+    for (const auto& c : cases)
+        EXPECT_EQ(AM_STD::toUTF8(c.bytes, c.codePage), c.utf8) << c.bytes;
 }
 
 TEST(AM_Utf8, TruncationNeverCutsInsideAGraphemeCluster) {

@@ -21,11 +21,19 @@ TEST(AM_WinHelpers, NaturalOrder) {
         int sign;
     };
     const Case cases[] = {
-        {"a2", "a10", -1},         {"Preset 2", "Preset 10", -1}, {"ABC", "abc", 0},
-        {"abc", "abd", -1},        {"a", "a1", -1},               {"a10b", "a10a", 1},
-        {"x007", "x7", 0},         {"x99999999999999999999", "x100000000000000000000", -1},
-        {"B", "a", 1},             {"", "", 0},                   {"Bass 1", "bass 01", 0},
-        {"\xC3\x84rger 2", "\xC3\xA4rger 10", -1}, {"\xCE\xA3IGMA", "\xCF\x83igma", 0},
+        {"a2", "a10", -1},
+        {"Preset 2", "Preset 10", -1},
+        {"ABC", "abc", 0},
+        {"abc", "abd", -1},
+        {"a", "a1", -1},
+        {"a10b", "a10a", 1},
+        {"x007", "x7", 0},
+        {"x99999999999999999999", "x100000000000000000000", -1},
+        {"B", "a", 1},
+        {"", "", 0},
+        {"Bass 1", "bass 01", 0},
+        {"\xC3\x84rger 2", "\xC3\xA4rger 10", -1},
+        {"\xCE\xA3IGMA", "\xCF\x83igma", 0},
         {"\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89", 0},
     };
     auto sign = [](int v) { return (v > 0) - (v < 0); };
@@ -36,9 +44,8 @@ TEST(AM_WinHelpers, NaturalOrder) {
     EXPECT_LT(AM_compareNaturalWide(u"Preset 9", u"preset 10"), 0);
 
     std::vector<std::string> names = {"Pad 10", "pad 2", "Pad 1", "Lead"};
-    std::sort(names.begin(), names.end(), [](const std::string& x, const std::string& y) {
-        return AM_compareNatural(x, y) < 0;
-    });
+    std::sort(names.begin(), names.end(),
+              [](const std::string& x, const std::string& y) { return AM_compareNatural(x, y) < 0; });
     EXPECT_EQ(names, (std::vector<std::string>{"Lead", "Pad 1", "pad 2", "Pad 10"}));
 }
 

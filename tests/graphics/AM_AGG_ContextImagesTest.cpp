@@ -13,17 +13,21 @@
 namespace aggimagestest {
 
 struct Image {
-    Image(int w, int h, uint32_t fill = 0) : width(w), height(h), pixels(static_cast<std::size_t>(w) * h, fill) {}
+    Image(int w, int h, uint32_t fill = 0)
+        : width(w), height(h), pixels(static_cast<std::size_t>(w) * h, fill) {}
     uint32_t& at(int x, int y) { return pixels[static_cast<std::size_t>(y) * width + x]; }
     AM_PixelMapRef ref(bool hasAlpha) const { return {pixels.data(), width, height, width, hasAlpha}; }
     int width, height;
     std::vector<uint32_t> pixels;
 };
 
-uint32_t pixelAt(const AM_Context& c, int x, int y) { return c.getPixels()[y * c.getRowLength() + x]; }
+uint32_t pixelAt(const AM_Context& c, int x, int y) {
+    return c.getPixels()[y * c.getRowLength() + x];
+}
 
 void fillContext(AM_Context& c, uint32_t value) {
-    for (int i = 0; i < c.getWidth() * c.getHeight(); ++i) c.getPixels()[i] = value;
+    for (int i = 0; i < c.getWidth() * c.getHeight(); ++i)
+        c.getPixels()[i] = value;
 }
 
 TEST(AM_AGG_ContextImages, UnscaledCopyAndBlendAreByteExactInsideTheClip) {
@@ -53,7 +57,8 @@ TEST(AM_AGG_ContextImages, UnscaledCopyAndBlendAreByteExactInsideTheClip) {
         for (int y = 0; y < 10; ++y)
             for (int x = 0; x < 12; ++x) {
                 const bool inside = x >= 3 && x < 6 && y >= 1 && y < 4;
-                ASSERT_EQ(pixelAt(c, x, y), inside ? k.expected : k.destination) << k.what << " at " << x << "," << y;
+                ASSERT_EQ(pixelAt(c, x, y), inside ? k.expected : k.destination)
+                    << k.what << " at " << x << "," << y;
             }
     }
 }
@@ -61,7 +66,8 @@ TEST(AM_AGG_ContextImages, UnscaledCopyAndBlendAreByteExactInsideTheClip) {
 TEST(AM_AGG_ContextImages, ClipCutOffsChooseTheSourcePixels) {
     Image image(6, 5);
     for (int y = 0; y < 5; ++y)
-        for (int x = 0; x < 6; ++x) image.at(x, y) = 0xFF000000u | (y << 8) | x;
+        for (int x = 0; x < 6; ++x)
+            image.at(x, y) = 0xFF000000u | (y << 8) | x;
     struct Case {
         const char* what;
         AM_Rect clip;
@@ -100,11 +106,13 @@ TEST(AM_AGG_ContextImages, RectanglesReachingPastTheMapStayInsideBothMaps) {
 TEST(AM_AGG_ContextImages, WithinOnePixelOfItsSizeAnImageIsCopiedElseResampledWithoutFringes) {
     Image image(100, 40);
     for (int y = 0; y < 40; ++y)
-        for (int x = 0; x < 100; ++x) image.at(x, y) = (x + y) % 2 ? 0xFFFFFFFF : 0xFF000000; // a checkerboard
+        for (int x = 0; x < 100; ++x)
+            image.at(x, y) = (x + y) % 2 ? 0xFFFFFFFF : 0xFF000000; // a checkerboard
     AM_AGG_Context near(120, 50);
     near.drawGraphic(image.ref(false), {0, 0, 101, 40});
     for (int y = 0; y < 40; ++y)
-        for (int x = 0; x < 100; ++x) ASSERT_EQ(pixelAt(near, x, y), image.at(x, y)) << "copied unscaled";
+        for (int x = 0; x < 100; ++x)
+            ASSERT_EQ(pixelAt(near, x, y), image.at(x, y)) << "copied unscaled";
     EXPECT_EQ(pixelAt(near, 100, 0), 0u);
 
     Image white(100, 40, 0xFFFFFFFF);
@@ -143,7 +151,8 @@ Mass redMass(const AM_Context& c) {
 TEST(AM_AGG_ContextImages, RotatedImagesTurnAboutTheImageCentre) {
     Image image(20, 20, 0xFF0000FF); // blue with a red top-left quadrant
     for (int y = 0; y < 10; ++y)
-        for (int x = 0; x < 10; ++x) image.at(x, y) = 0xFFFF0000;
+        for (int x = 0; x < 10; ++x)
+            image.at(x, y) = 0xFFFF0000;
     struct Case {
         float degrees;
         double x, y;
@@ -189,13 +198,15 @@ TEST(AM_AGG_ContextImages, AMapWithoutPixelsIsLoggedAndNotDrawn) {
     c.drawPixmap(none, {0, 0, 10, 10});
     c.copyGraphicUnscaled(none, {0, 0, 10, 10});
     EXPECT_EQ(log.count("Graphic is NULL"), 4);
-    for (int i = 0; i < 100; ++i) ASSERT_EQ(c.getPixels()[i], 0u);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(c.getPixels()[i], 0u);
 }
 
 TEST(AM_AGG_ContextImages, DoubledCopiesMakeTwoByTwoBlocks) {
     Image image(3, 2);
     for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 3; ++x) image.at(x, y) = 0xFF000000u | (y << 8) | x;
+        for (int x = 0; x < 3; ++x)
+            image.at(x, y) = 0xFF000000u | (y << 8) | x;
     AM_AGG_Context c(12, 10);
     c.setClipRect({0, 0, 12, 10});
     c.copyGraphicDoubled(image.ref(false), {1, 1, 3, 2});

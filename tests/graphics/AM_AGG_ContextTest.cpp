@@ -15,13 +15,18 @@
 
 namespace aggcontexttest {
 
-uint32_t pixelAt(const AM_Context& c, int x, int y) { return c.getPixels()[y * c.getRowLength() + x]; }
-uint32_t alphaAt(const AM_Context& c, int x, int y) { return pixelAt(c, x, y) >> 24; }
+uint32_t pixelAt(const AM_Context& c, int x, int y) {
+    return c.getPixels()[y * c.getRowLength() + x];
+}
+uint32_t alphaAt(const AM_Context& c, int x, int y) {
+    return pixelAt(c, x, y) >> 24;
+}
 
 double coveredArea(const AM_Context& c) {
     double sum = 0;
     for (int y = 0; y < c.getHeight(); ++y)
-        for (int x = 0; x < c.getWidth(); ++x) sum += alphaAt(c, x, y) / 255.0;
+        for (int x = 0; x < c.getWidth(); ++x)
+            sum += alphaAt(c, x, y) / 255.0;
     return sum;
 }
 
@@ -38,7 +43,8 @@ int partialPixels(const AM_Context& c) {
 // Every pixel gets its own value, so copies can be followed pixel by pixel.
 void numberPixels(AM_Context& c) {
     for (int y = 0; y < c.getHeight(); ++y)
-        for (int x = 0; x < c.getWidth(); ++x) c.getPixels()[y * c.getRowLength() + x] = 0xFF000000u | (y << 12) | x;
+        for (int x = 0; x < c.getWidth(); ++x)
+            c.getPixels()[y * c.getRowLength() + x] = 0xFF000000u | (y << 12) | x;
 }
 
 TEST(AM_AGG_Context, SetPixmapRectKeepsAnEqualSizedMapButAlwaysClearsItAndSetsTheClip) {
@@ -145,8 +151,8 @@ TEST(AM_AGG_Context, ToDeviceRectAddsTheDeviceOffsetAndRoundsScaledValues) {
     EXPECT_FLOAT_EQ(r.width, 3.3f);
     c.setScale(1.5f);
     r = c.toDeviceRect({1.3f, 2.6f, 3.3f, 4.4f});
-    EXPECT_FLOAT_EQ(r.x, 2.0f);  // 1.5 * 1.55 + 0.5 = 2.825
-    EXPECT_FLOAT_EQ(r.y, 6.0f);  // 1.5 * 4.1 + 0.5 = 6.65
+    EXPECT_FLOAT_EQ(r.x, 2.0f); // 1.5 * 1.55 + 0.5 = 2.825
+    EXPECT_FLOAT_EQ(r.y, 6.0f); // 1.5 * 4.1 + 0.5 = 6.65
     EXPECT_FLOAT_EQ(r.width, 5.0f);
     EXPECT_FLOAT_EQ(r.height, 7.0f);
 }
@@ -278,7 +284,8 @@ TEST(AM_AGG_Context, ThinRectanglesAreNotFilled) {
         float w, h;
         bool drawn;
     };
-    for (const Case& k : {Case{0.05f, 10, false}, Case{0.11f, 10, true}, Case{10, 0.005f, false}, Case{10, 0.02f, true}}) {
+    for (const Case& k :
+         {Case{0.05f, 10, false}, Case{0.11f, 10, true}, Case{10, 0.005f, false}, Case{10, 0.02f, true}}) {
         AM_AGG_Context c(20, 20);
         c.setColourHex(0xFFFFFFFF);
         c.fillRect({5, 5, k.w, k.h});
@@ -298,7 +305,8 @@ TEST(AM_AGG_Context, AFullCircleArcIsASolidAliasedDiscAndAlmostFullOneAnAntiAlia
     sector.setColourHex(0xFFFFFFFF);
     sector.fillArc({50, 50}, 0, 30, 0, 359.5f);
     EXPECT_GT(partialPixels(sector), 50);
-    EXPECT_NEAR(coveredArea(sector), std::numbers::pi * 30 * 30 * 359.5 / 360, 0.01 * std::numbers::pi * 30 * 30);
+    EXPECT_NEAR(coveredArea(sector), std::numbers::pi * 30 * 30 * 359.5 / 360,
+                0.01 * std::numbers::pi * 30 * 30);
     ktest::writePng("agg_fill_arc_sector", sector);
 }
 
@@ -313,7 +321,8 @@ TEST(AM_AGG_Context, RingSectorsRunClockwiseFromTheTopAndEndSquare) {
     // Just inside the end at 90 degrees, near the inner rim: a ring that leaves out its last inner
     // point cuts a wedge off here.
     const double a = 88.8 * std::numbers::pi / 180, r = 21.5;
-    EXPECT_EQ(alphaAt(c, static_cast<int>(60 + std::sin(a) * r), static_cast<int>(60 - std::cos(a) * r)), 255u);
+    EXPECT_EQ(alphaAt(c, static_cast<int>(60 + std::sin(a) * r), static_cast<int>(60 - std::cos(a) * r)),
+              255u);
     ktest::writePng("agg_ring_quarter", c);
 }
 
@@ -323,20 +332,26 @@ TEST(AM_AGG_Context, StrokeRectPixelsSetsExactlyItsFourEdges) {
         AM_Rect rect;
         int x1, y1, x2, y2;
     };
-    for (const Case& k : {Case{1.0f, {2.3f, 3.7f, 10, 6}, 2, 3, 12, 9}, Case{2.0f, {1.25f, 2, 7.5f, 4.2f}, 2, 4, 17, 12}}) {
+    for (const Case& k :
+         {Case{1.0f, {2.3f, 3.7f, 10, 6}, 2, 3, 12, 9}, Case{2.0f, {1.25f, 2, 7.5f, 4.2f}, 2, 4, 17, 12}}) {
         AM_AGG_Context c(40, 30);
         c.setScale(k.scale);
         c.setClipRect({0, 0, 40 / k.scale, 30 / k.scale});
         c.setColourHex(0x00FF00FF);
         c.strokeRectPixels(k.rect);
         std::set<std::pair<int, int>> edge;
-        for (int x = k.x1; x <= k.x2 - 1; ++x) edge.insert({x, k.y1});
-        for (int y = k.y1; y <= k.y2 - 1; ++y) edge.insert({k.x2, y});
-        for (int x = k.x1 + 1; x <= k.x2; ++x) edge.insert({x, k.y2});
-        for (int y = k.y1 + 1; y <= k.y2; ++y) edge.insert({k.x1, y});
+        for (int x = k.x1; x <= k.x2 - 1; ++x)
+            edge.insert({x, k.y1});
+        for (int y = k.y1; y <= k.y2 - 1; ++y)
+            edge.insert({k.x2, y});
+        for (int x = k.x1 + 1; x <= k.x2; ++x)
+            edge.insert({x, k.y2});
+        for (int y = k.y1 + 1; y <= k.y2; ++y)
+            edge.insert({k.x1, y});
         for (int y = 0; y < 30; ++y)
             for (int x = 0; x < 40; ++x)
-                ASSERT_EQ(pixelAt(c, x, y), edge.count({x, y}) ? 0xFF00FF00u : 0u) << x << "," << y << " scale " << k.scale;
+                ASSERT_EQ(pixelAt(c, x, y), edge.count({x, y}) ? 0xFF00FF00u : 0u)
+                    << x << "," << y << " scale " << k.scale;
     }
 }
 
@@ -356,7 +371,8 @@ TEST(AM_AGG_Context, FillsStrokesAndFiltersDrawAsOnThePlainContext) {
         c->blurGaussian(1.5f);
         c->fade(0.8f);
     }
-    for (int i = 0; i < 64 * 48; ++i) ASSERT_EQ(window.getPixels()[i], plain.getPixels()[i]) << "pixel " << i;
+    for (int i = 0; i < 64 * 48; ++i)
+        ASSERT_EQ(window.getPixels()[i], plain.getPixels()[i]) << "pixel " << i;
 }
 
 } // namespace aggcontexttest

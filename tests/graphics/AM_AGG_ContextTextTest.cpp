@@ -91,7 +91,8 @@ private:
 class AM_AGG_ContextText : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(fs::exists(kRegular)) << "DejaVu Sans is missing: scripts/setup installs fonts-dejavu-core";
+        ASSERT_TRUE(fs::exists(kRegular))
+            << "DejaVu Sans is missing: scripts/setup installs fonts-dejavu-core";
         fs::copy_file(kRegular, fonts / "Vera.ttf");
         AM_AGG_Context::setFontFolder(fonts.path());
     }
@@ -129,14 +130,18 @@ Ink inkOf(const AM_Context& c) {
 
 TEST_F(AM_AGG_ContextText, WidthsAreFreeTypesAdvancesAndKerningsWithinAPixel) {
     ASSERT_TRUE(regular.hasKerning());
-    const std::vector<std::string> texts = {"Hello, World", "AVATAR Wolf Tyre", "Cutoff 440 Hz", "\xC3\x84rger \xC3\xBC" "ber \xC3\x9F", ""};
+    const std::vector<std::string> texts = {"Hello, World", "AVATAR Wolf Tyre", "Cutoff 440 Hz",
+                                            "\xC3\x84rger \xC3\xBC"
+                                            "ber \xC3\x9F",
+                                            ""};
     for (const float scale : {1.0f, 1.5f, 2.0f})
         for (const float size : {9.0f, 12.0f, 20.0f}) {
             AM_AGG_Context c(10, 10);
             prepared(c, size, scale);
             for (const std::string& text : texts) {
                 const double expected = regular.width(text, static_cast<int>(size * scale));
-                EXPECT_NEAR(c.getTextWidth(text.c_str()), expected, 1.0) << text << " size " << size << " scale " << scale;
+                EXPECT_NEAR(c.getTextWidth(text.c_str()), expected, 1.0)
+                    << text << " size " << size << " scale " << scale;
                 EXPECT_NEAR(c.getTextWidthInUnits(text), expected / scale, 1.0 / scale);
             }
         }
@@ -159,7 +164,9 @@ TEST_F(AM_AGG_ContextText, AntialiasedTextIsMeasuredAtFourTimesTheSizeAndScaledD
 TEST_F(AM_AGG_ContextText, AFourByteCharacterIsOneGlyph) {
     AM_AGG_Context c(10, 10);
     prepared(c, 16);
-    for (const std::string text : {"a\xF0\x9D\x84\x9E" "b", "x\xF0\x9F\x98\x80y"}) // U+1D11E, U+1F600
+    for (const std::string text : {"a\xF0\x9D\x84\x9E"
+                                   "b",
+                                   "x\xF0\x9F\x98\x80y"}) // U+1D11E, U+1F600
         EXPECT_NEAR(c.getTextWidth(text.c_str()), regular.width(text, 16), 1.0) << text;
 }
 
@@ -232,7 +239,8 @@ TEST_F(AM_AGG_ContextText, AlignmentStartsFromTheMeasuredWidthInLayoutUnits) {
         const float start = alignment == 2 ? box.x + box.width - static_cast<int>(wd / s)
                                            : (box.width - static_cast<int>(wd / s)) * 0.5f + box.x;
         left.drawText(text.c_str(), {start, box.y, box.width, box.height}, 0);
-        for (int i = 0; i < 240 * 80; ++i) ASSERT_EQ(aligned.getPixels()[i], left.getPixels()[i]) << "alignment " << alignment;
+        for (int i = 0; i < 240 * 80; ++i)
+            ASSERT_EQ(aligned.getPixels()[i], left.getPixels()[i]) << "alignment " << alignment;
         EXPECT_FALSE(inkOf(aligned).empty());
     }
 }
@@ -330,7 +338,8 @@ TEST_F(AM_AGG_ContextText, ABrokenFontFileIsRejectedWithALogLine) {
 
 TEST_F(AM_AGG_ContextText, AFontPathTooLongForItsBufferIsNeverLoadedCut) {
     fs::path deep = fonts.path();
-    while (deep.string().size() < 560) deep /= std::string(100, 'd');
+    while (deep.string().size() < 560)
+        deep /= std::string(100, 'd');
     fs::create_directories(deep);
     fs::copy_file(kBold, deep / "Bold.ttf");
     AM_Font font(deep / "Bold.ttf");
@@ -338,7 +347,8 @@ TEST_F(AM_AGG_ContextText, AFontPathTooLongForItsBufferIsNeverLoadedCut) {
     AM_AGG_Context c(10, 10);
     prepared(c, 12);
     c.setFont(&font);
-    EXPECT_NEAR(c.getTextWidth("Resonance"), regular.width("Resonance", 12), 1.0) << "the fallback, not the bold";
+    EXPECT_NEAR(c.getTextWidth("Resonance"), regular.width("Resonance", 12), 1.0)
+        << "the fallback, not the bold";
     EXPECT_TRUE(log.contains("too long"));
 }
 
@@ -371,7 +381,8 @@ TEST_F(AM_AGG_ContextText, TestCardOfShapesImagesAndTextAtThreeScales) {
     std::vector<uint32_t> image(32 * 32);
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x)
-            image[y * 32 + x] = 0xFF000000u | ((x * 8) << 16) | ((y * 8) << 8) | (((x + y) / 2 % 2) ? 0xFF : 0x40);
+            image[y * 32 + x] =
+                0xFF000000u | ((x * 8) << 16) | ((y * 8) << 8) | (((x + y) / 2 % 2) ? 0xFF : 0x40);
     const AM_PixelMapRef ref{image.data(), 32, 32, 32, false};
     const float scales[] = {1.0f, 1.5f, 2.0f};
     float top = 0;

@@ -13,11 +13,16 @@
 
 namespace pngdrawtest {
 
-uint32_t at(const AM_Context& c, int x, int y) { return c.getPixels()[y * c.getRowLength() + x]; }
-int channel(uint32_t p, int shift) { return static_cast<int>((p >> shift) & 0xFF); }
+uint32_t at(const AM_Context& c, int x, int y) {
+    return c.getPixels()[y * c.getRowLength() + x];
+}
+int channel(uint32_t p, int shift) {
+    return static_cast<int>((p >> shift) & 0xFF);
+}
 
 void fill(AM_Context& c, uint32_t value) {
-    for (int i = 0; i < c.getRowLength() * c.getHeight(); ++i) c.getPixels()[i] = value;
+    for (int i = 0; i < c.getRowLength() * c.getHeight(); ++i)
+        c.getPixels()[i] = value;
 }
 
 TEST(AM_AGG_GraphicDraw, AtItsOwnWidthOpaqueIsCopiedAndTransparentBlended) {
@@ -89,7 +94,8 @@ TEST(AM_AGG_GraphicDraw, LoadMessageLoadsUsedGraphicsWhileTheCounterIsBelowTen) 
         int32_t counter;
         bool loads;
     };
-    for (const Case& k : {Case{true, 0, true}, Case{true, 9, true}, Case{true, 10, false}, Case{false, 0, false}}) {
+    for (const Case& k :
+         {Case{true, 0, true}, Case{true, 9, true}, Case{true, 10, false}, Case{false, 0, false}}) {
         ktest::GraphicOwner owner;
         auto* g = new AM_AGG_Graphic(&owner, ktest::pngFixture("rgb.png"), "rgb.png", 0);
         owner.addGraphic(g);
@@ -147,7 +153,7 @@ TEST(AM_AGG_GraphicDraw, GammaChangeReloadsEveryGraphicOfASharedFile) {
     owner.addGraphic(first);
     owner.addGraphic(second);
     ASSERT_TRUE(first->ensureLoaded() && second->ensureLoaded());
-    owner.gamma = 4; // "darker"
+    owner.gamma = 4;                        // "darker"
     EXPECT_FALSE(owner.root->reload(true)); // as the view manager does on the graphic root
     ASSERT_TRUE(first->isLoaded() && second->isLoaded());
     EXPECT_LT(first->getPixelMapRef().pixels[2] & 0xFF, 120u);

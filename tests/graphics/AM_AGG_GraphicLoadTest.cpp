@@ -19,21 +19,25 @@
 namespace pngloadtest {
 
 constexpr uint32_t bgra(int r, int g, int b, int a) {
-    return static_cast<uint32_t>(a) << 24 | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(b);
+    return static_cast<uint32_t>(a) << 24 | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 |
+           static_cast<uint32_t>(b);
 }
 
 // The colours of the 4 x 2 fixtures, rows top-down.
-const std::vector<uint32_t> kColours = {bgra(255, 0, 0, 255), bgra(0, 255, 0, 255),    bgra(0, 0, 255, 255), bgra(255, 255, 255, 255),
-                                        bgra(0, 0, 0, 255),   bgra(128, 64, 32, 128), bgra(10, 20, 30, 0),   bgra(200, 100, 50, 255)};
+const std::vector<uint32_t> kColours = {
+    bgra(255, 0, 0, 255), bgra(0, 255, 0, 255),   bgra(0, 0, 255, 255), bgra(255, 255, 255, 255),
+    bgra(0, 0, 0, 255),   bgra(128, 64, 32, 128), bgra(10, 20, 30, 0),  bgra(200, 100, 50, 255)};
 
 std::vector<uint32_t> opaque(std::vector<uint32_t> v) {
-    for (uint32_t& p : v) p |= 0xFF000000u;
+    for (uint32_t& p : v)
+        p |= 0xFF000000u;
     return v;
 }
 
 std::vector<uint32_t> grey(const std::vector<int>& values, const std::vector<int>& alpha) {
     std::vector<uint32_t> out;
-    for (std::size_t i = 0; i < values.size(); ++i) out.push_back(bgra(values[i], values[i], values[i], alpha[i]));
+    for (std::size_t i = 0; i < values.size(); ++i)
+        out.push_back(bgra(values[i], values[i], values[i], alpha[i]));
     return out;
 }
 
@@ -51,7 +55,8 @@ TEST(AM_AGG_GraphicLoad, EveryColourTypeDecodesToItsPixels) {
     };
     std::vector<uint32_t> interlaced;
     for (int y = 0; y < 9; ++y)
-        for (int x = 0; x < 9; ++x) interlaced.push_back(bgra(x * 28, y * 28, 255 - x * y * 3, 255));
+        for (int x = 0; x < 9; ++x)
+            interlaced.push_back(bgra(x * 28, y * 28, 255 - x * y * 3, 255));
     const std::vector<Case> cases = {
         {"rgb.png", opaque(kColours), false},
         {"rgba.png", kColours, true},
@@ -59,10 +64,14 @@ TEST(AM_AGG_GraphicLoad, EveryColourTypeDecodesToItsPixels) {
         {"rgba16.png", kColours, true},
         {"palette.png", opaque(kColours), false},
         {"palette-trns.png", kColours, true},
-        {"grey.png", grey({0, 64, 128, 255, 32, 96, 160, 224}, {255, 255, 255, 255, 255, 255, 255, 255}), false},
-        {"grey-alpha.png", grey({0, 64, 128, 255, 32, 96, 160, 224}, {255, 0, 128, 255, 64, 255, 200, 10}), true},
-        {"grey-2bit.png", grey({0, 85, 170, 255, 255, 170, 85, 0}, {255, 255, 255, 255, 255, 255, 255, 255}), false},
-        {"grey-trns.png", grey({0, 64, 128, 255, 32, 96, 160, 224}, {255, 0, 255, 255, 255, 255, 255, 255}), true},
+        {"grey.png", grey({0, 64, 128, 255, 32, 96, 160, 224}, {255, 255, 255, 255, 255, 255, 255, 255}),
+         false},
+        {"grey-alpha.png", grey({0, 64, 128, 255, 32, 96, 160, 224}, {255, 0, 128, 255, 64, 255, 200, 10}),
+         true},
+        {"grey-2bit.png", grey({0, 85, 170, 255, 255, 170, 85, 0}, {255, 255, 255, 255, 255, 255, 255, 255}),
+         false},
+        {"grey-trns.png", grey({0, 64, 128, 255, 32, 96, 160, 224}, {255, 0, 255, 255, 255, 255, 255, 255}),
+         true},
         {"interlaced.png", interlaced, false},
     };
     for (const Case& c : cases) {
@@ -76,7 +85,8 @@ TEST(AM_AGG_GraphicLoad, EveryColourTypeDecodesToItsPixels) {
         const std::vector<uint32_t> got = pixelsOf(g);
         ASSERT_EQ(got.size(), c.pixels.size()) << c.file;
         for (std::size_t i = 0; i < got.size(); ++i)
-            EXPECT_EQ(got[i], c.pixels[i]) << c.file << " pixel " << i << std::hex << " got " << got[i] << " want " << c.pixels[i];
+            EXPECT_EQ(got[i], c.pixels[i])
+                << c.file << " pixel " << i << std::hex << " got " << got[i] << " want " << c.pixels[i];
         EXPECT_EQ(g.hasAlpha(), c.hasAlpha) << c.file;
     }
 }
@@ -135,8 +145,10 @@ TEST(AM_AGG_GraphicLoad, BrokenFilesFailKeepTheirSizeAndDrawNothing) {
         const char* line;
     };
     const std::vector<Case> cases = {
-        {"bad-truncated.png", "problem reading '"}, {"bad-crc.png", "problem reading '"},
-        {"bad-not-png.png", "problem reading '"},   {"bad-huge.png", "problem reading '"},
+        {"bad-truncated.png", "problem reading '"},
+        {"bad-crc.png", "problem reading '"},
+        {"bad-not-png.png", "problem reading '"},
+        {"bad-huge.png", "problem reading '"},
         {"missing.png", "Can't open '"},
     };
     for (const Case& c : cases) {
@@ -148,7 +160,8 @@ TEST(AM_AGG_GraphicLoad, BrokenFilesFailKeepTheirSizeAndDrawNothing) {
         EXPECT_TRUE(g.retryLoad()) << c.file;
         EXPECT_TRUE(g.hasFailed()) << c.file;
         EXPECT_FALSE(g.isLoaded()) << c.file;
-        EXPECT_TRUE(log.contains(std::string(c.line) + path.string() + "'")) << c.file << ": " << log.joined();
+        EXPECT_TRUE(log.contains(std::string(c.line) + path.string() + "'"))
+            << c.file << ": " << log.joined();
         EXPECT_EQ(g.getWidth(), 40.0f) << c.file;
         EXPECT_EQ(g.getHeight(), 30.0f) << c.file;
         AM_AGG_Context context(8, 8);
@@ -156,7 +169,8 @@ TEST(AM_AGG_GraphicLoad, BrokenFilesFailKeepTheirSizeAndDrawNothing) {
         g.draw(context, {0, 0, 8, 8}, 1.0f);
         g.drawFrame(context, {0, 0, 8, 8}, 1.0f, 30.0f, 0.5f);
         EXPECT_EQ(context.getPixels()[0], 0x12345678u) << c.file;
-        for (int i = 1; i < 64; ++i) ASSERT_EQ(context.getPixels()[i], 0u) << c.file;
+        for (int i = 1; i < 64; ++i)
+            ASSERT_EQ(context.getPixels()[i], 0u) << c.file;
         EXPECT_TRUE(log.contains("Graphic is NULL"));
     }
 }
@@ -170,7 +184,8 @@ TEST(AM_AGG_GraphicLoad, RetryLoadSucceedsOnceTheFileIsRepaired) {
     AM_AGG_Graphic g(&owner, path, "patch.png", 0);
     EXPECT_TRUE(g.retryLoad());
     EXPECT_TRUE(g.retryLoad()); // still broken
-    std::filesystem::copy_file(ktest::pngFixture("rgb.png"), path, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(ktest::pngFixture("rgb.png"), path,
+                               std::filesystem::copy_options::overwrite_existing);
     EXPECT_FALSE(g.retryLoad());
     EXPECT_TRUE(g.isLoaded());
     EXPECT_EQ(pixelsOf(g), opaque(kColours));
@@ -203,7 +218,8 @@ TEST(AM_AGG_GraphicLoad, OverlongPathsAndFileNamesAreRefused) {
     ktest::TempDir dir;
     // A real file whose path is longer than 511 bytes.
     std::filesystem::path deep = dir.path();
-    while (deep.string().size() < 560) deep /= std::string(60, 'd');
+    while (deep.string().size() < 560)
+        deep /= std::string(60, 'd');
     std::filesystem::create_directories(deep);
     std::filesystem::copy_file(ktest::pngFixture("rgb.png"), deep / "rgb.png");
     std::string longName(130, 'x');
@@ -239,10 +255,10 @@ TEST(AM_AGG_GraphicLoad, AGraphicIsABitmapSourceForTheDIBSection) {
             if (std::abs(got[i] - want[i]) > 1) return false;
         return true;
     };
-    EXPECT_TRUE(near(px(0, 1), {0, 0, 255, 255}));    // red, top left
-    EXPECT_TRUE(near(px(3, 0), {50, 100, 200, 255})); // bottom right
-    EXPECT_EQ(px(2, 0), (std::vector<int>{0, 0, 0, 0}));         // transparent
-    const std::vector<int> half = px(1, 0);                      // (128, 64, 32) at alpha 128
+    EXPECT_TRUE(near(px(0, 1), {0, 0, 255, 255}));       // red, top left
+    EXPECT_TRUE(near(px(3, 0), {50, 100, 200, 255}));    // bottom right
+    EXPECT_EQ(px(2, 0), (std::vector<int>{0, 0, 0, 0})); // transparent
+    const std::vector<int> half = px(1, 0);              // (128, 64, 32) at alpha 128
     EXPECT_EQ(half[3], 128);
     EXPECT_NEAR(half[2], 64, 1);
     EXPECT_NEAR(half[1], 32, 1);

@@ -30,7 +30,8 @@ const BlendCase kCases[] = {
     {"colour burn to black", 8, 0xFF404040, 0xFF808080, 0xFF000000},
     {"colour burn quotient", 8, 0xFFC0C0C0, 0xFF808080, 0xFF818181},
     {"difference", 9, 0xFFC0C0C0, 0xFF404040, 0xFF818181},
-    {"colour, opaque source scaled by the luminance (b + 2g + r) / 4", 10, 0xFF204080, 0xFFFF8000, 0xFF472400},
+    {"colour, opaque source scaled by the luminance (b + 2g + r) / 4", 10, 0xFF204080, 0xFFFF8000,
+     0xFF472400},
     {"alpha scales by the source alpha", 11, 0xFF808080, 0x80000000, 0x7F404040},
     {"alpha with Sa = 0 clears (the formula holds)", 11, 0xFF808080, 0x00000000, 0x00000000},
     {"erase with Sa = 0 gives R(255 x D)", 12, 0xFF808080, 0x00000000, 0xFE7F7F7F},
@@ -44,7 +45,8 @@ TEST(AM_blendPixel, ModesGiveTheHandWorkedResults) {
     for (const BlendCase& c : kCases) {
         uint32_t pixel = c.destination;
         AM_blendPixel(&pixel, c.source, c.mode);
-        EXPECT_EQ(pixel, c.expected) << c.what << std::hex << " got 0x" << pixel << " expected 0x" << c.expected;
+        EXPECT_EQ(pixel, c.expected) << c.what << std::hex << " got 0x" << pixel << " expected 0x"
+                                     << c.expected;
     }
 }
 

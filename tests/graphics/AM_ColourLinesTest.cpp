@@ -20,7 +20,8 @@ std::string captured(const std::function<void(std::FILE*)>& write) {
     std::rewind(file);
     std::string text;
     char buffer[512];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, file)) text.append(buffer, n);
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, file))
+        text.append(buffer, n);
     std::fclose(file);
     return text;
 }
@@ -52,10 +53,13 @@ void readAll(ktest::ColourTree& tree, const std::string& text) {
         AM_ColourLine parsed;
         if (attrs.count("name")) parsed.name = attrs["name"].c_str();
         if (attrs.count("parent")) parsed.parent = attrs["parent"].c_str();
-        if (attrs.count("rgba")) parsed.rgba = static_cast<uint32_t>(std::strtoul(attrs["rgba"].c_str(), nullptr, 16));
+        if (attrs.count("rgba"))
+            parsed.rgba = static_cast<uint32_t>(std::strtoul(attrs["rgba"].c_str(), nullptr, 16));
         if (attrs.count("location")) parsed.location = std::strtof(attrs["location"].c_str(), nullptr);
-        if (line.rfind("COLOUR ", 0) == 0) AM_Colour::readColourLine(tree, parsed);
-        else if (line.rfind("COL_ELEMENT ", 0) == 0) AM_Colour::readColourElementLine(tree, parsed);
+        if (line.rfind("COLOUR ", 0) == 0)
+            AM_Colour::readColourLine(tree, parsed);
+        else if (line.rfind("COL_ELEMENT ", 0) == 0)
+            AM_Colour::readColourElementLine(tree, parsed);
     }
 }
 
@@ -66,8 +70,10 @@ TEST(AM_ColourLines, LineFormatsOfPlainColoursAndStops) {
     AM_Colour placed(&tree, "placed", 0x11223344);
     placed.setLocation(0.25f);
     AM_Colour clear(&tree, "clear", 0x00000000);
-    EXPECT_EQ(captured([&](std::FILE* f) { white.writeColourLines(f); }), "\n\nCOLOUR name='white' rgba='ffffffff'");
-    EXPECT_EQ(captured([&](std::FILE* f) { blue.writeColourLines(f); }), "\n\nCOLOUR name='blue' rgba='ffff'");
+    EXPECT_EQ(captured([&](std::FILE* f) { white.writeColourLines(f); }),
+              "\n\nCOLOUR name='white' rgba='ffffffff'");
+    EXPECT_EQ(captured([&](std::FILE* f) { blue.writeColourLines(f); }),
+              "\n\nCOLOUR name='blue' rgba='ffff'");
     EXPECT_EQ(captured([&](std::FILE* f) { placed.writeColourLines(f); }),
               "\n\nCOLOUR name='placed' rgba='11223344' location='0.250000'");
     EXPECT_EQ(captured([&](std::FILE* f) { clear.writeColourLines(f); }), "\n\nCOLOUR name='clear' rgba='0'");
@@ -81,7 +87,8 @@ TEST(AM_ColourLines, LineFormatsOfPlainColoursAndStops) {
     EXPECT_EQ(captured([&](std::FILE* f) { gradient->writeColourLines(f); }),
               "\n\nCOLOUR name='sky' rgba='8080ffff'"
               "\n\nCOL_ELEMENT name='horizon' parent='sky' rgba='ffc08080' location='0.500000'");
-    EXPECT_EQ(captured([&](std::FILE* f) { stop->receiveMessage(nullptr, AM_Colour::kMsgWriteLines, 0, f); }), "")
+    EXPECT_EQ(captured([&](std::FILE* f) { stop->receiveMessage(nullptr, AM_Colour::kMsgWriteLines, 0, f); }),
+              "")
         << "a stop is written by its gradient";
 }
 
@@ -157,7 +164,8 @@ TEST(AM_ColourLines, AGradientSavedAndReadBackIsEqualEvenAfterRegistryRemovals) 
     auto* gradient = new AM_Colour(&tree, "sunset", 0xFF8000FF);
     tree.addColour(gradient);
     tree.addColour(new AM_Colour(&tree, "clear", 0x00000000));
-    for (auto [name, rgba, at] : {std::tuple{"glow", 0xFF400080u, 0.3f}, std::tuple{"dusk", 0x200040FFu, 1.0f}}) {
+    for (auto [name, rgba, at] :
+         {std::tuple{"glow", 0xFF400080u, 0.3f}, std::tuple{"dusk", 0x200040FFu, 1.0f}}) {
         auto* stop = new AM_Colour(&tree, name, rgba);
         stop->setLocation(at);
         stop->setStop(true);

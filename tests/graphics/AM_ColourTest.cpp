@@ -80,7 +80,8 @@ TEST(AM_Colour, MadeUpNamesUseTheCounterAndTheFirstFreeNumberOnAClash) {
     tree.addColour(new AM_Colour(&tree, ("Colour " + std::to_string(c)).c_str()));
     ASSERT_EQ(AM_Colour::colourCounter(), c);
     int k = 1;
-    while (tree.findColour(("Colour " + std::to_string(k)).c_str())) ++k;
+    while (tree.findColour(("Colour " + std::to_string(k)).c_str()))
+        ++k;
     log.clear();
     AM_Colour walked(&tree, nullptr);
     EXPECT_EQ(std::string(walked.getName()), "Colour " + std::to_string(k));

@@ -19,7 +19,9 @@ namespace {
 
 using Points = std::vector<AM_Point>;
 
-Points rectangle(float x0, float y0, float x1, float y1) { return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}; }
+Points rectangle(float x0, float y0, float x1, float y1) {
+    return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+}
 
 Points regular(int n, float cx, float cy, float r, float phase = 0.0f) {
     Points p;
@@ -73,7 +75,8 @@ struct Canvas {
     uint32_t alpha(int x, int y) const { return at(x, y) >> 24; }
     double alphaSum() const {
         double sum = 0;
-        for (int i = 0; i < context.getWidth() * context.getHeight(); ++i) sum += (context.getPixels()[i] >> 24) / 255.0;
+        for (int i = 0; i < context.getWidth() * context.getHeight(); ++i)
+            sum += (context.getPixels()[i] >> 24) / 255.0;
         return sum;
     }
     int fill(const Points& p, AM_IPixelShader* shader = nullptr) {
@@ -115,7 +118,8 @@ TEST(AM_ContextFill, HalfAPixelToTheRightGivesHalfCoveredEdgeColumns) {
     for (int y = 10; y < 20; ++y) {
         EXPECT_EQ(c.at(10, y), 0x7F7F0000u) << "v = 127.5, k = 128";
         EXPECT_EQ(c.at(20, y), 0x7F7F0000u);
-        for (int x = 11; x < 20; ++x) EXPECT_EQ(c.at(x, y), 0xFFFF0000u);
+        for (int x = 11; x < 20; ++x)
+            EXPECT_EQ(c.at(x, y), 0xFFFF0000u);
         EXPECT_EQ(c.at(9, y), 0u);
         EXPECT_EQ(c.at(21, y), 0u);
     }
@@ -185,7 +189,8 @@ TEST(AM_ContextFill, ARightEdgeOnAPixelBoundaryLeavesNoResidue) {
     c.fill(ell);
     EXPECT_EQ(c.at(19, 10), 0xFFFF0000u);
     EXPECT_EQ(c.at(20, 10), 0u);
-    for (int x = 10; x < 30; ++x) EXPECT_EQ(c.at(x, 11), 0xFFFF0000u) << x;
+    for (int x = 10; x < 30; ++x)
+        EXPECT_EQ(c.at(x, 11), 0xFFFF0000u) << x;
     EXPECT_EQ(c.at(30, 11), 0u);
     // The next fill starts clean too.
     Canvas d(40, 30);
@@ -210,7 +215,8 @@ TEST(AM_ContextFill, AGradientShadesEachRowByItsPlaceInTheBox) {
     EXPECT_EQ(c.at(3, 0), 0xFFFFFFFFu);
     EXPECT_EQ((c.at(3, 99) >> 16) & 0xFF, 2u) << "position 0.99";
     EXPECT_EQ(c.alpha(3, 99), 255u);
-    for (int y = 1; y < 100; ++y) EXPECT_LE(c.at(5, y) & 0xFF, c.at(5, y - 1) & 0xFF);
+    for (int y = 1; y < 100; ++y)
+        EXPECT_LE(c.at(5, y) & 0xFF, c.at(5, y - 1) & 0xFF);
     ktest::writePng("fill_gradient", c.context);
 }
 
@@ -280,7 +286,8 @@ TEST(AM_ContextFill, TheClipRectangleBoundsThePaintedPixels) {
 TEST(AM_ContextFill, AShapeLargerThanTheContextCoversWholeRows) {
     Canvas c(100, 20);
     c.fill(rectangle(-10, 5, 200, 10));
-    for (int x = 0; x < 100; ++x) EXPECT_EQ(c.at(x, 7), 0xFFFF0000u) << x;
+    for (int x = 0; x < 100; ++x)
+        EXPECT_EQ(c.at(x, 7), 0xFFFF0000u) << x;
     EXPECT_EQ(c.at(50, 4), 0u);
 }
 
@@ -336,7 +343,8 @@ struct NoShade : AM_IPixelShader {
 // Zig-zag of n points between y 10 and 90, each point its own edge; extra adds one more edge.
 Points zigzag(int n, bool extra) {
     Points p;
-    for (int i = 0; i < n; ++i) p.push_back({5.0f + i * 0.9f, i % 2 ? 90.0f : 10.0f});
+    for (int i = 0; i < n; ++i)
+        p.push_back({5.0f + i * 0.9f, i % 2 ? 90.0f : 10.0f});
     if (extra) p.push_back({5.0f + n * 0.9f, 50.0f});
     return p;
 }
@@ -364,9 +372,12 @@ TEST(AM_ContextFill, ManyMostlyVerticalEdgesGoToTheColumnWiseFill) {
     for (const Case& c : cases) {
         CountingContext context;
         context.resize(140, 100);
-        if (c.useGradient) context.setColour(gradient);
-        else context.setColourHex(0x3366CCFF);
-        context.fillPolygon(c.points.data(), static_cast<int>(c.points.size()), c.useShader ? &shader : nullptr);
+        if (c.useGradient)
+            context.setColour(gradient);
+        else
+            context.setColourHex(0x3366CCFF);
+        context.fillPolygon(c.points.data(), static_cast<int>(c.points.size()),
+                            c.useShader ? &shader : nullptr);
         EXPECT_EQ(context.plainCalls, c.plainCalls) << c.what;
     }
 }

@@ -14,18 +14,22 @@ namespace contextfilterstest {
 // A context of one row holding the given pixels.
 void load(AM_Context& c, const std::vector<uint32_t>& row, int height = 1) {
     c.resize(static_cast<int>(row.size()), height);
-    for (int y = 0; y < height; ++y) std::copy(row.begin(), row.end(), c.getPixels() + y * row.size());
+    for (int y = 0; y < height; ++y)
+        std::copy(row.begin(), row.end(), c.getPixels() + y * row.size());
 }
 
 std::vector<uint32_t> rowOf(const AM_Context& c, int y = 0) {
     return {c.getPixels() + y * c.getWidth(), c.getPixels() + (y + 1) * c.getWidth()};
 }
 
-uint32_t grey(uint32_t b) { return b * 0x01010101u; }
+uint32_t grey(uint32_t b) {
+    return b * 0x01010101u;
+}
 
 double alphaSum(const AM_Context& c) {
     double sum = 0;
-    for (int i = 0; i < c.getWidth() * c.getHeight(); ++i) sum += c.getPixels()[i] >> 24;
+    for (int i = 0; i < c.getWidth() * c.getHeight(); ++i)
+        sum += c.getPixels()[i] >> 24;
     return sum;
 }
 
@@ -39,27 +43,51 @@ TEST(AM_ContextFilters, ByteWiseFiltersFollowTheirFormulas) {
     } cases[] = {
         {"fade 1 keeps", [](AM_Context& c) { c.fade(1.0f); }, {grey(255), grey(200)}, {grey(255), grey(200)}},
         {"fade 0.003 clears", [](AM_Context& c) { c.fade(0.003f); }, {grey(255), grey(200)}, {0, 0}},
-        {"fade 0.5 divides by 256", [](AM_Context& c) { c.fade(0.5f); }, {grey(255), grey(200)}, {grey(126), grey(99)}},
+        {"fade 0.5 divides by 256",
+         [](AM_Context& c) { c.fade(0.5f); },
+         {grey(255), grey(200)},
+         {grey(126), grey(99)}},
         {"mask of alpha 0, 255 and 128",
          [&](AM_Context& c) { c.maskWith(mask, 1.0f, false); },
-         {grey(255), grey(255), grey(255), grey(100)}, {0, grey(255), grey(128), grey(100)}},
-        {"mask of 255 keeps 100", [&](AM_Context& c) { c.maskWith(mask, 1.0f, false); }, {grey(100), grey(100)},
+         {grey(255), grey(255), grey(255), grey(100)},
+         {0, grey(255), grey(128), grey(100)}},
+        {"mask of 255 keeps 100",
+         [&](AM_Context& c) { c.maskWith(mask, 1.0f, false); },
+         {grey(100), grey(100)},
          {0, grey(100)}},
-        {"inverted mask", [&](AM_Context& c) { c.maskWith(mask, 1.0f, true); }, {grey(255), grey(255), grey(255)},
+        {"inverted mask",
+         [&](AM_Context& c) { c.maskWith(mask, 1.0f, true); },
+         {grey(255), grey(255), grey(255)},
          {grey(254), 0, grey(127)}},
-        {"half mask", [&](AM_Context& c) { c.maskWith(mask, 0.5f, false); }, {grey(255), grey(255)}, {0, grey(127)}},
-        {"alpha to channels", [&](AM_Context& c) { c.copyAlphaToChannels(mask); }, {grey(9), grey(9), grey(9)},
+        {"half mask",
+         [&](AM_Context& c) { c.maskWith(mask, 0.5f, false); },
+         {grey(255), grey(255)},
+         {0, grey(127)}},
+        {"alpha to channels",
+         [&](AM_Context& c) { c.copyAlphaToChannels(mask); },
+         {grey(9), grey(9), grey(9)},
          {0, grey(255), grey(128)}},
-        {"desaturate by length, held at alpha", [](AM_Context& c) { c.desaturateByMagnitude(); },
-         {0xFFFFFFFF, 0xFF000300, 0x80000004, 0x00010203}, {0xFFFFFFFF, 0xFF030303, 0x80040404, 0x00010203}},
-        {"blue to alpha", [](AM_Context& c) { c.channelToAlpha(); }, {0xFF000040, 0x00000040}, {0x40000040, 0x00000040}},
-        {"gamma 1 re-premultiplies by 256", [](AM_Context& c) { c.adjustGamma(1.0f); },
-         {0xFFFF8064, 0x80402010}, {0xFFFE7F64, 0x80402010}},
+        {"desaturate by length, held at alpha",
+         [](AM_Context& c) { c.desaturateByMagnitude(); },
+         {0xFFFFFFFF, 0xFF000300, 0x80000004, 0x00010203},
+         {0xFFFFFFFF, 0xFF030303, 0x80040404, 0x00010203}},
+        {"blue to alpha",
+         [](AM_Context& c) { c.channelToAlpha(); },
+         {0xFF000040, 0x00000040},
+         {0x40000040, 0x00000040}},
+        {"gamma 1 re-premultiplies by 256",
+         [](AM_Context& c) { c.adjustGamma(1.0f); },
+         {0xFFFF8064, 0x80402010},
+         {0xFFFE7F64, 0x80402010}},
         {"gamma 2", [](AM_Context& c) { c.adjustGamma(2.0f); }, {0xFF808064}, {0xFFB4B49F}},
-        {"recursive blur fades in along the row", [](AM_Context& c) { c.blurRecursive(0.5f, 0, 0, 0); },
-         {grey(255), grey(255), grey(255)}, {grey(127), grey(191), grey(223)}},
-        {"negative filter stays within alpha", [](AM_Context& c) { c.filterRecursiveNegative(0.9f); },
-         {0xFF0000FF, 0xFFFFFFFF, 0x80808080}, {0xFF000000, 0xFF000000, 0x80000000}},
+        {"recursive blur fades in along the row",
+         [](AM_Context& c) { c.blurRecursive(0.5f, 0, 0, 0); },
+         {grey(255), grey(255), grey(255)},
+         {grey(127), grey(191), grey(223)}},
+        {"negative filter stays within alpha",
+         [](AM_Context& c) { c.filterRecursiveNegative(0.9f); },
+         {0xFF0000FF, 0xFFFFFFFF, 0x80808080},
+         {0xFF000000, 0xFF000000, 0x80000000}},
     };
     for (const auto& c : cases) {
         AM_Context context;
@@ -71,7 +99,8 @@ TEST(AM_ContextFilters, ByteWiseFiltersFollowTheirFormulas) {
 
 TEST(AM_ContextFilters, FadeGivesTheSameBytesAsByteByByteOnAnOddLength) {
     std::vector<uint32_t> row;
-    for (uint32_t i = 0; i < 37; ++i) row.push_back((i * 2654435761u) | 0xFF000000u);
+    for (uint32_t i = 0; i < 37; ++i)
+        row.push_back((i * 2654435761u) | 0xFF000000u);
     for (float opacity : {0.25f, 0.5f, 0.9f, 0.999f}) {
         AM_Context c;
         load(c, row);
@@ -79,7 +108,8 @@ TEST(AM_ContextFilters, FadeGivesTheSameBytesAsByteByByteOnAnOddLength) {
         const uint32_t a = static_cast<uint32_t>(opacity * 255.0f);
         for (std::size_t i = 0; i < row.size(); ++i) {
             uint32_t expected = 0;
-            for (int b = 0; b < 4; ++b) expected |= ((((row[i] >> (8 * b)) & 0xFF) * a) >> 8) << (8 * b);
+            for (int b = 0; b < 4; ++b)
+                expected |= ((((row[i] >> (8 * b)) & 0xFF) * a) >> 8) << (8 * b);
             EXPECT_EQ(c.getPixels()[i], expected) << opacity << " pixel " << i;
         }
     }
@@ -120,7 +150,8 @@ TEST(AM_ContextFilters, GaussianBlurKeepsTheAlphaSumAndTreatsSmallRadiiAsOne) {
     AM_Context spot;
     spot.resize(80, 80);
     for (int y = 20; y < 60; ++y)
-        for (int x = 20; x < 60; ++x) spot.getPixels()[y * 80 + x] = 0xFF4080C0u;
+        for (int x = 20; x < 60; ++x)
+            spot.getPixels()[y * 80 + x] = 0xFF4080C0u;
     const double before = alphaSum(spot);
     spot.blurGaussian(3.0f);
     EXPECT_NEAR(alphaSum(spot), before, 0.01 * before);
@@ -150,7 +181,8 @@ TEST(AM_ContextFilters, GaussianBlurKeepsTheAlphaSumAndTreatsSmallRadiiAsOne) {
 TEST(AM_ContextFilters, GaussianBlurTakesLargeRadiiAndWideRows) {
     AM_Context wide;
     wide.resize(5000, 3);
-    for (int x = 0; x < 5000; ++x) wide.getPixels()[5000 + x] = grey(255);
+    for (int x = 0; x < 5000; ++x)
+        wide.getPixels()[5000 + x] = grey(255);
     wide.blurGaussian(40.0f); // 81 taps, a row longer than 4096
     EXPECT_GT(wide.getPixels()[4999] >> 24, 0u);
     EXPECT_GT(wide.getPixels()[2 * 5000 + 4999] >> 24, 0u);
@@ -180,7 +212,8 @@ uint32_t pixelOfHue(AM_Colour& scratch, float hue) {
     scratch.setHSV(hue, 1.0f, 1.0f);
     scratch.hsvToRgb();
     auto byte = [](float v) { return static_cast<uint32_t>(v * 255.0f + 0.5f); };
-    return 0xFF000000u | byte(scratch.getRed()) << 16 | byte(scratch.getGreen()) << 8 | byte(scratch.getBlue());
+    return 0xFF000000u | byte(scratch.getRed()) << 16 | byte(scratch.getGreen()) << 8 |
+           byte(scratch.getBlue());
 }
 
 float hueOfPixel(uint32_t p) {

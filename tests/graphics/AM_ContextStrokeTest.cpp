@@ -2,8 +2,8 @@
 // cleaning, rectangles, circles and arc sectors, measured by the coverage they leave.
 #include "graphics/AM_Context.h"
 
-#include "graphics/PngWriter.h"
 #include "graphics/AM_StrokeGeometry.h"
+#include "graphics/PngWriter.h"
 #include "support/LogCapture.h"
 
 #include <cmath>
@@ -25,7 +25,8 @@ struct Surface {
     double area(int x0, int y0, int x1, int y1) const {
         double sum = 0;
         for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) sum += alpha(x, y) / 255.0;
+            for (int x = x0; x < x1; ++x)
+                sum += alpha(x, y) / 255.0;
         return sum;
     }
     double area() const { return area(0, 0, context.getWidth(), context.getHeight()); }
@@ -47,7 +48,8 @@ TEST(AM_ContextStroke, ASlantedLineCoversLengthTimesWidth) {
     Surface s(120, 80);
     const double angle = std::numbers::pi / 6;
     const AM_Point a{10, 10};
-    const AM_Point b{10 + static_cast<float>(80 * std::cos(angle)), 10 + static_cast<float>(80 * std::sin(angle))};
+    const AM_Point b{10 + static_cast<float>(80 * std::cos(angle)),
+                     10 + static_cast<float>(80 * std::sin(angle))};
     s.context.drawLine(a, b, 3.0f);
     EXPECT_NEAR(s.area(), 80.0 * 3.0, 0.01 * 240.0);
     ktest::writePng("stroke_line_30_degrees", s.context);
@@ -72,7 +74,8 @@ TEST(AM_ContextStroke, ASharpCornerIsBevelledNotSpiked) {
     const Points hairpin{{10, 20}, {60, 20}, {10, 32}};
     s.context.strokePolyline(hairpin.data(), 3, 2.0f, false);
     for (int y = 0; y < 40; ++y)
-        for (int x = 62; x < 80; ++x) EXPECT_EQ(s.alpha(x, y), 0u) << x << "," << y;
+        for (int x = 62; x < 80; ++x)
+            EXPECT_EQ(s.alpha(x, y), 0u) << x << "," << y;
     EXPECT_GT(s.alpha(60, 20), 0u);
     ktest::writePng("stroke_bevel", s.context);
 }
@@ -84,7 +87,8 @@ TEST(AM_ContextStroke, ThePolylineIsOnlyReadEvenWhenClosed) {
     const Points before = open;
     s.context.strokePolyline(open.data(), 3, 2.0f, true);
     ASSERT_EQ(open.size(), before.size());
-    for (std::size_t i = 0; i < open.size(); ++i) EXPECT_EQ(open[i].x, before[i].x);
+    for (std::size_t i = 0; i < open.size(); ++i)
+        EXPECT_EQ(open[i].x, before[i].x);
     // A closed triangle: three sides of about 20, 20 and 28 at width 2.
     EXPECT_GT(s.area(), 2 * 60.0);
     ktest::writePng("stroke_closed_triangle", s.context);
@@ -111,7 +115,8 @@ TEST(AM_ContextStroke, StrokePolylinesSplitsAtSeparators) {
 TEST(AM_ContextStroke, TenThousandCornersStrokeWhole) {
     Surface s(400, 60);
     Points zigzag;
-    for (int i = 0; i < 10000; ++i) zigzag.push_back({5 + i * 0.039f, (i % 2) ? 40.0f : 20.0f});
+    for (int i = 0; i < 10000; ++i)
+        zigzag.push_back({5 + i * 0.039f, (i % 2) ? 40.0f : 20.0f});
     s.context.strokePolyline(zigzag.data(), static_cast<int>(zigzag.size()), 0.5f, false);
     // The last tooth is drawn: the two sides of the outline did not overwrite each other.
     EXPECT_GT(s.area(385, 0, 395, 60), 20.0);
@@ -132,7 +137,9 @@ TEST(AM_ContextStroke, OptimizePathDropsNeedlessPointsAndSpikes) {
         {"corner kept", {{0, 0}, {10, 0}, {10, 10}}, {{0, 0}, {10, 0}, {10, 10}}},
         {"near point dropped", {{0, 0}, {0.2f, 0.1f}, {10, 10}}, {{0, 0}, {10, 10}}},
         {"two equal points", {{3, 3}, {3, 3}}, {{3, 3}}},
-        {"closed triangle keeps its corners", {{0, 0}, {10, 0}, {10, 10}, {0, 0}}, {{0, 0}, {10, 0}, {10, 10}, {0, 0}}},
+        {"closed triangle keeps its corners",
+         {{0, 0}, {10, 0}, {10, 10}, {0, 0}},
+         {{0, 0}, {10, 0}, {10, 10}, {0, 0}}},
     };
     AM_Context context;
     for (const auto& c : cases) {

@@ -175,8 +175,10 @@ TEST(AM_Context, The33rdLightAndThe257thPrimitiveAreDropped) {
     std::vector<Light> lights(33);
     std::vector<Primitive> primitives(257);
     int tag = 0;
-    for (Light& l : lights) c.addLight(&l, &tag, &c);
-    for (Primitive& p : primitives) c.addPrimitive(&p, nullptr, nullptr);
+    for (Light& l : lights)
+        c.addLight(&l, &tag, &c);
+    for (Primitive& p : primitives)
+        c.addPrimitive(&p, nullptr, nullptr);
     EXPECT_EQ(c.getLightCount(), 32);
     EXPECT_EQ(c.getPrimitiveCount(), 256);
     EXPECT_EQ(lights[31].prepared, 1);
@@ -196,7 +198,8 @@ TEST(AM_Context, The33rdLightAndThe257thPrimitiveAreDropped) {
 void paintSource(AM_Context& source) {
     source.resize(100, 40);
     for (int y = 0; y < 40; ++y)
-        for (int x = 0; x < 100; ++x) source.getPixels()[y * 100 + x] = x < 50 ? 0xFF0000FF : 0x80800000;
+        for (int x = 0; x < 100; ++x)
+            source.getPixels()[y * 100 + x] = x < 50 ? 0xFF0000FF : 0x80800000;
 }
 
 void fillDestination(AM_Context& destination, int w, int h, uint32_t pixel) {
@@ -254,7 +257,8 @@ TEST(AM_ContextBlend, DrawContextUsesTheDestinationsModeAndRespectsItsClip) {
     fillDestination(destination, 120, 50, 0xFFFFFFFF);
     destination.setClipRect({0, 45, 120, 5});
     source.drawContext(destination, {0, 0, 100, 40}, 1);
-    for (int i = 0; i < 120 * 50; ++i) ASSERT_EQ(destination.getPixels()[i], 0xFFFFFFFFu) << i;
+    for (int i = 0; i < 120 * 50; ++i)
+        ASSERT_EQ(destination.getPixels()[i], 0xFFFFFFFFu) << i;
 
     destination.setClipRect({0, 0, 120, 50});
     empty.drawContext(destination, {0, 0, 100, 40}, 1);

@@ -15,7 +15,8 @@ public:
     explicit RecordingContext(float characterWidth) : characterWidth(characterWidth) {}
     float getTextWidth(const char* text) override {
         int n = 0;
-        for (const char* p = text; *p; ++p) n += (static_cast<unsigned char>(*p) & 0xC0) != 0x80;
+        for (const char* p = text; *p; ++p)
+            n += (static_cast<unsigned char>(*p) & 0xC0) != 0x80;
         return static_cast<float>(n) * characterWidth;
     }
     void drawText(const char* text, const AM_Rect& rect, int /*alignment*/, bool /*vCentre*/) override {
@@ -89,7 +90,8 @@ TEST(AM_ContextText, WrappingStopsAfterTwoThousandLines) {
     RecordingContext c(5.0f);
     c.resize(10, 10);
     std::string text;
-    for (int i = 0; i < 2100; ++i) text += "x\n";
+    for (int i = 0; i < 2100; ++i)
+        text += "x\n";
     c.drawTextWrapped(text.c_str(), {0, 0, 100, 1.0e6f}, 0, 10);
     EXPECT_EQ(c.drawn.size(), 2000u);
     EXPECT_TRUE(log.contains("lots of iterations..."));

@@ -65,12 +65,9 @@ TEST(AM_CurvePath, CubicSolverFindsRealRootsOfEachForm) {
         float a, b, c, d;
         std::vector<float> roots;
     } cases[] = {
-        {"three roots", 1, -6, 11, -6, {1, 2, 3}},
-        {"tiny cubic term: linear", 0.0005f, 0, 2, -4, {2}},
-        {"quadratic", 0, 1, -3, 2, {1, 2}},
-        {"quadratic without real roots", 0, 1, 0, 1, {}},
-        {"one real root", 1, 0, 0, -8, {2}},
-        {"constant", 0, 0, 0, 5, {}},
+        {"three roots", 1, -6, 11, -6, {1, 2, 3}}, {"tiny cubic term: linear", 0.0005f, 0, 2, -4, {2}},
+        {"quadratic", 0, 1, -3, 2, {1, 2}},        {"quadratic without real roots", 0, 1, 0, 1, {}},
+        {"one real root", 1, 0, 0, -8, {2}},       {"constant", 0, 0, 0, 5, {}},
     };
     for (const auto& c : cases) {
         float roots[3];
@@ -78,7 +75,8 @@ TEST(AM_CurvePath, CubicSolverFindsRealRootsOfEachForm) {
         ASSERT_EQ(n, static_cast<int>(c.roots.size())) << c.name;
         std::vector<float> found(roots, roots + n);
         std::sort(found.begin(), found.end());
-        for (int i = 0; i < n; ++i) EXPECT_NEAR(found[i], c.roots[i], 1e-3) << c.name;
+        for (int i = 0; i < n; ++i)
+            EXPECT_NEAR(found[i], c.roots[i], 1e-3) << c.name;
     }
 }
 
@@ -169,7 +167,8 @@ TEST(AM_CurvePath, FillCurveOfFourArcsCoversTheCircle) {
                  curve(cx - r, cy, cx - r, cy - k, cx - k, cy - r, cx, cy - r),
                  curve(cx, cy - r, cx + k, cy - r, cx + r, cy - k, cx + r, cy)});
     double area = 0;
-    for (int i = 0; i < 120 * 120; ++i) area += (c.getPixels()[i] >> 24) / 255.0;
+    for (int i = 0; i < 120 * 120; ++i)
+        area += (c.getPixels()[i] >> 24) / 255.0;
     const double expected = std::numbers::pi * r * r;
     EXPECT_NEAR(area, expected, 0.01 * expected);
     ktest::writePng("fill_curve_circle", c);

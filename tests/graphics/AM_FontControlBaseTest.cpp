@@ -113,7 +113,8 @@ TEST_F(AM_FontControlBase, Choosing36pxSetsTheSizeAndChecksThatItemNextTime) {
     rig.viewMan.editMode = true;
     TextBox box(&rig.viewMan);
     box.buildEditMenu(5, 5, true);
-    const std::int32_t fontsMenu = rig.viewMan.submenu({"Font"}), sizesMenu = rig.viewMan.submenu({"Font Size"});
+    const std::int32_t fontsMenu = rig.viewMan.submenu({"Font"}),
+                       sizesMenu = rig.viewMan.submenu({"Font Size"});
     ASSERT_GE(fontsMenu, 0);
     ASSERT_GE(sizesMenu, 0);
     EXPECT_EQ(rig.viewMan.itemsOf(fontsMenu).size(), 2u);
@@ -139,7 +140,8 @@ TEST_F(AM_FontControlBase, Choosing36pxSetsTheSizeAndChecksThatItemNextTime) {
     EXPECT_EQ(rig.viewMan.item("36px")->flags, AM_FontControl::kItemChecked);
     EXPECT_EQ(rig.viewMan.item("9px")->flags, AM_FontControl::kItemUnchecked);
     EXPECT_EQ(rig.viewMan.item("Beta")->flags, AM_FontControl::kItemChecked);
-    EXPECT_TRUE(box.handleEditCommand(5, 5, AM_ViewControl::kEditMenuContext, false, 0, nullptr)) << "no choice";
+    EXPECT_TRUE(box.handleEditCommand(5, 5, AM_ViewControl::kEditMenuContext, false, 0, nullptr))
+        << "no choice";
 }
 
 TEST_F(AM_FontControlBase, TwoControlsScanOnceAndTheLastOneDeletesTheList) {

@@ -206,8 +206,9 @@ TEST(AM_Graphic, RefusesAChildThatIsNoGraphic) {
     parent.addChild(&colour);
     EXPECT_EQ(parent.getFirstChild(), nullptr);
     EXPECT_EQ(colour.getParent(), nullptr);
-    EXPECT_TRUE(log.contains("TROUBLE in AM_Graphic::add! you can only add AM_Graphics as children of AM_Graphic.. right? "
-                             "call will be ignored"));
+    EXPECT_TRUE(log.contains(
+        "TROUBLE in AM_Graphic::add! you can only add AM_Graphics as children of AM_Graphic.. right? "
+        "call will be ignored"));
     auto* first = new PlainGraphic(&owner, 0);
     auto* next = new PlainGraphic(&owner, 0);
     parent.addChild(first);

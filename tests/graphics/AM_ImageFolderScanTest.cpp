@@ -26,7 +26,8 @@ void png(const fs::path& file) {
 // name -> path index of every registered graphic.
 std::map<std::string, int> registered(const ktest::GraphicOwner& owner) {
     std::map<std::string, int> out;
-    for (AM_Graphic* g : owner.graphics()) out[g->getName()] = g->getPathIndex();
+    for (AM_Graphic* g : owner.graphics())
+        out[g->getName()] = g->getPathIndex();
     return out;
 }
 
@@ -62,11 +63,12 @@ TEST(AM_ImageFolderScan, FoldersBecomeCategoriesStripsAndSkippedSkins) {
     scan.loadImages(images, 3);
 
     const std::map<std::string, int> expected = {
-        {"knob", 2}, {"a", 2}, {"star", 6}, {"moon", 6}, {"Stickers", 6}, {"Animations", 4},
-        {"own", 0},  {"back", 3}, {"top", 0},
+        {"knob", 2},       {"a", 2},   {"star", 6}, {"moon", 6}, {"Stickers", 6},
+        {"Animations", 4}, {"own", 0}, {"back", 3}, {"top", 0},
     };
     EXPECT_EQ(registered(owner), expected);
-    for (AM_Graphic* g : owner.graphics()) EXPECT_EQ(g->getThemeIndex(), 3) << g->getName();
+    for (AM_Graphic* g : owner.graphics())
+        EXPECT_EQ(g->getThemeIndex(), 3) << g->getName();
 
     auto* strip = dynamic_cast<AM_MultiFrameGraphic*>(owner.findGraphicInTheme("Stickers", 3));
     ASSERT_NE(strip, nullptr);
@@ -122,9 +124,10 @@ TEST(AM_ImageFolderScan, VectorIconsKeepTheirFileNames) {
     ktest::TempDir dir;
     const fs::path icons = dir / "Images" / "Icons";
     fs::create_directories(icons);
-    ktest::writeFile(icons / "Palette_Dot.svg",
-                     "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"><circle cx=\"5\" cy=\"5\" "
-                     "r=\"4\" fill=\"#f00\"/></svg>");
+    ktest::writeFile(
+        icons / "Palette_Dot.svg",
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"><circle cx=\"5\" cy=\"5\" "
+        "r=\"4\" fill=\"#f00\"/></svg>");
     ktest::writeFile(icons / "broken.svg", "not svg at all");
     // Larger than any icon: left unread.
     ktest::writeFile(icons / "huge.svg", std::string((1u << 20) + 1, ' '));

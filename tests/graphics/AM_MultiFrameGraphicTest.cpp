@@ -22,10 +22,13 @@ struct Drawn {
 
 class RecordingFrame : public AM_Graphic {
 public:
-    RecordingFrame(AM_IViewMan* owner, const std::string& name, std::vector<Drawn>& log) : AM_Graphic(owner, 0), log(log) {
+    RecordingFrame(AM_IViewMan* owner, const std::string& name, std::vector<Drawn>& log)
+        : AM_Graphic(owner, 0), log(log) {
         setName(name);
     }
-    void draw(AM_Context&, const AM_Rect&, float value) override { log.push_back({getName(), value, 0.0f, 1.0f, true}); }
+    void draw(AM_Context&, const AM_Rect&, float value) override {
+        log.push_back({getName(), value, 0.0f, 1.0f, true});
+    }
     void drawFrame(AM_Context&, const AM_Rect&, float value, float degrees, float opacity) override {
         log.push_back({getName(), value, degrees, opacity, false});
     }
@@ -38,7 +41,8 @@ std::string frameName(int i) {
 
 void addFrames(ktest::GraphicOwner& owner, AM_MultiFrameGraphic& strip, int count, std::vector<Drawn>& log) {
     // Added in reverse: the strip sorts them.
-    for (int i = count - 1; i >= 0; --i) strip.addChild(new RecordingFrame(&owner, frameName(i), log));
+    for (int i = count - 1; i >= 0; --i)
+        strip.addChild(new RecordingFrame(&owner, frameName(i), log));
 }
 
 TEST(AM_MultiFrameGraphic, ValuePicksTheNearestFrame) {
@@ -49,8 +53,8 @@ TEST(AM_MultiFrameGraphic, ValuePicksTheNearestFrame) {
     addFrames(owner, strip, 61, log);
     ASSERT_EQ(strip.getFrameCount(), 61);
     AM_AGG_Context c(4, 4);
-    const std::vector<std::pair<float, std::string>> cases = {{0.5f, "f30"}, {0.508f, "f30"}, {0.509f, "f31"},
-                                                              {0.0f, "f00"}, {1.0f, "f60"}};
+    const std::vector<std::pair<float, std::string>> cases = {
+        {0.5f, "f30"}, {0.508f, "f30"}, {0.509f, "f31"}, {0.0f, "f00"}, {1.0f, "f60"}};
     for (const auto& [value, frame] : cases) {
         log.clear();
         strip.draw(c, {0, 0, 4, 4}, value);
@@ -100,7 +104,8 @@ TEST(AM_MultiFrameGraphic, LedCrossFadesItsFramesInThePixels) {
         int red, blue, alpha;
     };
     // Frame 0 at opacity 0.8 (red 204), then frame 1 at 0.2 over it: red 204 * 0.8, blue 255 * 0.2.
-    for (const Case& k : {Case{0.25f, 0.8f, 163, 51, 214}, Case{0.0f, 0.8f, 204, 0, 204}, Case{1.0f, 1.0f, 0, 255, 255}}) {
+    for (const Case& k :
+         {Case{0.25f, 0.8f, 163, 51, 214}, Case{0.0f, 0.8f, 204, 0, 204}, Case{1.0f, 1.0f, 0, 255, 255}}) {
         led.setValue(k.ledValue);
         EXPECT_FLOAT_EQ(led.getLEDValue(), k.ledValue);
         AM_AGG_Context c(4, 4);
@@ -117,7 +122,8 @@ TEST(AM_MultiFrameGraphic, FramesAreKeptInByteOrderOfTheirNames) {
     ktest::GraphicOwner owner;
     std::vector<Drawn> drawn;
     AM_MultiFrameGraphic strip(&owner);
-    for (const char* name : {"f10", "f2", "f1", "f2"}) strip.addChild(new RecordingFrame(&owner, name, drawn));
+    for (const char* name : {"f10", "f2", "f1", "f2"})
+        strip.addChild(new RecordingFrame(&owner, name, drawn));
     AM_Colour notAFrame(&owner, "c", 0xFFFFFFFF);
     strip.addChild(&notAFrame);
     EXPECT_TRUE(log.contains("TROUBLE in AM_Graphic::add!"));
@@ -147,8 +153,9 @@ TEST(AM_MultiFrameGraphic, NameMarkersSetTheSpanAndTheLed) {
         bool led;
     };
     const std::vector<Case> cases = {
-        {"knob_rot300", 300, false}, {"knob_rot", 0, false},   {"knob_rot0", 0, false}, {"lamp_LED", 0, true},
-        {"x_rot90_LED", 90, true},   {"x_LED_rot90", 90, false}, {"plain", 0, false},
+        {"knob_rot300", 300, false}, {"knob_rot", 0, false},    {"knob_rot0", 0, false},
+        {"lamp_LED", 0, true},       {"x_rot90_LED", 90, true}, {"x_LED_rot90", 90, false},
+        {"plain", 0, false},
     };
     ktest::GraphicOwner owner;
     for (const Case& c : cases) {
@@ -168,7 +175,8 @@ TEST(AM_MultiFrameGraphic, FirstUserReachesEveryFrameOnce) {
     strip.addUser();
     strip.addUser();
     EXPECT_EQ(strip.getUserCount(), 2);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(strip.getFrame(i)->getUserCount(), 1);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(strip.getFrame(i)->getUserCount(), 1);
 }
 
 } // namespace multiframetest

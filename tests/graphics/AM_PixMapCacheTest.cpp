@@ -61,7 +61,8 @@ TEST(AM_PixMapCacheThreads, TwoThreadsLoadingOneFileMakeOneEntry) {
         std::atomic<int> ready{0};
         auto load = [&](AM_AGG_Graphic* own) {
             ready.fetch_add(1);
-            while (ready.load() < 2) std::this_thread::yield();
+            while (ready.load() < 2)
+                std::this_thread::yield();
             own->ensureLoaded();
             both.ensureLoaded();
         };

@@ -14,14 +14,16 @@
 #include <zlib.h>
 
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, std::size_t),
-                                                         void (*)(const volatile void*)) __attribute__((weak));
+                                                         void (*)(const volatile void*))
+    __attribute__((weak));
 
 namespace pngdecodertest {
 
 using Bytes = std::vector<std::uint8_t>;
 
 void put32(Bytes& out, std::uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<std::uint8_t>(v >> shift));
 }
 
 // A chunk with its CRC; declared is the length field when it differs from the body's.
@@ -52,11 +54,13 @@ Bytes redImage(const std::vector<Bytes>& extra) {
     header.insert(header.end(), {8, 2, 0, 0, 0});
     const Bytes ihdr = chunk("IHDR", header);
     png.insert(png.end(), ihdr.begin(), ihdr.end());
-    for (const Bytes& c : extra) png.insert(png.end(), c.begin(), c.end());
+    for (const Bytes& c : extra)
+        png.insert(png.end(), c.begin(), c.end());
     Bytes raw;
     for (int row = 0; row < 2; ++row) {
         raw.push_back(0);
-        for (int x = 0; x < 4; ++x) raw.insert(raw.end(), {255, 0, 0});
+        for (int x = 0; x < 4; ++x)
+            raw.insert(raw.end(), {255, 0, 0});
     }
     const Bytes idat = chunk("IDAT", deflated(raw));
     const Bytes iend = chunk("IEND", {});
@@ -71,7 +75,8 @@ std::atomic<std::size_t> largest{0};
 void onMalloc(const volatile void*, std::size_t size) {
     if (!watching.load(std::memory_order_relaxed)) return;
     std::size_t seen = largest.load(std::memory_order_relaxed);
-    while (size > seen && !largest.compare_exchange_weak(seen, size, std::memory_order_relaxed)) {}
+    while (size > seen && !largest.compare_exchange_weak(seen, size, std::memory_order_relaxed)) {
+    }
 }
 void onFree(const volatile void*) {}
 
@@ -100,7 +105,8 @@ Decoded decodeWatched(const Bytes& bytes) {
 using namespace pngdecodertest;
 
 TEST(AM_PngDecoder, ChunksCannotMakeItAllocateTheLengthTheyDeclare) {
-    if (__sanitizer_install_malloc_and_free_hooks == nullptr) GTEST_SKIP() << "needs the address sanitizer's malloc hook";
+    if (__sanitizer_install_malloc_and_free_hooks == nullptr)
+        GTEST_SKIP() << "needs the address sanitizer's malloc hook";
     // The 93-byte file: a 4 x 2 header, then a zTXt chunk that declares 1,235,764,224 bytes.
     Bytes truncated = redImage({});
     truncated.resize(33);
@@ -118,8 +124,10 @@ TEST(AM_PngDecoder, ChunksCannotMakeItAllocateTheLengthTheyDeclare) {
         {"a 5 MB tEXt chunk", redImage({chunk("tEXt", big)}), true},
         {"a 5 MB sPLT chunk", redImage({chunk("sPLT", big)}), true},
         {"a 5 MB private chunk", redImage({chunk("prVt", big)}), true},
-        {"text chunks of every kind", redImage({chunk("tEXt", {'a', 0, 'b'}), chunk("zTXt", {'c', 0, 0, 0x78, 0x9C, 0x03, 0, 0, 0, 0, 1}),
-                                                chunk("iTXt", {'d', 0, 0, 0, 0, 0, 'e'})}), true},
+        {"text chunks of every kind",
+         redImage({chunk("tEXt", {'a', 0, 'b'}), chunk("zTXt", {'c', 0, 0, 0x78, 0x9C, 0x03, 0, 0, 0, 0, 1}),
+                   chunk("iTXt", {'d', 0, 0, 0, 0, 0, 'e'})}),
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -132,6 +140,7 @@ TEST(AM_PngDecoder, ChunksCannotMakeItAllocateTheLengthTheyDeclare) {
             continue;
         }
         ASSERT_EQ(d.map->pixelCount(), 8u);
-        for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(d.map->bits()[i], 0xFFFF0000u) << i;
+        for (std::size_t i = 0; i < 8; ++i)
+            EXPECT_EQ(d.map->bits()[i], 0xFFFF0000u) << i;
     }
 }

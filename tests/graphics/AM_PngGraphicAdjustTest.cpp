@@ -21,7 +21,8 @@ public:
 };
 
 std::vector<uint8_t> pixel(int b, int g, int r, int a) {
-    return {static_cast<uint8_t>(b), static_cast<uint8_t>(g), static_cast<uint8_t>(r), static_cast<uint8_t>(a)};
+    return {static_cast<uint8_t>(b), static_cast<uint8_t>(g), static_cast<uint8_t>(r),
+            static_cast<uint8_t>(a)};
 }
 
 TEST(AM_PngGraphicAdjust, NothingChangesAtGammaOneWithoutAdjustments) {
@@ -43,12 +44,12 @@ TEST(AM_PngGraphicAdjust, ToneCurveAppliesExposureOffsetAndGamma) {
         int in, out;
     };
     const std::vector<Case> cases = {
-        {3.0f, 0.0f, 0.0f, 1.0f, 50, 100},   // exposure 3: times 2
-        {3.0f, 0.0f, 0.0f, 1.0f, 200, 255},  // clamped
-        {0.0f, 20.0f, 0.0f, 1.0f, 50, 70},   // offset
-        {0.0f, -80.0f, 0.0f, 1.0f, 50, 0},   // below 0
-        {0.0f, 0.0f, 0.0f, 2.0f, 64, 128},   // gamma 2: square root, (64/255)^0.5 * 255 = 127.75
-        {0.0f, 0.0f, 1.0f, 1.0f, 64, 128},   // the gamma adjustment adds to it
+        {3.0f, 0.0f, 0.0f, 1.0f, 50, 100},  // exposure 3: times 2
+        {3.0f, 0.0f, 0.0f, 1.0f, 200, 255}, // clamped
+        {0.0f, 20.0f, 0.0f, 1.0f, 50, 70},  // offset
+        {0.0f, -80.0f, 0.0f, 1.0f, 50, 0},  // below 0
+        {0.0f, 0.0f, 0.0f, 2.0f, 64, 128},  // gamma 2: square root, (64/255)^0.5 * 255 = 127.75
+        {0.0f, 0.0f, 1.0f, 1.0f, 64, 128},  // the gamma adjustment adds to it
     };
     for (const Case& c : cases) {
         ktest::GraphicOwner owner;
@@ -68,8 +69,9 @@ TEST(AM_PngGraphicAdjust, HsvShiftMovesHueSaturationAndValue) {
         std::vector<uint8_t> in, out;
     };
     const std::vector<Case> cases = {
-        {120.0f, 0.0f, 0.0f, pixel(0, 0, 255, 255), pixel(0, 255, 0, 255)},     // red to green
-        {300.0f, 0.0f, 0.0f, pixel(0, 255, 0, 255), pixel(0, 255, 255, 255)},   // green wraps past 360 to yellow
+        {120.0f, 0.0f, 0.0f, pixel(0, 0, 255, 255), pixel(0, 255, 0, 255)}, // red to green
+        {300.0f, 0.0f, 0.0f, pixel(0, 255, 0, 255),
+         pixel(0, 255, 255, 255)}, // green wraps past 360 to yellow
         {0.0f, -100.0f, 0.0f, pixel(0, 0, 200, 255), pixel(200, 200, 200, 255)}, // no saturation: grey
         {0.0f, 0.0f, -50.0f, pixel(0, 0, 255, 255), pixel(0, 0, 128, 255)},      // half the value
         {90.0f, 0.0f, 0.0f, pixel(90, 90, 90, 255), pixel(90, 90, 90, 255)},     // grey has no hue

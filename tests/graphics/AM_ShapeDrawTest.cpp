@@ -295,8 +295,10 @@ TEST(AM_ShapeDraw, AGradientBelowFullOpacityStaysAGradient) {
         for (int y = 1; y < 39; y += 2)
             for (int x = 1; x < 39; x += 2) {
                 const std::uint32_t p = pixelAt(c, x, y);
-                reddest = std::max(reddest, static_cast<int>(channelOf(p, 16)) - static_cast<int>(channelOf(p, 0)));
-                bluest = std::max(bluest, static_cast<int>(channelOf(p, 0)) - static_cast<int>(channelOf(p, 16)));
+                reddest =
+                    std::max(reddest, static_cast<int>(channelOf(p, 16)) - static_cast<int>(channelOf(p, 0)));
+                bluest =
+                    std::max(bluest, static_cast<int>(channelOf(p, 0)) - static_cast<int>(channelOf(p, 16)));
             }
         EXPECT_GT(reddest, 40) << opacity;
         EXPECT_GT(bluest, 40) << opacity;

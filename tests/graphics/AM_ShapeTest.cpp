@@ -51,7 +51,8 @@ TEST(AM_Shape, StartsAsAShapeWithEmptySlots) {
     TwoParamShape shape(&owner);
     EXPECT_NE(shape.getStateWord() & AM_Shape::kKindShape, 0u);
     EXPECT_EQ(shape.getKind(), AM_Graphic::kShape);
-    for (int i = 0; i < AM_Shape::kColourSlots; ++i) EXPECT_EQ(shape.getColour(i), nullptr);
+    for (int i = 0; i < AM_Shape::kColourSlots; ++i)
+        EXPECT_EQ(shape.getColour(i), nullptr);
     EXPECT_EQ(shape.getColour(16), nullptr);
     char name[AM_Shape::kColourNameSize];
     shape.getColourName(2, name, sizeof name);
@@ -86,9 +87,11 @@ TEST(AM_Shape, ColourLinesSetSlotsByName) {
     AM_Colour* red = owner.colour("Signal Red", 0xff0000ff);
     TwoParamShape shape(&owner);
     shape.setName("dial");
-    const std::vector<std::tuple<int, const char*, bool>> cases = {
-        {0, "Signal Red", true}, {2, "Signal Red", true}, {1, "Unknown", false}, {16, "Signal Red", false},
-        {-1, "Signal Red", false}};
+    const std::vector<std::tuple<int, const char*, bool>> cases = {{0, "Signal Red", true},
+                                                                   {2, "Signal Red", true},
+                                                                   {1, "Unknown", false},
+                                                                   {16, "Signal Red", false},
+                                                                   {-1, "Signal Red", false}};
     for (const auto& [id, value, set] : cases) {
         shape.readProperty("colour", id, value);
         if (id >= 0 && id < AM_Shape::kColourSlots) {
@@ -107,8 +110,10 @@ TEST(AM_Shape, ColourLinesSetSlotsByName) {
     std::stringstream s;
     s << in.rdbuf();
     const std::string text = s.str();
-    EXPECT_NE(text.find("\nGR_PROPERTY graphic='dial' name='colour' id='0' value='Signal Red'"), std::string::npos);
-    EXPECT_NE(text.find("\nGR_PROPERTY graphic='dial' name='colour' id='2' value='Signal Red'"), std::string::npos);
+    EXPECT_NE(text.find("\nGR_PROPERTY graphic='dial' name='colour' id='0' value='Signal Red'"),
+              std::string::npos);
+    EXPECT_NE(text.find("\nGR_PROPERTY graphic='dial' name='colour' id='2' value='Signal Red'"),
+              std::string::npos);
     EXPECT_EQ(text.find("id='1' value="), std::string::npos);
     TwoParamShape back(&owner);
     back.readProperty("colour", 2, "Signal Red");

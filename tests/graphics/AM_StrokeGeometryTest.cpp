@@ -104,12 +104,14 @@ TEST(AM_StrokeGeometry, ClosedOutlineIsTwoClosedContoursAndLeavesTheInputAlone) 
     EXPECT_TRUE(AM_isSeparator(o[5]));
     EXPECT_FLOAT_EQ(o[4].x, o[0].x);
     EXPECT_FLOAT_EQ(o[6].x, o[10].x);
-    for (std::size_t i = 0; i < square.size(); ++i) EXPECT_EQ(square[i].x, before[i].x);
+    for (std::size_t i = 0; i < square.size(); ++i)
+        EXPECT_EQ(square[i].x, before[i].x);
 }
 
 TEST(AM_StrokeGeometry, TenThousandCornersOutlineWithoutTheSidesMeeting) {
     std::vector<AM_Point> zigzag;
-    for (int i = 0; i < 10000; ++i) zigzag.push_back({static_cast<float>(i) * 2.0f, (i % 2) ? 3.0f : 0.0f});
+    for (int i = 0; i < 10000; ++i)
+        zigzag.push_back({static_cast<float>(i) * 2.0f, (i % 2) ? 3.0f : 0.0f});
     int count = AM_outlineBufferSize();
     AM_outlinePolyline(zigzag.data(), static_cast<int>(zigzag.size()), 0.5f, 0, &count);
     ASSERT_GE(count, 2 * 10000);
@@ -118,7 +120,8 @@ TEST(AM_StrokeGeometry, TenThousandCornersOutlineWithoutTheSidesMeeting) {
     EXPECT_NEAR(o[0].x, 0.0f, 1.0f);
     EXPECT_GT(o[count / 2 - 1].x, 19990.0f);
     EXPECT_NEAR(o[count - 1].x, 0.0f, 1.0f);
-    for (int i = 0; i < count; ++i) ASSERT_FALSE(AM_isSeparator(o[i])) << i;
+    for (int i = 0; i < count; ++i)
+        ASSERT_FALSE(AM_isSeparator(o[i])) << i;
 }
 
 TEST(AM_StrokeGeometry, StrokeOutlineNeedsRoomForTwiceThePointsAndSix) {
@@ -135,8 +138,10 @@ TEST(AM_StrokeGeometry, StrokeOutlineNeedsRoomForTwiceThePointsAndSix) {
     AM_strokeOutline(p.data(), 3, 1.0f, out.data(), &capacity);
     ASSERT_EQ(capacity, 12);
     // Rounded ends: every point of the end caps lies at the half width from its end point.
-    for (int i : {0, 1, 2, 10, 11}) EXPECT_NEAR(std::hypot(out[i].x, out[i].y), 1.0f, 1e-5) << i;
-    for (int i : {4, 5, 6, 7, 8}) EXPECT_NEAR(std::hypot(out[i].x - 20, out[i].y), 1.0f, 1e-5) << i;
+    for (int i : {0, 1, 2, 10, 11})
+        EXPECT_NEAR(std::hypot(out[i].x, out[i].y), 1.0f, 1e-5) << i;
+    for (int i : {4, 5, 6, 7, 8})
+        EXPECT_NEAR(std::hypot(out[i].x - 20, out[i].y), 1.0f, 1e-5) << i;
     EXPECT_FLOAT_EQ(out[0].x, -1.0f);
     EXPECT_FLOAT_EQ(out[6].x, 21.0f);
     EXPECT_FLOAT_EQ(out[3].y, 1.0f);

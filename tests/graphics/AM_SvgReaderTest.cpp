@@ -25,19 +25,23 @@ AM_SvgImage read(const std::string& text) {
     return image;
 }
 
-std::string inSvg(const std::string& body) { return "<svg width='100' height='100'>" + body + "</svg>"; }
+std::string inSvg(const std::string& body) {
+    return "<svg width='100' height='100'>" + body + "</svg>";
+}
 
 std::vector<float> pathPoints(const std::string& d) {
     const AM_SvgImage image = read(inSvg("<path d='" + d + "'/>"));
     std::vector<float> all;
     for (const auto& s : image.shapes)
-        for (const auto& p : s.paths) all.insert(all.end(), p.points.begin(), p.points.end());
+        for (const auto& p : s.paths)
+            all.insert(all.end(), p.points.begin(), p.points.end());
     return all;
 }
 
 void expectSamePoints(const std::vector<float>& a, const std::vector<float>& b, const std::string& what) {
     ASSERT_EQ(a.size(), b.size()) << what;
-    for (std::size_t i = 0; i < a.size(); ++i) EXPECT_NEAR(a[i], b[i], 1e-3f) << what << " at " << i;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        EXPECT_NEAR(a[i], b[i], 1e-3f) << what << " at " << i;
 }
 
 float bezier(float p0, float p1, float p2, float p3, float t) {
@@ -57,7 +61,8 @@ TEST(AM_SvgReader, CurveIconGivesOneOpenPathOfFourPoints) {
     ASSERT_EQ(s.paths.size(), 1u);
     EXPECT_FALSE(s.paths[0].closed);
     const float third = 22.0f / 3.0f;
-    expectSamePoints(s.paths[0].points, {7, 29, 7 + third, 29 - third, 29 - third, 7 + third, 29, 7}, "curve");
+    expectSamePoints(s.paths[0].points, {7, 29, 7 + third, 29 - third, 29 - third, 7 + third, 29, 7},
+                     "curve");
 }
 
 TEST(AM_SvgReader, CircleIsFourClosedCubicsOnTheCircle) {
@@ -92,7 +97,8 @@ TEST(AM_SvgReader, RelativeAndShorthandFormsMatchTheirAbsoluteEquivalents) {
         {"M10 50 A20 10 30 1 0 50 60", "m10 50 a20 10 30 1 0 40 10"},
         {"M10 50 A20 20 0 0 1 50 50", "M10 50 A20 20 0 0150 50"}, // flags written together
     };
-    for (const auto& [absolute, other] : cases) expectSamePoints(pathPoints(absolute), pathPoints(other), other);
+    for (const auto& [absolute, other] : cases)
+        expectSamePoints(pathPoints(absolute), pathPoints(other), other);
 }
 
 TEST(AM_SvgReader, ArcsLieOnTheirEllipse) {
@@ -112,9 +118,10 @@ TEST(AM_SvgReader, ArcsLieOnTheirEllipse) {
 }
 
 TEST(AM_SvgReader, GroupTransformsMovePointsAndScaleTheStrokeWidth) {
-    const AM_SvgImage image = read(inSvg("<g transform='translate(10 20) scale(3)' stroke='red' stroke-width='2'>"
-                                         "<g transform='rotate(90)'><line x1='0' y1='0' x2='1' y2='0'/></g>"
-                                         "<line x1='1' y1='1' x2='2' y2='1'/></g>"));
+    const AM_SvgImage image =
+        read(inSvg("<g transform='translate(10 20) scale(3)' stroke='red' stroke-width='2'>"
+                   "<g transform='rotate(90)'><line x1='0' y1='0' x2='1' y2='0'/></g>"
+                   "<line x1='1' y1='1' x2='2' y2='1'/></g>"));
     ASSERT_EQ(image.shapes.size(), 2u);
     const auto& a = image.shapes[0].paths[0].points;
     EXPECT_NEAR(a[0], 10.0f, 1e-4f);
@@ -125,15 +132,16 @@ TEST(AM_SvgReader, GroupTransformsMovePointsAndScaleTheStrokeWidth) {
     EXPECT_NEAR(b[0], 13.0f, 1e-4f);
     EXPECT_NEAR(b[1], 23.0f, 1e-4f);
     EXPECT_FLOAT_EQ(image.shapes[0].strokeWidth, 6.0f);
-    const AM_SvgImage skew = read(inSvg("<line transform='skewX(45) matrix(1 0 0 1 0 2)' x1='0' y1='0' x2='1' y2='0'/>"));
+    const AM_SvgImage skew =
+        read(inSvg("<line transform='skewX(45) matrix(1 0 0 1 0 2)' x1='0' y1='0' x2='1' y2='0'/>"));
     EXPECT_NEAR(skew.shapes.at(0).paths[0].points[0], 2.0f, 1e-4f);
 }
 
 TEST(AM_SvgReader, UnitsAndViewBoxSetTheSizeAndScaleTheContent) {
     const std::vector<std::tuple<std::string, float, float>> cases = {
-        {"width='1in' height='72pt'", 96, 96},      {"width='2.54cm' height='25.4mm'", 96, 96},
-        {"width='6pc' height='48px'", 96, 48},      {"width='40' height='30'", 40, 30},
-        {"viewBox='0 0 36 18'", 36, 18},           {"width='72' viewBox='0 0 36 18'", 72, 36},
+        {"width='1in' height='72pt'", 96, 96}, {"width='2.54cm' height='25.4mm'", 96, 96},
+        {"width='6pc' height='48px'", 96, 48}, {"width='40' height='30'", 40, 30},
+        {"viewBox='0 0 36 18'", 36, 18},       {"width='72' viewBox='0 0 36 18'", 72, 36},
     };
     for (const auto& [attributes, w, h] : cases) {
         const AM_SvgImage image = read("<svg " + attributes + "/>");
@@ -175,9 +183,10 @@ TEST(AM_SvgReader, PaintsIdsAndStylesFromTheFixture) {
 }
 
 TEST(AM_SvgReader, StyleWinsOverAttributesAndElementsCarryTheirGroupsId) {
-    const AM_SvgImage image = read(inSvg("<g id='knob' fill='blue'><rect width='5' height='5' style='fill: #123456' "
-                                         "fill='red'/><rect id='own' width='5' height='5'/></g>"
-                                         "<rect width='5' height='5' fill='url(#missing)'/>"));
+    const AM_SvgImage image =
+        read(inSvg("<g id='knob' fill='blue'><rect width='5' height='5' style='fill: #123456' "
+                   "fill='red'/><rect id='own' width='5' height='5'/></g>"
+                   "<rect width='5' height='5' fill='url(#missing)'/>"));
     ASSERT_EQ(image.shapes.size(), 3u);
     EXPECT_EQ(image.shapes[0].id, "knob");
     EXPECT_EQ(image.shapes[0].fill.rgb, 0x123456u);
@@ -187,32 +196,36 @@ TEST(AM_SvgReader, StyleWinsOverAttributesAndElementsCarryTheirGroupsId) {
 }
 
 TEST(AM_SvgReader, GradientsTakeStopsFromTheGradientTheyReference) {
-    const AM_SvgImage image = read(inSvg(
-        "<radialGradient id='base'><stop offset='0.25' stop-color='#abcdef'/><stop offset='0.1' stop-color='red'/>"
-        "</radialGradient><linearGradient id='user' xlink:href='#base'/>"
-        "<linearGradient id='a' href='#b'/><linearGradient id='b' href='#a'/>"
-        "<rect width='2' height='2' fill='url(#user)' stroke='url(#a)'/>"));
+    const AM_SvgImage image =
+        read(inSvg("<radialGradient id='base'><stop offset='0.25' stop-color='#abcdef'/><stop offset='0.1' "
+                   "stop-color='red'/>"
+                   "</radialGradient><linearGradient id='user' xlink:href='#base'/>"
+                   "<linearGradient id='a' href='#b'/><linearGradient id='b' href='#a'/>"
+                   "<rect width='2' height='2' fill='url(#user)' stroke='url(#a)'/>"));
     ASSERT_EQ(image.shapes.size(), 1u);
     const AM_SvgPaint& fill = image.shapes[0].fill;
     EXPECT_EQ(fill.type, AM_SvgPaint::kLinearGradient);
     ASSERT_EQ(fill.stops.size(), 2u);
     EXPECT_EQ(fill.stops[0].rgb, 0xabcdefu);
-    EXPECT_FLOAT_EQ(fill.stops[1].offset, 0.25f); // never before the stop ahead of it
+    EXPECT_FLOAT_EQ(fill.stops[1].offset, 0.25f);   // never before the stop ahead of it
     EXPECT_FALSE(image.shapes[0].stroke.isPaint()); // a reference cycle without stops
 }
 
 TEST(AM_SvgReader, ElementsWithoutGeometryMakeNoShape) {
-    for (const char* body : {"<rect width='0' height='5'/>", "<circle r='-1'/>", "<path d='M5 5'/>", "<path d=''/>",
-                             "<path d='L5 5 10 10'/>", "<polygon points='1 1'/>", "<g id='x'></g>"})
+    for (const char* body :
+         {"<rect width='0' height='5'/>", "<circle r='-1'/>", "<path d='M5 5'/>", "<path d=''/>",
+          "<path d='L5 5 10 10'/>", "<polygon points='1 1'/>", "<g id='x'></g>"})
         EXPECT_TRUE(read(inSvg(body)).shapes.empty()) << body;
 }
 
 TEST(AM_SvgReader, BadOrOversizedInputIsRejectedWithAReason) {
     std::string deep;
-    for (int i = 0; i < 100; ++i) deep += "<g>";
+    for (int i = 0; i < 100; ++i)
+        deep += "<g>";
     deep += "<rect width='1' height='1'/>";
     std::string many;
-    for (int i = 0; i < AM_SvgReader::kMaxElements + 1; ++i) many += "<g/>";
+    for (int i = 0; i < AM_SvgReader::kMaxElements + 1; ++i)
+        many += "<g/>";
     const std::vector<std::pair<std::string, std::string>> cases = {
         {inSvg(deep), "nested too deep"},
         {inSvg(many), "too many elements"},
@@ -239,9 +252,11 @@ TEST(AM_SvgReader, EveryCutOfADocumentReadsWithinTheText) {
         AM_SvgImage image;
         AM_SvgReader::parse(std::string_view(cut.data(), cut.size()), image);
         for (const auto& s : image.shapes)
-            for (const auto& p : s.paths) EXPECT_EQ((p.pointCount() - 1) % 3, 0);
+            for (const auto& p : s.paths)
+                EXPECT_EQ((p.pointCount() - 1) % 3, 0);
     }
-    for (const char* junk : {"<", "<!--", "<svg <<>>", "<svg a='", "</></>", "<![CDATA[", "<!DOCTYPE [", "<?x", "\x01\xff<p"})
+    for (const char* junk :
+         {"<", "<!--", "<svg <<>>", "<svg a='", "</></>", "<![CDATA[", "<!DOCTYPE [", "<?x", "\x01\xff<p"})
         EXPECT_TRUE(read(junk).shapes.empty()) << junk;
 }
 

@@ -313,16 +313,19 @@ TEST(AM_VectorShapes, ValuesEqualToTheListedDefaultSurviveSaveAndLoad) {
         const int n = shape->listProperties(list, 16);
         ASSERT_GT(n, 0) << type;
         for (int i = 0; i < n; ++i)
-            if (std::string(list[i].name) != "restart") *static_cast<float*>(list[i].value) = list[i].defaultValue;
+            if (std::string(list[i].name) != "restart")
+                *static_cast<float*>(list[i].value) = list[i].defaultValue;
         const std::string text = scriptOf(*shape);
         auto copy = makeShape(type, &owner);
         copy->setName("original");
-        for (const Line& l : propertyLines(text, "original")) copy->readProperty(l.name.c_str(), l.id, l.value.c_str());
+        for (const Line& l : propertyLines(text, "original"))
+            copy->readProperty(l.name.c_str(), l.id, l.value.c_str());
         AM_ViewProperty read[16];
         ASSERT_EQ(copy->listProperties(read, 16), n) << type;
         for (int i = 0; i < n; ++i) {
             if (std::string(read[i].name) == "restart") continue;
-            EXPECT_FLOAT_EQ(*static_cast<float*>(read[i].value), list[i].defaultValue) << type << " " << read[i].name;
+            EXPECT_FLOAT_EQ(*static_cast<float*>(read[i].value), list[i].defaultValue)
+                << type << " " << read[i].name;
         }
         EXPECT_EQ(scriptOf(*copy), text) << type;
         // The defaults were left out of the lines; a value off its default is written and read back.
@@ -332,18 +335,22 @@ TEST(AM_VectorShapes, ValuesEqualToTheListedDefaultSurviveSaveAndLoad) {
                 EXPECT_NE(l.name, list[i].name) << type << ": a default was written";
             }
         // Another value inside the property's range: its maximum, or its minimum at a default maximum.
-        const auto other = [](const AM_ViewProperty& p) { return p.defaultValue != p.maximum ? p.maximum : p.minimum; };
+        const auto other = [](const AM_ViewProperty& p) {
+            return p.defaultValue != p.maximum ? p.maximum : p.minimum;
+        };
         for (int i = 0; i < n; ++i)
             if (std::string(list[i].name) != "restart") *static_cast<float*>(list[i].value) = other(list[i]);
         auto moved = makeShape(type, &owner);
         moved->setName("original");
         const std::string movedText = scriptOf(*shape);
-        for (const Line& l : propertyLines(movedText, "original")) moved->readProperty(l.name.c_str(), l.id, l.value.c_str());
+        for (const Line& l : propertyLines(movedText, "original"))
+            moved->readProperty(l.name.c_str(), l.id, l.value.c_str());
         AM_ViewProperty back[16];
         ASSERT_EQ(moved->listProperties(back, 16), n) << type;
         for (int i = 0; i < n; ++i) {
             if (std::string(back[i].name) == "restart") continue;
-            EXPECT_FLOAT_EQ(*static_cast<float*>(back[i].value), other(list[i])) << type << " " << back[i].name;
+            EXPECT_FLOAT_EQ(*static_cast<float*>(back[i].value), other(list[i]))
+                << type << " " << back[i].name;
         }
     }
 }

@@ -15,7 +15,8 @@ struct ExpectedRun {
 
 std::vector<ExpectedRun> runsOf(const AM_ViewCompressedImageData& data) {
     std::vector<ExpectedRun> out;
-    for (const auto& r : data.getRuns()) out.push_back({r->x, r->y, r->pixels});
+    for (const auto& r : data.getRuns())
+        out.push_back({r->x, r->y, r->pixels});
     return out;
 }
 
@@ -26,12 +27,17 @@ TEST(AM_ViewCompressedImageData, RunsStartAtTheirFirstPixelAndDropTransparentOne
         std::vector<ExpectedRun> runs;
     } cases[] = {
         {"transparent", std::vector<uint32_t>(10, 0), {}},
-        {"pixels 3 to 5", {0, 0, 0, 0xFF000001, 0xFF000002, 0x80000003, 0, 0, 0, 0},
+        {"pixels 3 to 5",
+         {0, 0, 0, 0xFF000001, 0xFF000002, 0x80000003, 0, 0, 0, 0},
          {{3, 0, {0xFF000001, 0xFF000002, 0x80000003}}}},
-        {"pixels 7 to 9 reach the row's end", {0, 0, 0, 0, 0, 0, 0, 0xFF000007, 0xFF000008, 0xFF000009},
+        {"pixels 7 to 9 reach the row's end",
+         {0, 0, 0, 0, 0, 0, 0, 0xFF000007, 0xFF000008, 0xFF000009},
          {{7, 0, {0xFF000007, 0xFF000008, 0xFF000009}}}},
-        {"opaque row", std::vector<uint32_t>(10, 0xFFFFFFFF), {{0, 0, std::vector<uint32_t>(10, 0xFFFFFFFF)}}},
-        {"alpha 0 with colour bytes", {0x00FFFFFF, 0xFF000001, 0x00123456, 0, 0, 0, 0, 0, 0, 0},
+        {"opaque row",
+         std::vector<uint32_t>(10, 0xFFFFFFFF),
+         {{0, 0, std::vector<uint32_t>(10, 0xFFFFFFFF)}}},
+        {"alpha 0 with colour bytes",
+         {0x00FFFFFF, 0xFF000001, 0x00123456, 0, 0, 0, 0, 0, 0, 0},
          {{1, 0, {0xFF000001}}}},
     };
     for (const auto& c : cases) {

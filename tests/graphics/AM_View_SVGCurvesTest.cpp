@@ -72,16 +72,24 @@ TEST(AM_View_SVGCurves, WrittenCurvesReadBackScaledByTheMargins) {
         bool withPoints;
     };
     const Case cases[] = {
-        {"straight, editor copy", [] { return curveFrom({{0, 0}, {1, 1}}); }, 36, 7, true},
+        {"straight, editor copy",
+         [] {
+             return curveFrom({{0, 0}, {1, 1}});
+         },
+         36, 7, true},
         {"bent, editor copy", bentCurve, 36, 7, true},
         {"bent, icon", bentCurve, 20, 2, false},
-        {"five points, no margin", [] { return curveFrom({{0, 0.5f}, {0.2f, 0}, {0.5f, 1}, {0.7f, 0.5f}, {1, 0}}); }, 50, 0,
-         true},
+        {"five points, no margin",
+         [] {
+             return curveFrom({{0, 0.5f}, {0.2f, 0}, {0.5f, 1}, {0.7f, 0.5f}, {1, 0}});
+         },
+         50, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Array original = c.curve();
-        const Array read = AM_loadBezierCurvesFromSvg(AM_writeBezierCurveSvg(original, c.size, c.margin, c.withPoints));
+        const Array read =
+            AM_loadBezierCurvesFromSvg(AM_writeBezierCurveSvg(original, c.size, c.margin, c.withPoints));
         ASSERT_EQ(read.numPoints, original.numPoints);
         const double inner = c.size - 2 * c.margin;
         const int n = read.numPoints;
@@ -122,10 +130,12 @@ TEST(AM_View_SVGCurves, CurveGroupsAreReadAloneOtherDocumentsWhole) {
         {"a first Segments shape alone",
          "<g id='Segments'><path d='M0,100 L50,50'/></g><g id='Points'><circle cx='80' cy='20' r='1'/></g>",
          {{0, 0}, {0.5f, 0.5f}}},
-        {"only the first path of the Curve shape", "<g id='Curve'><path d='M0,100 L50,50 M60,40 L100,0'/></g>",
+        {"only the first path of the Curve shape",
+         "<g id='Curve'><path d='M0,100 L50,50 M60,40 L100,0'/></g>",
          {{0, 0}, {0.5f, 0.5f}}},
         {"a second Segments shape adds its first path",
-         "<g id='Curve'><path d='M0,100 L50,50'/></g><g id='Segments'><path d='M60,40 L100,0 M70,10 L80,0'/></g>",
+         "<g id='Curve'><path d='M0,100 L50,50'/></g><g id='Segments'><path d='M60,40 L100,0 M70,10 "
+         "L80,0'/></g>",
          {{0, 0}, {0.5f, 0.5f}, {0.6f, 0.6f}, {1, 1}}},
         {"a second Segments shape after another shape",
          "<g id='Other'><path d='M0,100 L20,80'/></g><g id='Segments'><path d='M50,50 L100,0'/></g>",
@@ -133,20 +143,23 @@ TEST(AM_View_SVGCurves, CurveGroupsAreReadAloneOtherDocumentsWhole) {
         {"any other document merges every path",
          "<g id='a'><path d='M0,100 L20,80 M90,20 L95,15'/></g><path d='M50,50 L100,0'/>",
          {{0, 0}, {0.2f, 0.2f}, {0.5f, 0.5f}, {0.9f, 0.8f}, {0.95f, 0.85f}, {1, 1}}},
-        {"paths drawn right to left come out sorted", "<path d='M100,0 L50,60 L0,100'/>",
+        {"paths drawn right to left come out sorted",
+         "<path d='M100,0 L50,60 L0,100'/>",
          {{0, 0}, {0.5f, 0.4f}, {1, 1}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Array read = AM_loadBezierCurvesFromSvg(inBox(c.body));
         expectPoints(read, c.points);
-        for (int i = 0; i < read.numPoints; ++i) EXPECT_EQ(read.points[i].getIndexUnsorted(), i);
+        for (int i = 0; i < read.numPoints; ++i)
+            EXPECT_EQ(read.points[i].getIndexUnsorted(), i);
     }
 }
 
 TEST(AM_View_SVGCurves, LogsShapesPathsAndPairs) {
     ktest::LogCapture log;
-    AM_loadBezierCurvesFromSvg(inBox("<g id='Curve'><path d='M0,100 L50,50'/></g><g id='x'><path d='M1,2 L3,4 L5,6'/></g>"));
+    AM_loadBezierCurvesFromSvg(
+        inBox("<g id='Curve'><path d='M0,100 L50,50'/></g><g id='x'><path d='M1,2 L3,4 L5,6'/></g>"));
     EXPECT_EQ(log.count("Shape Curve - 1 paths"), 1);
     EXPECT_EQ(log.count("Shape x - 1 paths"), 1);
     EXPECT_EQ(log.count("Path with 4 points"), 1);
@@ -175,7 +188,8 @@ TEST(AM_View_SVGCurves, OutsideTextGivesAnEmptyOrBoundedCurve) {
         EXPECT_EQ(AM_loadBezierCurvesFromSvg(c.text).numPoints, 0);
     }
     std::string d = "M0,100";
-    for (int k = 1; k <= 400; ++k) d += " L" + std::to_string(k / 4.0) + "," + std::to_string(100 - k % 50);
+    for (int k = 1; k <= 400; ++k)
+        d += " L" + std::to_string(k / 4.0) + "," + std::to_string(100 - k % 50);
     ktest::LogCapture log;
     const Array big = AM_loadBezierCurvesFromSvg(inBox("<path d='" + d + "'/>"));
     ASSERT_EQ(big.numPoints, Array::kMaxPoints);

@@ -35,15 +35,17 @@ Box inkBox(const AM_Context& c) {
     Box b;
     for (int y = 0; y < c.getHeight(); ++y)
         for (int x = 0; x < c.getWidth(); ++x)
-            if (pixelAt(c, x, y).a > 127) b.x0 = std::min(b.x0, x), b.y0 = std::min(b.y0, y), b.x1 = std::max(b.x1, x),
-                                          b.y1 = std::max(b.y1, y);
+            if (pixelAt(c, x, y).a > 127)
+                b.x0 = std::min(b.x0, x), b.y0 = std::min(b.y0, y), b.x1 = std::max(b.x1, x),
+                b.y1 = std::max(b.y1, y);
     return b;
 }
 
 double coverage(const AM_Context& c) {
     double sum = 0.0;
     for (int y = 0; y < c.getHeight(); ++y)
-        for (int x = 0; x < c.getWidth(); ++x) sum += pixelAt(c, x, y).a / 255.0;
+        for (int x = 0; x < c.getWidth(); ++x)
+            sum += pixelAt(c, x, y).a / 255.0;
     return sum;
 }
 
@@ -58,9 +60,10 @@ const char* kWideRect = "<svg width='100' height='50'><rect width='100' height='
 
 TEST(AM_View_SVG, ConsecutiveShapesOfOneIdAndPaintMerge) {
     ktest::LogCapture log;
-    AM_View_SVG svg("<svg width='10' height='10'><g id='pair' fill='red'><rect width='2' height='2'/>"
-                    "<rect x='4' width='2' height='2'/></g><rect width='1' height='1'/><rect width='1' height='1'/>"
-                    "<rect width='3' height='3' fill='blue'/></svg>");
+    AM_View_SVG svg(
+        "<svg width='10' height='10'><g id='pair' fill='red'><rect width='2' height='2'/>"
+        "<rect x='4' width='2' height='2'/></g><rect width='1' height='1'/><rect width='1' height='1'/>"
+        "<rect width='3' height='3' fill='blue'/></svg>");
     EXPECT_STREQ(svg.getTypeName(), "scalable vector graphic");
     EXPECT_STREQ(svg.getName(), "tmp");
     ASSERT_EQ(svg.shapeCount(), 4);
@@ -76,10 +79,12 @@ TEST(AM_View_SVG, ConsecutiveShapesOfOneIdAndPaintMerge) {
 }
 
 TEST(AM_View_SVG, PaintsBecomeColours) {
-    AM_View_SVG svg("<svg width='10' height='10'><defs><radialGradient id='g'><stop offset='0.2' stop-color='#102030'/>"
-                    "<stop offset='0.7' stop-color='#405060'/><stop offset='1' stop-color='white'/></radialGradient></defs>"
-                    "<rect width='5' height='5' fill='#0f0' fill-opacity='0.2' stroke='url(#g)'/>"
-                    "<rect width='5' height='5' fill='none'/></svg>");
+    AM_View_SVG svg(
+        "<svg width='10' height='10'><defs><radialGradient id='g'><stop offset='0.2' stop-color='#102030'/>"
+        "<stop offset='0.7' stop-color='#405060'/><stop offset='1' "
+        "stop-color='white'/></radialGradient></defs>"
+        "<rect width='5' height='5' fill='#0f0' fill-opacity='0.2' stroke='url(#g)'/>"
+        "<rect width='5' height='5' fill='none'/></svg>");
     ASSERT_EQ(svg.shapeCount(), 2);
     const AM_View_SVG::Record& a = svg.shape(0);
     EXPECT_TRUE(a.hasFill);
@@ -101,7 +106,8 @@ TEST(AM_View_SVG, PaintsBecomeColours) {
 }
 
 TEST(AM_View_SVG, ClockwiseFlagFollowsTheWinding) {
-    AM_View_SVG svg("<svg width='10' height='10'><path d='M0 0 L10 0 L10 10 Z'/><path d='M0 0 L10 10 L10 0 Z'/></svg>");
+    AM_View_SVG svg(
+        "<svg width='10' height='10'><path d='M0 0 L10 0 L10 10 Z'/><path d='M0 0 L10 10 L10 0 Z'/></svg>");
     ASSERT_EQ(svg.shapeCount(), 2);
     // The sum counts with y up: (0,0) -> (10,0) -> (10,10) closes with (10 + 0) x (0 - 10) < 0; the
     // reverse order gives +100.
@@ -123,10 +129,12 @@ TEST(AM_View_SVG, MorphLayersOfUnequalSizeKeepTheSmallerCount) {
 
 TEST(AM_View_SVG, ColourNamesAndCount) {
     std::string many = "<svg width='10' height='10'>";
-    for (int i = 0; i < 9; ++i) many += "<rect width='1' height='1'/>";
+    for (int i = 0; i < 9; ++i)
+        many += "<rect width='1' height='1'/>";
     EXPECT_EQ(AM_View_SVG(many + "</svg>").getColourCount(), 16);
-    AM_View_SVG svg("<svg width='10' height='10'><rect id='a very long shape name that is cut' width='1' height='1' "
-                    "stroke='red'/><rect width='1' height='1' fill='none'/></svg>");
+    AM_View_SVG svg(
+        "<svg width='10' height='10'><rect id='a very long shape name that is cut' width='1' height='1' "
+        "stroke='red'/><rect width='1' height='1' fill='none'/></svg>");
     EXPECT_EQ(svg.getColourCount(), 4);
     const std::vector<std::string> names = {"a very long shape name stroke*", "a very long shape name fill*",
                                             "SVG Shape 1 stroke", "SVG Shape 1 fill"};
@@ -183,7 +191,8 @@ TEST(AM_View_SVG, ScriptLinesRoundTrip) {
     s << in.rdbuf();
     const std::string text = s.str();
     EXPECT_NE(text.find("GRAPHIC name='icon' path='0' type='scalable vector graphic'"), std::string::npos);
-    EXPECT_NE(text.find("\nGR_PROPERTY graphic='icon' name='colour' id='1' value='Deep Blue'"), std::string::npos);
+    EXPECT_NE(text.find("\nGR_PROPERTY graphic='icon' name='colour' id='1' value='Deep Blue'"),
+              std::string::npos);
     EXPECT_EQ(text.find("id='15'"), std::string::npos);
     for (const char* line : {"name='borderX' id='0' value='0.25'", "name='borderY' id='0' value='0.00'",
                              "name='shiftX' id='0' value='0.00'", "name='shiftY' id='0' value='0.00'",
@@ -283,9 +292,10 @@ TEST(AM_View_SVG, ClosedPathGetsItsClosingStroke) {
 
 TEST(AM_View_SVG, ColourSlotsOverrideFillAndStroke) {
     ktest::ShapeOwner owner;
-    AM_View_SVG svg("<svg width='40' height='40'><rect x='5' y='5' width='30' height='30' fill='#f00' stroke='#0f0' "
-                    "stroke-width='4'/></svg>",
-                    &owner);
+    AM_View_SVG svg(
+        "<svg width='40' height='40'><rect x='5' y='5' width='30' height='30' fill='#f00' stroke='#0f0' "
+        "stroke-width='4'/></svg>",
+        &owner);
     svg.setColour(1, owner.colour("fillBlue", 0x0000ffff));
     svg.setColour(0, owner.colour("strokeWhite", 0xffffffff));
     AM_AGG_Context c(40, 40);
@@ -343,8 +353,9 @@ TEST(AM_View_SVG, CurveIconIsWrittenForALook) {
 }
 
 TEST(AM_View_SVG, BadTextDrawsNothing) {
-    for (const char* text : {"", "not svg", "<svg width='10' height='10'><path d='M0 0 L1e39 1'/></svg>",
-                             "<svg width='1e-30' height='1e-30'><rect width='1e30' height='3e38' fill='red'/></svg>"}) {
+    for (const char* text :
+         {"", "not svg", "<svg width='10' height='10'><path d='M0 0 L1e39 1'/></svg>",
+          "<svg width='1e-30' height='1e-30'><rect width='1e30' height='3e38' fill='red'/></svg>"}) {
         AM_View_SVG svg(text);
         EXPECT_LE(svg.shapeCount(), 1);
         AM_AGG_Context c(10, 10);
@@ -354,11 +365,13 @@ TEST(AM_View_SVG, BadTextDrawsNothing) {
 }
 
 TEST(AM_View_SVG, ShortMorphLayersDrawNoSegmentsAndValuesStayInRange) {
-    AM_View_SVG svg("<svg width='10' height='10'><g id='morph'><path d='M0 0 L5 5'/><path d='M1 1 L2 2 L3 3'/>"
-                    "</g></svg>");
+    AM_View_SVG svg(
+        "<svg width='10' height='10'><g id='morph'><path d='M0 0 L5 5'/><path d='M1 1 L2 2 L3 3'/>"
+        "</g></svg>");
     ASSERT_EQ(svg.shapeCount(), 1);
     AM_AGG_Context c(10, 10);
-    for (float v : {-5.0f, 0.0f, 0.3f, 1.0f, 7.0f, NAN}) svg.draw(c, {0, 0, 10, 10}, v);
+    for (float v : {-5.0f, 0.0f, 0.3f, 1.0f, 7.0f, NAN})
+        svg.draw(c, {0, 0, 10, 10}, v);
     SUCCEED();
 }
 

@@ -95,8 +95,10 @@ TEST(StackGraphic, FilterLayersActOnWhatIsPaintedBeforeThem) {
         blur->blur = 50.0f;
         r.e.manager->addGraphic(blur);
         auto* layer = r.image(blur, {0, 0, 24, 16});
-        if (k.blurFirst) layer->insertBefore(r.imageA);
-        else r.folder->addChild(layer);
+        if (k.blurFirst)
+            layer->insertBefore(r.imageA);
+        else
+            r.folder->addChild(layer);
         auto c = r.draw();
         EXPECT_EQ(px(*c, 1, 5) != 0u, k.blurred); // left of A's edge
     }
@@ -235,9 +237,12 @@ TEST(StackGraphic, ParentLinesNeverMakeALoopAndSelfImagesDrawNothing) {
     readLines(copy, "GR_PROPERTY graphic='S' name='Folder' id='1' value='F'\n"
                     "GR_PROPERTY graphic='S' name='Folder' id='2' value='G'\n"
                     "GR_PROPERTY graphic='S' name='Parent' id='2' value='F'\n"
-                    "GR_PROPERTY graphic='S' name='Image' id='3' value='" + std::string(copy.getName()) + "'\n"
-                    "GR_PROPERTY graphic='S' name='Parent' id='3' value='G'\n"
-                    "GR_PROPERTY graphic='S' name='Parent' id='3' value='" + std::string(copy.getName()) + "'\n");
+                    "GR_PROPERTY graphic='S' name='Image' id='3' value='" +
+                        std::string(copy.getName()) +
+                        "'\n"
+                        "GR_PROPERTY graphic='S' name='Parent' id='3' value='G'\n"
+                        "GR_PROPERTY graphic='S' name='Parent' id='3' value='" +
+                        std::string(copy.getName()) + "'\n");
     ASSERT_NE(copy.getRoot(), nullptr);
     AM_Tree* g = copy.getRoot()->getFirstChild();
     ASSERT_NE(g, nullptr);

@@ -21,8 +21,10 @@ public:
     }
     void addColour(AM_Colour* colour) override {
         colour->setHost(&host);
-        if (root) root->appendSibling(colour);
-        else root = colour;
+        if (root)
+            root->appendSibling(colour);
+        else
+            root = colour;
     }
 
     AM_ObjectHost host;

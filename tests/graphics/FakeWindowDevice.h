@@ -53,8 +53,8 @@ public:
         it->second.parent = parent;
         return true;
     }
-    void copyPixels(AM_DeviceContext dc, const AM_DeviceRect& out, const uint32_t* pixels, int width, int height,
-                    const AM_DeviceRect& in) override {
+    void copyPixels(AM_DeviceContext dc, const AM_DeviceRect& out, const uint32_t* pixels, int width,
+                    int height, const AM_DeviceRect& in) override {
         ++copies;
         lastOut = out, lastIn = in;
         auto it = windows.find(dc);
@@ -65,7 +65,8 @@ public:
         if (ow <= 0 || oh <= 0 || iw <= 0 || ih <= 0) return;
         for (int j = 0; j < oh; ++j) {
             const int y = out.top + j;
-            // Source rows from the bottom: in.top .. in.bottom counted upwards; top-down row = height - 1 - r.
+            // Source rows from the bottom: in.top .. in.bottom counted upwards; top-down row = height - 1 -
+            // r.
             const int fromBottom = in.bottom - 1 - j * ih / oh;
             const int row = height - 1 - fromBottom;
             for (int i = 0; i < ow; ++i) {
@@ -73,7 +74,8 @@ public:
                 const int col = in.left + i * iw / ow;
                 if (x < 0 || y < 0 || x >= w.width || y >= w.height) continue;
                 if (row < 0 || row >= height || col < 0 || col >= width) continue;
-                w.pixels[static_cast<std::size_t>(y) * w.width + x] = pixels[static_cast<std::size_t>(row) * width + col];
+                w.pixels[static_cast<std::size_t>(y) * w.width + x] =
+                    pixels[static_cast<std::size_t>(row) * width + col];
             }
         }
     }

@@ -49,11 +49,14 @@ public:
     // The registered graphics in list order.
     std::vector<AM_Graphic*> graphics() const {
         std::vector<AM_Graphic*> out;
-        for (AM_Tree* g = root; g; g = g->getNextSibling()) out.push_back(static_cast<AM_Graphic*>(g));
+        for (AM_Tree* g = root; g; g = g->getNextSibling())
+            out.push_back(static_cast<AM_Graphic*>(g));
         return out;
     }
     // Sends a framework message to every registered graphic.
-    void broadcast(int32_t selector, void* data) { host.broadcast(nullptr, AM_Graphic::kKindGraphic, selector, 0, data); }
+    void broadcast(int32_t selector, void* data) {
+        host.broadcast(nullptr, AM_Graphic::kKindGraphic, selector, 0, data);
+    }
 
     AM_ObjectHost host;
     AM_Graphic* root = nullptr; // owns the list

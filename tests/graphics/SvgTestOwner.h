@@ -24,7 +24,8 @@ public:
     }
     int count(uint32_t mask, int32_t kind) const {
         int n = 0;
-        for (const Sent& s : sent) n += s.mask == mask && s.kind == kind;
+        for (const Sent& s : sent)
+            n += s.mask == mask && s.kind == kind;
         return n;
     }
     std::vector<Sent> sent;
@@ -32,7 +33,9 @@ public:
 
 class ShapeOwner : public ColourTree {
 public:
-    AM_ParameterReadout* getParameterReadout(int i) override { return i == 0 || i == 1 ? &readouts[i] : nullptr; }
+    AM_ParameterReadout* getParameterReadout(int i) override {
+        return i == 0 || i == 1 ? &readouts[i] : nullptr;
+    }
     void publishParameterReadout(int i, int32_t state) override {
         readouts[i].state = state;
         published.push_back(i);

@@ -39,7 +39,9 @@ public:
     AM_IModulePresetList* findPresetList(const char* name) const override {
         return std::string(name) == "Presets" ? const_cast<SavingList*>(&list) : nullptr;
     }
-    void selectModule(const char* name, std::intptr_t tag) override { selected.push_back({name ? name : "", tag}); }
+    void selectModule(const char* name, std::intptr_t tag) override {
+        selected.push_back({name ? name : "", tag});
+    }
     std::int32_t getPresetNameCapacity() const override { return capacity; }
 
     ParameterInfo metaA;
@@ -55,7 +57,8 @@ class DialogsTest : public ::testing::Test {
 protected:
     void SetUp() override { manager.setNativeDialogs(&dialogs); }
     // Opens "Save Preset", lets fill change the fields, presses button.
-    void saveWith(const char* presetName, const std::function<void(ktest::ScriptedDialog&)>& fill, int32_t button) {
+    void saveWith(const char* presetName, const std::function<void(ktest::ScriptedDialog&)>& fill,
+                  int32_t button) {
         manager.showSavePresetDialog("Main", presetName, 3);
         ASSERT_NE(dialogs.open, nullptr);
         fill(*dialogs.open);
@@ -109,27 +112,32 @@ TEST_F(DialogsTest, TheAuthorComesFromMetaAOrTheStoredAuthorAndIsCleanedOnOk) {
         const char* stored;
     } cases[] = {{"[no Author]", ""}, {"  Cy  ", "Cy"}, {"", ""}, {"\n\n", ""}, {"A\tB", "A B"}};
     for (const auto& c : cases) {
-        saveWith("x", [&](ktest::ScriptedDialog& d) { d.items[1005] = c.typed; }, 1);
+        saveWith(
+            "x", [&](ktest::ScriptedDialog& d) { d.items[1005] = c.typed; }, 1);
         EXPECT_EQ(vi.values[40], c.stored) << c.typed;
     }
 }
 
 TEST_F(DialogsTest, ALongNameIsSavedCutAfterANoticeAndBlankOrPathNamesSaveNothing) {
     vi.capacity = 16; // 14 bytes of name
-    saveWith("x", [](ktest::ScriptedDialog& d) { d.items[1003] = "A very long preset name"; }, 1);
+    saveWith(
+        "x", [](ktest::ScriptedDialog& d) { d.items[1003] = "A very long preset name"; }, 1);
     EXPECT_EQ(vi.list.saved, (std::vector<std::string>{"A very long pr"}));
     ASSERT_EQ(manager.getQueuedModalCount(), 1u);
 
     vi.capacity = 128;
     for (const char* name : {"", "   ", "../outside", "sub/name", "back\\slash", " .. "})
-        saveWith("x", [&](ktest::ScriptedDialog& d) { d.items[1003] = name; }, 1);
+        saveWith(
+            "x", [&](ktest::ScriptedDialog& d) { d.items[1003] = name; }, 1);
     EXPECT_EQ(vi.list.saved.size(), 1u);
     EXPECT_EQ(manager.getQueuedModalCount(), 5u) << "each refused path-like name tells why";
     // The preset saver refuses separators on its own as well.
-    for (const char* name : {"../outside", "sub/name", "back\\slash"}) EXPECT_FALSE(AM_STD::isValidFileName(name));
+    for (const char* name : {"../outside", "sub/name", "back\\slash"})
+        EXPECT_FALSE(AM_STD::isValidFileName(name));
 
     const int sets = vi.sets;
-    saveWith("x", [](ktest::ScriptedDialog& d) { d.items[1003] = "Cancelled"; }, 2);
+    saveWith(
+        "x", [](ktest::ScriptedDialog& d) { d.items[1003] = "Cancelled"; }, 2);
     EXPECT_EQ(vi.list.saved.size(), 1u);
     EXPECT_EQ(vi.sets, sets) << "Cancel sets no meta parameter";
     EXPECT_FALSE(manager.isNativeDialogOpen());
@@ -138,7 +146,8 @@ TEST_F(DialogsTest, ALongNameIsSavedCutAfterANoticeAndBlankOrPathNamesSaveNothin
 TEST_F(DialogsTest, TheNoticeOfACutNameNamesTheCutName) {
     ktest::ScriptedDialogs boxes;
     vi.capacity = 8;
-    saveWith("x", [](ktest::ScriptedDialog& d) { d.items[1003] = "Overlong"; }, 1);
+    saveWith(
+        "x", [](ktest::ScriptedDialog& d) { d.items[1003] = "Overlong"; }, 1);
     manager.onTimer(); // a tick shows the box
     const auto* box = dynamic_cast<const AM_NativeDialogNotice*>(manager.getCurrentMessageBox());
     ASSERT_NE(box, nullptr);
@@ -149,9 +158,7 @@ TEST_F(DialogsTest, TheNoticeOfACutNameNamesTheCutName) {
 }
 
 TEST_F(DialogsTest, PresetExistsAnswersOneForBackupTwoForOverwriteAndZeroOtherwise) {
-    const struct {
-        int32_t button, answer;
-    } cases[] = {{1, 1}, {1006, 2}, {2, 0}, {0, 0}};
+    const struct { int32_t button, answer; } cases[] = {{1, 1}, {1006, 2}, {2, 0}, {0, 0}};
     for (const auto& c : cases) {
         dialogs.answers.push_back(c.button);
         EXPECT_EQ(manager.askPresetExists(), c.answer) << c.button;

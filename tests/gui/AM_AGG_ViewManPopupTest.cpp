@@ -1,11 +1,11 @@
 // The window's popup menu without a window: which items of the menu table it shows in each mode,
 // their numbers, labels, states and icons, and the dispatch when no menu can be shown.
+#include "MenuRecorder.h"
 #include "graphics/AM_AGG_Context.h"
 #include "graphics/AM_Graphic.h"
-#include "MenuRecorder.h"
 #include "gui/AM_AGG_ViewMan.h"
-#include "platform/AM_NativeText.h"
 #include "gui/AM_View_Interface.h"
+#include "platform/AM_NativeText.h"
 
 #include <gtest/gtest.h>
 
@@ -47,13 +47,13 @@ TEST(AGG_ViewManPopup, HiddenItemsKeepTheirNumbersAndEachModeHidesItsOwn) {
     AM_View_Interface vi;
     Recorder m(&vi);
     m.createMainMenu(nullptr, 0, 0, 7);
-    m.addMenuItem(0, 0x10005, "Copy & Paste", nullptr, 0, nullptr);          // 1
-    m.addMenuItem(0, 0x20005, "Normal only", nullptr, kHiddenAlternative, nullptr); // 2
-    m.addMenuItem(0, 0x30005, "Alternative only", nullptr, kHiddenNormal, nullptr); // 3
-    const int32_t sub = m.addMenuSubMenu(0, "More", nullptr, false);           // 4
+    m.addMenuItem(0, 0x10005, "Copy & Paste", nullptr, 0, nullptr);                    // 1
+    m.addMenuItem(0, 0x20005, "Normal only", nullptr, kHiddenAlternative, nullptr);    // 2
+    m.addMenuItem(0, 0x30005, "Alternative only", nullptr, kHiddenNormal, nullptr);    // 3
+    const int32_t sub = m.addMenuSubMenu(0, "More", nullptr, false);                   // 4
     m.addMenuItem(sub, 0x40005, "Inner", nullptr, AM_ViewMenuItem::kChecked, nullptr); // 5
-    m.addMenuItem(0, 0, "-", nullptr, AM_ViewMenuItem::kSeparator, nullptr);   // 6
-    m.addMenuItem(0, 0x50005, "Off", nullptr, AM_ViewMenuItem::kDisabled, nullptr); // 7
+    m.addMenuItem(0, 0, "-", nullptr, AM_ViewMenuItem::kSeparator, nullptr);           // 6
+    m.addMenuItem(0, 0x50005, "Off", nullptr, AM_ViewMenuItem::kDisabled, nullptr);    // 7
 
     const AM_PopupMenuDescription normal = m.describePopupMenu(false);
     ASSERT_EQ(normal.menus.size(), 2u);
@@ -102,8 +102,8 @@ TEST(AGG_ViewManPopup, OnlyOurOwnGraphicsBecomeIconsAndTheyArePremultipliedAgain
     const uint32_t a = drawn >> 24;
     ASSERT_GT(a, 0x70u);
     ASSERT_LT(a, 0x90u);
-    const uint32_t expected = a << 24 | (((drawn >> 16 & 255) * a) >> 8) << 16 | (((drawn >> 8 & 255) * a) >> 8) << 8 |
-                              (((drawn & 255) * a) >> 8);
+    const uint32_t expected = a << 24 | (((drawn >> 16 & 255) * a) >> 8) << 16 |
+                              (((drawn >> 8 & 255) * a) >> 8) << 8 | (((drawn & 255) * a) >> 8);
     EXPECT_EQ(menu[0].icon[5 * 16 + 5], expected);
     m.endMenu();
 }

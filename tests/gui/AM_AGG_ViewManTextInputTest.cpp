@@ -68,7 +68,8 @@ TEST_F(TextInputTest, ASecondRequestIsRefusedAndCancelLeavesTheBuffer) {
     manager.requestTextInput(control, 16, buffer, nullptr);
     char other[16] = "other";
     manager.requestTextInput(control, 16, other, nullptr);
-    EXPECT_TRUE(log.contains("not starting new text input, because there seems to be one other open input window"));
+    EXPECT_TRUE(
+        log.contains("not starting new text input, because there seems to be one other open input window"));
     EXPECT_EQ(dialogs.made.size(), 1u);
     manager.beginTextInput(control, 16, other, nullptr, 0);
     EXPECT_EQ(manager.getInputExclusionRect().width, 0.0f) << "no inline field either";

@@ -3,8 +3,8 @@
 // drop feedback, installs run end to end with their boxes, and the database's scan mark.
 #include "gui/AM_ArchiveReceiver.h"
 
-#include "browserviews/PresetListStub.h"
 #include "browserviews/BrowserViewsRig.h"
+#include "browserviews/PresetListStub.h"
 #include "gui/AM_IModulePresetList.h"
 #include "gui/AM_ViewMan.h"
 #include "gui/ViewManRig.h"
@@ -40,7 +40,8 @@ public:
     void receiveMessage(AM_Object* sender, std::int32_t kind, std::int32_t index, void* data) override {
         if (kind == AM_ArchiveReceiver::kMsgPostProgress && data)
             progress.push_back(*static_cast<std::shared_ptr<AM_FileArchive::Progress>*>(data));
-        if (kind == AM_ArchiveReceiver::kMsgModuleFolders && data) modules.push_back(static_cast<const char*>(data));
+        if (kind == AM_ArchiveReceiver::kMsgModuleFolders && data)
+            modules.push_back(static_cast<const char*>(data));
         AM_ViewControl::receiveMessage(sender, kind, index, data);
     }
     std::vector<std::shared_ptr<AM_FileArchive::Progress>> progress;
@@ -59,8 +60,13 @@ public:
 
 // Folder entries too, as the pack job writes them (an unpack creates folders from them).
 const std::vector<ktest::ZipMember> kReceiverSet = {
-    {"Presets/", ""},      {"Presets/SubA/", ""}, {"Presets/SubA/Bank/", ""}, {"Presets/SubA/Bank/a.vkp", "preset a"},
-    {"Modules/", ""},      {"Modules/Filter/", ""}, {"Modules/Filter/x.dat", "filter"},
+    {"Presets/", ""},
+    {"Presets/SubA/", ""},
+    {"Presets/SubA/Bank/", ""},
+    {"Presets/SubA/Bank/a.vkp", "preset a"},
+    {"Modules/", ""},
+    {"Modules/Filter/", ""},
+    {"Modules/Filter/x.dat", "filter"},
 };
 
 class AM_ArchiveReceiverTest : public ::testing::Test {
@@ -85,24 +91,30 @@ protected:
     fs::path soundset(const std::string& name, const std::string& fields,
                       std::vector<ktest::ZipMember> members = kReceiverSet) {
         const fs::path path = folder.scratch(name);
-        members.insert(members.begin(), ktest::ZipMember{"config.json", "{\"type\": \"tavr-soundset\", " + fields + "}"});
+        members.insert(members.begin(),
+                       ktest::ZipMember{"config.json", "{\"type\": \"tavr-soundset\", " + fields + "}"});
         EXPECT_TRUE(ktest::writeRawZip(path, members));
         return path;
     }
     fs::path korvaneSet(const std::string& name, const std::string& title, const std::string& extra = "") {
-        return soundset(name, "\"title\": \"" + title + "\", \"main_product\": \"Korvane\", \"sub_product\": [\"SubA\"]" +
+        return soundset(name, "\"title\": \"" + title +
+                                  "\", \"main_product\": \"Korvane\", \"sub_product\": [\"SubA\"]" +
                                   (extra.empty() ? "" : ", " + extra));
     }
     // A drag of the paths, each one item of that kind.
-    void drag(const std::vector<fs::path>& paths, int kind, std::uint32_t modifiers = 0, std::uint32_t allowed = 7) {
+    void drag(const std::vector<fs::path>& paths, int kind, std::uint32_t modifiers = 0,
+              std::uint32_t allowed = 7) {
         core.reset();
-        for (const fs::path& p : paths) core.content.items.push_back(std::make_shared<AM_GuiClipboard::Item>(p, kind));
+        for (const fs::path& p : paths)
+            core.content.items.push_back(std::make_shared<AM_GuiClipboard::Item>(p, kind));
         core.allowedEffects = allowed;
         core.modifiers = modifiers;
     }
     // The product's data folder: the library's editor rig places it.
     fs::path dataFolder() const { return library.main->vm.data.data(); }
-    std::int64_t scanMark() { return ktest::intOf(library.impl().connection(), "SELECT scan FROM main.globals;"); }
+    std::int64_t scanMark() {
+        return ktest::intOf(library.impl().connection(), "SELECT scan FROM main.globals;");
+    }
     // Ticks the held receiver until it has had itself discarded, then lets the rescan the install
     // asked for end.
     void finishJob() {
@@ -156,7 +168,8 @@ TEST_F(AM_ArchiveReceiverTest, TakesSoundsetFilesOrFoldersThatAllHoldAConfigurat
         drag(c.paths, c.kind);
         EXPECT_EQ(AM_ArchiveReceiver::acceptsDrag(session), c.taken);
         manager->chooseArchiveReceiver(session);
-        EXPECT_EQ(manager->getArchiveReceiver() != nullptr, c.taken) << "the view manager holds one only for soundsets";
+        EXPECT_EQ(manager->getArchiveReceiver() != nullptr, c.taken)
+            << "the view manager holds one only for soundsets";
     }
 }
 
@@ -169,19 +182,24 @@ TEST_F(AM_ArchiveReceiverTest, CompatibilityFollowsProductVersionAndSubProducts)
     } cases[] = {
         {R"("title": "T", "main_product": "Other", "sub_product": ["SubA"])", "Korvane", false,
          "ERROR: soundset 'T' product Other not compatible with product Korvane."},
-        {R"("title": "T", "main_product": "Korvane", "sub_product": ["SubA"], "min_product_version": "1.1.2")", "Korvane",
-         true, ""},
-        {R"("title": "T", "main_product": "Korvane", "sub_product": ["SubA"], "min_product_version": "1.1.3")", "Korvane",
-         false, "ERROR: product version 65794 is smaller than required value 65795 in soundset 'T' key 'min_product_version'."},
+        {R"("title": "T", "main_product": "Korvane", "sub_product": ["SubA"], "min_product_version": "1.1.2")",
+         "Korvane", true, ""},
+        {R"("title": "T", "main_product": "Korvane", "sub_product": ["SubA"], "min_product_version": "1.1.3")",
+         "Korvane", false,
+         "ERROR: product version 65794 is smaller than required value 65795 in soundset 'T' key "
+         "'min_product_version'."},
         {R"("title": "T", "main_product": "Korvane", "sub_product": "SubA")", "Korvane", true, ""},
         {R"("title": "T", "main_product": "Korvane", "sub_product": ["SubB", "SubC"])", "Korvane", false,
          "ERROR: subproduct SubA not compatible with soundset 'T' subproducts 'SubB, SubC'."},
-        {R"("title": "T", "main_product": "Korvane")", "Korvane", false, "ERROR: soundset 'T' hasn't required key 'sub_product'."},
-        {R"("title": "T", "sub_product": ["SubA"])", "Korvane", false, "ERROR: soundset 'T' hasn't required key 'main_product'."},
+        {R"("title": "T", "main_product": "Korvane")", "Korvane", false,
+         "ERROR: soundset 'T' hasn't required key 'sub_product'."},
+        {R"("title": "T", "sub_product": ["SubA"])", "Korvane", false,
+         "ERROR: soundset 'T' hasn't required key 'main_product'."},
         {R"("title": "T", "main_product": "Pellor2", "sub_product": ["Pellor2"])", "PellorHZ", true,
          "NOTE: found PellorHZ compatible soundset"},
         {R"("title": "T", "main_product": "Pellor2", "sub_product": ["Pellor2", "SubA"])", "PellorHZ", false,
-         "ERROR: can only install Pellor2 only soundsets in PellorHZ. Soundset 'T' has subproduts 'Pellor2, SubA'."},
+         "ERROR: can only install Pellor2 only soundsets in PellorHZ. Soundset 'T' has subproduts 'Pellor2, "
+         "SubA'."},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -205,10 +223,12 @@ TEST_F(AM_ArchiveReceiverTest, CompatibilityFollowsProductVersionAndSubProducts)
 
 TEST_F(AM_ArchiveReceiverTest, TheFeedbackNamesTheTitleAndPicksTheEffect) {
     const fs::path set = korvaneSet("Pads.tavr-soundset", "Pads");
-    const fs::path other = soundset("Other.tavr-soundset", R"("title": "Alien", "main_product": "Other", "sub_product": ["SubA"])");
+    const fs::path other = soundset("Other.tavr-soundset",
+                                    R"("title": "Alien", "main_product": "Other", "sub_product": ["SubA"])");
     const fs::path unpacked = folder.scratch("Kit");
-    ktest::writeFile(unpacked / "config.json",
-                     R"({"type": "tavr-soundset", "title": "Kit", "main_product": "Korvane", "sub_product": ["SubA"]})");
+    ktest::writeFile(
+        unpacked / "config.json",
+        R"({"type": "tavr-soundset", "title": "Kit", "main_product": "Korvane", "sub_product": ["SubA"]})");
     const struct {
         fs::path path;
         int kind;
@@ -340,8 +360,8 @@ TEST_F(AM_ArchiveReceiverTest, InstallOutcomesReachTheUserInBoxes) {
     install();
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].caption, "ERROR During Installation");
-    EXPECT_EQ(dialogs.boxes[0].text, "1 errors during install, first error: Destination file '" + installed.string() +
-                                         "' already exists.");
+    EXPECT_EQ(dialogs.boxes[0].text, "1 errors during install, first error: Destination file '" +
+                                         installed.string() + "' already exists.");
     EXPECT_EQ(scanMark(), 0);
 }
 
@@ -359,8 +379,8 @@ TEST_F(AM_ArchiveReceiverTest, ClosingTheEditorDuringAnInstallStillClearsTheScan
 }
 
 TEST_F(AM_ArchiveReceiverTest, TheInstallCommandChoosesAFileAndRefusesAnIncompatibleOne) {
-    const fs::path alien =
-        soundset("Alien Set.tavr-soundset", R"("title": "Alien", "main_product": "Other", "sub_product": ["SubA"])");
+    const fs::path alien = soundset("Alien Set.tavr-soundset",
+                                    R"("title": "Alien", "main_product": "Other", "sub_product": ["SubA"])");
     dialogs.files.push_back(alien);
     manager->installSoundsetWithFileChooser();
     ASSERT_EQ(dialogs.filePickers.size(), 1u);
@@ -417,7 +437,8 @@ TEST_F(AM_ArchiveReceiverTest, WithShiftAnArchiveUnpacksAndTheTickServesItsQuest
     finishJob();
     dialogs.whileShown = nullptr;
     ASSERT_EQ(dialogs.optionBoxes.size(), 1u) << "asked once";
-    EXPECT_EQ(dialogs.optionBoxes[0].caption, "'" + destination.string() + "' already exist in the location.");
+    EXPECT_EQ(dialogs.optionBoxes[0].caption,
+              "'" + destination.string() + "' already exist in the location.");
     EXPECT_EQ(nested, 1);
     EXPECT_EQ(job->overwriteMode, AM_FileArchive::OverwriteMode::Replace);
     EXPECT_EQ(job->state.load(), AM_FileArchive::ThreadContext::Done);
@@ -426,8 +447,9 @@ TEST_F(AM_ArchiveReceiverTest, WithShiftAnArchiveUnpacksAndTheTickServesItsQuest
 
 TEST_F(AM_ArchiveReceiverTest, WithShiftAFolderIsVerifiedBeforeItIsPacked) {
     const fs::path kit = folder.scratch("Kit");
-    ktest::writeFile(kit / "config.json",
-                     R"({"type": "tavr-soundset", "title": "Kit", "main_product": "Korvane", "sub_product": ["SubA"]})");
+    ktest::writeFile(
+        kit / "config.json",
+        R"({"type": "tavr-soundset", "title": "Kit", "main_product": "Korvane", "sub_product": ["SubA"]})");
     drag({kit}, AM_ArchiveReceiver::kKindFolder, AM_DragModifier::kShift);
     manager->chooseArchiveReceiver(session);
     ASSERT_NE(manager->getArchiveReceiver(), nullptr);

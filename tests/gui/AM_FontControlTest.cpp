@@ -20,7 +20,8 @@ namespace fs = std::filesystem;
 
 std::set<std::string> listedNames() {
     std::set<std::string> names;
-    for (AM_Tree* f = AM_FontControl::getFontList(); f; f = f->getNextSibling()) names.insert(f->getName());
+    for (AM_Tree* f = AM_FontControl::getFontList(); f; f = f->getNextSibling())
+        names.insert(f->getName());
     return names;
 }
 
@@ -48,7 +49,8 @@ TEST(AM_FontControl, ScanListsLowerCaseTtfFilesByStemEightLevelsDeep) {
 
     FontUser user(dir.path());
     std::set<std::string> expected = {"Plain", std::string(31, 'n')};
-    for (int level = 1; level <= 8; ++level) expected.insert("Level" + std::to_string(level));
+    for (int level = 1; level <= 8; ++level)
+        expected.insert("Level" + std::to_string(level));
     EXPECT_EQ(listedNames(), expected) << "not .TTF, .otf, folders, nor nine levels down";
     AM_Font* plain = AM_FontControl::findFont("Plain");
     ASSERT_NE(plain, nullptr);
@@ -81,7 +83,8 @@ TEST(AM_FontControl, WithoutAFolderTheListStaysEmptyAndTheErrorIsLogged) {
     ktest::LogCapture log;
     FontUser user(std::nullopt);
     EXPECT_EQ(AM_FontControl::getFontList(), nullptr);
-    EXPECT_TRUE(log.contains("ERROR(AM_FontControl::AM_FontControl): Could not create font list, no font path set."));
+    EXPECT_TRUE(
+        log.contains("ERROR(AM_FontControl::AM_FontControl): Could not create font list, no font path set."));
     EXPECT_EQ(AM_FontControl::getInstanceCount(), 1);
 }
 
@@ -101,7 +104,8 @@ TEST(AM_FontControl, AFolderThatCannotBeReadIsSkippedAndTheScanGoesOn) {
     const fs::path root = pattern;
     fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                               fs::perms::others_read | fs::perms::others_exec);
-    for (const char* name : {"a/Locked.ttf", "b/Open.ttf", "Top.ttf"}) ktest::writeFile(root / name, "x");
+    for (const char* name : {"a/Locked.ttf", "b/Open.ttf", "Top.ttf"})
+        ktest::writeFile(root / name, "x");
     fs::permissions(root / "b", fs::perms::all);
     fs::permissions(root / "a", fs::perms::none);
     EXPECT_EXIT(scanAsUnprivilegedUser(root), testing::ExitedWithCode(0), "");
@@ -136,10 +140,12 @@ TEST(AM_Font, ANarrowPathThatDoesNotFitIsRefusedNotCut) {
 }
 
 TEST(AM_WidePath, NarrowUtf8BecomesTheSameCharactersWide) {
-    EXPECT_EQ(AM_toWidePath("/presets/Caf\xC3\xA9 \xF0\x9F\x8E\xB9.kor"), L"/presets/Caf\u00E9 \U0001F3B9.kor");
+    EXPECT_EQ(AM_toWidePath("/presets/Caf\xC3\xA9 \xF0\x9F\x8E\xB9.kor"),
+              L"/presets/Caf\u00E9 \U0001F3B9.kor");
     EXPECT_EQ(AM_toWidePath(""), L"");
     ktest::LogCapture log;
-    const std::wstring broken = AM_toWidePath("a\xFF" "b");
+    const std::wstring broken = AM_toWidePath("a\xFF"
+                                              "b");
     EXPECT_EQ(broken.front(), L'a');
     EXPECT_EQ(broken.back(), L'b');
 }

@@ -44,11 +44,11 @@ TEST(HoverTip, TheBoxSitsUnderTheControlCentredAndStaysInsideTheEditor) {
     };
     const float h = AM_HoverTip::kHeight, gap = AM_HoverTip::kGap;
     const Case cases[] = {
-        {{100, 100, 40, 40}, 60, {90, 140 + gap, 60, h}},       // under, centred
-        {{0, 100, 20, 20}, 60, {0, 120 + gap, 60, h}},          // pushed right from the left edge
-        {{390, 100, 10, 10}, 60, {340, 110 + gap, 60, h}},      // pushed left from the right edge
-        {{100, 280, 40, 20}, 60, {90, 280 - gap - h, 60, h}},   // above when there is no room below
-        {{100, 100, 40, 40}, 900, {0, 140 + gap, 400, h}},      // never wider than the editor
+        {{100, 100, 40, 40}, 60, {90, 140 + gap, 60, h}},     // under, centred
+        {{0, 100, 20, 20}, 60, {0, 120 + gap, 60, h}},        // pushed right from the left edge
+        {{390, 100, 10, 10}, 60, {340, 110 + gap, 60, h}},    // pushed left from the right edge
+        {{100, 280, 40, 20}, 60, {90, 280 - gap - h, 60, h}}, // above when there is no room below
+        {{100, 100, 40, 40}, 900, {0, 140 + gap, 400, h}},    // never wider than the editor
     };
     for (const Case& c : cases) {
         const AM_Rect r = AM_HoverTip::place(c.anchor, c.width, editor);

@@ -97,7 +97,8 @@ TEST_F(AM_MenuShowing, CheckableDisabledAndCallbackFreeEntries) {
     Action* bare = menu.addAction("bare", nullptr);
     bare->flags = AM_Menu::kCheckable;
     manager->openMenu(0, 0, 0, std::move(menu));
-    EXPECT_EQ(entry("check")->flags & ~AM_ViewMenuItem::kSubMenuMask, AM_Menu::kCheckable) << "flags travel unchanged";
+    EXPECT_EQ(entry("check")->flags & ~AM_ViewMenuItem::kSubMenuMask, AM_Menu::kCheckable)
+        << "flags travel unchanged";
     EXPECT_EQ(entry("off")->flags, AM_Menu::kDisabled);
     AM_ViewMenuModel* held = manager->getMenuModel();
     auto pick = [&](const Action* a) { return held->invoke(a->getCommandId(), 0, 0); };
@@ -150,7 +151,8 @@ TEST_F(AM_MenuShowing, SeparatorsOpeningAMenuOrFollowingAnotherAreDropped) {
     menu.addAction("b", nullptr);
     manager->openMenu(0, 0, 0, std::move(menu));
     std::vector<std::string> texts;
-    for (int32_t i = 1; i <= table().getItemCount(); ++i) texts.push_back(table().getItem(i).text);
+    for (int32_t i = 1; i <= table().getItemCount(); ++i)
+        texts.push_back(table().getItem(i).text);
     EXPECT_EQ(texts, (std::vector<std::string>{"a", "-", "b"}));
     EXPECT_EQ(entry("-")->flags, AM_Menu::kSeparatorFlag);
 }
@@ -196,14 +198,16 @@ TEST(AM_Menu, SortIsCaseInsensitiveStableSeparatorsFirstAndRecursive) {
     sub->addAction("Y", nullptr);
     menu.sort(true);
     std::vector<std::string> titles;
-    for (std::size_t i = 0; i < menu.getCount(); ++i) titles.push_back(menu.getItem(i)->getTitle());
+    for (std::size_t i = 0; i < menu.getCount(); ++i)
+        titles.push_back(menu.getItem(i)->getTitle());
     EXPECT_EQ(titles, (std::vector<std::string>{"", "Alpha", "alpha", "beta", "gamma"}));
     EXPECT_EQ(sub->getItem(0)->getTitle(), "Y");
     Menu flat;
     flat.addSubMenu("b")->addAction("d", nullptr);
     static_cast<Menu*>(flat.getItem(0))->addAction("c", nullptr);
     flat.sort(false);
-    EXPECT_EQ(static_cast<Menu*>(flat.getItem(0))->getItem(0)->getTitle(), "d") << "not recursive: sub-menus keep order";
+    EXPECT_EQ(static_cast<Menu*>(flat.getItem(0))->getItem(0)->getTitle(), "d")
+        << "not recursive: sub-menus keep order";
 }
 
 TEST(AM_Menu, AddActionToAndFreeStandingActions) {

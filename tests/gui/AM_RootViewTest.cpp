@@ -4,8 +4,8 @@
 
 #include "layout/AM_View_EditMenus.h"
 
-#include "support/LogCapture.h"
 #include "PaneRig.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,8 @@ using kpane::PaneEditor;
 class MenuRecordingViewMan : public kvm::CountingViewMan {
 public:
     using kvm::CountingViewMan::CountingViewMan;
-    int32_t addMenuItem(int32_t menu, uint32_t identifier, const char* text, void* pointer, uint32_t flags) override {
+    int32_t addMenuItem(int32_t menu, uint32_t identifier, const char* text, void* pointer,
+                        uint32_t flags) override {
         items.push_back({menu, identifier, text ? text : "", flags, pointer});
         return kvm::CountingViewMan::addMenuItem(menu, identifier, text, pointer, flags);
     }
@@ -68,7 +69,8 @@ TEST(RootView, PortsNameAndFlags) {
     EXPECT_EQ(r.root->getControlFlags() & 0x4b0000u, 0x4b0000u);
     const char* names[] = {"Gamma", "FontGamma", "FontWeight", "FontRenderer", "FontFace", "GridSize"};
     ASSERT_EQ(r.root->getNumExtPorts(), 6);
-    for (int i = 0; i < 6; ++i) EXPECT_STREQ(r.root->getExtPort(i)->name, names[i]);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_STREQ(r.root->getExtPort(i)->name, names[i]);
 }
 
 TEST(RootView, SnapToGrid) {
@@ -112,8 +114,10 @@ TEST(RootView, GridLinesOnPixels) {
     c.setColourHex(0xa080ff80u);
     c.fillRect({0, 0, 10, 10});
     const uint32_t reference = c.getPixels()[static_cast<std::size_t>(5) * c.getRowLength() + 5];
-    for (uint32_t p : strong) EXPECT_EQ(p, reference);
-    for (uint32_t p : weak) EXPECT_NE(p, reference);
+    for (uint32_t p : strong)
+        EXPECT_EQ(p, reference);
+    for (uint32_t p : weak)
+        EXPECT_NE(p, reference);
     r.manager->setEditMode(false);
 }
 
@@ -136,9 +140,12 @@ TEST(RootView, GuiInitialisedBindsTheToolFieldsThatExistToTheRootsSettings) {
         int32_t AM_RootView::*field;
         int minimum, maximum;
     };
-    const Tool tools[] = {{"*i*GridMenu", &AM_RootView::gridSpacing, 8, 32},   {"*i*GridSwitch", &AM_RootView::showGrid, 0, 1},
-                          {"*i*TF_x", &AM_RootView::transformX, -100, 100},   {"*i*TF_y", &AM_RootView::transformY, -100, 100},
-                          {"*i*TF_w", &AM_RootView::transformWidth, 25, 400}, {"*i*TF_h", &AM_RootView::transformHeight, 25, 400}};
+    const Tool tools[] = {{"*i*GridMenu", &AM_RootView::gridSpacing, 8, 32},
+                          {"*i*GridSwitch", &AM_RootView::showGrid, 0, 1},
+                          {"*i*TF_x", &AM_RootView::transformX, -100, 100},
+                          {"*i*TF_y", &AM_RootView::transformY, -100, 100},
+                          {"*i*TF_w", &AM_RootView::transformWidth, 25, 400},
+                          {"*i*TF_h", &AM_RootView::transformHeight, 25, 400}};
     std::vector<AM_View_EditMenus*> fields;
     for (const Tool& tool : tools) {
         auto* f = new AM_View_EditMenus(r.manager.get(), {0, 0, 40, 12});
@@ -150,8 +157,8 @@ TEST(RootView, GuiInitialisedBindsTheToolFieldsThatExistToTheRootsSettings) {
     auto* clone = new kvm::PaintControl(r.manager.get(), "*i*CloneArray", {0, 0, 5, 5}, 0xffffffffu);
     r.root->addChild(clone, AM_ViewControl::kAllLayers, false);
     r.root->receiveMessage(nullptr, AM_ViewControl::kMsgGuiInitialised, 0, nullptr);
-    EXPECT_EQ(r.root->getBoundTools(), (std::vector<std::string>{"*i*GridMenu", "*i*GridSwitch", "*i*TF_x", "*i*TF_y",
-                                                                  "*i*TF_w", "*i*TF_h"}));
+    EXPECT_EQ(r.root->getBoundTools(), (std::vector<std::string>{"*i*GridMenu", "*i*GridSwitch", "*i*TF_x",
+                                                                 "*i*TF_y", "*i*TF_w", "*i*TF_h"}));
     for (std::size_t i = 0; i < fields.size(); ++i) {
         AM_View_EditMenus* f = fields[i];
         const Tool& tool = tools[i];
@@ -201,13 +208,15 @@ TEST(RootView, MenuItemsAndCommands) {
     EXPECT_NE(r.manager->find("check out"), nullptr);
     EXPECT_EQ(r.manager->find("back to edit"), nullptr);
     int cloning = 0;
-    for (const auto& i : r.manager->items) cloning += i.id == ((6u << 16) | 5u);
+    for (const auto& i : r.manager->items)
+        cloning += i.id == ((6u << 16) | 5u);
     EXPECT_EQ(cloning, 18);
     EXPECT_NE(r.manager->find("Param +16"), nullptr);
     EXPECT_NE(r.manager->find("next Module"), nullptr);
 
     void* twelve = r.manager->find("12px")->pointer;
-    EXPECT_TRUE(r.root->handleEditCommand(0, 0, AM_ViewControl::kEditMenuContext, true, (2u << 16) | 5u, twelve));
+    EXPECT_TRUE(
+        r.root->handleEditCommand(0, 0, AM_ViewControl::kEditMenuContext, true, (2u << 16) | 5u, twelve));
     EXPECT_EQ(r.root->gridSpacing, 12);
     r.manager->items.clear();
     r.root->buildEditMenu(10, 10, true);
@@ -233,10 +242,30 @@ TEST(RootView, MenuItemsAndCommands) {
 TEST(RootView, EveryEditMenuAControlOpensStartsWithItsNameOnce) {
     RootRig r;
     r.manager->setEditMode(true);
-    const char* types[] = {"Knob",       "Slider",    "FaderBox16",  "Meter",       "ControlLink",    "Keyboard",
-                           "KeyboardV2", "MultiKnob", "Sticker",     "TextInput",   "LayerSelector",  "Grid",
-                           "Wire In",    "Wire Out",  "ModAssigner", "Palette",     "ModulationTable", "ColourView",
-                           "Display",    "GSwitch",   "Button On-Off", "InfoDisplay", "Pane",          "Rack"};
+    const char* types[] = {"Knob",
+                           "Slider",
+                           "FaderBox16",
+                           "Meter",
+                           "ControlLink",
+                           "Keyboard",
+                           "KeyboardV2",
+                           "MultiKnob",
+                           "Sticker",
+                           "TextInput",
+                           "LayerSelector",
+                           "Grid",
+                           "Wire In",
+                           "Wire Out",
+                           "ModAssigner",
+                           "Palette",
+                           "ModulationTable",
+                           "ColourView",
+                           "Display",
+                           "GSwitch",
+                           "Button On-Off",
+                           "InfoDisplay",
+                           "Pane",
+                           "Rack"};
     for (const char* type : types) {
         AM_ViewControl* c = r.manager->createControl(type, nullptr);
         ASSERT_NE(c, nullptr) << type;
@@ -250,7 +279,8 @@ TEST(RootView, EveryEditMenuAControlOpensStartsWithItsNameOnce) {
         EXPECT_EQ(r.manager->items[0].menu, 0) << type;
         EXPECT_EQ(r.manager->items[0].id, 0u) << type << ": a title chooses nothing";
         int titles = 0;
-        for (const auto& item : r.manager->items) titles += item.menu == 0 && item.text == title;
+        for (const auto& item : r.manager->items)
+            titles += item.menu == 0 && item.text == title;
         EXPECT_EQ(titles, 1) << type;
     }
     // Built into another control's menu, a control adds no title of its own.

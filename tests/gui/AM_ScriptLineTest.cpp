@@ -21,7 +21,8 @@ std::vector<std::string> tokensOf(const std::string& text, std::size_t* position
     if (position) *position = at;
     std::vector<std::string> out;
     if (line.getPairCount() == 0 && line.token(0)[0] == '\0') return out;
-    for (int i = 0; i < line.getTokenCount(); ++i) out.emplace_back(line.token(i));
+    for (int i = 0; i < line.getTokenCount(); ++i)
+        out.emplace_back(line.token(i));
     return out;
 }
 
@@ -34,9 +35,11 @@ TEST(AM_ScriptLine, SplitsTokensByTheLineRules) {
         Tokens tokens;
     };
     const Case cases[] = {
-        {"property line", "PROPERTY control='MsgPane' name='colours' id='0' value='defaultBackground'",
+        {"property line",
+         "PROPERTY control='MsgPane' name='colours' id='0' value='defaultBackground'",
          {"PROPERTY", "control", "MsgPane", "name", "colours", "id", "0", "value", "defaultBackground"}},
-        {"blank inside quotes kept", "CONTROL type='Button On-Off' name='link'",
+        {"blank inside quotes kept",
+         "CONTROL type='Button On-Off' name='link'",
          {"CONTROL", "type", "Button On-Off", "name", "link"}},
         {"tab and = inside quotes become blanks", "X a='p\tq=r'", {"X", "a", "p q r"}},
         {"leading separators skipped", " \t= X a='b'", {"X", "a", "b"}},
@@ -52,7 +55,8 @@ TEST(AM_ScriptLine, SplitsTokensByTheLineRules) {
         {"empty line", "", {}},
         {"comment only", "// nothing", {}},
     };
-    for (const Case& c : cases) EXPECT_EQ(tokensOf(c.text), c.tokens) << c.what;
+    for (const Case& c : cases)
+        EXPECT_EQ(tokensOf(c.text), c.tokens) << c.what;
 }
 
 TEST(AM_ScriptLine, LeavesThePositionAfterTheLineAndCommentsSpanLines) {
@@ -97,7 +101,8 @@ TEST(AM_ScriptLine, CutsOverlongLinesAtTheTokenTextAndTheTokenList) {
     // 40 tokens: 32 are kept, the rest of the line is consumed and dropped, logged once.
     ktest::LogCapture log;
     std::string many;
-    for (int i = 0; i < 40; ++i) many += "t" + std::to_string(i) + " ";
+    for (int i = 0; i < 40; ++i)
+        many += "t" + std::to_string(i) + " ";
     many += "\nNEXT";
     std::size_t at = 0;
     t = tokensOf(many, &at, &line);
@@ -110,7 +115,8 @@ TEST(AM_ScriptLine, CutsOverlongLinesAtTheTokenTextAndTheTokenList) {
 
 TEST(AM_ScriptLine, AttributesByRow) {
     AM_ScriptLine line;
-    tokensOf("CONTROL type='Pane' name='MsgPane' bounds='0.00 0.00 600.00 400.00' parent='root' layerMask='ffffffff'",
+    tokensOf("CONTROL type='Pane' name='MsgPane' bounds='0.00 0.00 600.00 400.00' parent='root' "
+             "layerMask='ffffffff'",
              nullptr, &line);
     int count = -1;
     EXPECT_STREQ(line.getAttribute(0, count), "Pane");
@@ -165,7 +171,8 @@ TEST(AM_ScriptLine, TheTableHasFiftyRowsAndNoUnsignedRow) {
     EXPECT_STREQ(AM_ScriptLine::kAttributes[44].name, "id");
     EXPECT_EQ(AM_ScriptLine::kAttributes[44].type, AM_ScriptLine::kInteger);
     EXPECT_STREQ(AM_ScriptLine::kAttributes[49].name, "size");
-    for (const auto& row : AM_ScriptLine::kAttributes) EXPECT_NE(row.type, AM_ScriptLine::kUnsigned) << row.name;
+    for (const auto& row : AM_ScriptLine::kAttributes)
+        EXPECT_NE(row.type, AM_ScriptLine::kUnsigned) << row.name;
 }
 
 } // namespace scriptlinetest

@@ -14,9 +14,11 @@ using kvc::TestControl;
 namespace {
 
 void buildEditModules(ktest::TestEngine& e) {
-    e.addModule(new ktest::TestModule(&e, "Flt: Filter",
-                                      {ktest::floatParam("Cut", "Cutoff", 0, 100, 50), ktest::floatParam("Res", "Resonance", 0, 100, 20)}));
-    e.addModule(new ktest::TestModule(&e, "Osc: Oscillator", {ktest::floatParam("Cut", "Osc Cutoff", 0, 100, 10)}));
+    e.addModule(new ktest::TestModule(
+        &e, "Flt: Filter",
+        {ktest::floatParam("Cut", "Cutoff", 0, 100, 50), ktest::floatParam("Res", "Resonance", 0, 100, 20)}));
+    e.addModule(
+        new ktest::TestModule(&e, "Osc: Oscillator", {ktest::floatParam("Cut", "Osc Cutoff", 0, 100, 10)}));
 }
 
 // Thirty modules of one parameter each.
@@ -45,7 +47,8 @@ protected:
         rig.viewMan.addUndo();
     }
     bool command(AM_ViewControl* c, std::uint32_t code, std::uint32_t index = 0, void* pointer = nullptr) {
-        return c->handleEditCommand(0, 0, AM_ViewControl::kEditMenuContext, true, code | (index << 16), pointer);
+        return c->handleEditCommand(0, 0, AM_ViewControl::kEditMenuContext, true, code | (index << 16),
+                                    pointer);
     }
     static AM_Rect boundsOf(const AM_ViewControl* c) { return c->getBounds(); }
 };
@@ -96,7 +99,8 @@ TEST_F(ViewControlEdit, MovesCarryChildrenMoveOnlyMovesOnACornerAndLockedStays) 
     box->editModeMouseUp(60, 60, 0);
     rig.viewMan.addUndo();
     expectBounds(box, 30, 30, 100, 50);
-    EXPECT_EQ(rig.viewMan.published, (std::vector<std::string>{"x/y 30/30 w/h 100x50"})) << "the click shows the bounds";
+    EXPECT_EQ(rig.viewMan.published, (std::vector<std::string>{"x/y 30/30 w/h 100x50"}))
+        << "the click shows the bounds";
     EXPECT_EQ(rig.viewMan.readouts[1].state, 0);
 }
 
@@ -166,8 +170,8 @@ TEST_F(ViewControlEdit, TheEditMenuOffersLockTemplatesOrderAndParametersAsRecord
 
 TEST(ViewControlEditMenus, OneHundredTwentyPortModuleEntriesSwitchToTheSelectModuleForm) {
     static const std::int32_t kFloats[] = {1};
-    static const AM_ViewPortDescriptor kFour[4] = {{0, "a", 1, kFloats}, {1, "b", 1, kFloats}, {2, "c", 1, kFloats},
-                                                   {3, "d", 1, kFloats}};
+    static const AM_ViewPortDescriptor kFour[4] = {
+        {0, "a", 1, kFloats}, {1, "b", 1, kFloats}, {2, "c", 1, kFloats}, {3, "d", 1, kFloats}};
     struct FourPorts : TestControl {
         explicit FourPorts(AM_IViewMan* m, int ports) : TestControl(m) {
             setupColoursAndGraphics(0, ports, kFour, 0, nullptr, 0, nullptr, 0, nullptr, false);
@@ -198,7 +202,8 @@ TEST(ViewControlEditMenus, OneHundredTwentyPortModuleEntriesSwitchToTheSelectMod
     EXPECT_EQ(rig.viewMan.submenu({"Parameters", "a", "Module 29"}), -1);
 
     const std::int32_t m7 = rig.param("M7", "P")->moduleIndex;
-    EXPECT_TRUE(four->handleEditCommand(0, 0, AM_ViewControl::kEditMenuContext, true, 7u | (std::uint32_t(m7) << 16), nullptr));
+    EXPECT_TRUE(four->handleEditCommand(0, 0, AM_ViewControl::kEditMenuContext, true,
+                                        7u | (std::uint32_t(m7) << 16), nullptr));
     EXPECT_EQ(AM_ViewControl::getMenuModule(), m7);
     four->buildEditMenu(0, 0, true);
     ASSERT_NE(rig.viewMan.item("Module: Module 7"), nullptr);
@@ -235,7 +240,8 @@ TEST_F(ViewControlEdit, BringToFrontAndSendToBackChangeTheDrawingOrder) {
     TestControl* c = rig.add(top, {0, 0, 5, 5}, "c");
     auto order = [&] {
         std::string names;
-        for (AM_ViewControl* x = top->getFirstChildControl(); x; x = x->getNextSiblingControl()) names += x->getName()[0];
+        for (AM_ViewControl* x = top->getFirstChildControl(); x; x = x->getNextSiblingControl())
+            names += x->getName()[0];
         return names;
     };
     ASSERT_EQ(order(), "bbc");

@@ -37,7 +37,8 @@ std::string writeTree(AM_ViewControl* root) {
     std::rewind(file);
     std::string text;
     char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        text.append(buffer, n);
     std::fclose(file);
     return text;
 }
@@ -54,7 +55,8 @@ void readTree(ControlRig& rig, const std::string& text) {
         line.split(position, text.c_str(), text.size());
         if (line.getTokenCount() < 2) continue;
         std::map<std::string, std::string> a;
-        for (int i = 1; i + 1 < line.getTokenCount(); i += 2) a[line.token(i)] = line.token(i + 1);
+        for (int i = 1; i + 1 < line.getTokenCount(); i += 2)
+            a[line.token(i)] = line.token(i + 1);
         const std::string command = line.token(0);
         if (command == "CONTROL") {
             if (a["name"] == "root") continue;
@@ -69,8 +71,9 @@ void readTree(ControlRig& rig, const std::string& text) {
         } else if (command == "PROPERTY") {
             find(a["control"])->readProperty(a["name"].c_str(), std::stoi(a["id"]), a["value"].c_str());
         } else if (command == "PARAMETER") {
-            find(a["control"])->connectParameter(a["port"].c_str(), a["module"].c_str(), a["parameter"].c_str(),
-                                                 a.count("valuestring") ? a["valuestring"].c_str() : nullptr);
+            find(a["control"])
+                ->connectParameter(a["port"].c_str(), a["module"].c_str(), a["parameter"].c_str(),
+                                   a.count("valuestring") ? a["valuestring"].c_str() : nullptr);
         } else if (command == "LISTENER") {
             AM_ViewControl* control = find(a["control"]);
             control->setExtPortConnection(control->findExtPortByName(a["port"].c_str()),
@@ -243,11 +246,14 @@ TEST_F(ViewControlGeometry, ScriptLinesOfASmallTreeReadBackEqual) {
     const std::string text = writeTree(top);
     EXPECT_NE(text.find("PROPERTY control='k1' name='colours' id='0' value='red'"), std::string::npos);
     EXPECT_NE(text.find("PROPERTY control='k1' name='colours' id='1' value='none'"), std::string::npos);
-    EXPECT_NE(text.find("PARAMETER control='k1' port='value' module='Flt' parameter='Cut' valuestring='percent'"),
+    EXPECT_NE(
+        text.find("PARAMETER control='k1' port='value' module='Flt' parameter='Cut' valuestring='percent'"),
+        std::string::npos);
+    EXPECT_NE(text.find("PARAMETER control='k1' port='second' module='Flt' parameter='Mode'\n"),
               std::string::npos);
-    EXPECT_NE(text.find("PARAMETER control='k1' port='second' module='Flt' parameter='Mode'\n"), std::string::npos);
     EXPECT_NE(text.find("PROPERTY control='k2' name='prototype' id='0' value='k1'"), std::string::npos);
-    EXPECT_NE(text.find("LISTENER control='k2' port='follow' listento='k1' extport='second'"), std::string::npos);
+    EXPECT_NE(text.find("LISTENER control='k2' port='follow' listento='k1' extport='second'"),
+              std::string::npos);
     EXPECT_NE(text.find("name='Amount' id='0' value='0.75'"), std::string::npos);
     EXPECT_NE(text.find("name='Fine' id='0' value='0.00250'"), std::string::npos);
     EXPECT_NE(text.find("name='Shape' id='0' value='Square'"), std::string::npos);

@@ -22,7 +22,8 @@ void buildInputModules(ktest::TestEngine& e) {
         {ktest::floatParam("Cut", "Cutoff", 0, 100, 50, AM_ParamFlag::kAutomatable),
          ktest::intParam("Lvl", "Level", -100, 100, 0), ktest::intParam("Mode", "Filter Mode", 0, 3, 0),
          ktest::floatParam("Snap", "Snapshot", 0, 1, 0, AM_ParamFlag::kUndoWholeState),
-         ktest::floatParam("Fine", "Fine Tune", 0, 1, 0.5f), ktest::floatParam("Lck", "Locked One", 0, 1, 0, AM_ParamFlag::kLocked),
+         ktest::floatParam("Fine", "Fine Tune", 0, 1, 0.5f),
+         ktest::floatParam("Lck", "Locked One", 0, 1, 0, AM_ParamFlag::kLocked),
          ktest::floatParam("NoU", "No Undo", 0, 1, 0, AM_ParamFlag::kNoUndo)}));
 }
 
@@ -33,7 +34,8 @@ protected:
     TestControl* knob = rig.add(top, {10, 10, 40, 40}, "knob");
     std::int32_t id(const char* name) { return rig.vi.idOf("Flt", name); }
     void keys(const std::string& text, std::uint32_t modifiers = 0) {
-        for (const char c : text) knob->dispatchKey(c == '\n' ? 13 : c, modifiers);
+        for (const char c : text)
+            knob->dispatchKey(c == '\n' ? 13 : c, modifiers);
     }
 };
 
@@ -43,7 +45,8 @@ TEST_F(ViewControlInput, AWheelGestureMakesOneUndoStepAndNoneWhenItEndsWhereItBe
     knob->setWheelGesturesFlag(true);
     knob->connectParameterPort(0, rig.param("Flt", "Cut"));
     knob->beginParameterGesture();
-    for (int i = 0; i < 3; ++i) knob->mouseWheel(20, 20, 0, 1.0f);
+    for (int i = 0; i < 3; ++i)
+        knob->mouseWheel(20, 20, 0, 1.0f);
     knob->endParameterGesture();
     EXPECT_FLOAT_EQ(rig.value("Flt", "Cut"), 53.0f);
     EXPECT_EQ(rig.viewMan.titles(), (std::vector<std::string>{"Wheel Parameter"}));
@@ -211,14 +214,18 @@ TEST_F(ViewControlInput, PaintTreeDrawsParentsFirstAndLaterSiblingsOnTop) {
     TestControl* blue = rig.add(top, {10, 10, 20, 20}, "blue");
     TestControl* inner = rig.add(red, {2, 2, 4, 4}, "inner");
     TestControl* far = rig.add(top, {60, 60, 10, 10}, "far");
-    for (TestControl* c : {top, red, blue, inner, far}) c->paintLog = &order;
+    for (TestControl* c : {top, red, blue, inner, far})
+        c->paintLog = &order;
     top->fill = 0x000000ffu, red->fill = 0xff0000ffu, blue->fill = 0x0000ffffu, inner->fill = 0x00ff00ffu;
     AM_AGG_Context context(40, 40);
     context.setClipRect({0, 0, 40, 40});
     top->paintTree(context, {0, 0, 40, 40}, true, false, false);
-    EXPECT_EQ(order, (std::vector<std::string>{"root", "red", "inner", "blue"})) << "far lies outside the dirty area";
+    EXPECT_EQ(order, (std::vector<std::string>{"root", "red", "inner", "blue"}))
+        << "far lies outside the dirty area";
     auto pixel = [&](int x, int y) { return context.getPixels()[y * context.getRowLength() + x]; };
-    auto channels = [](std::uint32_t p) { return std::vector<int>{int(p >> 16 & 255), int(p >> 8 & 255), int(p & 255)}; };
+    auto channels = [](std::uint32_t p) {
+        return std::vector<int>{int(p >> 16 & 255), int(p >> 8 & 255), int(p & 255)};
+    };
     EXPECT_EQ(channels(pixel(8, 8)), (std::vector<int>{255, 0, 0}));
     EXPECT_EQ(channels(pixel(3, 3)), (std::vector<int>{0, 255, 0})) << "a child over its parent";
     EXPECT_EQ(channels(pixel(15, 15)), (std::vector<int>{0, 0, 255})) << "the later sibling on top";
@@ -235,7 +242,8 @@ TEST_F(ViewControlInput, ALockedParameterWithoutLockGraphicShowsLockedInOrange) 
 #else
     const std::filesystem::path font;
 #endif
-    ASSERT_TRUE(std::filesystem::exists(font)) << "DejaVu Sans is missing: scripts/setup installs fonts-dejavu-core";
+    ASSERT_TRUE(std::filesystem::exists(font))
+        << "DejaVu Sans is missing: scripts/setup installs fonts-dejavu-core";
     ktest::TempDir fonts;
     std::filesystem::copy_file(font, fonts.path() / "Vera.ttf");
     AM_AGG_Context::setFontFolder(fonts.path());

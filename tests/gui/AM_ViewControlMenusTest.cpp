@@ -17,8 +17,8 @@ namespace {
 void buildMenuModules(ktest::TestEngine& e) {
     ParameterInfo meter("Meter", "Filter Meter", AM_ParamKind::kMeter, 0, 1, 0, "");
     e.addModule(new ktest::TestModule(&e, "Flt: Filter",
-                                      {ktest::floatParam("Cut", "Cutoff", 0, 100, 50), ktest::floatParam("Res", "Resonance", 0, 100, 30),
-                                       meter}));
+                                      {ktest::floatParam("Cut", "Cutoff", 0, 100, 50),
+                                       ktest::floatParam("Res", "Resonance", 0, 100, 30), meter}));
 }
 
 class ViewControlMenus : public testing::Test {
@@ -29,7 +29,8 @@ protected:
     std::int32_t id(const char* name) { return rig.vi.idOf("Flt", name); }
     std::vector<std::string> texts() const {
         std::vector<std::string> out;
-        for (const kvc::MenuItem& item : rig.viewMan.items) out.push_back(item.text);
+        for (const kvc::MenuItem& item : rig.viewMan.items)
+            out.push_back(item.text);
         return out;
     }
 };
@@ -40,7 +41,8 @@ TEST_F(ViewControlMenus, TheLearnMenuLocksUnlocksLearnsAndTogglesTheWheelRaster)
     knob->connectParameterPort(0, rig.param("Flt", "Cut"));
     knob->connectParameterPort(1, rig.param("Flt", "Meter"));
     knob->addMidiLearnMenu(0);
-    EXPECT_EQ(texts(), (std::vector<std::string>{"Lock", "-", "MidiLearn", "MidiUnLearn", "-", "MouseWheel is rastered"}));
+    EXPECT_EQ(texts(), (std::vector<std::string>{"Lock", "-", "MidiLearn", "MidiUnLearn", "-",
+                                                 "MouseWheel is rastered"}));
     EXPECT_EQ(rig.viewMan.item("MouseWheel is rastered")->id, 33u | (1u << 16));
     EXPECT_EQ(rig.viewMan.item("MouseWheel is rastered")->flags, 0x20000u);
 
@@ -64,7 +66,8 @@ TEST_F(ViewControlMenus, TheLearnMenuLocksUnlocksLearnsAndTogglesTheWheelRaster)
 
     EXPECT_FALSE(knob->handleEditCommand(0, 0, 0, true, 33u | (1u << 16), nullptr));
     EXPECT_FALSE(knob->handleEditCommand(0, 0, 0, true, 33u | (1u << 16), nullptr));
-    EXPECT_EQ(rig.viewMan.stores, (std::vector<std::string>{"All|MouseWheel Raster=YES saved", "All|MouseWheel Raster=NO saved"}));
+    EXPECT_EQ(rig.viewMan.stores, (std::vector<std::string>{"All|MouseWheel Raster=YES saved",
+                                                            "All|MouseWheel Raster=NO saved"}));
 
     // With a MIDI-learn pane the menu stops after the lock item.
     rig.add(top, {0, 0, 1, 1}, "MidiLearnPane");
@@ -87,7 +90,8 @@ TEST_F(ViewControlMenus, TheColoursMenuSortsTheColoursAnswersAndChecksTheSlotsCo
     AM_Colour* standard = rig.viewMan.addNamedColour("theme", 0x654321ff);
     AM_Colour* fallback = rig.viewMan.addNamedColour("defaultFrame", 0x111111ff);
     standard->setMarks(false, true, false);
-    for (AM_Colour* c : {plain, standard, fallback}) c->setHost(&rig.viewMan.host);
+    for (AM_Colour* c : {plain, standard, fallback})
+        c->setHost(&rig.viewMan.host);
     knob->setColour(plain, 0);
     knob->buildEditMenu(0, 0, true);
     const auto inSlot = rig.viewMan.itemsOf(rig.viewMan.submenu({"Colours", "Background"}));
@@ -102,7 +106,8 @@ TEST_F(ViewControlMenus, TheColoursMenuSortsTheColoursAnswersAndChecksTheSlotsCo
     EXPECT_EQ(standards[0].id, 18u | (1u << 16));
     EXPECT_EQ(standards[0].flags, 0x20000u);
     ASSERT_EQ(rig.viewMan.itemsOf(rig.viewMan.submenu({"Colours", "Frame", "default"})).size(), 1u);
-    knob->handleEditCommand(0, 0, AM_ViewControl::kEditMenuContext, true, standards[0].id, standards[0].pointer);
+    knob->handleEditCommand(0, 0, AM_ViewControl::kEditMenuContext, true, standards[0].id,
+                            standards[0].pointer);
     EXPECT_EQ(knob->getColour(1), standard);
 }
 
@@ -124,7 +129,8 @@ TEST_F(ViewControlMenus, OnlyControlsNamedWithAnUnderscoreOfferTheirPortsToListe
 TEST_F(ViewControlMenus, AnInstanceOffsetRebindsPortsAndScriptsKeepTheBaseParameter) {
     knob->connectParameterPort(0, rig.param("Flt", "Cut"));
     std::int32_t offset = 1;
-    rig.viewMan.broadcast(AM_ViewControl::kStateIsControl, AM_ViewControl::kMsgParameterOffset, id("Cut"), &offset);
+    rig.viewMan.broadcast(AM_ViewControl::kStateIsControl, AM_ViewControl::kMsgParameterOffset, id("Cut"),
+                          &offset);
     EXPECT_EQ(knob->getParamInfo(0), rig.param("Flt", "Res"));
     EXPECT_FLOAT_EQ(knob->getValue(0), 30.0f);
     EXPECT_FALSE(rig.vi.isParameterConnected(id("Cut")));
@@ -141,8 +147,10 @@ TEST_F(ViewControlMenus, SelectedControlsAnswerAndListsCollectControlsByKind) {
     struct Collector : TestControl {
         using TestControl::TestControl;
         void receiveMessage(AM_Object* sender, std::int32_t kind, std::int32_t index, void* data) override {
-            if (index == kMsgReplyIfSelected) answers.push_back(dynamic_cast<AM_ViewControl*>(sender));
-            else TestControl::receiveMessage(sender, kind, index, data);
+            if (index == kMsgReplyIfSelected)
+                answers.push_back(dynamic_cast<AM_ViewControl*>(sender));
+            else
+                TestControl::receiveMessage(sender, kind, index, data);
         }
         std::vector<AM_ViewControl*> answers;
     };
@@ -190,11 +198,13 @@ TEST_F(ViewControlMenus, EditMarksOutlineControlsAndDrawHandlesOnTheSelectedOne)
 namespace {
 
 void buildSourceModules(ktest::TestEngine& e) {
-    ParameterInfo destination = ktest::floatParam("Dst", "Destination", 0, 1, 0, AM_ParamFlag::kMidiLearnable);
+    ParameterInfo destination =
+        ktest::floatParam("Dst", "Destination", 0, 1, 0, AM_ParamFlag::kMidiLearnable);
     destination.allowedSourcesValid = 1;
     destination.allowedSources[0] = 0x5; // sources 0 and 2
     e.addModule(new ktest::TestModule(
-        &e, "Mod: Modulation", {ktest::intParam("Src", "Source", 0, 3, 0, AM_ParamFlag::kModSource), destination}));
+        &e, "Mod: Modulation",
+        {ktest::intParam("Src", "Source", 0, 3, 0, AM_ParamFlag::kModSource), destination}));
 }
 
 } // namespace
@@ -214,7 +224,8 @@ TEST(ViewControlSources, DroppedSourcesGoToAdmittingDestinationsAndSelectors) {
     EXPECT_FALSE(target->canAssignModule(1, nullptr, &missing));
     EXPECT_EQ(target->findPortForParameter(1, nullptr, &two), rig.param("Mod", "Dst"));
     EXPECT_EQ(target->findPortForParameter(1, nullptr, &one), nullptr);
-    EXPECT_EQ(target->findPortForParameter(1, nullptr, &missing), rig.param("Mod", "Dst")) << "an unknown source";
+    EXPECT_EQ(target->findPortForParameter(1, nullptr, &missing), rig.param("Mod", "Dst"))
+        << "an unknown source";
     EXPECT_TRUE(selector->acceptsModuleSelection(0, nullptr, &one));
     EXPECT_FALSE(target->acceptsModuleSelection(0, nullptr, &two));
 
@@ -252,7 +263,8 @@ TEST(ViewControlMetaMenus, AssignToListsMetaControllersAndChecksTheOnesHoldingTh
     ControlRig rig(
         [](ktest::TestEngine& e) {
             e.addModule(new ktest::TestModule(
-                &e, "Flt: Filter", {ktest::floatParam("Cut", "Cutoff", 0, 100, 50, AM_ParamFlag::kMidiLearnable)}));
+                &e, "Flt: Filter",
+                {ktest::floatParam("Cut", "Cutoff", 0, 100, 50, AM_ParamFlag::kMidiLearnable)}));
         },
         2, 2);
     TestControl* top = rig.makeRoot();

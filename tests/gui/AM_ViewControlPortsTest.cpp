@@ -19,10 +19,12 @@ ktest::TestModule* gPortFilter = nullptr;
 void buildPortModules(ktest::TestEngine& e) {
     ParameterInfo meter("Meter", "Filter Meter", AM_ParamKind::kMeter, 0, 1, 0, "");
     e.addModule(gPortFilter = new ktest::TestModule(
-        &e, "Flt: Filter",
-        {ktest::floatParam("Cut", "Cutoff", 0, 100, 50, AM_ParamFlag::kAutomatable),
-         ktest::intParam("Mode", "Filter Mode", 0, 3, 1), meter, ktest::floatParam("Res", "Resonance", 0, 1, 0.25f)}));
-    e.addModule(new ktest::TestModule(&e, "Osc: Oscillator", {ktest::floatParam("Cut", "Osc Cutoff", 0, 100, 10)}));
+                    &e, "Flt: Filter",
+                    {ktest::floatParam("Cut", "Cutoff", 0, 100, 50, AM_ParamFlag::kAutomatable),
+                     ktest::intParam("Mode", "Filter Mode", 0, 3, 1), meter,
+                     ktest::floatParam("Res", "Resonance", 0, 1, 0.25f)}));
+    e.addModule(
+        new ktest::TestModule(&e, "Osc: Oscillator", {ktest::floatParam("Cut", "Osc Cutoff", 0, 100, 10)}));
 }
 
 class ViewControlPorts : public testing::Test {
@@ -45,15 +47,15 @@ struct CurveCase {
 
 TEST_F(ViewControlPorts, CurveConversionFollowsTheShapeTableAndRoundsToTwoDecimals) {
     const CurveCase cases[] = {
-        {0.5f, 0, 100, 37, AM_ParamKind::kFloat, 37.0f},       // linear
-        {0.25f, 0, 100, 50, AM_ParamKind::kFloat, 25.0f},      // the middle goes to a quarter
-        {0.25f, 0, 100, 0, AM_ParamKind::kFloat, 0.0f},        // the ends stay
+        {0.5f, 0, 100, 37, AM_ParamKind::kFloat, 37.0f},  // linear
+        {0.25f, 0, 100, 50, AM_ParamKind::kFloat, 25.0f}, // the middle goes to a quarter
+        {0.25f, 0, 100, 0, AM_ParamKind::kFloat, 0.0f},   // the ends stay
         {0.25f, 0, 100, 100, AM_ParamKind::kFloat, 100.0f},
-        {-0.25f, -10, 10, 0, AM_ParamKind::kFloat, 0.0f},      // an S-curve keeps the middle
-        {0.5f, 7, 7, 3, AM_ParamKind::kFloat, 7.0f},           // an empty range gives its minimum
-        {0.5f, 0, 10, 2.5f, AM_ParamKind::kInteger, 3.0f},     // whole numbers, 0.5 up
+        {-0.25f, -10, 10, 0, AM_ParamKind::kFloat, 0.0f},  // an S-curve keeps the middle
+        {0.5f, 7, 7, 3, AM_ParamKind::kFloat, 7.0f},       // an empty range gives its minimum
+        {0.5f, 0, 10, 2.5f, AM_ParamKind::kInteger, 3.0f}, // whole numbers, 0.5 up
         {0.5f, 0, 10, 2.5f, AM_ParamKind::kReference, 3.0f},
-        {0.5f, -1, 1, -0.333f, AM_ParamKind::kFloat, -0.33f},  // two decimals away from the sign
+        {0.5f, -1, 1, -0.333f, AM_ParamKind::kFloat, -0.33f}, // two decimals away from the sign
         {0.5f, 0, 1, 0.126f, AM_ParamKind::kFloat, 0.13f},
     };
     ParameterInfo info = *cutoff;
@@ -64,7 +66,8 @@ TEST_F(ViewControlPorts, CurveConversionFollowsTheShapeTableAndRoundsToTwoDecima
     }
     // A negative curve is symmetric about the middle.
     info.type = AM_ParamKind::kFloat, info.minValue = 0, info.maxValue = 100, info.curvation = -0.2f;
-    EXPECT_NEAR(knob->convertNormalizedValue(0, 0, 30) + knob->convertNormalizedValue(0, 0, 70), 100.0f, 0.011f);
+    EXPECT_NEAR(knob->convertNormalizedValue(0, 0, 30) + knob->convertNormalizedValue(0, 0, 70), 100.0f,
+                0.011f);
     // Direction 1 inverts direction 0 up to the rounding.
     for (const float curve : {0.25f, 0.7f, -0.3f})
         for (const float x : {5.0f, 33.0f, 50.0f, 81.0f}) {
@@ -103,7 +106,8 @@ TEST_F(ViewControlPorts, BindingChecksTypesGivesFloatsTheGenericFormatterAndLoad
     top->addChild(picky, AM_ViewControl::kAllLayers, true);
     testing::internal::CaptureStdout();
     picky->connectParameterPort(0, cutoff);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "trying to connect wrong parameter type! picky 0 Cutoff\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "trying to connect wrong parameter type! picky 0 Cutoff\n");
     EXPECT_EQ(picky->getParamInfo(0), nullptr);
 
     picky->connectParameterPort(0, mode);
@@ -145,12 +149,15 @@ TEST_F(ViewControlPorts, OnlyTheFirstBoundPortNamesTheLabelChild) {
 
 TEST_F(ViewControlPorts, ANinthControlOnOneParameterStaysUnbound) {
     std::vector<TestControl*> controls;
-    for (int i = 0; i < 9; ++i) controls.push_back(rig.add(top, {0, 0, 10, 10}, ("c" + std::to_string(i)).c_str()));
-    for (int i = 0; i < 8; ++i) controls[static_cast<std::size_t>(i)]->connectParameterPort(0, cutoff);
+    for (int i = 0; i < 9; ++i)
+        controls.push_back(rig.add(top, {0, 0, 10, 10}, ("c" + std::to_string(i)).c_str()));
+    for (int i = 0; i < 8; ++i)
+        controls[static_cast<std::size_t>(i)]->connectParameterPort(0, cutoff);
     ktest::LogCapture log;
     controls[8]->connectParameterPort(0, cutoff);
-    EXPECT_TRUE(log.contains("Error: AM_ViewControl::connectParameterPort failed to connect the parameter, will simply "
-                             "return. param: Cutoff"));
+    EXPECT_TRUE(log.contains(
+        "Error: AM_ViewControl::connectParameterPort failed to connect the parameter, will simply "
+        "return. param: Cutoff"));
     EXPECT_EQ(controls[8]->getParamInfo(0), nullptr);
 
     // A bound port that fails to move stays where it was.

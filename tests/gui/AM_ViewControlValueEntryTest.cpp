@@ -38,7 +38,8 @@ protected:
         rig.viewMan.createMainMenu(knob, 0, 0, 0);
         knob->addValueMenu(0);
         std::vector<std::string> out;
-        for (const kvc::MenuItem& item : rig.viewMan.items) out.push_back(item.text);
+        for (const kvc::MenuItem& item : rig.viewMan.items)
+            out.push_back(item.text);
         return out;
     }
     bool choose(const std::string& text) {
@@ -54,11 +55,13 @@ TEST_F(ViewControlValueEntry, TheMenuOffersResetAndTypingOnlyForValuesTheUserMay
         const char* parameter;
         bool offered;
     };
-    for (const Case c : {Case{"Cut", true}, {"Lvl", true}, {"Ro", false}, {"Flat", false}, {nullptr, false}}) {
+    for (const Case c :
+         {Case{"Cut", true}, {"Lvl", true}, {"Ro", false}, {"Flat", false}, {nullptr, false}}) {
         SCOPED_TRACE(c.parameter ? c.parameter : "unbound");
         knob->connectParameterPort(0, c.parameter ? rig.param("Flt", c.parameter) : nullptr);
         const std::vector<std::string> texts = menuTexts();
-        EXPECT_EQ(texts, c.offered ? (std::vector<std::string>{"-", "Reset to Default", "Enter Value..."}) : std::vector<std::string>{});
+        EXPECT_EQ(texts, c.offered ? (std::vector<std::string>{"-", "Reset to Default", "Enter Value..."})
+                                   : std::vector<std::string>{});
     }
     // In layout editing the control's menu is the edit menu: no value items.
     bind("Cut");
@@ -108,8 +111,12 @@ TEST_F(ViewControlValueEntry, EnterValueOpensTheFieldOnTheValueAndTakesWhatWasTy
         std::size_t steps;
     };
     // Units and a decimal comma are read; out of range is clamped; nonsense changes nothing.
-    for (const Typed t : {Typed{"75 Hz", 75.0f, 1}, {"2,5", 2.5f, 2}, {"250", 100.0f, 3}, {"-3", 0.0f, 4},
-                          {"loud", 0.0f, 4}, {"", 0.0f, 4}}) {
+    for (const Typed t : {Typed{"75 Hz", 75.0f, 1},
+                          {"2,5", 2.5f, 2},
+                          {"250", 100.0f, 3},
+                          {"-3", 0.0f, 4},
+                          {"loud", 0.0f, 4},
+                          {"", 0.0f, 4}}) {
         SCOPED_TRACE(t.text);
         if (!knob->isValueEntryOpen()) {
             ASSERT_TRUE(knob->beginValueEntry());
@@ -134,11 +141,13 @@ TEST_F(ViewControlValueEntry, EnterValueOpensTheFieldOnTheValueAndTakesWhatWasTy
 
 TEST_F(ViewControlValueEntry, TheHostsItemsFollowOursAndRunByTheirNumber) {
     bind("Cut");
-    rig.vi.hostItems = {{"Show Automation", false, false, false}, {"", true, false, false},
-                        {"Touch Mode", false, false, true}, {"Learn", false, true, false}};
+    rig.vi.hostItems = {{"Show Automation", false, false, false},
+                        {"", true, false, false},
+                        {"Touch Mode", false, false, true},
+                        {"Learn", false, true, false}};
     const std::vector<std::string> texts = menuTexts();
-    EXPECT_EQ(texts, (std::vector<std::string>{"-", "Reset to Default", "Enter Value...", "-", "Show Automation", "-",
-                                               "Touch Mode", "Learn"}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"-", "Reset to Default", "Enter Value...", "-",
+                                               "Show Automation", "-", "Touch Mode", "Learn"}));
     EXPECT_EQ(rig.vi.hostMenuAsked, (std::vector<std::int32_t>{id("Cut")}));
     EXPECT_EQ(rig.viewMan.item("Touch Mode")->flags & 0x60000u, 0x60000u) << "checked";
     EXPECT_NE(rig.viewMan.item("Learn")->flags & 0x400000u, 0u) << "disabled";
@@ -157,14 +166,24 @@ TEST_F(ViewControlValueEntry, ArrowAndPageKeysStepAlongTheTravelAndClamp) {
     };
     constexpr std::int32_t up = 30, down = 31, left = 28, right = 29, pageUp = 11, pageDown = 12;
     const Step steps[] = {
-        {"Cut", 50.0f, up, 0, 51.0f},          {"Cut", 50.0f, down, 0, 49.0f},      {"Cut", 50.0f, up, 1, 50.1f},
-        {"Cut", 50.0f, pageUp, 0, 60.0f},      {"Cut", 50.0f, pageDown, 0, 40.0f},  {"Cut", 99.5f, up, 0, 100.0f},
-        {"Cut", 3.0f, pageDown, 0, 0.0f},      {"Cut", 50.0f, right, 0, 51.0f},     {"Cut", 50.0f, left, 0, 49.0f},
-        {"Lvl", 7.0f, up, 0, 8.0f},            {"Lvl", 7.0f, up, 1, 8.0f},          {"Lvl", 7.0f, pageUp, 0, 27.0f},
-        {"Lvl", -95.0f, pageDown, 0, -100.0f}, {"Lvl", 100.0f, up, 0, 100.0f},
+        {"Cut", 50.0f, up, 0, 51.0f},
+        {"Cut", 50.0f, down, 0, 49.0f},
+        {"Cut", 50.0f, up, 1, 50.1f},
+        {"Cut", 50.0f, pageUp, 0, 60.0f},
+        {"Cut", 50.0f, pageDown, 0, 40.0f},
+        {"Cut", 99.5f, up, 0, 100.0f},
+        {"Cut", 3.0f, pageDown, 0, 0.0f},
+        {"Cut", 50.0f, right, 0, 51.0f},
+        {"Cut", 50.0f, left, 0, 49.0f},
+        {"Lvl", 7.0f, up, 0, 8.0f},
+        {"Lvl", 7.0f, up, 1, 8.0f},
+        {"Lvl", 7.0f, pageUp, 0, 27.0f},
+        {"Lvl", -95.0f, pageDown, 0, -100.0f},
+        {"Lvl", 100.0f, up, 0, 100.0f},
     };
     for (const Step& s : steps) {
-        SCOPED_TRACE(std::string(s.parameter) + " key " + std::to_string(s.key) + " from " + std::to_string(s.from));
+        SCOPED_TRACE(std::string(s.parameter) + " key " + std::to_string(s.key) + " from " +
+                     std::to_string(s.from));
         bind(s.parameter);
         set(s.parameter, s.from);
         EXPECT_TRUE(knob->dispatchKey(s.key, s.modifiers)) << "a step key is the control's";

@@ -4,8 +4,8 @@
 
 #include "foundation/AM_DropEffect.h"
 #include "gui/AM_CursorProtocol.h"
-#include "guibase/AM_GuiObject.h"
 #include "gui/AM_ViewMessageBox.h"
+#include "guibase/AM_GuiObject.h"
 #include "support/LogCapture.h"
 #include "support/ScriptedDialogs.h"
 
@@ -22,8 +22,9 @@ TEST(AM_Rect, AlignToMovesByTheHorizontalAndVerticalRule) {
         float x, y;
     };
     const Case cases[] = {
-        {3 * 6 + 3, 40, 20}, {0, 7, 9},           {1 * 6 + 1, -20, -10}, {2 * 6 + 2, 0, 0},
-        {4 * 6 + 4, 80, 40}, {5 * 6 + 5, 100, 50}, {3 * 6 + 0, 40, 9},   {0 * 6 + 5, 7, 50},
+        {3 * 6 + 3, 40, 20}, {0, 7, 9},           {1 * 6 + 1, -20, -10},
+        {2 * 6 + 2, 0, 0},   {4 * 6 + 4, 80, 40}, {5 * 6 + 5, 100, 50},
+        {3 * 6 + 0, 40, 9},  {0 * 6 + 5, 7, 50},
     };
     for (const Case& c : cases) {
         AM_Rect r{7, 9, 20, 10};
@@ -42,12 +43,21 @@ TEST(AM_Rect, FindResizeHandleOnLargeAndSmallRectangles) {
         int handle;
     };
     const Case cases[] = {
-        {{0, 0, 100, 50}, 50, 25, -1}, {{0, 0, 100, 50}, 2, 2, 0},   {{0, 0, 100, 50}, 98, 48, 4},
-        {{0, 0, 100, 50}, 50, 48, 5},  {{0, 0, 100, 50}, 98, 25, 3}, {{0, 0, 100, 50}, 50, 1, 1},
-        {{0, 0, 100, 50}, 98, 2, 2},   {{0, 0, 100, 50}, 1, 49, 6},  {{0, 0, 100, 50}, 0, 25, 7},
-        {{0, 0, 100, 50}, 30, 2, -1},  {{0, 0, 100, 50}, 200, 25, -1}, {{10, 20, 100, 50}, 12, 22, 0},
+        {{0, 0, 100, 50}, 50, 25, -1},
+        {{0, 0, 100, 50}, 2, 2, 0},
+        {{0, 0, 100, 50}, 98, 48, 4},
+        {{0, 0, 100, 50}, 50, 48, 5},
+        {{0, 0, 100, 50}, 98, 25, 3},
+        {{0, 0, 100, 50}, 50, 1, 1},
+        {{0, 0, 100, 50}, 98, 2, 2},
+        {{0, 0, 100, 50}, 1, 49, 6},
+        {{0, 0, 100, 50}, 0, 25, 7},
+        {{0, 0, 100, 50}, 30, 2, -1},
+        {{0, 0, 100, 50}, 200, 25, -1},
+        {{10, 20, 100, 50}, 12, 22, 0},
         // 12 x 12 uses handles of 5; overlapping bands go to the earlier test.
-        {{0, 0, 12, 12}, 10, 10, 4},   {{0, 0, 12, 12}, 8, 8, 5},
+        {{0, 0, 12, 12}, 10, 10, 4},
+        {{0, 0, 12, 12}, 8, 8, 5},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.r.findResizeHandle(c.px, c.py), c.handle) << c.r.width << " " << c.px << "," << c.py;
@@ -56,10 +66,10 @@ TEST(AM_Rect, FindResizeHandleOnLargeAndSmallRectangles) {
 TEST(AM_View_findClosestName, TypeAheadPrefersTheEarliestLastMatch) {
     const std::vector<std::string> names = {"Knob", "Kick Drum Machine", "kanon", "Lag", "k"};
     EXPECT_EQ(AM_View_findClosestName(names, "k"), 0);
-    EXPECT_EQ(AM_View_findClosestName(names, "kn"), 0);  // score 1
-    EXPECT_EQ(AM_View_findClosestName(names, "KN"), 0);  // case folds
-    EXPECT_EQ(AM_View_findClosestName(names, "kd"), 1);  // only the drum machine holds a d
-    EXPECT_EQ(AM_View_findClosestName(names, "ko"), 0);  // Knob 2, kanon 3
+    EXPECT_EQ(AM_View_findClosestName(names, "kn"), 0); // score 1
+    EXPECT_EQ(AM_View_findClosestName(names, "KN"), 0); // case folds
+    EXPECT_EQ(AM_View_findClosestName(names, "kd"), 1); // only the drum machine holds a d
+    EXPECT_EQ(AM_View_findClosestName(names, "ko"), 0); // Knob 2, kanon 3
     EXPECT_EQ(AM_View_findClosestName(names, "kx"), -1);
     EXPECT_EQ(AM_View_findClosestName(names, "z"), -1);
     EXPECT_EQ(AM_View_findClosestName(names, ""), -1);
@@ -88,7 +98,8 @@ TEST(AM_View_helpers, CursorNamesNamedEntriesAndCloneModes) {
     plain->addChild(b);
     root->appendSibling(a);
     std::vector<std::string> seen;
-    AM_View_collectCursorUsers(root, [&](AM_CursorProtocol& user) { seen.push_back(user.getCursorNames()[0]); });
+    AM_View_collectCursorUsers(root,
+                               [&](AM_CursorProtocol& user) { seen.push_back(user.getCursorNames()[0]); });
     EXPECT_EQ(seen, (std::vector<std::string>{"Cross", "Hand"}));
     delete root;
 
@@ -105,8 +116,8 @@ TEST(AM_showMessageBox, PutsTheTitleAboveTheMessageAndMapsTheAnswers) {
     ktest::ScriptedDialogs dialogs;
     using win32::DialogAnswer;
     const std::pair<std::optional<DialogAnswer>, AM_MessageBoxResult> cases[] = {
-        {DialogAnswer::Ok, {1, true}},  {DialogAnswer::Cancel, {2, true}}, {DialogAnswer::Yes, {4, true}},
-        {DialogAnswer::No, {8, true}},  {std::nullopt, {0, false}},
+        {DialogAnswer::Ok, {1, true}}, {DialogAnswer::Cancel, {2, true}}, {DialogAnswer::Yes, {4, true}},
+        {DialogAnswer::No, {8, true}}, {std::nullopt, {0, false}},
     };
     for (const auto& [pressed, expected] : cases) {
         dialogs.buttonIds = {pressed};
@@ -121,7 +132,8 @@ TEST(AM_showMessageBox, PutsTheTitleAboveTheMessageAndMapsTheAnswers) {
 
     dialogs.labelledBoxes.clear();
     dialogs.buttonIds = {DialogAnswer::No};
-    EXPECT_EQ(AM_showMessageBox("Korvane", "Overwrite?", "a.vkp exists", {"Replace", "Skip", "Stop"}, 3), "Skip");
+    EXPECT_EQ(AM_showMessageBox("Korvane", "Overwrite?", "a.vkp exists", {"Replace", "Skip", "Stop"}, 3),
+              "Skip");
     ASSERT_EQ(dialogs.labelledBoxes.size(), 1u);
     EXPECT_EQ(dialogs.labelledBoxes[0].text, "Overwrite?\na.vkp exists");
     EXPECT_EQ(dialogs.labelledBoxes[0].icon, win32::MessageIcon::Warning);

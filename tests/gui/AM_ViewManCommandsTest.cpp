@@ -31,11 +31,13 @@ struct CommandEditor {
 
 TEST(AM_ViewManCommands, TheCommandTableInOrder) {
     const AM_ViewMan::CommandRow* rows = AM_ViewMan::getCommandTable();
-    const char* codes[] = {"nepr", "pvpr", "undo", "redo", "xfrm", "xarr", "alnt", "alnl", "alnr", "alnb", "_web", "rmaM",
-                           "mmCC", "mmDC", "mmAC", "tgsj", "tgef", "tgti", "folU", "cleF", "resP", "pbSD", "pbSS", "_pst"};
+    const char* codes[] = {"nepr", "pvpr", "undo", "redo", "xfrm", "xarr", "alnt", "alnl",
+                           "alnr", "alnb", "_web", "rmaM", "mmCC", "mmDC", "mmAC", "tgsj",
+                           "tgef", "tgti", "folU", "cleF", "resP", "pbSD", "pbSS", "_pst"};
     for (int i = 0; i < AM_ViewMan::kCommandCount; ++i) {
         char text[5] = {};
-        for (int k = 0; k < 4; ++k) text[k] = static_cast<char>(rows[i].code >> (24 - 8 * k));
+        for (int k = 0; k < 4; ++k)
+            text[k] = static_cast<char>(rows[i].code >> (24 - 8 * k));
         EXPECT_STREQ(text, codes[i]) << i;
     }
     EXPECT_EQ(rows[AM_ViewMan::kCommandCount].code, 0u);
@@ -60,7 +62,8 @@ TEST(AM_ViewManCommands, AltNextPresetStepsAHundredPresetsOnePerTick) {
     e.m().handleCommand(code("pvpr"), "Presets");
     EXPECT_EQ(steps.back(), "previous");
     EXPECT_EQ(e.m().getPresetStepCount(), -100);
-    for (int i = 0; i < 3; ++i) e.m().onTimer();
+    for (int i = 0; i < 3; ++i)
+        e.m().onTimer();
     EXPECT_EQ(e.m().getPresetStepCount(), -97);
     EXPECT_EQ(steps.size(), 5u);
     e.m().handleCommand(code("nepr"), "NoSuchList"); // the count is set, no list steps
@@ -86,7 +89,8 @@ TEST(AM_ViewManCommands, AligningNeedsTwoSelectedAndIsOneUndoStep) {
     ASSERT_NE(head, nullptr);
     const float left = head->getBounds().x;
     e.m().handleCommand(code("alnl"), nullptr);
-    for (AM_ViewControl* c : {panel, knob, hidden}) EXPECT_FLOAT_EQ(c->getBounds().x, left) << c->getName();
+    for (AM_ViewControl* c : {panel, knob, hidden})
+        EXPECT_FLOAT_EQ(c->getBounds().x, left) << c->getName();
     ASSERT_NE(e.m().getUndoHistory(), nullptr);
     EXPECT_EQ(e.m().getUndoHistory()->getNextSibling(), nullptr);
     e.m().handleCommand(code("undo"), nullptr);
@@ -124,19 +128,25 @@ TEST(AM_ViewManCommands, ArrayWithTwoClonesOnlyLogs) {
     e.m().selectControl(control(e.m(), "KnobPane"), true);
     const int children = [&] {
         int n = 0;
-        for (AM_ViewControl* c = control(e.m(), "MainPane")->getFirstChildControl(); c; c = c->getNextSiblingControl()) ++n;
+        for (AM_ViewControl* c = control(e.m(), "MainPane")->getFirstChildControl(); c;
+             c = c->getNextSiblingControl())
+            ++n;
         return n;
     }();
     e.m().handleCommand(code("xarr"), nullptr);
     EXPECT_TRUE(log.contains("doing 2 clones now..."));
     int after = 0;
-    for (AM_ViewControl* c = control(e.m(), "MainPane")->getFirstChildControl(); c; c = c->getNextSiblingControl()) ++after;
+    for (AM_ViewControl* c = control(e.m(), "MainPane")->getFirstChildControl(); c;
+         c = c->getNextSiblingControl())
+        ++after;
     EXPECT_EQ(after, children);
 
     e.m().getRootView()->cloneCount = 4;
     e.m().handleCommand(code("xarr"), nullptr);
     int more = 0;
-    for (AM_ViewControl* c = control(e.m(), "MainPane")->getFirstChildControl(); c; c = c->getNextSiblingControl()) ++more;
+    for (AM_ViewControl* c = control(e.m(), "MainPane")->getFirstChildControl(); c;
+         c = c->getNextSiblingControl())
+        ++more;
     // n - 2 rounds, each cloning the whole selection (both controls).
     EXPECT_EQ(more, children + 4);
 }
@@ -146,8 +156,10 @@ class BrowserControl : public kvm::PaintControl {
 public:
     using PaintControl::PaintControl;
     void receiveMessage(AM_Object* sender, std::int32_t kind, std::int32_t index, void* data) override {
-        if (kind >= 111 && kind <= 124) got.push_back(std::to_string(kind) + ":" + static_cast<const char*>(data));
-        else PaintControl::receiveMessage(sender, kind, index, data);
+        if (kind >= 111 && kind <= 124)
+            got.push_back(std::to_string(kind) + ":" + static_cast<const char*>(data));
+        else
+            PaintControl::receiveMessage(sender, kind, index, data);
     }
     std::vector<std::string> got;
 };
@@ -157,8 +169,10 @@ TEST(AM_ViewManCommands, BrowserCommandsAndTheRest) {
     CommandEditor e;
     auto* browser = new BrowserControl(&e.m(), "Browser", {0, 0, 10, 10}, 0xFFFFFFFFu);
     e.m().getRootView()->addChild(browser, AM_ViewControl::kAllLayers, false);
-    for (const char* c : {"folU", "cleF", "resP", "pbSD", "pbSS"}) e.m().handleCommand(AM_ViewMan::commandCode(*reinterpret_cast<const char(*)[5]>(c)), nullptr);
-    EXPECT_EQ(browser->got, (std::vector<std::string>{"111:Presets", "112:Presets", "113:Presets", "123:Presets", "124:Presets"}));
+    for (const char* c : {"folU", "cleF", "resP", "pbSD", "pbSS"})
+        e.m().handleCommand(AM_ViewMan::commandCode(*reinterpret_cast<const char(*)[5]>(c)), nullptr);
+    EXPECT_EQ(browser->got, (std::vector<std::string>{"111:Presets", "112:Presets", "113:Presets",
+                                                      "123:Presets", "124:Presets"}));
 
     e.m().handleCommand(code("_pst"), "text");
     EXPECT_TRUE(log.contains("not Halverine"));
@@ -184,7 +198,8 @@ TEST(AM_ViewManCommands, TheShellOpensOnlyWebAddressesAndFolders) {
     CommandEditor e;
     launched.clear();
     win32::setProgramLauncher(&recordLaunch, nullptr);
-    const std::string folder = dir.path().string(), file = (dir / "file.txt").string(), missing = (dir / "missing").string();
+    const std::string folder = dir.path().string(), file = (dir / "file.txt").string(),
+                      missing = (dir / "missing").string();
     const struct {
         const char* command;
         const char* text;
@@ -256,7 +271,8 @@ TEST(AM_ViewManCommands, EngineMessagesStorePreferencesAndQueueBoxes) {
     e.m().setAudioPreference("AudioPrefs", "BaseLatencyBuffer16", "NO");
 
     e.m().receiveCom("COM_AUDIO_PREF_STATE_REPORT", "Foo");
-    EXPECT_TRUE(log.contains("error: AM_PreferencesAudio::decodeAudioPreferenceStateIntercomMessage no delimiter ':' found"));
+    EXPECT_TRUE(log.contains(
+        "error: AM_PreferencesAudio::decodeAudioPreferenceStateIntercomMessage no delimiter ':' found"));
     EXPECT_TRUE(log.contains("AM_ViewMan::receiveCom failed to parse COM_AUDIO_PREF_STATE_REPORT Foo"));
     EXPECT_EQ(e.editor.pref("AudioPrefs", "Foo"), nullptr);
 
@@ -286,7 +302,8 @@ TEST(AM_ViewManCommands, ClipboardTextsGoThroughTheSessions) {
     m.clipboard.items.push_back(item);
     m.receiveCom("REQUEST_STRING_FROM_CLIPBOARD", "Editor");
     EXPECT_EQ(e.editor.vi.coms.back(), "Editor|STRING_FROM_CLIPBOARD_PASTED|" + std::string(959, 'x'));
-    EXPECT_TRUE(log.contains("Error: got more text from clipboard than i can handle (1000 chars). Will cut after 959 chars."));
+    EXPECT_TRUE(log.contains(
+        "Error: got more text from clipboard than i can handle (1000 chars). Will cut after 959 chars."));
 
     AM_GuiClipboard::Clipboard copied;
     m.copy = std::make_shared<AM::Copy::Session>(copied);

@@ -1,9 +1,9 @@
 #include "gui/AM_ViewMan.h"
 
-#include "gui/AM_ViewControl.h"
-#include "gui/AM_View_ControlsRegistrar.h"
 #include "ViewControlRig.h"
 #include "ViewManRig.h"
+#include "gui/AM_ViewControl.h"
+#include "gui/AM_View_ControlsRegistrar.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "gui/AM_ViewMan.h"
 
+#include "ViewManRig.h"
 #include "foundation/AM_PreferencesView.h"
 #include "gui/AM_ViewPreferenceItem.h"
 #include "params/ParameterInfo.h"
 #include "support/LogCapture.h"
-#include "ViewManRig.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +48,8 @@ TEST(AM_ViewManControls, PreferencesGoThroughTheSharedStore) {
     item.choices = choices;
     item.choiceCount = 2;
     asked.setPreferenceGUIInfo("Knob", "Fine Steps", 0, &item);
-    const AM_PreferenceRecord* record = first->getPreferencesView()->getSetupPreferences("Knob", "Fine Steps", 0);
+    const AM_PreferenceRecord* record =
+        first->getPreferencesView()->getSetupPreferences("Knob", "Fine Steps", 0);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->descriptorState, 2);
     EXPECT_EQ(record->valueNameCount, 2);
@@ -73,7 +74,8 @@ TEST(AM_ViewManControls, TheControlFormsOfMenusAndUndo) {
     EXPECT_EQ(asked.addMenuItem(sub, 0x30005, "Left", &object, AM_ViewMenuItem::kCheckable), 2);
     const AM_ViewMenuItem& left = manager->getMenuTable().getItem(2);
     // The table keeps its own copy of a control's text.
-    EXPECT_EQ(left.flags, static_cast<uint32_t>(sub) | AM_ViewMenuItem::kCheckable | AM_ViewMenuItem::kCopiedText);
+    EXPECT_EQ(left.flags,
+              static_cast<uint32_t>(sub) | AM_ViewMenuItem::kCheckable | AM_ViewMenuItem::kCopiedText);
     EXPECT_EQ(left.data, &object);
     EXPECT_EQ(left.extra, &object);
     asked.showPopupMenu();
@@ -104,8 +106,10 @@ TEST(AM_ViewManControls, TheRingOfRecentParametersKeepsTheLastTen) {
     auto* manager = new TestViewMan(&vi, "Controls");
     ParameterInfo parameters[12];
     EXPECT_EQ(manager->getRecentParameter(1), nullptr);
-    for (ParameterInfo& p : parameters) manager->noteRecentParameter(&p);
-    for (int i = 1; i <= 10; ++i) EXPECT_EQ(manager->getRecentParameter(i), &parameters[12 - i]) << i;
+    for (ParameterInfo& p : parameters)
+        manager->noteRecentParameter(&p);
+    for (int i = 1; i <= 10; ++i)
+        EXPECT_EQ(manager->getRecentParameter(i), &parameters[12 - i]) << i;
     EXPECT_EQ(manager->getRecentParameter(11), &parameters[11]); // the ring wraps
     closeEditor(manager);
 }

@@ -16,7 +16,8 @@ using kinit::SkinFolder;
 
 TEST(AM_ViewManImageLoaderThreads, ASkinReloadsWhileTheLoaderDecodes) {
     SkinFolder skin;
-    for (int i = 0; i < 6; ++i) SkinFolder::writeKnob(skin.path() / "Images" / ("extra" + std::to_string(i) + ".png"));
+    for (int i = 0; i < 6; ++i)
+        SkinFolder::writeKnob(skin.path() / "Images" / ("extra" + std::to_string(i) + ".png"));
     InitEditor editor;
     editor.setSkinFolder(skin.path());
     AM_Rect window{0, 0, 800, 600};

@@ -32,13 +32,18 @@ TEST(AM_ViewManInit, StepsRunInOrderAndTheEngineIsTold) {
     editor.manager->initialize(window);
 
     const std::string all = log.joined();
-    const char* steps[] = {"AM_ViewMan::initialize", "numInstances 1", "No instance-specific GUI scale value found.",
-                           "AM_ViewMan::initialize before loadSetup ", "LOADING ",
-                           "AM_ViewMan::initialize after loadSetup ", "AM_ViewMan::initialize after loadPreferences ",
+    const char* steps[] = {"AM_ViewMan::initialize",
+                           "numInstances 1",
+                           "No instance-specific GUI scale value found.",
+                           "AM_ViewMan::initialize before loadSetup ",
+                           "LOADING ",
+                           "AM_ViewMan::initialize after loadSetup ",
+                           "AM_ViewMan::initialize after loadPreferences ",
                            "AM_ViewMan::initialize before collectPreferencesFromControls ",
                            "AM_ViewMan::initialize before AM_Message_ViewInitialized ",
                            "AM_ViewMan::initialize after AM_Message_ViewInitialized ",
-                           "AM_ViewMan::initialize after scheduleModulatorActivityUpdate ", "AM_ViewMan::initialize ended "};
+                           "AM_ViewMan::initialize after scheduleModulatorActivityUpdate ",
+                           "AM_ViewMan::initialize ended "};
     std::size_t at = 0;
     for (const char* step : steps) {
         const std::size_t found = all.find(step, at);
@@ -109,9 +114,12 @@ TEST(AM_ViewManInit, ScaleFromTheInstanceOrThePreference) {
         float scale;
         const char* logged;
     } cases[] = {
-        {true, -3.0f, "150%", 0.7f, "Ignoring GUI scale value from preferences since this instance has an overwrite value. Applying 0 -> 0.7"},
+        {true, -3.0f, "150%", 0.7f,
+         "Ignoring GUI scale value from preferences since this instance has an overwrite value. Applying 0 "
+         "-> 0.7"},
         {true, 10.0f, "70%", 2.0f, "Applying 13 -> 2.0"},
-        {true, 0.0f, "150%", 1.5f, "Using default GUI scale value on init from preferences. Applying 8 -> 1.5"},
+        {true, 0.0f, "150%", 1.5f,
+         "Using default GUI scale value on init from preferences. Applying 8 -> 1.5"},
         {true, 0.0f, "155%", 1.0f, "No instance-specific GUI scale value found."},
         {true, 25.0f, "150%", 1.5f, "Using default GUI scale value on init"},
         {false, 0.0f, "150%", 1.0f, "NO GUIScale on init"},
@@ -121,8 +129,10 @@ TEST(AM_ViewManInit, ScaleFromTheInstanceOrThePreference) {
         SkinFolder skin;
         InitEditor editor;
         editor.setSkinFolder(skin.path());
-        if (c.hasGScale) editor.vi.floats[editor.vi.idOf("GScale")] = c.gScale;
-        else editor.vi.remove("GScale");
+        if (c.hasGScale)
+            editor.vi.floats[editor.vi.idOf("GScale")] = c.gScale;
+        else
+            editor.vi.remove("GScale");
         editor.manager->setPreference("AllViews", "DefaultUISize", c.preference, 0, 1, false);
         AM_Rect window{0, 0, 800, 600};
         editor.manager->initialize(window);
@@ -153,7 +163,8 @@ TEST(AM_ViewManInit, WithoutScriptsTheFallbackPaneShows) {
     InitEditor editor;
     AM_Rect window{0, 0, 800, 600};
     editor.manager->initialize(window);
-    for (int kind = 6; kind <= 9; ++kind) EXPECT_FALSE(editor.manager->hasPath(kind)) << kind;
+    for (int kind = 6; kind <= 9; ++kind)
+        EXPECT_FALSE(editor.manager->hasPath(kind)) << kind;
     EXPECT_TRUE(log.contains("ERROR(AM_ViewMan::initialize): image path not set."));
     EXPECT_EQ(editor.manager->getFallbackMessage(), "Installation Issue: No GUI resources");
     EXPECT_TRUE(editor.manager->isFallbackMessageShown());
@@ -170,8 +181,9 @@ TEST(AM_ViewManInit, WithoutScriptsTheFallbackPaneShows) {
 // reader could not use are counted in one log line per kind.
 TEST(AM_ViewManInit, ADamagedScriptShowsTheFallbackPaneWithItsPathAndCountsWhatItLeftOut) {
     SkinFolder skin;
-    ktest::writeFile(skin.path() / "Scripts" / "Korvane.txt",
-                     "FOO one\nFOO two\nPROPERTY control='Nowhere' name='x' id='0' value='1'\n\x01\x02garbage\nBAR\n");
+    ktest::writeFile(
+        skin.path() / "Scripts" / "Korvane.txt",
+        "FOO one\nFOO two\nPROPERTY control='Nowhere' name='x' id='0' value='1'\n\x01\x02garbage\nBAR\n");
     ktest::LogCapture log;
     InitEditor editor;
     editor.setSkinFolder(skin.path());
@@ -248,7 +260,8 @@ TEST(AM_ViewManInit, TheFallbackLinkButtonShowsAndOpensTheHelpPage) {
     link->mouseDown(10, 10, 0);
     win32::setProgramLauncher(nullptr, nullptr);
     ASSERT_EQ(fallbackLinkLaunches.size(), 1u);
-    EXPECT_EQ(fallbackLinkLaunches[0], (std::vector<std::string>{"xdg-open", AM_ViewMan::kFallbackLinkAddress}));
+    EXPECT_EQ(fallbackLinkLaunches[0],
+              (std::vector<std::string>{"xdg-open", AM_ViewMan::kFallbackLinkAddress}));
 }
 
 TEST(AM_ViewManInit, TheWholeEditorDrawsFromTheSkinFolder) {
@@ -272,15 +285,16 @@ TEST(AM_ViewManInit, TheWholeEditorDrawsFromTheSkinFolder) {
         EXPECT_FALSE(ktest::writePng(c.picture, context).empty());
         auto pixel = [&](float x, float y) {
             const int px = static_cast<int>(x * c.scale), py = static_cast<int>(y * c.scale);
-            return context.getPixels()[static_cast<std::size_t>(py) * context.getRowLength() + px] & 0xFFFFFFu;
+            return context.getPixels()[static_cast<std::size_t>(py) * context.getRowLength() + px] &
+                   0xFFFFFFu;
         };
-        EXPECT_EQ(pixel(5, 5), 0x203040u) << c.picture;     // MainPane
-        EXPECT_EQ(pixel(60, 60), 0xc08030u) << c.picture;   // Panel
-        const std::uint32_t knob = pixel(192, 52); // the knob's centre, through the screen gamma
+        EXPECT_EQ(pixel(5, 5), 0x203040u) << c.picture;   // MainPane
+        EXPECT_EQ(pixel(60, 60), 0xc08030u) << c.picture; // Panel
+        const std::uint32_t knob = pixel(192, 52);        // the knob's centre, through the screen gamma
         EXPECT_NEAR(static_cast<int>(knob >> 8 & 0xFF), 0xC0, 2) << c.picture;
         EXPECT_NEAR(static_cast<int>(knob >> 16), 0x20, 2) << c.picture;
-        EXPECT_EQ(pixel(40, 140), 0x203040u) << c.picture;  // Hidden is hidden
-        EXPECT_EQ(pixel(162, 22), 0x203040u) << c.picture;  // the knob's transparent corner shows the pane
+        EXPECT_EQ(pixel(40, 140), 0x203040u) << c.picture; // Hidden is hidden
+        EXPECT_EQ(pixel(162, 22), 0x203040u) << c.picture; // the knob's transparent corner shows the pane
     }
 }
 

@@ -88,12 +88,13 @@ TEST_P(ViewManSkinShortcuts, TogglePresentPanesAndRefuseMissingOnes) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, ViewManSkinShortcuts,
-                         ::testing::Values(ShortcutCase{'C', "*i*Colours", "no ColoursPane detected!\n"},
-                                           ShortcutCase{'i', "*i*Inspector", ""},
-                                           ShortcutCase{'x', "*i*XFormTools", "no XForms tool available"},
-                                           ShortcutCase{'t', "*i*TreeViewPane", "no TreeViewPane detected!\n"},
-                                           ShortcutCase{'p', "*i*GraphicsLab", "no GraphicsLab detected!\n"}));
+INSTANTIATE_TEST_SUITE_P(
+    Codes, ViewManSkinShortcuts,
+    ::testing::Values(ShortcutCase{'C', "*i*Colours", "no ColoursPane detected!\n"},
+                      ShortcutCase{'i', "*i*Inspector", ""},
+                      ShortcutCase{'x', "*i*XFormTools", "no XForms tool available"},
+                      ShortcutCase{'t', "*i*TreeViewPane", "no TreeViewPane detected!\n"},
+                      ShortcutCase{'p', "*i*GraphicsLab", "no GraphicsLab detected!\n"}));
 
 TEST(ViewManKeys, BackspaceDeletesTheSelectionAsOneUndoStep) {
     Editor e(200, 120, 1.0f, true);
@@ -134,7 +135,8 @@ TEST(ViewManKeys, ArrowsMoveTheSelectionWithOneMoveRecordPerRun) {
     e.add("b", {100, 10, 40, 40}, 0xFF0000FFu);
     e.show(true);
     e.manager->selectControl(a, true);
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(e.manager->handleKeyEvent(29, 0));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(e.manager->handleKeyEvent(29, 0));
     EXPECT_TRUE(e.manager->handleKeyEvent(31, 0));
     EXPECT_EQ(a->getBounds().x, 13.0f);
     EXPECT_EQ(a->getBounds().y, 11.0f);
@@ -155,10 +157,12 @@ TEST(ViewManKeys, NavigationStaysInTheAnchorsRow) {
     PaintControl* d = e.add("d", {90, 0, 20, 20}, 0xFF0000FFu);
     // Nearer to the tall control than c, but below the first control's row.
     PaintControl* low = e.add("low", {50, 30, 10, 20}, 0xFF0000FFu);
-    for (PaintControl* k : {a, tall, c, d, low}) k->navigable = true, k->takesMouse = false;
+    for (PaintControl* k : {a, tall, c, d, low})
+        k->navigable = true, k->takesMouse = false;
     e.show();
     e.press(5, 5);
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(e.manager->handleKeyEvent(29, 0));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(e.manager->handleKeyEvent(29, 0));
     EXPECT_EQ(e.manager->getActiveControl(), d);
     EXPECT_EQ(e.manager->getNavigationAnchor(), a);
     EXPECT_TRUE(capture.contains("nearest is tall"));
@@ -206,8 +210,7 @@ TEST(ViewManKeys, ControlZUndoesAndControlShiftZOrControlYRedo) {
         const char* wanted; // the manager's log line, nullptr: neither
     };
     const Case cases[] = {{'Z', 4, "undo!\n"}, {'z', 4, "undo!\n"}, {'Z', 5, "redo!\n"}, {'Y', 4, "redo!\n"},
-                          {'y', 4, "redo!\n"}, {'Z', 0, nullptr}, {'U', 8, "undo!\n"},
-                          {'R', 8, "redo!\n"}};
+                          {'y', 4, "redo!\n"}, {'Z', 0, nullptr},   {'U', 8, "undo!\n"}, {'R', 8, "redo!\n"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.code) + " flags " + std::to_string(c.flags));
         Editor e;

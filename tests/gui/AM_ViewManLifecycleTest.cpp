@@ -1,5 +1,8 @@
 #include "gui/AM_ViewMan.h"
 
+#include "EditorInitRig.h"
+#include "ViewInterfaceRig.h"
+#include "ViewManRig.h"
 #include "foundation/AM_ObjectHost.h"
 #include "foundation/AM_PreferencesView.h"
 #include "gui/AM_ViewInstanceRecord.h"
@@ -7,9 +10,6 @@
 #include "params/AM_ParaMan.h"
 #include "params/ParameterInfo.h"
 #include "support/LogCapture.h"
-#include "EditorInitRig.h"
-#include "ViewInterfaceRig.h"
-#include "ViewManRig.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +44,8 @@ TEST(AM_ViewManLifecycle, ConstructionShutdownAndDestructionRunInOrder) {
     EXPECT_EQ(manager->getGuiScale(), 1.0f);
     EXPECT_EQ(manager->getDeferredRescaleCountdown(), 5);
     EXPECT_TRUE(manager->isIndicatorRefreshRequested());
-    EXPECT_TRUE(manager->getOptionFlag() && manager->getFirstClickSelects() && manager->getDragSelectSelects());
+    EXPECT_TRUE(manager->getOptionFlag() && manager->getFirstClickSelects() &&
+                manager->getDragSelectSelects());
     EXPECT_FALSE(manager->isEditMode() || manager->isSkinEditing() || manager->getCloneDrag());
     manager->initialize();
     EXPECT_EQ(manager->getInstanceRecordUseCount(), 1);
@@ -71,7 +72,8 @@ TEST(AM_ViewManLifecycle, ConstructionShutdownAndDestructionRunInOrder) {
 TEST(AM_ViewManLifecycle, EditorsOfOneKeyShareTheRecordAndSaveThePreferencesOnceWhenTheLastCloses) {
     kviewman::DataFolder data;
     std::filesystem::create_directories(data.support());
-    std::filesystem::copy_file(std::filesystem::path(KORVANE_FIXTURES_DIR) / "prefs" / "com.tavr.Korvane.Preferences.txt",
+    std::filesystem::copy_file(std::filesystem::path(KORVANE_FIXTURES_DIR) / "prefs" /
+                                   "com.tavr.Korvane.Preferences.txt",
                                data.preferencesFile());
     ktest::LogCapture log;
     // Stores other tests keep for the whole run (a shared preset library) stay out of the count.
@@ -162,7 +164,8 @@ TEST(AM_ViewManLifecycle, TheFirstOpenKeepsTheUsersPreferencesByteForByte) {
     EXPECT_FALSE(log.contains("its text is kept as"));
     editor.reopen();
     const std::string saved = ktest::readFile(editor.data.preferencesFile());
-    for (const auto& [from, to] : chosen) EXPECT_NE(saved.find(to), std::string::npos) << to << " in\n" << saved;
+    for (const auto& [from, to] : chosen)
+        EXPECT_NE(saved.find(to), std::string::npos) << to << " in\n" << saved;
     EXPECT_FALSE(std::filesystem::exists(editor.data.preferencesFile().string() + ".unreadable"));
 }
 
@@ -171,15 +174,17 @@ TEST(AM_ViewManLifecycle, ADamagedPreferencesFileIsKeptAsideBeforeDefaultsAreWri
     kinit::SkinFolder skin;
     kinit::InitEditor editor;
     std::filesystem::create_directories(editor.data.support());
-    const std::string damaged = std::string("V_PROPERTY name='Preference' id='0' value='AllViews:KeyControl:YES'\n") +
-                                "\x01\x02garbage\nV_PROPERTY name='Preference' value\n";
+    const std::string damaged =
+        std::string("V_PROPERTY name='Preference' id='0' value='AllViews:KeyControl:YES'\n") +
+        "\x01\x02garbage\nV_PROPERTY name='Preference' value\n";
     ktest::writeFile(editor.data.preferencesFile(), damaged);
     editor.setSkinFolder(skin.path());
     ktest::LogCapture log;
     editor.start();
     EXPECT_EQ(ktest::readFile(editor.data.preferencesFile().string() + ".unreadable"), damaged);
-    EXPECT_FALSE(std::filesystem::exists(editor.data.preferencesFile().string() + ".unreadable1")); // one copy
-    EXPECT_EQ(log.count("lines that cannot be read; its text is kept as '"), 1);                  // one reading
+    EXPECT_FALSE(
+        std::filesystem::exists(editor.data.preferencesFile().string() + ".unreadable1")); // one copy
+    EXPECT_EQ(log.count("lines that cannot be read; its text is kept as '"), 1);           // one reading
     EXPECT_STREQ(editor.pref("AllViews", "KeyControl"), "YES");
     const std::string written = ktest::readFile(editor.data.preferencesFile());
     EXPECT_NE(written.find("AllViews:KeyControl:YES"), std::string::npos) << written;
@@ -197,14 +202,16 @@ TEST(AM_ViewManLifecycle, TheThirtyThirdKeyGetsNoPreferenceStore) {
         managers.push_back(new TestViewMan(interfaces.back().get(), "Key " + std::to_string(i)));
         managers.back()->initialize();
     }
-    for (int i = 0; i < 32; ++i) EXPECT_NE(managers[static_cast<std::size_t>(i)]->getPreferencesView(), nullptr);
+    for (int i = 0; i < 32; ++i)
+        EXPECT_NE(managers[static_cast<std::size_t>(i)]->getPreferencesView(), nullptr);
     EXPECT_EQ(managers[32]->getPreferencesView(), nullptr);
     EXPECT_EQ(log.count("ERROR more than 32 Key 32 AM_PreferencesView instances!"), 1);
     // Without a store the editor still opens and closes.
     managers[32]->setPreference("AllViews", "KeyControl", "YES", 0, 0, false);
     EXPECT_TRUE(log.contains("no Inst rec to provide for prefs"));
     EXPECT_EQ(managers[32]->readPreference("AllViews", "KeyControl", 0), nullptr);
-    for (TestViewMan* m : managers) closeEditor(m);
+    for (TestViewMan* m : managers)
+        closeEditor(m);
     EXPECT_EQ(AM_ViewInstanceRecord::count(), 0);
     EXPECT_EQ(AM_PreferencesView::getInstanceCount(), storesBefore);
 }
@@ -328,7 +335,8 @@ TEST(AM_ViewManLifecycle, ATickReadsTheComplexUpdateOnlyWhileOneWaits) {
     const auto readsOfUpdate = [&] {
         return std::count(rig.vi.complexReads.begin(), rig.vi.complexReads.end(), update);
     };
-    for (int tick = 0; tick < 3; ++tick) manager->onTimer();
+    for (int tick = 0; tick < 3; ++tick)
+        manager->onTimer();
     EXPECT_EQ(readsOfUpdate(), 0) << "a quiet tick read the queue";
     AM_ParaMan* table = rig.engine.getParameterManager();
     table->queueComplexUpdate(5);

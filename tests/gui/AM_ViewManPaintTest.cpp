@@ -1,11 +1,10 @@
 // The dirty-rectangle accumulator, the paint of dirty regions on an offscreen window context
 // (checked on pixels), the z-layer table and the redraw hold.
-#include "graphics/PngWriter.h"
 #include "ViewManInputRig.h"
+#include "graphics/PngWriter.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
-
 
 namespace {
 
@@ -45,19 +44,22 @@ TEST_P(ViewManDirtySlots, Accumulate) {
     Editor e(1000.0f, 1000.0f);
     e.show();
     if (c.paintClip.width > 0.0f) e.manager->setPaintClipRect(&c.paintClip);
-    for (const AM_Rect& r : c.rects) e.manager->invalidateRect(&r);
+    for (const AM_Rect& r : c.rects)
+        e.manager->invalidateRect(&r);
     EXPECT_EQ(filledSlots(e), c.expected) << c.what;
 }
 
 std::vector<AM_Rect> farRow(int n) {
     std::vector<AM_Rect> rects;
-    for (int i = 0; i < n; ++i) rects.push_back({i * 100.0f, 0.0f, 10.0f, 10.0f});
+    for (int i = 0; i < n; ++i)
+        rects.push_back({i * 100.0f, 0.0f, 10.0f, 10.0f});
     return rects;
 }
 
 std::vector<std::string> farRowText(int n) {
     std::vector<std::string> out;
-    for (const AM_Rect& r : farRow(n)) out.push_back(rectText(r));
+    for (const AM_Rect& r : farRow(n))
+        out.push_back(rectText(r));
     return out;
 }
 
@@ -88,7 +90,8 @@ TEST(ViewManPaint, OneDrawPaintsAtMostEightSlotsInCircularOrder) {
     Editor e(1000.0f, 1000.0f);
     std::vector<PaintControl*> c;
     for (int i = 0; i < 8; ++i)
-        c.push_back(e.add(("c" + std::to_string(i)).c_str(), {i * 100.0f + 50.0f, 500.0f, 10.0f, 10.0f}, 0xFF00FFu));
+        c.push_back(
+            e.add(("c" + std::to_string(i)).c_str(), {i * 100.0f + 50.0f, 500.0f, 10.0f, 10.0f}, 0xFF00FFu));
     e.show();
     auto painted = [&] {
         Log order;
@@ -97,11 +100,13 @@ TEST(ViewManPaint, OneDrawPaintsAtMostEightSlotsInCircularOrder) {
         e.log.clear();
         return order;
     };
-    for (int i : {0, 1, 2}) c[i]->invalidate();
+    for (int i : {0, 1, 2})
+        c[i]->invalidate();
     e.manager->draw(nullptr);
     EXPECT_EQ(painted(), (Log{"c0", "c1", "c2"}));
     // The next draw starts at the slot painted last and wraps round.
-    for (int i : {4, 5, 6, 7}) c[i]->invalidate();
+    for (int i : {4, 5, 6, 7})
+        c[i]->invalidate();
     e.manager->draw(nullptr);
     EXPECT_EQ(painted(), (Log{"c6", "c7", "c4", "c5"}));
     EXPECT_TRUE(filledSlots(e).empty());
@@ -255,7 +260,8 @@ TEST(ViewManPaint, AControlJoiningTheZLayersIsHandedTheTableAndItsCompanion) {
     EXPECT_NE(a->joins[0].companion, a->joins[0].table);
     EXPECT_NE(a->joins[0].companion, nullptr);
     // A full table leaves the 129th out, unjoined.
-    for (int i = 0; i < AM_ViewMan::kZLayerEntries; ++i) e.add("z", {0, 0, 5, 5}, 0xFFFFFFFFu)->setZLayer(1);
+    for (int i = 0; i < AM_ViewMan::kZLayerEntries; ++i)
+        e.add("z", {0, 0, 5, 5}, 0xFFFFFFFFu)->setZLayer(1);
     auto* late = e.add<JoiningControl>("late", {0, 0, 5, 5}, 0xFFFFFFFFu);
     late->setZLayer(5);
     EXPECT_EQ(e.manager->getZLayerIndex(late), -1);

@@ -1,7 +1,7 @@
 // Pointer input of the view manager through synthetic calls: point conversion, presses, releases,
 // the wheel gesture, hover, the host click, edit-mode selection and the drop target.
-#include "ViewManInputRig.h"
 #include "StubPresetList.h"
+#include "ViewManInputRig.h"
 #include "platform/AM_DragSessionWin.h"
 #include "support/LogCapture.h"
 
@@ -87,11 +87,13 @@ TEST(ViewManPointer, AWheelRunIsOneGestureAndOneUndoRecord) {
         c->undoTarget = [c] { return new kvm::FloatUndo("Wheel", &c->wheelValue); };
     }
     e.show();
-    for (int i = 0; i < 3; ++i) e.wheel(10, 10, 1.0f);
+    for (int i = 0; i < 3; ++i)
+        e.wheel(10, 10, 1.0f);
     EXPECT_EQ(e.count("begin knob"), 1);
     EXPECT_EQ(e.count("wheel knob"), 3);
     EXPECT_EQ(e.manager->getWheelTarget(), knob);
-    for (int tick = 0; tick < 19; ++tick) e.manager->onTimer();
+    for (int tick = 0; tick < 19; ++tick)
+        e.manager->onTimer();
     EXPECT_EQ(e.count("end knob"), 0);
     e.manager->onTimer();
     EXPECT_EQ(e.count("end knob"), 1) << "20 ticks after the last event";
@@ -191,8 +193,8 @@ TEST(ViewManPointer, DropsGoToTheReceiverUnderThePointer) {
     EXPECT_EQ(e.manager->dropEnter(session, {60, 10}), 0u);
     EXPECT_EQ(core.currentDropInfo.message, "Not Allowed");
     EXPECT_EQ(e.manager->dropEnter(session, {150, 100}), 0u) << "the top view takes no drops";
-    EXPECT_EQ(e.log, (Log{"enter taker", "over taker", "over taker", "leave taker", "enter refuser", "over refuser",
-                          "leave refuser"}));
+    EXPECT_EQ(e.log, (Log{"enter taker", "over taker", "over taker", "leave taker", "enter refuser",
+                          "over refuser", "leave refuser"}));
     e.log.clear();
     EXPECT_TRUE(e.manager->dropPerform(session, {10, 10}));
     EXPECT_FALSE(e.manager->dropPerform(session, {60, 10}));

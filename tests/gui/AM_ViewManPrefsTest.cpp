@@ -19,7 +19,8 @@ using kinit::InitEditor;
 
 std::vector<std::string> keysOf(const std::vector<AM_PreferenceDescriptor>& list) {
     std::vector<std::string> keys;
-    for (const auto& d : list) keys.push_back(std::string(d.group) + "/" + d.key + "=" + d.defaultValue);
+    for (const auto& d : list)
+        keys.push_back(std::string(d.group) + "/" + d.key + "=" + d.defaultValue);
     return keys;
 }
 
@@ -56,15 +57,18 @@ TEST(AM_ViewManPrefs, RegisteringStoresDefaultsAsksTheEngineAndListens) {
     EXPECT_STREQ(editor.pref("AllViews", "KeyControl"), "YES");
     EXPECT_STREQ(editor.pref("AllViews", "Graphics Gamma"), "neutral");
     EXPECT_STREQ(editor.pref("AudioPrefs", "SmoothMidiCtrls"), "LIGHT");
-    const AM_PreferenceRecord* record = m.getPreferencesView()->getSetupPreferences("AllViews", "DefaultUISize", 0);
+    const AM_PreferenceRecord* record =
+        m.getPreferencesView()->getSetupPreferences("AllViews", "DefaultUISize", 0);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->valueNameCount, 14);
     EXPECT_EQ(record->descriptorState, 2);
 
-    const std::vector<std::string> asked = {
-        "AudioMan|COM_REQUEST_AUDIO_PREF|BaseLatencyBuffer16", "AudioMan|COM_REQUEST_AUDIO_PREF|SmoothMidiCtrls",
-        "AudioMan|COM_REQUEST_AUDIO_PREF|Control A Default",   "AudioMan|COM_REQUEST_AUDIO_PREF|Control B Default",
-        "AudioMan|COM_REQUEST_AUDIO_PREF|NKS Auto Map",        "AudioMan|COM_REQUEST_AUDIO_PREF|NKS Colour Fit"};
+    const std::vector<std::string> asked = {"AudioMan|COM_REQUEST_AUDIO_PREF|BaseLatencyBuffer16",
+                                            "AudioMan|COM_REQUEST_AUDIO_PREF|SmoothMidiCtrls",
+                                            "AudioMan|COM_REQUEST_AUDIO_PREF|Control A Default",
+                                            "AudioMan|COM_REQUEST_AUDIO_PREF|Control B Default",
+                                            "AudioMan|COM_REQUEST_AUDIO_PREF|NKS Auto Map",
+                                            "AudioMan|COM_REQUEST_AUDIO_PREF|NKS Colour Fit"};
     EXPECT_EQ(editor.vi.coms, asked);
 
     // A change of an audio preference goes to the engine; one the engine reported does not.
@@ -190,8 +194,10 @@ class BoundsListener : public kvm::PaintControl {
 public:
     using PaintControl::PaintControl;
     void receiveMessage(AM_Object* sender, std::int32_t kind, std::int32_t index, void* data) override {
-        if (kind == 75) ++boundsMessages;
-        else PaintControl::receiveMessage(sender, kind, index, data);
+        if (kind == 75)
+            ++boundsMessages;
+        else
+            PaintControl::receiveMessage(sender, kind, index, data);
     }
     int boundsMessages = 0;
 };
@@ -207,8 +213,8 @@ TEST(AM_ViewManPrefs, ScaleResizesContextAndEditorAndTellsEveryObject) {
         float asked, kept;
         int width, height;
     } cases[] = {
-        {1.5f, 1.5f, 451, 301}, {2.0f, 2.0f, 602, 402}, {0.7f, 0.7f, 210, 140},
-        {5.0f, 2.0f, 602, 402}, {0.1f, 0.7f, 210, 140}, {NAN, 1.0f, 301, 201}, {0.0f, 0.7f, 210, 140},
+        {1.5f, 1.5f, 451, 301}, {2.0f, 2.0f, 602, 402}, {0.7f, 0.7f, 210, 140}, {5.0f, 2.0f, 602, 402},
+        {0.1f, 0.7f, 210, 140}, {NAN, 1.0f, 301, 201},  {0.0f, 0.7f, 210, 140},
     };
     int messages = 0;
     for (const auto& c : cases) {
@@ -247,7 +253,8 @@ TEST(AM_ViewManPrefs, MidiLearnCommandsWriteTheirRecords) {
     EXPECT_TRUE(m.isMidiLearnTarget(12));
     EXPECT_EQ(m.getMidiLearnTargetCount(), 1);
 
-    for (int id = 20; id < 28; ++id) m.addMidiLearnParameter(id);
+    for (int id = 20; id < 28; ++id)
+        m.addMidiLearnParameter(id);
     EXPECT_EQ(sent.back(), Pair(27, 3));
     // The ninth target is sent but not kept: the engine's list holds eight as well.
     EXPECT_EQ(m.getMidiLearnTargetCount(), 8);

@@ -1,12 +1,12 @@
 #include "gui/AM_ViewMan.h"
 
+#include "ViewManRig.h"
 #include "foundation/AM_ObjectHost.h"
 #include "graphics/AM_Colour.h"
 #include "gui/AM_Cursor.h"
 #include "gui/AM_View_ControlsRegistrar.h"
 #include "params/AM_ValueToStringObject.h"
 #include "support/LogCapture.h"
-#include "ViewManRig.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +19,12 @@ using kviewman::closeEditor;
 using kviewman::TestControl;
 using kviewman::TestViewMan;
 
-AM_GuiObject* makeKnobLike(AM_IViewMan* m) { return new TestControl(m, "Knob 1"); }
-AM_GuiObject* makeXYLike(AM_IViewMan* m) { return new TestControl(m, "XY 1"); }
+AM_GuiObject* makeKnobLike(AM_IViewMan* m) {
+    return new TestControl(m, "Knob 1");
+}
+AM_GuiObject* makeXYLike(AM_IViewMan* m) {
+    return new TestControl(m, "XY 1");
+}
 
 AM_View_ControlType typeRecord(const char* name, AM_View_ControlType::Factory factory, float w, float h) {
     AM_View_ControlType t;
@@ -56,7 +60,8 @@ TEST_F(AM_ViewManRegistry, ControlsAreCreatedByTheirExactTypeName) {
         AM_Rect expected;
     };
     const AM_Rect given{10.5f, 20.0f, 30.0f, 40.0f};
-    const Case cases[] = {{"Knob", nullptr, {0, 0, 48, 48}}, {"XY", nullptr, {0, 0, 167, 167}}, {"Knob", &given, given}};
+    const Case cases[] = {
+        {"Knob", nullptr, {0, 0, 48, 48}}, {"XY", nullptr, {0, 0, 167, 167}}, {"Knob", &given, given}};
     for (const Case& c : cases) {
         auto* control = dynamic_cast<TestControl*>(manager->createControlObject(c.type, c.bounds));
         ASSERT_NE(control, nullptr) << c.type;
@@ -82,7 +87,8 @@ TEST_F(AM_ViewManRegistry, ControlsWithoutParentFormTheTopLevel) {
     EXPECT_EQ(manager->getRootControl(), top);
     EXPECT_EQ(top->getNextSibling(), second);
     EXPECT_EQ(child->getParent(), top);
-    for (TestControl* c : {top, second, child}) EXPECT_EQ(c->getHost(), manager->getObjectHost());
+    for (TestControl* c : {top, second, child})
+        EXPECT_EQ(c->getHost(), manager->getObjectHost());
     // Broadcasts reach them by kind.
     manager->broadcast(0x800, 78, 1, const_cast<char*>("hello"));
     EXPECT_EQ(child->received, std::vector<std::string>{"1:hello"});
@@ -92,7 +98,8 @@ TEST_F(AM_ViewManRegistry, GraphicsFallBackToThemeZero) {
     auto* plain = new kviewman::PlainGraphic(manager, "Knob Face", 0);
     auto* themed = new kviewman::PlainGraphic(manager, "Background", 2);
     auto* base = new kviewman::PlainGraphic(manager, "Background", 0);
-    for (AM_Graphic* g : {static_cast<AM_Graphic*>(plain), static_cast<AM_Graphic*>(themed), static_cast<AM_Graphic*>(base)})
+    for (AM_Graphic* g :
+         {static_cast<AM_Graphic*>(plain), static_cast<AM_Graphic*>(themed), static_cast<AM_Graphic*>(base)})
         EXPECT_TRUE(manager->addGraphic(g));
     EXPECT_EQ(manager->getGraphicList(), plain);
     EXPECT_EQ(plain->getNextSibling(), themed);
@@ -113,8 +120,8 @@ TEST_F(AM_ViewManRegistry, GraphicsFallBackToThemeZero) {
 
 TEST_F(AM_ViewManRegistry, GraphicCategoriesAndTheGraphicMenu) {
     EXPECT_EQ(manager->getPathCount(), 10);
-    const char* names[] = {"no path", "Shapes", "Controls", "Panes",  "Animations",
-                           "Icons",   "Stickers", "Other",  "Stacks", "Cursors"};
+    const char* names[] = {"no path", "Shapes",   "Controls", "Panes",  "Animations",
+                           "Icons",   "Stickers", "Other",    "Stacks", "Cursors"};
     for (int i = 0; i < 10; ++i) {
         EXPECT_STREQ(manager->getPathName(i), names[i]);
         EXPECT_EQ(manager->getPathIndex(names[i]), i);
@@ -185,9 +192,10 @@ TEST_F(AM_ViewManRegistry, FormattersAreRegisteredOncePerName) {
     EXPECT_TRUE(manager->registerValueToStringObject(new AM_HertzValueToStringObject("hertz")));
     AM_HertzValueToStringObject second("hertz");
     EXPECT_FALSE(manager->registerValueToStringObject(&second)); // stays with the caller
-    EXPECT_EQ(log.count("warning: ValueToStringObject already registered (call will be ignored. This might be ok, "
-                        "if multiple ui instances are initialized)"),
-              1);
+    EXPECT_EQ(
+        log.count("warning: ValueToStringObject already registered (call will be ignored. This might be ok, "
+                  "if multiple ui instances are initialized)"),
+        1);
     AM_ValueToStringObject* found = manager->findValueToStringObject("hertz");
     ASSERT_NE(found, nullptr);
     EXPECT_NE(found, &second);

@@ -1,5 +1,8 @@
 // Writing the edited skin back: banners and section order byte for byte, what is left out, the
 // round trip through the reader, the subtree script and failed saves.
+#include "ScriptRig.h"
+#include "ViewControlRig.h"
+#include "ViewManRig.h"
 #include "gui/AM_Cursor.h"
 #include "gui/AM_CursorProtocol.h"
 #include "gui/AM_RootView.h"
@@ -8,9 +11,6 @@
 #include "gui/AM_View_ControlsRegistrar.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
-#include "ScriptRig.h"
-#include "ViewControlRig.h"
-#include "ViewManRig.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,9 @@ struct SaveRig {
         ktest::writeFile(dir / name, body);
         return utf8Text(dir / name);
     }
-    void load(const std::string& name, int32_t mode = 1) { manager->loadSetup(utf8Text(dir / name).c_str(), mode, nullptr); }
+    void load(const std::string& name, int32_t mode = 1) {
+        manager->loadSetup(utf8Text(dir / name).c_str(), mode, nullptr);
+    }
     std::string saved() const { return ktest::readFile(dir / "Skin.txt"); }
     AM_ViewControl* find(const char* name) const {
         return dynamic_cast<AM_ViewControl*>(AM_GuiObject::findDescendantByName(pane, name));
@@ -60,12 +62,14 @@ std::string banner(const std::string& title, bool cursors = false) {
            (cursors ? "\n\n" : "");
 }
 std::string tabbed(int blanksBefore, const std::string& word, int blanksAfter) {
-    return "\n*" + std::string(5, '\t') + std::string(blanksBefore, ' ') + word + std::string(blanksAfter, ' ') + "*";
+    return "\n*" + std::string(5, '\t') + std::string(blanksBefore, ' ') + word +
+           std::string(blanksAfter, ' ') + "*";
 }
 const std::string kPreferences = banner(tabbed(3, "Default/Pref Properties", 11));
 const std::string kColours = banner(tabbed(3, "Colours", 27));
 const std::string kGraphics = banner(tabbed(1, "Graphics", 28));
-const std::string kCursors = banner("\n*" + std::string(23, ' ') + "Cursors" + std::string(25, ' ') + "*", true);
+const std::string kCursors =
+    banner("\n*" + std::string(23, ' ') + "Cursors" + std::string(25, ' ') + "*", true);
 const std::string kControls = banner(tabbed(1, "Controls", 28));
 const std::string kSubtreeControls = banner(tabbed(1, "Controls", 27));
 const std::string kProperties = banner(tabbed(0, "Properties", 27));
@@ -107,33 +111,36 @@ TEST(AM_ViewManSave, TheWholeScriptHasItsBannersAndSectionsByteForByte) {
     EXPECT_TRUE(log.contains("saving to " + utf8Text(dir / "Skin.txt")));
     EXPECT_TRUE(log.contains("1 preferences written"));
     const std::string saved = rig.saved();
-    const std::string head = kPreferences + "\n\nDEFAULT type='Look' property='Shade' id='3' value='dark'" + kColours;
+    const std::string head =
+        kPreferences + "\n\nDEFAULT type='Look' property='Shade' id='3' value='dark'" + kColours;
     ASSERT_EQ(saved.substr(0, head.size()), head);
     const std::size_t graphics = saved.find(kGraphics);
     ASSERT_NE(graphics, std::string::npos);
     EXPECT_NE(saved.substr(head.size(), graphics - head.size()).find("\n\nCOLOUR name='Red' rgba='ff0000ff'"),
               std::string::npos);
-    const std::string tail =
-        kGraphics +
-        "\n\nGRAPHIC name='Frame' path='0' type='rounded rect'"
-        "\nGR_PROPERTY graphic='Frame' name='width' id='0' value='256.00'"
-        "\nGR_PROPERTY graphic='Frame' name='height' id='0' value='256.00'"
-        "\nGR_PROPERTY graphic='Frame' name='scalable' id='0' value='yes'"
-        "\nGR_PROPERTY graphic='Frame' name='Exposure' id='0' value='0.00'"
-        "\nGR_PROPERTY graphic='Frame' name='Offset' id='0' value='0.00'"
-        "\nGR_PROPERTY graphic='Frame' name='Gamma' id='0' value='0.00'"
-        "\nGR_PROPERTY graphic='Frame' name='Hue' id='0' value='0.00'"
-        "\nGR_PROPERTY graphic='Frame' name='border' id='0' value='0.10'"
-        "\nGR_PROPERTY graphic='Frame' name='radius' id='0' value='0.10'" +
-        kCursors + "CURSOR name='Grab' graphic='Frame' hotspot='3.00, 4.00' size='16.00, 18.00'\n" + kControls +
-        "\n\nCONTROL type='CursorKnob' name='knob' bounds='1.00 2.00 40.00 20.00' parent='root' layerMask='ffffffff'"
-        "\nPROPERTY control='knob' name='colours' id='0' value='none'"
-        "\nPROPERTY control='knob' name='colours' id='1' value='none'"
-        "\nPROPERTY control='knob' name='graphics' id='0' value='none'" +
-        kProperties +
-        "\nPROPERTY control='knob' name='Amount' id='0' value='0.25'"
-        "\nPROPERTY control='knob' name='Caption' id='0' value=''"
-        "\n\nV_PROPERTY name='ObjectInstance' id='0' value='17'";
+    const std::string tail = kGraphics +
+                             "\n\nGRAPHIC name='Frame' path='0' type='rounded rect'"
+                             "\nGR_PROPERTY graphic='Frame' name='width' id='0' value='256.00'"
+                             "\nGR_PROPERTY graphic='Frame' name='height' id='0' value='256.00'"
+                             "\nGR_PROPERTY graphic='Frame' name='scalable' id='0' value='yes'"
+                             "\nGR_PROPERTY graphic='Frame' name='Exposure' id='0' value='0.00'"
+                             "\nGR_PROPERTY graphic='Frame' name='Offset' id='0' value='0.00'"
+                             "\nGR_PROPERTY graphic='Frame' name='Gamma' id='0' value='0.00'"
+                             "\nGR_PROPERTY graphic='Frame' name='Hue' id='0' value='0.00'"
+                             "\nGR_PROPERTY graphic='Frame' name='border' id='0' value='0.10'"
+                             "\nGR_PROPERTY graphic='Frame' name='radius' id='0' value='0.10'" +
+                             kCursors +
+                             "CURSOR name='Grab' graphic='Frame' hotspot='3.00, 4.00' size='16.00, 18.00'\n" +
+                             kControls +
+                             "\n\nCONTROL type='CursorKnob' name='knob' bounds='1.00 2.00 40.00 20.00' "
+                             "parent='root' layerMask='ffffffff'"
+                             "\nPROPERTY control='knob' name='colours' id='0' value='none'"
+                             "\nPROPERTY control='knob' name='colours' id='1' value='none'"
+                             "\nPROPERTY control='knob' name='graphics' id='0' value='none'" +
+                             kProperties +
+                             "\nPROPERTY control='knob' name='Amount' id='0' value='0.25'"
+                             "\nPROPERTY control='knob' name='Caption' id='0' value=''"
+                             "\n\nV_PROPERTY name='ObjectInstance' id='0' value='17'";
     EXPECT_EQ(saved.substr(graphics), tail);
 }
 
@@ -159,8 +166,8 @@ TEST(AM_ViewManSave, IncludedDisposedAndUnusedObjectsAreLeftOut) {
     rig.find("gone")->dispose(true, false);
     rig.manager->saveScript();
     const std::string saved = rig.saved();
-    for (const char* absent : {"SharedColour", "SharedShape", "sharedKnob", "Unused", "System.", "control='gone' name='Amount'",
-                               "LISTENER"})
+    for (const char* absent : {"SharedColour", "SharedShape", "sharedKnob", "Unused", "System.",
+                               "control='gone' name='Amount'", "LISTENER"})
         EXPECT_EQ(saved.find(absent), std::string::npos) << absent;
     for (const char* present : {"COLOUR name='Own'", "GRAPHIC name='Frame'", "name='follower'"})
         EXPECT_NE(saved.find(present), std::string::npos) << present;
@@ -196,8 +203,8 @@ TEST(AM_ViewManSave, LoadSaveLoadSaveGivesTheSameFile) {
         saved[round] = rig.saved();
     }
     EXPECT_EQ(saved[0], saved[1]);
-    for (const char* kept : {"COLOUR name='Clear' rgba='0'", "name='GradStop'", "CURSOR name='Grab'", "layerMask='3'",
-                             "LISTENER control='follower'", "value='a b'"})
+    for (const char* kept : {"COLOUR name='Clear' rgba='0'", "name='GradStop'", "CURSOR name='Grab'",
+                             "layerMask='3'", "LISTENER control='follower'", "value='a b'"})
         EXPECT_NE(saved[1].find(kept), std::string::npos) << kept;
     EXPECT_EQ(saved[1].substr(saved[1].size() - 51), "\n\nV_PROPERTY name='ObjectInstance' id='0' value='5'");
 }
@@ -214,15 +221,15 @@ TEST(AM_ViewManSave, ASubtreeIsWrittenBesideTheSkinUnderThePlaceholder) {
     rig.load("Skin.txt");
     rig.manager->saveScriptAs(rig.find("Panel"));
     EXPECT_STREQ(rig.find("Panel")->getName(), "Panel");
-    const std::string expected =
-        kSubtreeControls +
-        "\n\nCONTROL type='TestKnob' name='a' bounds='1.00 1.00 40.00 20.00' parent='*placeholder*' layerMask='1'"
-        "\nPROPERTY control='a' name='colours' id='0' value='none'"
-        "\nPROPERTY control='a' name='colours' id='1' value='none'"
-        "\nPROPERTY control='a' name='graphics' id='0' value='none'" +
-        kProperties +
-        "\nPROPERTY control='a' name='Amount' id='0' value='0.25'"
-        "\nPROPERTY control='a' name='Caption' id='0' value=''";
+    const std::string expected = kSubtreeControls +
+                                 "\n\nCONTROL type='TestKnob' name='a' bounds='1.00 1.00 40.00 20.00' "
+                                 "parent='*placeholder*' layerMask='1'"
+                                 "\nPROPERTY control='a' name='colours' id='0' value='none'"
+                                 "\nPROPERTY control='a' name='colours' id='1' value='none'"
+                                 "\nPROPERTY control='a' name='graphics' id='0' value='none'" +
+                                 kProperties +
+                                 "\nPROPERTY control='a' name='Amount' id='0' value='0.25'"
+                                 "\nPROPERTY control='a' name='Caption' id='0' value=''";
     EXPECT_EQ(ktest::readFile(dir / "SkinPanel.txt"), expected);
 
     rig.manager->saveScriptAs(rig.find("Empty"));
@@ -287,8 +294,8 @@ TEST(AM_ViewManSave, SaveChangesOfTheRootMenuSavesTheSkinAndEndsTheUndoHistory) 
     rig.manager->openUndo(new kviewman::ValueUndo("edit", &value));
     value = 1.0f;
     rig.manager->addUndo();
-    rig.manager->getRootView()->handleEditCommand(0, 0, AM_ViewControl::kEditMenuContext, true, (3u << 16) | 5u,
-                                                  nullptr);
+    rig.manager->getRootView()->handleEditCommand(0, 0, AM_ViewControl::kEditMenuContext, true,
+                                                  (3u << 16) | 5u, nullptr);
     EXPECT_NE(rig.saved().find("name='knob' bounds='5.00 0.00"), std::string::npos);
     EXPECT_EQ(rig.manager->getUndoHistory(), nullptr);
 }

@@ -68,7 +68,8 @@ TEST(ViewManSessions, SessionsAreSharedWhileHeldAndNewAfterRelease) {
     item->addText(23, "text");
     item->addData(5, "bytes");
     m.getClipboard().items.push_back(item);
-    m.getClipboard().items.push_back(std::make_shared<AM_GuiClipboard::Item>(std::filesystem::path("/x.vkp"), 7));
+    m.getClipboard().items.push_back(
+        std::make_shared<AM_GuiClipboard::Item>(std::filesystem::path("/x.vkp"), 7));
     EXPECT_EQ(m.getClipboardKinds(), (std::set<int32_t>{5, 7, 23}));
 }
 
@@ -82,7 +83,8 @@ TEST(ViewManSessions, PastedPathsBecomeItemsWithTheirProductAndModuleAndUnknownO
     AM_ViewMan m(&vi, nullptr, nullptr);
     AM_Clipboard::Content content;
     ktest::LogCapture quiet;
-    m.pasteItems({dir / "notes.txt", dir / "other.vkp", dir / "gone.vkp", dir / "env.vkp", dir / "folder"}, content);
+    m.pasteItems({dir / "notes.txt", dir / "other.vkp", dir / "gone.vkp", dir / "env.vkp", dir / "folder"},
+                 content);
     ASSERT_EQ(content.items.size(), 3u);
     EXPECT_EQ(content.count, 3u);
 

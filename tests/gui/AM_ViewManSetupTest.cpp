@@ -1,17 +1,17 @@
 // Loading layout script files into a view manager: the failure table, placeholder injection,
 // INCLUDE nesting and confinement, ALTERNATIVE and THEME lines, and the rebuilt root control.
-#include "gui/AM_RootView.h"
-#include "guibase/AM_UndoObject.h"
-#include "gui/AM_ViewControl.h"
-#include "gui/AM_ViewMan.h"
-#include "gui/AM_ViewScriptReader.h"
-#include "gui/AM_View_ControlsRegistrar.h"
-#include "support/LogCapture.h"
-#include "support/TempDir.h"
 #include "ScriptRig.h"
 #include "ViewControlRig.h"
 #include "ViewManInputRig.h"
 #include "ViewManRig.h"
+#include "gui/AM_RootView.h"
+#include "gui/AM_ViewControl.h"
+#include "gui/AM_ViewMan.h"
+#include "gui/AM_ViewScriptReader.h"
+#include "gui/AM_View_ControlsRegistrar.h"
+#include "guibase/AM_UndoObject.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -59,20 +59,21 @@ constexpr const char* kOneKnob = "CONTROL type='TestKnob' name='knob' bounds='1 
 TEST(AM_ViewManSetup, FailedLoadsLogAndShowTheFallback) {
     struct FailCase {
         const char* what;
-        const char* file;       // written into Scripts when body is set
+        const char* file; // written into Scripts when body is set
         const char* body;
         int32_t mode;
         bool setGuiScript;
         const char* placeholder;
         const char* log;
-        const char* fallback;   // "" when no fallback is built
+        const char* fallback; // "" when no fallback is built
         bool scriptPathIsFile;
     };
     const FailCase cases[] = {
         {"no path, no GUI script", nullptr, nullptr, -1, false, nullptr,
-         "ERROR(AM_ViewMan::loadSetup): view setup path invalid.", "Installation Issue: No GUI resources", false},
-        {"missing file", "Missing.txt", nullptr, 1, false, nullptr, "ALERT Installation Issue: No GUI resources",
-         "Installation Issue: No GUI resources", true},
+         "ERROR(AM_ViewMan::loadSetup): view setup path invalid.", "Installation Issue: No GUI resources",
+         false},
+        {"missing file", "Missing.txt", nullptr, 1, false, nullptr,
+         "ALERT Installation Issue: No GUI resources", "Installation Issue: No GUI resources", true},
         {"empty file", "Empty.txt", "", 1, false, nullptr, "ALERT Installation Issue: No GUI resources",
          "Installation Issue: No GUI resources", true},
         {"empty path with mode 0 ignores the GUI script", "", nullptr, 0, true, nullptr,
@@ -152,7 +153,8 @@ TEST(AM_ViewManSetup, APlaceholderParentOfAnyLengthReplacesEveryOccurrence) {
     ASSERT_NE(rig.find("d"), nullptr);
     EXPECT_EQ(rig.find("d")->getParent(), host);
     log.clear();
-    rig.manager->resolvePlaceholder("CONTROL type='TestKnob' name='e' parent='root'\n", 0, true, parent.c_str());
+    rig.manager->resolvePlaceholder("CONTROL type='TestKnob' name='e' parent='root'\n", 0, true,
+                                    parent.c_str());
     EXPECT_TRUE(log.contains("'*placeholder*' not found but parent set in loadSetup!"));
     EXPECT_EQ(rig.find("e"), nullptr);
 }
@@ -205,8 +207,8 @@ TEST(AM_ViewManSetup, IncludeCyclesAndDeepNestingAreRefused) {
     // A chain of twelve files: eight are loaded, the ninth is refused.
     for (int i = 0; i < 12; ++i)
         rig.write("N" + std::to_string(i) + ".txt", "INCLUDE filename='N" + std::to_string(i + 1) +
-                                                      ".txt'\nCONTROL type='TestKnob' name='n" + std::to_string(i) +
-                                                      "' parent='root'\n");
+                                                        ".txt'\nCONTROL type='TestKnob' name='n" +
+                                                        std::to_string(i) + "' parent='root'\n");
     log.clear();
     rig.manager->loadSetup(utf8Text(rig.scripts() / "N0.txt").c_str(), 0, nullptr);
     EXPECT_EQ(log.count("scripts nested more than 8 deep"), 1);
@@ -226,11 +228,13 @@ TEST(AM_ViewManSetup, NamesFromScriptsStayInsideTheScriptsFolder) {
     ktest::LogCapture log;
     rig.manager->loadSetup(rig.write("Skin.txt", "INCLUDE filename='../Outside.txt'\n"
                                                  "INCLUDE filename='sub/../../Outside.txt'\n"
-                                                 "INCLUDE filename='" + absolute + "'\n"
-                                                 "INCLUDE filename='Link.txt'\n"
-                                                 "INCLUDE filename='sub/Fine.txt'\n"
-                                                 "ALTERNATIVE filename='../Outside.txt' name='Evil'\n"
-                                                 "ALTERNATIVE filename='Skin.txt' name='Good'\n")
+                                                 "INCLUDE filename='" +
+                                                     absolute +
+                                                     "'\n"
+                                                     "INCLUDE filename='Link.txt'\n"
+                                                     "INCLUDE filename='sub/Fine.txt'\n"
+                                                     "ALTERNATIVE filename='../Outside.txt' name='Evil'\n"
+                                                     "ALTERNATIVE filename='Skin.txt' name='Good'\n")
                                .c_str(),
                            0, nullptr);
     EXPECT_EQ(rig.find("escaped"), nullptr);
@@ -278,8 +282,9 @@ TEST(AM_ViewManSetup, AlternativesAndThemeLines) {
 
 TEST(AM_ViewManSetup, ANewRootControlForgetsEverythingOfTheOldTree) {
     SetupRig rig;
-    rig.manager->loadSetup(rig.write("Skin.txt", "CONTROL type='Pane' name='panel' bounds='0 0 100 100' parent='root'\n"
-                                                 "CONTROL type='TestKnob' name='knob' parent='panel'\n")
+    rig.manager->loadSetup(rig.write("Skin.txt",
+                                     "CONTROL type='Pane' name='panel' bounds='0 0 100 100' parent='root'\n"
+                                     "CONTROL type='TestKnob' name='knob' parent='panel'\n")
                                .c_str(),
                            0, nullptr);
     // A control of the old tree that wants timer calls, outside edit mode.
@@ -335,8 +340,9 @@ public:
 
 TEST(AM_ViewManSetup, ClearScriptFlagsWalksSubtreeAndSiblingsAndLogsAControlThatKeepsTheFlag) {
     SetupRig rig;
-    const std::string lines = "CONTROL type='Pane' name='p' parent='root'\nCONTROL type='TestKnob' name='k' parent='p'\n"
-                              "CONTROL type='TestKnob' name='s' parent='root'\n";
+    const std::string lines =
+        "CONTROL type='Pane' name='p' parent='root'\nCONTROL type='TestKnob' name='k' parent='p'\n"
+        "CONTROL type='TestKnob' name='s' parent='root'\n";
     rig.manager->interpretScriptLine(lines.c_str(), static_cast<int32_t>(lines.size()), true);
     auto* stubborn = new StubbornControl(rig.manager);
     stubborn->setName("stubborn");

@@ -1,5 +1,6 @@
 // A small skin script read into the window-level manager and drawn offscreen: nested panes with
 // colours, a gradient, a rounded pane and a cursor, saved as a picture for a person to look at.
+#include "ScriptRig.h"
 #include "graphics/AM_AGG_Context.h"
 #include "graphics/PngWriter.h"
 #include "gui/AM_AGG_ViewMan.h"
@@ -8,7 +9,6 @@
 #include "gui/AM_ViewControl.h"
 #include "gui/AM_View_Interface.h"
 #include "support/TempDir.h"
-#include "ScriptRig.h"
 
 #include <gtest/gtest.h>
 

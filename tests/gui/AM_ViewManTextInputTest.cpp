@@ -16,8 +16,10 @@ class InputControl : public kvm::PaintControl {
 public:
     using PaintControl::PaintControl;
     void receiveMessage(AM_Object* sender, std::int32_t kind, std::int32_t index, void* data) override {
-        if (kind == 67) ended.push_back(std::to_string(index) + ":" + (data ? static_cast<const char*>(data) : "-"));
-        else PaintControl::receiveMessage(sender, kind, index, data);
+        if (kind == 67)
+            ended.push_back(std::to_string(index) + ":" + (data ? static_cast<const char*>(data) : "-"));
+        else
+            PaintControl::receiveMessage(sender, kind, index, data);
     }
     std::vector<std::string> ended;
 };

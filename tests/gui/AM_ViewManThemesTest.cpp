@@ -45,7 +45,7 @@ TEST(AM_ViewManThemes, TheScanRegistersThemeFoldersWithTheirScript) {
     const fs::path themes = editor.themes();
     addTheme(themes, "Night", "101010ff", true);
     addTheme(themes, "Day", "f0f0f0ff");
-    fs::create_directories(themes / "Empty");           // gets an empty Scripts folder
+    fs::create_directories(themes / "Empty");             // gets an empty Scripts folder
     fs::create_directories(themes / "Other" / "Scripts"); // a script of another name only
     ktest::writeFile(themes / "Other" / "Scripts" / "Else.txt", "");
     addTheme(themes, "Night", "101010ff"); // the same folder again changes nothing
@@ -55,7 +55,8 @@ TEST(AM_ViewManThemes, TheScanRegistersThemeFoldersWithTheirScript) {
     EXPECT_EQ(entries(*editor.manager), (std::vector<std::string>{"Day:1:0", "Night:2:1"}));
     EXPECT_TRUE(fs::is_directory(themes / "Empty" / "Scripts"));
     EXPECT_TRUE(fs::is_empty(themes / "Empty" / "Scripts"));
-    EXPECT_EQ(editor.manager->imageFolders, (std::vector<std::string>{"Images:1", "Images:2", "Images:1", "Images:2"}));
+    EXPECT_EQ(editor.manager->imageFolders,
+              (std::vector<std::string>{"Images:1", "Images:2", "Images:1", "Images:2"}));
 }
 
 TEST(AM_ViewManThemes, AThemeFolderWhoseScriptsCannotBeMadeIsSkippedNotThrown) {
@@ -177,7 +178,8 @@ TEST(AM_ViewManThemes, TheDefaultThemeLineReadsBackOrIsNotWritten) {
         EXPECT_STREQ(editor.pref("AllViews", "DefaultSkin"), quoted);
         EXPECT_TRUE(log.contains("ERROR: 'Rock 'n' Roll' cannot be written in the default file"));
         ASSERT_EQ(dialogs.labelledBoxes.size(), 1u);
-        EXPECT_NE(dialogs.labelledBoxes[0].text.find("Could not make default\n'Rock 'n' Roll'"), std::string::npos);
+        EXPECT_NE(dialogs.labelledBoxes[0].text.find("Could not make default\n'Rock 'n' Roll'"),
+                  std::string::npos);
     }
 
     // The line written loads the theme it names.

@@ -45,7 +45,8 @@ TEST(ViewManTick, OnePresetPerTick) {
     Editor e;
     e.show();
     e.manager->setPresetStepCount(-2);
-    for (int i = 0; i < 3; ++i) e.manager->onTimer();
+    for (int i = 0; i < 3; ++i)
+        e.manager->onTimer();
     EXPECT_EQ(e.vi.presets.steps, (Log{"previous", "previous"}));
     e.manager->setPresetStepCount(1);
     e.manager->onTimer();
@@ -78,7 +79,8 @@ TEST(ViewManTick, TheTimerChainRunsInPreOrderWithoutControlsInEditMode) {
     a->setContainer(true);
     PaintControl* a1 = e.add("a1", {5, 5, 10, 10}, 0x00FF00FFu, a);
     PaintControl* b = e.add("b", {60, 0, 50, 50}, 0x0000FFFFu);
-    for (PaintControl* c : {b, a1, a}) c->setWantsTimer(true);
+    for (PaintControl* c : {b, a1, a})
+        c->setWantsTimer(true);
     e.show();
     e.manager->onTimer();
     EXPECT_EQ(e.log, (Log{"timer a", "timer a1", "timer b"}));
@@ -97,17 +99,21 @@ TEST(ViewManTick, AControlWithNoTimerWorkWhileHiddenLeavesTheChainAndCatchesUpWh
     PaintControl* box = e.add("box", {0, 0, 20, 20}, 0xFF0000FFu);
     PaintControl* busy = e.add("busy", {30, 0, 20, 20}, 0xFF0000FFu);
     box->timerWhileHidden = false;
-    for (PaintControl* c : {box, busy}) c->setWantsTimer(true);
+    for (PaintControl* c : {box, busy})
+        c->setWantsTimer(true);
     e.show();
     e.manager->onTimer();
     EXPECT_EQ(e.count("timer box"), 1);
-    for (PaintControl* c : {box, busy}) c->setVisible(false, AM_ViewControl::kAllLayers, false);
+    for (PaintControl* c : {box, busy})
+        c->setVisible(false, AM_ViewControl::kAllLayers, false);
     e.log.clear();
-    for (int tick = 0; tick < 3; ++tick) e.manager->onTimer();
+    for (int tick = 0; tick < 3; ++tick)
+        e.manager->onTimer();
     EXPECT_EQ(e.count("timer box"), 0);
     EXPECT_EQ(e.count("timer busy"), 3) << "a control that needs its timer while hidden keeps it";
     int chained = 0;
-    for (AM_ViewControl* c = e.manager->getTimerChainHead(); c; c = c->getNextInTimerChain()) chained += c == box;
+    for (AM_ViewControl* c = e.manager->getTimerChainHead(); c; c = c->getNextInTimerChain())
+        chained += c == box;
     EXPECT_EQ(chained, 0);
 
     e.log.clear();
@@ -129,7 +135,8 @@ TEST(ViewManTick, AControlWithNoTimerWorkWhileHiddenLeavesTheChainAndCatchesUpWh
 TEST(ViewManTick, ControlsThatFollowTheEngineAreWalkedOnlyWhenItMoved) {
     ktest::TestEngine engine;
     engine.build = [](ktest::TestEngine& en) {
-        en.addModule(new ktest::TestModule(&en, "Flt: Filter", {ktest::floatParam("Cut", "Cutoff", 0, 100, 50)}));
+        en.addModule(
+            new ktest::TestModule(&en, "Flt: Filter", {ktest::floatParam("Cut", "Cutoff", 0, 100, 50)}));
     };
     engine.engage();
     const std::int32_t cutoff = engine.getParameter("Flt", "Cut");
@@ -139,12 +146,14 @@ TEST(ViewManTick, ControlsThatFollowTheEngineAreWalkedOnlyWhenItMoved) {
     PaintControl* box = e.add("box", {0, 0, 20, 20}, 0xFF0000FFu);
     PaintControl* busy = e.add("busy", {30, 0, 20, 20}, 0xFF0000FFu);
     box->followsEngine = true;
-    for (PaintControl* c : {box, busy}) c->setWantsTimer(true);
+    for (PaintControl* c : {box, busy})
+        c->setWantsTimer(true);
     e.show();
     e.manager->onTimer();
     EXPECT_EQ(e.log, (Log{"timer busy", "timer box"})) << "followers last; a new chain is walked whole";
     e.log.clear();
-    for (int tick = 0; tick < 3; ++tick) e.manager->onTimer();
+    for (int tick = 0; tick < 3; ++tick)
+        e.manager->onTimer();
     EXPECT_EQ(e.count("timer box"), 0) << "a quiet tick walks no follower";
     EXPECT_EQ(e.count("timer busy"), 3);
 
@@ -177,7 +186,8 @@ TEST(ViewManTick, AQuietTickPreparesNoPaintAndADirtyControlIsPaintedByTheNext) {
     e.manager->onTimer();
     e.log.clear();
     e.manager->preferenceReads = 0;
-    for (int tick = 0; tick < 3; ++tick) e.manager->onTimer();
+    for (int tick = 0; tick < 3; ++tick)
+        e.manager->onTimer();
     EXPECT_EQ(e.manager->preferenceReads, 0) << "a quiet tick read a preference";
     EXPECT_EQ(e.count("paint"), 0);
     a->invalidate();
@@ -197,7 +207,8 @@ TEST(ViewManTick, AControlThatReentersTheChainLogsCircularTimer) {
     b->setWantsTimer(true);
     b->onTimer = [&] { e.manager->getTimerChainHead()->runTimerChain(); };
     e.show();
-    for (int tick = 0; tick < 2; ++tick) e.manager->onTimer();
+    for (int tick = 0; tick < 2; ++tick)
+        e.manager->onTimer();
     // The nested walk meets the busy head and stops; each tick still visits both once.
     EXPECT_EQ(e.log, (Log{"timer a", "timer b", "timer a", "timer b"}));
     EXPECT_EQ(capture.count("circular timer!"), 2);
@@ -223,7 +234,8 @@ TEST(ViewManTick, IdleTasksRemovedDuringTheWalkLeaveAfterIt) {
     Log ran;
     Task first(&ran, "first", true), second(&ran, "second", true), done(&ran, "done", false);
     first.then = [&] { e.manager->removeIdleTask(&second); };
-    for (Task* t : {&first, &second, &done}) e.manager->addIdleTask(t);
+    for (Task* t : {&first, &second, &done})
+        e.manager->addIdleTask(t);
     e.manager->addIdleTask(&first); // listed once
     e.manager->onTimer();
     // A removed task is not called again, not even later in the same walk.
@@ -254,7 +266,8 @@ TEST(ViewManTick, TheImageLoaderStartsOncePerReloadWhileItRuns) {
     EXPECT_EQ(e.manager->getImageLoaderStarts(), 0) << "not before the preset database allows it";
 
     e.manager->setImageLoaderAllowed(true);
-    for (int i = 0; i < 3; ++i) e.manager->noteColourProfileUpdate();
+    for (int i = 0; i < 3; ++i)
+        e.manager->noteColourProfileUpdate();
     e.manager->onTimer();
     EXPECT_EQ(e.manager->getImageLoaderStarts(), 1);
     EXPECT_TRUE(capture.contains("ColorProfileUpdated 3 times: unload graphics"));

@@ -1,7 +1,7 @@
 #include "gui/AM_ViewMan.h"
 
-#include "support/LogCapture.h"
 #include "ViewManRig.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,8 @@ protected:
     }
     int historyLength() const {
         int n = 0;
-        for (AM_Tree* r = manager->getUndoHistory(); r; r = r->getNextSibling()) ++n;
+        for (AM_Tree* r = manager->getUndoHistory(); r; r = r->getNextSibling())
+            ++n;
         return n;
     }
 
@@ -51,14 +52,17 @@ protected:
 };
 
 TEST_F(AM_ViewManUndo, ThirtyOneEditsKeepTheLastThirty) {
-    for (int i = 1; i <= 31; ++i) edit(static_cast<float>(i));
+    for (int i = 1; i <= 31; ++i)
+        edit(static_cast<float>(i));
     EXPECT_EQ(historyLength(), 30);
-    for (int i = 0; i < 40; ++i) manager->undo();
+    for (int i = 0; i < 40; ++i)
+        manager->undo();
     // The oldest edit (0 to 1) is gone: undoing everything stops at 1.
     EXPECT_EQ(value, 1.0f);
     EXPECT_FALSE(manager->canUndo());
     EXPECT_TRUE(manager->canRedo());
-    for (int i = 0; i < 40; ++i) manager->redo();
+    for (int i = 0; i < 40; ++i)
+        manager->redo();
     EXPECT_EQ(value, 31.0f);
 }
 

@@ -1,8 +1,8 @@
 #include "gui/AM_ViewMenuTable.h"
 
+#include "ViewManRig.h"
 #include "gui/AM_ViewMan.h"
 #include "support/LogCapture.h"
-#include "ViewManRig.h"
 
 #include <gtest/gtest.h>
 
@@ -45,22 +45,24 @@ TEST(AM_ViewMenuTable, SeparatorsNeverLeadAndNeverRepeat) {
 TEST(AM_ViewMenuTable, SortingOrdersEachRunBetweenSeparatorsAndKeepsSubMenusAndThePreselection) {
     AM_ViewMenuTable table;
     table.begin(nullptr, 0, 0, 0);
-    table.addItem(0, 1, "pear", nullptr, 0, nullptr);             // 1
-    table.addItem(0, 2, "Apple", nullptr, 0, nullptr);            // 2
+    table.addItem(0, 1, "pear", nullptr, 0, nullptr);                 // 1
+    table.addItem(0, 2, "Apple", nullptr, 0, nullptr);                // 2
     const int32_t sub = table.addSubMenu(0, "fruit", nullptr, false); // item 3 opens it
-    table.addItem(0, 0, "-", nullptr, kSeparator, nullptr);        // 4
-    table.addItem(0, 5, "zebra", nullptr, 0, nullptr);             // 5
-    table.addItem(0, 6, "ant", nullptr, 0, nullptr);               // 6
-    table.addItem(sub, 7, "plum", nullptr, 0, nullptr);            // 7
-    table.addItem(sub, 8, "fig", nullptr, 0, nullptr);             // 8
+    table.addItem(0, 0, "-", nullptr, kSeparator, nullptr);           // 4
+    table.addItem(0, 5, "zebra", nullptr, 0, nullptr);                // 5
+    table.addItem(0, 6, "ant", nullptr, 0, nullptr);                  // 6
+    table.addItem(sub, 7, "plum", nullptr, 0, nullptr);               // 7
+    table.addItem(sub, 8, "fig", nullptr, 0, nullptr);                // 8
     table.setPreselected(1);
     table.sortItems();
     const auto texts = [&table] {
         std::vector<std::string> out;
-        for (int32_t i = 1; i <= table.getItemCount(); ++i) out.push_back(table.getItem(i).text);
+        for (int32_t i = 1; i <= table.getItemCount(); ++i)
+            out.push_back(table.getItem(i).text);
         return out;
     };
-    EXPECT_EQ(texts(), (std::vector<std::string>{"Apple", "fruit", "pear", "-", "ant", "zebra", "fig", "plum"}));
+    EXPECT_EQ(texts(),
+              (std::vector<std::string>{"Apple", "fruit", "pear", "-", "ant", "zebra", "fig", "plum"}));
     EXPECT_EQ(table.getItem(3).value, 1); // "pear" kept its command
     EXPECT_EQ(table.getPreselected(), 3);
     EXPECT_EQ(table.getItem(2).flags & AM_ViewMenuItem::kOpensSubMenu, AM_ViewMenuItem::kOpensSubMenu);
@@ -79,7 +81,8 @@ TEST(AM_ViewMenuTable, TheTableKeepsItsLastSlotsWhenFull) {
     ktest::LogCapture log;
     AM_ViewMenuTable table;
     table.begin(nullptr, 0, 0, 0);
-    for (int i = 1; i <= 8191; ++i) ASSERT_EQ(table.addItem(0, i, "item", nullptr, 0, nullptr), i);
+    for (int i = 1; i <= 8191; ++i)
+        ASSERT_EQ(table.addItem(0, i, "item", nullptr, 0, nullptr), i);
     EXPECT_FALSE(log.contains("WARNING: more than max MenuItems!"));
     EXPECT_EQ(table.addItem(0, 8192, "copied last", nullptr, AM_ViewMenuItem::kCopiedText, nullptr), 8191);
     EXPECT_EQ(log.count("WARNING: more than max MenuItems!\n"), 1);
@@ -92,7 +95,8 @@ TEST(AM_ViewMenuTable, TheTableKeepsItsLastSlotsWhenFull) {
 
     log.clear();
     table.begin(nullptr, 0, 0, 0);
-    for (int i = 1; i <= 255; ++i) ASSERT_EQ(table.addSubMenu(0, "sub", nullptr, false), i);
+    for (int i = 1; i <= 255; ++i)
+        ASSERT_EQ(table.addSubMenu(0, "sub", nullptr, false), i);
     EXPECT_FALSE(log.contains("WARNING: more than max SubMenus!"));
     EXPECT_EQ(table.addSubMenu(0, "one too many", nullptr, true), 255);
     EXPECT_EQ(log.count("WARNING: more than max SubMenus!\n"), 1);
@@ -130,7 +134,9 @@ class OneValueModel : public AM_ViewMenuModel {
 public:
     OneValueModel(int32_t taken, std::vector<std::string>* log) : taken(taken), log(log) {}
     ~OneValueModel() override { log->push_back("deleted"); }
-    void prepareItems(AM_Object* sender) override { log->push_back(std::string("prepare from ") + sender->getName()); }
+    void prepareItems(AM_Object* sender) override {
+        log->push_back(std::string("prepare from ") + sender->getName());
+    }
     bool invoke(int32_t value, int32_t command, int32_t) override {
         log->push_back("invoke " + std::to_string(value) + " " + std::to_string(command));
         return value == taken;
@@ -183,7 +189,8 @@ TEST_F(AM_ViewManMenu, ASelectionCommandReachesEverySelectedControl) {
     b.acceptsCommands = false;
     a.acceptsCommands = false;
     EXPECT_TRUE(manager->handleMenuResult(&b, 0x120005, 0, 0, &toAll)); // c took it
-    for (TestControl* t : {&a, &b, &c}) EXPECT_EQ(t->commands, std::vector<int32_t>{0x120005}) << t->getName();
+    for (TestControl* t : {&a, &b, &c})
+        EXPECT_EQ(t->commands, std::vector<int32_t>{0x120005}) << t->getName();
     // Without the flag, or from an unselected control, only that control hears it.
     AM_ViewMenuItem single{"Lock", 0, 13, nullptr, nullptr};
     manager->handleMenuResult(&b, 0x130005, 0, 0, &single);

@@ -2,6 +2,9 @@
 // creation and nesting, colours, graphics, cursors, defaults and listener links.
 #include "gui/AM_ViewScriptReader.h"
 
+#include "ScriptRig.h"
+#include "ViewControlRig.h"
+#include "ViewManRig.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_RoundRect.h"
 #include "graphics/AM_View_StackElement.h"
@@ -11,9 +14,6 @@
 #include "gui/AM_ViewMan.h"
 #include "gui/AM_View_ControlsRegistrar.h"
 #include "support/LogCapture.h"
-#include "ScriptRig.h"
-#include "ViewControlRig.h"
-#include "ViewManRig.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +71,8 @@ TEST(AM_ViewScriptReader, LinesAreSkippedSplitAndDispatchedByKeyword) {
         {"PROPERTY name='Amount' id='0' value='0.25'", 0.5f, ""},
         {"PROPERTY control='nobody' name='Amount' id='0' value='0.25'", 0.5f, ""},
         {".PROPERTY control='k' name='Amount' id='0' value='0.25'", 0.5f, ""},
-        {"PROPERTY control='k' name='Amount' id='0' value='0.25'\r\nPROPERTY control='k' name='Fine' value='0.5'",
+        {"PROPERTY control='k' name='Amount' id='0' value='0.25'\r\nPROPERTY control='k' name='Fine' "
+         "value='0.5'",
          0.25f, ""},
     };
     for (const LineCase& c : cases) {
@@ -115,7 +116,8 @@ TEST(AM_ViewScriptReader, ControlsNestUnderTheirParentsAndMissingParentsAreLogge
     EXPECT_EQ(rig.find("y"), nullptr);
     EXPECT_EQ(rig.current, orphan);
     const std::string text = log.joined();
-    EXPECT_NE(text.find("CONSISTENCY ERROR: Control lost wants parent ghost, but couldn't find it"), std::string::npos);
+    EXPECT_NE(text.find("CONSISTENCY ERROR: Control lost wants parent ghost, but couldn't find it"),
+              std::string::npos);
     EXPECT_NE(text.find("CONSISTENCY ERROR: Control orphan wants parent"), std::string::npos);
     EXPECT_EQ(text.find("CONSISTENCY ERROR: Control inner"), std::string::npos);
 }
@@ -254,7 +256,8 @@ public:
         if (kind == AM_ViewScriptReader::kMsgScriptDotLine) {
             const auto* tokens = static_cast<const char* const*>(data);
             std::string joined;
-            for (int32_t i = 0; i < index; ++i) joined += std::string(tokens[i]) + "|";
+            for (int32_t i = 0; i < index; ++i)
+                joined += std::string(tokens[i]) + "|";
             lines.push_back(joined);
         } else {
             AM_GuiObject::receiveMessage(sender, kind, index, data);
@@ -324,7 +327,8 @@ public:
     }
     void sendScriptDotLine(const char* const* tokens, int32_t count) override {
         std::string line;
-        for (int32_t i = 0; i < count; ++i) line += std::string(i ? " " : "") + tokens[i];
+        for (int32_t i = 0; i < count; ++i)
+            line += std::string(i ? " " : "") + tokens[i];
         dotLines.push_back(line);
     }
     std::vector<std::string> properties, dotLines;

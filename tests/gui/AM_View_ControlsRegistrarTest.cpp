@@ -8,8 +8,12 @@
 
 namespace registrartest {
 
-AM_GuiObject* makeFirst(AM_IViewMan* m) { return new AM_GuiObject(m); }
-AM_GuiObject* makeSecond(AM_IViewMan* m) { return new AM_GuiObject(m); }
+AM_GuiObject* makeFirst(AM_IViewMan* m) {
+    return new AM_GuiObject(m);
+}
+AM_GuiObject* makeSecond(AM_IViewMan* m) {
+    return new AM_GuiObject(m);
+}
 
 AM_View_ControlType typeRecord(const char* name, AM_View_ControlType::Factory factory) {
     AM_View_ControlType t;
@@ -40,9 +44,10 @@ TEST(AM_View_ControlsRegistrar, ASecondKnobKeepsTheFirstFactoryAndWarnsOnce) {
     registry->registerControlType(typeRecord("Label", makeSecond), 100, 0);
     registry->registerControlType(typeRecord("Knob", makeSecond), 300, 5);
     registry->registerControlType(typeRecord("knob", makeSecond), 300, 5); // names compare exactly
-    EXPECT_EQ(log.count("warning: control type already registered (call will be ignored. This might be ok, if "
-                        "multiple ui instances are initialized)"),
-              1);
+    EXPECT_EQ(
+        log.count("warning: control type already registered (call will be ignored. This might be ok, if "
+                  "multiple ui instances are initialized)"),
+        1);
     const AM_View_ControlType* knob = registry->findType("Knob");
     ASSERT_NE(knob, nullptr);
     EXPECT_EQ(knob->factory, &makeFirst);

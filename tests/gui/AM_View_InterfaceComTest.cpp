@@ -88,7 +88,8 @@ TEST_F(ViewInterfaceCom, PolledMessagesReachTheirAddresseesByCategoryAndName) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.to);
-        for (RecordingObject* o : {root, knob, plain}) o->named.clear(), o->broadcasts.clear();
+        for (RecordingObject* o : {root, knob, plain})
+            o->named.clear(), o->broadcasts.clear();
         rig.viewMan.coms.clear();
         fromEngine(c.to, "S", "B");
         rig.vi.pollInterCom();
@@ -134,8 +135,10 @@ TEST_F(ViewInterfaceCom, TextsAreSplitIntoFieldsCutAtTheirSizes) {
         SCOPED_TRACE(c.text.substr(0, 40));
         rig.viewMan.coms.clear();
         rig.vi.deliver(c.text.c_str());
-        if (c.expectedCom.empty()) EXPECT_TRUE(rig.viewMan.coms.empty());
-        else EXPECT_EQ(rig.viewMan.coms, std::vector<std::string>{c.expectedCom});
+        if (c.expectedCom.empty())
+            EXPECT_TRUE(rig.viewMan.coms.empty());
+        else
+            EXPECT_EQ(rig.viewMan.coms, std::vector<std::string>{c.expectedCom});
     }
 }
 
@@ -155,10 +158,12 @@ TEST_F(ViewInterfaceCom, AReceiverThatSendsDuringThePollGetsItsReplyOnTheNextPol
 }
 
 TEST_F(ViewInterfaceCom, AFullRingIsDeliveredInOrderInOnePoll) {
-    for (int i = 0; i < 70; ++i) fromEngine("ViewMan", "N", std::to_string(i).c_str());
+    for (int i = 0; i < 70; ++i)
+        fromEngine("ViewMan", "N", std::to_string(i).c_str());
     rig.vi.pollInterCom();
     ASSERT_EQ(rig.viewMan.coms.size(), 63u);
-    for (int i = 0; i < 63; ++i) EXPECT_EQ(rig.viewMan.coms[static_cast<std::size_t>(i)], "N|" + std::to_string(i));
+    for (int i = 0; i < 63; ++i)
+        EXPECT_EQ(rig.viewMan.coms[static_cast<std::size_t>(i)], "N|" + std::to_string(i));
     EXPECT_EQ(rig.engine.getInterCom()->getQueuedCount(), 0);
 }
 
@@ -168,7 +173,8 @@ TEST_F(ViewInterfaceCom, AnEmptyRingIsPolledWithoutLookingUpItsCountByNameOrRead
     rig.vi.pollInterCom();
     rig.vi.nameLookups = 0;
     rig.vi.reads = 0;
-    for (int tick = 0; tick < 3; ++tick) rig.vi.pollInterCom();
+    for (int tick = 0; tick < 3; ++tick)
+        rig.vi.pollInterCom();
     EXPECT_EQ(rig.vi.nameLookups, 0);
     EXPECT_EQ(rig.vi.reads, 0);
     for (const char* body : {"quiet", "again"}) {

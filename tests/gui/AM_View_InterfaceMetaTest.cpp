@@ -14,12 +14,13 @@ using kgui::ViewRig;
 namespace {
 
 void buildMetaTargets(ktest::TestEngine& e) {
-    e.addModule(new ktest::TestModule(&e, "Flt: Filter",
-                                      {ktest::floatParam("Cutoff", "Filter Cutoff", 0, 100, 50, AM_ParamFlag::kMidiLearnable),
-                                       ktest::floatParam("Res", "Resonance", 0, 1, 0.25f, AM_ParamFlag::kMidiLearnable),
-                                       ktest::floatParam("Tune", "Fine Tune", -24, 24, 6, AM_ParamFlag::kMidiLearnable),
-                                       ktest::floatParam("Drive", "Drive", 0, 10, 1, AM_ParamFlag::kMidiLearnable),
-                                       ktest::floatParam("Mix", "Mix", 0, 1, 1, AM_ParamFlag::kMidiLearnable)}));
+    e.addModule(new ktest::TestModule(
+        &e, "Flt: Filter",
+        {ktest::floatParam("Cutoff", "Filter Cutoff", 0, 100, 50, AM_ParamFlag::kMidiLearnable),
+         ktest::floatParam("Res", "Resonance", 0, 1, 0.25f, AM_ParamFlag::kMidiLearnable),
+         ktest::floatParam("Tune", "Fine Tune", -24, 24, 6, AM_ParamFlag::kMidiLearnable),
+         ktest::floatParam("Drive", "Drive", 0, 10, 1, AM_ParamFlag::kMidiLearnable),
+         ktest::floatParam("Mix", "Mix", 0, 1, 1, AM_ParamFlag::kMidiLearnable)}));
 }
 
 class ViewInterfaceMeta : public testing::Test {
@@ -30,7 +31,8 @@ protected:
     float core(const char* name) { return rig.engine.getParameterValue(vi.idOf("PCore", name), false); }
     std::vector<std::int32_t> slots(std::int32_t meta) {
         std::vector<std::int32_t> out;
-        for (std::int32_t k = 0; k < vi.getMetaTargetCount(); ++k) out.push_back(vi.getMetaTarget(meta, k));
+        for (std::int32_t k = 0; k < vi.getMetaTargetCount(); ++k)
+            out.push_back(vi.getMetaTarget(meta, k));
         return out;
     }
 };
@@ -76,7 +78,8 @@ TEST_F(ViewInterfaceMeta, AssigningAParameterAlreadyInSlotThreeClearsThatSlot) {
 
 TEST_F(ViewInterfaceMeta, AFullMetaChangesNothing) {
     const char* names[] = {"Res", "Tune", "Drive", "Mix"};
-    for (const char* n : names) vi.getMidiLearnLabel(0, id(n), -1);
+    for (const char* n : names)
+        vi.getMidiLearnLabel(0, id(n), -1);
     const std::vector<std::int32_t> before = slots(0);
     const float up = core("ML14");
     rig.viewMan.published.clear();
@@ -100,7 +103,8 @@ TEST(ViewInterfaceMetaNames, IterationReturnsTheMetaControlsAfterIndexZeroThenWr
         if (i == 0) expected.push_back(rig.vi.getParameterInfo(i, false)->longName);
     EXPECT_EQ(rig.vi.beginMetaIteration(), 3);
     std::vector<std::string> got;
-    for (int k = 0; k < 3; ++k) got.push_back(rig.vi.nextMetaName());
+    for (int k = 0; k < 3; ++k)
+        got.push_back(rig.vi.nextMetaName());
     EXPECT_EQ(got, expected);
     ViewRig none(buildMetaTargets);
     EXPECT_EQ(none.vi.beginMetaIteration(), 0);
@@ -160,8 +164,10 @@ TEST_F(ViewInterfaceModulators, NamesComeFromTheEnginesModulationSources) {
         const char* name;
         std::int32_t current, expected;
     };
-    const Case cases[] = {{"Src03", -1, 7}, {"nothing", 5, 5}, {"Src03", 30, 7}, {"zzz", -1, -1}, {nullptr, -1, -1}};
-    for (const Case& c : cases) EXPECT_EQ(rig.vi.findModuleIndex(c.name, c.current), c.expected) << c.current;
+    const Case cases[] = {
+        {"Src03", -1, 7}, {"nothing", 5, 5}, {"Src03", 30, 7}, {"zzz", -1, -1}, {nullptr, -1, -1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(rig.vi.findModuleIndex(c.name, c.current), c.expected) << c.current;
 
     ktest::LogCapture log;
     rig.vi.createModulatorList(rig.vi.findParameterByName("Sel", "Src"));
@@ -177,9 +183,11 @@ TEST_F(ViewInterfaceModulators, UsagePassesOfTwentyThreeBitsMarkModulesAndTellTh
     ASSERT_EQ(listener->usage.size(), 29u);
     for (int i = 1; i <= 29; ++i) {
         const bool on = i == 5 || i == 9 || i == 24;
-        EXPECT_EQ(listener->usage[static_cast<std::size_t>(i - 1)], (on ? "+" : "-") + std::string(rig.vi.getModulatorName(i)));
+        EXPECT_EQ(listener->usage[static_cast<std::size_t>(i - 1)],
+                  (on ? "+" : "-") + std::string(rig.vi.getModulatorName(i)));
     }
-    for (int k = 1; k <= kSourceModules; ++k) EXPECT_EQ(marked(k), k == 1 || k == 5 || k == 20) << k;
+    for (int k = 1; k <= kSourceModules; ++k)
+        EXPECT_EQ(marked(k), k == 1 || k == 5 || k == 20) << k;
     // Only what changed is told without force.
     listener->usage.clear();
     setUsage(0x10u, 0x1u | 0x40u);

@@ -1,8 +1,8 @@
 #include "gui/AM_View_Interface.h"
 
 #include "ViewInterfaceRig.h"
-#include "voices/AM_ModMatrixAccess.h"
 #include "support/LogCapture.h"
+#include "voices/AM_ModMatrixAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -181,9 +181,12 @@ TEST_F(ViewInterfacePresets, ThePatchExportWritesOneValuePerRowAndClosesTheDocum
     ASSERT_TRUE(rig.vi.exportPatchXml(xml));
     EXPECT_EQ(xml.rfind("<?xml version=\"1.0\"?>\n<JukeboxPatch version=\"1.0\">", 0), 0u);
     EXPECT_NE(xml.find("<Object name=\"custom_properties\">"), std::string::npos);
-    EXPECT_NE(xml.find("<Value property=\"cutoff\"  type=\"number\" >\n\t\t\t\t0.750000\n\t\t\t</Value>\n"), std::string::npos);
-    EXPECT_NE(xml.find("<Value property=\"mode\"  type=\"number\" >\n\t\t\t\t3\n\t\t\t</Value>\n"), std::string::npos);
-    EXPECT_NE(xml.find("<Value property=\"gain\"  type=\"number\" >\n\t\t\t\t1.000000\n\t\t\t</Value>\n"), std::string::npos);
+    EXPECT_NE(xml.find("<Value property=\"cutoff\"  type=\"number\" >\n\t\t\t\t0.750000\n\t\t\t</Value>\n"),
+              std::string::npos);
+    EXPECT_NE(xml.find("<Value property=\"mode\"  type=\"number\" >\n\t\t\t\t3\n\t\t\t</Value>\n"),
+              std::string::npos);
+    EXPECT_NE(xml.find("<Value property=\"gain\"  type=\"number\" >\n\t\t\t\t1.000000\n\t\t\t</Value>\n"),
+              std::string::npos);
     const std::string closing = "\t\t</Object>\n\t</Properties>\n</JukeboxPatch>";
     EXPECT_EQ(xml.substr(xml.size() - closing.size()), closing);
 
@@ -200,11 +203,13 @@ TEST_F(ViewInterfacePresets, ThePatchExportWritesOneValuePerRowAndClosesTheDocum
 TEST(ViewInterfaceMatrices, MatrixModulesAreFoundOnceAndKept) {
     ViewRig rig([](ktest::TestEngine& e) {
         e.addModule(new ktest::TestModule(&e, "MM1: Matrix",
-                                          {ktest::intParam("Source", "Source", 0, 8, 0), ktest::intParam("Via", "Via", 0, 8, 0),
+                                          {ktest::intParam("Source", "Source", 0, 8, 0),
+                                           ktest::intParam("Via", "Via", 0, 8, 0),
                                            ktest::intParam("Dest1", "Dest 1", -1, 500, -1),
                                            ktest::intParam("Dest2", "Dest 2", -1, 500, -1)}));
         e.addModule(new ktest::TestModule(&e, "MMx: Not A Matrix",
-                                          {ktest::intParam("Source", "Source", 0, 8, 0), ktest::intParam("Via", "Via", 0, 8, 0),
+                                          {ktest::intParam("Source", "Source", 0, 8, 0),
+                                           ktest::intParam("Via", "Via", 0, 8, 0),
                                            ktest::intParam("Dest1", "Dest 1", -1, 500, -1)}));
     });
     const auto& first = rig.vi.getModulationTargets();

@@ -21,13 +21,16 @@ namespace {
 void buildRoutingModules(ktest::TestEngine& e) {
     ParameterInfo meter("Meter", "Filter Meter", AM_ParamKind::kMeter, 0, 1, 0, "");
     ParameterInfo hidden = ktest::floatParam("Hid", "Hidden Thing", 0, 1, 0, AM_ParamFlag::kInternal);
-    ParameterInfo browse = ktest::intParam("Brw", "Browser Refresh", 0, 4, 0, AM_ParamFlag::kRefreshesBrowser);
-    ParameterInfo cutoff = ktest::floatParam("Cutoff", "Filter Cutoff", 0, 100, 50, AM_ParamFlag::kAutomatable);
+    ParameterInfo browse =
+        ktest::intParam("Brw", "Browser Refresh", 0, 4, 0, AM_ParamFlag::kRefreshesBrowser);
+    ParameterInfo cutoff =
+        ktest::floatParam("Cutoff", "Filter Cutoff", 0, 100, 50, AM_ParamFlag::kAutomatable);
     std::memcpy(cutoff.shortName, "Cutoff\0Freq\0", 13);
     cutoff.hasAlternativeNames = 1;
-    e.addModule(new ktest::TestModule(&e, "Flt: Filter",
-                                      {cutoff, ktest::floatParam("Res", "Resonance", 0, 1, 0.2f, AM_ParamFlag::kAutomatable),
-                                       meter, hidden, browse}));
+    e.addModule(new ktest::TestModule(
+        &e, "Flt: Filter",
+        {cutoff, ktest::floatParam("Res", "Resonance", 0, 1, 0.2f, AM_ParamFlag::kAutomatable), meter, hidden,
+         browse}));
     e.addModule(new ktest::TestModule(&e, "Dup: First", {ktest::floatParam("A", "First A", 0, 1, 0)}));
     e.addModule(new ktest::TestModule(&e, "Dup: Second", {ktest::floatParam("B", "Second B", 0, 1, 0)}));
 }
@@ -60,13 +63,16 @@ protected:
 
 TEST_F(ViewInterfaceRouting, ANinthPortIsRefusedAndTheEightKeepReceivingInSlotOrder) {
     ASSERT_GE(cutoff, 0);
-    for (int i = 0; i < 8; ++i) ASSERT_TRUE(bind(makePort(), cutoff));
+    for (int i = 0; i < 8; ++i)
+        ASSERT_TRUE(bind(makePort(), cutoff));
     ktest::LogCapture log;
     EXPECT_FALSE(bind(makePort(), cutoff));
-    EXPECT_TRUE(log.contains("Error: AM_View_Interface::connect, no empty slot found to connect parameter. param: Filter Cutoff"));
+    EXPECT_TRUE(log.contains(
+        "Error: AM_View_Interface::connect, no empty slot found to connect parameter. param: Filter Cutoff"));
     push(cutoff, 3.0f);
     ASSERT_EQ(received.size(), 8u);
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(received[i], "p" + std::to_string(i) + ":" + std::to_string(i) + "=3.000000");
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(received[i], "p" + std::to_string(i) + ":" + std::to_string(i) + "=3.000000");
 }
 
 TEST_F(ViewInterfaceRouting, ReconnectingLeavesOneEntryMovingFreesTheOldSlotAndDisconnectFreesTheSlot) {
@@ -117,7 +123,8 @@ TEST_F(ViewInterfaceRouting, EngineUpdatesSkipEmptySlotsAndStopAtAPortWithoutCon
         }
         push(cutoff, 2.0f);
         EXPECT_EQ(received, c.expected);
-        for (auto& p : ports) vi.connect(&p->port, -1, false);
+        for (auto& p : ports)
+            vi.connect(&p->port, -1, false);
     }
 }
 
@@ -172,7 +179,8 @@ TEST_F(ViewInterfaceRouting, RefreshSkipsBinaryBlocksMetersAndInternalParameters
     ASSERT_GE(levels, 0);
     ASSERT_GE(meter, 0);
     ASSERT_GE(hidden, 0);
-    for (std::int32_t id : {levels, meter, hidden, cutoff}) ASSERT_TRUE(bind(makePort(), id));
+    for (std::int32_t id : {levels, meter, hidden, cutoff})
+        ASSERT_TRUE(bind(makePort(), id));
     vi.refreshAllParameters();
     EXPECT_EQ(received, std::vector<std::string>{"p3:3=50.000000"});
     received.clear();
@@ -191,10 +199,11 @@ TEST_F(ViewInterfaceRouting, IdResolutionRefusesBadIdsWithTheirTexts) {
     };
     const Case cases[] = {
         {-3, false, -1, "AM_View_Interface::getParameterIdSafe with paramID -3"},
-        {all, false, -1, "AM_View_Interface::getParameterIdSafe with excessive paramID " + std::to_string(all)},
+        {all, false, -1,
+         "AM_View_Interface::getParameterIdSafe with excessive paramID " + std::to_string(all)},
         {automatable, true, -1,
-         "AM_View_Interface::getParameterIdSafe with numAutomatable paramID " + std::to_string(automatable) + " (>=" +
-             std::to_string(automatable) + ")"},
+         "AM_View_Interface::getParameterIdSafe with numAutomatable paramID " + std::to_string(automatable) +
+             " (>=" + std::to_string(automatable) + ")"},
         {cutoff, false, cutoff, ""},
         {rig.engine.getPublishedIndex(cutoff), true, cutoff, ""},
     };
@@ -202,8 +211,10 @@ TEST_F(ViewInterfaceRouting, IdResolutionRefusesBadIdsWithTheirTexts) {
         SCOPED_TRACE(c.index);
         ktest::LogCapture log;
         EXPECT_EQ(vi.getParameterIdSafe(c.index, c.automatable), c.expected);
-        if (!c.text.empty()) EXPECT_TRUE(log.contains(c.text)) << log.joined();
-        else EXPECT_EQ(log.messages(), 0);
+        if (!c.text.empty())
+            EXPECT_TRUE(log.contains(c.text)) << log.joined();
+        else
+            EXPECT_EQ(log.messages(), 0);
     }
 }
 
@@ -214,8 +225,8 @@ TEST_F(ViewInterfaceRouting, NameLookupLetsTheFirstModuleOfAShortNameDecide) {
         const char* longName; // nullptr: not found
     };
     const Case cases[] = {
-        {"Dup", "A", "First A"},  {"Dup", "B", nullptr},           {"Flt", "Freq", "Filter Cutoff"},
-        {"Flt", "cutoff", nullptr}, {"Flt", "Res", "Resonance"},   {"Nope", "Res", nullptr},
+        {"Dup", "A", "First A"},          {"Dup", "B", nullptr},       {"Flt", "Freq", "Filter Cutoff"},
+        {"Flt", "cutoff", nullptr},       {"Flt", "Res", "Resonance"}, {"Nope", "Res", nullptr},
         {"iCom", "iMSG", "intercom MSG"},
     };
     for (const Case& c : cases) {
@@ -335,7 +346,9 @@ TEST_F(ViewInterfaceRouting, LocksChangeTheFlagOnlyOnChangeAndTellTheEngine) {
     vi.setParameterLocked(res, true);
     vi.setParameterLocked(res, true);
     EXPECT_NE(res->flags & AM_ParamFlag::kLocked, 0u);
-    EXPECT_NE(rig.engine.getParameterInfo(static_cast<std::int32_t>(res->ParamID), false)->flags & AM_ParamFlag::kLocked, 0u);
+    EXPECT_NE(rig.engine.getParameterInfo(static_cast<std::int32_t>(res->ParamID), false)->flags &
+                  AM_ParamFlag::kLocked,
+              0u);
     EXPECT_EQ(log.count("locked Resonance"), 1);
     vi.setParameterLocked(res, false);
     vi.setParameterLocked(res, false);
@@ -439,7 +452,7 @@ TEST_F(ViewInterfaceRouting, AQuietSweepReadsNoValueAndAChangeFromAnySourceIsSho
     const auto* state = table.getBinaryParameterState(size);
     ASSERT_GT(size, 0);
     const std::vector<std::uint8_t> saved(state, state + size); // cutoff at its default, 50
-    EXPECT_EQ(vi.showMovedValues(), 0); // the first sweep learns what is shown
+    EXPECT_EQ(vi.showMovedValues(), 0);                         // the first sweep learns what is shown
     struct Case {
         const char* source;
         std::function<void()> change;
@@ -448,7 +461,8 @@ TEST_F(ViewInterfaceRouting, AQuietSweepReadsNoValueAndAChangeFromAnySourceIsSho
     const Case cases[] = {
         {"the host", [&] { rig.engine.setParameterValue(cutoff, 80.0f, false); }, 80.0f},
         {"the host, normalized by its published index",
-         [&] { rig.engine.setParameterNormalized(rig.engine.getPublishedIndex(cutoff), 0.25f, true); }, 25.0f},
+         [&] { rig.engine.setParameterNormalized(rig.engine.getPublishedIndex(cutoff), 0.25f, true); },
+         25.0f},
         {"automation on the audio thread",
          [&] {
              AM_AudioThread::Scope audio;
@@ -485,7 +499,8 @@ TEST_F(ViewInterfaceRouting, TextParametersAreSentCutToTheirCapacity) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.size());
         vi.setStringParameter(file, c.text.c_str());
-        const auto* stored = static_cast<const char*>(rig.engine.getParameterValueComplex(static_cast<std::int32_t>(file->ParamID), false));
+        const auto* stored = static_cast<const char*>(
+            rig.engine.getParameterValueComplex(static_cast<std::int32_t>(file->ParamID), false));
         ASSERT_NE(stored, nullptr);
         EXPECT_EQ(std::string(stored, strnlen(stored, capacity)), c.stored);
     }

@@ -2,9 +2,9 @@
 // mode, skipping the current layer, the segment maths, the wheel, the default view kept in the
 // preferences, attaching panes, its script lines, panes that go away, and its drawing.
 #include "gui/AM_View_LayerSelector.h"
-#include "support/LogCapture.h"
 #include "OverlayRig.h"
 #include "controls/SliderRig.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -29,9 +29,10 @@ constexpr const char* kPanes = "CONTROL type='Pane' name='Pages' bounds='0 20 20
                                "CONTROL type='Pane' name='Single' bounds='0 150 100 50' parent='root'\n";
 
 // A selector at (0, 0) of width 202 (a length of 200 for the clicks) over "Pages" and "Side".
-constexpr const char* kSelector = "CONTROL type='LayerSelector' name='Tabs' bounds='0 0 202 20' parent='root'\n"
-                                  "PROPERTY control='Tabs' name='clientpane' id='0' value='Pages'\n"
-                                  "PROPERTY control='Tabs' name='clientpane' id='1' value='Side'\n";
+constexpr const char* kSelector =
+    "CONTROL type='LayerSelector' name='Tabs' bounds='0 0 202 20' parent='root'\n"
+    "PROPERTY control='Tabs' name='clientpane' id='0' value='Pages'\n"
+    "PROPERTY control='Tabs' name='clientpane' id='1' value='Side'\n";
 
 struct Rig : OverlayEditor {
     Rig() {
@@ -100,7 +101,8 @@ TEST(AM_View_LayerSelector, PageTabsGiveNoHoverTipButAPlainSelectorDoes) {
     EXPECT_FALSE(r.sel->takesTypedValue());
     EXPECT_EQ(r.manager->hoverTipText(*r.sel), "");
     EXPECT_TRUE(plain->takesTypedValue());
-    EXPECT_EQ(r.manager->hoverTipText(*plain).rfind(std::string(plain->getParamInfo(0)->longName) + ": ", 0), 0u)
+    EXPECT_EQ(r.manager->hoverTipText(*plain).rfind(std::string(plain->getParamInfo(0)->longName) + ": ", 0),
+              0u)
         << r.manager->hoverTipText(*plain);
 }
 
@@ -112,9 +114,10 @@ TEST(AM_View_LayerSelector, ValueNamesOnlyForARangeOfAtMost4096Values) {
         int names;
     };
     const float inf = std::numeric_limits<float>::infinity();
-    const Case cases[] = {{0.0f, 4095.0f, 4096}, {-10.0f, 4085.0f, 4096}, {0.0f, 4096.0f, 0}, {0.0f, 1e9f, 0},
-                          {-1e30f, 1e30f, 0},    {0.0f, inf, 0},           {-inf, 0.0f, 0},   {5.0f, 4.0f, 0},
-                          {0.0f, std::numeric_limits<float>::quiet_NaN(), 0}};
+    const Case cases[] = {
+        {0.0f, 4095.0f, 4096}, {-10.0f, 4085.0f, 4096}, {0.0f, 4096.0f, 0},
+        {0.0f, 1e9f, 0},       {-1e30f, 1e30f, 0},      {0.0f, inf, 0},
+        {-inf, 0.0f, 0},       {5.0f, 4.0f, 0},         {0.0f, std::numeric_limits<float>::quiet_NaN(), 0}};
     for (const Case& c : cases) {
         const ParameterInfo& info =
             infos.emplace_back("Range", "Range", AM_ParamKind::kInteger, c.minimum, c.maximum, c.minimum, "");
@@ -122,7 +125,8 @@ TEST(AM_View_LayerSelector, ValueNamesOnlyForARangeOfAtMost4096Values) {
         EXPECT_EQ(r.sel->getValueNameCount(), c.names) << c.minimum << ".." << c.maximum;
         EXPECT_EQ(r.sel->getValueName(c.names), nullptr);
         if (c.names) {
-            EXPECT_EQ(std::string(r.sel->getValueName(c.names - 1)), "Page " + std::to_string(static_cast<int>(c.maximum)));
+            EXPECT_EQ(std::string(r.sel->getValueName(c.names - 1)),
+                      "Page " + std::to_string(static_cast<int>(c.maximum)));
         }
     }
 }
@@ -135,25 +139,29 @@ TEST(AM_View_LayerSelector, SegmentMathsAlongTheBar) {
         int segment;
     };
     const Case cases[] = {
-        {4, 0, false, 0.0f, 0},   {4, 0, false, 49.9f, 0},  {4, 0, false, 50.0f, 1},   {4, 0, false, 199.9f, 3},
-        {4, 0, false, 200.0f, -1}, {4, 0, false, -1.0f, 0},  {3, 1, true, 10.0f, 0},    {3, 1, true, 150.0f, 2},
-        {3, 2, true, 150.0f, 1},  {1, 0, false, 150.0f, 0}, {1, 0, true, 150.0f, -1},
+        {4, 0, false, 0.0f, 0},   {4, 0, false, 49.9f, 0},   {4, 0, false, 50.0f, 1},
+        {4, 0, false, 199.9f, 3}, {4, 0, false, 200.0f, -1}, {4, 0, false, -1.0f, 0},
+        {3, 1, true, 10.0f, 0},   {3, 1, true, 150.0f, 2},   {3, 2, true, 150.0f, 1},
+        {1, 0, false, 150.0f, 0}, {1, 0, true, 150.0f, -1},
     };
     for (bool vertical : {false, true})
         for (const Case& c : cases) {
             OverlayEditor e;
             e.script("CONTROL type='Pane' name='P' bounds='0 0 100 100' parent='root'\n");
             auto* p = e.find("P");
-            for (int i = 1; i < c.layers; ++i) p->createLayer();
+            for (int i = 1; i < c.layers; ++i)
+                p->createLayer();
             p->selectLayer(c.current);
-            e.script(vertical ? "CONTROL type='LayerSelector' name='S' bounds='10 10 20 202' parent='root'\n"
-                              : "CONTROL type='LayerSelector' name='S' bounds='10 10 202 20' parent='root'\n");
+            e.script(vertical
+                         ? "CONTROL type='LayerSelector' name='S' bounds='10 10 20 202' parent='root'\n"
+                         : "CONTROL type='LayerSelector' name='S' bounds='10 10 202 20' parent='root'\n");
             auto* s = e.find<AM_View_LayerSelector>("S");
             s->setClientPane(p, -1);
             s->skipSelected = c.skip;
             s->vertical = vertical;
             ASSERT_EQ(p->getLayerCount(), c.layers);
-            EXPECT_EQ(s->segmentAt(c.position, 200.0f), c.segment) << c.layers << " " << c.position << " " << c.skip;
+            EXPECT_EQ(s->segmentAt(c.position, 200.0f), c.segment)
+                << c.layers << " " << c.position << " " << c.skip;
             // The click measures from one unit inside the start.
             const float along = 10.0f + 1.0f + c.position;
             const int expected = c.segment >= 0 ? c.segment : c.current;

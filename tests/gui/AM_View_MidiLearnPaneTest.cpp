@@ -2,12 +2,12 @@
 // unlearn, control links learn one controller for all their parameters, pass-through layer
 // selectors, the overlay panes hidden while it shows, the assignment file written by another
 // editor, and the cached overlay picture with its holes.
+#include "gui/AM_View_MidiLearnPane.h"
+#include "OverlayRig.h"
 #include "foundation/AM_IMidiAssignMap.h"
 #include "gui/AM_View_LayerSelector.h"
-#include "gui/AM_View_MidiLearnPane.h"
 #include "support/LogCapture.h"
 #include "voices/AM_MidiAssignMap.h"
-#include "OverlayRig.h"
 
 #include <gtest/gtest.h>
 
@@ -91,7 +91,8 @@ TEST(AM_View_MidiLearnPane, ClicksLearnDoubleClicksUnlearnAndTheBackgroundCancel
 
 TEST(AM_View_MidiLearnPane, KnobsButtonsAndDisplaysAreLearnable) {
     Rig r;
-    for (const char* type : {"Knob", "Rotary Switch", "Button On-Off", "Display", "ValueDisplay", "SnapshotDial"}) {
+    for (const char* type :
+         {"Knob", "Rotary Switch", "Button On-Off", "Display", "ValueDisplay", "SnapshotDial"}) {
         std::unique_ptr<AM_ViewControl> c(r.manager->createControl(type, nullptr));
         ASSERT_NE(c, nullptr) << type;
         EXPECT_TRUE(c->isMidiLearnable()) << type;
@@ -205,7 +206,8 @@ TEST(AM_View_MidiLearnPane, OverlayPanesAreHiddenWhileItShowsAndRestoredAfter) {
 TEST(AM_View_MidiLearnPane, AnotherEditorsAssignmentFileIsPickedUpWithin25Ticks) {
     Rig r;
     r.pane->setPollCounter(0);
-    for (int i = 0; i < 25; ++i) r.pane->timer(); // settles on the count of this process
+    for (int i = 0; i < 25; ++i)
+        r.pane->timer(); // settles on the count of this process
     const AM_ProductRecord p = kviewman::product();
     const auto path = MidiAssignMap::getFilePath(p.maker.c_str(), p.component.c_str(), p.product.c_str());
     ASSERT_TRUE(path);
@@ -220,7 +222,8 @@ TEST(AM_View_MidiLearnPane, AnotherEditorsAssignmentFileIsPickedUpWithin25Ticks)
     const int count = AM_IMidiAssignMap::getChangeCount();
     EXPECT_NE(r.pane->getLastMapCount(), count);
     const std::uint32_t redraws = r.pane->getRedrawCount();
-    for (int i = 0; i < 24; ++i) r.pane->timer();
+    for (int i = 0; i < 24; ++i)
+        r.pane->timer();
     EXPECT_NE(r.pane->getLastMapCount(), count);
     r.pane->timer();
     EXPECT_EQ(r.pane->getLastMapCount(), count);
@@ -259,7 +262,8 @@ TEST(AM_View_MidiLearnPane, TheOverlayIsRebuiltOnlyWhenItMust) {
     EXPECT_EQ(r.pane->getRebuildCount(), first + 1);
     ktest::LogCapture log;
     r.pane->receiveMessage(nullptr, AM_View_MidiLearnPane::kMsgMidiAssignChanged, 0, nullptr);
-    EXPECT_TRUE(log.contains("AM_View_MidiLearnPane::receiveMessage AM_Message_MidiAssignChanged will redraw"));
+    EXPECT_TRUE(
+        log.contains("AM_View_MidiLearnPane::receiveMessage AM_Message_MidiAssignChanged will redraw"));
     for (int i = 0; i < 5; ++i) {
         r.pane->timer();
         r.manager->draw(nullptr);
@@ -290,8 +294,8 @@ TEST(AM_View_MidiLearnPane, HolesOverPassThroughSelectorsFollowTheAlpha) {
     ASSERT_NE(r.pane->getMaskContext(), nullptr);
     const AM_Context& mask = *r.pane->getMaskContext();
     const std::uint32_t hole = mask.getPixels()[90 * mask.getRowLength() + 250];
-    EXPECT_NEAR(static_cast<int>(hole & 0xFFu), 127, 3);          // the grey of the alpha
-    EXPECT_NEAR(static_cast<int>(hole >> 24), 127, 3);            // blue became the alpha
+    EXPECT_NEAR(static_cast<int>(hole & 0xFFu), 127, 3); // the grey of the alpha
+    EXPECT_NEAR(static_cast<int>(hole >> 24), 127, 3);   // blue became the alpha
     const std::uint32_t open = mask.getPixels()[10 * mask.getRowLength() + 380];
     EXPECT_EQ(open >> 24, 0xFFu);
     const AM_Context& over = *r.pane->getOverlayContext();

@@ -2,6 +2,7 @@
 // modes, surfaces against reference drawings, and Z layers.
 #include "gui/AM_View_Pane.h"
 
+#include "PaneRig.h"
 #include "graphics/AM_AGG_Context.h"
 #include "graphics/AM_BlendMode.h"
 #include "graphics/AM_Colour.h"
@@ -9,7 +10,6 @@
 #include "gui/AM_RootView.h"
 #include "gui/AM_View_Surface.h"
 #include "support/LogCapture.h"
-#include "PaneRig.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,9 @@ std::unique_ptr<AM_Context> offscreen(PaneEditor& e, int w, int h, uint32_t rgba
     return c;
 }
 
-uint32_t at(const AM_Context& c, int x, int y) { return c.getPixels()[static_cast<std::size_t>(y) * c.getRowLength() + x]; }
+uint32_t at(const AM_Context& c, int x, int y) {
+    return c.getPixels()[static_cast<std::size_t>(y) * c.getRowLength() + x];
+}
 
 // Compositing steps round by one unit each: channels within a few units count as equal.
 bool near(uint32_t a, uint32_t b) {
@@ -68,12 +70,13 @@ TEST(ViewPaneDraw, BackgroundBorderHighlightInsetAndCollapse) {
     p->setColour(colour(e, "red"), AM_View_Pane::kColourBorder);
     auto c = offscreen(e, 60, 60);
     p->paint(*c);
-    EXPECT_EQ(at(*c, 30, 30), 0xff0000ffu);                 // filled
-    EXPECT_GE((at(*c, 10, 30) >> 16) & 0xffu, 0x70u);      // the border stroke
-    EXPECT_EQ(at(*c, 5, 5), 0xff000000u);                   // outside untouched
+    EXPECT_EQ(at(*c, 30, 30), 0xff0000ffu);           // filled
+    EXPECT_GE((at(*c, 10, 30) >> 16) & 0xffu, 0x70u); // the border stroke
+    EXPECT_EQ(at(*c, 5, 5), 0xff000000u);             // outside untouched
 
     p->setColour(colour(e, "green"), AM_View_Pane::kColourHighlight);
-    p->receiveMessage(nullptr, AM_View_Pane::kMsgSelectByName, 0, const_cast<char*>("none")); // no match: no highlight yet
+    p->receiveMessage(nullptr, AM_View_Pane::kMsgSelectByName, 0,
+                      const_cast<char*>("none")); // no match: no highlight yet
     p->radius = 0.0f;
     p->inset = 5.0f;
     p->setLayerName(0, "On");
@@ -87,9 +90,9 @@ TEST(ViewPaneDraw, BackgroundBorderHighlightInsetAndCollapse) {
     p->radius = 6.0f;
     auto r = offscreen(e, 60, 60);
     p->paint(*r);
-    EXPECT_EQ(at(*r, 30, 30), 0xff0000ffu);                 // background again
-    EXPECT_NE(at(*r, 30, 15) & 0x0000ff00u, 0u);            // the rounded outline on the top edge
-    EXPECT_EQ(at(*r, 15, 15) & 0x0000ff00u, 0u);            // not in the cut corner
+    EXPECT_EQ(at(*r, 30, 30), 0xff0000ffu);      // background again
+    EXPECT_NE(at(*r, 30, 15) & 0x0000ff00u, 0u); // the rounded outline on the top edge
+    EXPECT_EQ(at(*r, 15, 15) & 0x0000ff00u, 0u); // not in the cut corner
 
     p->makeCollapsible();
     p->setLayerName(0, "-");
@@ -106,12 +109,14 @@ TEST(ViewPaneDraw, CacheDrawsChildrenOnceUntilUncached) {
     e.show();
     freshCache(e, p);
     AM_Context& screen = e.context();
-    for (int i = 0; i < 3; ++i) p->paintTree(screen, p->getBounds(), true, false, false);
+    for (int i = 0; i < 3; ++i)
+        p->paintTree(screen, p->getBounds(), true, false, false);
     EXPECT_EQ(e.count("paint kept"), 1);
     EXPECT_TRUE(p->isCacheValid());
     EXPECT_TRUE(near(e.pixel(15, 15), 0xffff0000u));
     p->invalidateCache();
-    for (int i = 0; i < 3; ++i) p->paintTree(screen, p->getBounds(), true, false, false);
+    for (int i = 0; i < 3; ++i)
+        p->paintTree(screen, p->getBounds(), true, false, false);
     EXPECT_EQ(e.count("paint kept"), 2);
 }
 
@@ -120,11 +125,13 @@ TEST(ViewPaneDraw, ChildrenAfterTheLastFilterPaintEveryTime) {
     AM_View_Pane* p = e.pane({0, 0, 100, 100});
     p->useOffscreen = true;
     e.child("before", {0, 0, 10, 10}, 0xff0000ffu, p);
-    e.child("filter", {10, 0, 10, 10}, 0x00ff00ffu, p, AM_ViewControl::kAllLayers, AM_View_Pane::kStateFilter);
+    e.child("filter", {10, 0, 10, 10}, 0x00ff00ffu, p, AM_ViewControl::kAllLayers,
+            AM_View_Pane::kStateFilter);
     e.child("live", {20, 0, 10, 10}, 0x0000ffffu, p);
     e.show();
     freshCache(e, p);
-    for (int i = 0; i < 3; ++i) p->paintTree(e.context(), p->getBounds(), true, false, false);
+    for (int i = 0; i < 3; ++i)
+        p->paintTree(e.context(), p->getBounds(), true, false, false);
     EXPECT_EQ(e.count("paint before"), 1);
     EXPECT_EQ(e.count("paint filter"), 1);
     EXPECT_EQ(e.count("paint live"), 3);
@@ -224,7 +231,8 @@ TEST(ViewPaneDraw, LiveSurfaceAfterAFilterFlushesOnceAndDrawsLive) {
     e.child("after", {20, 0, 10, 10}, 0xff0000ffu, p);
     e.show();
     freshCache(e, p);
-    for (int i = 0; i < 3; ++i) p->paintTree(e.context(), p->getBounds(), true, false, false);
+    for (int i = 0; i < 3; ++i)
+        p->paintTree(e.context(), p->getBounds(), true, false, false);
     EXPECT_EQ(e.count("paint filter"), 1);
     EXPECT_EQ(e.count("paint after"), 3);
 }
@@ -284,7 +292,8 @@ TEST(ViewPaneDraw, OffscreenContextLogLines) {
     AM_View_Surface orphan(e.manager.get());
     orphan.addOffScreenContext();
     EXPECT_EQ(orphan.getOffScreenContext(), nullptr);
-    EXPECT_NE(log.joined().find("AM_View_Surface::addOffScreenContext() with parent NULL"), std::string::npos);
+    EXPECT_NE(log.joined().find("AM_View_Surface::addOffScreenContext() with parent NULL"),
+              std::string::npos);
 }
 
 TEST(ViewPaneDraw, EditorOfNestedPanesPicture) {

@@ -18,7 +18,8 @@ struct MenuEditor {
         editor.setSkinFolder(skin.path());
         editor.manager->setSkinEditing(editing);
         editor.start();
-        main = dynamic_cast<AM_View_Pane*>(AM_GuiObject::findDescendantByName(editor.manager->getTopView(), "MainPane"));
+        main = dynamic_cast<AM_View_Pane*>(
+            AM_GuiObject::findDescendantByName(editor.manager->getTopView(), "MainPane"));
         if (editing) {
             // The skin arrives marked for editing; switching edit mode on goes through off.
             editor.manager->setEditMode(false);
@@ -31,9 +32,11 @@ struct MenuEditor {
         const AM_ViewMenuTable& table = editor.manager->getMenuTable();
         for (int i = 1; i <= table.getItemCount(); ++i) { // 0: the menu title
             const AM_ViewMenuItem& item = table.getItem(i);
-            if (item.flags & AM_ViewMenuItem::kSeparator) list.push_back("-");
-            else list.push_back(std::string(item.text ? item.text : "") + "|" + std::to_string(item.value) + "|" +
-                                std::to_string(item.flags & 0x460000u));
+            if (item.flags & AM_ViewMenuItem::kSeparator)
+                list.push_back("-");
+            else
+                list.push_back(std::string(item.text ? item.text : "") + "|" + std::to_string(item.value) +
+                               "|" + std::to_string(item.flags & 0x460000u));
         }
         return list;
     }
@@ -42,7 +45,9 @@ struct MenuEditor {
     AM_View_Pane* main = nullptr;
 };
 
-constexpr int id(int command, int index) { return command | index << 16; }
+constexpr int id(int command, int index) {
+    return command | index << 16;
+}
 
 TEST(AM_View_PaneMenus, TheStandardMenuWithoutGuiFilesStartsWithTheSizes) {
     MenuEditor e;
@@ -57,7 +62,8 @@ TEST(AM_View_PaneMenus, TheStandardMenuWithoutGuiFilesStartsWithTheSizes) {
     EXPECT_EQ(items[15], "Text Antialiasing|34|393216");
     const std::string joined = [&] {
         std::string all;
-        for (const auto& i : items) all += i + "\n";
+        for (const auto& i : items)
+            all += i + "\n";
         return all;
     }();
     EXPECT_NE(joined.find("neutral|" + std::to_string(id(35, 2)) + "|393216"), std::string::npos);
@@ -133,14 +139,38 @@ TEST(AM_View_PaneMenus, TheEditMenuItemsInOrder) {
         if (text.rfind("rename ", 0) == 0) after = true;
         if (after && text != "-") texts.push_back(text);
     }
-    const std::vector<std::string> expected = {
-        "rename Layer 1", "movable", "hideOnInit", "RackMember", "collapsible", "keepOffscreenCached",
-        "filtersOnBackground", "Blendmode", "selected", "normal", "multiply", "screen", "overlay", "darken", "lighten",
-        "colourdodge", "colourburn", "difference", "colour", "alpha", "erase", "save to file", "edit script",
-        "enumerate children", "integerize children", "resize", "un-cache", "inject file"};
+    const std::vector<std::string> expected = {"rename Layer 1",
+                                               "movable",
+                                               "hideOnInit",
+                                               "RackMember",
+                                               "collapsible",
+                                               "keepOffscreenCached",
+                                               "filtersOnBackground",
+                                               "Blendmode",
+                                               "selected",
+                                               "normal",
+                                               "multiply",
+                                               "screen",
+                                               "overlay",
+                                               "darken",
+                                               "lighten",
+                                               "colourdodge",
+                                               "colourburn",
+                                               "difference",
+                                               "colour",
+                                               "alpha",
+                                               "erase",
+                                               "save to file",
+                                               "edit script",
+                                               "enumerate children",
+                                               "integerize children",
+                                               "resize",
+                                               "un-cache",
+                                               "inject file"};
     // Sub-menu items follow their sub-menu's title in the table or sit elsewhere: compare as a set
     // of the pane's own entries, then check the flat order of the commands.
-    for (const auto& t : expected) EXPECT_NE(std::find(texts.begin(), texts.end(), t), texts.end()) << t;
+    for (const auto& t : expected)
+        EXPECT_NE(std::find(texts.begin(), texts.end(), t), texts.end()) << t;
     const auto pos = [&](const char* t) { return std::find(texts.begin(), texts.end(), t) - texts.begin(); };
     EXPECT_LT(pos("movable"), pos("filtersOnBackground"));
     EXPECT_LT(pos("save to file"), pos("inject file"));
@@ -168,7 +198,8 @@ TEST(AM_View_PaneMenus, EditCommandsFlipFlagsBlendAndLog) {
     EXPECT_TRUE(log.contains("getOffScreenContext() == NULL"));
     // "inject file": the skin's Inject.txt, its placeholder parent replaced by the pane.
     ktest::writeFile(e.skin.path() / "Scripts" / "Inject.txt",
-                     "CONTROL type='Pane' name='Injected' bounds='1 2 30 20' parent='*placeholder*' layerMask='ffffffff'\n");
+                     "CONTROL type='Pane' name='Injected' bounds='1 2 30 20' parent='*placeholder*' "
+                     "layerMask='ffffffff'\n");
     ASSERT_EQ(AM_GuiObject::findDescendantByName(p, "Injected"), nullptr);
     p->handleEditCommand(0, 0, edit, true, static_cast<uint32_t>(id(5, 16)), nullptr);
     auto* injected = dynamic_cast<AM_ViewControl*>(AM_GuiObject::findDescendantByName(p, "Injected"));
@@ -216,7 +247,8 @@ TEST(AM_View_PaneMenus, EnumerateNamesAWholeSiblingChainBeforeAnyChildren) {
     auto* a2 = new AM_View_Pane(vm, {10, 0, 20, 20});
     auto* deep = new kvm::PaintControl(vm, "deep", {0, 0, 5, 5}, 0xFFu);
     auto* b1 = new kvm::PaintControl(vm, "b1", {0, 0, 5, 5}, 0xFFu);
-    for (kvm::PaintControl* k : {a1, deep, b1}) k->typeName = "Knob";
+    for (kvm::PaintControl* k : {a1, deep, b1})
+        k->typeName = "Knob";
     pane->addChild(a, AM_ViewControl::kAllLayers, false);
     pane->addChild(b, AM_ViewControl::kAllLayers, false);
     a->addChild(a1, AM_ViewControl::kAllLayers, false);
@@ -224,7 +256,8 @@ TEST(AM_View_PaneMenus, EnumerateNamesAWholeSiblingChainBeforeAnyChildren) {
     a2->addChild(deep, AM_ViewControl::kAllLayers, false);
     b->addChild(b1, AM_ViewControl::kAllLayers, false);
     pane->enumerateChildren();
-    const std::vector<std::string> names = {a->getName(), b->getName(), b1->getName(), a1->getName(), a2->getName(), deep->getName()};
+    const std::vector<std::string> names = {a->getName(),  b->getName(),  b1->getName(),
+                                            a1->getName(), a2->getName(), deep->getName()};
     EXPECT_EQ(names, (std::vector<std::string>{"MPa0", "MPa1", "MKn2", "MKn3", "MPa4", "MKn5"}));
 }
 

@@ -1,12 +1,12 @@
 // The pane's construction, layers, visibility, messages, mouse and script lines.
 #include "gui/AM_View_Pane.h"
 
+#include "PaneRig.h"
 #include "graphics/AM_Graphic.h"
 #include "graphics/AM_RoundRect.h"
 #include "guibase/AM_ViewProperty.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
-#include "PaneRig.h"
 
 #include <gtest/gtest.h>
 
@@ -53,10 +53,12 @@ TEST(ViewPane, ConstructionNamesLayersSlotsPortAndProperties) {
 
     AM_ViewProperty props[kMaxListedProperties];
     const int n = p->listProperties(props, kMaxListedProperties);
-    const char* names[] = {"BlendMode",      "Inset",   "Radius",       "useOffscreen",       "keepOffscreenCached",
-                           "filtersOnBackground", "isAboveOverlays", "Z Layer", "clickThrough", "disableStandardMenu"};
+    const char* names[] = {
+        "BlendMode",           "Inset",           "Radius",  "useOffscreen", "keepOffscreenCached",
+        "filtersOnBackground", "isAboveOverlays", "Z Layer", "clickThrough", "disableStandardMenu"};
     ASSERT_EQ(n, 10);
-    for (int i = 0; i < n; ++i) EXPECT_STREQ(props[i].name, names[i]);
+    for (int i = 0; i < n; ++i)
+        EXPECT_STREQ(props[i].name, names[i]);
     EXPECT_EQ(props[0].maximum, 12.0f);
     EXPECT_EQ(props[2].maximum, 30.0f);
     EXPECT_EQ(props[7].maximum, 127.0f);
@@ -89,7 +91,8 @@ TEST_P(ViewPaneLayers, SelectShowsExactlyTheCurrentBit) {
     const LayerCase& c = GetParam();
     PaneEditor e;
     AM_View_Pane* p = e.pane({0, 0, 200, 200});
-    for (int i = 1; i < c.layers; ++i) p->createLayer();
+    for (int i = 1; i < c.layers; ++i)
+        p->createLayer();
     p->selectLayer(c.current);
     std::vector<PaintControl*> kids;
     for (int i = 0; i < 4; ++i) {
@@ -100,9 +103,11 @@ TEST_P(ViewPaneLayers, SelectShowsExactlyTheCurrentBit) {
     e.show();
     p->selectLayer(c.select);
     EXPECT_EQ(p->getCurrentLayer(), c.expected) << c.what;
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(kids[i]->isVisible(false), i == c.expected) << c.what << " child " << i;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(kids[i]->isVisible(false), i == c.expected) << c.what << " child " << i;
     p->setVisible(false, AM_ViewControl::kAllLayers, false);
-    for (auto* k : kids) EXPECT_FALSE(k->isVisible(false)) << c.what;
+    for (auto* k : kids)
+        EXPECT_FALSE(k->isVisible(false)) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ViewPaneLayers,
@@ -130,7 +135,8 @@ TEST(ViewPane, CreateLayerStopsAtThirtyTwoAndNamesAreCut) {
     ktest::LogCapture log;
     PaneEditor e;
     AM_View_Pane* p = e.pane({0, 0, 200, 200});
-    for (int i = 0; i < 40; ++i) p->createLayer();
+    for (int i = 0; i < 40; ++i)
+        p->createLayer();
     EXPECT_EQ(p->getLayerCount(), 32);
     EXPECT_EQ(p->getCurrentLayer(), 31);
     EXPECT_NE(log.joined().find("already has 32 layers"), std::string::npos);
@@ -185,7 +191,8 @@ TEST(ViewPane, LayerPortSendsFirstThenApplies) {
 TEST(ViewPane, MeterBoundPaneFollowsOnTheTickAndAppliesOnlyOnChange) {
     PaneEditor e;
     AM_View_Pane* p = e.pane({0, 0, 200, 200});
-    for (int i = 0; i < 3; ++i) p->createLayer();
+    for (int i = 0; i < 3; ++i)
+        p->createLayer();
     p->selectLayer(0);
     ParameterInfo meter("Meter", "Meter", AM_ParamKind::kMeter, 0, 3, 0, "");
     meter.ParamID = 9;
@@ -385,12 +392,13 @@ TEST_P(ViewPaneDrag, MovesRoundedAndClamped) {
     EXPECT_EQ(p->getBounds().y, c.expected.y) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ViewPaneDrag,
-                         ::testing::Values(DragCase{"rounded", {120, 120, 20, 20}, 10.4f, 4.6f, {130, 125, 0, 0}},
-                                           DragCase{"top-left clamp", {120, 120, 20, 20}, -50, -50, {100, 100, 0, 0}},
-                                           DragCase{"bottom-right clamp", {120, 120, 20, 20}, 500, 500, {280, 180, 0, 0}},
-                                           DragCase{"larger than parent: the second clamp wins",
-                                                    {100, 100, 250, 20}, -30, 0, {50, 100, 0, 0}}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ViewPaneDrag,
+    ::testing::Values(
+        DragCase{"rounded", {120, 120, 20, 20}, 10.4f, 4.6f, {130, 125, 0, 0}},
+        DragCase{"top-left clamp", {120, 120, 20, 20}, -50, -50, {100, 100, 0, 0}},
+        DragCase{"bottom-right clamp", {120, 120, 20, 20}, 500, 500, {280, 180, 0, 0}},
+        DragCase{"larger than parent: the second clamp wins", {100, 100, 250, 20}, -30, 0, {50, 100, 0, 0}}));
 
 TEST(ViewPane, RackMemberReordersAmongVisibleSiblings) {
     PaneEditor e;

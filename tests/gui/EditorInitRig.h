@@ -5,11 +5,11 @@
 
 #include "ViewManInputRig.h"
 #include "ViewManRig.h"
+#include "graphics/PngWriter.h"
 #include "gui/AM_AGG_ViewMan.h"
 #include "params/ParameterInfo.h"
 #include "platform/AM_ClipboardSessions.h"
 #include "support/TempDir.h"
-#include "graphics/PngWriter.h"
 
 #include <filesystem>
 
@@ -77,7 +77,8 @@ public:
     void setWindowSize(std::int32_t w, std::int32_t h) override { windowSizes.emplace_back(w, h); }
     int comsWith(const std::string& prefix) const {
         int n = 0;
-        for (const auto& c : coms) n += c.rfind(prefix, 0) == 0;
+        for (const auto& c : coms)
+            n += c.rfind(prefix, 0) == 0;
         return n;
     }
 
@@ -138,7 +139,9 @@ public:
         manager->registerControl(top, nullptr);
         return top;
     }
-    const char* pref(const char* section, const char* name) { return manager->readPreference(section, name, 0); }
+    const char* pref(const char* section, const char* name) {
+        return manager->readPreference(section, name, 0);
+    }
     // The skin folder's Scripts, Images and Fonts as the adapter hands them in.
     void setSkinFolder(const std::filesystem::path& folder) {
         manager->setPath(AM_ViewMan::kPathScripts, (folder / "Scripts").string().c_str());
@@ -198,7 +201,8 @@ PROPERTY control='Hidden' name='hideOnInit' id='0' value='YES'
         std::vector<std::uint32_t> pixels(64 * 64, 0u);
         for (int y = 0; y < 64; ++y)
             for (int x = 0; x < 64; ++x)
-                if ((x - 32) * (x - 32) + (y - 32) * (y - 32) < 28 * 28) pixels[static_cast<std::size_t>(y * 64 + x)] = 0xFF20C040u;
+                if ((x - 32) * (x - 32) + (y - 32) * (y - 32) < 28 * 28)
+                    pixels[static_cast<std::size_t>(y * 64 + x)] = 0xFF20C040u;
         ktest::writeRgbaPngFile(file, pixels.data(), 64, 64, 64);
     }
     std::filesystem::path path() const { return dir.path(); }

@@ -11,7 +11,9 @@ namespace layerselectiontest {
 
 class Pane : public kvc::TestControl {
 public:
-    Pane(AM_IViewMan* manager, int layers) : kvc::TestControl(manager, {0, 0, 20, 20}, true) { setLayerCountValue(layers); }
+    Pane(AM_IViewMan* manager, int layers) : kvc::TestControl(manager, {0, 0, 20, 20}, true) {
+        setLayerCountValue(layers);
+    }
     void selectLayer(int layer) override {
         setCurrentLayerIndex(layer);
         ++switches;

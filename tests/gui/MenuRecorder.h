@@ -11,7 +11,8 @@ namespace ktest {
 class MenuRecorder : public AM_AGG_ViewMan {
 public:
     explicit MenuRecorder(AM_View_Interface* vi) : AM_AGG_ViewMan(vi, nullptr, nullptr) {}
-    bool handleMenuResult(AM_GuiObject*, int32_t command, int32_t, int32_t number, const AM_ViewMenuItem* item) override {
+    bool handleMenuResult(AM_GuiObject*, int32_t command, int32_t, int32_t number,
+                          const AM_ViewMenuItem* item) override {
         results.push_back({command, number, item ? item->text : ""});
         return true;
     }

@@ -23,7 +23,8 @@ public:
     OverlayInterface() {
         add("Page", AM_ParamKind::kInteger, -1.0f, 3.0f)->defaultValue = -1.0f;
         add("Tab", AM_ParamKind::kInteger, 0.0f, 2.0f);
-        for (const char* n : {"A", "B", "C", "D"}) add(n, AM_ParamKind::kFloat, 0.0f, 1.0f);
+        for (const char* n : {"A", "B", "C", "D"})
+            add(n, AM_ParamKind::kFloat, 0.0f, 1.0f);
         add("Grid", AM_ParamKind::kComplex, 0.0f, 780.0f);
         add("BigGrid", AM_ParamKind::kComplex, 0.0f, 4000.0f); // claims more than a grid holds
         block.assign(780, 0);
@@ -55,7 +56,8 @@ public:
         if (value) std::memcpy(&v, value, sizeof v);
         if (id == idOf("Tab"))
             std::snprintf(out, size, "A very long page title number %d that goes on", static_cast<int>(v));
-        else std::snprintf(out, size, "Page %d", static_cast<int>(v));
+        else
+            std::snprintf(out, size, "Page %d", static_cast<int>(v));
     }
     const AM_ViewModuleRecord* findModuleByName(const char* moduleName) override {
         for (auto& m : modules)
@@ -96,7 +98,9 @@ public:
     OverlayEditor(const OverlayEditor&) = delete;
     OverlayEditor& operator=(const OverlayEditor&) = delete;
 
-    void script(const std::string& text) { manager->interpretScriptLine(text.c_str(), static_cast<std::int32_t>(text.size()), false); }
+    void script(const std::string& text) {
+        manager->interpretScriptLine(text.c_str(), static_cast<std::int32_t>(text.size()), false);
+    }
     template <typename T = AM_ViewControl> T* find(const char* name) {
         return dynamic_cast<T*>(AM_GuiObject::findDescendantByName(top, name));
     }

@@ -3,9 +3,9 @@
 // children (kvm::PaintControl logs every paint).
 #pragma once
 
+#include "ViewManInputRig.h"
 #include "gui/AM_View_Pane.h"
 #include "params/ParameterInfo.h"
-#include "ViewManInputRig.h"
 
 #include <map>
 #include <memory>
@@ -51,7 +51,8 @@ public:
     PaneEditor(const PaneEditor&) = delete;
     PaneEditor& operator=(const PaneEditor&) = delete;
 
-    AM_View_Pane* pane(const AM_Rect& rect, AM_ViewControl* parent = nullptr, uint32_t mask = AM_ViewControl::kAllLayers) {
+    AM_View_Pane* pane(const AM_Rect& rect, AM_ViewControl* parent = nullptr,
+                       uint32_t mask = AM_ViewControl::kAllLayers) {
         auto* p = new AM_View_Pane(manager.get(), rect);
         (parent ? parent : top)->addChild(p, mask, false);
         return p;
@@ -75,7 +76,8 @@ public:
     }
     int count(const std::string& prefix) const {
         int n = 0;
-        for (const auto& line : log) n += line.rfind(prefix, 0) == 0;
+        for (const auto& line : log)
+            n += line.rfind(prefix, 0) == 0;
         return n;
     }
     PaneInterface vi;

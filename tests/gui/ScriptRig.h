@@ -2,10 +2,10 @@
 // a visible top pane of 400 x 300 to read scripts into.
 #pragma once
 
+#include "ViewControlRig.h"
 #include "gui/AM_ViewControl.h"
 #include "gui/AM_ViewMan.h"
 #include "gui/AM_View_ControlsRegistrar.h"
-#include "ViewControlRig.h"
 
 #include <cstring>
 #include <filesystem>

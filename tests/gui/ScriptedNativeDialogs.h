@@ -71,10 +71,15 @@ public:
 inline ScriptedDialog::ScriptedDialog(ScriptedNativeDialogs& o, int32_t r, std::function<void(int32_t)> b)
     : resource(r), owner(o), onButton(std::move(b)) {
     switch (r) {
-    case AM_NativeDialogs::kSavePreset: items = {{1003, ""}, {1004, ""}, {1005, ""}, {1006, ""}}; break;
+    case AM_NativeDialogs::kSavePreset:
+        items = {{1003, ""}, {1004, ""}, {1005, ""}, {1006, ""}};
+        break;
     case AM_NativeDialogs::kEnterText:
-    case AM_NativeDialogs::kEnterTextMultiLine: items = {{1003, ""}}; break;
-    default: break;
+    case AM_NativeDialogs::kEnterTextMultiLine:
+        items = {{1003, ""}};
+        break;
+    default:
+        break;
     }
 }
 

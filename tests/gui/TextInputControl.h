@@ -15,8 +15,10 @@ public:
     }
     const char* getTypeName() const override { return "TextInputControl"; }
     void receiveMessage(AM_Object* sender, int32_t kind, int32_t index, void* data) override {
-        if (kind == 67) ends.push_back({index != 0, data ? static_cast<const char*>(data) : ""});
-        else AM_ViewControl::receiveMessage(sender, kind, index, data);
+        if (kind == 67)
+            ends.push_back({index != 0, data ? static_cast<const char*>(data) : ""});
+        else
+            AM_ViewControl::receiveMessage(sender, kind, index, data);
     }
     struct End {
         bool cancelled;

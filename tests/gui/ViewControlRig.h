@@ -8,9 +8,9 @@
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
-#include "guibase/AM_UndoObject.h"
 #include "gui/AM_ViewControl.h"
 #include "gui/AM_ViewPreferenceItem.h"
+#include "guibase/AM_UndoObject.h"
 #include "guibase/AM_ViewProperty.h"
 #include "params/AM_ValueToStringObject.h"
 #include "voices/AM_MidiAssignMap.h"
@@ -27,7 +27,8 @@ namespace kvc {
 
 inline const std::int32_t kNumericTypes[] = {0, 1, 2, 3, 5};
 inline const std::int32_t kFloatTypes[] = {1};
-inline const AM_ViewPortDescriptor kPorts[2] = {{0, "value", 5, kNumericTypes}, {1, "second", 5, kNumericTypes}};
+inline const AM_ViewPortDescriptor kPorts[2] = {{0, "value", 5, kNumericTypes},
+                                                {1, "second", 5, kNumericTypes}};
 inline const AM_ViewPortDescriptor kListenerPorts[1] = {{0, "follow", 5, kNumericTypes}};
 inline const char kColourNames[2][32] = {"Background", "Frame"};
 inline const char kGraphicNames[1][32] = {"Face"};
@@ -55,7 +56,8 @@ public:
                                        AM_ViewProperty::makeText("Caption", caption, sizeof caption),
                                        AM_ViewProperty::makeOnOff("Glow", &glow, true)};
         const int n = std::min<int>(capacity, 5);
-        for (int i = 0; i < n; ++i) out[i] = all[i];
+        for (int i = 0; i < n; ++i)
+            out[i] = all[i];
         return n;
     }
     bool mouseDown(float x, float y, std::uint32_t) override {
@@ -75,7 +77,9 @@ public:
         std::memcpy(&v, value, sizeof v);
         heard.push_back({n, v});
     }
-    const std::vector<std::string>* getValueNames(int) override { return valueNames.empty() ? nullptr : &valueNames; }
+    const std::vector<std::string>* getValueNames(int) override {
+        return valueNames.empty() ? nullptr : &valueNames;
+    }
     void paint(AM_Context& context) override {
         if (paintLog) paintLog->push_back(name);
         if (fill) {
@@ -84,7 +88,8 @@ public:
         }
     }
     void listPreferences(std::vector<const AM_ViewPreferenceItem*>& list) override {
-        for (const AM_ViewPreferenceItem& item : preferences) list.push_back(&item);
+        for (const AM_ViewPreferenceItem& item : preferences)
+            list.push_back(&item);
     }
     bool isListeningToPreference(const char* preference) const override { return listens == preference; }
     void notifyPreferenceChanged(const char* preference, const char* value) override {
@@ -209,15 +214,18 @@ public:
     // The list as the manager hands it out: 128 entries, the first empty one ends it.
     AM_ViewControl** getZLayerList() override {
         zLayerTable.fill(nullptr);
-        std::copy_n(zLayers.begin(), std::min<std::size_t>(zLayers.size(), zLayerTable.size()), zLayerTable.begin());
+        std::copy_n(zLayers.begin(), std::min<std::size_t>(zLayers.size(), zLayerTable.size()),
+                    zLayerTable.begin());
         return zLayerTable.data();
     }
     void requestTimerChainUpdate() override { ++timerChainRequests; }
 
     // ---- undo ----
     void addPendingUndo(AM_UndoObject* record) override {
-        if (!pending) pending = record;
-        else pending->AM_Tree::addChild(record);
+        if (!pending)
+            pending = record;
+        else
+            pending->AM_Tree::addChild(record);
     }
     void addUndo() override {
         AM_UndoObject* group = std::exchange(pending, nullptr);
@@ -252,7 +260,8 @@ public:
     }
     std::vector<std::string> titles() const {
         std::vector<std::string> out;
-        for (const auto& g : history) out.push_back(g->getName());
+        for (const auto& g : history)
+            out.push_back(g->getName());
         return out;
     }
 
@@ -313,7 +322,8 @@ public:
         for (const std::string& title : path) {
             std::int32_t found = -1;
             for (std::size_t i = 0; i < submenus.size() && found < 0; ++i)
-                if (submenus[i].first == at && submenus[i].second == title) found = static_cast<std::int32_t>(i);
+                if (submenus[i].first == at && submenus[i].second == title)
+                    found = static_cast<std::int32_t>(i);
             if (found < 0) return -1;
             at = found;
         }
@@ -330,7 +340,8 @@ public:
             if (i.text == text) return &i;
         return nullptr;
     }
-    void beginTextInput(AM_ViewControl* control, std::int32_t maxLength, char* buffer, const char*, std::int32_t) override {
+    void beginTextInput(AM_ViewControl* control, std::int32_t maxLength, char* buffer, const char*,
+                        std::int32_t) override {
         textInputControl = control;
         textInputBuffer = buffer;
         textInputLength = maxLength;
@@ -351,7 +362,9 @@ public:
         prefs[std::string(section) + "|" + key] = value;
         stores.push_back(std::string(section) + "|" + key + "=" + value + (save ? " saved" : ""));
     }
-    void setPreferenceGUIInfo(const char*, const char*, std::int32_t, const AM_ViewPreferenceItem*) override { ++guiInfos; }
+    void setPreferenceGUIInfo(const char*, const char*, std::int32_t, const AM_ViewPreferenceItem*) override {
+        ++guiInfos;
+    }
     void registerPreferenceListener(const char* section, const char* key, std::int32_t,
                                     AM_View_IPreferenceListener*) override {
         listeners.push_back(std::string(section) + "|" + key);
@@ -421,7 +434,8 @@ public:
 
 // The product side: an engaged engine, the view interface, then the manager (destroyed first).
 struct ControlRig {
-    explicit ControlRig(std::function<void(ktest::TestEngine&)> build, std::int32_t metas = 0, std::int32_t targets = 0) {
+    explicit ControlRig(std::function<void(ktest::TestEngine&)> build, std::int32_t metas = 0,
+                        std::int32_t targets = 0) {
         engine.build = std::move(build);
         engine.description.hasModSources = true;
         if (metas > 0) engine.setMetaConfiguration(metas, targets);
@@ -444,7 +458,9 @@ struct ControlRig {
         if (!parent->hasEditFlag()) c->setScriptPersistent(false);
         return c;
     }
-    const ParameterInfo* param(const char* module, const char* name) { return vi.findParameterByName(module, name); }
+    const ParameterInfo* param(const char* module, const char* name) {
+        return vi.findParameterByName(module, name);
+    }
     float value(const char* module, const char* name) {
         return engine.getParameterValue(vi.idOf(module, name), false);
     }

@@ -6,9 +6,9 @@
 #include "engine/EngineRig.h"
 #include "foundation/AM_NameSlot.h"
 #include "foundation/AM_ObjectHost.h"
-#include "guibase/AM_GuiObject.h"
 #include "gui/AM_IViewInterfaceHost.h"
 #include "gui/AM_View_Interface.h"
+#include "guibase/AM_GuiObject.h"
 #include "params/AM_ParaMan.h"
 
 #include <cstring>
@@ -33,9 +33,12 @@ public:
         if (onCom) onCom(subject, body);
     }
     void receiveMessage(AM_Object* sender, std::int32_t kind, std::int32_t index, void* data) override {
-        if (kind == 8) broadcasts.push_back(currentSubject ? currentSubject() : std::string());
-        else if (kind == 35) usage.push_back((index ? "+" : "-") + std::string(static_cast<const char*>(data)));
-        else AM_GuiObject::receiveMessage(sender, kind, index, data);
+        if (kind == 8)
+            broadcasts.push_back(currentSubject ? currentSubject() : std::string());
+        else if (kind == 35)
+            usage.push_back((index ? "+" : "-") + std::string(static_cast<const char*>(data)));
+        else
+            AM_GuiObject::receiveMessage(sender, kind, index, data);
     }
     std::vector<std::string> named, broadcasts, usage;
     std::function<void(const char*, const char*)> onCom;
@@ -53,7 +56,9 @@ public:
     std::int32_t nextRunningNumber() override { return running++; }
     AM_Colour* findColour(const char*) override { return nullptr; }
     void addColour(AM_Colour*) override {}
-    AM_ParameterReadout* getParameterReadout(int i) override { return i == 0 || i == 1 ? &readouts[i] : nullptr; }
+    AM_ParameterReadout* getParameterReadout(int i) override {
+        return i == 0 || i == 1 ? &readouts[i] : nullptr;
+    }
     void publishParameterReadout(int i, std::int32_t state) override {
         readouts[i].state = state;
         published.push_back(readouts[i].text);
@@ -77,8 +82,10 @@ public:
     // Adds a recording object under the root (the first one becomes the root) and registers it.
     RecordingObject* add(const char* objectName, std::uint32_t categories) {
         auto* object = new RecordingObject(this, objectName, categories);
-        if (!root) root = object;
-        else root->addChild(object);
+        if (!root)
+            root = object;
+        else
+            root->addChild(object);
         object->setHost(&host);
         return object;
     }
@@ -157,7 +164,8 @@ public:
             if (const AM_ModuleInfo* info = engine.getModuleInfo(m)) modules.emplace_back(*info);
         automatableCount = engine.getNumParameters(true);
         automatableTable.clear();
-        for (std::int32_t i = 0; i < automatableCount; ++i) automatableTable.push_back(engine.getInternalIndex(i));
+        for (std::int32_t i = 0; i < automatableCount; ++i)
+            automatableTable.push_back(engine.getInternalIndex(i));
         values.assign(static_cast<std::size_t>(engine.getNumParameters(false)), 0.0f);
     }
     void attach(RecordingViewMan* manager) {
@@ -166,7 +174,8 @@ public:
         const ParameterInfo* selector = nullptr;
         for (std::int32_t i = 0; i < getNumParametersDefault(); ++i) {
             const ParameterInfo* info = getParameterInfo(i, false);
-            if (info && (info->flags & AM_ParamFlag::kModSource) && info->kind() == AM_ParamKind::kInteger) selector = info;
+            if (info && (info->flags & AM_ParamFlag::kModSource) && info->kind() == AM_ParamKind::kInteger)
+                selector = info;
         }
         if (selector) createModulatorList(selector);
         ready = true;
@@ -238,7 +247,9 @@ public:
         return info ? static_cast<std::int32_t>(info->ParamID) : -1;
     }
     void deliver(const char* text) { deliverComText(text); }
-    std::int32_t firstOf(std::int32_t module) const { return firstParameter.at(static_cast<std::size_t>(module)); }
+    std::int32_t firstOf(std::int32_t module) const {
+        return firstParameter.at(static_cast<std::size_t>(module));
+    }
 
     ktest::TestEngine& engine;
     std::vector<float> values;
@@ -247,7 +258,7 @@ public:
     bool listsCanBeMade = true;
     std::uint64_t lastCount = 0;
     int sets = 0;
-    int reads = 0; // numeric values read
+    int reads = 0;                          // numeric values read
     std::vector<std::int32_t> complexReads; // the complex values read, in order
     int nameLookups = 0;
 };
@@ -278,7 +289,8 @@ namespace kgui {
 
 // An engaged engine with its editor side attached; the build adds the product's modules.
 struct ViewRig {
-    explicit ViewRig(std::function<void(ktest::TestEngine&)> build, std::int32_t metas = 0, std::int32_t targets = 0) {
+    explicit ViewRig(std::function<void(ktest::TestEngine&)> build, std::int32_t metas = 0,
+                     std::int32_t targets = 0) {
         engine.build = std::move(build);
         engine.description.hasModSources = true;
         if (metas > 0) engine.setMetaConfiguration(metas, targets);

@@ -9,11 +9,11 @@
 #include "gui/AM_AGG_ViewMan.h"
 #include "gui/AM_DragReceiver.h"
 #include "gui/AM_IModulePresetList.h"
-#include "guibase/AM_UndoObject.h"
 #include "gui/AM_ViewControl.h"
-#include "platform/AM_ViewModalMessageBox.h"
 #include "gui/AM_View_Interface.h"
+#include "guibase/AM_UndoObject.h"
 #include "params/ParameterInfo.h"
+#include "platform/AM_ViewModalMessageBox.h"
 
 #include <cstdio>
 #include <functional>
@@ -79,7 +79,8 @@ public:
         const AM_Rect clip = context.getClipRect();
         char text[96];
         std::snprintf(text, sizeof text, "paint %s %g,%g,%g,%g", name, static_cast<double>(clip.x),
-                      static_cast<double>(clip.y), static_cast<double>(clip.width), static_cast<double>(clip.height));
+                      static_cast<double>(clip.y), static_cast<double>(clip.width),
+                      static_cast<double>(clip.height));
         note(text);
         context.setColourHex(fill);
         context.fillRect(bounds);
@@ -135,9 +136,12 @@ public:
         return parameter && n == 0 ? parameter : AM_ViewControl::getParamInfo(n);
     }
     void receiveMessage(AM_Object* sender, std::int32_t kind, std::int32_t index, void* data) override {
-        if (kind == 60) note("readout " + std::to_string(index));
-        else if (kind == 63) note(std::string("preset ") + static_cast<const char*>(data));
-        else AM_ViewControl::receiveMessage(sender, kind, index, data);
+        if (kind == 60)
+            note("readout " + std::to_string(index));
+        else if (kind == 63)
+            note(std::string("preset ") + static_cast<const char*>(data));
+        else
+            AM_ViewControl::receiveMessage(sender, kind, index, data);
     }
 
     std::uint32_t fill = 0;
@@ -159,7 +163,8 @@ private:
     }
     std::string at(const char* what, float x, float y) {
         char text[128];
-        std::snprintf(text, sizeof text, "%s %s %g,%g", what, name, static_cast<double>(x), static_cast<double>(y));
+        std::snprintf(text, sizeof text, "%s %s %g,%g", what, name, static_cast<double>(x),
+                      static_cast<double>(y));
         return text;
     }
     void phase(const char* what) {
@@ -304,7 +309,8 @@ public:
     }
     int count(const std::string& prefix) const {
         int n = 0;
-        for (const auto& line : log) n += line.rfind(prefix, 0) == 0;
+        for (const auto& line : log)
+            n += line.rfind(prefix, 0) == 0;
         return n;
     }
     // The base manager's press, without the window level's double-click detection.
@@ -326,7 +332,8 @@ public:
     }
     int undoRecords() const {
         int n = 0;
-        for (AM_Tree* r = manager->getUndoHistory(); r; r = r->getNextSibling()) ++n;
+        for (AM_Tree* r = manager->getUndoHistory(); r; r = r->getNextSibling())
+            ++n;
         return n;
     }
 

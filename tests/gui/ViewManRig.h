@@ -5,11 +5,11 @@
 
 #include "foundation/AM_PreferenceFile.h"
 #include "graphics/AM_Graphic.h"
-#include "guibase/AM_GuiObject.h"
-#include "guibase/AM_UndoObject.h"
 #include "gui/AM_ViewInstanceRecord.h"
 #include "gui/AM_ViewMan.h"
 #include "gui/AM_View_Interface.h"
+#include "guibase/AM_GuiObject.h"
+#include "guibase/AM_UndoObject.h"
 #include "sdk/win32/KnownFolders.h"
 #include "sdk/win32/ModulePath.h"
 #include "sdk/win32/SettingsStore.h"
@@ -34,13 +34,16 @@ inline AM_ProductRecord product() {
 // edit commands it received.
 class TestControl : public AM_GuiObject {
 public:
-    explicit TestControl(AM_IViewMan* manager, const char* controlName = "TestControl") : AM_GuiObject(manager) {
+    explicit TestControl(AM_IViewMan* manager, const char* controlName = "TestControl")
+        : AM_GuiObject(manager) {
         setName(controlName);
         messageMask |= 0x800;
     }
     void receiveMessage(AM_Object* sender, int32_t kind, int32_t index, void* data) override {
-        if (kind == 78) received.push_back(std::to_string(index) + ":" + static_cast<const char*>(data));
-        else AM_GuiObject::receiveMessage(sender, kind, index, data);
+        if (kind == 78)
+            received.push_back(std::to_string(index) + ":" + static_cast<const char*>(data));
+        else
+            AM_GuiObject::receiveMessage(sender, kind, index, data);
     }
     AM_Rect bounds;
     bool selected = false;
@@ -200,7 +203,9 @@ public:
         win32::setPublicFoldersRoot(std::nullopt);
     }
     std::filesystem::path support() const { return *AM_Preferences::supportFolder(product()); }
-    std::filesystem::path preferencesFile() const { return support() / AM_Preferences::mainFileName(product()); }
+    std::filesystem::path preferencesFile() const {
+        return support() / AM_Preferences::mainFileName(product());
+    }
 
     ktest::TempDir dir;
     win32::MemorySettingsStore store;

@@ -5,8 +5,8 @@
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 
 #include <gtest/gtest.h>
 #include <string>
@@ -58,7 +58,9 @@ TEST(AM_GuiObject, NamesKeepThirtyOneBytes) {
 
 class GuiObjectNamedByInstance : public AM_GuiObject {
 public:
-    GuiObjectNamedByInstance(AM_IViewMan* manager, const char* typeName) : AM_GuiObject(manager) { setInstanceName(typeName); }
+    GuiObjectNamedByInstance(AM_IViewMan* manager, const char* typeName) : AM_GuiObject(manager) {
+        setInstanceName(typeName);
+    }
 };
 
 TEST(AM_GuiObject, InstanceNameIsTheTypeAndTheRunningNumberCutAtThirtyOne) {
@@ -112,7 +114,6 @@ TEST(AM_GuiObject, AnswersAskedRepliesAndLogsTheMarker) {
     EXPECT_EQ(log.messages(), 1);
     EXPECT_TRUE(log.contains("answerer"));
 }
-
 
 AM_GuiObject* named(const char* name) {
     auto* o = new AM_GuiObject(nullptr);

@@ -45,7 +45,8 @@ struct History {
 TEST(AM_UndoObject, StartsDoneNamedByItsTitleWithoutManager) {
     AM_UndoObject record("Move Knob with a title longer than thirty-one");
     EXPECT_TRUE(record.isDone());
-    EXPECT_EQ(std::string(record.getName()), std::string("Move Knob with a title longer than thirty-one").substr(0, 31));
+    EXPECT_EQ(std::string(record.getName()),
+              std::string("Move Knob with a title longer than thirty-one").substr(0, 31));
     EXPECT_EQ(record.getViewMan(), nullptr);
     EXPECT_EQ(record.getInstanceNumber(), 0);
     EXPECT_FALSE(record.capture());
@@ -70,7 +71,8 @@ TEST(AM_UndoObject, WalksVisitTheGroupFirstThenMembersInTheOrderAdded) {
     {
         History h;
         h.group->prepareTree(false);
-        EXPECT_EQ(h.journal, (Journal{"prepare group", "prepare a", "prepare b", "prepare b1", "prepare later"}));
+        EXPECT_EQ(h.journal,
+                  (Journal{"prepare group", "prepare a", "prepare b", "prepare b1", "prepare later"}));
     }
 }
 

@@ -58,7 +58,8 @@ TEST(AM_ViewProperty, WritesOnlyEditedRecordsInTheirFormat) {
     EXPECT_NE(text.find("name='Other' id='0' value='YES'"), std::string::npos);
     EXPECT_NE(text.find("name='Count' id='0' value='7'"), std::string::npos);
     AM_ViewProperty list[16];
-    AM_View_writeGraphicProperty(nullptr, list, o.list(list), "PROPERTY", "control", "ctl", 0); // no stream: nothing
+    AM_View_writeGraphicProperty(nullptr, list, o.list(list), "PROPERTY", "control", "ctl",
+                                 0); // no stream: nothing
 }
 
 TEST(AM_ViewProperty, ReadsEachKindBackByItsRule) {
@@ -69,8 +70,8 @@ TEST(AM_ViewProperty, ReadsEachKindBackByItsRule) {
         const char* name;
         const char* value;
     };
-    for (const Case& c : {Case{"Level", "0,75"}, Case{"Count", "9"}, Case{"Choice", "High"}, Case{"Flag", "NO"},
-                          Case{"Other", "YES"}, Case{"Text", "toolong"}})
+    for (const Case& c : {Case{"Level", "0,75"}, Case{"Count", "9"}, Case{"Choice", "High"},
+                          Case{"Flag", "NO"}, Case{"Other", "YES"}, Case{"Text", "toolong"}})
         EXPECT_TRUE(AM_View_Property::Property_string(list, n, c.name, c.value)) << c.name;
     EXPECT_FLOAT_EQ(o.level, 0.75f); // ',' is a decimal separator too
     EXPECT_EQ(o.count, 9);
@@ -82,7 +83,6 @@ TEST(AM_ViewProperty, ReadsEachKindBackByItsRule) {
     AM_View_Property::Property_string(list, n, "Level", "junk");
     EXPECT_FLOAT_EQ(o.level, 0.0f);
 }
-
 
 // A GUI object listing its own records, as graphics and controls do.
 class Inspected : public AM_GuiObject {
@@ -121,15 +121,17 @@ TEST(AM_ViewProperty, ObjectFormsListTheObjectOnEveryCall) {
     EXPECT_EQ(second->mode, 3); // "%d" reads the leading digits of a record without names
     AM_View_Property::Property_string(second, "Visible", "yes");
     EXPECT_FALSE(second->visible);
-    EXPECT_FALSE(AM_View_Property::Property_string(static_cast<iView_PropertyInterface*>(nullptr), "Mode", "1"));
+    EXPECT_FALSE(
+        AM_View_Property::Property_string(static_cast<iView_PropertyInterface*>(nullptr), "Mode", "1"));
 
     ktest::TempDir dir;
     std::FILE* f = std::fopen((dir / "g.txt").c_str(), "w");
     AM_View_writeGraphicProperty(f, second, "Knob.png", 3);
     std::fclose(f);
-    EXPECT_EQ(ktest::readFile(dir / "g.txt"), "\nGR_PROPERTY graphic='Knob.png' name='Mode' id='3' value='3'"
-                                               "\nGR_PROPERTY graphic='Knob.png' name='Label' id='3' value='a much '"
-                                               "\nGR_PROPERTY graphic='Knob.png' name='Visible' id='3' value='NO'");
+    EXPECT_EQ(ktest::readFile(dir / "g.txt"),
+              "\nGR_PROPERTY graphic='Knob.png' name='Mode' id='3' value='3'"
+              "\nGR_PROPERTY graphic='Knob.png' name='Label' id='3' value='a much '"
+              "\nGR_PROPERTY graphic='Knob.png' name='Visible' id='3' value='NO'");
     EXPECT_TRUE(log.contains("1 Knob.png Property Label"));
     delete second;
 }

@@ -3,7 +3,6 @@
 // painting on offscreen contexts, and the CURSOR lines the script saver writes and reads back.
 #include "layout/AM_Edit_Cursors.h"
 
-#include "layout/AM_View_Label.h"
 #include "controls/LabelRig.h"
 #include "graphics/AM_AGG_Context.h"
 #include "graphics/AM_Colour.h"
@@ -15,6 +14,7 @@
 #include "gui/EditorInitRig.h"
 #include "gui/ScriptRig.h"
 #include "gui/ViewManRig.h"
+#include "layout/AM_View_Label.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
@@ -42,7 +42,9 @@ public:
     void drawFrame(AM_Context& context, const AM_Rect& r, float, float, float) override {
         const float hw = r.width / 2, hh = r.height / 2;
         const uint32_t colours[4] = {0xFF0000FFu, 0x00FF0080u, 0x0000FFFFu, 0xFFFFFFFFu};
-        const AM_Rect parts[4] = {{r.x, r.y, hw, hh}, {r.x + hw, r.y, hw, hh}, {r.x, r.y + hh, hw, hh},
+        const AM_Rect parts[4] = {{r.x, r.y, hw, hh},
+                                  {r.x + hw, r.y, hw, hh},
+                                  {r.x, r.y + hh, hw, hh},
                                   {r.x + hw, r.y + hh, hw, hh}};
         for (int i = 0; i < 4; ++i) {
             context.setColourHex(colours[i]);
@@ -80,7 +82,8 @@ struct CursorEditorRig {
         editor.top->addChild(user, AM_ViewControl::kAllLayers, false);
         square = graphic("Square", 32, 32, 9);
         wide = graphic("Wide", 32, 16, 9);
-        for (int32_t kind = 0; kind < AM_Cursor::kSystemKinds; ++kind) m->addCursor(AM_Cursor::createSystem(kind));
+        for (int32_t kind = 0; kind < AM_Cursor::kSystemKinds; ++kind)
+            m->addCursor(AM_Cursor::createSystem(kind));
         m->addCursor(AM_Cursor::createFromGraphic("Grab", square, 16, 8));
         m->addCursor(AM_Cursor::createFromGraphic("Resize", wide, 3, 4));
         m->addCursor(AM_Cursor::createFromGraphic("Spare", square, 5, 5));
@@ -112,7 +115,8 @@ struct CursorEditorRig {
     const AM_ViewMenuItem* item(const char* text) const {
         const AM_ViewMenuTable& table = editor.manager->getMenuTable();
         for (int32_t i = 1; i <= table.getItemCount(); ++i)
-            if (table.getItem(i).text && std::strcmp(table.getItem(i).text, text) == 0) return &table.getItem(i);
+            if (table.getItem(i).text && std::strcmp(table.getItem(i).text, text) == 0)
+                return &table.getItem(i);
         return nullptr;
     }
     std::vector<std::string> itemsUnder(int32_t subMenu) const {
@@ -204,9 +208,9 @@ TEST(AM_Edit_CursorsDetailView, SizeEditsKeepProportionsAndMoveTheHotspot) {
         int width, height;
         float wantW, wantH, hotX, hotY;
     } cases[] = {
-        {true, 64, 32, 64, 64, 32, 16},  // 32 x 32 -> 64 x 64 moves (16, 8) to (32, 16)
-        {false, 64, 32, 64, 32, 32, 8},  // free scaling takes both
-        {true, 32, 48, 48, 48, 24, 12},  // the height changed alone
+        {true, 64, 32, 64, 64, 32, 16}, // 32 x 32 -> 64 x 64 moves (16, 8) to (32, 16)
+        {false, 64, 32, 64, 32, 32, 8}, // free scaling takes both
+        {true, 32, 48, 48, 48, 24, 12}, // the height changed alone
     };
     for (const auto& c : cases) {
         CursorEditorRig each;
@@ -296,7 +300,8 @@ TEST(AM_Edit_CursorsListView, ListsNamesInUseOrAllDefinedAndScrolls) {
     EXPECT_EQ(rig.list->getScrollOffset(), 2) << "one unit per step";
     rig.list->mouseWheel(10, 10, 0, 1);
     EXPECT_EQ(rig.list->getScrollOffset(), 1);
-    for (int i = 0; i < 5; ++i) rig.list->mouseWheel(10, 10, 0, 1);
+    for (int i = 0; i < 5; ++i)
+        rig.list->mouseWheel(10, 10, 0, 1);
     EXPECT_EQ(rig.list->getScrollOffset(), 0);
     const AM_Rect second = rig.list->getRowRect(1);
     EXPECT_EQ(second.y, 8.0f + 16.0f);
@@ -350,8 +355,8 @@ TEST(AM_Edit_CursorsDetailView, MenusCheckTheStateAndChooseGraphicsByFolder) {
         if (text != "Show Hotspot" && text != "Scale Proportional" && text != "Reset Size" && text != "-" &&
             text != "none")
             folders.push_back(text);
-    EXPECT_EQ(folders, (std::vector<std::string>{"Animations", "Controls", "Cursors", "Icons", "Other", "Panes",
-                                                 "Shapes", "Stacks", "Stickers"}));
+    EXPECT_EQ(folders, (std::vector<std::string>{"Animations", "Controls", "Cursors", "Icons", "Other",
+                                                 "Panes", "Shapes", "Stacks", "Stickers"}));
     EXPECT_EQ(rig.itemsUnder(rig.item("Shapes")->value), (std::vector<std::string>{"alpha", "Zeta"}));
     EXPECT_EQ(rig.itemsUnder(rig.item("Cursors")->value), (std::vector<std::string>{"Square", "Wide"}));
     m->endMenu();
@@ -409,7 +414,8 @@ TEST(AM_Edit_CursorsViews, PaintThePreviewTheMarkerAndTheRows) {
         {rig.list, ListView::kScrollbarBackground, "lstBar", 0x141618FFu},
         {rig.list, ListView::kScrollbarKnob, "lstKnob", 0x707880FFu},
     };
-    for (const auto& c : colours) rig.colour(c.control, c.slot, c.name, c.rgba);
+    for (const auto& c : colours)
+        rig.colour(c.control, c.slot, c.name, c.rgba);
     rig.list->setVisible(true, AM_ViewControl::kAllLayers, false);
     rig.list->mouseDown(20, 10, 0); // "Grab", hotspot (16, 8) of 32 x 32
     AM_AGG_Context context(400, 240);
@@ -430,7 +436,8 @@ TEST(AM_Edit_CursorsViews, PaintThePreviewTheMarkerAndTheRows) {
     EXPECT_EQ(px(14, 32), 0xFF803030u) << "the unset cell of Missing";
     bool hotspotText = false;
     for (int x = 140; x < 210; ++x)
-        for (int y = 25; y < 38; ++y) hotspotText |= px(x, y) != 0xFF202226u;
+        for (int y = 25; y < 38; ++y)
+            hotspotText |= px(x, y) != 0xFF202226u;
     EXPECT_FALSE(hotspotText) << "no hotspot text without a cursor";
     EXPECT_EQ(px(220, 60), 0xFF707880u) << "the knob fills the bar when the rows fit";
     ktest::writePng("cursor-editor", context);
@@ -499,7 +506,8 @@ TEST(AM_Edit_CursorsScript, EditedCursorsAreSavedAsCursorLinesAndReadBackEqual) 
         detail.showCursor("Grab", rig.manager->getCursor("Grab"));
         detail.setSize(64, 64); // 256 x 256 -> 64 x 64
         detail.setHotspot(10.5f, 20.25f);
-        for (const char* name : {"Grab", "Point"}) edited.push_back(rig.manager->getCursor(name)->getRecord());
+        for (const char* name : {"Grab", "Point"})
+            edited.push_back(rig.manager->getCursor(name)->getRecord());
         ASSERT_TRUE(edited[0].customSize);
         rig.manager->saveScript();
         saved = ktest::readFile(first / "Skin.txt");

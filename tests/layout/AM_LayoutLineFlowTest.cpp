@@ -34,28 +34,89 @@ struct FlowCase {
 
 // The flow sits at (10, 20) with line height 16; every item starts at (500, 500).
 const FlowCase kFlowCases[] = {
-    {"five of 30 in 100 with spacing 4 take two lines", 0, 0, 0, 100, 4,
+    {"five of 30 in 100 with spacing 4 take two lines",
+     0,
+     0,
+     0,
+     100,
+     4,
      {{30, 16}, {30, 16}, {30, 16}, {30, 16}, {30, 16}},
-     {{10, 20}, {44, 20}, {78, 20}, {10, 36}, {44, 36}}, 32},
-    {"align line center starts 1 in", 0, 1, 0, 100, 4,
-     {{30, 16}, {30, 16}, {30, 16}}, {{11, 20}, {45, 20}, {79, 20}}, 16},
-    {"align line max starts 2 in", 0, 2, 0, 100, 4,
-     {{30, 16}, {30, 16}, {30, 16}}, {{12, 20}, {46, 20}, {80, 20}}, 16},
+     {{10, 20}, {44, 20}, {78, 20}, {10, 36}, {44, 36}},
+     32},
+    {"align line center starts 1 in",
+     0,
+     1,
+     0,
+     100,
+     4,
+     {{30, 16}, {30, 16}, {30, 16}},
+     {{11, 20}, {45, 20}, {79, 20}},
+     16},
+    {"align line max starts 2 in",
+     0,
+     2,
+     0,
+     100,
+     4,
+     {{30, 16}, {30, 16}, {30, 16}},
+     {{12, 20}, {46, 20}, {80, 20}},
+     16},
     {"a child 9 high sits 4 below the line top", 0, 0, 1, 100, 0, {{30, 9}}, {{10, 24}}, 16},
     {"align item max sits at the line bottom", 0, 0, 2, 100, 0, {{30, 9}}, {{10, 27}}, 16},
-    {"hidden children take no room and keep their bounds", 0, 0, 0, 100, 4,
-     {{30, 16}, {30, 16, true}, {30, 16}}, {{10, 20}, {500, 500}, {44, 20}}, 16},
-    {"an item wider than the flow gets a line of its own", 0, 0, 0, 100, 4,
-     {{30, 16}, {150, 16}, {30, 16}}, {{10, 20}, {10, 36}, {10, 52}}, 48},
-    {"pairs keep no spacing inside and leave an odd last child", 1, 0, 0, 100, 4,
+    {"hidden children take no room and keep their bounds",
+     0,
+     0,
+     0,
+     100,
+     4,
+     {{30, 16}, {30, 16, true}, {30, 16}},
+     {{10, 20}, {500, 500}, {44, 20}},
+     16},
+    {"an item wider than the flow gets a line of its own",
+     0,
+     0,
+     0,
+     100,
+     4,
+     {{30, 16}, {150, 16}, {30, 16}},
+     {{10, 20}, {10, 36}, {10, 52}},
+     48},
+    {"pairs keep no spacing inside and leave an odd last child",
+     1,
+     0,
+     0,
+     100,
+     4,
      {{20, 16}, {25, 16}, {20, 16}, {25, 16}, {20, 16}},
-     {{10, 20}, {30, 20}, {59, 20}, {79, 20}, {500, 500}}, 16},
-    {"pairs wrap as a whole", 1, 0, 0, 100, 4,
-     {{30, 16}, {30, 16}, {30, 16}, {30, 16}}, {{10, 20}, {40, 20}, {10, 36}, {40, 36}}, 32},
-    {"a pair wider than the flow gets a line of its own", 1, 0, 0, 100, 4,
-     {{80, 16}, {80, 16}, {20, 16}, {20, 16}}, {{10, 20}, {90, 20}, {10, 36}, {30, 36}}, 32},
-    {"a pair with a hidden first member is stepped over whole", 1, 0, 0, 100, 4,
-     {{20, 16, true}, {20, 16}, {20, 16}, {20, 16}}, {{500, 500}, {500, 500}, {10, 20}, {30, 20}}, 16},
+     {{10, 20}, {30, 20}, {59, 20}, {79, 20}, {500, 500}},
+     16},
+    {"pairs wrap as a whole",
+     1,
+     0,
+     0,
+     100,
+     4,
+     {{30, 16}, {30, 16}, {30, 16}, {30, 16}},
+     {{10, 20}, {40, 20}, {10, 36}, {40, 36}},
+     32},
+    {"a pair wider than the flow gets a line of its own",
+     1,
+     0,
+     0,
+     100,
+     4,
+     {{80, 16}, {80, 16}, {20, 16}, {20, 16}},
+     {{10, 20}, {90, 20}, {10, 36}, {30, 36}},
+     32},
+    {"a pair with a hidden first member is stepped over whole",
+     1,
+     0,
+     0,
+     100,
+     4,
+     {{20, 16, true}, {20, 16}, {20, 16}, {20, 16}},
+     {{500, 500}, {500, 500}, {10, 20}, {30, 20}},
+     16},
 };
 
 TEST(AM_LayoutLineFlow, FillsAndPlacesLinesAsTheTableSays) {
@@ -115,12 +176,15 @@ TEST(AM_LayoutLineFlow, ApplyMarginsShiftsTheWholeBlockAndMeasuresNestedLayouter
     const float dx = a->getBounds().x - aBefore;
     EXPECT_FLOAT_EQ(a->getBounds().x, 15);
     EXPECT_FLOAT_EQ(a->getBounds().y, 23);
-    EXPECT_FLOAT_EQ(b->getBounds().x - a->getBounds().x, bBefore - aBefore) << "every child by the same offset";
+    EXPECT_FLOAT_EQ(b->getBounds().x - a->getBounds().x, bBefore - aBefore)
+        << "every child by the same offset";
     EXPECT_FLOAT_EQ(hidden->getBounds().x, 200 + dx) << "hidden children move too";
     EXPECT_EQ(nested->measures, 1);
 }
 
-uint32_t spacerPixel(const AM_AGG_Context& c, int x, int y) { return c.getPixels()[y * c.getRowLength() + x]; }
+uint32_t spacerPixel(const AM_AGG_Context& c, int x, int y) {
+    return c.getPixels()[y * c.getRowLength() + x];
+}
 
 TEST(AM_LayoutSpacer, DrawsItsLineByLineAlignAndStartsWithoutBackground) {
     klayout::LayoutRig rig;
@@ -136,8 +200,10 @@ TEST(AM_LayoutSpacer, DrawsItsLineByLineAlignAndStartsWithoutBackground) {
     spacer.paint(context);
     for (int y = 0; y < 10; ++y) {
         const uint32_t p = spacerPixel(context, 50, y);
-        if (y >= 8) EXPECT_EQ(p & 0xFFu, 0xFFu) << "the line covers y + 8 to y + 10, centred on y + 9; row " << y;
-        else EXPECT_EQ(p, 0u) << "nothing above the line, no background; row " << y;
+        if (y >= 8)
+            EXPECT_EQ(p & 0xFFu, 0xFFu) << "the line covers y + 8 to y + 10, centred on y + 9; row " << y;
+        else
+            EXPECT_EQ(p, 0u) << "nothing above the line, no background; row " << y;
     }
     EXPECT_EQ(spacer.getControlInPoint(5, 5, false, nullptr), nullptr) << "transparent outside edit mode";
 }

@@ -48,11 +48,9 @@ TEST(AM_LayoutResizeSetable, InspectorRecordsReachTheFields) {
         float weightH, weightV;
     };
     const Case cases[] = {
-        {"Resize Type H", "Flexible", 1, 0, 100.0f, 100.0f},
-        {"Resize Type V", "1", 0, 1, 100.0f, 100.0f},
+        {"Resize Type H", "Flexible", 1, 0, 100.0f, 100.0f}, {"Resize Type V", "1", 0, 1, 100.0f, 100.0f},
         {"Resize Type V", "7", 0, 0, 100.0f, 100.0f}, // out of range: the default
-        {"Weight H", "250", 0, 0, 250.0f, 100.0f},
-        {"Weight V", "12.5", 0, 0, 100.0f, 12.5f},
+        {"Weight H", "250", 0, 0, 250.0f, 100.0f},           {"Weight V", "12.5", 0, 0, 100.0f, 12.5f},
     };
     for (const Case& c : cases) {
         PolicyOwner owner;

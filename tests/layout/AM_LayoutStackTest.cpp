@@ -45,58 +45,110 @@ struct Case {
 
 const Case kCases[] = {
     {"equal weights give the rest to the last",
-     {0, 0, 50, 100}, 0, 0, 0, 0, false,
+     {0, 0, 50, 100},
+     0,
+     0,
+     0,
+     0,
+     false,
      {{{0, 0, 10, 5}, 1}, {{0, 0, 10, 5}, 1}, {{0, 0, 10, 5}, 1}},
      {{0, 0, 10, 33}, {0, 33, 10, 33}, {0, 66, 10, 34}},
      {0, 0, 50, 100}},
     {"weights 100 and 300 share 101",
-     {0, 0, 50, 101}, 0, 0, 0, 0, false,
+     {0, 0, 50, 101},
+     0,
+     0,
+     0,
+     0,
+     false,
      {{{0, 0, 10, 5}, 1, 0, 100}, {{0, 0, 10, 5}, 1, 0, 300}},
      {{0, 0, 10, 25}, {0, 25, 10, 76}},
      {0, 0, 50, 101}},
     {"a fixed child taller than the stack leaves negative room",
-     {0, 0, 50, 100}, 0, 0, 0, 0, false,
+     {0, 0, 50, 100},
+     0,
+     0,
+     0,
+     0,
+     false,
      {{{0, 0, 10, 150}}, {{0, 0, 10, 5}, 1}},
      {{0, 0, 10, 150}, {0, 150, 10, -50}},
      {0, 0, 50, 100}},
     {"a hidden child takes no room or spacing and keeps its bounds",
-     {0, 0, 50, 100}, 0, 0, 5, 0, false,
+     {0, 0, 50, 100},
+     0,
+     0,
+     5,
+     0,
+     false,
      {{{0, 0, 10, 20}}, {{300, 300, 10, 20}, 0, 0, 100, true}, {{0, 0, 10, 20}}},
      {{0, 0, 10, 20}, {300, 300, 10, 20}, {0, 25, 10, 20}},
      {0, 0, 50, 100}},
     {"a child flexible across spans the width minus both margins",
-     {0, 0, 100, 100}, 7, 0, 0, 2, false,
+     {0, 0, 100, 100},
+     7,
+     0,
+     0,
+     2,
+     false,
      {{{0, 0, 10, 20}, 0, 1}},
      {{7, 0, 86, 20}},
      {0, 0, 100, 100}},
     {"center puts 11 in 20 five in",
-     {0, 0, 20, 100}, 0, 0, 0, 1, false,
+     {0, 0, 20, 100},
+     0,
+     0,
+     0,
+     1,
+     false,
      {{{0, 0, 11, 20}}},
      {{5, 0, 11, 20}},
      {0, 0, 20, 100}},
     {"sizeToContent ends at the last child plus the margin",
-     {0, 10, 50, 200}, 0, 4, 2, 0, true,
+     {0, 10, 50, 200},
+     0,
+     4,
+     2,
+     0,
+     true,
      {{{0, 0, 10, 20}}, {{0, 0, 10, 20}}},
      {{0, 14, 10, 20}, {0, 36, 10, 20}},
      {0, 10, 50, 50}},
     {"no visible child keeps the size even with sizeToContent",
-     {0, 10, 50, 200}, 0, 4, 2, 0, true,
+     {0, 10, 50, 200},
+     0,
+     4,
+     2,
+     0,
+     true,
      {{{1, 2, 3, 4}, 0, 0, 100, true}},
      {{1, 2, 3, 4}},
      {0, 10, 50, 200}},
     {"weights summing to 0 share equally",
-     {0, 0, 50, 100}, 0, 0, 0, 0, false,
+     {0, 0, 50, 100},
+     0,
+     0,
+     0,
+     0,
+     false,
      {{{0, 0, 10, 5}, 1, 0, 0}, {{0, 0, 10, 5}, 1, 0, 0}},
      {{0, 0, 10, 50}, {0, 50, 10, 50}},
      {0, 0, 50, 100}},
     {"an align code outside 0 to 2 centres",
-     {0, 0, 20, 100}, 0, 0, 0, 7, false,
+     {0, 0, 20, 100},
+     0,
+     0,
+     0,
+     7,
+     false,
      {{{0, 0, 10, 20}}},
      {{5, 0, 10, 20}},
      {0, 0, 20, 100}},
 };
 
-AM_Rect transposed(const AM_Rect& r) { return {r.y, r.x, r.height, r.width}; }
+AM_Rect transposed(const AM_Rect& r) {
+    return {r.y, r.x, r.height, r.width};
+}
 
 void expectRect(const AM_Rect& got, const AM_Rect& want, const std::string& what) {
     EXPECT_FLOAT_EQ(got.x, want.x) << what;
@@ -116,13 +168,16 @@ TEST_P(StackCases, DistributeAndPlaceAsTheTableSays) {
         stack->setOrientation(horizontal ? Stack::kHorizontal : Stack::kVertical);
         stack->setAlign(c.align);
         stack->setSpacing(c.spacing);
-        if (horizontal) stack->setMargins(c.marginAlong, c.marginAcross);
-        else stack->setMargins(c.marginAcross, c.marginAlong);
+        if (horizontal)
+            stack->setMargins(c.marginAlong, c.marginAcross);
+        else
+            stack->setMargins(c.marginAcross, c.marginAlong);
         stack->setSizeToContent(c.sizeToContent);
         std::vector<FlexBox*> boxes;
         for (const Child& child : c.children) {
-            FlexBox* b = horizontal ? rig.box(stack, flip(child.rect), child.flexAlong, child.flexAcross, child.weight)
-                                    : rig.box(stack, child.rect, child.flexAcross, child.flexAlong, child.weight);
+            FlexBox* b =
+                horizontal ? rig.box(stack, flip(child.rect), child.flexAlong, child.flexAcross, child.weight)
+                           : rig.box(stack, child.rect, child.flexAcross, child.flexAlong, child.weight);
             if (child.hidden) b->setVisible(false, AM_ViewControl::kAllLayers, false);
             boxes.push_back(b);
         }
@@ -135,7 +190,9 @@ TEST_P(StackCases, DistributeAndPlaceAsTheTableSays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AM_LayoutStack, StackCases, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Horizontal" : "Vertical"; });
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Horizontal" : "Vertical";
+                         });
 
 class AM_LayoutStack : public testing::Test {
 protected:
@@ -165,7 +222,9 @@ TEST_F(AM_LayoutStack, MarkingEventsSetNeedsLayoutOnTheLayoutAndItsNestedOnes) {
         deeper->layout(plain, everything);
         ASSERT_FALSE(stack->getNeedsLayout() || nested->getNeedsLayout() || deeper->getNeedsLayout());
     };
-    auto allMarked = [&] { return stack->getNeedsLayout() && nested->getNeedsLayout() && deeper->getNeedsLayout(); };
+    auto allMarked = [&] {
+        return stack->getNeedsLayout() && nested->getNeedsLayout() && deeper->getNeedsLayout();
+    };
 
     settle();
     rig.box(stack, {0, 0, 10, 10});
@@ -221,8 +280,9 @@ TEST_F(AM_LayoutStack, AClearedShownFlagIsSkippedNotPaintedAndNotHit) {
     stack->paintTree(plain, everything, true, false, false);
     EXPECT_FLOAT_EQ(last->getBounds().y, 20.0f) << "the hidden layout took no room";
     EXPECT_EQ(painted, (std::vector<std::string>{"first", "last"}));
-    EXPECT_EQ(rig.root->getControlInPoint(inside->getBounds().x + 1, inside->getBounds().y + 1, false, nullptr),
-              rig.root);
+    EXPECT_EQ(
+        rig.root->getControlInPoint(inside->getBounds().x + 1, inside->getBounds().y + 1, false, nullptr),
+        rig.root);
 }
 
 TEST_F(AM_LayoutStack, OutsideEditModeAClickOnEmptyStackAreaReachesTheControlBelow) {
@@ -253,9 +313,10 @@ std::string writtenProperties(AM_ViewControl& control) {
 TEST_F(AM_LayoutStack, InspectorEntriesCountAndChoicesRoundTripThroughTheScript) {
     AM_ViewProperty list[kMaxListedProperties];
     EXPECT_EQ(stack->listProperties(list, kMaxListedProperties), 9);
-    const char* names[] = {"orientation", "align (non orientation)", "spacing", "margin H", "margin V",
-                           "Resize Type H", "Resize Type V", "Weight H", "Weight V"};
-    for (int i = 0; i < 9; ++i) EXPECT_STREQ(list[i].name, names[i]);
+    const char* names[] = {"orientation",   "align (non orientation)", "spacing",  "margin H", "margin V",
+                           "Resize Type H", "Resize Type V",           "Weight H", "Weight V"};
+    for (int i = 0; i < 9; ++i)
+        EXPECT_STREQ(list[i].name, names[i]);
     AM_Layout::Spacer spacer(vm);
     AM_Layout::LineFlow flow(vm);
     EXPECT_EQ(spacer.listProperties(list, kMaxListedProperties), 6);
@@ -274,7 +335,9 @@ TEST_F(AM_LayoutStack, InspectorEntriesCountAndChoicesRoundTripThroughTheScript)
     EXPECT_EQ(reread.getAlign(), Stack::kAlignCenter) << "out of range reads as the default";
 }
 
-uint32_t pixelAt(const AM_AGG_Context& c, int x, int y) { return c.getPixels()[y * c.getRowLength() + x]; }
+uint32_t pixelAt(const AM_AGG_Context& c, int x, int y) {
+    return c.getPixels()[y * c.getRowLength() + x];
+}
 
 TEST_F(AM_LayoutStack, PaintsBackgroundGraphicFillAndBorderOfWidthTwo) {
     rig.rig.viewMan.addNamedColour("defaultBackground", 0x2040C0FF);
@@ -291,11 +354,13 @@ TEST_F(AM_LayoutStack, PaintsBackgroundGraphicFillAndBorderOfWidthTwo) {
     painted.paint(context);
     ASSERT_EQ(picture->drawn.size(), 1u);
     expectRect(picture->drawn[0], painted.getBounds(), "graphic");
-    const uint32_t fill = pixelAt(context, 30, 25), border = pixelAt(context, 10, 25), outside = pixelAt(context, 5, 5);
+    const uint32_t fill = pixelAt(context, 30, 25), border = pixelAt(context, 10, 25),
+                   outside = pixelAt(context, 5, 5);
     EXPECT_EQ(fill & 0x00FFFFFFu, 0x002040C0u) << std::hex << fill;
     EXPECT_EQ(border & 0x00FF0000u, 0x00FF0000u) << std::hex << border;
     EXPECT_EQ(border & 0x000000FFu, 0u) << std::hex << border;
-    EXPECT_EQ(pixelAt(context, 12, 25) & 0x00FFFFFFu, 0x002040C0u) << "the border is 2 wide, centred on the edge";
+    EXPECT_EQ(pixelAt(context, 12, 25) & 0x00FFFFFFu, 0x002040C0u)
+        << "the border is 2 wide, centred on the edge";
     EXPECT_EQ(outside, 0u);
 }
 
@@ -304,7 +369,8 @@ TEST(AM_LayoutRegistration, LayoutsAreRegisteredInTheLayoutGroupAndNamedAfterThe
         const char* name;
         float width, height;
     };
-    const Want wanted[] = {{"Layout-LineFlow", 100, 100}, {"Layout-Spacer", 10, 10}, {"Layout-Stack", 100, 100}};
+    const Want wanted[] = {
+        {"Layout-LineFlow", 100, 100}, {"Layout-Spacer", 10, 10}, {"Layout-Stack", 100, 100}};
     klayout::LayoutRig rig;
     for (const Want& w : wanted) {
         const AM_ViewBuiltInType* row = nullptr;
@@ -319,7 +385,8 @@ TEST(AM_LayoutRegistration, LayoutsAreRegisteredInTheLayoutGroupAndNamedAfterThe
         ASSERT_NE(control, nullptr);
         EXPECT_STREQ(control->getTypeName(), w.name);
         char expected[40];
-        std::snprintf(expected, sizeof expected, "%s %d", w.name, static_cast<int>(control->getInstanceNumber()));
+        std::snprintf(expected, sizeof expected, "%s %d", w.name,
+                      static_cast<int>(control->getInstanceNumber()));
         EXPECT_STREQ(control->getName(), expected);
         EXPECT_EQ(control->getBounds().width, w.width);
     }

@@ -29,7 +29,8 @@ struct InspectorRig : keditmenus::FieldRig {
         section(pane, "*i*ParamsRider", "*i*CtrlParams", "*i*CtrlParam0", 120);
         section(pane, "*i*CtrlRider", "*i*CtrlProps", "*i*CtrlName", 190);
     }
-    kvc::TestControl* pane_(AM_ViewControl* parent, const char* paneName, const AM_Rect& rect, uint32_t fill) {
+    kvc::TestControl* pane_(AM_ViewControl* parent, const char* paneName, const AM_Rect& rect,
+                            uint32_t fill) {
         auto* made = new kvc::TestControl(&rig.viewMan, rect, true);
         made->setName(paneName);
         made->fill = fill;
@@ -39,7 +40,8 @@ struct InspectorRig : keditmenus::FieldRig {
         return made;
     }
     // A rider with its title, a panel below it and the panel's first row.
-    void section(AM_ViewControl* pane, const char* riderName, const char* panelName, const char* rowName, float y) {
+    void section(AM_ViewControl* pane, const char* riderName, const char* panelName, const char* rowName,
+                 float y) {
         auto* rider = pane_(pane, riderName, {0, y, 220, 20}, 0x383c48ffu);
         auto* title = new keditmenus::PaintedLabel(&rig.viewMan);
         title->setText(riderName + 3);
@@ -106,12 +108,16 @@ TEST(AM_View_EditMenusInspector, SelectingAControlBindsItsSlotsPortsNameAndPrope
     EXPECT_EQ(log.count("creating clone for props!"), 5);
     const float nameY = r.field("*i*CtrlName")->getBounds().y;
     for (int i = 0; i < 5; ++i)
-        EXPECT_FLOAT_EQ(r.field("*i*CtrlProperty" + std::to_string(i))->getBounds().y, nameY + 20.0f * (i + 1));
-    EXPECT_FLOAT_EQ(r.field("*i*CtrlColour1")->getBounds().y, r.field("*i*CtrlColour0")->getBounds().y + 20.0f);
-    EXPECT_EQ(r.field("*i*CtrlColour1")->getColour(2)->getRGBA32(), 0xe0e0e0ffu) << "clones keep the row's style";
+        EXPECT_FLOAT_EQ(r.field("*i*CtrlProperty" + std::to_string(i))->getBounds().y,
+                        nameY + 20.0f * (i + 1));
+    EXPECT_FLOAT_EQ(r.field("*i*CtrlColour1")->getBounds().y,
+                    r.field("*i*CtrlColour0")->getBounds().y + 20.0f);
+    EXPECT_EQ(r.field("*i*CtrlColour1")->getColour(2)->getRGBA32(), 0xe0e0e0ffu)
+        << "clones keep the row's style";
     EXPECT_FLOAT_EQ(r.control("*i*CtrlProps")->getBounds().height, 120.0f);
     EXPECT_FLOAT_EQ(r.control("*i*CtrlRider")->getBounds().height, 140.0f);
-    EXPECT_FLOAT_EQ(r.control("*i*CtrlColours")->getBounds().y, r.control("*i*ColoursRider")->getBounds().y + 20.0f);
+    EXPECT_FLOAT_EQ(r.control("*i*CtrlColours")->getBounds().y,
+                    r.control("*i*ColoursRider")->getBounds().y + 20.0f);
 
     // Editing a field changes the control.
     AM_View_EditMenus* glow = r.field("*i*CtrlProperty4");
@@ -147,8 +153,8 @@ TEST(AM_View_EditMenusInspector, DeletingTheInspectedControlLeavesTheRowsUnbound
     r.owner->unlinkFromTree();
     delete r.owner;
     r.owner = nullptr;
-    for (const char* row : {"*i*CtrlColour0", "*i*CtrlGraphic0", "*i*CtrlParam0", "*i*CtrlName", "*i*CtrlProperty0",
-                            "*i*CtrlProperty4"}) {
+    for (const char* row : {"*i*CtrlColour0", "*i*CtrlGraphic0", "*i*CtrlParam0", "*i*CtrlName",
+                            "*i*CtrlProperty0", "*i*CtrlProperty4"}) {
         AM_View_EditMenus* f = r.field(row);
         ASSERT_NE(f, nullptr) << row;
         EXPECT_EQ(f->getOwner(), nullptr) << row;
@@ -173,7 +179,8 @@ TEST(AM_View_EditMenusInspector, APictureOfThePaneShowsTheSelectedControlsRows) 
     const std::filesystem::path written = ktest::writePng("inspector-pane", context);
     EXPECT_FALSE(written.empty());
     auto pixel = [&](float x, float y) {
-        return context.getPixels()[static_cast<int>(y) * context.getRowLength() + static_cast<int>(x)] & 0x00ffffffu;
+        return context.getPixels()[static_cast<int>(y) * context.getRowLength() + static_cast<int>(x)] &
+               0x00ffffffu;
     };
     const AM_Rect row = r.field("*i*CtrlProperty4")->getBounds();
     EXPECT_EQ(pixel(row.x + row.width - 3, row.y + 2), 0x303848u) << "the cloned property row is drawn";

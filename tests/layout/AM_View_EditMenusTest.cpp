@@ -4,8 +4,8 @@
 #include "layout/AM_View_EditMenus.h"
 
 #include "EditMenusRig.h"
-#include "gui/ViewManRig.h"
 #include "graphics/AM_AGG_Context.h"
+#include "gui/ViewManRig.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +29,8 @@ std::string scriptOf(AM_View_EditMenus& field) {
     field.writeProperties(file);
     std::rewind(file);
     std::string text;
-    for (int c; (c = std::fgetc(file)) != EOF;) text.push_back(static_cast<char>(c));
+    for (int c; (c = std::fgetc(file)) != EOF;)
+        text.push_back(static_cast<char>(c));
     std::fclose(file);
     return text;
 }
@@ -69,10 +70,10 @@ TEST(AM_View_EditMenus, IntegerDragsMoveByWholeStepsOfFiveUnitsAndTheWheelAddsSt
         float firstY, secondY;
         int32_t expected;
     } cases[] = {
-        {38, 38, 7},  // up 12: +2
-        {46, 46, 5},  // up 4: nothing
-        {46, 45, 6},  // the press point stays until the movement reaches 5
-        {60, 60, 3},  // down 10: -2
+        {38, 38, 7},    // up 12: +2
+        {46, 46, 5},    // up 4: nothing
+        {46, 45, 6},    // the press point stays until the movement reaches 5
+        {60, 60, 3},    // down 10: -2
         {-60, -60, 16}, // clamped to the maximum
     };
     for (const auto& c : cases) {
@@ -151,11 +152,21 @@ TEST(AM_View_EditMenus, ColourComponentsReadAndWriteTheirScale) {
         EXPECT_NEAR(colour.getBlue(), c.blue, 1e-5) << "kind " << c.kind;
         float component = 0;
         switch (c.kind) {
-        case AM_View_EditMenus::kComponentHue: component = colour.getHue(); break;
-        case AM_View_EditMenus::kComponentSaturation: component = colour.getSaturation(); break;
-        case AM_View_EditMenus::kComponentValue: component = colour.getValue(); break;
-        case AM_View_EditMenus::kComponentAlpha: component = colour.getAlpha(); break;
-        default: component = colour.getRed(); break;
+        case AM_View_EditMenus::kComponentHue:
+            component = colour.getHue();
+            break;
+        case AM_View_EditMenus::kComponentSaturation:
+            component = colour.getSaturation();
+            break;
+        case AM_View_EditMenus::kComponentValue:
+            component = colour.getValue();
+            break;
+        case AM_View_EditMenus::kComponentAlpha:
+            component = colour.getAlpha();
+            break;
+        default:
+            component = colour.getRed();
+            break;
         }
         EXPECT_NEAR(component, c.component, 1e-5) << "kind " << c.kind;
     }
@@ -279,13 +290,17 @@ TEST(AM_View_EditMenus, LabelsNameTheSlotOrTellWhyThereIsNone) {
     } cases[] = {
         {[](AM_View_EditMenus* f, AM_ViewControl* o, int n) { f->bindColourSlot(o, n); }, true, 1, "Frame"},
         {[](AM_View_EditMenus* f, AM_ViewControl* o, int n) { f->bindColourSlot(o, n); }, true, 2, "n/a"},
-        {[](AM_View_EditMenus* f, AM_ViewControl* o, int n) { f->bindColourSlot(o, n); }, false, 0, "no colour object"},
+        {[](AM_View_EditMenus* f, AM_ViewControl* o, int n) { f->bindColourSlot(o, n); }, false, 0,
+         "no colour object"},
         {[](AM_View_EditMenus* f, AM_ViewControl* o, int n) { f->bindGraphicSlot(o, n); }, true, 0, "Face"},
         {[](AM_View_EditMenus* f, AM_ViewControl* o, int n) { f->bindGraphicSlot(o, n); }, true, -1, "n/a"},
-        {[](AM_View_EditMenus* f, AM_ViewControl* o, int n) { f->bindGraphicSlot(o, n); }, false, 0, "no graphic object"},
-        {[](AM_View_EditMenus* f, AM_ViewControl* o, int n) { f->bindParameterPort(o, n); }, true, 1, "second"},
+        {[](AM_View_EditMenus* f, AM_ViewControl* o, int n) { f->bindGraphicSlot(o, n); }, false, 0,
+         "no graphic object"},
+        {[](AM_View_EditMenus* f, AM_ViewControl* o, int n) { f->bindParameterPort(o, n); }, true, 1,
+         "second"},
         {[](AM_View_EditMenus* f, AM_ViewControl* o, int n) { f->bindParameterPort(o, n); }, true, 2, "n/a"},
-        {[](AM_View_EditMenus* f, AM_ViewControl* o, int n) { f->bindParameterPort(o, n); }, false, 0, "no parameters"},
+        {[](AM_View_EditMenus* f, AM_ViewControl* o, int n) { f->bindParameterPort(o, n); }, false, 0,
+         "no parameters"},
     };
     for (const auto& c : cases) {
         c.bind(field, c.withOwner ? r.owner : nullptr, c.slot);
@@ -293,7 +308,8 @@ TEST(AM_View_EditMenus, LabelsNameTheSlotOrTellWhyThereIsNone) {
         EXPECT_STREQ(field->getShownText(), " . ") << c.label;
         r.rig.viewMan.menusShown = 0;
         field->mouseDown(110, 105, 0);
-        EXPECT_EQ(r.rig.viewMan.menusShown, c.withOwner && std::strcmp(c.label, "n/a") != 0 ? 1 : 0) << c.label;
+        EXPECT_EQ(r.rig.viewMan.menusShown, c.withOwner && std::strcmp(c.label, "n/a") != 0 ? 1 : 0)
+            << c.label;
     }
 }
 
@@ -304,7 +320,8 @@ TEST(AM_View_EditMenus, TheColourMenuEmptiesFillsAndChecksTheSlotAndTakesPalette
     AM_Colour* fallback = r.rig.viewMan.addNamedColour("defaultFrame", 0x111111ff);
     AM_Colour* standard = r.rig.viewMan.findColour("orange");
     standard->setMarks(false, true, false);
-    for (auto& c : r.rig.viewMan.colourList) c->setHost(&r.rig.viewMan.host);
+    for (auto& c : r.rig.viewMan.colourList)
+        c->setHost(&r.rig.viewMan.host);
     r.owner->setColour(plain, 1);
     field->bindColourSlot(r.owner, 1);
     EXPECT_STREQ(field->getShownText(), "plain");
@@ -383,8 +400,8 @@ TEST(AM_View_EditMenus, TheGraphicMenuOfTheManagerOffersPasteThenTheNineFolders)
     ASSERT_EQ(manager->shown.size(), 1u);
 
     const AM_ViewMenuTable& table = manager->getMenuTable();
-    const char* const folders[] = {"Shapes", "Controls", "Panes", "Animations", "Icons", "Stickers", "Other", "Stacks",
-                                   "Cursors"};
+    const char* const folders[] = {"Shapes",   "Controls", "Panes",  "Animations", "Icons",
+                                   "Stickers", "Other",    "Stacks", "Cursors"};
     int paste = -1, firstFolder = -1, folderCount = 0;
     const AM_ViewMenuItem* iconItem = nullptr;
     for (int32_t i = 1; i <= table.getItemCount(); ++i) {
@@ -404,8 +421,8 @@ TEST(AM_View_EditMenus, TheGraphicMenuOfTheManagerOffersPasteThenTheNineFolders)
     EXPECT_GT(firstFolder, paste);
     ASSERT_NE(iconItem, nullptr);
     EXPECT_EQ(iconItem->value, 4);
-    owner->handleEditCommand(0, 0, AM_ViewControl::kEditMenuContext, true, static_cast<uint32_t>(iconItem->value),
-                             iconItem->data);
+    owner->handleEditCommand(0, 0, AM_ViewControl::kEditMenuContext, true,
+                             static_cast<uint32_t>(iconItem->value), iconItem->data);
     manager->endMenu();
     EXPECT_EQ(owner->getGraphic(0), icon);
     field->timer();
@@ -418,7 +435,8 @@ TEST(AM_View_EditMenus, TheParameterMenuListsTheSelectedModulesParametersThePort
     FieldRig r;
     AM_View_EditMenus* field = r.addField(100, 100);
     r.owner->connectParameterPort(1, r.rig.param("Flt", "Res"));
-    const int filter = r.rig.param("Flt", "Cut")->moduleIndex, envelope = r.rig.param("Env", "Att")->moduleIndex;
+    const int filter = r.rig.param("Flt", "Cut")->moduleIndex,
+              envelope = r.rig.param("Env", "Att")->moduleIndex;
     field->bindParameterPort(r.owner, 1);
     EXPECT_STREQ(field->getShownText(), "Filter: Resonance");
     AM_ViewControl::setMenuModule(99);
@@ -444,10 +462,12 @@ TEST(AM_View_EditMenus, TheParameterMenuListsTheSelectedModulesParametersThePort
     EXPECT_EQ(parameters[0].flags, kCheck);
     EXPECT_EQ(parameters[1].flags, kChecked);
 
-    r.owner->handleEditCommand(0, 0, AM_ViewControl::kEditMenuContext, true, parameters[0].id, parameters[0].pointer);
+    r.owner->handleEditCommand(0, 0, AM_ViewControl::kEditMenuContext, true, parameters[0].id,
+                               parameters[0].pointer);
     field->timer();
     EXPECT_STREQ(field->getShownText(), "Filter: Cutoff");
-    r.owner->handleEditCommand(0, 0, AM_ViewControl::kEditMenuContext, true, moduleItems[envelope].id, nullptr);
+    r.owner->handleEditCommand(0, 0, AM_ViewControl::kEditMenuContext, true, moduleItems[envelope].id,
+                               nullptr);
     field->mouseDown(110, 105, 0);
     EXPECT_GE(r.rig.viewMan.submenu({"Module: Envelope"}), 0);
     ASSERT_EQ(r.rig.viewMan.itemsOf(0).size(), 1u);
@@ -568,7 +588,8 @@ TEST(AM_View_EditMenus, IterateIsSetByAnyValueWrittenAsYesAndToggledByTheEditMen
     field->readProperty("iterate", 1, "no");
     EXPECT_TRUE(field->getIterate());
     char line[96];
-    std::snprintf(line, sizeof line, "\nPROPERTY control='%s' name='iterate' id='1' value='yes'", field->getName());
+    std::snprintf(line, sizeof line, "\nPROPERTY control='%s' name='iterate' id='1' value='yes'",
+                  field->getName());
     EXPECT_NE(scriptOf(*field).find(line), std::string::npos);
 
     r.rig.viewMan.editMode = true;
@@ -600,14 +621,18 @@ TEST(AM_View_EditMenus, FieldsLetGoOfAnOwnerThatIsDeletedUnderThem) {
         {"colour slot", [](AM_View_EditMenus* f, keditmenus::FieldOwner* o) { f->bindColourSlot(o, 0); }},
         {"graphic slot", [](AM_View_EditMenus* f, keditmenus::FieldOwner* o) { f->bindGraphicSlot(o, 0); }},
         {"port", [](AM_View_EditMenus* f, keditmenus::FieldOwner* o) { f->bindParameterPort(o, 0); }},
-        {"name", [](AM_View_EditMenus* f, keditmenus::FieldOwner* o) { f->bindText(o, o->caption, 16, "Control"); }},
-        {"integer", [](AM_View_EditMenus* f, keditmenus::FieldOwner* o) { f->bindInteger(o, nullptr, &o->shape, nullptr, 0, 5); }},
-        {"float property", [](AM_View_EditMenus* f, keditmenus::FieldOwner* o) {
+        {"name",
+         [](AM_View_EditMenus* f, keditmenus::FieldOwner* o) { f->bindText(o, o->caption, 16, "Control"); }},
+        {"integer", [](AM_View_EditMenus* f,
+                       keditmenus::FieldOwner* o) { f->bindInteger(o, nullptr, &o->shape, nullptr, 0, 5); }},
+        {"float property",
+         [](AM_View_EditMenus* f, keditmenus::FieldOwner* o) {
              AM_ViewProperty records[5];
              o->listProperties(records, 5);
              f->bindProperty(o, records[0]);
          }},
-        {"on/off property", [](AM_View_EditMenus* f, keditmenus::FieldOwner* o) {
+        {"on/off property",
+         [](AM_View_EditMenus* f, keditmenus::FieldOwner* o) {
              AM_ViewProperty records[5];
              o->listProperties(records, 5);
              f->bindProperty(o, records[4]);

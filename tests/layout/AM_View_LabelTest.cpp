@@ -65,7 +65,8 @@ TEST_F(AM_View_LabelTest, ABoundTextOfMaximum20UsesTheTextBufferOf100TheLongBuff
     EXPECT_TRUE(wide->usesLongBuffer());
     r.setText("Txt", "Long", "a long value that wraps over several lines of the label");
     EXPECT_STREQ(wide->getLongText(), "a long value that wraps over several lines of the label");
-    ASSERT_TRUE(klabel::FallbackFont::available()) << "DejaVu Sans is missing: scripts/setup installs fonts-dejavu-core";
+    ASSERT_TRUE(klabel::FallbackFont::available())
+        << "DejaVu Sans is missing: scripts/setup installs fonts-dejavu-core";
     AM_AGG_Context context(200, 200);
     wide->paint(context);
     EXPECT_GT(wide->getMeasuredHeight(), 10.0f + 2 * static_cast<int>(1.5f * 9.0f)) << "drawn wrapped";
@@ -78,7 +79,8 @@ TEST_F(AM_View_LabelTest, ABoundTextOfMaximum20UsesTheTextBufferOf100TheLongBuff
 }
 
 TEST_F(AM_View_LabelTest, ABoundTextWiderThanNineTenthsEndsInDotsComputedOncePerText) {
-    ASSERT_TRUE(klabel::FallbackFont::available()) << "DejaVu Sans is missing: scripts/setup installs fonts-dejavu-core";
+    ASSERT_TRUE(klabel::FallbackFont::available())
+        << "DejaVu Sans is missing: scripts/setup installs fonts-dejavu-core";
     label->connectParameterPort(0, r.rig.param("Txt", "Short"));
     r.setText("Txt", "Short", "abcdefghijklmnopqrst");
     AM_AGG_Context context(200, 40);
@@ -101,7 +103,8 @@ TEST_F(AM_View_LabelTest, ABoundTextWiderThanNineTenthsEndsInDotsComputedOncePer
 }
 
 TEST_F(AM_View_LabelTest, LineBreakingSplitsParagraphsAndBreaksAfterBlanksAndPunctuationOnce) {
-    ASSERT_TRUE(klabel::FallbackFont::available()) << "DejaVu Sans is missing: scripts/setup installs fonts-dejavu-core";
+    ASSERT_TRUE(klabel::FallbackFont::available())
+        << "DejaVu Sans is missing: scripts/setup installs fonts-dejavu-core";
     AM_View_Label* narrow = r.label(r.root, {0, 0, 1, 60});
     narrow->setLineBreaking(true, 10);
     narrow->setText("one two,three-four.five:six;seven\r\n\nlast");
@@ -163,7 +166,8 @@ TEST_F(AM_View_LabelTest, AMissingInformationFieldIsLoggedAndLeftOut) {
 }
 
 TEST_F(AM_View_LabelTest, AMetaDisplayLabelGrowsItselfAndItsPanelBy16PerTickThenLeavesTheTimerChain) {
-    ASSERT_TRUE(klabel::FallbackFont::available()) << "DejaVu Sans is missing: scripts/setup installs fonts-dejavu-core";
+    ASSERT_TRUE(klabel::FallbackFont::available())
+        << "DejaVu Sans is missing: scripts/setup installs fonts-dejavu-core";
     auto* panel = r.rig.add(r.root, {0, 100, 120, 20}, "panel");
     AM_View_Label* info = r.label(panel, {0, 100, 120, 12});
     r.setText("PCore", "MetaD", "a description long enough to need several lines in a label this narrow");

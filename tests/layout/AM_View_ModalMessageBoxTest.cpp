@@ -70,20 +70,23 @@ TEST(AM_View_ModalMessageBox, QueuedBoxesShowOnePerTickTheNextAfterTheFirstWasCo
 TEST(AM_View_ModalMessageBox, AnInitThatMissesControlsLogsEachAndTheBoxIsDeletedUnseen) {
     const std::string pane =
         "CONTROL type='Pane' name='ModalMessageBoxPane' bounds='0 0 290 220' parent='*placeholder*'\n";
-    const std::string confirm =
-        "CONTROL type='Button On-Off' name='ModalMessageConfirmButton' bounds='0 0 10 10' parent='ModalMessageBoxPane'\n";
+    const std::string confirm = "CONTROL type='Button On-Off' name='ModalMessageConfirmButton' bounds='0 0 "
+                                "10 10' parent='ModalMessageBoxPane'\n";
     struct Case {
         const char* name;
         std::string script;
         std::vector<const char*> missing;
     };
     const Case cases[] = {
-        {"no message label", pane + confirm +
-                                 "CONTROL type='Label' name='ModalMessageConfirmLabel' parent='ModalMessageConfirmButton'\n"
-                                 "CONTROL type='Label' name='ModalMessageHeadlineLabel' parent='ModalMessageBoxPane'\n",
+        {"no message label",
+         pane + confirm +
+             "CONTROL type='Label' name='ModalMessageConfirmLabel' parent='ModalMessageConfirmButton'\n"
+             "CONTROL type='Label' name='ModalMessageHeadlineLabel' parent='ModalMessageBoxPane'\n",
          {"ModalMessageMessageLabel"}},
-        {"only the pane", pane,
-         {"ModalMessageConfirmButton", "ModalMessageConfirmLabel", "ModalMessageHeadlineLabel", "ModalMessageMessageLabel"}},
+        {"only the pane",
+         pane,
+         {"ModalMessageConfirmButton", "ModalMessageConfirmLabel", "ModalMessageHeadlineLabel",
+          "ModalMessageMessageLabel"}},
         {"nothing", "", {"ModalMessageBoxPane", "ModalMessageConfirmButton"}},
     };
     for (const Case& c : cases) {
@@ -97,7 +100,9 @@ TEST(AM_View_ModalMessageBox, AnInitThatMissesControlsLogsEachAndTheBoxIsDeleted
         EXPECT_EQ(rig.manager->getCurrentMessageBox(), nullptr);
         EXPECT_FALSE(rig.find(AM_View_BaseModalMessageBox::kBlockerName)->isVisible(false));
         for (const char* name : c.missing)
-            EXPECT_TRUE(log.contains(std::string("Error! AM_View_BaseModalMessageBox::init can't find ") + name)) << name;
+            EXPECT_TRUE(
+                log.contains(std::string("Error! AM_View_BaseModalMessageBox::init can't find ") + name))
+                << name;
     }
 }
 
@@ -105,7 +110,8 @@ TEST(AM_View_ModalMessageBox, ShowCentresTheBoxInTheBlockerWhateverItsScriptBoun
     for (const bool twoButtons : {false, true}) {
         SCOPED_TRACE(twoButtons);
         BoxRig rig;
-        const auto& layout = twoButtons ? AM_View_ModalMessageLayout::twoButton() : AM_View_ModalMessageLayout::oneButton();
+        const auto& layout =
+            twoButtons ? AM_View_ModalMessageLayout::twoButton() : AM_View_ModalMessageLayout::oneButton();
         auto box = std::make_unique<AM_View_BaseModalMessageBox>("t", "m", "Go", layout, rig.manager);
         AM_View_BaseModalMessageBox* shown = box.get();
         rig.manager->queueModal(std::move(box));
@@ -115,13 +121,16 @@ TEST(AM_View_ModalMessageBox, ShowCentresTheBoxInTheBlockerWhateverItsScriptBoun
         EXPECT_FLOAT_EQ(b.x, 200.0f - 145.0f);
         EXPECT_FLOAT_EQ(b.y, 150.0f - 110.0f);
         // Children moved with the pane.
-        EXPECT_FLOAT_EQ(rig.find("ModalMessageConfirmButton")->getBounds().x, b.x + (twoButtons ? 180.0f : 75.0f));
+        EXPECT_FLOAT_EQ(rig.find("ModalMessageConfirmButton")->getBounds().x,
+                        b.x + (twoButtons ? 180.0f : 75.0f));
         ASSERT_NE(dynamic_cast<AM_View_Button*>(rig.find("ModalMessageConfirmButton")), nullptr);
-        EXPECT_EQ(dynamic_cast<AM_View_Button*>(rig.find("ModalMessageConfirmButton"))->getCommand(), 0x6D6D4343u);
+        EXPECT_EQ(dynamic_cast<AM_View_Button*>(rig.find("ModalMessageConfirmButton"))->getCommand(),
+                  0x6D6D4343u);
         EXPECT_EQ(rig.text("ModalMessageConfirmLabel"), "Go");
         if (twoButtons) {
             ASSERT_NE(dynamic_cast<AM_View_Button*>(rig.find("ModalMessageAbortButton")), nullptr);
-            EXPECT_EQ(dynamic_cast<AM_View_Button*>(rig.find("ModalMessageAbortButton"))->getCommand(), 0x6D6D4143u);
+            EXPECT_EQ(dynamic_cast<AM_View_Button*>(rig.find("ModalMessageAbortButton"))->getCommand(),
+                      0x6D6D4143u);
             EXPECT_EQ(rig.text("ModalMessageAbortLabel"), "Cancel");
         } else {
             EXPECT_EQ(rig.find("ModalMessageAbortButton"), nullptr);
@@ -164,12 +173,14 @@ TEST(AM_View_ModalMessageBox, TheWarningBoxesCarryTheirTexts) {
     AM_View_BaseLatencyEmergencyMessageBox latency(rig.manager);
     EXPECT_EQ(latency.getTitle(), "Base Latency Reset");
     EXPECT_EQ(latency.getConfirmText(), "OK");
-    EXPECT_EQ(latency.getText().rfind("'Base Latency' was reset to the default setting of '16 samples'", 0), 0u);
+    EXPECT_EQ(latency.getText().rfind("'Base Latency' was reset to the default setting of '16 samples'", 0),
+              0u);
 
     AM_View_WavetableFileMissingMessageBox missing(rig.manager, "/tables/Grit.wav");
     EXPECT_EQ(missing.getTitle(), "File Missing");
-    EXPECT_EQ(missing.getText(), "Wavetable file '/tables/Grit.wav' could not be found in preset or wavetable directory. "
-                                 "Maybe it was moved or renamed.\nPlease check wavetable settings.");
+    EXPECT_EQ(missing.getText(),
+              "Wavetable file '/tables/Grit.wav' could not be found in preset or wavetable directory. "
+              "Maybe it was moved or renamed.\nPlease check wavetable settings.");
 }
 
 TEST(AM_View_ModalMessageBox, AWavetablePathTooLongIsCutOnACharacterBoundary) {
@@ -177,7 +188,8 @@ TEST(AM_View_ModalMessageBox, AWavetablePathTooLongIsCutOnACharacterBoundary) {
     for (const std::size_t prefix : {std::size_t{1000}, std::size_t{1001}, std::size_t{1002}}) {
         SCOPED_TRACE(prefix);
         std::string path(prefix, 'a');
-        for (int i = 0; i < 40; ++i) path += "\xc3\xa9"; // é
+        for (int i = 0; i < 40; ++i)
+            path += "\xc3\xa9"; // é
         const std::string text = AM_View_WavetableFileMissingMessageBox::formatText(path);
         EXPECT_LE(text.size(), 1023u);
         EXPECT_GE(text.size(), 1022u);

@@ -4,11 +4,11 @@
 
 #include "controls/LabelRig.h"
 #include "foundation/AM_PreferencesView.h"
+#include "graphics/AM_AGG_Context.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/PngWriter.h"
-#include "graphics/AM_AGG_Context.h"
-#include "guibase/AM_ViewProperty.h"
 #include "gui/EditorInitRig.h"
+#include "guibase/AM_ViewProperty.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -27,13 +27,15 @@ struct PageRig {
         page = new AM_View_PreferencesMenu(editor.manager.get(), {0, 0, 430, height});
         editor.top->addChild(page, AM_ViewControl::kAllLayers, false);
     }
-    AM_PreferenceRecord* add(const char* group, const char* name, const char* value, std::vector<const char*> values) {
+    AM_PreferenceRecord* add(const char* group, const char* name, const char* value,
+                             std::vector<const char*> values) {
         editor.manager->setPreference(group, name, value, 0, 1, false);
         AM_PreferencesView* store = editor.manager->getPreferencesView();
         AM_PreferenceRecord* record = store->getSetupPreferences(group, name, 0);
         if (!values.empty()) {
             std::vector<AM_NameSlot> slots(values.size());
-            for (std::size_t i = 0; i < values.size(); ++i) AM_fillNameSlot(slots[i], values[i]);
+            for (std::size_t i = 0; i < values.size(); ++i)
+                AM_fillNameSlot(slots[i], values[i]);
             store->attachValueNames(record, slots.data(), static_cast<int32_t>(values.size()));
         }
         return record;
@@ -55,12 +57,14 @@ struct PageRig {
         std::vector<AM_ViewMenuItem> items;
         const AM_ViewMenuTable& table = editor.manager->getMenuTable();
         for (int32_t i = 1; i <= table.getItemCount(); ++i) // items count from 1
-            if (table.getItem(i).value == static_cast<int32_t>((1u << 16) | AM_View_PreferencesMenu::kValueCommand))
+            if (table.getItem(i).value ==
+                static_cast<int32_t>((1u << 16) | AM_View_PreferencesMenu::kValueCommand))
                 items.push_back(table.getItem(i));
         return items;
     }
     void choose(const AM_ViewMenuItem& item) {
-        page->handleEditCommand(0, 0, 0, true, static_cast<uint32_t>(item.value), item.data ? item.data : item.extra);
+        page->handleEditCommand(0, 0, 0, true, static_cast<uint32_t>(item.value),
+                                item.data ? item.data : item.extra);
     }
     kinit::InitEditor editor;
     AM_View_PreferencesMenu* page = nullptr;
@@ -74,7 +78,8 @@ std::uint32_t prefsRgb(const AM_Context& c, int x, int y) {
 std::vector<std::string> rowNames(const AM_View_PreferencesMenu& page,
                                   const AM_View_PreferencesMenu::PreferencesMenuGroup& group) {
     std::vector<std::string> names;
-    for (const AM_PreferenceRecord* r : group.rows) names.push_back(page.shownName(*r));
+    for (const AM_PreferenceRecord* r : group.rows)
+        names.push_back(page.shownName(*r));
     return names;
 }
 
@@ -83,7 +88,8 @@ std::string written(AM_View_PreferencesMenu& page) {
     page.writeProperties(file);
     std::rewind(file);
     std::string text;
-    for (int c; (c = std::fgetc(file)) != EOF;) text.push_back(static_cast<char>(c));
+    for (int c; (c = std::fgetc(file)) != EOF;)
+        text.push_back(static_cast<char>(c));
     std::fclose(file);
     return text;
 }
@@ -112,12 +118,14 @@ TEST(AM_View_PreferencesMenu, GroupsGatherListedControlsSortedAndLeaveIgnoredOne
     EXPECT_EQ(rowNames(*rig.page, *rig.group("Other")), std::vector<std::string>{"Lonely"});
     EXPECT_EQ(rig.group("Slider 3"), nullptr);
     EXPECT_EQ(rig.group("AllViews"), nullptr) << "KeyControl is ignored by itself";
-    EXPECT_EQ(log.count("preference Empty for control Other will not be shown in menu because there are no values defined"), 1)
+    EXPECT_EQ(log.count("preference Empty for control Other will not be shown in menu because there are no "
+                        "values defined"),
+              1)
         << "named once, however often the groups are rebuilt";
 
     const auto& ignored = rig.page->getIgnoredPreferences();
-    for (const char* name : {"LayerSelector", "KeyControl", "NKS Colour Fit", "NKS Auto Map", "Auto Tag Features",
-                             "Iterative Mode"})
+    for (const char* name : {"LayerSelector", "KeyControl", "NKS Colour Fit", "NKS Auto Map",
+                             "Auto Tag Features", "Iterative Mode"})
         EXPECT_EQ(std::count(ignored.begin(), ignored.end(), name), 1) << name;
     EXPECT_EQ(std::count(ignored.begin(), ignored.end(), "Number Of Threads"), 0);
     rig.page->setHostThreadPool(true);
@@ -131,9 +139,11 @@ TEST(AM_View_PreferencesMenu, ValueTextsPreferTheirOwnEntryOverAll) {
     rig.page->readProperty("ValueDisplayName", 0, "Fancy:YES->Sure");
     const struct {
         const char *preference, *value, *shown;
-    } cases[] = {{"Fancy", "YES", "Sure"}, {"Plain", "YES", "On"}, {"Plain", "NO", "NO"}, {"Fancy", "NO", "NO"}};
+    } cases[] = {
+        {"Fancy", "YES", "Sure"}, {"Plain", "YES", "On"}, {"Plain", "NO", "NO"}, {"Fancy", "NO", "NO"}};
     for (const auto& c : cases)
-        EXPECT_STREQ(rig.page->findValueDisplayName(c.preference, c.value), c.shown) << c.preference << " " << c.value;
+        EXPECT_STREQ(rig.page->findValueDisplayName(c.preference, c.value), c.shown)
+            << c.preference << " " << c.value;
 
     AM_PreferenceRecord* odd = rig.add("Box", "Fancy", "MAYBE", {"NO", "YES"});
     rig.page->rebuildGroups();
@@ -162,7 +172,8 @@ TEST(AM_View_PreferencesMenu, ChoosingAValueStoresItAndASizeRescalesAtOnce) {
     rig.choose(items[8]);
     EXPECT_FLOAT_EQ(rig.editor.manager->getGuiScale(), 1.5f);
     EXPECT_STREQ(rig.editor.pref("AllViews", "DefaultUISize"), "150%");
-    EXPECT_FLOAT_EQ(rig.editor.vi.floats[rig.editor.vi.idOf("GScale")], 5.0f) << "this instance keeps 150 % too";
+    EXPECT_FLOAT_EQ(rig.editor.vi.floats[rig.editor.vi.idOf("GScale")], 5.0f)
+        << "this instance keeps 150 % too";
 
     items = rig.open(wheel);
     ASSERT_EQ(items.size(), 2u);
@@ -177,7 +188,8 @@ TEST(AM_View_PreferencesMenu, ChoosingAValueStoresItAndASizeRescalesAtOnce) {
 // Counts the wire-look messages that reach it.
 class PrefsWireListener : public kvm::PaintControl {
 public:
-    explicit PrefsWireListener(AM_IViewMan* manager) : kvm::PaintControl(manager, "wire", {0, 0, 10, 10}, 0xFFFFFFFFu) {}
+    explicit PrefsWireListener(AM_IViewMan* manager)
+        : kvm::PaintControl(manager, "wire", {0, 0, 10, 10}, 0xFFFFFFFFu) {}
     void receiveMessage(AM_Object* sender, int32_t kind, int32_t index, void* data) override {
         if (kind == AM_View_PreferencesMenu::kMsgWireLookChanged) ++heard;
         kvm::PaintControl::receiveMessage(sender, kind, index, data);
@@ -210,7 +222,8 @@ TEST(AM_View_PreferencesMenu, WireLookChoicesAreAnnouncedToEveryControl) {
 
 TEST(AM_View_PreferencesMenu, WheelMovesByScrollSpeedAndNothingAtOne) {
     PageRig rig(60);
-    for (int i = 0; i < 12; ++i) rig.add("Many", ("Row " + std::to_string(i)).c_str(), "A", {"A", "B"});
+    for (int i = 0; i < 12; ++i)
+        rig.add("Many", ("Row " + std::to_string(i)).c_str(), "A", {"A", "B"});
     rig.page->rebuildGroups();
     rig.page->layout();
     ASSERT_GT(rig.page->contentHeight(), rig.page->getContentRect().height);
@@ -238,7 +251,8 @@ TEST(AM_View_PreferencesMenu, WheelMovesByScrollSpeedAndNothingAtOne) {
 
 TEST(AM_View_PreferencesMenu, ShowingHidesAnOpenTagPaneAndHidingShowsItAgain) {
     PageRig rig;
-    auto* tags = new kvm::PaintControl(rig.editor.manager.get(), "TagPane", {0, 0, 50, 50}, 0x808080FFu, &rig.editor.log);
+    auto* tags = new kvm::PaintControl(rig.editor.manager.get(), "TagPane", {0, 0, 50, 50}, 0x808080FFu,
+                                       &rig.editor.log);
     rig.editor.top->addChild(tags, AM_ViewControl::kAllLayers, false);
     tags->setVisible(true, AM_ViewControl::kAllLayers, false);
     rig.editor.top->setVisible(true, AM_ViewControl::kAllLayers, false);
@@ -253,15 +267,24 @@ TEST(AM_View_PreferencesMenu, MalformedLinesAreLoggedAndWrittenLinesReadBackTheS
     PageRig rig;
     rig.page->readProperty("ValueDisplayName", 0, "NoColon->x");
     rig.page->readProperty("AddToGroup", 0, "NoArrow");
-    EXPECT_EQ(log.count("AM_View_PreferencesMenu::setProperty no delimiter ':' found, will ignore: NoColon->x"), 1);
-    EXPECT_EQ(log.count("AM_View_PreferencesMenu::setProperty no delimiter '->' found, will ignore: NoArrow"), 1);
+    EXPECT_EQ(
+        log.count("AM_View_PreferencesMenu::setProperty no delimiter ':' found, will ignore: NoColon->x"), 1);
+    EXPECT_EQ(log.count("AM_View_PreferencesMenu::setProperty no delimiter '->' found, will ignore: NoArrow"),
+              1);
 
-    const char* lines[][2] = {{"AddToGroup", "Knob 1->Controls"}, {"PreferenceDisplayName", "Zoom->Aardvark"},
-                              {"ValueDisplayName", "All:YES->On"}, {"AddToGroupIgnoreList", "Slider 3"},
-                              {"AddToPreferenceIgnoreList", "Secret"}, {"headerWidth", "250"},
-                              {"scrollSpeed", "1"}, {"gapYRow", "10"}, {"valueTextAlignment", "2"},
-                              {"padding", "3"}, {"showExpandButtons", "YES"}};
-    for (const auto& l : lines) rig.page->readProperty(l[0], 0, l[1]);
+    const char* lines[][2] = {{"AddToGroup", "Knob 1->Controls"},
+                              {"PreferenceDisplayName", "Zoom->Aardvark"},
+                              {"ValueDisplayName", "All:YES->On"},
+                              {"AddToGroupIgnoreList", "Slider 3"},
+                              {"AddToPreferenceIgnoreList", "Secret"},
+                              {"headerWidth", "250"},
+                              {"scrollSpeed", "1"},
+                              {"gapYRow", "10"},
+                              {"valueTextAlignment", "2"},
+                              {"padding", "3"},
+                              {"showExpandButtons", "YES"}};
+    for (const auto& l : lines)
+        rig.page->readProperty(l[0], 0, l[1]);
     rig.page->rebuildGroups();
     const std::string first = written(*rig.page);
     EXPECT_NE(first.find("name='valueTextAlignment' id='0' value='2'"), std::string::npos) << first;
@@ -281,7 +304,8 @@ TEST(AM_View_PreferencesMenu, MalformedLinesAreLoggedAndWrittenLinesReadBackTheS
 
 TEST(AM_View_PreferencesMenu, AClonedPageCarriesTheLookAndTheScriptLists) {
     PageRig rig;
-    for (const char* line : {"Knob 1->Controls", "Slider 2->Controls"}) rig.page->readProperty("AddToGroup", 0, line);
+    for (const char* line : {"Knob 1->Controls", "Slider 2->Controls"})
+        rig.page->readProperty("AddToGroup", 0, line);
     rig.page->readProperty("PreferenceDisplayName", 0, "Wheel->Wheel Speed");
     rig.page->readProperty("ValueDisplayName", 0, "All:YES->On");
     rig.page->readProperty("AddToGroupIgnoreList", 0, "Hidden");
@@ -294,13 +318,16 @@ TEST(AM_View_PreferencesMenu, AClonedPageCarriesTheLookAndTheScriptLists) {
     rig.add("Knob 1", "Wheel", "A", {"A", "B"});
     rig.add("Hidden", "Other", "A", {"A", "B"});
     rig.page->rebuildGroups();
-    auto* clone = dynamic_cast<AM_View_PreferencesMenu*>(rig.page->cloneChildren(false, rig.editor.top, 0, 0));
+    auto* clone =
+        dynamic_cast<AM_View_PreferencesMenu*>(rig.page->cloneChildren(false, rig.editor.top, 0, 0));
     ASSERT_NE(clone, nullptr);
     std::string original = written(*rig.page), copied = written(*clone);
     const std::string from = std::string("control='") + rig.page->getName() + "'";
     const std::string to = std::string("control='") + clone->getName() + "'";
-    for (std::size_t at = 0; (at = copied.find(to, at)) != std::string::npos; at += from.size()) copied.replace(at, to.size(), from);
-    const std::string link = "\nPROPERTY " + from + " name='prototype' id='0' value='" + rig.page->getName() + "'";
+    for (std::size_t at = 0; (at = copied.find(to, at)) != std::string::npos; at += from.size())
+        copied.replace(at, to.size(), from);
+    const std::string link =
+        "\nPROPERTY " + from + " name='prototype' id='0' value='" + rig.page->getName() + "'";
     ASSERT_EQ(copied.rfind(link, 0), 0u) << "a clone names the page it came from";
     EXPECT_EQ(copied.substr(link.size()), original);
     EXPECT_NE(original.find("value='Knob 1->Controls'"), std::string::npos);
@@ -309,7 +336,8 @@ TEST(AM_View_PreferencesMenu, AClonedPageCarriesTheLookAndTheScriptLists) {
     EXPECT_EQ(clone->getGroups()[0].name, "Controls");
     ASSERT_EQ(clone->getGroups()[0].rows.size(), 1u);
     EXPECT_STREQ(clone->shownName(*clone->getGroups()[0].rows[0]), "Wheel Speed");
-    for (const auto& group : clone->getGroups()) EXPECT_NE(group.name, "Hidden");
+    for (const auto& group : clone->getGroups())
+        EXPECT_NE(group.name, "Hidden");
     EXPECT_EQ(clone->getBounds().width, rig.page->getBounds().width) << "laid out with the copied padding";
 }
 
@@ -422,7 +450,9 @@ TEST(AM_View_PreferencesMenu, APressWhereARowIsDrawnOpensItsValues) {
 
 TEST(AM_View_PreferencesMenu, ChoosingASkinWritesItsNameSelectsItAndStoresQuietly) {
     struct Listener : AM_View_IPreferenceListener {
-        void notifyPreferenceChanged(const char* name, const char*) override { heard += std::string(name) == "DefaultSkin"; }
+        void notifyPreferenceChanged(const char* name, const char*) override {
+            heard += std::string(name) == "DefaultSkin";
+        }
         int heard = 0;
     } listener;
     PageRig rig;

@@ -13,9 +13,10 @@
 namespace keditmenus {
 
 inline void buildFieldModules(ktest::TestEngine& e) {
-    e.addModule(new ktest::TestModule(&e, "Flt: Filter",
-                                      {ktest::floatParam("Cut", "Cutoff", 0, 100, 50), ktest::floatParam("Res", "Resonance", 0, 100, 30),
-                                       ParameterInfo("Txt", "Filter Name", AM_ParamKind::kComplexText, 0, 20, 0, "")}));
+    e.addModule(new ktest::TestModule(
+        &e, "Flt: Filter",
+        {ktest::floatParam("Cut", "Cutoff", 0, 100, 50), ktest::floatParam("Res", "Resonance", 0, 100, 30),
+         ParameterInfo("Txt", "Filter Name", AM_ParamKind::kComplexText, 0, 20, 0, "")}));
     e.addModule(new ktest::TestModule(&e, "Env: Envelope", {ktest::floatParam("Att", "Attack", 0, 10, 1)}));
 }
 
@@ -58,14 +59,16 @@ struct DrawnText {
 
 class TextRecorder : public AM_Context {
 public:
-    void drawText(const char* text, const AM_Rect&, int alignment, bool) override { texts.push_back({text, alignment}); }
+    void drawText(const char* text, const AM_Rect&, int alignment, bool) override {
+        texts.push_back({text, alignment});
+    }
     std::vector<DrawnText> texts;
 };
 
 struct FieldRig {
     FieldRig() {
-        for (const char* colourName : {"trans red", "trans green", "trans blue", "trans black", "trans white", "green",
-                                       "orange"})
+        for (const char* colourName :
+             {"trans red", "trans green", "trans blue", "trans black", "trans white", "green", "orange"})
             rig.viewMan.addNamedColour(colourName, 0x808080ffu);
         owner = new FieldOwner(&rig.viewMan, {10, 10, 40, 40});
         owner->setName("knob");

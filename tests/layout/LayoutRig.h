@@ -47,7 +47,8 @@ struct LayoutRig {
         parent->addChild(child, AM_ViewControl::kAllLayers, false);
         if (!parent->hasEditFlag()) child->setScriptPersistent(false);
     }
-    FlexBox* box(AM_ViewControl* parent, const AM_Rect& rect, int typeH = 0, int typeV = 0, float weight = 100.0f) {
+    FlexBox* box(AM_ViewControl* parent, const AM_Rect& rect, int typeH = 0, int typeV = 0,
+                 float weight = 100.0f) {
         auto* b = add(parent, new FlexBox(&rig.viewMan, rect));
         b->setResizeTypeH(typeH);
         b->setResizeTypeV(typeV);

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "controls/AM_View_Button.h"
+#include "gui/AM_View_BaseModalMessageBox.h"
 #include "gui/ScriptRig.h"
 #include "gui/ViewManRig.h"
-#include "gui/AM_View_BaseModalMessageBox.h"
 
 #include <gtest/gtest.h>
 
@@ -62,9 +62,12 @@ struct BoxRig {
     void click(const char* which) {
         AM_View_IModalMessageBox* box = manager->getCurrentMessageBox();
         ASSERT_NE(box, nullptr);
-        if (std::strcmp(which, "mmCC") == 0) box->onConfirmButtonClicked();
-        else if (std::strcmp(which, "mmAC") == 0) box->onAbortButtonClicked();
-        else box->onDisagreeButtonClicked();
+        if (std::strcmp(which, "mmCC") == 0)
+            box->onConfirmButtonClicked();
+        else if (std::strcmp(which, "mmAC") == 0)
+            box->onAbortButtonClicked();
+        else
+            box->onDisagreeButtonClicked();
         box->close();
     }
 

@@ -5,17 +5,16 @@
 #include "support/LogCapture.h"
 
 #include <cmath>
-#include <functional>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 
 using ktest::FakeEngine;
 using ktest::FakeOwner;
-using ktest::TestModule;
 using ktest::floatParam;
 using ktest::intParam;
-
+using ktest::TestModule;
 
 TEST(AM_AudioObject, ShortNameIsThePartBeforeTheColon) {
     struct Case {
@@ -54,7 +53,8 @@ TEST(AM_AudioObject, AddLogsAShortNameConflictAndKeepsBoth) {
     ktest::LogCapture log;
     auto* b = new TestModule(nullptr, "Osc: Second");
     inner->add(b); // the search starts at the root, whichever module adds
-    EXPECT_TRUE(log.contains("AM_AudioObject::add: new item \"Osc: Second\" is conflicting with module \"Osc: First"));
+    EXPECT_TRUE(log.contains(
+        "AM_AudioObject::add: new item \"Osc: Second\" is conflicting with module \"Osc: First"));
     EXPECT_EQ(a->countChildren(), 1u);
     EXPECT_EQ(b->getParent(), inner);
     EXPECT_EQ(root->findModuleByShortName("Osc"), a); // depth first: the first one wins
@@ -113,7 +113,8 @@ TEST(AM_AudioObject, ChannelGroupInstancesAreCountedInTheVoiceMemory) {
     EXPECT_EQ(engine.voiceBytes, 4 * (64 + 16));
     EXPECT_EQ(grouped->voiceStride, 80);
     EXPECT_EQ(static_cast<char*>(after->voiceState) - static_cast<char*>(grouped->voiceState), 64);
-    EXPECT_EQ(static_cast<char*>(grouped->getVoiceState(1)) - static_cast<char*>(grouped->getVoiceState(0)), 32);
+    EXPECT_EQ(static_cast<char*>(grouped->getVoiceState(1)) - static_cast<char*>(grouped->getVoiceState(0)),
+              32);
     EXPECT_LE(engine.voiceEnd, engine.block + engine.blockBytes);
     EXPECT_EQ(engine.voiceEnd - static_cast<char*>(grouped->voiceState), engine.voiceBytes);
 }
@@ -127,7 +128,8 @@ TEST(AM_AudioObject, SharedMemoryGrowsZeroedAndIsFreedByTheLastUser) {
         std::memset(first, 0xAB, 100);
         EXPECT_EQ(creator.getSharedMemory(50), first);
         auto* grown = static_cast<unsigned char*>(creator.getSharedMemory(200));
-        for (int i = 0; i < 200; ++i) ASSERT_EQ(grown[i], 0) << i;
+        for (int i = 0; i < 200; ++i)
+            ASSERT_EQ(grown[i], 0) << i;
         EXPECT_EQ(creator.sharedMemory->size, 200);
 
         {
@@ -149,7 +151,8 @@ protected:
     // Root (2) -> A (3) -> A1 (1); then B (2): subtree indices 0-1, 2-4, 5, 6-7.
     SubtreeParameters() {
         root = new TestModule(&owner, "Main: Main", {floatParam("R0", 0, 1, 0.5f), intParam("R1", 0, 4, 2)});
-        a = new TestModule(&owner, "A: A", {floatParam("A0", 0, 1, 0), floatParam("A1", 0, 1, 0), intParam("A2", 0, 3, 3)});
+        a = new TestModule(&owner, "A: A",
+                           {floatParam("A0", 0, 1, 0), floatParam("A1", 0, 1, 0), intParam("A2", 0, 3, 3)});
         a1 = new TestModule(&owner, "A1: A1", {floatParam("AA0", -1, 1, 0)});
         b = new TestModule(&owner, "B: B", {intParam("B0", 0, 9, 1), floatParam("B1", 0, 10, 5)});
         root->add(a);
@@ -204,7 +207,8 @@ TEST_F(SubtreeParameters, AMissingRecordFailsTheAssertion) {
     a->missingInfo = true;
     ktest::LogCapture log;
     const std::string text = ktest::assertionText([&] { root->getParameterInfoRecursive(3); });
-    EXPECT_NE(text.find("Object does not return ParameterInfo for declared numer of parameters"), std::string::npos);
+    EXPECT_NE(text.find("Object does not return ParameterInfo for declared numer of parameters"),
+              std::string::npos);
     EXPECT_TRUE(log.contains("getParameterInfo ( 1 ) is NULL in A: A"));
 }
 
@@ -269,11 +273,13 @@ TEST(AM_AudioObject, NumberingMessagesCountOutputsBuffersAndCircuits) {
     EXPECT_EQ(lfo->circuitIndex, -1);
 
     std::vector<std::int32_t> circuitMap(1, -1);
-    host.broadcast(nullptr, AM_ModuleFlag::kAudioModule, AM_ModuleMessage::kFillCircuitMap, 0, circuitMap.data());
+    host.broadcast(nullptr, AM_ModuleFlag::kAudioModule, AM_ModuleMessage::kFillCircuitMap, 0,
+                   circuitMap.data());
     EXPECT_EQ(circuitMap[0], root.moduleIndex);
 
     std::vector<ModulationSourceName> sources(4);
-    host.broadcast(nullptr, AM_ModuleFlag::kAudioModule, AM_ModuleMessage::kCollectOutputInfo, 0, sources.data());
+    host.broadcast(nullptr, AM_ModuleFlag::kAudioModule, AM_ModuleMessage::kCollectOutputInfo, 0,
+                   sources.data());
     EXPECT_STREQ(sources[1].name, "Lfo");
     EXPECT_STREQ(sources[2].name, "Env1 0");
     EXPECT_STREQ(sources[3].name, "Env1 1");
@@ -299,8 +305,8 @@ TEST(AM_AudioObject, UsageBitsSplitAt23AndStopAt46) {
     TestModule over(nullptr, "Over: Over");
     over.setOutputs(1);
     ktest::LogCapture log;
-    const std::string text =
-        ktest::assertionText([&] { over.receiveMessage(nullptr, AM_ModuleMessage::kNumberOutputs, 0, &counter); });
+    const std::string text = ktest::assertionText(
+        [&] { over.receiveMessage(nullptr, AM_ModuleMessage::kNumberOutputs, 0, &counter); });
     EXPECT_NE(text.find("Modulators exceed 46, need to increse ModUsageBits"), std::string::npos);
 }
 
@@ -352,7 +358,7 @@ TEST(AM_AudioObject, EventChainsVisitInterestedModulesDepthFirst) {
     float va = 1.0f, vb = 0.0f;
     AM_ProcessContext context;
     gateHead.handleAndForward(voice, kind, va, vb, context);
-    const std::vector<std::string> expected = {"Main:midi2", "A1:midi2",  "B:midi2",
+    const std::vector<std::string> expected = {"Main:midi2", "A1:midi2",   "B:midi2",
                                                "A:gate3/1",  "A1:gate3/1", "B:gate3/1"};
     EXPECT_EQ(received, expected);
 
@@ -371,7 +377,8 @@ TEST(AM_AudioObject, ResetAllResetsChildrenAndSiblingsBeforeTheModule) {
     auto* a = new TestModule(nullptr, "A: A");
     auto* a1 = new TestModule(nullptr, "A1: A1");
     auto* b = new TestModule(nullptr, "B: B");
-    for (TestModule* m : {root, a, a1, b}) m->received = &received;
+    for (TestModule* m : {root, a, a1, b})
+        m->received = &received;
     root->add(a);
     a->add(a1);
     root->add(b);
@@ -409,7 +416,8 @@ TEST(AM_AudioObject, RandomizeDrawsFromTheEnginesGenerator) {
     owner.values[2] = 7.0f;
     AM_RandomState& rs = owner.getRandomState();
     rs = AM_RandomState();
-    for (int i = 0; i < 4; ++i) rs.next();
+    for (int i = 0; i < 4; ++i)
+        rs.next();
     m.randomize(100.0f); // F takes draw 5, I draw 6
     EXPECT_FLOAT_EQ(owner.values[2], 4.0f);
 }
@@ -437,7 +445,8 @@ TEST(AM_AudioObject, SideChainOnAnAgnosticModuleIsLoggedAndIgnored) {
     TestModule m(nullptr, "Dly: Delay");
     float buffer[64] = {};
     m.setSideChainBuffer(1, buffer);
-    EXPECT_TRUE(log.contains("ALERT! AM_AudioObject::setSideChainBuffer called on side chain agnostic module Dly: Delay SideChain: 1"));
+    EXPECT_TRUE(log.contains("ALERT! AM_AudioObject::setSideChainBuffer called on side chain agnostic module "
+                             "Dly: Delay SideChain: 1"));
 }
 
 TEST(AM_AudioObject, InputListsRestartWithEachChunk) {

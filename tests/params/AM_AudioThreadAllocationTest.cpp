@@ -12,9 +12,9 @@
 
 using ktest::FakeEngine;
 using ktest::FakeOwner;
+using ktest::floatParam;
 using ktest::ParaManRig;
 using ktest::TestModule;
-using ktest::floatParam;
 
 namespace {
 
@@ -28,7 +28,9 @@ class SumSimple : public AM_SimpleAudioObject {
 public:
     class SumVoice : public Voice {
     public:
-        void process(std::int32_t&, std::int32_t& length, AM_RunRecord&, AM_ProcessContext&) override { sum += length; }
+        void process(std::int32_t&, std::int32_t& length, AM_RunRecord&, AM_ProcessContext&) override {
+            sum += length;
+        }
         void reset() override { sum = 0.0f; }
         void gate(std::int32_t kind, float a, float) override { sum += static_cast<float>(kind) + a; }
         void parameterChanged(std::int32_t index) override { sum += static_cast<float>(index); }
@@ -37,13 +39,16 @@ public:
 
     explicit SumSimple(AM_AudioObjectOwner* owner) : AM_SimpleAudioObject(owner, "Sum: Sum") {
         numParameters = 4;
-        for (auto& r : records) r = ParameterInfo("P", "Param", AM_ParamKind::kFloat, 0.0f, 1.0f, 0.0f, "");
+        for (auto& r : records)
+            r = ParameterInfo("P", "Param", AM_ParamKind::kFloat, 0.0f, 1.0f, 0.0f, "");
         messageMask |= AM_ModuleFlag::kGateEvents;
     }
     void createVoice(void* memory) override { new (memory) SumVoice(); }
     std::int32_t getVoiceSize() override { return sizeof(SumVoice); }
     std::int32_t getSharedDataSize() override { return 0; }
-    const ParameterInfo* getParameterInfo(std::int32_t i) override { return i >= 0 && i < 4 ? &records[i] : nullptr; }
+    const ParameterInfo* getParameterInfo(std::int32_t i) override {
+        return i >= 0 && i < 4 ? &records[i] : nullptr;
+    }
 
     ParameterInfo records[4];
 };
@@ -52,7 +57,8 @@ public:
 
 TEST(AM_AudioThreadAllocation, ParameterManagerChunksWithRampsAndMetaTargetsAllocateNothing) {
     std::vector<ParameterInfo> table;
-    for (int i = 0; i < 8; ++i) table.push_back(floatParam("Cut", 0, 100, 0, AM_ParamFlag::kSmoothed | AM_ParamFlag::kMidiLearnable));
+    for (int i = 0; i < 8; ++i)
+        table.push_back(floatParam("Cut", 0, 100, 0, AM_ParamFlag::kSmoothed | AM_ParamFlag::kMidiLearnable));
     table.push_back(floatParam("Phase", 0, 360, 350, AM_ParamFlag::kSmoothed | AM_ParamFlag::kWraps));
     auto* m = new TestModule(nullptr, "Osc: Osc", table);
     ParaManRig rig(2, 1, {m});
@@ -66,7 +72,8 @@ TEST(AM_AudioThreadAllocation, ParameterManagerChunksWithRampsAndMetaTargetsAllo
     pm.setParam(0, 40.0f, 48000.0f, true);
     pm.setParam(1, -20.0f, 48000.0f, true);
     rig.chunks(1);
-    for (int i = 0; i < 9; ++i) pm.setParam(rig.id(m, i), 10.0f + static_cast<float>(i), 48000.0f, false);
+    for (int i = 0; i < 9; ++i)
+        pm.setParam(rig.id(m, i), 10.0f + static_cast<float>(i), 48000.0f, false);
     ASSERT_EQ(pm.getTable()->activeRampCount, 9);
 
     std::int64_t allocations = -1;
@@ -121,5 +128,6 @@ TEST(AM_AudioThreadAllocation, SimpleModuleChunksWithPendingWorkAllocateNothing)
     }
     EXPECT_EQ(allocations, 0);
     // The work arrived: every voice processed its last chunk after applying what was pending.
-    EXPECT_GT(static_cast<SumSimple::SumVoice*>(AM_SimpleAudioObject::voiceAt(records[3].voiceState))->sum, 0.0f);
+    EXPECT_GT(static_cast<SumSimple::SumVoice*>(AM_SimpleAudioObject::voiceAt(records[3].voiceState))->sum,
+              0.0f);
 }

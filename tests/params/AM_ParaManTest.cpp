@@ -11,10 +11,10 @@
 #include <gtest/gtest.h>
 #include <string>
 
-using ktest::ParaManRig;
-using ktest::TestModule;
 using ktest::floatParam;
 using ktest::intParam;
+using ktest::ParaManRig;
+using ktest::TestModule;
 using ktest::variableFloat;
 using ktest::variableInt;
 
@@ -27,7 +27,9 @@ public:
         : TestModule(owner, "Txt: Texts",
                      {floatParam("Level", 0, 1, 0.5f), intParam("Mode", 0, 9, 1),
                       ParameterInfo("Name", "Name", AM_ParamKind::kComplexText, 0, 10, 0, "")}) {}
-    void* getParameterPointer(std::int32_t i) override { return i == 2 ? static_cast<void*>(text) : TestModule::getParameterPointer(i); }
+    void* getParameterPointer(std::int32_t i) override {
+        return i == 2 ? static_cast<void*>(text) : TestModule::getParameterPointer(i);
+    }
     char text[10] = {};
 };
 
@@ -60,7 +62,8 @@ TEST(AM_ParaMan, ManagerOnlyEngineCollectsTheCoreTable) {
     EXPECT_STREQ(pm.getInfo(53)->shortName, "HashSh");
     EXPECT_STREQ(pm.getInfo(pm.fixedId(AM_Core::kMetaCat))->longName, "MetaCatebories");
     EXPECT_EQ(pm.getInfo(pm.fixedId(AM_Core::kPFile))->type, AM_ParamKind::kComplexText);
-    for (std::int32_t id = 0; id < 54; ++id) EXPECT_EQ(pm.getInfo(id)->ParamID, static_cast<std::uint32_t>(id));
+    for (std::int32_t id = 0; id < 54; ++id)
+        EXPECT_EQ(pm.getInfo(id)->ParamID, static_cast<std::uint32_t>(id));
 
     // Every value starts at its default.
     EXPECT_EQ(pm.getParameterValue(pm.fixedId(AM_Core::kSBase), false), 4.0f);
@@ -97,8 +100,10 @@ TEST(AM_ParaMan, ManagerOnlyEngineCollectsTheCoreTable) {
     // Block size: 4 x (7N + 5S + M + 4de + d + 100) + 12t with S = 1 (Swing), M = 0, t = 1.
     EXPECT_EQ(pm.getTableBlockSize(), 4 * (7 * 54 + 5 * 1 + 0 + 0 + 0 + 100) + 12);
     const ParameterTable* t = pm.getTable();
-    EXPECT_LT(reinterpret_cast<const std::uint8_t*>(t->values), reinterpret_cast<const std::uint8_t*>(t->valuePointers));
-    EXPECT_LT(reinterpret_cast<const std::uint8_t*>(t->publishedList), reinterpret_cast<const std::uint8_t*>(pm.getSourceOffsets()));
+    EXPECT_LT(reinterpret_cast<const std::uint8_t*>(t->values),
+              reinterpret_cast<const std::uint8_t*>(t->valuePointers));
+    EXPECT_LT(reinterpret_cast<const std::uint8_t*>(t->publishedList),
+              reinterpret_cast<const std::uint8_t*>(pm.getSourceOffsets()));
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(t->valuePointers) % alignof(void*), 0u);
 }
 
@@ -120,9 +125,11 @@ TEST(AM_ParaMan, MetaSlotRecordsAreNamedByControlAndSlot) {
         const char* shortName;
         const char* longName;
     };
-    for (const Case c : {Case{0, "X_1", "X1"}, Case{1, "Y_1", "Y1"}, Case{2, "MT11", "XY1 TargetX1"}, Case{3, "ML11", "XY1 Right1"},
-                         Case{4, "MR11", "XY1 Left1"}, Case{5, "MT12", "XY1 TargetX2"}, Case{8, "MT21", "XY1 TargetY1"},
-                         Case{9, "ML21", "XY1 Up1"}, Case{10, "MR21", "XY1 Down1"}, Case{14, "ModU1", "Mod usage1"}}) {
+    for (const Case c :
+         {Case{0, "X_1", "X1"}, Case{1, "Y_1", "Y1"}, Case{2, "MT11", "XY1 TargetX1"},
+          Case{3, "ML11", "XY1 Right1"}, Case{4, "MR11", "XY1 Left1"}, Case{5, "MT12", "XY1 TargetX2"},
+          Case{8, "MT21", "XY1 TargetY1"}, Case{9, "ML21", "XY1 Up1"}, Case{10, "MR21", "XY1 Down1"},
+          Case{14, "ModU1", "Mod usage1"}}) {
         EXPECT_STREQ(pm.getInfo(c.index)->shortName, c.shortName) << c.index;
         EXPECT_STREQ(pm.getInfo(c.index)->longName, c.longName) << c.index;
     }
@@ -204,21 +211,23 @@ TEST(AM_ParaMan, SmoothedSetRampsOverFiftyChunksAndLandsOnItsTarget) {
 }
 
 TEST(AM_ParaMan, WrapAroundParameterTakesTheShortWay) {
-    auto* m = new TestModule(nullptr, "Pha: Phase",
-                             {floatParam("Phase", 0, 360, 350, AM_ParamFlag::kSmoothed | AM_ParamFlag::kWraps)});
+    auto* m =
+        new TestModule(nullptr, "Pha: Phase",
+                       {floatParam("Phase", 0, 360, 350, AM_ParamFlag::kSmoothed | AM_ParamFlag::kWraps)});
     ParaManRig rig(0, 0, {m});
     rig.chunks(1);
     rig.manager->setParam(rig.id(m, 0), 10.0f, 48000.0f, false);
     rig.chunks(24);
     EXPECT_NEAR(variableFloat(m, 0), 359.6f, 1e-3); // 350 + 24 x 0.4
     rig.chunks(2);
-    EXPECT_NEAR(variableFloat(m, 0), 0.4f, 1e-3);   // through 360
+    EXPECT_NEAR(variableFloat(m, 0), 0.4f, 1e-3); // through 360
     rig.chunks(24);
     EXPECT_EQ(variableFloat(m, 0), 10.0f);
 }
 
 TEST(AM_ParaMan, PlainSetsClampRoundAndRefuseWhatCannotBeSet) {
-    auto* m = new TestModule(nullptr, "Stp: Steps", {intParam("Steps", -10, 10, 0), floatParam("Gain", -1, 1, 0)});
+    auto* m =
+        new TestModule(nullptr, "Stp: Steps", {intParam("Steps", -10, 10, 0), floatParam("Gain", -1, 1, 0)});
     ParaManRig rig(0, 0, {m});
     AM_ParaMan& pm = *rig.manager;
     struct Case {
@@ -226,8 +235,8 @@ TEST(AM_ParaMan, PlainSetsClampRoundAndRefuseWhatCannotBeSet) {
         float value;
         float stored;
     };
-    for (const Case c : {Case{0, 2.5f, 3}, Case{0, -2.5f, -2}, Case{0, 99, 10}, Case{0, -99, -10}, Case{1, 0.25f, 0.25f},
-                         Case{1, 7, 1}}) {
+    for (const Case c : {Case{0, 2.5f, 3}, Case{0, -2.5f, -2}, Case{0, 99, 10}, Case{0, -99, -10},
+                         Case{1, 0.25f, 0.25f}, Case{1, 7, 1}}) {
         pm.setParam(rig.id(m, c.param), c.value, 48000.0f, false);
         EXPECT_EQ(pm.getParameterValue(rig.id(m, c.param), false), c.stored) << c.value;
     }
@@ -266,7 +275,8 @@ TEST(AM_ParaMan, NotANumberIsRefusedAndKeepsTheValue) {
 }
 
 TEST(AM_ParaMan, MetaOffsetsFromSeveralControlsAddUpAndAreClamped) {
-    auto* m = new TestModule(nullptr, "Flt: Filter", {floatParam("Cut", 0, 100, 40, AM_ParamFlag::kMidiLearnable)});
+    auto* m =
+        new TestModule(nullptr, "Flt: Filter", {floatParam("Cut", 0, 100, 40, AM_ParamFlag::kMidiLearnable)});
     ParaManRig rig(2, 1, {m});
     AM_ParaMan& pm = *rig.manager;
     const std::int32_t target = rig.id(m, 0);
@@ -276,13 +286,13 @@ TEST(AM_ParaMan, MetaOffsetsFromSeveralControlsAddUpAndAreClamped) {
     EXPECT_EQ(pm.getMetaTarget(0, 0)->targetId, target);
     EXPECT_EQ(pm.getMetaTarget(1, 0)->targetId, target);
     EXPECT_EQ(pm.getInfo(3)->maxValue, 100.0f); // the up value's range follows the target's span
-    pm.setParam(0, 40.0f, 48000.0f, true);  // X1 at 40: 40 x 50 / 100 = +20
-    pm.setParam(1, -50.0f, 48000.0f, true); // Y1 at -50: 50 x -50 / 100 = -25
+    pm.setParam(0, 40.0f, 48000.0f, true);      // X1 at 40: 40 x 50 / 100 = +20
+    pm.setParam(1, -50.0f, 48000.0f, true);     // Y1 at -50: 50 x -50 / 100 = -25
     rig.chunks(2);
     EXPECT_FLOAT_EQ(variableFloat(m, 0), 40.0f + 20.0f - 25.0f);
     EXPECT_EQ(pm.getParameterValue(target, false), 40.0f); // the stored value never changes
-    pm.setParam(3, 100.0f, 48000.0f, true);  // up of X1 slot to +100: X1 at 40 adds 40
-    pm.setParam(1, 100.0f, 48000.0f, true);  // Y1 at +100 with up 50 adds 50
+    pm.setParam(3, 100.0f, 48000.0f, true);                // up of X1 slot to +100: X1 at 40 adds 40
+    pm.setParam(1, 100.0f, 48000.0f, true);                // Y1 at +100 with up 50 adds 50
     rig.chunks(2);
     EXPECT_EQ(variableFloat(m, 0), 100.0f); // 40 + 40 + 50, clamped
     // A slot's own up value as target (it would re-set itself without end) is refused.
@@ -315,7 +325,7 @@ TEST(AM_ParaMan, UsageCountersKeepTheirBitsUntilTheLastUserLeaves) {
     EXPECT_LT(word, 2.0f);
     pm.countModUsage(47, true); // counted, no bit
     EXPECT_EQ(pm.getUsageCounter(47), 1);
-    pm.countModUsage(0, true);  // out of range: ignored
+    pm.countModUsage(0, true); // out of range: ignored
     EXPECT_EQ(pm.getUsageCounter(0), 0);
 }
 
@@ -325,8 +335,9 @@ namespace {
 class WiredSelectors : public TestModule, public AM_SourceReader {
 public:
     explicit WiredSelectors(AM_AudioObjectOwner* owner)
-        : TestModule(owner, "Wire: Wired", {intParam("Wired", 0, 40, 0, AM_ParamFlag::kModSource),
-                                             intParam("Plain", 0, 40, 0, AM_ParamFlag::kModSource)}) {}
+        : TestModule(owner, "Wire: Wired",
+                     {intParam("Wired", 0, 40, 0, AM_ParamFlag::kModSource),
+                      intParam("Plain", 0, 40, 0, AM_ParamFlag::kModSource)}) {}
     void addSourcesRead(std::uint32_t*) const override {}
     bool reportsReadsOf(std::int32_t parameter) const override { return parameter == 0; }
 };
@@ -403,7 +414,8 @@ TEST(AM_ParaMan, AComplexValueOfNoBytesCopiesNothing) {
     pm.setParameterValueComplex(rig.id(m, 2), "Nine char", 10);
     ktest::LogCapture log;
     // A source of two bytes: taking length 0 as the whole capacity would read ten.
-    for (const std::int32_t length : {0, -1}) pm.setParameterValueComplex(rig.id(m, 2), "x", length);
+    for (const std::int32_t length : {0, -1})
+        pm.setParameterValueComplex(rig.id(m, 2), "x", length);
     EXPECT_STREQ(m->text, "Nine char");
     EXPECT_TRUE(log.contains("no data for Name"));
 }
@@ -419,7 +431,8 @@ TEST(AM_ParaMan, CorruptBinaryStateIsRefusedAndChangesNothing) {
     const std::uint16_t level = static_cast<std::uint16_t>(rig.id(m, 0));
     pm.setParam(rig.id(m, 0), 0.5f, 48000.0f, true);
 
-    auto record = [](std::vector<std::uint8_t>& out, std::uint16_t s, std::uint16_t id, std::vector<std::uint8_t> payload) {
+    auto record = [](std::vector<std::uint8_t>& out, std::uint16_t s, std::uint16_t id,
+                     std::vector<std::uint8_t> payload) {
         out.push_back(static_cast<std::uint8_t>(s));
         out.push_back(static_cast<std::uint8_t>(s >> 8));
         out.push_back(static_cast<std::uint8_t>(id));
@@ -430,15 +443,17 @@ TEST(AM_ParaMan, CorruptBinaryStateIsRefusedAndChangesNothing) {
     std::uint8_t nanBytes[4];
     std::memcpy(nanBytes, &nan, 4);
     std::vector<std::vector<std::uint8_t>> bad(5);
-    bad[0].assign(good.begin(), good.begin() + 10);                                    // cut inside a record
-    record(bad[1], 4000, level, {0, 0, 0x80, 0x3f});                                   // size beyond the end
-    record(bad[2], 2, level, {0, 0, 0, 0});                                            // a float of 2 bytes
-    record(bad[3], 4, level, {nanBytes[0], nanBytes[1], nanBytes[2], nanBytes[3]});    // not a number
-    record(bad[4], 4, level, {0, 0, 0x80, 0x3f});                                      // no end record
-    for (auto& b : bad) record(b, 0, 0, {}), b.resize(b.size() - (&b == &bad[4] ? 4 : 0));
+    bad[0].assign(good.begin(), good.begin() + 10);                                 // cut inside a record
+    record(bad[1], 4000, level, {0, 0, 0x80, 0x3f});                                // size beyond the end
+    record(bad[2], 2, level, {0, 0, 0, 0});                                         // a float of 2 bytes
+    record(bad[3], 4, level, {nanBytes[0], nanBytes[1], nanBytes[2], nanBytes[3]}); // not a number
+    record(bad[4], 4, level, {0, 0, 0x80, 0x3f});                                   // no end record
+    for (auto& b : bad)
+        record(b, 0, 0, {}), b.resize(b.size() - (&b == &bad[4] ? 4 : 0));
     ktest::LogCapture capture;
     for (std::size_t k = 0; k < bad.size(); ++k) {
-        EXPECT_FALSE(pm.setBinaryParameterState(bad[k].data(), static_cast<std::int32_t>(bad[k].size()))) << k;
+        EXPECT_FALSE(pm.setBinaryParameterState(bad[k].data(), static_cast<std::int32_t>(bad[k].size())))
+            << k;
         EXPECT_EQ(variableFloat(m, 0), 0.5f) << k;
     }
     EXPECT_TRUE(capture.contains("corrupt binary parameter state refused"));
@@ -446,7 +461,8 @@ TEST(AM_ParaMan, CorruptBinaryStateIsRefusedAndChangesNothing) {
 
     // A text without its terminator inside the capacity is refused, never measured past it.
     std::vector<std::uint8_t> text;
-    record(text, 10, static_cast<std::uint16_t>(rig.id(m, 2)), {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 0, 0});
+    record(text, 10, static_cast<std::uint16_t>(rig.id(m, 2)),
+           {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 0, 0});
     record(text, 0, 0, {});
     EXPECT_TRUE(pm.setBinaryParameterState(text.data(), static_cast<std::int32_t>(text.size())));
     EXPECT_STREQ(m->text, "");
@@ -465,13 +481,14 @@ TEST(AM_ParaMan, ChangedComplexValuesTravelAsCheckedBinaryChunks) {
     EXPECT_EQ(std::memcmp(chunks.data(), "cbMA", 4), 0);
     EXPECT_FALSE(pm.getInfo(rig.id(m, 2))->flags & AM_ParamFlag::kPresetBinaryMark);
     std::int32_t size = 0;
-    const std::uint8_t* payload = AM_BinaryState::validateBinaryChunks(chunks.data(), chunks.size(), 0, size, false);
+    const std::uint8_t* payload =
+        AM_BinaryState::validateBinaryChunks(chunks.data(), chunks.size(), 0, size, false);
     ASSERT_NE(payload, nullptr);
     EXPECT_EQ(size, 10);
     EXPECT_STREQ(reinterpret_cast<const char*>(payload), "hello");
 
     // Two chunks written big-endian: headers and payload words are converted.
-    std::vector<std::uint8_t> be = {'A', 'M', 'b', 'c', 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4,
+    std::vector<std::uint8_t> be = {'A', 'M', 'b', 'c', 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 1,    2,    3, 4,
                                     'A', 'M', 'b', 'c', 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0x3f, 0x80, 0, 0};
     payload = AM_BinaryState::validateBinaryChunks(be.data(), be.size(), 1, size, false);
     ASSERT_NE(payload, nullptr);
@@ -483,10 +500,12 @@ TEST(AM_ParaMan, ChangedComplexValuesTravelAsCheckedBinaryChunks) {
     ktest::LogCapture capture;
     std::vector<std::uint8_t> oversize = chunks;
     oversize[4] = 0xFF; // payload size beyond the data
-    EXPECT_EQ(AM_BinaryState::validateBinaryChunks(oversize.data(), oversize.size(), 0, size, false), nullptr);
+    EXPECT_EQ(AM_BinaryState::validateBinaryChunks(oversize.data(), oversize.size(), 0, size, false),
+              nullptr);
     std::vector<std::uint8_t> negative = chunks;
     negative[7] = 0x80;
-    EXPECT_EQ(AM_BinaryState::validateBinaryChunks(negative.data(), negative.size(), 0, size, false), nullptr);
+    EXPECT_EQ(AM_BinaryState::validateBinaryChunks(negative.data(), negative.size(), 0, size, false),
+              nullptr);
     EXPECT_EQ(AM_BinaryState::validateBinaryChunks(chunks.data(), chunks.size(), 1, size, false), nullptr);
     EXPECT_TRUE(capture.contains("FOUND INVALID BINARY CHUNK"));
     EXPECT_EQ(AM_BinaryState::validateBinaryChunks(nullptr, 0, 0, size, false), nullptr);
@@ -531,7 +550,8 @@ TEST(AM_ParaMan, CoreParametersReactToTheirChanges) {
     EXPECT_EQ(rig.engine.midiCommands[0], 1017);
 
     EXPECT_FALSE(pm.complexUpdateWaiting());
-    for (std::int32_t id : {7, 5, 7, 0}) pm.queueComplexUpdate(id);
+    for (std::int32_t id : {7, 5, 7, 0})
+        pm.queueComplexUpdate(id);
     const std::int32_t updCplx = 2 + AM_Core::kUpdCplx;
     std::int32_t size = 0;
     for (std::int32_t expected : {7, 5, 0}) {
@@ -545,9 +565,11 @@ TEST(AM_ParaMan, CoreParametersReactToTheirChanges) {
 }
 
 TEST(AM_ParaMan, LegacyTextsConvertToUtf8WithinTheirCapacity) {
-    char text[8] = "\x80" "bc";
+    char text[8] = "\x80"
+                   "bc";
     convertLegacyText(text, sizeof text, 1);
-    EXPECT_STREQ(text, "\xC3\x84" "bc");
+    EXPECT_STREQ(text, "\xC3\x84"
+                       "bc");
     char cut[4] = "\x80\x80\x80";
     convertLegacyText(cut, sizeof cut, 2); // three euro signs would need 9 bytes and the terminator
     EXPECT_STREQ(cut, "\xE2\x82\xAC");

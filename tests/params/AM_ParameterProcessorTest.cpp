@@ -16,17 +16,19 @@
 
 namespace {
 
-
 // A module whose parameters are the floats of its parameter block.
 class BlockTarget : public AM_AudioObject {
 public:
-    BlockTarget(AM_AudioObjectOwner* owner, const char* name, std::vector<ParameterInfo> table, std::uint32_t flags = 0)
+    BlockTarget(AM_AudioObjectOwner* owner, const char* name, std::vector<ParameterInfo> table,
+                std::uint32_t flags = 0)
         : AM_AudioObject(owner, name), records(std::move(table)) {
         numParameters = static_cast<std::int32_t>(records.size());
         messageMask |= flags;
     }
     std::int32_t getVoiceDataSize() override { return 16; }
-    std::int32_t getSharedDataSize() override { return 4 * std::max<std::int32_t>(4, numParameters + extraWords); }
+    std::int32_t getSharedDataSize() override {
+        return 4 * std::max<std::int32_t>(4, numParameters + extraWords);
+    }
     const ParameterInfo* getParameterInfo(std::int32_t i) override {
         return i >= 0 && i < numParameters ? &records[static_cast<std::size_t>(i)] : nullptr;
     }
@@ -59,22 +61,26 @@ ParameterInfo param(const char* name, float lo, float hi, std::uint32_t flags = 
 class DepthProcessor : public AM_ParameterProcessor {
 public:
     static constexpr std::int32_t kDepthWord = kLeadingWords + kSlots;
-    DepthProcessor(AM_AudioObjectOwner* owner, const char* name, AM_ParameterProcessor* previous, float depth_)
-        : AM_ParameterProcessor(owner, name, previous), depthRecord(param("Depth", -100.0f, 100.0f)), initial(depth_) {
+    DepthProcessor(AM_AudioObjectOwner* owner, const char* name, AM_ParameterProcessor* previous,
+                   float depth_)
+        : AM_ParameterProcessor(owner, name, previous), depthRecord(param("Depth", -100.0f, 100.0f)),
+          initial(depth_) {
         numParameters = 1;
     }
     std::int32_t getSharedDataSize() override { return 4 * (kDepthWord + 1); }
     const ParameterInfo* getParameterInfo(std::int32_t i) override { return i == 0 ? &depthRecord : nullptr; }
     void* getParameterPointer(std::int32_t i) override {
-        return i == 0 && getSharedState() != nullptr ? static_cast<std::int32_t*>(getSharedState()) + kDepthWord : nullptr;
+        return i == 0 && getSharedState() != nullptr
+                   ? static_cast<std::int32_t*>(getSharedState()) + kDepthWord
+                   : nullptr;
     }
     AM_ProcessRoutine getProcessRoutine(AM_ProcessContext&) override { return nullptr; }
     // After engage (the parameter manager writes the defaults there).
     void setDepth(float depth) { std::memcpy(getParameterPointer(0), &depth, 4); }
     std::int32_t getBoundParameter() override { return slotTarget(0); }
     std::int32_t getSlotCount() override { return slotCount; }
-    float getModulation(AM_AudioObject*, std::int32_t voice, std::int32_t, std::int32_t, AM_ProcessContext&, float* value,
-                        void* data) override {
+    float getModulation(AM_AudioObject*, std::int32_t voice, std::int32_t, std::int32_t, AM_ProcessContext&,
+                        float* value, void* data) override {
         seenVoice = voice;
         seenValue = *value;
         float depth = 0.0f;
@@ -106,7 +112,8 @@ public:
 };
 
 struct ProcessorRig {
-    explicit ProcessorRig(std::int32_t processors = 1, std::vector<ParameterInfo> table = {param("Cut", 0.0f, 10.0f)}) {
+    explicit ProcessorRig(std::int32_t processors = 1,
+                          std::vector<ParameterInfo> table = {param("Cut", 0.0f, 10.0f)}) {
         engine.build = [=, this](ktest::TestEngine& e) {
             ear = new AnnouncementListener(&e);
             e.addModule(ear);
@@ -122,14 +129,18 @@ struct ProcessorRig {
             }
         };
         engine.engage();
-        for (DepthProcessor* p : procs) p->setDepth(p->initial);
+        for (DepthProcessor* p : procs)
+            p->setDepth(p->initial);
     }
-    std::int32_t id(AM_AudioObject* module, std::int32_t local) { return engine.findParameterId(module, local); }
+    std::int32_t id(AM_AudioObject* module, std::int32_t local) {
+        return engine.findParameterId(module, local);
+    }
     AM_CircuitContext& context() { return *engine.getCircuitContext(); }
     // Every processor files its entries for a new chunk.
     void registerAll() {
         context().unitCounter += 4;
-        for (DepthProcessor* p : procs) p->registerForChunk(context());
+        for (DepthProcessor* p : procs)
+            p->registerForChunk(context());
     }
     // What a circuit does for a modulated module: each entry of its list, depth 0.
     bool applyTo(AM_AudioObject* module, void* data, std::int32_t voice = 0) {
@@ -156,11 +167,12 @@ TEST(AM_ParameterProcessor, SetTargetAcceptsLearnableFloatsAndHostModulableParam
     const Case cases[] = {
         {"float with flag 8", AM_ParamKind::kFloat, AM_ParamFlag::kMidiLearnable, 0, true, nullptr},
         {"float without flag 8", AM_ParamKind::kFloat, 0, 0, false, "AM_ParameterProcessor 0 0 1"},
-        {"integer with flag 8", AM_ParamKind::kInteger, AM_ParamFlag::kMidiLearnable, 0, false, "AM_ParameterProcessor 0 1 0"},
+        {"integer with flag 8", AM_ParamKind::kInteger, AM_ParamFlag::kMidiLearnable, 0, false,
+         "AM_ParameterProcessor 0 1 0"},
         {"host-modulable integer with flag 4", AM_ParamKind::kInteger, AM_ParamFlag::kAutomatable,
          AM_ParamExtraFlag::kHostModulatable, true, nullptr},
-        {"host-modulable without flag 4", AM_ParamKind::kInteger, 0, AM_ParamExtraFlag::kHostModulatable, false,
-         "AM_ParameterProcessor 0 1 1"},
+        {"host-modulable without flag 4", AM_ParamKind::kInteger, 0, AM_ParamExtraFlag::kHostModulatable,
+         false, "AM_ParameterProcessor 0 1 1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -173,8 +185,10 @@ TEST(AM_ParameterProcessor, SetTargetAcceptsLearnableFloatsAndHostModulableParam
         proc.setTarget(&rig.engine, rig.id(rig.target, 0), 0);
         EXPECT_EQ(proc.slotModule(0), c.accepted ? rig.target : nullptr);
         EXPECT_EQ(rig.target->inputConnections, before + (c.accepted ? 1 : 0));
-        if (c.alert != nullptr) EXPECT_TRUE(log.contains(std::string("ALERT! - Wrong parameter for ") + c.alert)) << log.joined();
-        else EXPECT_FALSE(log.contains("Wrong parameter"));
+        if (c.alert != nullptr)
+            EXPECT_TRUE(log.contains(std::string("ALERT! - Wrong parameter for ") + c.alert)) << log.joined();
+        else
+            EXPECT_FALSE(log.contains("Wrong parameter"));
     }
 }
 
@@ -240,7 +254,8 @@ TEST(AM_ParameterProcessor, NaNResultIsLoggedAndTheBaseWritten) {
     proc.writeSlotTarget(0, rig.id(rig.target, 0));
     rig.registerAll();
     rig.applyTo(rig.target, rig.target->getSharedState());
-    EXPECT_TRUE(log.contains("isnan P0: Proc0 AM_ModMatrix::performSlot Tgt: Target Cut 0 15")) << log.joined();
+    EXPECT_TRUE(log.contains("isnan P0: Proc0 AM_ModMatrix::performSlot Tgt: Target Cut 0 15"))
+        << log.joined();
     EXPECT_EQ(rig.target->value(0), 3.0f);
 }
 
@@ -305,7 +320,8 @@ TEST(AM_ParameterProcessor, ProcessorsModulatingProcessorsStopAtTheFifthNestingL
     rig.target->setValue(0, 0.0f);
     rig.target->clamps = false;
     rig.procs[0]->writeSlotTarget(0, rig.id(rig.target, 0));
-    for (std::int32_t i = 1; i < 6; ++i) rig.procs[i]->writeSlotTarget(0, rig.id(rig.procs[i - 1], 0));
+    for (std::int32_t i = 1; i < 6; ++i)
+        rig.procs[i]->writeSlotTarget(0, rig.id(rig.procs[i - 1], 0));
     rig.registerAll();
     EXPECT_TRUE(rig.applyTo(rig.target, rig.target->getSharedState()));
     // Levels P0..P4 apply (1 + 1 + 1 + 1 + 1); P5 would have made it 6.
@@ -342,7 +358,8 @@ TEST(AM_ParameterProcessor, ChainLinksInCreationOrderAndEachAnnouncesItselfOnce)
     EXPECT_EQ(rig.procs[2]->predecessor, rig.procs[1]);
     // engage reset every module once: three announcements; a second reset sends none.
     EXPECT_EQ(rig.ear->senders.size(), 3u);
-    for (DepthProcessor* p : rig.procs) EXPECT_TRUE(p->isRegistered());
+    for (DepthProcessor* p : rig.procs)
+        EXPECT_TRUE(p->isRegistered());
     rig.engine.getMainCircuit()->resetAll();
     EXPECT_EQ(rig.ear->senders.size(), 3u);
     // A processor whose predecessor lost its successor links itself back on at its reset.

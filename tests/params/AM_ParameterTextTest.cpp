@@ -28,21 +28,27 @@ struct TextCase {
 
 TEST(AM_ParameterText, EachUnitShowsTheQuantityItsValueStandsFor) {
     const TextCase cases[] = {
-        {"%", 50.0, "50%"},           {"%", -5.0, "-5%"},           {"%", 7.26, "7.26%"},
-        {"%", 12.6, "12.6%"},         {"dB", -6.0, "-6dB"},         {"dB/2", -12.0, "-6dB"},
-        {"Hz", 1500.0, "1.5kHz"},     {"ms", 12.34, "12.34ms"},     {"st", 7.0, "7st"},
-        {"st", -12.5, "-12.5st"},     {"ct", 12.5, "12.5ct"},       {"oct", 2.5, "2.5oct"},
-        {"/16", 4.0, "4/16"},         {"pitch", 69.0, "440Hz"},     {"pitch", 57.0, "220Hz"},
-        {"pitch", 150.0, "47.36kHz"}, {"pitch", 60.0, "261.6Hz"},   {"pitch-24", 69.0, "110Hz"},
-        {"envtime", 50.0, "2.5s"},    {"envtime", 10.0, "20ms"},    {"envtime", 100.0, "20s"},
-        {"envtime", 0.0, "0ms"},      {"2^s", -3.0, "125ms"},       {"2^s", 1.0, "2s"},
-        {"lagtime", 0.0, "0ms"},      {"lagtime", 1.0, "10ms"},     {"lagtime", 10.0, "10.23s"},
-        {"x", 4.0, "4x"},             {"2^x", -1.0, "0.5x"},        {"2^x", 5.0, "32x"},
-        {"steps", 4.0, "4 steps"},    {"snaps", -2.5, "-2.5 snaps"}, {"%x2", 0.5, "100%"},
-        {"%x2", -0.125, "-25%"},      {"snap", 0.0, "Snap 1"},      {"snap", 7.5, "Snap 8.5"},
-        {"snap", 8.0, "Snap 9"},      {"steps", 1.0, "1 step"},     {"snaps", -1.0, "-1 snap"},
-        {"/", 2.0, "/2"},
-        {"", 3.14159, "3.14"},        {"furlongs", -0.001, "0.00"},
+        {"%", 50.0, "50%"},          {"%", -5.0, "-5%"},
+        {"%", 7.26, "7.26%"},        {"%", 12.6, "12.6%"},
+        {"dB", -6.0, "-6dB"},        {"dB/2", -12.0, "-6dB"},
+        {"Hz", 1500.0, "1.5kHz"},    {"ms", 12.34, "12.34ms"},
+        {"st", 7.0, "7st"},          {"st", -12.5, "-12.5st"},
+        {"ct", 12.5, "12.5ct"},      {"oct", 2.5, "2.5oct"},
+        {"/16", 4.0, "4/16"},        {"pitch", 69.0, "440Hz"},
+        {"pitch", 57.0, "220Hz"},    {"pitch", 150.0, "47.36kHz"},
+        {"pitch", 60.0, "261.6Hz"},  {"pitch-24", 69.0, "110Hz"},
+        {"envtime", 50.0, "2.5s"},   {"envtime", 10.0, "20ms"},
+        {"envtime", 100.0, "20s"},   {"envtime", 0.0, "0ms"},
+        {"2^s", -3.0, "125ms"},      {"2^s", 1.0, "2s"},
+        {"lagtime", 0.0, "0ms"},     {"lagtime", 1.0, "10ms"},
+        {"lagtime", 10.0, "10.23s"}, {"x", 4.0, "4x"},
+        {"2^x", -1.0, "0.5x"},       {"2^x", 5.0, "32x"},
+        {"steps", 4.0, "4 steps"},   {"snaps", -2.5, "-2.5 snaps"},
+        {"%x2", 0.5, "100%"},        {"%x2", -0.125, "-25%"},
+        {"snap", 0.0, "Snap 1"},     {"snap", 7.5, "Snap 8.5"},
+        {"snap", 8.0, "Snap 9"},     {"steps", 1.0, "1 step"},
+        {"snaps", -1.0, "-1 snap"},  {"/", 2.0, "/2"},
+        {"", 3.14159, "3.14"},       {"furlongs", -0.001, "0.00"},
     };
     for (const TextCase& c : cases)
         EXPECT_EQ(textOf(c.unit, c.value), c.text) << c.unit << " " << c.value;
@@ -123,9 +129,8 @@ TEST(AM_ParameterText, ATextWithoutANumberOrAQuantityOutsideTheScaleIsRefused) {
 // What hosts rely on: a shown text typed back gives the value within half a hundredth, and shows
 // the same text again.
 TEST(AM_ParameterText, EveryShownTextReadsBackToItsValueAndItsText) {
-    for (const char* unit :
-         {"%", "dB", "dB/2", "Hz", "ms", "st", "ct", "pitch", "pitch-24", "envtime", "2^s", "lagtime", "x",
-          "steps", "snaps", "%x2"})
+    for (const char* unit : {"%", "dB", "dB/2", "Hz", "ms", "st", "ct", "pitch", "pitch-24", "envtime", "2^s",
+                             "lagtime", "x", "steps", "snaps", "%x2"})
         for (double v : {0.3, 1.0, 12.3456, 69.0, 99.99, 150.0}) {
             const std::string text = textOf(unit, v);
             double back = 0.0;

@@ -5,8 +5,8 @@
 
 #include <cmath>
 #include <cstring>
-#include <string>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
-#include <set>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,10 +42,13 @@ public:
         }
         void reset() override { journal->events.push_back("reset"); }
         void gate(std::int32_t kind, float a, float b) override {
-            journal->events.push_back("gate " + std::to_string(kind) + " " + std::to_string(static_cast<int>(a)) + " " +
+            journal->events.push_back("gate " + std::to_string(kind) + " " +
+                                      std::to_string(static_cast<int>(a)) + " " +
                                       std::to_string(static_cast<int>(b)));
         }
-        void parameterChanged(std::int32_t index) override { journal->events.push_back("param " + std::to_string(index)); }
+        void parameterChanged(std::int32_t index) override {
+            journal->events.push_back("param " + std::to_string(index));
+        }
         void release() override { ++journal->released; }
         VoiceJournal* journal;
     };
@@ -116,7 +119,6 @@ struct SimpleRig {
     std::vector<AM_RunRecord> records;
 };
 
-
 } // namespace
 
 TEST(AM_SimpleAudioObject, ConstructorSetsTwoChannelsAndGroupReplication) {
@@ -124,8 +126,8 @@ TEST(AM_SimpleAudioObject, ConstructorSetsTwoChannelsAndGroupReplication) {
     JournalSimple m(nullptr, 0, journals);
     EXPECT_EQ(m.getNumChannels(), 2);
     EXPECT_NE(m.getMessageMask() & AM_ModuleFlag::kGroupReplicated, 0u);
-    EXPECT_EQ(m.getVoiceDataSize(), static_cast<std::int32_t>(sizeof(AM_SimpleAudioObject::VoiceHeader)) +
-                                        m.getVoiceSize());
+    EXPECT_EQ(m.getVoiceDataSize(),
+              static_cast<std::int32_t>(sizeof(AM_SimpleAudioObject::VoiceHeader)) + m.getVoiceSize());
     EXPECT_EQ(m.voicesBuilt, 0);
 }
 
@@ -152,7 +154,8 @@ TEST(AM_SimpleAudioObject, VoicesAreBuiltOncePerVoiceCopyAndReleasedOnDestructio
 
 TEST(AM_SimpleAudioObject, ManyChangesOfOneParameterReachEachVoiceOnce) {
     SimpleRig rig(2, 4);
-    for (int i = 0; i < 10; ++i) rig.change(2);
+    for (int i = 0; i < 10; ++i)
+        rig.change(2);
     rig.change(1);
     rig.change(2);
     for (int k = 0; k < 2; ++k) {
@@ -191,7 +194,8 @@ TEST(AM_SimpleAudioObject, ApplyNowParametersAreAppliedOnTheCallersThreadAndStil
 
 TEST(AM_SimpleAudioObject, AFullPendingListIsLoggedAndTheVoiceGetsEveryParameterAfterTheListedOnes) {
     SimpleRig rig(1, 1001);
-    for (int i = 0; i < AM_SimpleAudioObject::kPendingCapacity; ++i) rig.change(i);
+    for (int i = 0; i < AM_SimpleAudioObject::kPendingCapacity; ++i)
+        rig.change(i);
     ktest::LogCapture log;
     {
         AM_AudioThread::Scope audio; // as host automation on the audio thread
@@ -213,14 +217,16 @@ TEST(AM_SimpleAudioObject, AFullPendingListIsLoggedAndTheVoiceGetsEveryParameter
 // Changes from a GUI thread against processing on the audio thread. Run under ThreadSanitizer too.
 TEST(AM_SimpleAudioObjectThreads, ChangesFromAnotherThreadReachEveryVoiceInOrder) {
     SimpleRig rig(2, 8);
-    for (VoiceJournal& j : rig.simple->journals) j.markChunks = true;
+    for (VoiceJournal& j : rig.simple->journals)
+        j.markChunks = true;
     constexpr int kRounds = 4000;
     std::atomic<bool> done{false};
 
     std::thread gui([&] {
         for (int round = 0; round < kRounds; ++round) {
             if (round % 97 == 0) rig.simple->reset();
-            if (round % 13 == 0) rig.gate(round % 2, AM_GateKind::kGateOn, 1.0f, static_cast<float>(round % 128));
+            if (round % 13 == 0)
+                rig.gate(round % 2, AM_GateKind::kGateOn, 1.0f, static_cast<float>(round % 128));
             rig.change(round % 8);
         }
         done.store(true);
@@ -260,7 +266,8 @@ TEST(AM_SimpleAudioObjectThreads, ChangesFromAnotherThreadReachEveryVoiceInOrder
             }
         }
         EXPECT_TRUE(batch.empty());
-        for (int p = 0; p < 8; ++p) EXPECT_EQ(seen.count("param " + std::to_string(p)), 1u) << p;
+        for (int p = 0; p < 8; ++p)
+            EXPECT_EQ(seen.count("param " + std::to_string(p)), 1u) << p;
         EXPECT_EQ(seen.count("reset"), 1u);
         EXPECT_EQ(AM_SimpleAudioObject::headerAt(rig.records[k].voiceState)->pendingCount, 0u);
         EXPECT_EQ(AM_SimpleAudioObject::headerAt(rig.records[k].voiceState)->pendingGate.load(), -1);
@@ -279,11 +286,14 @@ TEST(AM_SimpleAudioObjectThreads, AudioThreadNeverWaitsForTheLockAndItsChangeSti
         // A waiting audio thread would never finish: give up after a while so the test fails, not hangs.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!audioDone.load() && !hostGaveUp.load())
-            if (std::chrono::steady_clock::now() > deadline) hostGaveUp = true;
-            else std::this_thread::yield();
+            if (std::chrono::steady_clock::now() > deadline)
+                hostGaveUp = true;
+            else
+                std::this_thread::yield();
     };
     std::thread host([&] { rig.change(1); });
-    while (!hostInside.load()) std::this_thread::yield();
+    while (!hostInside.load())
+        std::this_thread::yield();
     {
         AM_AudioThread::Scope audio;
         rig.change(3);   // the lock is held by the host: not waited for

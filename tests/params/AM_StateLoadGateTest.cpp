@@ -17,17 +17,20 @@ TEST(AM_StateLoadGateThreads, ALoadWaitsForTheRunningBlockAndTheBlocksDuringItSk
         gate.beginLoad();
         value = 2;
         begun.store(true);
-        while (!finish.load()) std::this_thread::yield();
+        while (!finish.load())
+            std::this_thread::yield();
         gate.endLoad();
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_FALSE(begun.load()) << "the load went on inside a running block";
     EXPECT_EQ(value, 1);
     gate.leaveBlock();
-    while (!begun.load()) std::this_thread::yield();
+    while (!begun.load())
+        std::this_thread::yield();
     EXPECT_FALSE(gate.enterBlock()) << "a block began while the state loads";
     finish.store(true);
-    while (!gate.enterBlock()) std::this_thread::yield();
+    while (!gate.enterBlock())
+        std::this_thread::yield();
     EXPECT_EQ(value, 2);
     gate.leaveBlock();
     loader.join();

@@ -9,7 +9,9 @@
 namespace {
 
 std::int64_t fakeNow = 0;
-std::int64_t fakeClock() { return fakeNow; }
+std::int64_t fakeClock() {
+    return fakeNow;
+}
 
 // One measured block: start at the current fake time, stop after ns.
 void measure(AM_StopWatch& w, std::int64_t ns, std::int64_t frames, double rate) {
@@ -44,7 +46,8 @@ TEST(AM_StopWatch, TheRingAdvancesOneSlotPerStartedGroupOf64Frames) {
     // 200 stops of 64 frames fill the ring once: the first measurements have left the totals.
     AM_StopWatch ring(nullptr, "ring: ring", &fakeClock);
     measure(ring, 999999, 64, 48000.0);
-    for (int i = 0; i < AM_StopWatch::kSlots; ++i) measure(ring, 1000, 64, 48000.0);
+    for (int i = 0; i < AM_StopWatch::kSlots; ++i)
+        measure(ring, 1000, 64, 48000.0);
     EXPECT_EQ(ring.totalFrames, 200u * 64u);
     EXPECT_EQ(ring.totalTime, 200u * 1000u);
     EXPECT_EQ(ring.slot, 201 % AM_StopWatch::kSlots);
@@ -72,7 +75,7 @@ TEST(AM_StopWatch, UnbalancedCallsAreLoggedAndIgnored) {
     fakeNow += 30;
     w.startStop(1, 64, 48000.0);
     EXPECT_EQ(w.getElapsedNanoseconds(), 100); // the second start did not restart the clock
-    w.startStop(7, 64, 48000.0);              // unknown mode: nothing
+    w.startStop(7, 64, 48000.0);               // unknown mode: nothing
     EXPECT_EQ(w.totalFrames, 64u);
 }
 
@@ -93,8 +96,6 @@ TEST(AM_StopWatch, RunsAsAModuleWithItsMode) {
 
 TEST(AM_StopWatch, DestructorLogsTheHighestLoad) {
     ktest::LogCapture log;
-    {
-        AM_StopWatch w(nullptr, "watch: watch", &fakeClock);
-    }
+    { AM_StopWatch w(nullptr, "watch: watch", &fakeClock); }
     EXPECT_TRUE(log.contains("max CPU @ watch: watch"));
 }

@@ -49,13 +49,15 @@ TEST(AM_SyncLists, TimeNoteNamesPutThreeTimeBasesBeforeTheNotes) {
     for (const Case c : {Case{-3, "0.1s"}, Case{-2, "1s"}, Case{-1, "10s"}, Case{0, "1/64"}, Case{2, "1/16"},
                          Case{23, "8/1"}})
         EXPECT_STREQ(AM_SyncTimeNoteNames[c.value + 3], c.name) << c.value;
-    for (int i = 0; i < kSyncNoteCount; ++i) EXPECT_STREQ(AM_SyncTimeNoteNames[i + 3], AM_SyncNoteNames[i]);
+    for (int i = 0; i < kSyncNoteCount; ++i)
+        EXPECT_STREQ(AM_SyncTimeNoteNames[i + 3], AM_SyncNoteNames[i]);
 }
 
 TEST(AM_SyncLists, BarNamesCountBarsFromOffAndEachBar) {
     EXPECT_STREQ(AM_SyncBarNames[0], "off");
     EXPECT_STREQ(AM_SyncBarNames[1], "each bar");
-    for (int n = 2; n < kSyncBarCount; ++n) EXPECT_EQ(std::string(AM_SyncBarNames[n]), std::to_string(n) + " bars");
+    for (int n = 2; n < kSyncBarCount; ++n)
+        EXPECT_EQ(std::string(AM_SyncBarNames[n]), std::to_string(n) + " bars");
 }
 
 TEST(AM_NameSlot, FillKeepsThirtyOneCharactersAndTerminates) {

@@ -9,12 +9,16 @@
 
 namespace {
 
-ParameterInfo record(std::uint32_t type) { return ParameterInfo("P", "Param", type, -1000, 100000, 0, ""); }
+ParameterInfo record(std::uint32_t type) {
+    return ParameterInfo("P", "Param", type, -1000, 100000, 0, "");
+}
 
 class FakeFormatContext : public AM_FormatContext {
 public:
     const ParameterInfo* getParameterInfo(std::int32_t id) override { return id == 7 ? &target : nullptr; }
-    const char* getModuleName(std::int32_t moduleIndex) override { return moduleIndex == 3 ? "ENV1" : nullptr; }
+    const char* getModuleName(std::int32_t moduleIndex) override {
+        return moduleIndex == 3 ? "ENV1" : nullptr;
+    }
     bool isFineDisplay() override { return fineDisplay; }
 
     ParameterInfo target = ParameterInfo("Att", "Attack", AM_ParamKind::kFloat, 0, 1, 0, "");
@@ -129,8 +133,10 @@ TEST(AM_ValueToStringObject, RegistryKeepsTheFirstOfTwoNamesAndWarnsOnUnknownNam
 
     // Registration order is the GUI's start-up order.
     std::string order;
-    for (AM_Tree* node = root.get(); node; node = node->getNextSibling()) order += std::string(node->getName()) + " ";
-    EXPECT_EQ(order, "generic ratio hertz msec percent mix balance dbval ips onoff empty onetwo bipolarUnipolar ");
+    for (AM_Tree* node = root.get(); node; node = node->getNextSibling())
+        order += std::string(node->getName()) + " ";
+    EXPECT_EQ(order,
+              "generic ratio hertz msec percent mix balance dbval ips onoff empty onetwo bipolarUnipolar ");
 }
 
 TEST(AM_ValueToStringObject, NamesAreCutTo31CharactersAndDefaulted) {

@@ -1,6 +1,6 @@
 // The voice circuit's side of the gate-event contract, played by a fake, against a simple module.
-#include "params/AM_SimpleAudioObject.h"
 #include "params/AM_VoiceServices.h"
+#include "params/AM_SimpleAudioObject.h"
 
 #include "ModuleFakes.h"
 
@@ -16,12 +16,16 @@ namespace {
 class FakeVoiceCircuit {
 public:
     explicit FakeVoiceCircuit(AM_GateEventChain& head) : head(head) {}
-    void start(std::int32_t voice, float velocity, float pitch) { send(voice, AM_GateKind::kGateOn, velocity, pitch); }
+    void start(std::int32_t voice, float velocity, float pitch) {
+        send(voice, AM_GateKind::kGateOn, velocity, pitch);
+    }
     void release(std::int32_t voice, float pitch) { send(voice, AM_GateKind::kGateOff, 0.0f, pitch); }
     AM_ProcessContext context;
 
 private:
-    void send(std::int32_t voice, std::int32_t kind, float a, float b) { head.handleAndForward(voice, kind, a, b, context); }
+    void send(std::int32_t voice, std::int32_t kind, float a, float b) {
+        head.handleAndForward(voice, kind, a, b, context);
+    }
     AM_GateEventChain& head;
 };
 
@@ -31,12 +35,14 @@ public:
         explicit GateVoice(std::vector<std::string>* out) : out(out) {}
         void process(std::int32_t&, std::int32_t&, AM_RunRecord&, AM_ProcessContext&) override {}
         void gate(std::int32_t kind, float velocity, float pitch) override {
-            out->push_back(std::to_string(kind) + ":" + std::to_string(static_cast<int>(velocity * 127.0f + 0.5f)) +
-                           "/" + std::to_string(static_cast<int>(pitch)));
+            out->push_back(std::to_string(kind) + ":" +
+                           std::to_string(static_cast<int>(velocity * 127.0f + 0.5f)) + "/" +
+                           std::to_string(static_cast<int>(pitch)));
         }
         std::vector<std::string>* out;
     };
-    GateVoiceModule(std::vector<std::string>* out) : AM_SimpleAudioObject(nullptr, "Dist1: Distortion"), out(out) {
+    GateVoiceModule(std::vector<std::string>* out)
+        : AM_SimpleAudioObject(nullptr, "Dist1: Distortion"), out(out) {
         messageMask |= AM_ModuleFlag::kGateEvents;
     }
     void createVoice(void* memory) override { new (memory) GateVoice(out); }

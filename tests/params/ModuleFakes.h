@@ -26,12 +26,14 @@ public:
         numParameters = static_cast<std::int32_t>(records.size());
         messageMask |= extraFlags;
         values.resize(records.size());
-        for (std::size_t i = 0; i < records.size(); ++i) setVariable(static_cast<int>(i), records[i].defaultValue);
+        for (std::size_t i = 0; i < records.size(); ++i)
+            setVariable(static_cast<int>(i), records[i].defaultValue);
     }
     std::int32_t getVoiceDataSize() override { return voiceBytes; }
     std::int32_t getSharedDataSize() override { return 8; }
     const ParameterInfo* getParameterInfo(std::int32_t i) override {
-        return i >= 0 && i < static_cast<std::int32_t>(records.size()) && !missingInfo ? &records[i] : nullptr;
+        return i >= 0 && i < static_cast<std::int32_t>(records.size()) && !missingInfo ? &records[i]
+                                                                                       : nullptr;
     }
     void* getParameterPointer(std::int32_t i) override {
         return i >= 0 && i < static_cast<std::int32_t>(values.size()) ? &values[i] : nullptr;
@@ -39,8 +41,10 @@ public:
     void receiveMidiEvent(std::int32_t type, std::int32_t, float, float, std::int32_t) override {
         received->push_back(std::string(getShortName()) + ":midi" + std::to_string(type));
     }
-    void receiveGateEvent(std::int32_t& voice, std::int32_t& kind, float&, float&, AM_ProcessContext&) override {
-        received->push_back(std::string(getShortName()) + ":gate" + std::to_string(voice) + "/" + std::to_string(kind));
+    void receiveGateEvent(std::int32_t& voice, std::int32_t& kind, float&, float&,
+                          AM_ProcessContext&) override {
+        received->push_back(std::string(getShortName()) + ":gate" + std::to_string(voice) + "/" +
+                            std::to_string(kind));
     }
     void reset() override { received->push_back(std::string(getShortName()) + ":reset"); }
     void prepare(AM_ProcessContext&) override {
@@ -88,14 +92,17 @@ public:
         values.at(id) = value;
         sets.push_back(id);
     }
-    void callHostCallback(std::int32_t kind, std::int32_t value) override { callbacks.push_back({kind, value}); }
+    void callHostCallback(std::int32_t kind, std::int32_t value) override {
+        callbacks.push_back({kind, value});
+    }
     AM_RandomState& getRandomState() override { return random; }
 
     // Collects the subtree's parameters as the parameter manager does.
     void collect(AM_AudioObject& root) {
         const std::int32_t n = root.countParameters(true);
         table.assign(n, ParameterInfo());
-        for (std::int32_t i = 0; i < n; ++i) root.copyParameterInfo(i, table[i]);
+        for (std::int32_t i = 0; i < n; ++i)
+            root.copyParameterInfo(i, table[i]);
         values.resize(n);
         for (std::int32_t i = 0; i < n; ++i) {
             table[i].ParamID = static_cast<std::uint32_t>(i);
@@ -125,7 +132,8 @@ struct FakeEngine {
 
     void number(AM_ObjectHost& host) {
         std::int32_t buffers = 0, sources = 1, circuits = 0, modules = 0;
-        host.broadcast(nullptr, AM_ModuleFlag::kAudioModule, AM_ModuleMessage::kNumberOutputBuffers, 0, &buffers);
+        host.broadcast(nullptr, AM_ModuleFlag::kAudioModule, AM_ModuleMessage::kNumberOutputBuffers, 0,
+                       &buffers);
         host.broadcast(nullptr, AM_ModuleFlag::kAudioModule, AM_ModuleMessage::kNumberOutputs, 0, &sources);
         host.broadcast(nullptr, AM_ModuleFlag::kAudioModule, AM_ModuleMessage::kNumberCircuits, 0, &circuits);
         bufferCount = buffers;
@@ -135,7 +143,8 @@ struct FakeEngine {
         host.broadcast(nullptr, AM_ModuleFlag::kAudioModule, AM_ModuleMessage::kNumberModules, 0, &modules);
         moduleCount = modules;
         moduleTable.assign(modules, nullptr);
-        host.broadcast(nullptr, AM_ModuleFlag::kAudioModule, AM_ModuleMessage::kFillModuleTable, 0, moduleTable.data());
+        host.broadcast(nullptr, AM_ModuleFlag::kAudioModule, AM_ModuleMessage::kFillModuleTable, 0,
+                       moduleTable.data());
     }
     void assign() {
         sharedBytes = root.computeSharedMemory();

@@ -19,9 +19,15 @@ public:
         return module->parameterOffset < 0 ? -1 : module->parameterOffset + i;
     }
     const ParameterInfo* getParameterInfo(std::int32_t id, bool) override { return manager->getInfo(id); }
-    float getParameterValue(std::int32_t id, bool published) override { return manager->getParameterValue(id, published); }
-    void setParameterValue(std::int32_t id, float value, bool) override { manager->setParam(id, value, 0.0f, false); }
-    void callHostCallback(std::int32_t kind, std::int32_t value) override { callbacks.push_back(std::int64_t{kind} * 1000 + value); }
+    float getParameterValue(std::int32_t id, bool published) override {
+        return manager->getParameterValue(id, published);
+    }
+    void setParameterValue(std::int32_t id, float value, bool) override {
+        manager->setParam(id, value, 0.0f, false);
+    }
+    void callHostCallback(std::int32_t kind, std::int32_t value) override {
+        callbacks.push_back(std::int64_t{kind} * 1000 + value);
+    }
     AM_RandomState& getRandomState() override { return random; }
     std::int32_t getModulationSourceCount() override { return sources; }
     std::int32_t getOutputCount() override { return outputs; }
@@ -59,7 +65,8 @@ struct ParaManRig {
     ParaManRig& operator=(const ParaManRig&) = delete;
 
     void chunks(int n) {
-        for (int i = 0; i < n; ++i) manager->processChunk();
+        for (int i = 0; i < n; ++i)
+            manager->processChunk();
     }
     // Global id of parameter i of module m.
     std::int32_t id(AM_AudioObject* m, std::int32_t i) const { return m->parameterOffset + i; }

@@ -4,8 +4,8 @@
 #include "script/ParamKeyWords.h"
 
 #include "ParaManHarness.h"
-#include "params/AM_CoreParameters.h"
 #include "engine/AMM_ObjectAccessor.h"
+#include "params/AM_CoreParameters.h"
 #include "support/LogCapture.h"
 
 #include <cstring>
@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-using ktest::TestModule;
 using ktest::floatParam;
 using ktest::intParam;
+using ktest::TestModule;
 using ktest::variableFloat;
 using ktest::variableInt;
 
@@ -55,15 +55,18 @@ class SequencerModule : public TestModule {
 public:
     explicit SequencerModule(AM_AudioObjectOwner* owner)
         : TestModule(owner, "Seq: Sequencer",
-                     {floatParam("Rate", 0, 10, 1), kindParam("Steps", AM_ParamKind::kComplexFloatBlock, 0, 64),
-                      withFlags(ParameterInfo("HSteps", "Hidden Steps", AM_ParamKind::kComplexFloatBlock, 0, 64, 0, ""),
+                     {floatParam("Rate", 0, 10, 1),
+                      kindParam("Steps", AM_ParamKind::kComplexFloatBlock, 0, 64),
+                      withFlags(ParameterInfo("HSteps", "Hidden Steps", AM_ParamKind::kComplexFloatBlock, 0,
+                                              64, 0, ""),
                                 AM_ParamFlag::kInternal)}) {}
     struct Call {
         std::int32_t index, count;
         std::vector<std::string> parts;
         std::vector<float> arguments;
     };
-    bool getComplexMember(std::int32_t index, const AM_ScriptNamePart* parts, std::int32_t count, float& out) override {
+    bool getComplexMember(std::int32_t index, const AM_ScriptNamePart* parts, std::int32_t count,
+                          float& out) override {
         reads.push_back(record(index, parts, count));
         if (count == 2) {
             out = 7.0f; // the whole value reads as its step count
@@ -73,14 +76,15 @@ public:
         out = length;
         return true;
     }
-    bool setComplexMember(std::int32_t index, const AM_ScriptNamePart* parts, std::int32_t count, float value) override {
+    bool setComplexMember(std::int32_t index, const AM_ScriptNamePart* parts, std::int32_t count,
+                          float value) override {
         writes.push_back(record(index, parts, count));
         if (std::strcmp(parts[2], "length") != 0) return false;
         length = value;
         return true;
     }
-    bool callComplexMethod(std::int32_t index, const AM_ScriptNamePart* parts, std::int32_t count, const float* arguments,
-                           std::int32_t argumentCount) override {
+    bool callComplexMethod(std::int32_t index, const AM_ScriptNamePart* parts, std::int32_t count,
+                           const float* arguments, std::int32_t argumentCount) override {
         Call c = record(index, parts, count);
         c.arguments.assign(arguments, arguments + argumentCount);
         calls.push_back(c);
@@ -92,7 +96,8 @@ public:
 private:
     static Call record(std::int32_t index, const AM_ScriptNamePart* parts, std::int32_t count) {
         Call c{index, count, {}, {}};
-        for (std::int32_t i = 0; i < count; ++i) c.parts.emplace_back(parts[i]);
+        for (std::int32_t i = 0; i < count; ++i)
+            c.parts.emplace_back(parts[i]);
         return c;
     }
 };
@@ -214,9 +219,9 @@ TEST(ParamKeyWords, ModulesAreFoundByCurrentSelectedExactAndLooseNames) {
     EXPECT_EQ(pm.findModule("Osc"), osc);
     EXPECT_EQ(pm.findModule("Seq"), seq);
     EXPECT_EQ(pm.findModule("PCore"), pm.getModuleIndex());
-    EXPECT_EQ(pm.findModule("S_e q"), seq);     // blanks and underscores do not count
-    EXPECT_EQ(pm.findModule("Osc2"), osc);      // the row's name is a prefix of the name
-    EXPECT_EQ(pm.findModule("Os"), -1);         // but not the other way round
+    EXPECT_EQ(pm.findModule("S_e q"), seq); // blanks and underscores do not count
+    EXPECT_EQ(pm.findModule("Osc2"), osc);  // the row's name is a prefix of the name
+    EXPECT_EQ(pm.findModule("Os"), -1);     // but not the other way round
     EXPECT_EQ(pm.findModule("osc"), -1);
     EXPECT_EQ(pm.findModule(""), -1);
     EXPECT_EQ(pm.findModule("Nope"), -1);
@@ -273,8 +278,8 @@ TEST(ParamKeyWords, GetAnswersModulesParametersAndTheirFields) {
         {"Osc.Pitch", 12.5f, true},
         {"Osc.Wave", 5, true},
         {"Osc.FilterCutoff", 1000, true},
-        {"Osc.Level", 0, true},  // a meter reads its value
-        {"Osc.Link", 9, true},   // a reference reads the id it holds
+        {"Osc.Level", 0, true}, // a meter reads its value
+        {"Osc.Link", 9, true},  // a reference reads the id it holds
         {"Osc.Pitch.min", -48, true},
         {"Osc.Filter_Cutoff.max", 20000, true},
         {"Osc.Pitch.id", static_cast<float>(rig.id(rig.osc, 0)), true},
@@ -313,7 +318,8 @@ TEST(ParamKeyWords, GetAnswersModulesParametersAndTheirFields) {
     }
     bool ok = false;
     const std::string tooHigh = "Osc.Parameter" + std::to_string(static_cast<int>(count));
-    EXPECT_EQ(capturedOutput([&] { EXPECT_EQ(rig.value(tooHigh.c_str(), &ok), 0.0f); }), "Couldn't find ParameterID\n");
+    EXPECT_EQ(capturedOutput([&] { EXPECT_EQ(rig.value(tooHigh.c_str(), &ok), 0.0f); }),
+              "Couldn't find ParameterID\n");
     EXPECT_TRUE(ok);
     EXPECT_EQ(rig.value("Osc.Parameter99999999999999999999", &ok), 0.0f);
     EXPECT_TRUE(ok);
@@ -331,7 +337,8 @@ TEST(ParamKeyWords, GetWritesItsMessagesToStandardOutput) {
     EXPECT_EQ(capturedOutput([&] { rig.value("Osc.Missing", &ok); }), "Couldn't find ParameterID\n");
     EXPECT_TRUE(ok);
     // A module named Modulator is not needed for the query; its parameter lookup comes first.
-    EXPECT_EQ(capturedOutput([&] { rig.value("Modulator.Wobble", &ok); }), "ERROR: No Modulator with that name: Wobble\n");
+    EXPECT_EQ(capturedOutput([&] { rig.value("Modulator.Wobble", &ok); }),
+              "ERROR: No Modulator with that name: Wobble\n");
     EXPECT_FALSE(ok);
     EXPECT_EQ(capturedOutput([&] { rig.value("Osc.Pitch"); }), "");
 }
@@ -388,15 +395,16 @@ TEST(ParamKeyWords, ParametersReservedAgainstScriptsAreNotWritable) {
     AM_ParaMan& pm = *rig.manager;
     // The oscillator's reserved ones, the core's channel layout and editor scale, and a complex
     // parameter marked internal.
-    const char* reserved[][2] = {{"Osc", "Shown"},   {"Osc", "Unsaved"},        {"Osc", "Inside"},
-                                 {"Osc", "Fixed"},   {"PCore", "Channel Layout"}, {"PCore", "GUI Scale"}};
+    const char* reserved[][2] = {{"Osc", "Shown"}, {"Osc", "Unsaved"},          {"Osc", "Inside"},
+                                 {"Osc", "Fixed"}, {"PCore", "Channel Layout"}, {"PCore", "GUI Scale"}};
     for (const auto& r : reserved) {
         const std::int32_t id = pm.findParameter(pm.findModule(r[0]), r[1]);
         ASSERT_GE(id, 0) << r[1];
         const float before = pm.getParameterValue(id, false);
         const std::string name = std::string(r[0]) + "." + r[1];
         const std::string out = capturedOutput([&] { EXPECT_TRUE(rig.keyWords->set(name.c_str(), 1.0f)); });
-        EXPECT_EQ(out, "ERROR: Can't find writable Parameter " + std::string(r[1]) + " in Module " + r[0] + "\n");
+        EXPECT_EQ(out,
+                  "ERROR: Can't find writable Parameter " + std::string(r[1]) + " in Module " + r[0] + "\n");
         EXPECT_EQ(pm.getParameterValue(id, false), before) << name;
         // By global id too.
         const std::string byId = std::string(r[0]) + ".Parameter" + std::to_string(id);
@@ -460,7 +468,8 @@ TEST(ParamKeyWords, MethodCallsFailWithTheirMessages) {
         {"Seq.Rate.fill", "ERROR: No method for Seq.Rate.fill\nERROR: No method for Seq.Rate\n"},
     };
     for (const Case& c : cases) {
-        const std::string out = capturedOutput([&] { EXPECT_FALSE(rig.keyWords->callMethod(c.name, nullptr, 0)) << c.name; });
+        const std::string out =
+            capturedOutput([&] { EXPECT_FALSE(rig.keyWords->callMethod(c.name, nullptr, 0)) << c.name; });
         EXPECT_EQ(out, c.output) << c.name;
     }
     EXPECT_EQ(rig.seq->calls.size(), 1u); // only Steps.spin reached the module

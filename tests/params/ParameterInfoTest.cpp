@@ -9,14 +9,15 @@
 namespace {
 
 struct CutCase {
-    int length;      // characters handed in
-    int stored;      // characters kept
-    bool reported;   // the too-long message was logged
+    int length;    // characters handed in
+    int stored;    // characters kept
+    bool reported; // the too-long message was logged
 };
 
 std::string letters(int n) {
     std::string s;
-    for (int i = 0; i < n; ++i) s += static_cast<char>('a' + i % 26);
+    for (int i = 0; i < n; ++i)
+        s += static_cast<char>('a' + i % 26);
     return s;
 }
 
@@ -57,7 +58,8 @@ TEST(ParameterInfo, SetNamesClearsAlternativeNamesLeftInTheShortNameField) {
     ParameterInfo info;
     std::memcpy(info.shortName, "Cut\0Cutoff\0\0", 13);
     const ParameterInfo copy = info.setNames("Res", "Resonance");
-    for (int i = 3; i < ParameterInfo::kShortNameField; ++i) ASSERT_EQ(info.shortName[i], '\0') << i;
+    for (int i = 3; i < ParameterInfo::kShortNameField; ++i)
+        ASSERT_EQ(info.shortName[i], '\0') << i;
     EXPECT_STREQ(copy.shortName, "Res");
     EXPECT_STREQ(copy.longName, "Resonance");
 }
@@ -77,7 +79,8 @@ TEST(ParameterInfo, ConstructorSetsTheBuilderDefaults) {
     EXPECT_EQ(info.hasAlternativeNames, 0);
     EXPECT_FLOAT_EQ(info.maxValue, 7.0f);
     EXPECT_FLOAT_EQ(info.defaultValue, 5.0f);
-    for (int s = 0; s < 128; ++s) ASSERT_TRUE(info.allowsSource(s)) << s;
+    for (int s = 0; s < 128; ++s)
+        ASSERT_TRUE(info.allowsSource(s)) << s;
 }
 
 TEST(ParameterInfo, ModSourceSelectorsMustBeIntegers) {
@@ -118,8 +121,8 @@ TEST(ParameterInfo, MatchesShortNameTriesAlternativeNamesOnlyWhenFlagged) {
         const char* text;
         bool matches;
     } cases[] = {
-        {0, "Cut", true}, {0, "Freq", false}, {0, "Cu", false}, {0, "Cutoff", false},
-        {1, "Cut", true}, {1, "Freq", true}, {1, "Fc", true}, {1, "Fre", false}, {1, "", false},
+        {0, "Cut", true},  {0, "Freq", false}, {0, "Cu", false},  {0, "Cutoff", false}, {1, "Cut", true},
+        {1, "Freq", true}, {1, "Fc", true},    {1, "Fre", false}, {1, "", false},
     };
     for (const auto& c : cases) {
         p.hasAlternativeNames = c.alternatives;

@@ -25,7 +25,8 @@ PaletteTestClient* paletteTestAddClient(PaletteTestRig& r, const char* clientNam
 // Paints into a throwaway context: with ASan, any use of a dangling item pointer fails here.
 void paletteTestPaint(AM_View_Palette* palette) {
     AM_AGG_Context context(300, 400);
-    for (PaletteItem* item : palette->getItems()) item->opacity = 1.0f;
+    for (PaletteItem* item : palette->getItems())
+        item->opacity = 1.0f;
     palette->paint(context);
 }
 
@@ -41,8 +42,10 @@ TEST(PaletteClients, ConnectingTakesTheFirstFreeSlotAndMovesTheClient) {
     EXPECT_EQ(r.client->getPalette(), r.palette);
 
     std::vector<PaletteTestClient*> more;
-    for (int i = 0; i < 8; ++i) more.push_back(paletteTestAddClient(r, ("More" + std::to_string(i)).c_str()));
-    for (PaletteTestClient* c : more) AM_View_Palette::connectClient(r.palette, c, true);
+    for (int i = 0; i < 8; ++i)
+        more.push_back(paletteTestAddClient(r, ("More" + std::to_string(i)).c_str()));
+    for (PaletteTestClient* c : more)
+        AM_View_Palette::connectClient(r.palette, c, true);
     EXPECT_EQ(r.palette->getClient(7), more[6]);
     EXPECT_EQ(more[7]->getPalette(), nullptr) << "no ninth slot";
 
@@ -133,8 +136,10 @@ TEST(PaletteSatellites, FollowTheMasterAndPassClicksOn) {
     EXPECT_EQ(r.palette->getSatellites().size(), 1u) << "a group without a heading";
 
     const std::string text = r.script(r.palette);
-    EXPECT_NE(text.find("name='satellite' id='0' value='" + std::string(shown->getName()) + "'"), std::string::npos);
-    EXPECT_EQ(r.script(shown).find("name='client'"), std::string::npos) << "satellites are not saved as clients";
+    EXPECT_NE(text.find("name='satellite' id='0' value='" + std::string(shown->getName()) + "'"),
+              std::string::npos);
+    EXPECT_EQ(r.script(shown).find("name='client'"), std::string::npos)
+        << "satellites are not saved as clients";
 
     // The line read back: a satellite of the same group in the named palette.
     PaletteTestRig back;

@@ -48,7 +48,8 @@ public:
 
 class FloatValue : public DragFloatValueInteraction {
 public:
-    FloatValue(int32_t axis, float lo, float hi, float v) : DragFloatValueInteraction(axis), lo(lo), hi(hi), value(v) {}
+    FloatValue(int32_t axis, float lo, float hi, float v)
+        : DragFloatValueInteraction(axis), lo(lo), hi(hi), value(v) {}
     float getValue(int32_t) override { return value; }
     void setValue(int32_t, float v) override {
         value = v;
@@ -135,8 +136,8 @@ TEST(TableColumns, SliderPositionStaysInsideTheCell) {
     struct Case {
         float v, lo, hi, p;
     };
-    for (const Case c : {Case{-0.5f, -1, 1, 0.25f}, Case{1, -1, 1, 1}, Case{0, -1, 0, 0.5f}, Case{-100, -100, 50, 0},
-                         Case{0.25f, 0, 1, 0.25f}, Case{3, 2, 2, 0}})
+    for (const Case c : {Case{-0.5f, -1, 1, 0.25f}, Case{1, -1, 1, 1}, Case{0, -1, 0, 0.5f},
+                         Case{-100, -100, 50, 0}, Case{0.25f, 0, 1, 0.25f}, Case{3, 2, 2, 0}})
         EXPECT_FLOAT_EQ(AM_tableSliderPosition(c.v, c.lo, c.hi), c.p) << c.v << " " << c.lo << ".." << c.hi;
 }
 
@@ -147,7 +148,8 @@ TEST(TableColumns, BipolarSliderBarRunsFromAQuarterToTheMiddle) {
     GenericTableColumn_FloatValueSlider slider("Mod Depth", value);
     // Slot indices as a table would write them.
     int slot = 0;
-    for (int i = 0; i < slider.getNumColourRequests(); ++i) *slider.getColourRequest(i)->target = slot++;
+    for (int i = 0; i < slider.getNumColourRequests(); ++i)
+        *slider.getColourRequest(i)->target = slot++;
     table.colours[2] = &meter; // "ValueMeter"; no "SliderHandle": the full width is used
     slider.attachTable(&table);
     slider.setX(0.0f);

@@ -58,7 +58,8 @@ public:
               {new GenericTableColumn_Enum("Parameter", 3, new Recorder(presses, "Parameter"), kLetters, 4),
                new GenericTableColumn_Enum("Ignored", -1, new Recorder(presses, "Ignored"), kLetters, 4),
                new GenericTableColumn_Enum("Scroll", -2, new Recorder(presses, "Scroll"), kLetters, 4),
-               new GenericTableColumn_NoHeaderTrigger("Delete", 4, new TriggerRecorder(presses, "Delete"), "Delete")},
+               new GenericTableColumn_NoHeaderTrigger("Delete", 4, new TriggerRecorder(presses, "Delete"),
+                                                      "Delete")},
               {new TableToolbarAddRowButton("Add", 0, new TriggerRecorder(presses, "Add"))}),
           rows(rows) {
         setFontSize(10.0f);
@@ -95,7 +96,8 @@ struct Rig : koverlay::OverlayEditor {
 // The centre of a cell of visible row v in the column (table at the origin).
 AM_Point cellCentre(TestTable& t, int column, int v) {
     const AbstractTableColumn* c = t.getColumns()[static_cast<std::size_t>(column)];
-    return {c->getX() + c->getWidth() * 0.5f, t.getHeaderOffsetY() + v * t.getRowPitch() + t.getRowHeight() * 0.5f};
+    return {c->getX() + c->getWidth() * 0.5f,
+            t.getHeaderOffsetY() + v * t.getRowPitch() + t.getRowHeight() * 0.5f};
 }
 
 } // namespace tabletest
@@ -127,11 +129,13 @@ TEST(AM_View_AbstractTableControl, LayoutFollowsTheProperties) {
 TEST(AM_View_AbstractTableControl, ScrollingStopsOneRowPastTheEndUntilThePaint) {
     Rig r;
     TestTable* t = r.table("T");
-    for (int i = 0; i < 40; ++i) t->mouseWheel(0, 0, 0, -1.0f);
+    for (int i = 0; i < 40; ++i)
+        t->mouseWheel(0, 0, 0, -1.0f);
     EXPECT_EQ(t->getFirstRow(), 26);
     t->paint(r.context());
     EXPECT_EQ(t->getFirstRow(), 25);
-    for (int i = 0; i < 40; ++i) t->mouseWheel(0, 0, 0, 1.0f);
+    for (int i = 0; i < 40; ++i)
+        t->mouseWheel(0, 0, 0, 1.0f);
     EXPECT_EQ(t->getFirstRow(), 0);
 
     // The scroll bar's down button.
@@ -227,7 +231,8 @@ TEST(AM_View_AbstractTableControl, PressesReachTheColumnOrButtonUnderThePoint) {
         r.presses.log.clear();
         t->mouseDown(c.point.x, c.point.y, 0);
         t->mouseUp(c.point.x, c.point.y, 0);
-        if (std::string(c.what) == "first row" || std::string(c.what) == "trigger of row 4") t->selectRow(2, true, true);
+        if (std::string(c.what) == "first row" || std::string(c.what) == "trigger of row 4")
+            t->selectRow(2, true, true);
         EXPECT_EQ(r.presses.log, c.expected) << c.what;
     }
     // Id -2 scrolls: press its cell at the bottom of the rows with more rows than shown.
@@ -263,8 +268,10 @@ TEST(AM_View_AbstractTableControl, ScriptLinesChainAndAcceptOldNames) {
     s->writeProperties(f);
     std::fclose(f);
     const std::string text(buffer);
-    EXPECT_NE(text.find("\nPROPERTY control='Slave' name='deleteAllPane' id='1' value='Pane'"), std::string::npos);
-    EXPECT_NE(text.find("\nPROPERTY control='Slave' name='masterTable' id='1' value='Head'"), std::string::npos);
+    EXPECT_NE(text.find("\nPROPERTY control='Slave' name='deleteAllPane' id='1' value='Pane'"),
+              std::string::npos);
+    EXPECT_NE(text.find("\nPROPERTY control='Slave' name='masterTable' id='1' value='Head'"),
+              std::string::npos);
     EXPECT_EQ(h->getSlave(), s);
 }
 
@@ -273,7 +280,8 @@ TEST(AM_View_AbstractTableControl, PaintsRowsHeaderAndScrollbar) {
     Rig r;
     r.rows = 12;
     TestTable* t = r.table("T");
-    AM_Colour bg(nullptr, "bg", 0x202830ffu), text(nullptr, "text", 0xe0e0e0ffu), border(nullptr, "b", 0x8090a0ffu);
+    AM_Colour bg(nullptr, "bg", 0x202830ffu), text(nullptr, "text", 0xe0e0e0ffu),
+        border(nullptr, "b", 0x8090a0ffu);
     AM_Colour current(nullptr, "cur", 0x3050a0ffu);
     t->setColour(&bg, 0);
     t->setColour(&border, 1);
@@ -287,7 +295,9 @@ TEST(AM_View_AbstractTableControl, PaintsRowsHeaderAndScrollbar) {
     context.clear();
     t->paint(context);
     ktest::writePng("abstract-table", context);
-    auto px = [&](float x, float y) { return context.getPixels()[static_cast<int>(y) * context.getRowLength() + static_cast<int>(x)]; };
+    auto px = [&](float x, float y) {
+        return context.getPixels()[static_cast<int>(y) * context.getRowLength() + static_cast<int>(x)];
+    };
     // A plain row and the selected row are filled with their backgrounds.
     const AM_Point plain = cellCentre(*t, 0, 0), selected = cellCentre(*t, 0, 1);
     EXPECT_EQ(px(plain.x - 40, plain.y) & 0xffffffu, 0x202830u);

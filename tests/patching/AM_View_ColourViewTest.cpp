@@ -21,7 +21,9 @@ namespace {
 // Records the colour choices it is told about.
 class ColourViewTestListener : public AM_ViewControl {
 public:
-    explicit ColourViewTestListener(AM_IViewMan* manager) : AM_ViewControl(manager, {0, 0, 4, 4}) { setName("Listener"); }
+    explicit ColourViewTestListener(AM_IViewMan* manager) : AM_ViewControl(manager, {0, 0, 4, 4}) {
+        setName("Listener");
+    }
     const char* getTypeName() const override { return "ColourViewTestListener"; }
     void receiveMessage(AM_Object* sender, int32_t kind, int32_t index, void* data) override {
         if (kind == kMsgColourChosen) chosen.emplace_back(index, static_cast<AM_Colour*>(data));
@@ -39,8 +41,9 @@ struct ColourViewTestRig {
             r.manager->addColour(c);
             return c;
         };
-        plain = {colour("ThemeRed", 0xd04030ffu), colour("ThemeSea", 0x3080c0ffu), colour("ThemeGlass", 0xffffff60u),
-                 colour("ThemeFog", 0x80808040u), colour("ThemeSand", 0xe0c080ffu), colour("ThemeFixed", 0x102030ffu)};
+        plain = {colour("ThemeRed", 0xd04030ffu),   colour("ThemeSea", 0x3080c0ffu),
+                 colour("ThemeGlass", 0xffffff60u), colour("ThemeFog", 0x80808040u),
+                 colour("ThemeSand", 0xe0c080ffu),  colour("ThemeFixed", 0x102030ffu)};
         plain[5]->setMarks(false, true, false);
         gradient2 = gradient("ThemeDusk", {0x202040ffu, 0xe08040ffu});
         gradient3 = gradient("ThemeSky", {0x3060c0ffu, 0x80c0ffffu, 0xffffffffu});
@@ -75,7 +78,8 @@ struct ColourViewTestRig {
     }
     AM_View_EditMenus* slider(int row, int column) const {
         const std::string n = "*i*ColSlider_" + std::to_string(row) + "_" + std::to_string(column);
-        return dynamic_cast<AM_View_EditMenus*>(AM_GuiObject::findDescendantByName(r.manager->getRootControl(), n.c_str()));
+        return dynamic_cast<AM_View_EditMenus*>(
+            AM_GuiObject::findDescendantByName(r.manager->getRootControl(), n.c_str()));
     }
     // The colour cell showing colour, or nullptr.
     const PaletteItem* cellOf(const AM_Colour* colour) {
@@ -158,7 +162,8 @@ TEST(AM_View_ColourView, EditableSkipsMarkedColoursBeforeCountingAndCellsStopAt2
         if (static_cast<AM_Colour*>(n)->lacksMarkB()) first = static_cast<AM_Colour*>(n);
     EXPECT_EQ(c.cellOf(first)->identifier, 100) << "the first editable colour takes the first cell";
 
-    for (int i = 0; i < 300; ++i) c.r.manager->addColour(new AM_Colour(c.r.manager.get(), nullptr, 0x808080ffu));
+    for (int i = 0; i < 300; ++i)
+        c.r.manager->addColour(new AM_Colour(c.r.manager.get(), nullptr, 0x808080ffu));
     int shown = 0;
     for (const PaletteItem& item : c.view->rebuildItems())
         if (item.identifier >= 100 && item.dragData) ++shown;
@@ -193,7 +198,8 @@ TEST(AM_View_ColourView, MainEditorLaysOutStopsFieldsAndThePalette) {
     // The parent grows around the editor; the palette sits beside it.
     EXPECT_FLOAT_EQ(c.editor->getBounds().width, 60.0f + 589.0f);
     EXPECT_FLOAT_EQ(c.editor->getBounds().height, 20.0f + 515.0f);
-    auto* palette = dynamic_cast<AM_View_Palette*>(AM_GuiObject::findDescendantByName(c.r.manager->getRootControl(), "*i*ColPalette"));
+    auto* palette = dynamic_cast<AM_View_Palette*>(
+        AM_GuiObject::findDescendantByName(c.r.manager->getRootControl(), "*i*ColPalette"));
     ASSERT_NE(palette, nullptr);
     EXPECT_EQ(c.view->getPalette(), palette);
     EXPECT_FLOAT_EQ(palette->getBounds().x, 20.0f + 60.0f + 156.0f);
@@ -290,8 +296,8 @@ TEST(AM_View_ColourView, PointerAndColourMenu) {
     // A press with a modifier opens the colour menu.
     c.view->setEditColour(c.gradient2);
     EXPECT_TRUE(c.view->mouseDown(35.0f, 45.0f, 1));
-    for (const char* title : {"create new Colour", "create new Gradient", "Duplicate ThemeDusk", "Rename ThemeDusk",
-                              "add Gradient Element", "ThemeSand"})
+    for (const char* title : {"create new Colour", "create new Gradient", "Duplicate ThemeDusk",
+                              "Rename ThemeDusk", "add Gradient Element", "ThemeSand"})
         EXPECT_NE(c.r.entry(title), nullptr) << title;
     EXPECT_EQ(c.r.entry("ThemeFixed"), nullptr) << "not editable";
     ktest::LogCapture log;
@@ -325,8 +331,10 @@ TEST(AM_View_ColourView, ScriptLinesRoundTrip) {
     c.view->setMainEditor(true);
     const std::string text = c.r.script(c.view);
     const std::string n = c.view->getName();
-    EXPECT_NE(text.find("PROPERTY control='" + n + "' name='editColour' id='0' value='ThemeSand'"), std::string::npos);
-    EXPECT_NE(text.find("PROPERTY control='" + n + "' name='MainEditor' id='0' value='YES'"), std::string::npos);
+    EXPECT_NE(text.find("PROPERTY control='" + n + "' name='editColour' id='0' value='ThemeSand'"),
+              std::string::npos);
+    EXPECT_NE(text.find("PROPERTY control='" + n + "' name='MainEditor' id='0' value='YES'"),
+              std::string::npos);
     auto* other = new AM_View_ColourView(c.r.manager.get());
     c.r.top->addChild(other, AM_ViewControl::kAllLayers, false);
     other->readProperty("editColour", 0, "ThemeSand");
@@ -341,22 +349,27 @@ TEST(AM_View_ColourView, PaintsTheColourAndItsPalette) {
     klabel::FallbackFont font;
     ColourViewTestRig c;
     c.view->readProperty("MainEditor", 0, "YES");
-    c.view->setColour(nullptr, 0); // no theme background over the checkerboard
+    c.view->setColour(nullptr, 0);     // no theme background over the checkerboard
     c.view->setEditColour(c.plain[2]); // transparent: the checkerboard shows through
-    auto* palette = dynamic_cast<AM_View_Palette*>(AM_GuiObject::findDescendantByName(c.r.manager->getRootControl(), "*i*ColPalette"));
+    auto* palette = dynamic_cast<AM_View_Palette*>(
+        AM_GuiObject::findDescendantByName(c.r.manager->getRootControl(), "*i*ColPalette"));
     ASSERT_NE(palette, nullptr);
     palette->readProperty("Unselected Icon Alpha", 0, "100");
-    for (PaletteItem* item : palette->getItems()) item->opacity = item->visible ? 1.0f : 0.0f;
+    for (PaletteItem* item : palette->getItems())
+        item->opacity = item->visible ? 1.0f : 0.0f;
     AM_AGG_Context context(700, 560);
     context.clear();
     c.view->paint(context);
     palette->paint(context);
     ktest::writePng("colour-view", context);
     const AM_Rect& b = c.view->getBounds();
-    auto at = [&](float x, float y) { return context.getPixels()[static_cast<int>(y) * 700 + static_cast<int>(x)]; };
+    auto at = [&](float x, float y) {
+        return context.getPixels()[static_cast<int>(y) * 700 + static_cast<int>(x)];
+    };
     const uint32_t light = at(b.x + 2, b.y + 2), dark = at(b.x + b.width - 2, b.y + 2);
     EXPECT_NE(light, dark) << "checkerboard under a transparent colour";
-    EXPECT_EQ(at(palette->getBounds().x + 2, palette->getBounds().y + palette->getBounds().height - 2), 0xff404040u)
+    EXPECT_EQ(at(palette->getBounds().x + 2, palette->getBounds().y + palette->getBounds().height - 2),
+              0xff404040u)
         << "the palette's grey40 background";
     // The swatch of the first opaque colour drawn: 70 % of the cell, centred, 5 % from the top, the
     // colour inside its outline.

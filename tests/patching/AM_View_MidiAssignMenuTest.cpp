@@ -4,13 +4,13 @@
 // control A/B defaults, the overlay panes and a picture of the table.
 #include "patching/AM_View_MidiAssignMenu.h"
 
+#include "controls/LabelRig.h"
 #include "foundation/AM_IMidiAssignMap.h"
 #include "foundation/AM_NameTables.h"
 #include "foundation/AM_PreferencesAudio.h"
 #include "graphics/AM_AGG_Context.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/PngWriter.h"
-#include "controls/LabelRig.h"
 #include "gui/EditorInitRig.h"
 #include "gui/OverlayRig.h"
 #include "gui/ViewInterfaceRig.h"
@@ -37,7 +37,8 @@ public:
     }
     int count(const std::string& subject) const {
         int n = 0;
-        for (const auto& s : sent) n += s.find("|" + subject + "|") != std::string::npos;
+        for (const auto& s : sent)
+            n += s.find("|" + subject + "|") != std::string::npos;
         return n;
     }
     std::vector<std::string> sent;
@@ -57,12 +58,15 @@ const char* const kMidiMenuFileText = "// Global MidiCC Map\n\n\n"
                                       "8:32=Osc10:Tune, normal, 0, Continuous7bit, No\n";
 
 void buildMidiMenuModules(ktest::TestEngine& e) {
-    e.addModule(new ktest::TestModule(&e, "Osc10: Osc 10",
-                                      {ktest::floatParam("Tune", "Tune", 0, 1, 0), ktest::floatParam("Fine", "Fine", 0, 1, 0)}));
-    e.addModule(new ktest::TestModule(&e, "Osc2: Osc 2",
-                                      {ktest::floatParam("Tune", "Tune", 0, 1, 0), ktest::floatParam("Fine", "Fine", 0, 1, 0)}));
-    e.addModule(new ktest::TestModule(&e, "Flt: Filter",
-                                      {ktest::floatParam("Cut", "Cutoff", 0, 1, 0), ktest::floatParam("Res", "Resonance", 0, 1, 0)}));
+    e.addModule(new ktest::TestModule(
+        &e, "Osc10: Osc 10",
+        {ktest::floatParam("Tune", "Tune", 0, 1, 0), ktest::floatParam("Fine", "Fine", 0, 1, 0)}));
+    e.addModule(new ktest::TestModule(
+        &e, "Osc2: Osc 2",
+        {ktest::floatParam("Tune", "Tune", 0, 1, 0), ktest::floatParam("Fine", "Fine", 0, 1, 0)}));
+    e.addModule(new ktest::TestModule(
+        &e, "Flt: Filter",
+        {ktest::floatParam("Cut", "Cutoff", 0, 1, 0), ktest::floatParam("Res", "Resonance", 0, 1, 0)}));
 }
 
 // An engaged engine that read the file above, and an offscreen editor with one table.
@@ -138,7 +142,8 @@ struct MidiMenuRig {
     std::vector<std::string> menuTexts() const {
         std::vector<std::string> out;
         const AM_ViewMenuTable& t = manager->getMenuTable();
-        for (std::int32_t i = 1; i <= t.getItemCount(); ++i) out.emplace_back(t.getItem(i).text ? t.getItem(i).text : "");
+        for (std::int32_t i = 1; i <= t.getItemCount(); ++i)
+            out.emplace_back(t.getItem(i).text ? t.getItem(i).text : "");
         return out;
     }
     void choose(const char* text) {
@@ -236,7 +241,9 @@ TEST(AM_View_MidiAssignMenu, RowsShowTheFileThroughTheirNames) {
     EXPECT_EQ(r.table->getPending().mode, 1);
     // Module names sort "...2" before "...10".
     const auto& modules = r.table->getModuleNames();
-    const auto at = [&](const char* n) { return std::find(modules.begin(), modules.end(), n) - modules.begin(); };
+    const auto at = [&](const char* n) {
+        return std::find(modules.begin(), modules.end(), n) - modules.begin();
+    };
     EXPECT_LT(at("Osc 2"), at("Osc 10"));
     EXPECT_TRUE(r.table->getFlatModules().empty());
 }
@@ -246,8 +253,8 @@ TEST(AM_View_MidiAssignMenu, ModuleNamesSortShortNumbersFirst) {
         const char *a, *b;
         bool less;
     };
-    const Case cases[] = {{"Osc 2", "Osc 10", true},  {"Osc 10", "Osc 2", false}, {"LFO 1", "LFO 2", true},
-                          {"Osc", "Filter", false},   {"Env", "Envelope", true}, {"Env2", "Env10", true}};
+    const Case cases[] = {{"Osc 2", "Osc 10", true}, {"Osc 10", "Osc 2", false}, {"LFO 1", "LFO 2", true},
+                          {"Osc", "Filter", false},  {"Env", "Envelope", true},  {"Env2", "Env10", true}};
     for (const Case& c : cases)
         EXPECT_EQ(AM_View_MidiAssignMenu::lessParameterName(c.a, c.b), c.less) << c.a << " < " << c.b;
 }
@@ -256,7 +263,8 @@ TEST(AM_View_MidiAssignMenu, ADragOfTheChannelUpSendsOnceAtMouseUpAndTheTableRel
     MidiMenuRig r;
     const AM_Point p = r.cell(1, 3);
     r.table->mouseDown(p.x, p.y, 0);
-    for (float dy : {3.0f, 6.0f, 9.0f}) r.table->mouseDrag(p.x, p.y - dy, 0);
+    for (float dy : {3.0f, 6.0f, 9.0f})
+        r.table->mouseDrag(p.x, p.y - dy, 0);
     EXPECT_EQ(r.gui().row(3).channel, 5); // the copy changes at once
     EXPECT_EQ(r.vi.count("SINGLE_MIDI_ASSIGN_CHANGED"), 0);
     r.table->mouseUp(p.x, p.y - 9.0f, 0);
@@ -306,8 +314,9 @@ TEST(AM_View_MidiAssignMenu, ChoosingAParameterForAFineSelectedRowMakesItNormal)
     ASSERT_NE(r.item("Resonance"), nullptr);
     r.choose("Resonance");
     ASSERT_EQ(r.vi.count("SINGLE_MIDI_ASSIGN_CHANGED"), 1);
-    EXPECT_EQ(r.vi.sent.back(), "Preferences|SINGLE_MIDI_ASSIGN_CHANGED|6->1:23=Flt:Res, normal, 0, Encoder127, No "
-                                "//Filter:Resonance\n");
+    EXPECT_EQ(r.vi.sent.back(),
+              "Preferences|SINGLE_MIDI_ASSIGN_CHANGED|6->1:23=Flt:Res, normal, 0, Encoder127, No "
+              "//Filter:Resonance\n");
     ASSERT_TRUE(r.waitForReload());
     EXPECT_EQ(r.audio().row(6).mode, 1);
     EXPECT_EQ(r.table->parameterText(6), "Filter:Resonance");
@@ -374,7 +383,8 @@ TEST(AM_View_MidiAssignMenu, ChangeNoticesReloadOnlyForANewCounter) {
     r.gui().lock();
     r.gui().setNumberOfMIDIassigns(1);
     r.gui().unlock();
-    for (int i = 0; i < 24; ++i) r.table->timer();
+    for (int i = 0; i < 24; ++i)
+        r.table->timer();
     EXPECT_EQ(r.table->getRowCount(), 1);
     r.table->timer();
     EXPECT_EQ(r.table->getRowCount(), 10);
@@ -429,7 +439,8 @@ TEST(AM_View_MidiAssignMenu, WithoutControlAItLogsAndStops) {
     const char* before = editor.manager->readPreference("AudioPrefs", "Control A Default", 3);
     const std::string kept = before ? before : "(none)";
     table->saveCurrentControlAB_asDefault();
-    EXPECT_TRUE(log.contains("AM_View_MidiAssignMenu_Control_AB_MakeDefaultAction::executeAction, !controlA"));
+    EXPECT_TRUE(
+        log.contains("AM_View_MidiAssignMenu_Control_AB_MakeDefaultAction::executeAction, !controlA"));
     const char* after = editor.manager->readPreference("AudioPrefs", "Control A Default", 3);
     EXPECT_EQ(after ? after : "(none)", kept);
 }
@@ -448,7 +459,8 @@ TEST(AM_View_MidiAssignMenu, ParametersOfASingleModuleAreListedFlat) {
     table->openParameterMenu(10, 10, 0);
     std::vector<std::string> texts;
     const AM_ViewMenuTable& t = editor.manager->getMenuTable();
-    for (std::int32_t i = 1; i <= t.getItemCount(); ++i) texts.emplace_back(t.getItem(i).text ? t.getItem(i).text : "");
+    for (std::int32_t i = 1; i <= t.getItemCount(); ++i)
+        texts.emplace_back(t.getItem(i).text ? t.getItem(i).text : "");
     EXPECT_EQ(std::find(texts.begin(), texts.end(), "Core"), texts.end());
     EXPECT_NE(std::find(texts.begin(), texts.end(), "A"), texts.end());
     // Sorted by long name, then the two "Last Clicked Control" items.
@@ -463,7 +475,8 @@ TEST(AM_View_MidiAssignMenu, ShowingHidesTheOverlayPanesAndHidingRestoresThem) {
     browser->setName("PresetBrowserOVL");
     auto* tags = new AM_View_Pane(r.manager.get(), {0, 0, 50, 50});
     tags->setName("TagPane");
-    for (AM_View_Pane* p : {browser, tags}) r.top->addChild(p, AM_ViewControl::kAllLayers, false);
+    for (AM_View_Pane* p : {browser, tags})
+        r.top->addChild(p, AM_ViewControl::kAllLayers, false);
     r.table->setVisible(false, AM_ViewControl::kAllLayers, false);
     browser->setVisible(true, AM_ViewControl::kAllLayers, false);
     tags->setVisible(false, AM_ViewControl::kAllLayers, false);
@@ -478,7 +491,8 @@ TEST(AM_View_MidiAssignMenu, ShowingHidesTheOverlayPanesAndHidingRestoresThem) {
 TEST(AM_View_MidiAssignMenu, PictureOfTheTable) {
     klabel::FallbackFont font;
     MidiMenuRig r;
-    AM_Colour bg(nullptr, "bg", 0x202830ffu), text(nullptr, "text", 0xe0e0e0ffu), border(nullptr, "b", 0x8090a0ffu);
+    AM_Colour bg(nullptr, "bg", 0x202830ffu), text(nullptr, "text", 0xe0e0e0ffu),
+        border(nullptr, "b", 0x8090a0ffu);
     AM_Colour inactive(nullptr, "in", 0x404040ffu), current(nullptr, "cur", 0x305080ffu);
     r.table->setColour(&bg, 0);
     r.table->setColour(&border, 1);
@@ -503,7 +517,8 @@ TEST(AM_View_MidiAssignMenu, PictureOfTheTable) {
     EXPECT_EQ(context.getClipRect().width, clip.width);
     ktest::writePng("midi-assign-table", context);
     const auto px = [&](float x, float y) {
-        return context.getPixels()[static_cast<int>(y) * context.getRowLength() + static_cast<int>(x)] & 0xffffffu;
+        return context.getPixels()[static_cast<int>(y) * context.getRowLength() + static_cast<int>(x)] &
+               0xffffffu;
     };
     const AbstractTableColumn* channel = r.table->getColumns()[1];
     const float rowMid = 20.0f + r.table->getRowHeight() * 0.5f;

@@ -19,9 +19,8 @@
 
 namespace modtabletest {
 
-// "PCore" parameters with three source selectors (Sel2 reaches only 0..3); the first names its depth "Dep1", the
-// third only has it as its unit. Value texts
-// are "Page <n>", so the source names hold a blank.
+// "PCore" parameters with three source selectors (Sel2 reaches only 0..3); the first names its depth "Dep1",
+// the third only has it as its unit. Value texts are "Page <n>", so the source names hold a blank.
 class SelectorInterface : public koverlay::OverlayInterface {
 public:
     SelectorInterface() {
@@ -84,7 +83,8 @@ struct ModTableRig {
     std::vector<AM_ViewMenuItem> menu() const {
         std::vector<AM_ViewMenuItem> out;
         const AM_ViewMenuTable& t = manager->getMenuTable();
-        for (std::int32_t i = 0; i <= t.getItemCount(); ++i) out.push_back(t.getItem(i));
+        for (std::int32_t i = 0; i <= t.getItemCount(); ++i)
+            out.push_back(t.getItem(i));
         return out;
     }
     std::optional<AM_ViewMenuItem> item(const std::string& text) const {
@@ -144,7 +144,8 @@ TEST(AM_View_ModulationTable, RowsFollowTheSelectorValues) {
     // Changed elsewhere: the row goes at the 16th timer call.
     r.vi.set("Sel1", 2.0f);
     ktest::LogCapture log;
-    for (int i = 0; i < 15; ++i) r.table->timer();
+    for (int i = 0; i < 15; ++i)
+        r.table->timer();
     EXPECT_EQ(r.table->getRowCount(), 1);
     r.table->timer();
     EXPECT_EQ(r.table->getRowCount(), 0);
@@ -222,7 +223,8 @@ TEST(AM_View_ModulationTable, PaintsItsRows) {
     r.vi.set("Dep1", -0.5f);
     r.table->updateRows();
     r.table->setAddingRow(true);
-    AM_Colour bg(nullptr, "bg", 0x202830ffu), text(nullptr, "text", 0xe0e0e0ffu), border(nullptr, "b", 0x8090a0ffu);
+    AM_Colour bg(nullptr, "bg", 0x202830ffu), text(nullptr, "text", 0xe0e0e0ffu),
+        border(nullptr, "b", 0x8090a0ffu);
     AM_Colour meter(nullptr, "meter", 0x40c060ffu), inactive(nullptr, "in", 0x404040ffu);
     r.table->setColour(&bg, 0);
     r.table->setColour(&border, 1);
@@ -242,7 +244,9 @@ TEST(AM_View_ModulationTable, PaintsItsRows) {
     // The depth bar of -0.5 runs from a quarter of the cell to its middle.
     const AbstractTableColumn* depth = r.table->getColumns()[1];
     const int y = static_cast<int>(16 + r.table->getRowHeight() * 0.5f);
-    auto px = [&](float x) { return context.getPixels()[y * context.getRowLength() + static_cast<int>(x)] & 0xffffffu; };
+    auto px = [&](float x) {
+        return context.getPixels()[y * context.getRowLength() + static_cast<int>(x)] & 0xffffffu;
+    };
     EXPECT_EQ(px(depth->getX() + depth->getWidth() * 0.4f), 0x40c060u);
     EXPECT_NE(px(depth->getX() + depth->getWidth() * 0.6f), 0x40c060u);
 }
@@ -256,7 +260,8 @@ TEST(AM_View_ModulationTable, DeletingTheOnlyRowOfTheLastPageGoesBackAPage) {
     slave->readProperty("maxDisplayedRows", 0, "1");
     slave->readProperty("masterTable", 1, "Mods");
     r.table->readProperty("watchedModSource", 0, "Page 2");
-    for (const char* n : {"Sel1", "Sel2", "Sel3"}) r.vi.set(n, 2.0f);
+    for (const char* n : {"Sel1", "Sel2", "Sel3"})
+        r.vi.set(n, 2.0f);
     r.table->updateRows();
     slave->updateRows();
     ASSERT_EQ(slave->getWatched(), 2);

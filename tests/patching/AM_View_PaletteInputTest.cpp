@@ -182,7 +182,8 @@ TEST(AM_View_PaletteInput, EditMenuOffersGroupsItemSettingsAndClients) {
     ktest::LogCapture log;
     auto [x, y] = paletteTestCentre(r.palette->findItem(21));
     r.palette->buildEditMenu(x, y, true);
-    for (const char* title : {"Show Groups", "Label", "Align", "Span Columns", "Span Rows", "Palette Clients"})
+    for (const char* title :
+         {"Show Groups", "Label", "Align", "Span Columns", "Span Rows", "Palette Clients"})
         EXPECT_NE(r.entry(title), nullptr) << title;
     EXPECT_EQ(r.entry("Move Group To Empty Palette:"), nullptr) << "only for headings";
     EXPECT_EQ(r.subMenu("Show Groups").size(), 4u);
@@ -204,8 +205,8 @@ TEST(AM_View_PaletteInput, EditMenuOffersGroupsItemSettingsAndClients) {
 
     // "Show Groups" flips a group's bit.
     const auto groups = r.subMenu("Show Groups");
-    r.palette->handleEditCommand(x, y, AM_ViewControl::kEditMenuContext, true, static_cast<uint32_t>(groups[1].value),
-                                 groups[1].data);
+    r.palette->handleEditCommand(x, y, AM_ViewControl::kEditMenuContext, true,
+                                 static_cast<uint32_t>(groups[1].value), groups[1].data);
     EXPECT_EQ(r.palette->getGroupMask() & 2u, 0u);
 
     // On a heading: the empty palettes, and choosing one makes a satellite there.
@@ -215,8 +216,8 @@ TEST(AM_View_PaletteInput, EditMenuOffersGroupsItemSettingsAndClients) {
     const auto targets = r.subMenu("Move Group To Empty Palette:");
     ASSERT_EQ(targets.size(), 1u);
     EXPECT_STREQ(targets[0].text, "Spare");
-    r.palette->handleEditCommand(0, 0, AM_ViewControl::kEditMenuContext, true, static_cast<uint32_t>(targets[0].value),
-                                 targets[0].data);
+    r.palette->handleEditCommand(0, 0, AM_ViewControl::kEditMenuContext, true,
+                                 static_cast<uint32_t>(targets[0].value), targets[0].data);
     ASSERT_EQ(r.palette->getSatellites().size(), 1u);
     EXPECT_EQ(empty->getItems().size(), 9u) << "one heading and the eight tools";
 
@@ -224,8 +225,8 @@ TEST(AM_View_PaletteInput, EditMenuOffersGroupsItemSettingsAndClients) {
     r.palette->buildEditMenu(x, y, true);
     const auto again = r.subMenu("Palette Clients");
     ASSERT_EQ(again.size(), 1u) << "satellites are not controls and are not listed";
-    r.palette->handleEditCommand(x, y, AM_ViewControl::kEditMenuContext, true, static_cast<uint32_t>(again[0].value),
-                                 again[0].data);
+    r.palette->handleEditCommand(x, y, AM_ViewControl::kEditMenuContext, true,
+                                 static_cast<uint32_t>(again[0].value), again[0].data);
     EXPECT_EQ(r.palette->getClient(0), nullptr);
 }
 
@@ -270,5 +271,6 @@ TEST(AM_View_PaletteInput, ItemLinesRoundTripAsCustomisations) {
     back.palette->readProperty("client", 0, back.palette->getName());
     EXPECT_TRUE(log.contains("NULL -> iPaletteClient* client = dynamic_cast<iPaletteClient*>( inClient );"));
     back.palette->readProperty("satellite", 0, "Client");
-    EXPECT_TRUE(log.contains("NULL -> AM_View_Palette* satellite = dynamic_cast<AM_View_Palette*>( inSatellite )"));
+    EXPECT_TRUE(
+        log.contains("NULL -> AM_View_Palette* satellite = dynamic_cast<AM_View_Palette*>( inSatellite )"));
 }

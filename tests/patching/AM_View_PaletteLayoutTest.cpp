@@ -23,18 +23,30 @@ struct PaletteGridCase {
     std::vector<std::pair<int, int>> places; // column, row per cell
 };
 
-uint32_t paletteTestPixel(const AM_AGG_Context& c, int x, int y) { return c.getPixels()[y * c.getWidth() + x]; }
+uint32_t paletteTestPixel(const AM_AGG_Context& c, int x, int y) {
+    return c.getPixels()[y * c.getWidth() + x];
+}
 
 } // namespace
 
 TEST(PaletteGrid, PlacesCellsByTheBlockRule) {
     const PaletteGridCase cases[] = {
-        {"block 1 fills rows left to right", 3, 1, {{1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}},
+        {"block 1 fills rows left to right",
+         3,
+         1,
+         {{1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}},
          {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}}},
-        {"block 2 fills column pairs", 3, 2, {{1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}},
+        {"block 2 fills column pairs",
+         3,
+         2,
+         {{1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}},
          {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}, {2, 1}, {0, 2}}},
         {"a span wider than the grid takes the whole row", 3, 1, {{5, 1}, {1, 1}}, {{0, 0}, {0, 1}}},
-        {"a tall cell beside short ones", 4, 2, {{1, 2}, {1, 1}, {1, 1}, {2, 2}}, {{0, 0}, {1, 0}, {1, 1}, {2, 0}}},
+        {"a tall cell beside short ones",
+         4,
+         2,
+         {{1, 2}, {1, 1}, {1, 1}, {2, 2}},
+         {{0, 0}, {1, 0}, {1, 1}, {2, 0}}},
     };
     for (const PaletteGridCase& c : cases) {
         PaletteGrid grid(c.columns);
@@ -71,9 +83,10 @@ TEST(AM_View_Palette, GroupsFlowIntoLinesAndHeadingsStretch) {
     };
     // Persistent palettes jump: the rectangles are the targets.
     const Expected cells[] = {
-        {1, {10, 31, 20, 20}},   {8, {164, 31, 20, 20}},  {11, {10, 73, 20, 20}},  {16, {120, 73, 20, 20}},
-        {21, {10, 115, 42, 20}}, {22, {54, 115, 20, 20}}, {24, {98, 115, 20, 20}}, {31, {120, 115, 20, 20}},
-        {32, {120, 115, 20, 20}}, {36, {142, 115, 20, 20}}, {39, {186, 115, 20, 20}},
+        {1, {10, 31, 20, 20}},    {8, {164, 31, 20, 20}},   {11, {10, 73, 20, 20}},
+        {16, {120, 73, 20, 20}},  {21, {10, 115, 42, 20}},  {22, {54, 115, 20, 20}},
+        {24, {98, 115, 20, 20}},  {31, {120, 115, 20, 20}}, {32, {120, 115, 20, 20}},
+        {36, {142, 115, 20, 20}}, {39, {186, 115, 20, 20}},
     };
     for (const Expected& e : cells) {
         const PaletteItem* item = r.palette->findItem(e.id);
@@ -114,7 +127,8 @@ TEST(AM_View_Palette, AnEmptyGroupFadesItsHeadingAndTakesNoRoom) {
 
     // The same when every item of a group is hidden instead.
     PaletteTestRig hidden;
-    for (int32_t id = 11; id <= 16; ++id) hidden.client->find(id)->visible = false;
+    for (int32_t id = 11; id <= 16; ++id)
+        hidden.client->find(id)->visible = false;
     hidden.connect();
     EXPECT_FALSE(hidden.palette->getItems()[1]->visible);
     EXPECT_FLOAT_EQ(hidden.palette->findItem(21)->y, 73.0f);
@@ -146,7 +160,8 @@ TEST(AM_View_Palette, ASpanWiderThanTheGridTakesEveryColumnAndIsNotDrawn) {
     AM_Colour back(nullptr, "back", 0x000000ffu), cell(nullptr, "cell", 0xff0000ffu);
     r.palette->setColour(&back, AM_View_Palette::kBackground);
     r.palette->setColour(&cell, AM_View_Palette::kCellBack);
-    for (PaletteItem* item : r.palette->getItems()) item->opacity = 1.0f;
+    for (PaletteItem* item : r.palette->getItems())
+        item->opacity = 1.0f;
     AM_AGG_Context context(120, 220);
     context.clear();
     r.palette->paint(context);
@@ -167,7 +182,8 @@ TEST(AM_View_Palette, AnimationStepsAndPersistentPalettesJump) {
     EXPECT_FLOAT_EQ(draw->y, 10.0f + 21.0f * 0.25f) << "a quarter of the way";
 
     // Icon phase restarts on hover and rises by 0.04.
-    for (int i = 0; i < 40; ++i) r.palette->animate();
+    for (int i = 0; i < 40; ++i)
+        r.palette->animate();
     EXPECT_FLOAT_EQ(draw->y, draw->targetY);
     EXPECT_FLOAT_EQ(draw->opacity, 1.0f);
     r.palette->mouseMoved(draw->x + 1.0f, draw->y + 1.0f);
@@ -181,7 +197,8 @@ TEST(AM_View_Palette, AnimationStepsAndPersistentPalettesJump) {
     r.palette->animate();
     EXPECT_FLOAT_EQ(draw->opacity, 0.9f);
     PaletteItem* off = r.palette->findItem(38);
-    for (int i = 0; i < 20; ++i) r.palette->animate();
+    for (int i = 0; i < 20; ++i)
+        r.palette->animate();
     EXPECT_FLOAT_EQ(off->opacity, 0.25f);
     // Close enough: the last step lands on the target.
     EXPECT_FLOAT_EQ(off->x, off->targetX);
@@ -197,8 +214,8 @@ TEST(AM_View_Palette, PaintsCellsIconsAndHeadings) {
     PaletteTestRig r(220.0f, 170.0f);
     r.loadIcons();
     AM_Colour back(nullptr, "back", 0x1d2127ffu), border(nullptr, "border", 0x56606cffu),
-        headBack(nullptr, "hb", 0x33566effu), cell(nullptr, "cell", 0x2a3039ffu), select(nullptr, "sel", 0xe3a33fffu),
-        text(nullptr, "text", 0xe6e9edffu);
+        headBack(nullptr, "hb", 0x33566effu), cell(nullptr, "cell", 0x2a3039ffu),
+        select(nullptr, "sel", 0xe3a33fffu), text(nullptr, "text", 0xe6e9edffu);
     r.palette->setColour(&back, AM_View_Palette::kBackground);
     r.palette->setColour(&border, AM_View_Palette::kBorder);
     r.palette->setColour(&headBack, AM_View_Palette::kHeaderBack);
@@ -211,7 +228,8 @@ TEST(AM_View_Palette, PaintsCellsIconsAndHeadings) {
     r.client->find(21)->row = PaletteItem::kTwo;
     r.client->find(21)->showLabel = PaletteItem::kLabelTop;
     r.connect();
-    for (PaletteItem* item : r.palette->getItems()) item->opacity = item->visible ? (item->enabled ? 1.0f : 0.25f) : 0.0f;
+    for (PaletteItem* item : r.palette->getItems())
+        item->opacity = item->visible ? (item->enabled ? 1.0f : 0.25f) : 0.0f;
     AM_AGG_Context context(240, 190);
     context.clear();
     r.palette->paint(context);
@@ -221,12 +239,15 @@ TEST(AM_View_Palette, PaintsCellsIconsAndHeadings) {
     EXPECT_STREQ(r.palette->findItem(1)->icon->getName(), "Palette_Draw.svg");
     EXPECT_EQ(r.palette->findItem(4)->icon, nullptr) << "Move has none and shows its label";
     const PaletteItem* head = r.palette->getItems()[0];
-    EXPECT_EQ(paletteTestPixel(context, static_cast<int>(head->x + head->width - 3), static_cast<int>(head->y + 2)),
-              0xff33566eu);
+    EXPECT_EQ(
+        paletteTestPixel(context, static_cast<int>(head->x + head->width - 3), static_cast<int>(head->y + 2)),
+        0xff33566eu);
     const PaletteItem* snap = r.palette->findItem(6);
-    EXPECT_EQ(paletteTestPixel(context, static_cast<int>(snap->x + 1), static_cast<int>(snap->y + 1)), 0xffe3a33fu);
+    EXPECT_EQ(paletteTestPixel(context, static_cast<int>(snap->x + 1), static_cast<int>(snap->y + 1)),
+              0xffe3a33fu);
     const PaletteItem* move = r.palette->findItem(4);
-    EXPECT_EQ(paletteTestPixel(context, static_cast<int>(move->x + 1), static_cast<int>(move->y + 1)), 0xff2a3039u);
+    EXPECT_EQ(paletteTestPixel(context, static_cast<int>(move->x + 1), static_cast<int>(move->y + 1)),
+              0xff2a3039u);
     EXPECT_EQ(paletteTestPixel(context, 215, 170), 0xff1d2127u) << "the background";
 }
 
@@ -238,7 +259,8 @@ TEST(AM_View_Palette, AChoiceIconWithAnEmptyRangeShowsFrameZero) {
     ASSERT_TRUE(r.manager->addGraphic(shapes));
     r.client->find(21)->value = 3;
     r.connect();
-    for (PaletteItem* item : r.palette->getItems()) item->opacity = 1.0f;
+    for (PaletteItem* item : r.palette->getItems())
+        item->opacity = 1.0f;
     AM_AGG_Context context(220, 320);
     r.palette->paint(context);
     ASSERT_EQ(recorder->frames.size(), 1u);

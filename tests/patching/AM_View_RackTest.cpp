@@ -23,7 +23,8 @@ struct RackRig : Editor {
         top->addChild(rack, AM_ViewControl::kAllLayers, false);
         rack->setScriptPersistent(false);
         rack->setVisible(true, AM_ViewControl::kAllLayers, false);
-        for (int i = 0; i < children; ++i) add();
+        for (int i = 0; i < children; ++i)
+            add();
     }
     AM_ViewControl* add(float height = 100.0f) {
         const int i = static_cast<int>(units.size());
@@ -38,7 +39,8 @@ struct RackRig : Editor {
         return unit;
     }
     void settle() {
-        for (int i = 0; i < 60; ++i) rack->timer();
+        for (int i = 0; i < 60; ++i)
+            rack->timer();
     }
     float y(int i) const { return units[static_cast<std::size_t>(i)]->getBounds().y; }
     float x(int i) const { return units[static_cast<std::size_t>(i)]->getBounds().x; }
@@ -59,7 +61,8 @@ TEST(AM_View_Rack, ChildrenOfHiddenLayersTakeNoRoom) {
     EXPECT_FLOAT_EQ(r.y(2), 130.0f);
     EXPECT_FLOAT_EQ(r.rack->getContentHeight(), 200.0f);
     EXPECT_FLOAT_EQ(r.rack->getGlideFactor(), AM_View_Rack::kGlideAtRest);
-    r.rack->receiveMessage(nullptr, AM_View_Rack::kMsgShowLayer, AM_View_Rack::kShowLayer, const_cast<char*>("M1"));
+    r.rack->receiveMessage(nullptr, AM_View_Rack::kMsgShowLayer, AM_View_Rack::kShowLayer,
+                           const_cast<char*>("M1"));
     r.settle();
     EXPECT_TRUE(r.units[1]->isVisible(false));
     EXPECT_FLOAT_EQ(r.y(2), 230.0f);
@@ -79,13 +82,16 @@ TEST(AM_View_Rack, GrowingTallerShiftsOnceAndShowsTheThumbAndFittingShiftsBack) 
     EXPECT_FLOAT_EQ(r.x(2), 20.0f);
     EXPECT_FALSE(r.rack->fitsInside());
 
-    for (int slot : {AM_View_Rack::kBackground, AM_View_Rack::kBorder, AM_View_Rack::kScrollBorder}) r.rack->setColour(nullptr, slot);
+    for (int slot : {AM_View_Rack::kBackground, AM_View_Rack::kBorder, AM_View_Rack::kScrollBorder})
+        r.rack->setColour(nullptr, slot);
     r.rack->setColour(&thumb, AM_View_Rack::kScrollBar);
     AM_AGG_Context context(600, 400);
     context.clear();
     r.rack->paint(context);
     // The thumb: x 209..219, from y 31.5 for (250 - 3) * 250 / 300 = 205.8 units.
-    auto red = [&](int px, int py) { return context.getPixels()[static_cast<std::size_t>(py) * context.getRowLength() + px] == 0xFFFF0000u; };
+    auto red = [&](int px, int py) {
+        return context.getPixels()[static_cast<std::size_t>(py) * context.getRowLength() + px] == 0xFFFF0000u;
+    };
     EXPECT_TRUE(red(214, 40));
     EXPECT_TRUE(red(214, 230));
     EXPECT_FALSE(red(214, 245));
@@ -210,7 +216,8 @@ TEST(AM_View_Rack, EmbedMoveToLayerAndHideOnInitMessages) {
 TEST(AM_View_Rack, UnitsStopAtThirtyTwoAndOutOfRangeLayerLinesAreIgnored) {
     {
         RackRig r(0, 250.0f);
-        for (int i = 0; i < 32; ++i) r.add(10.0f);
+        for (int i = 0; i < 32; ++i)
+            r.add(10.0f);
         EXPECT_EQ(r.rack->getLayerCount(), 32);
         EXPECT_EQ(r.units[31]->getLayerMask(), 0x80000000u);
         ktest::LogCapture log;
@@ -267,11 +274,12 @@ TEST(AM_View_Rack, ScriptLinesRoundTrip) {
                        "\nPROPERTY control='TheRack' name='allowSwapping' id='0' value='NO'");
     RackRig back(0);
     back.rack->setName("TheRack");
-    for (const char* line : {"layer|0|Osc", "layer|1|RackUnit 2", "layer|2|Delay", "movable|0|YES", "hideOnInit|0|YES",
-                             "allowSwapping|0|NO"}) {
+    for (const char* line : {"layer|0|Osc", "layer|1|RackUnit 2", "layer|2|Delay", "movable|0|YES",
+                             "hideOnInit|0|YES", "allowSwapping|0|NO"}) {
         const std::string l(line);
         const std::size_t a = l.find('|'), b = l.rfind('|');
-        back.rack->readProperty(l.substr(0, a).c_str(), std::stoi(l.substr(a + 1, b - a - 1)), l.substr(b + 1).c_str());
+        back.rack->readProperty(l.substr(0, a).c_str(), std::stoi(l.substr(a + 1, b - a - 1)),
+                                l.substr(b + 1).c_str());
     }
     EXPECT_EQ(linesOf(back.rack), written);
     EXPECT_FALSE(back.rack->allowsSwapping());
@@ -282,8 +290,10 @@ TEST(AM_View_Rack, ScriptLinesRoundTrip) {
 TEST(AM_View_Rack, TheGridAttachesTheRackAndShowsAndSelectsItsModules) {
     RackRig r(0, 300.0f);
     r.rack->setName("FxRack");
-    for (const char* module : {"Delay1", "Chorus", "Phaser"}) r.add()->setName(module);
-    for (int i = 0; i < 3; ++i) r.rack->readProperty("layer", i, r.units[static_cast<std::size_t>(i)]->getName());
+    for (const char* module : {"Delay1", "Chorus", "Phaser"})
+        r.add()->setName(module);
+    for (int i = 0; i < 3; ++i)
+        r.rack->readProperty("layer", i, r.units[static_cast<std::size_t>(i)]->getName());
     auto* grid = new AM_View_Grid(r.manager.get(), {250.0f, 10.0f, 200.0f, 320.0f});
     grid->setName("G");
     r.top->addChild(grid, AM_ViewControl::kAllLayers, false);
@@ -299,7 +309,9 @@ TEST(AM_View_Rack, TheGridAttachesTheRackAndShowsAndSelectsItsModules) {
     EXPECT_EQ(grid->getClientRack(), r.rack);
 
     koverlay::GridBuilder b(2, 4);
-    b.cell(0, 0, "Delay1", AM_View_Grid::kActive).cell(1, 0, "Chorus", 0).cell(2, 1, "Phaser", AM_View_Grid::kActive);
+    b.cell(0, 0, "Delay1", AM_View_Grid::kActive)
+        .cell(1, 0, "Chorus", 0)
+        .cell(2, 1, "Phaser", AM_View_Grid::kActive);
     grid->setPortValue(0, &b.g);
     EXPECT_EQ(r.rack->getVisibleLayers() & 0x7u, 0x5u) << "Chorus is inactive";
     r.settle();

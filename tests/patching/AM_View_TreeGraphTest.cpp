@@ -68,7 +68,9 @@ struct TreeRig : koverlay::OverlayEditor {
             out.emplace_back(c->getName());
         return out;
     }
-    bool hidden(const char* name) { return (find(name)->getControlFlags() & AM_ViewControl::kHiddenWhileEditing) != 0; }
+    bool hidden(const char* name) {
+        return (find(name)->getControlFlags() & AM_ViewControl::kHiddenWhileEditing) != 0;
+    }
     AM_View_TreeGraph* tree = nullptr;
 };
 
@@ -100,15 +102,19 @@ TEST(AM_View_TreeGraph, TheEyeColumnHidesOrShowsEveryRowADragCrosses) {
     r.openGroup();
     r.down(0, 10.0f);
     EXPECT_EQ(r.tree->getMode(), AM_View_TreeGraph::k_TreeViewPaintMode_Hide);
-    for (int row = 1; row < 5; ++row) r.drag(row, 10.0f);
+    for (int row = 1; row < 5; ++row)
+        r.drag(row, 10.0f);
     r.up(4, 10.0f);
-    for (const char* n : {"S1", "S2", "S3", "S4", "S5"}) EXPECT_TRUE(r.hidden(n)) << n;
+    for (const char* n : {"S1", "S2", "S3", "S4", "S5"})
+        EXPECT_TRUE(r.hidden(n)) << n;
     EXPECT_FALSE(r.hidden("S6"));
     // Starting on a hidden row shows them again.
     r.down(0, 10.0f);
     EXPECT_EQ(r.tree->getMode(), AM_View_TreeGraph::k_TreeViewPaintMode_Show);
-    for (int row = 1; row < 5; ++row) r.drag(row, 10.0f);
-    for (const char* n : {"S1", "S2", "S3", "S4", "S5"}) EXPECT_FALSE(r.hidden(n)) << n;
+    for (int row = 1; row < 5; ++row)
+        r.drag(row, 10.0f);
+    for (const char* n : {"S1", "S2", "S3", "S4", "S5"})
+        EXPECT_FALSE(r.hidden(n)) << n;
 }
 
 TEST(AM_View_TreeGraph, ShiftPressesSelectOrDeselectAndDraggingCarriesOn) {
@@ -116,16 +122,20 @@ TEST(AM_View_TreeGraph, ShiftPressesSelectOrDeselectAndDraggingCarriesOn) {
     r.openGroup();
     r.down(0, 120.0f, AM_View_TreeGraph::kShiftFlag);
     EXPECT_EQ(r.tree->getMode(), AM_View_TreeGraph::k_TreeViewPaintMode_Select);
-    for (int row = 1; row < 4; ++row) r.drag(row, 120.0f);
+    for (int row = 1; row < 4; ++row)
+        r.drag(row, 120.0f);
     r.up(3, 120.0f);
-    for (const char* n : {"S1", "S2", "S3", "S4"}) EXPECT_TRUE(r.find(n)->isSelected()) << n;
+    for (const char* n : {"S1", "S2", "S3", "S4"})
+        EXPECT_TRUE(r.find(n)->isSelected()) << n;
     EXPECT_FALSE(r.find("S5")->isSelected());
 
     r.down(0, 120.0f, AM_View_TreeGraph::kShiftFlag);
     EXPECT_EQ(r.tree->getMode(), AM_View_TreeGraph::k_TreeViewPaintMode_Deselect);
-    for (int row = 1; row < 3; ++row) r.drag(row, 120.0f);
+    for (int row = 1; row < 3; ++row)
+        r.drag(row, 120.0f);
     r.up(2, 120.0f);
-    for (const char* n : {"S1", "S2", "S3"}) EXPECT_FALSE(r.find(n)->isSelected()) << n;
+    for (const char* n : {"S1", "S2", "S3"})
+        EXPECT_FALSE(r.find(n)->isSelected()) << n;
     EXPECT_TRUE(r.find("S4")->isSelected());
 
     // A press without shift starts afresh with only that row selected.
@@ -196,7 +206,8 @@ TEST(AM_View_TreeGraph, RowsOnPixels) {
     klabel::FallbackFont font;
     TreeRig r;
     AM_Colour back(nullptr, "back", 0x303840ffu), cell(nullptr, "cell", 0x506070ffu);
-    AM_Colour chosen(nullptr, "chosen", 0x7090b0ffu), text(nullptr, "text", 0xf0f0f0ffu), border(nullptr, "b", 0xa0a0a0ffu);
+    AM_Colour chosen(nullptr, "chosen", 0x7090b0ffu), text(nullptr, "text", 0xf0f0f0ffu),
+        border(nullptr, "b", 0xa0a0a0ffu);
     r.tree->setColour(&back, AM_View_TreeGraph::kBackGround);
     r.tree->setColour(&border, AM_View_TreeGraph::kBorder);
     r.tree->setColour(&text, AM_View_TreeGraph::kText);
@@ -208,14 +219,16 @@ TEST(AM_View_TreeGraph, RowsOnPixels) {
     context.clear();
     r.tree->paint(context);
     ktest::writePng("tree-graph", context);
-    const auto px = [&](int x, int y) { return context.getPixels()[y * context.getRowLength() + x] & 0xffffffu; };
+    const auto px = [&](int x, int y) {
+        return context.getPixels()[y * context.getRowLength() + x] & 0xffffffu;
+    };
     const int x0 = 400, y0 = 24;
-    EXPECT_EQ(px(x0 + 100, 10), 0x303840u);             // the header band: background only
-    EXPECT_EQ(px(x0 + 200, y0 + 20), 0x506070u);        // a row
-    EXPECT_EQ(px(x0 + 200, y0 + 40 + 20), 0x7090b0u);   // the selected row
-    EXPECT_EQ(px(x0 + 100, y0 + 40 * 5), 0x303840u);    // below the five rows
-    EXPECT_EQ(px(x0 + 200, y0), 0xa0a0a0u);             // a row's top line in the border colour
-    EXPECT_EQ(px(x0 + 200, y0 + 39), 0x000000u);        // its bottom line in black
+    EXPECT_EQ(px(x0 + 100, 10), 0x303840u);           // the header band: background only
+    EXPECT_EQ(px(x0 + 200, y0 + 20), 0x506070u);      // a row
+    EXPECT_EQ(px(x0 + 200, y0 + 40 + 20), 0x7090b0u); // the selected row
+    EXPECT_EQ(px(x0 + 100, y0 + 40 * 5), 0x303840u);  // below the five rows
+    EXPECT_EQ(px(x0 + 200, y0), 0xa0a0a0u);           // a row's top line in the border colour
+    EXPECT_EQ(px(x0 + 200, y0 + 39), 0x000000u);      // its bottom line in black
     // The eye's pupil, 16 x 16 inset by 11 in the 38-unit content height.
     EXPECT_EQ(px(x0 + 2 + 11 + 8, y0 + 1 + 11 + 8), 0x202020u);
     // The miniature: the parent's outline in black somewhere after the eye and item icon.
@@ -227,7 +240,8 @@ TEST(AM_View_TreeGraph, RowsOnPixels) {
         }
     // The label ("A", the parameter behind the slider) right of the miniature, in the text colour.
     for (int x = x0 + 124; x < x0 + 220; ++x)
-        for (int y = y0 + 2; y < y0 + 20; ++y) textPixels = textPixels || (px(x, y) >> 16) > 0xc0u;
+        for (int y = y0 + 2; y < y0 + 20; ++y)
+            textPixels = textPixels || (px(x, y) >> 16) > 0xc0u;
     EXPECT_TRUE(black);
     EXPECT_TRUE(white);
     EXPECT_TRUE(textPixels);

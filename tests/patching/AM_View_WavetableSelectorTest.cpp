@@ -26,7 +26,8 @@ bool has(const std::vector<std::string>& list, const std::string& text) {
 
 // A: a1 a2, B: b1 b2.Wav (never taken) b3.tqm, C: c1.
 void fillThreeFolders(Editor& e) {
-    for (const char* f : {"A/a1.wav", "A/a2.wav", "B/b1.wav", "B/b2.Wav", "B/b3.tqm", "C/c1.wav"}) e.addTable(f);
+    for (const char* f : {"A/a1.wav", "A/a2.wav", "B/b1.wav", "B/b2.Wav", "B/b3.tqm", "C/c1.wav"})
+        e.addTable(f);
 }
 
 TEST(AM_View_WavetableSelector, DisplayTextsFollowKindAndSource) {
@@ -80,7 +81,8 @@ TEST(AM_View_WavetableSelector, LinesAreShortenedByWholeCharacters) {
     for (const auto& c : cases) {
         char text[64];
         std::snprintf(text, sizeof text, "%s", c.text);
-        AM_View_WavetableSelector::shortenToFit(text, [&](const char* t) { return std::strlen(t) <= c.limit; });
+        AM_View_WavetableSelector::shortenToFit(text,
+                                                [&](const char* t) { return std::strlen(t) <= c.limit; });
         EXPECT_STREQ(text, c.kept) << c.limit;
     }
 }
@@ -137,8 +139,8 @@ TEST(AM_View_WavetableSelector, TheMenuListsTheTreeAndItsCommands) {
     e.setReference(s, "B/b1.wav", kChosen, kFile);
     ASSERT_TRUE(s->mouseDown(20.0f, 20.0f, 0));
     const std::vector<std::string> texts = e.menuTexts();
-    for (const char* t : {"A", "a1.wav", "a2.wav", "B", "b1.wav", "b3.tqm", "C", "c1.wav", "Refresh Wavetables", "Show in Explorer",
-                          "Enter Term", "Unload Current"})
+    for (const char* t : {"A", "a1.wav", "a2.wav", "B", "b1.wav", "b3.tqm", "C", "c1.wav",
+                          "Refresh Wavetables", "Show in Explorer", "Enter Term", "Unload Current"})
         EXPECT_TRUE(has(texts, t)) << t;
     EXPECT_FALSE(has(texts, "b2.Wav"));
     const AM_ViewMenuItem* current = e.menuItem("b1.wav");
@@ -162,7 +164,8 @@ TEST(AM_View_WavetableSelector, TheMenuListsTheTreeAndItsCommands) {
     // A term typed into the text input goes out as a formula.
     ASSERT_TRUE(e.choose(s, "Enter Term"));
     ktest::LogCapture log;
-    s->receiveMessage(nullptr, AM_ViewControl::kMsgTextInputEnded, 0, const_cast<char*>(s->getEditReference().path));
+    s->receiveMessage(nullptr, AM_ViewControl::kMsgTextInputEnded, 0,
+                      const_cast<char*>(s->getEditReference().path));
     EXPECT_TRUE(log.contains("Input: sin(pi*2*phase)"));
     EXPECT_EQ(e.vi.reference.kind, kFormula);
     EXPECT_STREQ(e.vi.reference.path, "sin(pi*2*phase)");
@@ -363,7 +366,9 @@ public:
 #endif
         AM_AGG_Context::setFontFolder(dir.path());
     }
-    ~SelectorScreenshotFont() { AM_AGG_Context::setFontFolder({}); }
+    ~SelectorScreenshotFont() {
+        AM_AGG_Context::setFontFolder({});
+    }
     SelectorScreenshotFont(const SelectorScreenshotFont&) = delete;
     SelectorScreenshotFont& operator=(const SelectorScreenshotFont&) = delete;
 
@@ -377,8 +382,8 @@ TEST(AM_View_WavetableSelectorScreenshot, FileFormulaNothingLoadedAndACutLine) {
 #endif
     SelectorScreenshotFont font;
     // Before the editor, so that they outlive the selectors that show them.
-    AM_Colour paper(nullptr, "paper", 0xE8ECF0FFu), back(nullptr, "back", 0x1E2630FFu), border(nullptr, "border", 0x6FA8DCFFu),
-        ink(nullptr, "ink", 0xF2F2F2FFu);
+    AM_Colour paper(nullptr, "paper", 0xE8ECF0FFu), back(nullptr, "back", 0x1E2630FFu),
+        border(nullptr, "border", 0x6FA8DCFFu), ink(nullptr, "ink", 0xF2F2F2FFu);
     Editor e;
     e.addTable("Analog Classics/Saw Stack-WT64.wav");
     e.addTable("Analog Classics/Wellen \xC3\x84-\xE6\xB3\xA2\xE5\xBD\xA2 with a very long name.wav");
@@ -395,15 +400,20 @@ TEST(AM_View_WavetableSelectorScreenshot, FileFormulaNothingLoadedAndACutLine) {
     e.setReference(file, "Analog Classics/Saw Stack-WT64.wav", kChosen, kFile);
     e.setReference(formula, "sin(pi*2*phase)+0.3*sin(pi*6*phase)", 0, kFormula);
     e.setReference(nothing, "", 0, kNothing);
-    e.setReference(narrow, "Analog Classics/Wellen \xC3\x84-\xE6\xB3\xA2\xE5\xBD\xA2 with a very long name.wav", kChosen, kFile);
+    e.setReference(narrow,
+                   "Analog Classics/Wellen \xC3\x84-\xE6\xB3\xA2\xE5\xBD\xA2 with a very long name.wav",
+                   kChosen, kFile);
 
     AM_AGG_Context context(430, 110);
     context.setColour(&paper);
     context.fillRect({0.0f, 0.0f, 430.0f, 110.0f});
-    for (AM_View_WavetableSelector* s : {file, formula, nothing, narrow}) s->paint(context);
+    for (AM_View_WavetableSelector* s : {file, formula, nothing, narrow})
+        s->paint(context);
     EXPECT_FALSE(ktest::writePng("wavetable-selector", context).empty());
 
-    auto at = [&](int x, int y) { return context.getPixels()[static_cast<std::size_t>(y) * context.getRowLength() + x]; };
+    auto at = [&](int x, int y) {
+        return context.getPixels()[static_cast<std::size_t>(y) * context.getRowLength() + x];
+    };
     EXPECT_EQ(at(5, 5), 0xFFE8ECF0u) << "paper outside";
     EXPECT_EQ(at(12, 12), 0xFF1E2630u) << "background inside";
     EXPECT_EQ(at(10, 30), 0xFF6FA8DCu) << "border on the left edge";

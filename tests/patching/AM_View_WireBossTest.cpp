@@ -12,13 +12,15 @@
 namespace {
 
 void buildPatch(ktest::TestEngine& e) {
-    std::vector<ParameterInfo> table = {ktest::intParam("Src", "Source", 0, 3, 0, AM_ParamFlag::kModSource),
-                                        ktest::intParam("Src2", "Source 2", 0, 3, 0, AM_ParamFlag::kModSource),
-                                        ktest::intParam("Src3", "Source 3", 0, 3, 0, AM_ParamFlag::kModSource),
-                                        ktest::intParam("Wide", "Wide Source", 0, 30, 0, AM_ParamFlag::kModSource)};
+    std::vector<ParameterInfo> table = {
+        ktest::intParam("Src", "Source", 0, 3, 0, AM_ParamFlag::kModSource),
+        ktest::intParam("Src2", "Source 2", 0, 3, 0, AM_ParamFlag::kModSource),
+        ktest::intParam("Src3", "Source 3", 0, 3, 0, AM_ParamFlag::kModSource),
+        ktest::intParam("Wide", "Wide Source", 0, 30, 0, AM_ParamFlag::kModSource)};
     e.addModule(new keditor::BlockModule(&e, "Flt: Filter", table));
-    std::vector<ParameterInfo> texts = {ParameterInfo("WSeq", "WireSequence", AM_ParamKind::kComplexText, 0, 2048, 0, ""),
-                                        ParameterInfo("Cmap", "WireColorMap", AM_ParamKind::kComplexText, 0, 2048, 0, "")};
+    std::vector<ParameterInfo> texts = {
+        ParameterInfo("WSeq", "WireSequence", AM_ParamKind::kComplexText, 0, 2048, 0, ""),
+        ParameterInfo("Cmap", "WireColorMap", AM_ParamKind::kComplexText, 0, 2048, 0, "")};
     e.addModule(new keditor::BlockModule(&e, "Osc: Oscillator", texts));
 }
 
@@ -33,7 +35,8 @@ struct WireEditor {
 
     explicit WireEditor(bool bound = true) {
         for (int i = 1; i <= 6; ++i)
-            r.viewMan.addNamedColour(("WireC" + std::to_string(i)).c_str(), 0x20202000u * static_cast<uint32_t>(i) + 0xffu);
+            r.viewMan.addNamedColour(("WireC" + std::to_string(i)).c_str(),
+                                     0x20202000u * static_cast<uint32_t>(i) + 0xffu);
         out1->setName("Wire@ModWhl");
         out2->setName("Wire@PitchW");
         in1->connectParameterPort(AM_View_WireIn::kPortSource, r.param("Flt", "Src"));
@@ -44,7 +47,9 @@ struct WireEditor {
             in1->connectParameterPort(AM_View_WireIn::kPortColourMap, r.param("Osc", "Cmap"));
         }
     }
-    void setUp() { r.root->sendToHost(AM_ViewControl::kStateIsControl, AM_View_WireIn::kMsgSetUp, 0, nullptr); }
+    void setUp() {
+        r.root->sendToHost(AM_ViewControl::kStateIsControl, AM_View_WireIn::kMsgSetUp, 0, nullptr);
+    }
     // Set up with in3's cable sagging across in2's jack (in2 not yet connected).
     void crossCables() {
         in3->moveTo(540, 210, false);
@@ -60,7 +65,9 @@ struct WireEditor {
         r.vi.view_setParameter(r.id("Flt", name), &v);
         arrive(jack, v);
     }
-    std::string text(const char* name) { return static_cast<const char*>(r.vi.getParameterValue(r.id("Osc", name))); }
+    std::string text(const char* name) {
+        return static_cast<const char*>(r.vi.getParameterValue(r.id("Osc", name)));
+    }
     void dragOut(AM_View_WireOut* from, float x, float y, uint32_t modifiers = 0) {
         from->mouseDown(22, from->getBounds().y + 12, modifiers);
         from->mouseDrag(x - 20, y - 20, 0);
@@ -159,7 +166,8 @@ TEST_F(WireBoss, OrphanedChainsGoInOneUndoStep) {
     e.store(e.in2, "Src2", 1);
     e.store(e.in3, "Src3", 1);
     // in2 and in3 continue from each other: their chain never reaches an output jack.
-    const std::string loop = e.in2->getKey() + ">" + e.in3->getKey() + ":" + e.in3->getKey() + ">" + e.in2->getKey() + ":";
+    const std::string loop =
+        e.in2->getKey() + ">" + e.in3->getKey() + ":" + e.in3->getKey() + ">" + e.in2->getKey() + ":";
     e.in1->setPortValue(AM_View_WireIn::kPortSequence, loop.c_str());
     e.in1->timer();
     ASSERT_EQ(e.in2->getUpstreamJack(), e.in3);
@@ -218,8 +226,8 @@ TEST_F(WireBoss, RunModeMenuOffersSourcesWeightsAndTransparencies) {
     e.in1->handleEditCommand(0, 0, 0, true, (62u << 16) | 5u, nullptr);
     EXPECT_EQ(AM_wireLook().weight, kWireLine);
     EXPECT_EQ(AM_wireLook().transparency, kWireXRay);
-    EXPECT_EQ(e.r.viewMan.stores,
-              (std::vector<std::string>{"Wire In|WireWeight=line saved", "Wire In|WireTransparency=x-ray saved"}));
+    EXPECT_EQ(e.r.viewMan.stores, (std::vector<std::string>{"Wire In|WireWeight=line saved",
+                                                            "Wire In|WireTransparency=x-ray saved"}));
     e.in1->handleEditCommand(0, 0, 0, true, (1u << 16) | 27u, nullptr);
     e.r.viewMan.addUndo();
     EXPECT_EQ(e.value("Src"), 1.0f);
@@ -299,7 +307,8 @@ TEST_F(WireBoss, LeavingTheZLayerListClearsTheRaisedJacks) {
 // raised jacks is the editor's own: what one editor raised is no part of the other's.
 TEST_F(WireBoss, TwoEditorsOpenAtOnceRaiseTheirOwnCables) {
     WireEditor a, b;
-    for (WireEditor* e : {&a, &b}) e->crossCables();
+    for (WireEditor* e : {&a, &b})
+        e->crossCables();
     a.arrive(a.in2, 1);
     EXPECT_GT(a.r.viewMan.getZLayerIndex(a.in3), a.r.viewMan.getZLayerIndex(a.in2));
     EXPECT_NE(a.r.viewMan.getZLayerCompanions(), b.r.viewMan.getZLayerCompanions());
@@ -330,7 +339,8 @@ TEST_F(WireJackCacheThreads, NaturalCablePaintsDirectlyFirstThenFromItsCache) {
     e.in1->handleEditCommand(0, 0, 0, true, (54u << 16) | 5u, nullptr);
     ASSERT_EQ(AM_wireLook().weight, kWireNatural);
     AM_AGG_Context first(600, 400), cached(600, 400), direct(600, 400);
-    for (AM_AGG_Context* c : {&first, &cached, &direct}) c->clear();
+    for (AM_AGG_Context* c : {&first, &cached, &direct})
+        c->clear();
     e.in1->paintInZLayer(first);
     EXPECT_FALSE(e.in1->getCache().isPainted());
     AM_WireCacheUpdater::instance().waitIdle();
@@ -351,7 +361,8 @@ TEST_F(WireJackCacheThreads, NaturalCablePaintsDirectlyFirstThenFromItsCache) {
             const uint32_t b = direct.getPixels()[y * direct.getRowLength() + x];
             if (b) ++covered;
             for (int s = 0; s < 32; s += 8)
-                if (std::abs(static_cast<int>((a >> s) & 0xff) - static_cast<int>((b >> s) & 0xff)) > 1) ++differing;
+                if (std::abs(static_cast<int>((a >> s) & 0xff) - static_cast<int>((b >> s) & 0xff)) > 1)
+                    ++differing;
         }
     EXPECT_GT(covered, 500);
     EXPECT_EQ(differing, 0);

@@ -14,15 +14,18 @@
 namespace {
 
 void buildFilter(ktest::TestEngine& e) {
-    std::vector<ParameterInfo> table = {ktest::intParam("Src", "Source", 0, 3, 0, AM_ParamFlag::kModSource),
-                                        ktest::intParam("Src2", "Source 2", 0, 3, 0, AM_ParamFlag::kModSource),
-                                        ktest::intParam("Wide", "Wide source", 0, 28, 2, AM_ParamFlag::kModSource)};
+    std::vector<ParameterInfo> table = {
+        ktest::intParam("Src", "Source", 0, 3, 0, AM_ParamFlag::kModSource),
+        ktest::intParam("Src2", "Source 2", 0, 3, 0, AM_ParamFlag::kModSource),
+        ktest::intParam("Wide", "Wide source", 0, 28, 2, AM_ParamFlag::kModSource)};
     e.addModule(new keditor::BlockModule(&e, "Flt: Filter", table));
 }
 
 // A product's "ModulationMenu" for the length of a test.
 struct ModulationMenuEntry {
-    explicit ModulationMenuEntry(const AM_ModulationMenuTexts& menu) { AM_registerNameTableEntry("ModulationMenu", "", &menu); }
+    explicit ModulationMenuEntry(const AM_ModulationMenuTexts& menu) {
+        AM_registerNameTableEntry("ModulationMenu", "", &menu);
+    }
     ~ModulationMenuEntry() { AM_registerNameTableEntry("ModulationMenu", "", nullptr); }
 };
 
@@ -37,7 +40,8 @@ struct WireJacks : ::testing::Test {
 
     void SetUp() override {
         for (int i = 1; i <= 6; ++i)
-            r.viewMan.addNamedColour(("WireC" + std::to_string(i)).c_str(), 0x101010ffu * static_cast<uint32_t>(i));
+            r.viewMan.addNamedColour(("WireC" + std::to_string(i)).c_str(),
+                                     0x101010ffu * static_cast<uint32_t>(i));
         out1->setName("Wire@ModWhl");
         out2->setName("Wire@PitchW");
         in1->connectParameterPort(AM_View_WireIn::kPortSource, r.param("Flt", "Src"));
@@ -134,25 +138,28 @@ TEST_F(WireJacks, WithoutASkinAJackDrawsTheDefaultSocket) {
     FlatPlug plug(&r.viewMan);
     out2->setGraphic(&plug, 0);
     in2->setColour(r.viewMan.addNamedColour("skinRing", 0xFF0000FFu), AM_View_WireIn::kColourRing);
-    constexpr std::uint32_t kBackground = 0xFFFFFFu, kHole = kAM_WireJackInner >> 8, kRing = kAM_WireJackRing >> 8,
-                            kRim = kAM_WireJackOuter >> 8, kPlug = 0x00FF00u, kSkinRing = 0xFF0000u;
+    constexpr std::uint32_t kBackground = 0xFFFFFFu, kHole = kAM_WireJackInner >> 8,
+                            kRing = kAM_WireJackRing >> 8, kRim = kAM_WireJackOuter >> 8, kPlug = 0x00FF00u,
+                            kSkinRing = 0xFF0000u;
     struct PaintCase {
         AM_ViewControl* jack;
         int dx, dy; // from the jack's centre
         std::uint32_t expected;
     };
-    const PaintCase cases[] = {{out1, 0, 0, kHole},     {out1, 7, 0, kRing},       {out1, 0, -10, kRim},
-                               {out1, -11, -11, kBackground}, {in1, 0, 0, kHole},  {in1, -7, 0, kRing},
-                               {in1, 10, 0, kRim},      {in1, 11, 11, kBackground}, {out2, 0, 0, kPlug},
-                               {out2, -11, -11, kPlug}, {in2, 0, 0, kSkinRing},    {in2, 11, -11, kSkinRing}};
+    const PaintCase cases[] = {
+        {out1, 0, 0, kHole}, {out1, 7, 0, kRing},     {out1, 0, -10, kRim},   {out1, -11, -11, kBackground},
+        {in1, 0, 0, kHole},  {in1, -7, 0, kRing},     {in1, 10, 0, kRim},     {in1, 11, 11, kBackground},
+        {out2, 0, 0, kPlug}, {out2, -11, -11, kPlug}, {in2, 0, 0, kSkinRing}, {in2, 11, -11, kSkinRing}};
     for (const PaintCase& c : cases) {
         AM_AGG_Context context(440, 240);
         context.setColourHex(0xFFFFFFFFu);
         context.fillRect({0, 0, 440, 240});
         c.jack->paint(context);
         const AM_Rect& b = c.jack->getBounds();
-        const int x = static_cast<int>(b.x + b.width / 2) + c.dx, y = static_cast<int>(b.y + b.height / 2) + c.dy;
-        const std::uint32_t pixel = context.getPixels()[static_cast<std::size_t>(y) * context.getRowLength() + x];
+        const int x = static_cast<int>(b.x + b.width / 2) + c.dx,
+                  y = static_cast<int>(b.y + b.height / 2) + c.dy;
+        const std::uint32_t pixel =
+            context.getPixels()[static_cast<std::size_t>(y) * context.getRowLength() + x];
         EXPECT_EQ(pixel & 0xFFFFFFu, c.expected) << c.jack->getName() << " " << c.dx << "," << c.dy;
     }
     out2->setGraphic(nullptr, 0);
@@ -251,8 +258,9 @@ TEST_F(WireJacks, TheRunModeSourceMenuFollowsTheProductsModulationMenu) {
     struct Case {
         AM_View_WireIn* jack;
         float value;
-        std::vector<std::uint32_t> entries; // source values, or ~0 for a separator, up to the weights' separator
-        std::int32_t checkedAt;             // the 1-based item of the checked source
+        std::vector<std::uint32_t>
+            entries;            // source values, or ~0 for a separator, up to the weights' separator
+        std::int32_t checkedAt; // the 1-based item of the checked source
     };
     AM_View_WireIn* wide = r.add(new AM_View_WireIn(&r.viewMan, {500, 300, 24, 24}));
     const std::uint32_t sep = ~0u;
@@ -278,7 +286,8 @@ TEST_F(WireJacks, TheRunModeSourceMenuFollowsTheProductsModulationMenu) {
             }
             if ((i.id & 0xffffu) != kSourceKind) continue;
             got.push_back(i.id >> 16);
-            EXPECT_EQ((i.flags & kCheckedFlag) == kCheckedFlag, (i.id >> 16) == static_cast<std::uint32_t>(c.value))
+            EXPECT_EQ((i.flags & kCheckedFlag) == kCheckedFlag,
+                      (i.id >> 16) == static_cast<std::uint32_t>(c.value))
                 << i.text;
         }
         EXPECT_EQ(got, c.entries) << c.jack->getName() << " at " << c.value;
@@ -289,7 +298,8 @@ TEST_F(WireJacks, TheRunModeSourceMenuFollowsTheProductsModulationMenu) {
     wide->connectParameterPort(AM_View_WireIn::kPortSource, r.param("Flt", "Wide"));
     wide->mouseDown(505, 305, 2);
     int sources = 0;
-    for (const kvc::MenuItem& i : r.viewMan.itemsOf(0)) sources += (i.id & 0xffffu) == kSourceKind;
+    for (const kvc::MenuItem& i : r.viewMan.itemsOf(0))
+        sources += (i.id & 0xffffu) == kSourceKind;
     EXPECT_EQ(sources, 29);
 }
 
@@ -312,13 +322,15 @@ std::vector<std::uint32_t> sourceMenuOf(keditor::EditorRig& r, AM_View_WireIn* j
 
 void buildOscillator(ktest::TestEngine& e) {
     const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
-    std::vector<ParameterInfo> table = {ktest::intParam("Src", "Source", 0, 24, 0, AM_ParamFlag::kModSource),
-                                        ktest::intParam("Huge", "Huge", 0, 1.0e9f, 0, AM_ParamFlag::kModSource),
-                                        ktest::intParam("Inf", "Endless", -inf, inf, 0, AM_ParamFlag::kModSource),
-                                        ktest::intParam("NaN", "Unset", nan, nan, nan, AM_ParamFlag::kModSource)};
+    std::vector<ParameterInfo> table = {
+        ktest::intParam("Src", "Source", 0, 24, 0, AM_ParamFlag::kModSource),
+        ktest::intParam("Huge", "Huge", 0, 1.0e9f, 0, AM_ParamFlag::kModSource),
+        ktest::intParam("Inf", "Endless", -inf, inf, 0, AM_ParamFlag::kModSource),
+        ktest::intParam("NaN", "Unset", nan, nan, nan, AM_ParamFlag::kModSource)};
     auto* m = new ktest::NamedModule(&e, "Osc: Oscillator", table);
     std::vector<std::string> names = {"none"};
-    for (int v = 1; v <= 24; ++v) names.push_back(v == 5 ? "#hidden" : "S" + std::to_string(v));
+    for (int v = 1; v <= 24; ++v)
+        names.push_back(v == 5 ? "#hidden" : "S" + std::to_string(v));
     m->setNames(0, names);
     e.addModule(m);
 }

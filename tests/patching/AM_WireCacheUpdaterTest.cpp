@@ -27,9 +27,7 @@ WirePaintJob cableJob(AM_WireCache& cache, float dx) {
 
 struct WireCacheUpdaterThreads : ::testing::Test {
     AM_WireCacheUpdater& updater = AM_WireCacheUpdater::instance();
-    void TearDown() override {
-        updater.stop();
-    }
+    void TearDown() override { updater.stop(); }
 };
 
 TEST_F(WireCacheUpdaterThreads, ARenderedCacheEqualsTheDirectShadedCable) {
@@ -48,7 +46,8 @@ TEST_F(WireCacheUpdaterThreads, ARenderedCacheEqualsTheDirectShadedCable) {
     direct.clear();
     for (const auto& run : cache.image->getRuns())
         for (std::size_t i = 0; i < run->pixels.size(); ++i)
-            unpacked.getPixels()[run->y * unpacked.getRowLength() + run->x + static_cast<int>(i)] = run->pixels[i];
+            unpacked.getPixels()[run->y * unpacked.getRowLength() + run->x + static_cast<int>(i)] =
+                run->pixels[i];
     direct.setOrigin(-job.rect.x, -job.rect.y);
     AM_Colour colour;
     colour.setRGBAf(0.3f, 0.5f, 0.9f, 1.0f);
@@ -59,7 +58,8 @@ TEST_F(WireCacheUpdaterThreads, ARenderedCacheEqualsTheDirectShadedCable) {
             const uint32_t a = unpacked.getPixels()[y * w + x], b = direct.getPixels()[y * w + x];
             if (b >> 24) ++drawn;
             for (int s = 0; s < 32; s += 8)
-                worst = std::max(worst, std::abs(static_cast<int>((a >> s) & 0xff) - static_cast<int>((b >> s) & 0xff)));
+                worst = std::max(
+                    worst, std::abs(static_cast<int>((a >> s) & 0xff) - static_cast<int>((b >> s) & 0xff)));
         }
     EXPECT_LE(worst, 1);
     EXPECT_GT(drawn, 100);

@@ -17,8 +17,7 @@ struct KeyCase {
 TEST(AM_WireKey, HashesShortNameThenModuleNameWithSignedBytes) {
     const std::vector<KeyCase> cases = {
         {"Src1", "VCF1", 1182217233u, "THs"}, // pinned: stored patches name their cables by it
-        {"Mod", "LFO2", 3586014339u, "X8y"},
-        {"", "", 0u, "000"},
+        {"Mod", "LFO2", 3586014339u, "X8y"},  {"", "", 0u, "000"},
         {"\xe9", "", 4294967273u, "Hbf"}, // a byte above 127 counts as negative
         {"\xe9", "A", 4294966510u, "oZe"},
     };

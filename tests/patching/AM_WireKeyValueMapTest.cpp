@@ -13,7 +13,8 @@ using Pairs = std::vector<std::pair<std::string, std::string>>;
 
 Pairs entriesOf(const AM_WireKeyValueMap& map) {
     Pairs out;
-    for (const auto& k : map.keys()) out.emplace_back(k, map.get(k));
+    for (const auto& k : map.keys())
+        out.emplace_back(k, map.get(k));
     return out;
 }
 
@@ -54,7 +55,8 @@ TEST(AM_WireKeyValueMap, EncodingRoundTripsEscapedKeysAndValues) {
     };
     for (const auto& [pairs, text] : cases) {
         AM_WireKeyValueMap map(128);
-        for (const auto& [k, v] : pairs) map.set(k, v);
+        for (const auto& [k, v] : pairs)
+            map.set(k, v);
         EXPECT_EQ(map.encode(), text);
         AM_WireKeyValueMap back(128);
         back.parse(text);
@@ -65,7 +67,8 @@ TEST(AM_WireKeyValueMap, EncodingRoundTripsEscapedKeysAndValues) {
 TEST(AM_WireKeyValueMap, FullMapRefusesNewKeysButChangesPresentOnes) {
     ktest::LogCapture log;
     AM_WireKeyValueMap map(128);
-    for (int i = 0; i < 128; ++i) ASSERT_TRUE(map.set("k" + std::to_string(i), "0"));
+    for (int i = 0; i < 128; ++i)
+        ASSERT_TRUE(map.set("k" + std::to_string(i), "0"));
     EXPECT_FALSE(map.set("new", "1"));
     EXPECT_TRUE(log.contains("can't add new entry. max size of 128 entries reached."));
     EXPECT_EQ(map.count("new"), 0u);
@@ -86,8 +89,10 @@ TEST(AM_WireKeyValueMap, RemovingChainsLeavesOnlyUnrelatedEntries) {
 }
 
 TEST(AM_WireKeyValueMap, SeparatorSkipsPositionZeroAndEscapes) {
-    const std::vector<std::pair<const char*, int>> cases = {{":a:b", 2}, {"a\\:b:c", 4}, {"abc", -1}, {":", -1}};
-    for (const auto& [text, at] : cases) EXPECT_EQ(AM_WireKeyValueMap::findSeparator(text, ':'), at) << text;
+    const std::vector<std::pair<const char*, int>> cases = {
+        {":a:b", 2}, {"a\\:b:c", 4}, {"abc", -1}, {":", -1}};
+    for (const auto& [text, at] : cases)
+        EXPECT_EQ(AM_WireKeyValueMap::findSeparator(text, ':'), at) << text;
 }
 
 } // namespace

@@ -5,9 +5,9 @@
 #include "graphics/AM_Colour.h"
 #include "graphics/PngWriter.h"
 
-#include <gtest/gtest.h>
-#include <cstdlib>
 #include <algorithm>
+#include <cstdlib>
+#include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
@@ -17,9 +17,15 @@ namespace {
 
 const AM_Rect kEverything = {-1000, -1000, 4000, 4000};
 
-uint32_t pixelAt(const AM_Context& c, int x, int y) { return c.getPixels()[y * c.getRowLength() + x]; }
-int alphaAt(const AM_Context& c, int x, int y) { return static_cast<int>(pixelAt(c, x, y) >> 24); }
-int redAt(const AM_Context& c, int x, int y) { return static_cast<int>((pixelAt(c, x, y) >> 16) & 0xff); }
+uint32_t pixelAt(const AM_Context& c, int x, int y) {
+    return c.getPixels()[y * c.getRowLength() + x];
+}
+int alphaAt(const AM_Context& c, int x, int y) {
+    return static_cast<int>(pixelAt(c, x, y) >> 24);
+}
+int redAt(const AM_Context& c, int x, int y) {
+    return static_cast<int>((pixelAt(c, x, y) >> 16) & 0xff);
+}
 
 AM_WireLook lookOf(int weight, int transparency) {
     AM_WireLook look;
@@ -37,7 +43,7 @@ std::vector<AM_Point> verticalCable() {
 
 struct StrokeCase {
     int weight, transparency;
-    int centreAlpha; // at x = 50
+    int centreAlpha;                 // at x = 50
     std::vector<int> covered, empty; // columns
 };
 
@@ -59,14 +65,17 @@ TEST(AM_WirePainter, ThinWeightsStrokeTheirWidthWithTheTransparencyAlpha) {
         AM_paintWire(context, kEverything, path.data(), static_cast<int>(path.size()), &white,
                      lookOf(c.weight, c.transparency));
         EXPECT_NEAR(alphaAt(context, 50, 100), c.centreAlpha, 2) << c.weight << "/" << c.transparency;
-        for (int x : c.covered) EXPECT_NEAR(alphaAt(context, x, 100), c.centreAlpha, 2) << x;
-        for (int x : c.empty) EXPECT_EQ(alphaAt(context, x, 100), 0) << c.weight << " x " << x;
+        for (int x : c.covered)
+            EXPECT_NEAR(alphaAt(context, x, 100), c.centreAlpha, 2) << x;
+        for (int x : c.empty)
+            EXPECT_EQ(alphaAt(context, x, 100), 0) << c.weight << " x " << x;
     }
 }
 
 std::vector<AM_Point> straightRow(int count) {
     std::vector<AM_Point> p;
-    for (int i = 0; i < count; ++i) p.push_back({10.0f + 10.0f * static_cast<float>(i), 50.0f});
+    for (int i = 0; i < count; ++i)
+        p.push_back({10.0f + 10.0f * static_cast<float>(i), 50.0f});
     return p;
 }
 
@@ -145,7 +154,8 @@ TEST(AM_WirePainter, PatchCablesSheet) {
     for (int w = 0; w <= kWireNatural; ++w) {
         for (int t = 0; t <= kWireGhosted; ++t) {
             AM_Colour colour(nullptr, "cable", colours[(w + t) % 6]);
-            const float x = 20.0f + 210.0f * static_cast<float>(t), y = 20.0f + 100.0f * static_cast<float>(w);
+            const float x = 20.0f + 210.0f * static_cast<float>(t),
+                        y = 20.0f + 100.0f * static_cast<float>(w);
             const int n = AM_computeWirePath(p.data(), {x, y}, {x + 170.0f, y + 20.0f});
             const AM_WireLook look = lookOf(w, t);
             if (w == kWireNatural)
@@ -162,18 +172,23 @@ TEST(AM_WirePainter, PatchCablesSheet) {
         paintWireUsingFillPath(context, p.data(), n, &chained, true, 9.0f, lookOf(kWireNatural, kWireSolid));
     }
     // Every cable crossed its own cell's middle column; the corners stay background.
-    auto pixel = [&](int px, int py) { return context.getPixels()[static_cast<std::size_t>(py) * context.getRowLength() + px]; };
+    auto pixel = [&](int px, int py) {
+        return context.getPixels()[static_cast<std::size_t>(py) * context.getRowLength() + px];
+    };
     const std::uint32_t background = pixel(855, 5);
     auto painted = [&](std::uint32_t v) {
         for (int shift = 0; shift < 24; shift += 8)
-            if (std::abs(static_cast<int>((v >> shift) & 0xffu) - static_cast<int>((background >> shift) & 0xffu)) > 8) return true;
+            if (std::abs(static_cast<int>((v >> shift) & 0xffu) -
+                         static_cast<int>((background >> shift) & 0xffu)) > 8)
+                return true;
         return false;
     };
     for (int w = 0; w <= kWireNatural; ++w)
         for (int t = 0; t <= kWireGhosted; ++t) {
             const int x = 20 + 210 * t + 85, y = 20 + 100 * w;
             bool crossed = false;
-            for (int py = y - 5; py < std::min(y + 95, 560) && !crossed; ++py) crossed = painted(pixel(x, py));
+            for (int py = y - 5; py < std::min(y + 95, 560) && !crossed; ++py)
+                crossed = painted(pixel(x, py));
             EXPECT_TRUE(crossed) << "wire " << w << " look " << t;
         }
     EXPECT_EQ(pixel(855, 555), background);

@@ -25,7 +25,8 @@ TEST(AM_WirePath, SampleCountFollowsTheLength) {
 TEST(AM_WirePath, EqualXIsAStraightLineThatReducesToTwoPoints) {
     std::array<AM_Point, 64> p;
     const int n = AM_sampleWirePath(p.data(), {40, 300}, {40, 20});
-    for (int i = 0; i < n; ++i) EXPECT_FLOAT_EQ(p[i].x, 40.0f);
+    for (int i = 0; i < n; ++i)
+        EXPECT_FLOAT_EQ(p[i].x, 40.0f);
     EXPECT_FLOAT_EQ(p[0].y, 20.0f); // the upper end first
     EXPECT_NEAR(p[n - 1].y, 300.0f, 1e-3);
     EXPECT_EQ(AM_computeWirePath(p.data(), {40, 300}, {40, 20}), 2);
@@ -38,7 +39,8 @@ TEST(AM_WirePath, SameHeightSagsByTheControlPoint) {
         std::array<AM_Point, 64> p;
         const int n = AM_sampleWirePath(p.data(), {0, 100}, {len, 100});
         float lowest = 0.0f;
-        for (int i = 0; i < n; ++i) lowest = std::max(lowest, p[i].y);
+        for (int i = 0; i < n; ++i)
+            lowest = std::max(lowest, p[i].y);
         EXPECT_NEAR(lowest, 100.0f + drop / 2.0f, 0.5f) << len;
         // With equal y the second end starts the path.
         EXPECT_FLOAT_EQ(p[0].x, len);
@@ -71,17 +73,18 @@ struct RangeCase {
 TEST(AM_WirePath, RangeNearADirtyRectangleUsesATwentyUnitMargin) {
     // Ten horizontal segments of 10 units along y = 0.
     std::array<AM_Point, 11> p;
-    for (int i = 0; i < 11; ++i) p[i] = {10.0f * static_cast<float>(i), 0.0f};
+    for (int i = 0; i < 11; ++i)
+        p[i] = {10.0f * static_cast<float>(i), 0.0f};
     const std::vector<RangeCase> cases = {
         {{45, 15, 1, 1}, true, 1, 7},    // segments 2..6 within 20 units, widened by one
         {{45, 21, 1, 1}, false, 0, 0},   // 21 below: out of range
         {{-25, -5, 10, 10}, true, 0, 1}, // segment 0 only, widened to 1
-        {{200, 0, 5, 5}, false, 0, 0},
-        {{95, 0, 50, 5}, true, 6, 10},   // up to the last point
+        {{200, 0, 5, 5}, false, 0, 0},   {{95, 0, 50, 5}, true, 6, 10}, // up to the last point
     };
     for (const auto& c : cases) {
         int first = -1, last = -1;
-        EXPECT_EQ(AM_pathRangeInRect(c.dirty, p.data(), 11, &first, &last), c.near) << c.dirty.x << "," << c.dirty.y;
+        EXPECT_EQ(AM_pathRangeInRect(c.dirty, p.data(), 11, &first, &last), c.near)
+            << c.dirty.x << "," << c.dirty.y;
         if (c.near) {
             EXPECT_EQ(first, c.first) << c.dirty.x;
             EXPECT_EQ(last, c.last) << c.dirty.x;

@@ -1,5 +1,5 @@
-#include "patching/AM_WireKeyValueMap.h"
 #include "patching/AM_WireSequence.h"
+#include "patching/AM_WireKeyValueMap.h"
 
 #include "support/LogCapture.h"
 
@@ -14,7 +14,8 @@ TEST(AM_WireSequence, ReadsEntriesAndIgnoresTheUnfinishedTail) {
         {"abc:", {}},
         {"", {}},
     };
-    for (const auto& [text, entries] : cases) EXPECT_EQ(AM_parseWireSequence(text), entries) << text;
+    for (const auto& [text, entries] : cases)
+        EXPECT_EQ(AM_parseWireSequence(text), entries) << text;
 }
 
 TEST(AM_WireSequence, WritesTheOrderOfChainedJacks) {
@@ -28,7 +29,8 @@ TEST(AM_WireSequence, AFullOrderStopsAtItsCapacityWithALogLine) {
     ktest::LogCapture log;
     std::string text;
     int written = 0;
-    for (int i = 0; i < 400; ++i) written += AM_appendWireSequenceEntry(text, 2048, "k" + std::to_string(10 + i % 90), "u00") ? 1 : 0;
+    for (int i = 0; i < 400; ++i)
+        written += AM_appendWireSequenceEntry(text, 2048, "k" + std::to_string(10 + i % 90), "u00") ? 1 : 0;
     EXPECT_LE(text.size(), 2047u);
     EXPECT_EQ(written, 2047 / 8); // every "kNN>u00:" is 8 characters
     EXPECT_EQ(text.back(), ':');
@@ -38,7 +40,8 @@ TEST(AM_WireSequence, AFullOrderStopsAtItsCapacityWithALogLine) {
 TEST(AM_WireSequence, LongOrderIsIgnoredAsAWhole) {
     ktest::LogCapture log;
     std::string text;
-    while (text.size() <= 10000) text += "a3Z>0k1:";
+    while (text.size() <= 10000)
+        text += "a3Z>0k1:";
     EXPECT_TRUE(AM_parseWireSequence(text).empty());
     EXPECT_TRUE(log.contains("AM_View_WireIn::reSequenceWires exceeds max length of 10kB"));
 }
@@ -46,7 +49,8 @@ TEST(AM_WireSequence, LongOrderIsIgnoredAsAWhole) {
 TEST(AM_WireSequence, ColourMapTextStaysWithinItsBuffer) {
     ktest::LogCapture log;
     AM_WireKeyValueMap map(128);
-    for (int i = 0; i < 128; ++i) map.set("k" + std::to_string(1000 + i), "3");
+    for (int i = 0; i < 128; ++i)
+        map.set("k" + std::to_string(1000 + i), "3");
     const std::string text = map.encode(100);
     EXPECT_LE(text.size(), 100u);
     AM_WireKeyValueMap back(128);

@@ -34,7 +34,8 @@ public:
         setName(clientName);
         names = {"Tools", "Options", "Values", "Folds"};
         const char* tools[8] = {"Draw", "Erase", "Select", "Move", "Zoom", "Snap", "Grid", "Lock"};
-        for (int i = 0; i < 8; ++i) add(1 + i, 0, tools[i], i < 5 ? PaletteItem::kButton : PaletteItem::kToggle);
+        for (int i = 0; i < 8; ++i)
+            add(1 + i, 0, tools[i], i < 5 ? PaletteItem::kButton : PaletteItem::kToggle);
         add(11, 1, "Info", PaletteItem::kPlain);
         add(12, 1, "Fixed", PaletteItem::kInert);
         add(13, 1, "Loop", PaletteItem::kToggle);
@@ -105,7 +106,9 @@ public:
     }
     const char* getTypeName() const override { return "PaletteDropTarget"; }
     bool acceptsDrop(float, float, const char* kind) override { return kind && accepted == kind; }
-    void drop(float, float, void* data, const char* kind) override { drops.emplace_back(data, kind ? kind : ""); }
+    void drop(float, float, void* data, const char* kind) override {
+        drops.emplace_back(data, kind ? kind : "");
+    }
     std::string accepted;
     std::vector<std::pair<void*, std::string>> drops;
 };
@@ -113,15 +116,19 @@ public:
 // A graphic that records the frame positions it is drawn at.
 class FrameRecorder : public AM_Graphic {
 public:
-    explicit FrameRecorder(AM_IViewMan* manager, const char* graphicName) : AM_Graphic(manager, 0) { setName(graphicName); }
-    void drawFrame(AM_Context&, const AM_Rect&, float value, float, float) override { frames.push_back(value); }
+    explicit FrameRecorder(AM_IViewMan* manager, const char* graphicName) : AM_Graphic(manager, 0) {
+        setName(graphicName);
+    }
+    void drawFrame(AM_Context&, const AM_Rect&, float value, float, float) override {
+        frames.push_back(value);
+    }
     std::vector<float> frames;
 };
 
 // The data folder's default theme icons.
 inline std::filesystem::path paletteIconFolder() {
-    return std::filesystem::path(KORVANE_FIXTURES_DIR) / ".." / ".." / "data" / "Korvane.data" / "Data" / "Images" /
-           "Icons";
+    return std::filesystem::path(KORVANE_FIXTURES_DIR) / ".." / ".." / "data" / "Korvane.data" / "Data" /
+           "Images" / "Icons";
 }
 
 // The offscreen editor: a 600 × 500 top pane holding the client and the palette (at 10, 10).
@@ -167,7 +174,8 @@ public:
     std::vector<AM_ViewMenuItem> menu() const {
         std::vector<AM_ViewMenuItem> out;
         const AM_ViewMenuTable& t = manager->getMenuTable();
-        for (int32_t i = 1; i <= t.getItemCount(); ++i) out.push_back(t.getItem(i));
+        for (int32_t i = 1; i <= t.getItemCount(); ++i)
+            out.push_back(t.getItem(i));
         return out;
     }
     const AM_ViewMenuItem* entry(const std::string& text) const {
@@ -182,7 +190,8 @@ public:
         const AM_ViewMenuItem* opener = entry(title);
         if (!opener) return out;
         for (const AM_ViewMenuItem& i : menu())
-            if ((i.flags & AM_ViewMenuItem::kSubMenuMask) == static_cast<uint32_t>(opener->value)) out.push_back(i);
+            if ((i.flags & AM_ViewMenuItem::kSubMenuMask) == static_cast<uint32_t>(opener->value))
+                out.push_back(i);
         return out;
     }
     // Chooses an entry of the held menu model as the popup would.

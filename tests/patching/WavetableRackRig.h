@@ -43,7 +43,9 @@ public:
     // What the oscillator does with the reference it holds: load it, then report progress 1.
     std::int32_t finishLoad(const std::filesystem::path& folder) {
         AM_Wavetable record;
-        const std::int32_t code = reference.kind == AM_WavetableRef::kKindFile ? AM_loadReferencedWavetable(record, reference, folder) : 0;
+        const std::int32_t code = reference.kind == AM_WavetableRef::kKindFile
+                                      ? AM_loadReferencedWavetable(record, reference, folder)
+                                      : 0;
         status = 1.0f;
         return code;
     }
@@ -106,7 +108,8 @@ public:
     }
     // The framework's call when the parameter changed: the selector reads the engine's record.
     void echo(AM_View_WavetableSelector* s) { s->setPortValue(0, &vi.reference); }
-    void setReference(AM_View_WavetableSelector* s, const char* path, std::int32_t source, std::int32_t kind) {
+    void setReference(AM_View_WavetableSelector* s, const char* path, std::int32_t source,
+                      std::int32_t kind) {
         AM_WavetableRef ref;
         std::snprintf(ref.path, sizeof ref.path, "%s", path);
         ref.source = source;
@@ -119,7 +122,8 @@ public:
     std::vector<std::string> menuTexts() const {
         std::vector<std::string> out;
         const AM_ViewMenuTable& t = manager->getMenuTable();
-        for (std::int32_t i = 1; i <= t.getItemCount(); ++i) out.emplace_back(t.getItem(i).text ? t.getItem(i).text : "");
+        for (std::int32_t i = 1; i <= t.getItemCount(); ++i)
+            out.emplace_back(t.getItem(i).text ? t.getItem(i).text : "");
         return out;
     }
     const AM_ViewMenuItem* menuItem(const char* text) const {

@@ -30,7 +30,9 @@ constexpr std::uint32_t kButtonsWindowBack = 0x202326FFu, kButtonsWindowPanel = 
                         kButtonsWindowPane = 0xC08030FFu;
 
 // X reads back 0xAARRGGBB.
-std::uint32_t buttonsWindowRead(std::uint32_t rgba) { return 0xFF000000u | rgba >> 8; }
+std::uint32_t buttonsWindowRead(std::uint32_t rgba) {
+    return 0xFF000000u | rgba >> 8;
+}
 
 // Fills its bounds with one colour: the window's background and the switched pane.
 class ButtonsWindowFill : public AM_ViewControl {
@@ -61,9 +63,10 @@ TEST_F(ButtonsWindowTest, ClicksSwitchToggleMomentaryGroupAndPaneAndTheRevisionR
 
     ktest::TestEngine engine;
     engine.build = [](ktest::TestEngine& e) {
-        e.addModule(new ktest::TestModule(&e, "Bw: Buttons",
-                                          {buttonsWindowParameter("Toggle", 3), buttonsWindowParameter("Push", 1),
-                                           buttonsWindowParameter("Group", 3), buttonsWindowParameter("Pane", 1)}));
+        e.addModule(
+            new ktest::TestModule(&e, "Bw: Buttons",
+                                  {buttonsWindowParameter("Toggle", 3), buttonsWindowParameter("Push", 1),
+                                   buttonsWindowParameter("Group", 3), buttonsWindowParameter("Pane", 1)}));
     };
     engine.engage();
     kgui::EngineViewInterface vi(engine);
@@ -99,7 +102,8 @@ TEST_F(ButtonsWindowTest, ClicksSwitchToggleMomentaryGroupAndPaneAndTheRevisionR
         master->setMaster(true);
         AM_View_Button* members[3];
         for (int i = 0; i < 3; ++i) {
-            members[i] = button({10.0f + 55.0f * static_cast<float>(i), 50, 50, 24}, nullptr, static_cast<float>(i + 1));
+            members[i] = button({10.0f + 55.0f * static_cast<float>(i), 50, 50, 24}, nullptr,
+                                static_cast<float>(i + 1));
             members[i]->setMasterButton(master);
         }
         auto* pane = new ButtonsWindowFill(manager.get(), {190, 50, 60, 70}, kButtonsWindowPane);
@@ -117,12 +121,14 @@ TEST_F(ButtonsWindowTest, ClicksSwitchToggleMomentaryGroupAndPaneAndTheRevisionR
         ASSERT_TRUE(backend->waitUntil([&] { return host.viewable(xid); }, 3000));
         std::vector<std::uint32_t> pixels;
         const auto shows = [&](int x, int y, std::uint32_t rgba) {
-            return backend->waitUntil([&] {
-                win32::advanceTimers(window->getTimerInterval());
-                pixels = host.pixels(xid, w, h);
-                return pixels.size() == static_cast<std::size_t>(w * h) &&
-                       ktest::pixelAt(pixels, w, x, y) == buttonsWindowRead(rgba);
-            }, 3000);
+            return backend->waitUntil(
+                [&] {
+                    win32::advanceTimers(window->getTimerInterval());
+                    pixels = host.pixels(xid, w, h);
+                    return pixels.size() == static_cast<std::size_t>(w * h) &&
+                           ktest::pixelAt(pixels, w, x, y) == buttonsWindowRead(rgba);
+                },
+                3000);
         };
         const auto click = [&](int x, int y) {
             host.sendButton(xid, ButtonPress, Button1, x, y);
@@ -134,8 +140,10 @@ TEST_F(ButtonsWindowTest, ClicksSwitchToggleMomentaryGroupAndPaneAndTheRevisionR
         EXPECT_EQ(ktest::pixelAt(pixels, w, 35, 22), buttonsWindowRead(kButtonsWindowPanel));
         EXPECT_EQ(ktest::pixelAt(pixels, w, 10, 22), buttonsWindowRead(kButtonsWindowEdge)) << "the border";
         for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(ktest::pixelAt(pixels, w, 35 + 55 * i, 62), buttonsWindowRead(kButtonsWindowPanel)) << i;
-        EXPECT_EQ(ktest::pixelAt(pixels, w, 220, 100), buttonsWindowRead(kButtonsWindowBack)) << "pane hidden";
+            EXPECT_EQ(ktest::pixelAt(pixels, w, 35 + 55 * i, 62), buttonsWindowRead(kButtonsWindowPanel))
+                << i;
+        EXPECT_EQ(ktest::pixelAt(pixels, w, 220, 100), buttonsWindowRead(kButtonsWindowBack))
+            << "pane hidden";
 
         click(35, 22);
         EXPECT_TRUE(shows(35, 22, kButtonsWindowLit)) << "the toggle lights";
@@ -155,8 +163,10 @@ TEST_F(ButtonsWindowTest, ClicksSwitchToggleMomentaryGroupAndPaneAndTheRevisionR
 
         click(220, 22);
         EXPECT_TRUE(shows(220, 100, kButtonsWindowPane)) << "the pane shows";
-        EXPECT_EQ(ktest::pixelAt(pixels, w, 220, 22), buttonsWindowRead(kButtonsWindowLit)) << "its button lit";
-        EXPECT_EQ(ktest::pixelAt(pixels, w, 35, 22), buttonsWindowRead(kButtonsWindowLit)) << "the toggle stays on";
+        EXPECT_EQ(ktest::pixelAt(pixels, w, 220, 22), buttonsWindowRead(kButtonsWindowLit))
+            << "its button lit";
+        EXPECT_EQ(ktest::pixelAt(pixels, w, 35, 22), buttonsWindowRead(kButtonsWindowLit))
+            << "the toggle stays on";
         EXPECT_FALSE(ktest::writePng("buttons", pixels.data(), w, h, w).empty());
 
         // "Copy Revision Number" of the help menu: a text item for every other program.

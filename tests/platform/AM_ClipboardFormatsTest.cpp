@@ -19,11 +19,14 @@ using AM_Win::DataObject;
 
 std::vector<std::string> targetsOf(const DataObject& d) {
     std::vector<std::string> t;
-    for (const auto& f : d.all()) t.push_back(f.first);
+    for (const auto& f : d.all())
+        t.push_back(f.first);
     return t;
 }
 
-void writeFile(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+void writeFile(const fs::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary) << bytes;
+}
 
 TEST(AM_ClipboardFormats, TableLooksUpFrontToBack) {
     ASSERT_EQ(AM_Win::formatTable().size(), 18u);
@@ -84,8 +87,9 @@ TEST(AM_ClipboardFormats, TwoItemsWithoutPathsOfferTheFirst) {
     std::vector<fs::path> paths;
     ASSERT_TRUE(AM_Win::addItemsToDataObject(data, content, folder, paths));
     EXPECT_EQ(*data.get("text/com.tavr.tqm"), "first");
-    EXPECT_TRUE(log.contains("WARNING: #2 items in clipboard, Windows only supports one item in clipboard. First item "
-                             "will be used."));
+    EXPECT_TRUE(log.contains(
+        "WARNING: #2 items in clipboard, Windows only supports one item in clipboard. First item "
+        "will be used."));
 }
 
 TEST(AM_ClipboardFormats, FileListBlocksAreWideAndChecked) {
@@ -103,7 +107,8 @@ TEST(AM_ClipboardFormats, FileListBlocksAreWideAndChecked) {
     EXPECT_FALSE(AM_Win::buildFileList({fs::path("/bad\xFF")}));
     const std::string cases[] = {block->substr(0, 19), block->substr(0, block->size() - 2),
                                  std::string(20, '\0'), block->substr(0, block->size() - 1)};
-    for (const auto& bad : cases) EXPECT_FALSE(AM_Win::parseFileList(bad)) << bad.size();
+    for (const auto& bad : cases)
+        EXPECT_FALSE(AM_Win::parseFileList(bad)) << bad.size();
 }
 
 TEST(AM_ClipboardFormats, UriListsRoundTripAndSkipOtherSchemes) {
@@ -111,8 +116,9 @@ TEST(AM_ClipboardFormats, UriListsRoundTripAndSkipOtherSchemes) {
     const std::string list = AM_Win::buildUriList(paths);
     EXPECT_NE(list.find("file:///home/u/My%20Presets/Lead%20%231.vkp\r\n"), std::string::npos);
     EXPECT_EQ(AM_Win::parseUriList(list), paths);
-    EXPECT_EQ(AM_Win::parseUriList("# comment\nhttp://x/y\nfile://otherhost/etc/passwd\nfile:///ok\nfile:///bad%zz\n"
-                                   "file:///nul%00x\n"),
+    EXPECT_EQ(AM_Win::parseUriList(
+                  "# comment\nhttp://x/y\nfile://otherhost/etc/passwd\nfile:///ok\nfile:///bad%zz\n"
+                  "file:///nul%00x\n"),
               std::vector<fs::path>{"/ok"});
     EXPECT_EQ(AM_Win::parseUriList("file://localhost/l"), std::vector<fs::path>{"/l"});
 }
@@ -131,7 +137,8 @@ TEST(AM_ClipboardFormats, PlainTextGivesOneTextEntryPerTextTarget) {
     ASSERT_EQ(content.items.size(), 1u);
     const auto& entries = content.items[0]->getEntries();
     ASSERT_EQ(entries.size(), 3u) << "an empty text is kept, an empty wave is not";
-    for (const auto& e : entries) EXPECT_EQ(e.kind, 23);
+    for (const auto& e : entries)
+        EXPECT_EQ(e.kind, 23);
     EXPECT_EQ(entries[0].value, "h\xC3\xA9llo");
     EXPECT_EQ(entries[1].value, "hello");
     EXPECT_EQ(entries[2].value, "");
@@ -141,7 +148,8 @@ TEST(AM_ClipboardFormats, PlainTextGivesOneTextEntryPerTextTarget) {
 TEST(AM_ClipboardFormats, PathsOfThisProductAndUnknownFiles) {
     ktest::LogCapture log;
     ktest::TempDir dir;
-    const fs::path preset = dir.path() / "Init.vkp", tuning = dir.path() / "scale.tun", junk = dir.path() / "notes.xyz";
+    const fs::path preset = dir.path() / "Init.vkp", tuning = dir.path() / "scale.tun",
+                   junk = dir.path() / "notes.xyz";
     writeFile(preset, "#pgm=Init\n");
     writeFile(tuning, "[Tuning]\n");
     writeFile(junk, "\x01\x02");
@@ -168,7 +176,8 @@ TEST(AM_ClipboardFormats, PathsOfThisProductAndUnknownFiles) {
         ASSERT_TRUE(AM_Win::readItemFromDataObject(data, content));
         ASSERT_EQ(content.items.size(), 1u);
         EXPECT_NE(content.items[0]->find(AM_GuiClipboard::kSourcePath, AM_FileKind::Tuning), nullptr);
-        EXPECT_TRUE(log.contains("WARNING: clipboard contains paths and other items. Other items are ignored."));
+        EXPECT_TRUE(
+            log.contains("WARNING: clipboard contains paths and other items. Other items are ignored."));
     }
     {
         // With a folder database path the file is promised: copied on demand under a free name.

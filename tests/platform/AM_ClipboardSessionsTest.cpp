@@ -40,7 +40,8 @@ TEST_F(ClipboardSessionTest, ACopiedTextReachesAnotherClientAsUtf8Only) {
 
 TEST_F(ClipboardSessionTest, PlainTextFromAnotherClientGivesAnEntryPerTextTarget) {
     ktest::XPeer peer;
-    peer.serve({{"UTF8_STRING", "caf\xC3\xA9"}, {"TEXT", "cafe"}, {"text/plain", "cafe"}, {"STRING", "caf\xE9"}});
+    peer.serve(
+        {{"UTF8_STRING", "caf\xC3\xA9"}, {"TEXT", "cafe"}, {"text/plain", "cafe"}, {"STRING", "caf\xE9"}});
     Manager manager;
     Clipboard content;
     auto session = AM_Win::createPasteSession(content, manager);
@@ -51,7 +52,8 @@ TEST_F(ClipboardSessionTest, PlainTextFromAnotherClientGivesAnEntryPerTextTarget
     EXPECT_EQ(entries[0].value, "caf\xC3\xA9");
     EXPECT_EQ(entries[1].value, "cafe");
     EXPECT_EQ(entries[2].value, "caf\xE9");
-    for (const auto& e : entries) EXPECT_EQ(e.kind, 23);
+    for (const auto& e : entries)
+        EXPECT_EQ(e.kind, 23);
     EXPECT_EQ(manager.remembered, AM_Win::clipboardSequence());
 
     // The owner has not changed since: a new paste session reads nothing.

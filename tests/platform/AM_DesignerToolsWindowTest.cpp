@@ -93,14 +93,16 @@ TEST(DesignerToolsWindow, ADragInTheNodeViewPutsTheBottomLayerOnTop) {
         auto* view = new AM_View_NodeView(manager.get(), {320, 10, 200, 300});
         auto* shapes = new AM_View_ShapeView(manager.get(), {530, 10, 300, 100});
         auto* composite = new AM_CompositeView(manager.get(), {530, 120, 200, 200});
-        for (AM_ViewControl* c : {static_cast<AM_ViewControl*>(control), static_cast<AM_ViewControl*>(view),
-                                  static_cast<AM_ViewControl*>(shapes), static_cast<AM_ViewControl*>(composite)})
+        for (AM_ViewControl* c :
+             {static_cast<AM_ViewControl*>(control), static_cast<AM_ViewControl*>(view),
+              static_cast<AM_ViewControl*>(shapes), static_cast<AM_ViewControl*>(composite)})
             top->addChild(c, AM_ViewControl::kAllLayers, false);
         auto* back = new AM_Colour(manager.get(), "tool back", 0xe8e8e0ffu);
         auto* cell = new AM_Colour(manager.get(), "tool cell", 0xffffffffu);
         auto* selected = new AM_Colour(manager.get(), "tool selected", 0xa0c0f0ffu);
         auto* gold = new AM_Colour(manager.get(), "star gold", 0xf0c020ffu);
-        for (AM_Colour* c : {back, cell, selected, gold}) manager->addColour(c);
+        for (AM_Colour* c : {back, cell, selected, gold})
+            manager->addColour(c);
         view->setColour(back, AM_View_NodeView::kBackGround);
         view->setColour(cell, AM_View_NodeView::kCellBack);
         view->setColour(selected, AM_View_NodeView::kCellSelected);
@@ -123,15 +125,19 @@ TEST(DesignerToolsWindow, ADragInTheNodeViewPutsTheBottomLayerOnTop) {
         ASSERT_TRUE(backend->waitUntil([&] { return host.viewable(xid); }, 3000));
         decltype(host.pixels(xid, w, h)) pixels;
         const auto paintedAt = [&](int x, int y, std::uint32_t colour) {
-            return backend->waitUntil([&] {
-                win32::advanceTimers(window->getTimerInterval());
-                pixels = host.pixels(xid, w, h);
-                return pixels.size() == static_cast<std::size_t>(w * h) && ktest::pixelAt(pixels, w, x, y) == colour;
-            }, 3000);
+            return backend->waitUntil(
+                [&] {
+                    win32::advanceTimers(window->getTimerInterval());
+                    pixels = host.pixels(xid, w, h);
+                    return pixels.size() == static_cast<std::size_t>(w * h) &&
+                           ktest::pixelAt(pixels, w, x, y) == colour;
+                },
+                3000);
         };
         // Where all three overlap, L1 is on top.
         ASSERT_TRUE(paintedAt(10 + 160, 10 + 170, 0xffe04030u));
-        EXPECT_TRUE(paintedAt(10 + 260, 10 + 250, 0xff3070e0u)) << "L3 alone"; // the paint may still be under way
+        EXPECT_TRUE(paintedAt(10 + 260, 10 + 250, 0xff3070e0u))
+            << "L3 alone"; // the paint may still be under way
 
         // L3's row (the third) onto the upper half of L1's (the first).
         const int x = 320 + 120, fromY = 10 + 24 + 2 * 40 + 20, toY = 10 + 24 + 6;

@@ -22,8 +22,10 @@ public:
     }
     ~DisplayEnvironment() {
         for (const auto& [name, value] : saved) {
-            if (value) setenv(name.c_str(), value->c_str(), 1);
-            else unsetenv(name.c_str());
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
         }
     }
 
@@ -41,16 +43,27 @@ TEST(AM_DesktopDialogs, CommandLinesNameTheTitleFilterAndStartFolder) {
         std::vector<std::string> expected;
     };
     const std::vector<Case> cases = {
-        {"zenity", false, kSoundsets,
+        {"zenity",
+         false,
+         kSoundsets,
          {"zenity", "--file-selection", "--title=Pick", "--file-filter=tavr Soundset | *.tavr-soundset",
           "--filename=/home/u/Downloads/"}},
-        {"zenity", true, std::nullopt, {"zenity", "--file-selection", "--title=Pick", "--directory", "--filename=/home/u/Downloads/"}},
-        {"kdialog", false, win32::FileType{"Presets", "*.vkp; *.zip"},
+        {"zenity",
+         true,
+         std::nullopt,
+         {"zenity", "--file-selection", "--title=Pick", "--directory", "--filename=/home/u/Downloads/"}},
+        {"kdialog",
+         false,
+         win32::FileType{"Presets", "*.vkp; *.zip"},
          {"kdialog", "--title", "Pick", "--getopenfilename", "/home/u/Downloads/", "*.vkp *.zip|Presets"}},
-        {"kdialog", true, std::nullopt, {"kdialog", "--title", "Pick", "--getexistingdirectory", "/home/u/Downloads/"}},
+        {"kdialog",
+         true,
+         std::nullopt,
+         {"kdialog", "--title", "Pick", "--getexistingdirectory", "/home/u/Downloads/"}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(AM_DesktopDialogs::commandLine(c.program, c.folder, "Pick", c.filter, std::filesystem::path("/home/u/Downloads")),
+        EXPECT_EQ(AM_DesktopDialogs::commandLine(c.program, c.folder, "Pick", c.filter,
+                                                 std::filesystem::path("/home/u/Downloads")),
                   c.expected)
             << c.program << (c.folder ? " folder" : " file");
 }
@@ -63,11 +76,15 @@ TEST(AM_DesktopDialogs, TakesTheFirstInstalledChooserAndItsAnswer) {
         std::optional<std::filesystem::path> expected;
     };
     const std::vector<Case> cases = {
-        {"zenity chosen", AM_DesktopDialogs::Run{0, "/tmp/a b.tavr-soundset\n"}, std::nullopt, "/tmp/a b.tavr-soundset"},
-        {"zenity cancelled", AM_DesktopDialogs::Run{1, ""}, AM_DesktopDialogs::Run{0, "/tmp/never\n"}, std::nullopt},
-        {"no zenity, kdialog", std::nullopt, AM_DesktopDialogs::Run{0, "/tmp/k.tavr-soundset\n"}, "/tmp/k.tavr-soundset"},
+        {"zenity chosen", AM_DesktopDialogs::Run{0, "/tmp/a b.tavr-soundset\n"}, std::nullopt,
+         "/tmp/a b.tavr-soundset"},
+        {"zenity cancelled", AM_DesktopDialogs::Run{1, ""}, AM_DesktopDialogs::Run{0, "/tmp/never\n"},
+         std::nullopt},
+        {"no zenity, kdialog", std::nullopt, AM_DesktopDialogs::Run{0, "/tmp/k.tavr-soundset\n"},
+         "/tmp/k.tavr-soundset"},
         {"neither installed", std::nullopt, std::nullopt, std::nullopt},
-        {"two lines are no answer", AM_DesktopDialogs::Run{0, "/tmp/a\n/tmp/b\n"}, std::nullopt, std::nullopt},
+        {"two lines are no answer", AM_DesktopDialogs::Run{0, "/tmp/a\n/tmp/b\n"}, std::nullopt,
+         std::nullopt},
     };
     for (const Case& c : cases) {
         std::vector<std::string> ran;

@@ -211,7 +211,8 @@ TEST_F(DragSourceTest, ThePictureFollowsThePointerAndGoesWhenTheDragEnds) {
     unsigned long shade = 0xFFFFFFu;
     const int filter = backend->addEventFilter([&](XEvent& e) {
         XWindowAttributes a{};
-        if (e.type == Expose && !shown && XGetWindowAttributes(dpy, e.xexpose.window, &a) && a.override_redirect) {
+        if (e.type == Expose && !shown && XGetWindowAttributes(dpy, e.xexpose.window, &a) &&
+            a.override_redirect) {
             shown = e.xexpose.window; // the button comes up once the picture is on the screen
             queueRelease(450, 350);
         } else if (e.type == ButtonRelease && shown && XGetWindowAttributes(dpy, shown, &a)) {
@@ -221,7 +222,8 @@ TEST_F(DragSourceTest, ThePictureFollowsThePointerAndGoesWhenTheDragEnds) {
             if (XImage* image = XGetImage(dpy, shown, 0, 0, 60, 16, AllPlanes, ZPixmap)) {
                 shade = XGetPixel(image, 1, 1) & 0xFFFFFFu;
                 for (int py = 0; py < 16; ++py)
-                    for (int px = 0; px < 60; ++px) light += (XGetPixel(image, px, py) & 0xFFu) > 0x80u;
+                    for (int px = 0; px < 60; ++px)
+                        light += (XGetPixel(image, px, py) & 0xFFu) > 0x80u;
                 XDestroyImage(image);
             }
         }

@@ -29,8 +29,9 @@ TEST(AM_DragDropWin, ActionsAndEffects) {
     const struct {
         uint32_t action, effect;
         int32_t image;
-    } rows[] = {{0, kEffectNone, kImageNone}, {1, kEffectMove, kImageMove},   {2, kEffectMove, kImageMove},
-                {4, kEffectCopy, kImageCopy}, {8, kEffectLink, kImageLink},   {16, kEffectMove, kImageLabel},
+    } rows[] = {{0, kEffectNone, kImageNone},   {1, kEffectMove, kImageMove},
+                {2, kEffectMove, kImageMove},   {4, kEffectCopy, kImageCopy},
+                {8, kEffectLink, kImageLink},   {16, kEffectMove, kImageLabel},
                 {32, kEffectCopy, kImageLabel}, {6, kEffectNone, kImageNoImage}};
     for (const auto& r : rows) {
         EXPECT_EQ(AM_DragDrop::mapActionToDropEffect(r.action), r.effect) << r.action;
@@ -195,8 +196,8 @@ TEST_F(DropTargetTest, TheWindowAdvertisesXdndVersion5) {
     int format = 0;
     unsigned long n = 0, after = 0;
     unsigned char* data = nullptr;
-    ASSERT_EQ(XGetWindowProperty(peer.dpy, xwin, peer.atom("XdndAware"), 0, 1, False, XA_ATOM, &type, &format, &n,
-                                 &after, &data),
+    ASSERT_EQ(XGetWindowProperty(peer.dpy, xwin, peer.atom("XdndAware"), 0, 1, False, XA_ATOM, &type, &format,
+                                 &n, &after, &data),
               Success);
     ASSERT_EQ(n, 1u);
     EXPECT_EQ(reinterpret_cast<long*>(data)[0], 5);

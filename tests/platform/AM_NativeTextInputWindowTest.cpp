@@ -4,6 +4,7 @@
 // GoogleTest ahead of Xlib, whose macros (None, Bool) would break its templates.
 #include <gtest/gtest.h>
 
+#include "WindowFont.h"
 #include "XHost.h"
 #include "graphics/AM_AGG_Context.h"
 #include "graphics/AM_Context.h"
@@ -15,7 +16,6 @@
 #include "platform/x11/AM_X11Backend.h"
 #include "platform/x11/AM_X11Dialog.h"
 #include "sdk/win32/Timers.h"
-#include "WindowFont.h"
 
 #include <X11/keysym.h>
 
@@ -27,7 +27,8 @@ namespace {
 
 class FillControl : public ktest::TextInputControl {
 public:
-    FillControl(AM_IViewMan* m, const AM_Rect& r, uint32_t rgba) : ktest::TextInputControl(m, r), fill(rgba) {}
+    FillControl(AM_IViewMan* m, const AM_Rect& r, uint32_t rgba)
+        : ktest::TextInputControl(m, r), fill(rgba) {}
     void paint(AM_Context& context) override {
         context.setColourHex(fill);
         context.fillRect(bounds);
@@ -71,14 +72,17 @@ protected:
     }
     void tick() { win32::advanceTimers(manager->getWindow()->getTimerInterval()); }
     bool until(const std::function<bool()>& done) {
-        return backend->waitUntil([&] {
-            tick();
-            return done();
-        }, 3000);
+        return backend->waitUntil(
+            [&] {
+                tick();
+                return done();
+            },
+            3000);
     }
     Window field() const { return AM_X11::toWindow(manager->getEditWindow()); }
     void type(const char* keys) {
-        for (const char* k = keys; *k; ++k) host.sendKey(field(), XStringToKeysym(std::string(1, *k).c_str()));
+        for (const char* k = keys; *k; ++k)
+            host.sendKey(field(), XStringToKeysym(std::string(1, *k).c_str()));
     }
 
     ktest::WindowFont font;
@@ -117,7 +121,8 @@ TEST_F(TextInputWindowTest, TheInlineFieldTakesTypingAndEndsByReturnClickOrEscap
     EXPECT_NE(field(), 0u);
     const auto pixels = host.pixels(xid, w, h);
     ASSERT_EQ(pixels.size(), static_cast<std::size_t>(w * h));
-    EXPECT_EQ(ktest::pixelAt(pixels, w, 150, 52), 0xFFFFFFFFu) << "the field's white, not the control's paint";
+    EXPECT_EQ(ktest::pixelAt(pixels, w, 150, 52), 0xFFFFFFFFu)
+        << "the field's white, not the control's paint";
     EXPECT_EQ(ktest::pixelAt(pixels, w, 150, 63), 0xFFE0A020u) << "the control below the field";
     EXPECT_EQ(ktest::pixelAt(pixels, w, 250, 150), 0xFF304050u);
     EXPECT_FALSE(ktest::writePng("inline-text-field", pixels.data(), w, h, w).empty());

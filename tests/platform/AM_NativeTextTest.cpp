@@ -15,16 +15,11 @@ TEST(NativeText, AmpersandsAreEscapedSoTheFirstOfEachRunShows) {
         const char* in;
         const char* out;
     } cases[] = {
-        {"plain", "plain"},
-        {"a&b", "a&&&b"},
-        {"&&", "&&&&&"},
-        {"&lead", "&&&lead"},
-        {"trail&", "trail&&&"},
-        {"a&b&c", "a&&&b&&&c"},
-        {"x&&&y", "x&&&&&&&y"},
-        {"", ""},
+        {"plain", "plain"},     {"a&b", "a&&&b"},       {"&&", "&&&&&"},        {"&lead", "&&&lead"},
+        {"trail&", "trail&&&"}, {"a&b&c", "a&&&b&&&c"}, {"x&&&y", "x&&&&&&&y"}, {"", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(escapeMenuText(c.in), c.out) << c.in;
+    for (const auto& c : cases)
+        EXPECT_EQ(escapeMenuText(c.in), c.out) << c.in;
 }
 
 TEST(NativeText, AnEscapedLabelShowsTheTextWithTheCharacterAfterTheAmpersandAsMnemonic) {
@@ -84,14 +79,11 @@ TEST(NativeText, CutsNeverSplitACharacterAndReportWhenTheyCut) {
         std::string kept;
         bool cut;
     } cases[] = {
-        {"abc", 5, "abc", false},       // text and terminator in capacity - 1 = 4 bytes
-        {"abcd", 5, "abc", true},
-        {"a" + euro, 6, "a" + euro, false},
-        {"a" + euro, 5, "a", true},     // 3 bytes of room: the euro would be split
-        {euro + euro, 7, euro, true},
-        {"", 1, "", false},
-        {"x", 1, "", true},
-        {"x", 0, "", true},
+        {"abc", 5, "abc", false}, // text and terminator in capacity - 1 = 4 bytes
+        {"abcd", 5, "abc", true},     {"a" + euro, 6, "a" + euro, false},
+        {"a" + euro, 5, "a", true}, // 3 bytes of room: the euro would be split
+        {euro + euro, 7, euro, true}, {"", 1, "", false},
+        {"x", 1, "", true},           {"x", 0, "", true},
     };
     for (const auto& c : cases) {
         std::string out = "junk";
@@ -116,7 +108,8 @@ TEST(NativeText, InputLengthsOutsideOneToTheExchangeBufferAreClamped) {
     const struct {
         int32_t in, out;
     } cases[] = {{-5, 1}, {0, 1}, {1, 1}, {64, 64}, {1024, 1024}, {1025, 1024}, {1 << 30, 1024}};
-    for (const auto& c : cases) EXPECT_EQ(clampInputLength(c.in), c.out) << c.in;
+    for (const auto& c : cases)
+        EXPECT_EQ(clampInputLength(c.in), c.out) << c.in;
 }
 
 } // namespace

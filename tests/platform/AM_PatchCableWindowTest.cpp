@@ -28,7 +28,9 @@ public:
         selector.ParamID = 0;
         selector.flags = AM_ParamFlag::kModSource;
     }
-    ParameterInfo* getParameterInfo(std::int32_t index, bool) override { return index == 0 ? &selector : nullptr; }
+    ParameterInfo* getParameterInfo(std::int32_t index, bool) override {
+        return index == 0 ? &selector : nullptr;
+    }
     std::int32_t getNumParameters(bool) override { return 1; }
     std::int32_t getNumParametersDefault() override { return 1; }
     const void* getParameterValue(std::int32_t id) override { return id == 0 ? &value : nullptr; }
@@ -91,11 +93,14 @@ TEST(PatchCableWindow, ADragFromAnOutputJackConnectsAndDrawsTheCable) {
         ASSERT_TRUE(backend->waitUntil([&] { return host.viewable(xid); }, 3000));
         decltype(host.pixels(xid, w, h)) pixels;
         const auto showsAt = [&](int x, int y, auto test) {
-            return backend->waitUntil([&] {
-                win32::advanceTimers(window->getTimerInterval());
-                pixels = host.pixels(xid, w, h);
-                return pixels.size() == static_cast<std::size_t>(w * h) && test(ktest::pixelAt(pixels, w, x, y));
-            }, 3000);
+            return backend->waitUntil(
+                [&] {
+                    win32::advanceTimers(window->getTimerInterval());
+                    pixels = host.pixels(xid, w, h);
+                    return pixels.size() == static_cast<std::size_t>(w * h) &&
+                           test(ktest::pixelAt(pixels, w, x, y));
+                },
+                3000);
         };
         // The cable's lowest point, halfway between the jacks.
         AM_Point path[64];

@@ -5,15 +5,15 @@
 #include <gtest/gtest.h>
 
 #include "BackendTest.h"
+#include "WindowFont.h"
 #include "XHost.h"
 #include "graphics/AM_AGG_Context.h"
 #include "graphics/PngWriter.h"
-#include "gui/MenuRecorder.h"
 #include "gui/AM_AGG_ViewMan.h"
 #include "gui/AM_View_Interface.h"
+#include "gui/MenuRecorder.h"
 #include "platform/x11/AM_X11Backend.h"
 #include "platform/x11/AM_X11PopupMenu.h"
-#include "WindowFont.h"
 
 #include <X11/keysym.h>
 
@@ -68,13 +68,13 @@ protected:
     // third visible item, a separator and a last item.
     void build(Recorder& m) {
         m.createMainMenu(nullptr, 0, 0, 55);
-        const int32_t sub = m.addMenuSubMenu(0, "More", nullptr, false);                    // 1
-        m.addMenuItem(sub, 0x10005, "Inner", nullptr, AM_ViewMenuItem::kChecked, nullptr);  // 2
-        m.addMenuItem(sub, 0x20005, "Second", nullptr, 0, nullptr);                         // 3
+        const int32_t sub = m.addMenuSubMenu(0, "More", nullptr, false);                     // 1
+        m.addMenuItem(sub, 0x10005, "Inner", nullptr, AM_ViewMenuItem::kChecked, nullptr);   // 2
+        m.addMenuItem(sub, 0x20005, "Second", nullptr, 0, nullptr);                          // 3
         m.addMenuItem(0, 0x30005, "Disabled", nullptr, AM_ViewMenuItem::kDisabled, nullptr); // 4
-        m.addMenuItem(0, 0x40005, "Hidden", nullptr, 0x800000, nullptr);                    // 5
-        m.addMenuItem(0, 0x50005, "Pick &me", nullptr, AM_ViewMenuItem::kChecked, nullptr); // 6
-        m.addMenuItem(0, 0, "-", nullptr, AM_ViewMenuItem::kSeparator, nullptr);            // 7
+        m.addMenuItem(0, 0x40005, "Hidden", nullptr, 0x800000, nullptr);                     // 5
+        m.addMenuItem(0, 0x50005, "Pick &me", nullptr, AM_ViewMenuItem::kChecked, nullptr);  // 6
+        m.addMenuItem(0, 0, "-", nullptr, AM_ViewMenuItem::kSeparator, nullptr);             // 7
         m.addMenuItem(0, 0x60005, "Last", nullptr, 0, nullptr);                              // 8
     }
 
@@ -130,9 +130,8 @@ TEST_F(PopupMenuWindowTest, AClickOnTheThirdVisibleItemAnswersItsNumberAndEscape
     EXPECT_FALSE(ktest::writePng("popup-menu", shot.data(), shotW, shotH, shotW).empty());
 
     build(m);
-    AM_X11::PopupMenu::setOpenedHook([&](const AM_X11::PopupView& view) {
-        host.sendKey(view.levels[0].window, XK_Escape);
-    });
+    AM_X11::PopupMenu::setOpenedHook(
+        [&](const AM_X11::PopupView& view) { host.sendKey(view.levels[0].window, XK_Escape); });
     EXPECT_FALSE(m.showPopupMenu(0, 0));
     ASSERT_EQ(m.results.size(), 2u);
     EXPECT_EQ(m.results[1].number, 0);
@@ -151,7 +150,8 @@ TEST_F(PopupMenuWindowTest, AClickOnTheThirdVisibleItemAnswersItsNumberAndEscape
 
     // The mnemonic of "&m" chooses its item by key.
     build(m);
-    AM_X11::PopupMenu::setOpenedHook([&](const AM_X11::PopupView& view) { host.sendKey(view.levels[0].window, XK_m); });
+    AM_X11::PopupMenu::setOpenedHook(
+        [&](const AM_X11::PopupView& view) { host.sendKey(view.levels[0].window, XK_m); });
     m.showPopupMenu(0, 0);
     ASSERT_EQ(m.results.size(), 4u);
     EXPECT_EQ(m.results[3].number, 6);
@@ -162,9 +162,9 @@ TEST_F(PopupMenuWindowTest, AMenuOpensWithItsPreselectedItemHighlightedSoEnterCh
     AM_View_Interface vi;
     Recorder m(&vi);
     struct Case {
-        int32_t preselect;   // the table's item
-        int highlightedRow;  // the visible row of the main menu, -1 none
-        int32_t chosen;      // what Enter answers
+        int32_t preselect;  // the table's item
+        int highlightedRow; // the visible row of the main menu, -1 none
+        int32_t chosen;     // what Enter answers
     };
     // Rows: More, Disabled, Pick, separator, Last. A disabled item is never highlighted.
     for (const Case& c : {Case{8, 4, 8}, Case{6, 2, 6}, Case{0, -1, 0}, Case{4, -1, 0}}) {

@@ -40,18 +40,22 @@ TEST_F(PresetBrowserWindowTest, ClicksOnTheModeButtonsSwitchTheTreeAndTheTagFilt
 
         auto* tree = t.find<AM_ViewControl>("_PresetManagerView");
         const AM_Rect treeRect = tree->getBounds();
-        const int probeX = static_cast<int>(treeRect.x + 6), probeY = static_cast<int>(treeRect.y + treeRect.height - 6);
+        const int probeX = static_cast<int>(treeRect.x + 6),
+                  probeY = static_cast<int>(treeRect.y + treeRect.height - 6);
         std::vector<std::uint32_t> pixels;
         const auto settle = [&](const std::function<bool()>& done) {
-            return backend->waitUntil([&] {
-                win32::advanceTimers(window->getTimerInterval());
-                pixels = host.pixels(xid, w, h);
-                return pixels.size() == static_cast<std::size_t>(w * h) && done();
-            }, 3000);
+            return backend->waitUntil(
+                [&] {
+                    win32::advanceTimers(window->getTimerInterval());
+                    pixels = host.pixels(xid, w, h);
+                    return pixels.size() == static_cast<std::size_t>(w * h) && done();
+                },
+                3000);
         };
         const auto centre = [&](const char* name) {
             const AM_Rect r = t.find<AM_ViewControl>(name)->getBounds();
-            return std::pair<int, int>{static_cast<int>(r.x + r.width / 2), static_cast<int>(r.y + r.height / 2)};
+            return std::pair<int, int>{static_cast<int>(r.x + r.width / 2),
+                                       static_cast<int>(r.y + r.height / 2)};
         };
         const auto click = [&](const char* name) {
             const auto [x, y] = centre(name);

@@ -12,8 +12,8 @@
 #include "platform/x11/AM_X11Backend.h"
 #include "sdk/win32/Timers.h"
 #include "splineedit/AM_UnorderedSplineEditor.h"
-#include "splineedit/UNO_Curve_EditController.h"
 #include "splineedit/CurveModuleRig.h"
+#include "splineedit/UNO_Curve_EditController.h"
 
 #include "BackendTest.h"
 #include "XHost.h"
@@ -27,7 +27,9 @@ namespace {
 
 constexpr std::uint32_t kUnoWindowBack = 0x1C2026FFu, kUnoWindowLine = 0x50E070FFu;
 
-std::uint32_t unoWindowRead(std::uint32_t rgba) { return 0xFF000000u | rgba >> 8; }
+std::uint32_t unoWindowRead(std::uint32_t rgba) {
+    return 0xFF000000u | rgba >> 8;
+}
 
 kcurvemod::CurveSetModule* gUnoWindowCurves = nullptr;
 
@@ -40,13 +42,16 @@ void unoWindowBuild(ktest::TestEngine& e) {
         ParameterInfo("Crv1", "Curve 1", kcurvemod::kBlockType, 0, curveSize, 0, ""),
         ParameterInfo("Crv2", "Curve 2", kcurvemod::kBlockType, 0, curveSize, 0, "")};
     e.addModule(gUnoWindowCurves = new kcurvemod::CurveSetModule(&e, "Crv: Curve Set", std::move(table)));
-    e.addModule(new kcurvemod::CurveSetModule(&e, "Lsn: Listen", {ktest::floatParam("PreSw", "Pre Listen Switch", 0, 1, 0)}));
+    e.addModule(new kcurvemod::CurveSetModule(&e, "Lsn: Listen",
+                                              {ktest::floatParam("PreSw", "Pre Listen Switch", 0, 1, 0)}));
     kcurvemod::DescriptorFields f;
     f.curveCount = 2;
     const kcurvemod::Bytes d = kcurvemod::descriptorBytes(f);
     const kcurvemod::Bytes positions = kcurvemod::usedPositions({0.0f, 1.0f}, 0);
-    const kcurvemod::Bytes curve = kcurvemod::curveBytes(kcurvemod::makeCurve({{0, 0.2f}, {0.5f, 0.5f}, {1, 0.2f}}, "Window"));
-    const kcurvemod::Bytes target = kcurvemod::curveBytes(kcurvemod::makeCurve({{0, 0.5f}, {1, 0.5f}}, "Target"));
+    const kcurvemod::Bytes curve =
+        kcurvemod::curveBytes(kcurvemod::makeCurve({{0, 0.2f}, {0.5f, 0.5f}, {1, 0.2f}}, "Window"));
+    const kcurvemod::Bytes target =
+        kcurvemod::curveBytes(kcurvemod::makeCurve({{0, 0.5f}, {1, 0.5f}}, "Target"));
     std::memcpy(gUnoWindowCurves->blocks[0].data(), d.data(), d.size());
     std::memcpy(gUnoWindowCurves->blocks[1].data(), positions.data(), positions.size());
     std::memcpy(gUnoWindowCurves->blocks[2].data(), curve.data(), curve.size());
@@ -97,12 +102,14 @@ TEST_F(UnorderedSplineEditorWindowTest, DraggingAPointChangesTheBoundCurveParame
         auto* top = new UnoWindowFill(manager.get(), {0, 0, static_cast<float>(w), static_cast<float>(h)});
         top->setContainer(true);
         manager->registerControl(top, nullptr);
-        auto* editor = new AM_UnorderedSplineEditor(manager.get(), {0, 0, static_cast<float>(w), static_cast<float>(h)});
+        auto* editor =
+            new AM_UnorderedSplineEditor(manager.get(), {0, 0, static_cast<float>(w), static_cast<float>(h)});
         top->addChild(editor, AM_ViewControl::kAllLayers, false);
         editor->setColour(colour("unoWinBack", kUnoWindowBack), kColourBackground);
         editor->setColour(colour("unoWinLine", kUnoWindowLine), kColourLine);
         editor->setColour(colour("unoWinDot", 0xF0F0F0FFu), kColourDot);
-        editor->connectParameterPort(AM_UnorderedSplineEditor::SplinePort_Descriptor, vi.findParameterByName("Crv", "CurveMD"));
+        editor->connectParameterPort(AM_UnorderedSplineEditor::SplinePort_Descriptor,
+                                     vi.findParameterByName("Crv", "CurveMD"));
         top->setVisible(true, AM_ViewControl::kAllLayers, false);
         top->setScriptPersistent(false);
         editor->setScriptPersistent(false);
@@ -114,19 +121,26 @@ TEST_F(UnorderedSplineEditorWindowTest, DraggingAPointChangesTheBoundCurveParame
         ASSERT_TRUE(backend->waitUntil([&] { return host.viewable(xid); }, 3000));
         std::vector<std::uint32_t> pixels;
         const auto shows = [&](int x, int y, auto test) {
-            return backend->waitUntil([&] {
-                win32::advanceTimers(window->getTimerInterval());
-                pixels = host.pixels(xid, w, h);
-                return pixels.size() == static_cast<std::size_t>(w * h) && test(ktest::pixelAt(pixels, w, x, y));
-            }, 3000);
+            return backend->waitUntil(
+                [&] {
+                    win32::advanceTimers(window->getTimerInterval());
+                    pixels = host.pixels(xid, w, h);
+                    return pixels.size() == static_cast<std::size_t>(w * h) &&
+                           test(ktest::pixelAt(pixels, w, x, y));
+                },
+                3000);
         };
-        const auto isLine = [](std::uint32_t p) { return ((p >> 8) & 0xff) > 0xA0 && ((p >> 16) & 0xff) < 0xA0; };
+        const auto isLine = [](std::uint32_t p) {
+            return ((p >> 8) & 0xff) > 0xA0 && ((p >> 16) & 0xff) < 0xA0;
+        };
 
         // The timer binds the curve; the line runs through the curve's middle point.
-        ASSERT_TRUE(backend->waitUntil([&] {
-            win32::advanceTimers(window->getTimerInterval());
-            return editor->getParamInfo(AM_UnorderedSplineEditor::SplinePort_EditCurve) != nullptr;
-        }, 3000));
+        ASSERT_TRUE(backend->waitUntil(
+            [&] {
+                win32::advanceTimers(window->getTimerInterval());
+                return editor->getParamInfo(AM_UnorderedSplineEditor::SplinePort_EditCurve) != nullptr;
+            },
+            3000));
         EXPECT_STREQ(editor->getEditCurve().name, "Window");
         const UnoSpline::Vec2 quarter = editor->getEditController().editMapping.toScreen({0.25f, 0.35f});
         ASSERT_TRUE(shows(static_cast<int>(quarter.x), static_cast<int>(quarter.y), isLine));
@@ -138,13 +152,17 @@ TEST_F(UnorderedSplineEditorWindowTest, DraggingAPointChangesTheBoundCurveParame
         host.sendMotion(xid, px, py - 20, Button1Mask);
         host.sendMotion(xid, px, py - 40, Button1Mask);
         host.sendButton(xid, ButtonRelease, Button1, px, py - 40, Button1Mask);
-        ASSERT_TRUE(backend->waitUntil([&] {
-            win32::advanceTimers(window->getTimerInterval());
-            return std::fabs(storedY(1) - 0.75f) < 0.02f;
-        }, 3000)) << storedY(1);
+        ASSERT_TRUE(backend->waitUntil(
+            [&] {
+                win32::advanceTimers(window->getTimerInterval());
+                return std::fabs(storedY(1) - 0.75f) < 0.02f;
+            },
+            3000))
+            << storedY(1);
         EXPECT_NEAR(storedY(0), 0.2f, 1e-4f);
         const UnoSpline::Vec2 moved = editor->getEditController().editMapping.toScreen({0.25f, 0.475f});
-        EXPECT_TRUE(shows(static_cast<int>(moved.x), static_cast<int>(moved.y), isLine)) << "the line follows";
+        EXPECT_TRUE(shows(static_cast<int>(moved.x), static_cast<int>(moved.y), isLine))
+            << "the line follows";
         EXPECT_EQ(ktest::pixelAt(pixels, w, w - 4, h - 4), unoWindowRead(kUnoWindowBack));
         EXPECT_FALSE(ktest::writePng("spline-editor-window", pixels.data(), w, h, w).empty());
 

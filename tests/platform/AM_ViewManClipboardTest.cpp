@@ -35,7 +35,6 @@ protected:
             if (auto t = item->getText(23)) return *t;
         return {};
     }
-
 };
 
 TEST_F(ViewManClipboardTest, PastesReadTheSelectionOnlyAfterAnotherClientCopied) {

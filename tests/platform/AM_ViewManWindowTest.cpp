@@ -46,7 +46,8 @@ public:
 // The manager's top view: a dark container as large as the window.
 ColourControl* addTop(AM_AGG_ViewMan& manager, int w, int h) {
     manager.initialize(AM_Rect{0, 0, static_cast<float>(w), static_cast<float>(h)});
-    auto* top = new ColourControl(&manager, {0, 0, static_cast<float>(w), static_cast<float>(h)}, 0x203040FFu, 0x203040FFu);
+    auto* top = new ColourControl(&manager, {0, 0, static_cast<float>(w), static_cast<float>(h)}, 0x203040FFu,
+                                  0x203040FFu);
     top->setContainer(true);
     manager.registerControl(top, nullptr);
     return top;
@@ -82,11 +83,14 @@ TEST(ViewManWindow, AClickRepaintsTheControlInTheWindowAndClosingLeavesNothing) 
         // On a busy machine the first paint may reach the server a tick or two later.
         decltype(host.pixels(xid, w, h)) pixels;
         const auto paintedAt = [&](int x, int y, std::uint32_t colour) {
-            return backend->waitUntil([&] {
-                win32::advanceTimers(window->getTimerInterval());
-                pixels = host.pixels(xid, w, h);
-                return pixels.size() == static_cast<std::size_t>(w * h) && ktest::pixelAt(pixels, w, x, y) == colour;
-            }, 3000);
+            return backend->waitUntil(
+                [&] {
+                    win32::advanceTimers(window->getTimerInterval());
+                    pixels = host.pixels(xid, w, h);
+                    return pixels.size() == static_cast<std::size_t>(w * h) &&
+                           ktest::pixelAt(pixels, w, x, y) == colour;
+                },
+                3000);
         };
         ASSERT_TRUE(paintedAt(100, 10, 0xFF203040u));
         EXPECT_EQ(ktest::pixelAt(pixels, w, 50, 40), 0xFFFF0000u);
@@ -108,7 +112,8 @@ TEST(ViewManWindow, AClickRepaintsTheControlInTheWindowAndClosingLeavesNothing) 
     EXPECT_EQ(AM_WindowsWindow::windowCount(), 0);
     EXPECT_EQ(win32::timerCount(), 0);
     // A finished thread leaves the process list a moment after it was joined.
-    for (int i = 0; i < 300 && ktest::threadCount() != threads; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 300 && ktest::threadCount() != threads; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(ktest::threadCount(), threads) << "the image loader is gone too";
     XDestroyWindow(host.dpy, parent);
 }
@@ -149,7 +154,8 @@ TEST(ViewManWindow, APressOnTheEncoderLeavesTheKeysWithTheHostAndOthersTakeThem)
 
         ktest::LogCapture log;
         host.sendButton(xid, ButtonPress, Button1, 40, 40);
-        ASSERT_TRUE(backend->waitUntil([&] { return encoder->isPressed(); }, 3000)) << "the press still reaches it";
+        ASSERT_TRUE(backend->waitUntil([&] { return encoder->isPressed(); }, 3000))
+            << "the press still reaches it";
         host.sendButton(xid, ButtonRelease, Button1, 40, 40);
         XSync(backend->display(), False);
         EXPECT_EQ(focus(), parent) << "the encoder said no";
@@ -158,7 +164,8 @@ TEST(ViewManWindow, APressOnTheEncoderLeavesTheKeysWithTheHostAndOthersTakeThem)
         host.sendButton(xid, ButtonPress, Button1, 150, 40);
         host.sendButton(xid, ButtonRelease, Button1, 150, 40);
         ASSERT_TRUE(backend->waitUntil([&] { return other->fill == 0x00FF00FFu; }, 3000));
-        EXPECT_TRUE(backend->waitUntil([&] { return focus() == xid; }, 3000)) << "another control takes the keys";
+        EXPECT_TRUE(backend->waitUntil([&] { return focus() == xid; }, 3000))
+            << "another control takes the keys";
 
         manager->beforeDelete();
         manager.reset();

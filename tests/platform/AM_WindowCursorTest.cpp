@@ -72,10 +72,10 @@ TEST(AM_WindowCursor, APictureAboveTheServersSizeShrinksWithItsHotspot) {
     const struct {
         int maxW, maxH, w, h, hx, hy;
     } cases[] = {
-        {64, 64, 64, 32, 50, 20},   // the wider side decides
-        {128, 16, 32, 16, 25, 10},  // the taller side decides
+        {64, 64, 64, 32, 50, 20},     // the wider side decides
+        {128, 16, 32, 16, 25, 10},    // the taller side decides
         {256, 256, 128, 64, 100, 40}, // fits: unchanged
-        {0, 0, 128, 64, 100, 40},   // no limit known
+        {0, 0, 128, 64, 100, 40},     // no limit known
     };
     for (const auto& c : cases) {
         const AM_WindowCursorPicture p = AM_WindowCursor::pictureFor(*r, c.maxW, c.maxH);

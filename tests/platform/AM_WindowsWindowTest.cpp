@@ -21,7 +21,9 @@ namespace {
 using ktest::TestEditor;
 using ktest::XHost;
 
-Window xid(const AM_WindowsWindow& w) { return AM_X11::toWindow(w.getHandle()); }
+Window xid(const AM_WindowsWindow& w) {
+    return AM_X11::toWindow(w.getHandle());
+}
 
 bool pumpUntil(const std::function<bool()>& done, int ms = 3000) {
     AM_X11::Backend* b = AM_X11::Backend::instance();
@@ -61,7 +63,8 @@ TEST_F(WindowTest, EmbedsIntoTheHostParentPaintsAndClosesWithoutTrace) {
         std::vector<std::uint32_t> pixels;
         EXPECT_TRUE(pumpUntil([&] {
             pixels = host.pixels(xid(window), w, h);
-            return pixels.size() == static_cast<std::size_t>(w * h) && ktest::pixelAt(pixels, w, w / 2, h / 2) == 0xFF203040u;
+            return pixels.size() == static_cast<std::size_t>(w * h) &&
+                   ktest::pixelAt(pixels, w, w / 2, h / 2) == 0xFF203040u;
         }));
         ASSERT_EQ(pixels.size(), static_cast<std::size_t>(w * h));
         EXPECT_EQ(ktest::pixelAt(pixels, w, 20, 20), 0xFFFF0000u);
@@ -99,7 +102,8 @@ TEST(AM_WindowInput, TimerIntervalFromRefreshRate) {
         int rate;
         uint32_t ms;
     } cases[] = {{0, 40}, {1, 40}, {24, 40}, {60, 16}, {75, 13}, {144, 6}, {360, 2}, {500, 2}};
-    for (const auto& c : cases) EXPECT_EQ(AM_WindowInput::timerIntervalMs(c.rate), c.ms) << c.rate;
+    for (const auto& c : cases)
+        EXPECT_EQ(AM_WindowInput::timerIntervalMs(c.rate), c.ms) << c.rate;
 }
 
 TEST(AM_WindowInput, CoordinateHalvesAboveTheCutAreNegative) {
@@ -107,7 +111,8 @@ TEST(AM_WindowInput, CoordinateHalvesAboveTheCutAreNegative) {
         uint32_t half;
         int32_t value;
     } cases[] = {{0, 0}, {32178, 32178}, {32179, -33357}, {65535, -1}, {0x1FFFF, -1}};
-    for (const auto& c : cases) EXPECT_EQ(AM_WindowInput::clientCoordinate(c.half), c.value) << c.half;
+    for (const auto& c : cases)
+        EXPECT_EQ(AM_WindowInput::clientCoordinate(c.half), c.value) << c.half;
     EXPECT_EQ(AM_WindowInput::wheelStep(0), -1.0f);
     EXPECT_EQ(AM_WindowInput::wheelStep(120), 1.0f);
     EXPECT_EQ(AM_WindowInput::wheelStep(-120), -1.0f);
@@ -189,9 +194,11 @@ TEST_F(WindowTest, AQuietConnectionIsNotReadAndEveryEventStillArrives) {
     AM_X11::Backend* backend = AM_X11::Backend::instance();
     Display* ours = backend->display();
     const auto quietPumps = [&] {
-        for (int i = 0; i < 2; ++i) AM_WindowsWindow::pumpEvents(); // what the last events asked for
+        for (int i = 0; i < 2; ++i)
+            AM_WindowsWindow::pumpEvents(); // what the last events asked for
         const uint64_t reads = backend->fullReads();
-        for (int i = 0; i < 5; ++i) AM_WindowsWindow::pumpEvents();
+        for (int i = 0; i < 5; ++i)
+            AM_WindowsWindow::pumpEvents();
         return backend->fullReads() - reads;
     };
     EXPECT_EQ(quietPumps(), 0u);
@@ -205,7 +212,8 @@ TEST_F(WindowTest, AQuietConnectionIsNotReadAndEveryEventStillArrives) {
     pollfd p{ConnectionNumber(ours), POLLIN, 0};
     EXPECT_EQ(poll(&p, 1, 0), 0) << "the motion is still on the socket";
     AM_WindowsWindow::pumpEvents();
-    EXPECT_EQ(editor.count("move"), 2) << "an event already taken off the socket waits for the next real event";
+    EXPECT_EQ(editor.count("move"), 2)
+        << "an event already taken off the socket waits for the next real event";
     EXPECT_EQ(quietPumps(), 0u);
 
     // A request waiting in our output buffer: the pump flushes it, and its answer gets through.

@@ -65,8 +65,10 @@ TEST(AM_X11TextField, AMultiLineFieldWrapsLongLinesIntoRowsThatHoldTheWholeText)
         std::string text;
         std::size_t minRows;
     } cases[] = {
-        {"words", "A warm evolving pad with a slow filter sweep, a soft attack and a long release that "
-                  "rings on for seconds; best played in chords low on the keyboard with the mod wheel up.", 2},
+        {"words",
+         "A warm evolving pad with a slow filter sweep, a soft attack and a long release that "
+         "rings on for seconds; best played in chords low on the keyboard with the mod wheel up.",
+         2},
         {"one long word", std::string(120, 'x'), 2},
         {"short lines", "One\r\nTwo", 2},
         {"a line that fits", "Short", 1},
@@ -82,7 +84,8 @@ TEST(AM_X11TextField, AMultiLineFieldWrapsLongLinesIntoRowsThatHoldTheWholeText)
         std::string joined;
         std::size_t at = 0;
         for (const auto& [from, to] : rows) {
-            EXPECT_LE(c.getTextWidth(k.text.substr(from, to - from).c_str()), kRoom) << k.text.substr(from, to - from);
+            EXPECT_LE(c.getTextWidth(k.text.substr(from, to - from).c_str()), kRoom)
+                << k.text.substr(from, to - from);
             EXPECT_GE(from, at) << "rows in order";
             joined += k.text.substr(at, to - at);
             at = to;
@@ -103,7 +106,8 @@ TEST(AM_X11TextField, AWrappedDescriptionShowsOnItsRowsAndScrollsDownToTheCaret)
     const int line = static_cast<int>(AM_X11::TextField::lineHeightFor(13.0f));
     for (int row = 0; row < 4; ++row)
         EXPECT_GT(inkInRows(c, 3 + row * line, 3 + (row + 1) * line), 30) << "row " << row << " drawn";
-    // Unfocused, with the caret at the end: the last rows the field holds, as a field holding only them draws them.
+    // Unfocused, with the caret at the end: the last rows the field holds, as a field holding only them draws
+    // them.
     AM_AGG_Context last(416, 90);
     field.draw(last, {0, 0, 416, 90}, 13.0f, 0xFFFFFFFFu, false);
     const auto rows = field.rows(c, 410.0f);

@@ -25,7 +25,8 @@ protected:
 
     std::optional<std::string> peerRead(XPeer& peer, const std::string& target) {
         auto result = std::async(std::launch::async, [&] { return peer.read(target); });
-        backend->waitUntil([&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 4000);
+        backend->waitUntil(
+            [&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 4000);
         return result.get();
     }
 

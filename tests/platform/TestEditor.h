@@ -4,9 +4,9 @@
 #pragma once
 
 #include "graphics/AM_AGG_Context.h"
-#include "platform/AM_WindowCursor.h"
 #include "platform/AM_DragSessionWin.h"
 #include "platform/AM_EditorContent.h"
+#include "platform/AM_WindowCursor.h"
 
 #include <functional>
 #include <string>
@@ -48,7 +48,9 @@ public:
     void paintSquareOnNextTick(float x, float y, uint32_t rgba) { pending.push_back({x, y, rgba}); }
 
     AM_AGG_Context& getWindowContext() override { return context; }
-    AM_Rect getRootBounds() const override { return {0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h)}; }
+    AM_Rect getRootBounds() const override {
+        return {0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h)};
+    }
     void onTimer() override {
         ++ticks;
         for (const auto& p : pending) {
@@ -112,7 +114,8 @@ public:
 
     int count(const std::string& what) const {
         int n = 0;
-        for (const auto& c : calls) n += c.what == what;
+        for (const auto& c : calls)
+            n += c.what == what;
         return n;
     }
     const Call* last(const std::string& what) const {

@@ -16,7 +16,9 @@ public:
         AM_AGG_Context::setFontFolder(folder.path());
 #endif
     }
-    ~WindowFont() { AM_AGG_Context::setFontFolder({}); }
+    ~WindowFont() {
+        AM_AGG_Context::setFontFolder({});
+    }
     WindowFont(const WindowFont&) = delete;
     WindowFont& operator=(const WindowFont&) = delete;
 

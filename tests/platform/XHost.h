@@ -60,13 +60,14 @@ public:
     // The window's pixels as 0xAARRGGBB (alpha 255); empty when it cannot be read.
     std::vector<uint32_t> pixels(Window w, int width, int height) {
         std::vector<uint32_t> out;
-        XImage* image = XGetImage(dpy, w, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes,
-                                  ZPixmap);
+        XImage* image = XGetImage(dpy, w, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                                  AllPlanes, ZPixmap);
         if (!image) return out;
         out.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
-                out[static_cast<std::size_t>(y * width + x)] = 0xFF000000u | (XGetPixel(image, x, y) & 0xFFFFFFu);
+                out[static_cast<std::size_t>(y * width + x)] =
+                    0xFF000000u | (XGetPixel(image, x, y) & 0xFFFFFFu);
         XDestroyImage(image);
         return out;
     }
@@ -111,7 +112,8 @@ public:
 // The threads of this process now.
 inline std::size_t threadCount() {
     std::size_t n = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task"))
+        ++n;
     return n;
 }
 

@@ -85,8 +85,8 @@ public:
                 int format;
                 unsigned long n, after;
                 unsigned char* data = nullptr;
-                XGetWindowProperty(dpy, window, property, 0, 1 << 24, True, AnyPropertyType, &type, &format, &n, &after,
-                                   &data);
+                XGetWindowProperty(dpy, window, property, 0, 1 << 24, True, AnyPropertyType, &type, &format,
+                                   &n, &after, &data);
                 std::string out;
                 if (format == 32) {
                     for (unsigned long i = 0; i < n; ++i) {
@@ -123,7 +123,8 @@ public:
         e.xclient.message_type = atom(type);
         e.xclient.format = 32;
         e.xclient.data.l[0] = static_cast<long>(window);
-        e.xclient.data.l[1] = l1, e.xclient.data.l[2] = l2, e.xclient.data.l[3] = l3, e.xclient.data.l[4] = l4;
+        e.xclient.data.l[1] = l1, e.xclient.data.l[2] = l2, e.xclient.data.l[3] = l3,
+        e.xclient.data.l[4] = l4;
         XSendEvent(dpy, target, False, NoEventMask, &e);
         XFlush(dpy);
     }
@@ -138,7 +139,8 @@ public:
     }
     void setAtoms(const char* property, const std::vector<const char*>& names) {
         std::vector<Atom> atoms;
-        for (const char* n : names) atoms.push_back(atom(n));
+        for (const char* n : names)
+            atoms.push_back(atom(n));
         XChangeProperty(dpy, window, atom(property), XA_ATOM, 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
         XSync(dpy, False);
@@ -179,7 +181,8 @@ private:
         XFree(n);
         if (name == "TARGETS") {
             std::vector<Atom> atoms{atom("TARGETS")};
-            for (const auto& f : offered) atoms.push_back(atom(f.first.c_str()));
+            for (const auto& f : offered)
+                atoms.push_back(atom(f.first.c_str()));
             XChangeProperty(dpy, r.requestor, r.property, XA_ATOM, 32, PropModeReplace,
                             reinterpret_cast<unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
             reply.xselection.property = r.property;
@@ -211,8 +214,8 @@ private:
             XSendEvent(dpy, from, False, NoEventMask, &e);
         } else if (m.message_type == atom("XdndDrop")) {
             dropSource = from;
-            XConvertSelection(dpy, atom("XdndSelection"), atom("text/uri-list"), atom("PEER_DROP"), dropWindow,
-                              static_cast<Time>(m.data.l[2]));
+            XConvertSelection(dpy, atom("XdndSelection"), atom("text/uri-list"), atom("PEER_DROP"),
+                              dropWindow, static_cast<Time>(m.data.l[2]));
         }
         XFlush(dpy);
     }
@@ -222,8 +225,8 @@ private:
         unsigned long count, after;
         unsigned char* data = nullptr;
         if (n.property != None)
-            XGetWindowProperty(dpy, dropWindow, n.property, 0, 1 << 20, True, AnyPropertyType, &type, &format, &count,
-                               &after, &data);
+            XGetWindowProperty(dpy, dropWindow, n.property, 0, 1 << 20, True, AnyPropertyType, &type, &format,
+                               &count, &after, &data);
         {
             std::lock_guard<std::mutex> lock(mutex);
             dropped = data ? std::string(reinterpret_cast<char*>(data), count) : std::string();

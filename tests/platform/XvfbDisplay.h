@@ -14,7 +14,6 @@
 
 namespace ktest {
 
-
 namespace xvfb_detail {
 
 inline pid_t serverPid = 0;

@@ -17,7 +17,8 @@ namespace {
 
 double aaxLevelDb(const std::vector<float>& s) {
     double sum = 0.0;
-    for (float x : s) sum += static_cast<double>(x) * x;
+    for (float x : s)
+        sum += static_cast<double>(x) * x;
     return 20.0 * std::log10(std::sqrt(sum / static_cast<double>(s.empty() ? 1 : s.size())) + 1e-12);
 }
 
@@ -29,7 +30,7 @@ bool aaxFiniteAndNormal(const std::vector<float>& s) {
 
 // Renders blocks, collecting both channels.
 void renderAax(Instance& host, int blocks, int frames, std::vector<float>& left, std::vector<float>& right,
-            std::int64_t* allocations = nullptr) {
+               std::int64_t* allocations = nullptr) {
     for (int b = 0; b < blocks; ++b) {
         std::int64_t made = 0;
         host.run(frames, &made);
@@ -75,7 +76,8 @@ TEST(AM_AAX_Algorithm, TheMonoComponentRendersIntoItsOneOutput) {
     std::vector<float> left, right;
     renderAax(host, 40, 256, left, right);
     EXPECT_GT(aaxLevelDb(left), -40.0);
-    EXPECT_EQ(aaxLevelDb(right), aaxLevelDb(std::vector<float>(right.size(), 0.0f))); // the host gave one channel
+    EXPECT_EQ(aaxLevelDb(right),
+              aaxLevelDb(std::vector<float>(right.size(), 0.0f))); // the host gave one channel
 }
 
 TEST(AM_AAX_Algorithm, ABypassedBlockLeavesTheEngineAloneAndPassesTheInputDelayed) {
@@ -84,7 +86,8 @@ TEST(AM_AAX_Algorithm, ABypassedBlockLeavesTheEngineAloneAndPassesTheInputDelaye
     Korvane_AudioMan& e = *host.params->getEngine();
     const std::int32_t latency = e.getPluginInfo().latency;
     ASSERT_GT(latency, 0);
-    ASSERT_EQ(host.params->UpdateParameterNormalizedValue("MasterBypassID", 1.0, AAX_eUpdateSource_Parameter), AAX_SUCCESS);
+    ASSERT_EQ(host.params->UpdateParameterNormalizedValue("MasterBypassID", 1.0, AAX_eUpdateSource_Parameter),
+              AAX_SUCCESS);
     ASSERT_EQ(host.params->GenerateCoefficients(), AAX_SUCCESS);
     ASSERT_EQ(host.bypassPacket, 1);
     const std::int64_t units = e.getCircuitContext()->unitCounter;

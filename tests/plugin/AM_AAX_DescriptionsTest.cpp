@@ -35,13 +35,14 @@ TEST(AM_AAX_Descriptions, TheLibraryDescribesOneEffectWithAMonoAndAStereoCompone
     ASSERT_EQ(e.components.size(), 2u);
 
     const std::int32_t stems[2] = {AAX_eStemFormat_Mono, AAX_eStemFormat_Stereo};
-    const std::vector<AAX_CTypeID> meterIds[2] = {{AAX_FourCC("Min "), AAX_FourCC("MdsO")},
-                                                  {AAX_FourCC("MinL"), AAX_FourCC("MinR"), AAX_FourCC("MdsL"), AAX_FourCC("MdsR")}};
+    const std::vector<AAX_CTypeID> meterIds[2] = {
+        {AAX_FourCC("Min "), AAX_FourCC("MdsO")},
+        {AAX_FourCC("MinL"), AAX_FourCC("MinR"), AAX_FourCC("MdsL"), AAX_FourCC("MdsR")}};
     std::int32_t native[2] = {};
     for (int k = 0; k < 2; ++k) {
         const ComponentRecord& r = e.components[static_cast<std::size_t>(k)];
         const std::map<AAX_CFieldIndex, std::string> fields = {
-            {0, "data in"}, {1, "midi"},      {2, "midi"},          {3, "midi"},  {4, "private data"},
+            {0, "data in"},  {1, "midi"},      {2, "midi"},          {3, "midi"},   {4, "private data"},
             {5, "audio in"}, {6, "audio out"}, {7, "buffer length"}, {8, "meters"},
         };
         EXPECT_EQ(r.fields, fields) << k; // no side chain on field 9
@@ -65,7 +66,8 @@ TEST(AM_AAX_Descriptions, TheLibraryDescribesOneEffectWithAMonoAndAStereoCompone
         EXPECT_EQ(m.at(AAX_eProperty_CanBypass), 1);
         EXPECT_FALSE(m.has(AAX_eProperty_SupportsSideChainInput));
         native[k] = m.at(AAX_eProperty_PlugInID_Native);
-        EXPECT_EQ(native[k], static_cast<std::int32_t>(AAX_FourCC("TpQ4") + static_cast<std::uint32_t>(stems[k]) * 8u));
+        EXPECT_EQ(native[k],
+                  static_cast<std::int32_t>(AAX_FourCC("TpQ4") + static_cast<std::uint32_t>(stems[k]) * 8u));
     }
     EXPECT_NE(e.components[0].proc, e.components[1].proc);
     EXPECT_EQ(native[1] - native[0], 8 * (65538 - 1));
@@ -81,7 +83,8 @@ TEST(AM_AAX_Descriptions, TheLibraryDescribesOneEffectWithAMonoAndAStereoCompone
     ASSERT_EQ(e.meters.size(), 6u);
     for (std::size_t k = 0; k < 6; ++k) {
         const std::string id(meters[k].id);
-        const AAX_CTypeID want = static_cast<AAX_CTypeID>(id[0]) << 24 | static_cast<AAX_CTypeID>(id[1]) << 16 |
+        const AAX_CTypeID want = static_cast<AAX_CTypeID>(id[0]) << 24 |
+                                 static_cast<AAX_CTypeID>(id[1]) << 16 |
                                  static_cast<AAX_CTypeID>(id[2]) << 8 | static_cast<AAX_CTypeID>(id[3]);
         EXPECT_EQ(e.meters[k].id, want) << k;
         EXPECT_EQ(e.meters[k].name, meters[k].name);
@@ -91,9 +94,11 @@ TEST(AM_AAX_Descriptions, TheLibraryDescribesOneEffectWithAMonoAndAStereoCompone
 }
 
 TEST(AM_AAX_Descriptions, CategoryCodesMapToAAXCategoryBits) {
-    const std::pair<std::int32_t, std::uint32_t> cases[] = {{-1, 0}, {0, 2048}, {1, 16}, {2, 32}, {3, 8}, {4, 64},
-                                                            {5, 1},  {6, 2},    {7, 32}, {8, 64}, {9, 0}, {1000, 0}};
-    for (const auto& [code, bits] : cases) EXPECT_EQ(AM_AAX_categoryOf(code), bits) << code;
+    const std::pair<std::int32_t, std::uint32_t> cases[] = {{-1, 0}, {0, 2048}, {1, 16}, {2, 32},
+                                                            {3, 8},  {4, 64},   {5, 1},  {6, 2},
+                                                            {7, 32}, {8, 64},   {9, 0},  {1000, 0}};
+    for (const auto& [code, bits] : cases)
+        EXPECT_EQ(AM_AAX_categoryOf(code), bits) << code;
 }
 
 TEST(AM_AAX_Descriptions, EveryCreateCallbackLogsItsIndexAndMakesAnInstanceForItsRecord) {
@@ -153,9 +158,10 @@ TEST(AM_AAX_Entry, TheBuiltLibraryExportsTheSevenEntryPoints) {
     ASSERT_NE(pipe, nullptr);
     std::string table;
     char line[512];
-    while (std::fgets(line, sizeof line, pipe.get()) != nullptr) table += line;
-    for (const char* name : {"ACFCanUnloadNow", "ACFGetClassFactory", "ACFGetSDKVersion", "ACFRegisterComponent",
-                             "ACFRegisterPlugin", "ACFShutdown", "ACFStartup"})
+    while (std::fgets(line, sizeof line, pipe.get()) != nullptr)
+        table += line;
+    for (const char* name : {"ACFCanUnloadNow", "ACFGetClassFactory", "ACFGetSDKVersion",
+                             "ACFRegisterComponent", "ACFRegisterPlugin", "ACFShutdown", "ACFStartup"})
         EXPECT_NE(table.find(std::string(" T ") + name + "\n"), std::string::npos) << name;
     // Their helpers stay inside.
     EXPECT_EQ(table.find("GetEffectDescriptions"), std::string::npos);
@@ -173,7 +179,8 @@ TEST(AM_AAX_Descriptions, ARecordBeyondTheSixteenCallbacksTakesTheFirstOnesAndSa
     ktest::LogCapture log;
     Collection c;
     ACFRegisterPlugin(nullptr, &c);
-    for (int i = 0; i < 18; ++i) table[i] = saved[static_cast<std::size_t>(i)];
+    for (int i = 0; i < 18; ++i)
+        table[i] = saved[static_cast<std::size_t>(i)];
     ASSERT_EQ(c.effects.size(), 17u);
     EXPECT_EQ(c.effects[16].first, "com.tavr.Extra16.aax.effect.id");
     EXPECT_TRUE(log.contains("AAX: Invalid indexInPlugDef 16"));

@@ -22,7 +22,8 @@ class SlowLink : public AM_AAX_EditorLink {
 public:
     void extern_setParameter(std::int32_t, float) override {
         inside.store(true);
-        for (int i = 0; i < 200; ++i) spin.fetch_add(1, std::memory_order_relaxed);
+        for (int i = 0; i < 200; ++i)
+            spin.fetch_add(1, std::memory_order_relaxed);
         calls.fetch_add(1);
         inside.store(false);
     }
@@ -59,7 +60,8 @@ public:
     // Returns once at least one whole notification ran after the call.
     void waitForARound() const {
         const int start = rounds.load();
-        while (rounds.load() < start + 2) std::this_thread::yield();
+        while (rounds.load() < start + 2)
+            std::this_thread::yield();
     }
 
 private:
@@ -90,10 +92,12 @@ TEST(AM_AAX_EditorLinkThreads, AutomationWhileEditorsOpenAndCloseReachesOnlyLive
     for (int i = 0; i < 200; ++i) {
         auto link = std::make_unique<SlowLink>();
         AM_AAX_EditorLink* pointer = link.get();
-        ASSERT_EQ(p.SetCustomData(AM_AAX_Parameters::kEditorInterface, sizeof pointer, &pointer), AAX_SUCCESS);
+        ASSERT_EQ(p.SetCustomData(AM_AAX_Parameters::kEditorInterface, sizeof pointer, &pointer),
+                  AAX_SUCCESS);
         automation.waitForARound();
         pointer = nullptr;
-        ASSERT_EQ(p.SetCustomData(AM_AAX_Parameters::kEditorInterface, sizeof pointer, &pointer), AAX_SUCCESS);
+        ASSERT_EQ(p.SetCustomData(AM_AAX_Parameters::kEditorInterface, sizeof pointer, &pointer),
+                  AAX_SUCCESS);
         ASSERT_FALSE(link->inside.load()) << "round " << i;
         const int heard = link->calls.load();
         EXPECT_GT(heard, 0);

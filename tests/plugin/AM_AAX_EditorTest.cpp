@@ -23,7 +23,8 @@ namespace {
 class OtherProcessParameters : public AAX_CEffectParameters {
 public:
     explicit OtherProcessParameters(AM_AAX_Parameters& p) : real(p) {}
-    AAX_Result GetCustomData(AAX_CTypeID block, std::uint32_t size, void* data, std::uint32_t* written) override {
+    AAX_Result GetCustomData(AAX_CTypeID block, std::uint32_t size, void* data,
+                             std::uint32_t* written) override {
         ++calls;
         if (block == AM_AAX_Parameters::kEngine) ++engineRequests;
         const AAX_Result r = real.GetCustomData(block, size, data, written);
@@ -119,7 +120,8 @@ TEST(AM_AAX_EffectGUI_Win, TheEditorsPresetsSaveAndLoadThroughTheStateBlock) {
         const int before = relay.calls;
         vi.setStateInfo(state.data(), static_cast<std::uint32_t>(state.size()), "Presets");
         EXPECT_GT(relay.calls, before);
-        EXPECT_NEAR(engine.getParameterValue(attack, false), c.saved, 1e-4f * (info.maxValue - info.minValue));
+        EXPECT_NEAR(engine.getParameterValue(attack, false), c.saved,
+                    1e-4f * (info.maxValue - info.minValue));
     }
     // A loaded sound leaves the page the user is on: the refresh after it selects no page.
     engine.setParameterValue(engine.getParameter("PCore", "PagesOn"), 1.0f, false);

@@ -38,7 +38,8 @@ std::int32_t findPublished(Korvane_AudioMan& e, const std::function<bool(const P
     return -1;
 }
 
-std::int32_t findInternalAt(Korvane_AudioMan& e, const std::function<bool(const ParameterInfo&, std::int32_t)>& test) {
+std::int32_t findInternalAt(Korvane_AudioMan& e,
+                            const std::function<bool(const ParameterInfo&, std::int32_t)>& test) {
     for (std::int32_t n = 0; n < e.getNumParameters(false); ++n) {
         const ParameterInfo* p = e.getParameterInfo(n, false);
         if (p != nullptr && test(*p, n)) return n;
@@ -68,7 +69,9 @@ std::uint32_t propertySize(AM_AAX_Parameters& p, std::uint32_t block) {
 }
 
 std::int64_t fixedNow = 1000;
-std::int64_t fixedClock() { return fixedNow; }
+std::int64_t fixedClock() {
+    return fixedNow;
+}
 
 struct ClockScope {
     ClockScope() { AM_AAX_Parameters::setWallClock(&fixedClock); }
@@ -87,10 +90,11 @@ public:
 
 TEST(AM_AAX_ParseHexId, ReadsHexadecimalDigitsUntilTheFirstOther) {
     const std::pair<const char*, std::int32_t> cases[] = {
-        {"0", 0}, {"1f", 31}, {"3e8", 1000}, {"ff", 255}, {"FF", 255}, {"aBc", 0xABC},
-        {"12g4", 0x12}, {"zz", 0}, {"", 0}, {"MasterBypassID", 0}, {nullptr, 0},
+        {"0", 0},       {"1f", 31}, {"3e8", 1000}, {"ff", 255},           {"FF", 255},  {"aBc", 0xABC},
+        {"12g4", 0x12}, {"zz", 0},  {"", 0},       {"MasterBypassID", 0}, {nullptr, 0},
     };
-    for (const auto& [text, value] : cases) EXPECT_EQ(AM_AAX_parseHexId(text), value) << (text ? text : "(null)");
+    for (const auto& [text, value] : cases)
+        EXPECT_EQ(AM_AAX_parseHexId(text), value) << (text ? text : "(null)");
 }
 
 TEST(AM_AAX_Parameters, TheListIsTheMasterBypassThenEveryPublishedParameterButTheMeters) {
@@ -136,12 +140,14 @@ TEST(AM_AAX_Parameters, TheListIsTheMasterBypassThenEveryPublishedParameterButTh
             std::int32_t v = 0;
             ASSERT_TRUE(a->GetValueAsInt32(&v)) << n;
             EXPECT_EQ(v, static_cast<std::int32_t>(value)) << n;
-            EXPECT_EQ(a->GetNumberOfSteps(), static_cast<std::int32_t>(info->maxValue) - static_cast<std::int32_t>(info->minValue));
+            EXPECT_EQ(a->GetNumberOfSteps(),
+                      static_cast<std::int32_t>(info->maxValue) - static_cast<std::int32_t>(info->minValue));
         } else {
             float v = 0.0f;
             ASSERT_TRUE(a->GetValueAsFloat(&v)) << n;
             EXPECT_NEAR(v, value, 1e-4f * std::max(1.0f, std::fabs(info->maxValue - info->minValue))) << n;
-            EXPECT_EQ(a->GetNumberOfSteps(), static_cast<std::int32_t>(std::lround((info->maxValue - info->minValue) * 100.0)));
+            EXPECT_EQ(a->GetNumberOfSteps(),
+                      static_cast<std::int32_t>(std::lround((info->maxValue - info->minValue) * 100.0)));
         }
         EXPECT_EQ(a->GetNormalizedDefaultValue(), a->GetNormalizedValue()) << n;
     }
@@ -156,16 +162,19 @@ TEST(AM_AAX_Parameters, AHostUpdateReachesThePublishedParameterItsIdNames) {
     ktest::LogCapture log;
     AM_AAX_Parameters& p = *host.params;
     Korvane_AudioMan& e = *p.getEngine();
-    EXPECT_EQ(p.UpdateParameterNormalizedValue("not-there", 0.5, AAX_eUpdateSource_Parameter), AAX_ERROR_INVALID_PARAMETER_ID);
+    EXPECT_EQ(p.UpdateParameterNormalizedValue("not-there", 0.5, AAX_eUpdateSource_Parameter),
+              AAX_ERROR_INVALID_PARAMETER_ID);
     EXPECT_EQ(p.getChangeCounter(), 0u);
 
     const std::int32_t n = findPublished(e, [](const ParameterInfo& i) {
-        return i.kind() == AM_ParamKind::kFloat && i.maxValue > i.minValue && !(i.flags & AM_ParamFlag::kRefreshesBrowser);
+        return i.kind() == AM_ParamKind::kFloat && i.maxValue > i.minValue &&
+               !(i.flags & AM_ParamFlag::kRefreshesBrowser);
     });
     ASSERT_GE(n, 0);
     const ParameterInfo& info = *e.getParameterInfo(n, true);
     std::int32_t changes = 0;
-    ASSERT_EQ(p.UpdateParameterNormalizedValue(hexOf(n).c_str(), 0.25, AAX_eUpdateSource_Parameter), AAX_SUCCESS);
+    ASSERT_EQ(p.UpdateParameterNormalizedValue(hexOf(n).c_str(), 0.25, AAX_eUpdateSource_Parameter),
+              AAX_SUCCESS);
     EXPECT_NEAR(e.getParameterValue(n, true), info.minValue + 0.25f * (info.maxValue - info.minValue), 1e-4f);
     EXPECT_EQ(p.getChangeCounter(), 1u);
     p.GetNumberOfChanges(&changes);
@@ -186,14 +195,18 @@ TEST(AM_AAX_Parameters, AParameterThatChangesThePresetRefreshesEveryHostValue) {
     Instance host;
     AM_AAX_Parameters& p = *host.params;
     Korvane_AudioMan& e = *p.getEngine();
-    const std::int32_t published = findPublished(e, [](const ParameterInfo& i) { return (i.flags & AM_ParamFlag::kRefreshesBrowser) != 0; });
+    const std::int32_t published = findPublished(
+        e, [](const ParameterInfo& i) { return (i.flags & AM_ParamFlag::kRefreshesBrowser) != 0; });
     const std::int32_t internal = findInternal(e, [](const ParameterInfo& i) {
-        return (i.flags & AM_ParamFlag::kRefreshesBrowser) != 0 && i.kind() != AM_ParamKind::kComplex && i.kind() != AM_ParamKind::kMeter;
+        return (i.flags & AM_ParamFlag::kRefreshesBrowser) != 0 && i.kind() != AM_ParamKind::kComplex &&
+               i.kind() != AM_ParamKind::kMeter;
     });
     if (published < 0 && internal < 0) GTEST_SKIP() << "no parameter changes the preset";
     if (published >= 0) {
         ktest::LogCapture log;
-        ASSERT_EQ(p.UpdateParameterNormalizedValue(hexOf(published).c_str(), 1.0, AAX_eUpdateSource_Parameter), AAX_SUCCESS);
+        ASSERT_EQ(
+            p.UpdateParameterNormalizedValue(hexOf(published).c_str(), 1.0, AAX_eUpdateSource_Parameter),
+            AAX_SUCCESS);
         EXPECT_EQ(log.count("AM_AAX_Parameters::UpdateParametersInHost()"), 2); // the line and its end
     }
     if (internal >= 0) {
@@ -253,7 +266,8 @@ TEST(AM_AAX_Parameters, TheMasterBypassIsPostedToTheAlgorithmAndAFailedPostIsRet
     EXPECT_EQ(p.PacketDispatcher().Registrations()[0].parameterId, "MasterBypassID");
     EXPECT_EQ(p.PacketDispatcher().Registrations()[0].field, 0);
 
-    ASSERT_EQ(p.UpdateParameterNormalizedValue("MasterBypassID", 1.0, AAX_eUpdateSource_Parameter), AAX_SUCCESS);
+    ASSERT_EQ(p.UpdateParameterNormalizedValue("MasterBypassID", 1.0, AAX_eUpdateSource_Parameter),
+              AAX_SUCCESS);
     EXPECT_TRUE(p.isBypassChangePending());
     EXPECT_EQ(p.getChangeCounter(), 0u); // the bypass is not part of the state
     host.controller.failPosts = 1;
@@ -281,8 +295,8 @@ TEST(AM_AAX_Parameters, ResetFieldDataHandsTheEngineOutOnlyThroughItsField) {
     struct Case {
         float hostRate, contextRate; // 0: refused, the default rate stays
     };
-    for (const Case c : {Case{48000.0f, 48000.0f}, Case{44100.0f, 44100.0f}, Case{0.0f, 0.0f}, Case{1.0f, 0.0f},
-                         Case{100.0f, 0.0f}}) {
+    for (const Case c : {Case{48000.0f, 48000.0f}, Case{44100.0f, 44100.0f}, Case{0.0f, 0.0f},
+                         Case{1.0f, 0.0f}, Case{100.0f, 0.0f}}) {
         SCOPED_TRACE(c.hostRate);
         Instance host(false);
         host.controller.sampleRate = c.hostRate;
@@ -302,7 +316,8 @@ TEST(AM_AAX_Parameters, ResetFieldDataHandsTheEngineOutOnlyThroughItsField) {
         EXPECT_EQ(log.contains("sample rate"), c.contextRate == 0.0f);
         for (AAX_CFieldIndex other : {0, 1, 3, 5, 8, 9}) {
             unsigned char bytes[8] = {9, 9, 9, 9, 9, 9, 9, 9};
-            EXPECT_EQ(host.params->ResetFieldData(other, bytes, sizeof bytes), AAX_ERROR_INVALID_FIELD_INDEX) << other;
+            EXPECT_EQ(host.params->ResetFieldData(other, bytes, sizeof bytes), AAX_ERROR_INVALID_FIELD_INDEX)
+                << other;
             EXPECT_EQ(bytes[3], 9) << other;
         }
     }
@@ -323,7 +338,8 @@ TEST(AM_AAX_Parameters, TheChunkHoldsThePresetTextWithItsHeaderAndZero) {
     EXPECT_EQ(chunks, 1);
     EXPECT_EQ(p.GetChunkIDFromIndex(0, &id), AAX_SUCCESS);
     EXPECT_EQ(id, AAX_FourCC("tavr"));
-    for (std::int32_t bad : {-1, 1, 2}) EXPECT_EQ(p.GetChunkIDFromIndex(bad, &id), AAX_ERROR_INVALID_CHUNK_INDEX) << bad;
+    for (std::int32_t bad : {-1, 1, 2})
+        EXPECT_EQ(p.GetChunkIDFromIndex(bad, &id), AAX_ERROR_INVALID_CHUNK_INDEX) << bad;
 
     std::uint32_t untouched = 77;
     EXPECT_EQ(p.GetChunkSize(AAX_FourCC("othr"), &untouched), AAX_SUCCESS);
@@ -353,7 +369,8 @@ TEST(AM_AAX_Parameters, AChunkInTheSecondOfCreationIsAProjectRecallAndLaterAPres
     AM_AAX_Parameters& p = *host.params;
     Korvane_AudioMan& e = *p.getEngine();
     const std::int32_t n = findPublished(e, [](const ParameterInfo& i) {
-        return i.kind() == AM_ParamKind::kFloat && i.maxValue > i.minValue && !(i.flags & AM_ParamFlag::kRefreshesBrowser);
+        return i.kind() == AM_ParamKind::kFloat && i.maxValue > i.minValue &&
+               !(i.flags & AM_ParamFlag::kRefreshesBrowser);
     });
     ASSERT_GE(n, 0);
     const ParameterInfo& info = *e.getParameterInfo(n, true);
@@ -367,7 +384,8 @@ TEST(AM_AAX_Parameters, AChunkInTheSecondOfCreationIsAProjectRecallAndLaterAPres
         bool recall;
     };
     for (const Case c : {Case{5000, true}, Case{4999, true}, Case{5001, false}}) {
-        ASSERT_EQ(p.UpdateParameterNormalizedValue(hexOf(n).c_str(), 0.9, AAX_eUpdateSource_Parameter), AAX_SUCCESS);
+        ASSERT_EQ(p.UpdateParameterNormalizedValue(hexOf(n).c_str(), 0.9, AAX_eUpdateSource_Parameter),
+                  AAX_SUCCESS);
         bool equal = true;
         p.CompareActiveChunk(chunk, &equal);
         EXPECT_FALSE(equal);
@@ -395,8 +413,10 @@ TEST(AM_AAX_Parameters, PropertySizesAnswerEveryBlock) {
     Instance host;
     AM_AAX_Parameters& p = *host.params;
     Korvane_AudioMan& e = *p.getEngine();
-    const std::int32_t complex = findInternal(e, [](const ParameterInfo& i) { return i.kind() == AM_ParamKind::kComplex && i.maxValue > 8; });
-    const std::int32_t plain = findInternal(e, [](const ParameterInfo& i) { return i.kind() == AM_ParamKind::kFloat; });
+    const std::int32_t complex = findInternal(
+        e, [](const ParameterInfo& i) { return i.kind() == AM_ParamKind::kComplex && i.maxValue > 8; });
+    const std::int32_t plain =
+        findInternal(e, [](const ParameterInfo& i) { return i.kind() == AM_ParamKind::kFloat; });
     ASSERT_GE(complex, 0);
     ASSERT_GE(plain, 0);
     const std::uint32_t all = static_cast<std::uint32_t>(e.getNumParameters(false));
@@ -408,7 +428,8 @@ TEST(AM_AAX_Parameters, PropertySizesAnswerEveryBlock) {
         {1000004, 1240},
         {1000007, 8},
         {1000008, 8},
-        {static_cast<std::uint32_t>(complex), static_cast<std::uint32_t>(e.getParameterInfo(complex, false)->maxValue)},
+        {static_cast<std::uint32_t>(complex),
+         static_cast<std::uint32_t>(e.getParameterInfo(complex, false)->maxValue)},
         {static_cast<std::uint32_t>(plain), 4},
     };
     for (const auto& [block, size] : cases) {
@@ -428,14 +449,21 @@ TEST(AM_AAX_Parameters, CustomDataIsWrittenOnlyIntoABufferThatHoldsIt) {
     Instance host;
     AM_AAX_Parameters& p = *host.params;
     Korvane_AudioMan& e = *p.getEngine();
-    const std::int32_t complex = findInternal(e, [](const ParameterInfo& i) { return i.kind() == AM_ParamKind::kComplex && i.maxValue > 8; });
+    const std::int32_t complex = findInternal(
+        e, [](const ParameterInfo& i) { return i.kind() == AM_ParamKind::kComplex && i.maxValue > 8; });
     ASSERT_GE(complex, 0);
     const std::uint32_t all = static_cast<std::uint32_t>(e.getNumParameters(false));
     const std::uint32_t modules = static_cast<std::uint32_t>(e.getNumModules());
-    const std::uint32_t complexSize = static_cast<std::uint32_t>(e.getParameterInfo(complex, false)->maxValue);
+    const std::uint32_t complexSize =
+        static_cast<std::uint32_t>(e.getParameterInfo(complex, false)->maxValue);
     const std::pair<std::uint32_t, std::uint32_t> cases[] = {
-        {1000001, 224 * all}, {1000002, 68 * modules}, {1000003, 40}, {1000004, 1240},
-        {1000007, 8},         {1000008, 8},            {static_cast<std::uint32_t>(complex), complexSize},
+        {1000001, 224 * all},
+        {1000002, 68 * modules},
+        {1000003, 40},
+        {1000004, 1240},
+        {1000007, 8},
+        {1000008, 8},
+        {static_cast<std::uint32_t>(complex), complexSize},
     };
     for (const auto& [block, size] : cases) {
         std::vector<unsigned char> small(size - 1, 0xAB);
@@ -443,7 +471,8 @@ TEST(AM_AAX_Parameters, CustomDataIsWrittenOnlyIntoABufferThatHoldsIt) {
         ktest::LogCapture log;
         EXPECT_NE(p.GetCustomData(block, size - 1, small.data(), &written), AAX_SUCCESS) << block;
         EXPECT_EQ(written, 0u) << block;
-        EXPECT_EQ(std::count(small.begin(), small.end(), 0xAB), static_cast<std::ptrdiff_t>(size - 1)) << block;
+        EXPECT_EQ(std::count(small.begin(), small.end(), 0xAB), static_cast<std::ptrdiff_t>(size - 1))
+            << block;
         EXPECT_TRUE(log.contains("do not fit")) << block;
         std::vector<unsigned char> room(size + 16, 0xAB);
         EXPECT_EQ(p.GetCustomData(block, size + 16, room.data(), &written), AAX_SUCCESS) << block;
@@ -468,7 +497,8 @@ TEST(AM_AAX_Parameters, CustomDataIsWrittenOnlyIntoABufferThatHoldsIt) {
     EXPECT_EQ(value, reinterpret_cast<std::uintptr_t>(static_cast<AM_AudioMan*>(&e)));
     p.GetCustomData(1000008, 8, &value, &written);
     EXPECT_EQ(value, static_cast<std::uint64_t>(getpid()));
-    const std::int32_t plain = findInternal(e, [](const ParameterInfo& i) { return i.kind() == AM_ParamKind::kFloat; });
+    const std::int32_t plain =
+        findInternal(e, [](const ParameterInfo& i) { return i.kind() == AM_ParamKind::kFloat; });
     float f = -1.0f;
     p.GetCustomData(static_cast<std::uint32_t>(plain), 4, &f, &written);
     EXPECT_EQ(f, e.getParameterValue(plain, false));
@@ -485,7 +515,8 @@ TEST(AM_AAX_Parameters, ValueTextsAreWrittenAtByteEight) {
     const std::int32_t plainInt = findInternalAt(e, [&](const ParameterInfo& i, std::int32_t index) {
         return i.kind() == AM_ParamKind::kInteger && e.getParameterValueNames(index, names, false) == 0;
     });
-    const std::int32_t floating = findInternal(e, [](const ParameterInfo& i) { return i.kind() == AM_ParamKind::kFloat; });
+    const std::int32_t floating =
+        findInternal(e, [](const ParameterInfo& i) { return i.kind() == AM_ParamKind::kFloat; });
     ASSERT_GE(named, 0);
     ASSERT_GE(plainInt, 0);
     ASSERT_GE(floating, 0);
@@ -530,13 +561,16 @@ TEST(AM_AAX_Parameters, TheStateBlockNeedsItsSizeQueryAndLoadsAsAPreset) {
     std::uint32_t written = 5;
     {
         ktest::LogCapture log;
-        EXPECT_EQ(p.GetCustomData(1000005, static_cast<std::uint32_t>(buffer.size()), buffer.data(), &written), AAX_SUCCESS);
+        EXPECT_EQ(
+            p.GetCustomData(1000005, static_cast<std::uint32_t>(buffer.size()), buffer.data(), &written),
+            AAX_SUCCESS);
         EXPECT_TRUE(log.contains("can not get k_State prior to size query"));
         EXPECT_EQ(written, 0u);
         EXPECT_EQ(buffer[0], '\x7F');
     }
     const std::int32_t n = findPublished(e, [](const ParameterInfo& i) {
-        return i.kind() == AM_ParamKind::kFloat && i.maxValue > i.minValue && !(i.flags & AM_ParamFlag::kRefreshesBrowser);
+        return i.kind() == AM_ParamKind::kFloat && i.maxValue > i.minValue &&
+               !(i.flags & AM_ParamFlag::kRefreshesBrowser);
     });
     const ParameterInfo& info = *e.getParameterInfo(n, true);
     const float saved = info.minValue + 0.3f * (info.maxValue - info.minValue);
@@ -545,7 +579,8 @@ TEST(AM_AAX_Parameters, TheStateBlockNeedsItsSizeQueryAndLoadsAsAPreset) {
     ASSERT_GT(size, 0u);
     // A chunk call between the query and the read does not disturb what the query prepared.
     takeChunk(p);
-    ASSERT_EQ(p.GetCustomData(1000005, static_cast<std::uint32_t>(buffer.size()), buffer.data(), &written), AAX_SUCCESS);
+    ASSERT_EQ(p.GetCustomData(1000005, static_cast<std::uint32_t>(buffer.size()), buffer.data(), &written),
+              AAX_SUCCESS);
     EXPECT_EQ(written, size);
     EXPECT_NE(std::string(buffer.data(), written).find("#AM="), std::string::npos);
 
@@ -562,17 +597,20 @@ TEST(AM_AAX_Parameters, SetCustomDataSetsParametersAndCutsDataToTheirSize) {
     AM_AAX_Parameters& p = *host.params;
     Korvane_AudioMan& e = *p.getEngine();
     // A text that fits is stored with its zero.
-    const std::int32_t text = findInternal(e, [](const ParameterInfo& i) { return i.type == AM_ParamKind::kComplexText && i.maxValue >= 8; });
+    const std::int32_t text = findInternal(
+        e, [](const ParameterInfo& i) { return i.type == AM_ParamKind::kComplexText && i.maxValue >= 8; });
     ASSERT_GE(text, 0);
     const std::uint32_t textSize = static_cast<std::uint32_t>(e.getParameterInfo(text, false)->maxValue);
     ASSERT_EQ(p.SetCustomData(static_cast<std::uint32_t>(text), 5, "abcd"), AAX_SUCCESS);
     std::vector<char> back(textSize);
     std::uint32_t written = 0;
-    ASSERT_EQ(p.GetCustomData(static_cast<std::uint32_t>(text), textSize, back.data(), &written), AAX_SUCCESS);
+    ASSERT_EQ(p.GetCustomData(static_cast<std::uint32_t>(text), textSize, back.data(), &written),
+              AAX_SUCCESS);
     EXPECT_STREQ(back.data(), "abcd");
     // No bytes change nothing (the 4-byte input "21 00 00 00" of a host or editor).
     ASSERT_EQ(p.SetCustomData(static_cast<std::uint32_t>(text), 0, "x"), AAX_SUCCESS);
-    ASSERT_EQ(p.GetCustomData(static_cast<std::uint32_t>(text), textSize, back.data(), &written), AAX_SUCCESS);
+    ASSERT_EQ(p.GetCustomData(static_cast<std::uint32_t>(text), textSize, back.data(), &written),
+              AAX_SUCCESS);
     EXPECT_STREQ(back.data(), "abcd");
 
     // Binary data longer than the parameter is cut to its size, not refused.
@@ -582,24 +620,30 @@ TEST(AM_AAX_Parameters, SetCustomDataSetsParametersAndCutsDataToTheirSize) {
     ASSERT_GE(binary, 0);
     const std::uint32_t maximum = static_cast<std::uint32_t>(e.getParameterInfo(binary, false)->maxValue);
     std::vector<unsigned char> current(maximum);
-    ASSERT_EQ(p.GetCustomData(static_cast<std::uint32_t>(binary), maximum, current.data(), &written), AAX_SUCCESS);
+    ASSERT_EQ(p.GetCustomData(static_cast<std::uint32_t>(binary), maximum, current.data(), &written),
+              AAX_SUCCESS);
     std::vector<unsigned char> longer(current);
     longer.resize(maximum + 100, 0xEE);
     ktest::LogCapture log;
-    ASSERT_EQ(p.SetCustomData(static_cast<std::uint32_t>(binary), static_cast<std::uint32_t>(longer.size()), longer.data()), AAX_SUCCESS);
+    ASSERT_EQ(p.SetCustomData(static_cast<std::uint32_t>(binary), static_cast<std::uint32_t>(longer.size()),
+                              longer.data()),
+              AAX_SUCCESS);
     EXPECT_FALSE(log.contains("TOO BIG"));
     std::vector<unsigned char> after(maximum);
-    ASSERT_EQ(p.GetCustomData(static_cast<std::uint32_t>(binary), maximum, after.data(), &written), AAX_SUCCESS);
+    ASSERT_EQ(p.GetCustomData(static_cast<std::uint32_t>(binary), maximum, after.data(), &written),
+              AAX_SUCCESS);
     EXPECT_EQ(after, current);
     const std::vector<unsigned char> empty;
     const unsigned char one = 0xEE;
     ASSERT_EQ(p.SetCustomData(static_cast<std::uint32_t>(binary), 0, &one), AAX_SUCCESS);
     ASSERT_EQ(p.SetCustomData(static_cast<std::uint32_t>(binary), 0, empty.data()), AAX_SUCCESS);
-    ASSERT_EQ(p.GetCustomData(static_cast<std::uint32_t>(binary), maximum, after.data(), &written), AAX_SUCCESS);
+    ASSERT_EQ(p.GetCustomData(static_cast<std::uint32_t>(binary), maximum, after.data(), &written),
+              AAX_SUCCESS);
     EXPECT_EQ(after, current);
 
     const std::int32_t plain = findInternal(e, [](const ParameterInfo& i) {
-        return i.kind() == AM_ParamKind::kFloat && i.maxValue > i.minValue && !(i.flags & AM_ParamFlag::kRefreshesBrowser);
+        return i.kind() == AM_ParamKind::kFloat && i.maxValue > i.minValue &&
+               !(i.flags & AM_ParamFlag::kRefreshesBrowser);
     });
     const ParameterInfo& info = *e.getParameterInfo(plain, false);
     const float v = info.minValue + 0.4f * (info.maxValue - info.minValue);
@@ -622,8 +666,9 @@ TEST(AM_AAX_Parameters, OfflineNotificationsSwitchTheRenderModeOnce) {
     };
     const Step steps[] = {{"AXof", 1, 1}, {"AXof", 1, 1}, {"AXox", 0, 2}, {"AXox", 0, 2}, {"AXof", 1, 3}};
     for (const Step& s : steps) {
-        const AAX_CTypeID type = static_cast<AAX_CTypeID>(s.type[0]) << 24 | static_cast<AAX_CTypeID>(s.type[1]) << 16 |
-                                 static_cast<AAX_CTypeID>(s.type[2]) << 8 | static_cast<AAX_CTypeID>(s.type[3]);
+        const AAX_CTypeID type =
+            static_cast<AAX_CTypeID>(s.type[0]) << 24 | static_cast<AAX_CTypeID>(s.type[1]) << 16 |
+            static_cast<AAX_CTypeID>(s.type[2]) << 8 | static_cast<AAX_CTypeID>(s.type[3]);
         EXPECT_EQ(p.NotificationReceived(type, nullptr, 0), AAX_SUCCESS);
         EXPECT_EQ(e.getRenderMode(), s.mode) << s.type;
         EXPECT_EQ(log.count("AM_Message_RenderModeChanged!"), s.switches) << s.type;
@@ -643,7 +688,8 @@ TEST(AM_AAX_Parameters, TheLatencyIsToldToTheHostAtInitAndWhenTheEngineChangesIt
                              std::to_string(e.getPluginInfo().latency) + " samples latency"));
     EXPECT_STREQ(e.getPluginApi(), "AAX");
     EXPECT_STREQ(e.getHostName(), "Pro Tools");
-    for (int ring = 0; ring < AM_AudioMan::kSampleDelays; ++ring) ASSERT_NE(e.getSampleDelay(ring), nullptr) << ring;
+    for (int ring = 0; ring < AM_AudioMan::kSampleDelays; ++ring)
+        ASSERT_NE(e.getSampleDelay(ring), nullptr) << ring;
     e.getPluginInfo().latency = 80;
     AM_AAX_Parameters::handleEngineCallback(3, 0, host.params.get(), 0);
     ASSERT_EQ(host.controller.latencies.size(), 2u);
@@ -666,7 +712,8 @@ TEST(AM_AAX_Parameters, CallsOutsideTheLifeCycleOrOffTheMainThreadAreRefusedAndL
     {
         ktest::LogCapture log;
         std::uint32_t size = 0;
-        std::thread other([&] { EXPECT_NE(p.GetChunkSize(AM_AAX_Parameters::kChunkId, &size), AAX_SUCCESS); });
+        std::thread other(
+            [&] { EXPECT_NE(p.GetChunkSize(AM_AAX_Parameters::kChunkId, &size), AAX_SUCCESS); });
         other.join();
         EXPECT_TRUE(log.contains("called off the main thread"));
         EXPECT_EQ(size, 0u);

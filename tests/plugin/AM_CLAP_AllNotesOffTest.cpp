@@ -12,7 +12,8 @@ using ChannelKey = std::pair<int, int>;
 
 // Blocks of 512 frames until every expected note has ended or ten seconds have passed; the
 // NOTE_END events seen, by channel and key.
-std::multiset<ChannelKey> endsWithin10s(ctest::TestHost& host, ctest::InputEvents& first, std::size_t expected) {
+std::multiset<ChannelKey> endsWithin10s(ctest::TestHost& host, ctest::InputEvents& first,
+                                        std::size_t expected) {
     std::multiset<ChannelKey> ends;
     ctest::InputEvents none;
     for (int block = 0; block < 48000 * 10 / 512 && ends.size() < expected; ++block) {

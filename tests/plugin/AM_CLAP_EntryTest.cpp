@@ -32,7 +32,8 @@ struct ChunkedStreams {
                           self->at += n;
                           return static_cast<std::int64_t>(n);
                       }};
-    clap_ostream_t out{this, [](const clap_ostream_t* s, const void* buffer, std::uint64_t size) -> std::int64_t {
+    clap_ostream_t out{this,
+                       [](const clap_ostream_t* s, const void* buffer, std::uint64_t size) -> std::int64_t {
                            auto* self = static_cast<ChunkedStreams*>(s->ctx);
                            const std::size_t n = std::min<std::size_t>(size, self->writeLimit);
                            self->sink.append(static_cast<const char*>(buffer), n);
@@ -73,16 +74,17 @@ TEST(AM_CLAP_Entry, DescribesTheProduct) {
         EXPECT_GT(std::strlen(text), 0u);
     }
     std::vector<std::string> features;
-    for (const char* const* f = d->features; *f != nullptr; ++f) features.push_back(*f);
-    EXPECT_EQ(features, (std::vector<std::string>{"instrument", "synthesizer", "digital", "fm", "pm", "modular",
-                                                  "polyphonic"}));
+    for (const char* const* f = d->features; *f != nullptr; ++f)
+        features.push_back(*f);
+    EXPECT_EQ(features, (std::vector<std::string>{"instrument", "synthesizer", "digital", "fm", "pm",
+                                                  "modular", "polyphonic"}));
     const auto* converters = static_cast<const clap_vst2_converter_factory_t*>(
         clap_entry.get_factory(CLAP_VST2_CONVERTER_FACTORY_ID));
     ASSERT_EQ(converters->count(converters), 1u);
     EXPECT_EQ(converters->get(converters, 1), nullptr);
     const clap_vst2_converter_t* c = converters->get(converters, 0);
     EXPECT_STREQ(c->clap_plugin_id, d->id);
-    EXPECT_NE(c->clap_plugin_id, d->id); // a text of its own
+    EXPECT_NE(c->clap_plugin_id, d->id);       // a text of its own
     EXPECT_EQ(c->vst2_plugin_id, 0x54705134u); // "TpQ4"
     EXPECT_STREQ(c->vst2_plugin_name, "Korvane");
     clap_id id = 0;
@@ -157,14 +159,17 @@ TEST(AM_CLAP_Entry, ConverterCopiesAVst2StateInPiecesOfAtMost16384Bytes) {
         clap_entry.get_factory(CLAP_VST2_CONVERTER_FACTORY_ID));
     const clap_vst2_converter_t* c = converters->get(converters, 0);
     ChunkedStreams s;
-    for (int i = 0; i < 40000; ++i) s.source += static_cast<char>((i * 7919) % 251);
+    for (int i = 0; i < 40000; ++i)
+        s.source += static_cast<char>((i * 7919) % 251);
     ASSERT_TRUE(c->convert_state(c, &s.in, &s.out));
     EXPECT_EQ(s.sink, s.source);
     ASSERT_EQ(s.reads.size(), 4u); // three with data, one that ends it
-    for (std::uint64_t r : s.reads) EXPECT_LE(r, 16384u);
+    for (std::uint64_t r : s.reads)
+        EXPECT_LE(r, 16384u);
 
     // A stream that fails, or claims more than it could have read, fails the copy.
-    clap_istream_t broken{nullptr, [](const clap_istream_t*, void*, std::uint64_t) -> std::int64_t { return -1; }};
+    clap_istream_t broken{nullptr,
+                          [](const clap_istream_t*, void*, std::uint64_t) -> std::int64_t { return -1; }};
     EXPECT_FALSE(c->convert_state(c, &broken, &s.out));
     clap_istream_t liar{nullptr, [](const clap_istream_t*, void*, std::uint64_t size) -> std::int64_t {
                             return static_cast<std::int64_t>(size) + 1;
@@ -172,6 +177,7 @@ TEST(AM_CLAP_Entry, ConverterCopiesAVst2StateInPiecesOfAtMost16384Bytes) {
     EXPECT_FALSE(c->convert_state(c, &liar, &s.out));
     ChunkedStreams full;
     full.source = "abc";
-    clap_ostream_t stuck{nullptr, [](const clap_ostream_t*, const void*, std::uint64_t) -> std::int64_t { return 0; }};
+    clap_ostream_t stuck{nullptr,
+                         [](const clap_ostream_t*, const void*, std::uint64_t) -> std::int64_t { return 0; }};
     EXPECT_FALSE(c->convert_state(c, &full.in, &stuck));
 }

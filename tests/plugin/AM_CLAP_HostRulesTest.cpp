@@ -82,7 +82,8 @@ TEST(AM_CLAP_Process, BlocksWithoutFramesOrBuffersTouchNoBuffer) {
     double sum = 0.0;
     for (int b = 0; b < 8; ++b) {
         host.process(256);
-        for (std::uint32_t i = 0; i < 256; ++i) sum += static_cast<double>(host.left[i]) * host.left[i];
+        for (std::uint32_t i = 0; i < 256; ++i)
+            sum += static_cast<double>(host.left[i]) * host.left[i];
     }
     EXPECT_GT(sum, 1e-3);
 }
@@ -93,7 +94,8 @@ TEST(AM_CLAP_Process, BlocksWithoutFramesOrBuffersTouchNoBuffer) {
 TEST(AM_CLAP_HostThreads, NoMainThreadHostCallFromTheAudioThread) {
     for (const bool offline : {true, false})
         for (const bool threadCheck : {true, false}) {
-            SCOPED_TRACE(testing::Message() << (offline ? "offline" : "realtime") << (threadCheck ? "" : ", no thread check"));
+            SCOPED_TRACE(testing::Message()
+                         << (offline ? "offline" : "realtime") << (threadCheck ? "" : ", no thread check"));
             TestHost host;
             host.offerThreadCheck = threadCheck;
             host.offerVoiceInfo = true;

@@ -15,7 +15,8 @@ bool clapScanFinds() {
     const clap_plugin_entry_t& entry = ctest::TestHost::entry();
     if (!entry.init("/tests/Korvane.clap")) return false;
     const auto* factory = ctest::TestHost::factory();
-    const clap_plugin_descriptor_t* d = factory->get_plugin_count(factory) == 1 ? factory->get_plugin_descriptor(factory, 0) : nullptr;
+    const clap_plugin_descriptor_t* d =
+        factory->get_plugin_count(factory) == 1 ? factory->get_plugin_descriptor(factory, 0) : nullptr;
     const bool found = d != nullptr && std::strcmp(d->id, "com.tavr.Korvane") == 0;
     entry.deinit();
     return found;
@@ -32,7 +33,8 @@ bool clapInstanceLife() {
     bool finite = host.process(256, &notes) != CLAP_PROCESS_ERROR;
     for (int block = 0; block < 3; ++block) {
         finite = finite && host.process(256) != CLAP_PROCESS_ERROR;
-        for (std::uint32_t i = 0; i < 256; ++i) finite = finite && std::isfinite(host.left[i]);
+        for (std::uint32_t i = 0; i < 256; ++i)
+            finite = finite && std::isfinite(host.left[i]);
     }
     host.destroy();
     return finite;

@@ -1,12 +1,12 @@
 // The CLAP plug-in through its CLAP record: extensions, ports, the checked life cycle, process
 // with the host's events, what goes back to the host, the engine's messages and the audio
 // thread's rules.
+#include "plugin/clap/AM_CLAP_Plugin.h"
 #include "ClapTestHost.h"
 #include "engine/AM_CircuitContext.h"
 #include "engine/AM_NoteCounter.h"
 #include "engineroot/Korvane_AudioMan.h"
 #include "params/ParameterInfo.h"
-#include "plugin/clap/AM_CLAP_Plugin.h"
 #include "support/AllocationCounter.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
@@ -29,7 +29,9 @@ AM_CLAP_Plugin& instanceOf(const TestHost& host) {
     return *static_cast<AM_CLAP_Plugin*>(AM_CLAP_PluginBase::from(host.plugin));
 }
 
-Korvane_AudioMan& engineOf(const TestHost& host) { return *instanceOf(host).getEngine(); }
+Korvane_AudioMan& engineOf(const TestHost& host) {
+    return *instanceOf(host).getEngine();
+}
 
 int pressed(const TestHost& host, int channel, int key) {
     const AM_NoteCounter* counter = engineOf(host).getNoteCounter();
@@ -42,9 +44,9 @@ int pressed(const TestHost& host, int channel, int key) {
 std::int32_t automatableIndex(Korvane_AudioMan& engine) {
     for (std::int32_t i = 0; i < engine.getNumParameters(false); ++i) {
         const ParameterInfo* info = engine.getParameterInfo(i, false);
-        if (info != nullptr && (info->flags & AM_ParamFlag::kAutomatable) && info->kind() == AM_ParamKind::kFloat &&
-            engine.getPublishedIndex(i) >= 0 && engine.getInternalIndex(engine.getPublishedIndex(i)) == i &&
-            info->maxValue > info->minValue)
+        if (info != nullptr && (info->flags & AM_ParamFlag::kAutomatable) &&
+            info->kind() == AM_ParamKind::kFloat && engine.getPublishedIndex(i) >= 0 &&
+            engine.getInternalIndex(engine.getPublishedIndex(i)) == i && info->maxValue > info->minValue)
             return i;
     }
     return -1;
@@ -55,9 +57,10 @@ std::int32_t automatableIndex(Korvane_AudioMan& engine) {
 TEST(AM_CLAP_Plugin, OffersTheExtensionsOfItsTable) {
     TestHost host;
     ASSERT_NE(host.create(), nullptr);
-    for (const char* id : {CLAP_EXT_STATE, CLAP_EXT_PRESET_LOAD, CLAP_EXT_RENDER, CLAP_EXT_LATENCY, CLAP_EXT_AUDIO_PORTS,
-                           CLAP_EXT_PARAMS, CLAP_EXT_QUICK_CONTROLS, CLAP_EXT_NOTE_PORTS, CLAP_EXT_THREAD_POOL,
-                           CLAP_EXT_TIMER_SUPPORT, CLAP_EXT_POSIX_FD_SUPPORT, CLAP_EXT_GUI})
+    for (const char* id :
+         {CLAP_EXT_STATE, CLAP_EXT_PRESET_LOAD, CLAP_EXT_RENDER, CLAP_EXT_LATENCY, CLAP_EXT_AUDIO_PORTS,
+          CLAP_EXT_PARAMS, CLAP_EXT_QUICK_CONTROLS, CLAP_EXT_NOTE_PORTS, CLAP_EXT_THREAD_POOL,
+          CLAP_EXT_TIMER_SUPPORT, CLAP_EXT_POSIX_FD_SUPPORT, CLAP_EXT_GUI})
         EXPECT_NE(host.plugin->get_extension(host.plugin, id), nullptr) << id;
     // The refused ones and voice info (only other products) answer none.
     for (const char* id : {CLAP_EXT_VOICE_INFO, "clap.state-context.draft/1", "clap.track-info",
@@ -109,10 +112,12 @@ TEST(AM_CLAP_Plugin, AnswersTheFinalPresetLoadAndRemoteControlsIds) {
     engine.setParameterValue(transpose, 1.0f, false);
 
     EXPECT_FALSE(load->from_location(host.plugin, CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN, nullptr, nullptr));
-    EXPECT_FALSE(load->from_location(host.plugin, CLAP_PRESET_DISCOVERY_LOCATION_FILE, preset.c_str(), "inner"));
+    EXPECT_FALSE(
+        load->from_location(host.plugin, CLAP_PRESET_DISCOVERY_LOCATION_FILE, preset.c_str(), "inner"));
     EXPECT_FALSE(load->from_location(host.plugin, CLAP_PRESET_DISCOVERY_LOCATION_FILE, nullptr, nullptr));
     EXPECT_FLOAT_EQ(engine.getParameterValue(transpose, false), 1.0f);
-    EXPECT_TRUE(load->from_location(host.plugin, CLAP_PRESET_DISCOVERY_LOCATION_FILE, preset.c_str(), nullptr));
+    EXPECT_TRUE(
+        load->from_location(host.plugin, CLAP_PRESET_DISCOVERY_LOCATION_FILE, preset.c_str(), nullptr));
     EXPECT_FLOAT_EQ(engine.getParameterValue(transpose, false), 7.0f);
 }
 
@@ -158,14 +163,26 @@ TEST(AM_CLAP_Plugin, TheBaseRefusesCallsOutOfOrderOrOnTheWrongThread) {
     } cases[] = {
         {"init twice", [&] { return p->init(p); }},
         {"process before activate", [&] { return host.process(64) != CLAP_PROCESS_ERROR; }},
-        {"start before activate", [&] { ctest::AsRole a(ctest::Role::kAudio); return p->start_processing(p); }},
-        {"deactivate before activate", [&] { p->deactivate(p); return host.misbehaviour == 0; }},
+        {"start before activate",
+         [&] {
+             ctest::AsRole a(ctest::Role::kAudio);
+             return p->start_processing(p);
+         }},
+        {"deactivate before activate",
+         [&] {
+             p->deactivate(p);
+             return host.misbehaviour == 0;
+         }},
         {"activate at rate 0", [&] { return p->activate(p, 0.0, 1, 512); }},
         {"activate at 1 Hz", [&] { return p->activate(p, 1.0, 1, 512); }},
         {"activate at 100 Hz", [&] { return p->activate(p, 100.0, 1, 512); }},
         {"activate at 1 MHz", [&] { return p->activate(p, 1e6, 1, 512); }},
         {"activate with min above max", [&] { return p->activate(p, 48000.0, 512, 64); }},
-        {"activate on the audio thread", [&] { ctest::AsRole a(ctest::Role::kAudio); return p->activate(p, 48000.0, 1, 512); }},
+        {"activate on the audio thread",
+         [&] {
+             ctest::AsRole a(ctest::Role::kAudio);
+             return p->activate(p, 48000.0, 1, 512);
+         }},
     };
     for (const auto& c : cases) {
         host.misbehaviour = 0;
@@ -204,8 +221,10 @@ TEST(AM_CLAP_Plugin, TheLowestAndHighestRatesTheEngineRunsAreTaken) {
         InputEvents in;
         in.note(CLAP_EVENT_NOTE_ON, 0, 0, 60, 0.9);
         ASSERT_EQ(host.process(512, &in), CLAP_PROCESS_CONTINUE);
-        for (int b = 0; b < 8; ++b) host.process(512);
-        for (std::size_t i = 0; i < 512; ++i) ASSERT_TRUE(std::isfinite(host.left[i]) && std::fabs(host.left[i]) < 4.0f) << i;
+        for (int b = 0; b < 8; ++b)
+            host.process(512);
+        for (std::size_t i = 0; i < 512; ++i)
+            ASSERT_TRUE(std::isfinite(host.left[i]) && std::fabs(host.left[i]) < 4.0f) << i;
     }
 }
 
@@ -229,8 +248,8 @@ TEST(AM_CLAP_Plugin, NoteEventsReachTheEngineAsTheHostMeantThem) {
     TestHost host;
     host.ready();
     InputEvents in;
-    in.note(CLAP_EVENT_NOTE_ON, 0, 0, 60, 0.0);   // velocity 0.0 is a note-on of velocity 1
-    in.midi(10, 0x91, 62, 100);                    // MIDI note-on
+    in.note(CLAP_EVENT_NOTE_ON, 0, 0, 60, 0.0); // velocity 0.0 is a note-on of velocity 1
+    in.midi(10, 0x91, 62, 100);                 // MIDI note-on
     in.note(CLAP_EVENT_NOTE_ON, 20, 2, 64, 1.0);
     in.note(CLAP_EVENT_NOTE_ON, 30, 2, 65, 1.0);
     ASSERT_EQ(host.process(256, &in), CLAP_PROCESS_CONTINUE);
@@ -239,9 +258,9 @@ TEST(AM_CLAP_Plugin, NoteEventsReachTheEngineAsTheHostMeantThem) {
     EXPECT_EQ(pressed(host, 2, 64), 1);
 
     InputEvents off;
-    off.midi(5, 0x91, 62, 0);                               // MIDI note-on of velocity 0 ends the note
-    off.note(CLAP_EVENT_NOTE_OFF, 6, 2, -1, 0.0);           // wildcard key: every held key of channel 2
-    off.note(CLAP_EVENT_NOTE_OFF, 7, -1, 60, 0.0);          // wildcard channel
+    off.midi(5, 0x91, 62, 0);                      // MIDI note-on of velocity 0 ends the note
+    off.note(CLAP_EVENT_NOTE_OFF, 6, 2, -1, 0.0);  // wildcard key: every held key of channel 2
+    off.note(CLAP_EVENT_NOTE_OFF, 7, -1, 60, 0.0); // wildcard channel
     ASSERT_EQ(host.process(256, &off), CLAP_PROCESS_CONTINUE);
     EXPECT_EQ(pressed(host, 1, 62), 0);
     EXPECT_EQ(pressed(host, 2, 64), 0);
@@ -259,7 +278,8 @@ TEST(AM_CLAP_Plugin, EventsOfShortBlocksAndBackwardTimesAreStillApplied) {
     ASSERT_EQ(host.process(256, &in), CLAP_PROCESS_CONTINUE);
     EXPECT_EQ(pressed(host, 0, 48), 1);
     EXPECT_EQ(pressed(host, 0, 50), 1);
-    EXPECT_TRUE(log.contains("AM_CLAP_Plugin::AM_CLAP_EventQueue: out of order event 1 - 40")) << log.joined();
+    EXPECT_TRUE(log.contains("AM_CLAP_Plugin::AM_CLAP_EventQueue: out of order event 1 - 40"))
+        << log.joined();
     // A block shorter than a chunk renders no chunk; its events are not lost.
     InputEvents small;
     small.note(CLAP_EVENT_NOTE_ON, 3, 0, 52, 0.5);
@@ -271,7 +291,8 @@ TEST(AM_CLAP_Plugin, EventsOfShortBlocksAndBackwardTimesAreStillApplied) {
 TEST(AM_CLAP_Plugin, EventsTimedPastTheBlockKeepTheirOrderAndEndTheirNotes) {
     const auto rmsDb = [](const std::vector<float>& v, std::size_t n) {
         double sum = 0.0;
-        for (std::size_t i = 0; i < n; ++i) sum += static_cast<double>(v[i]) * v[i];
+        for (std::size_t i = 0; i < n; ++i)
+            sum += static_cast<double>(v[i]) * v[i];
         return 10.0 * std::log10(sum / static_cast<double>(n) + 1e-30);
     };
     struct Case {
@@ -287,14 +308,19 @@ TEST(AM_CLAP_Plugin, EventsTimedPastTheBlockKeepTheirOrderAndEndTheirNotes) {
         host.ready();
         InputEvents first, second;
         first.note(CLAP_EVENT_NOTE_ON, 300, 0, 64, 0.9);
-        if (c.offTime >= 128) first.note(CLAP_EVENT_NOTE_OFF, static_cast<std::uint32_t>(c.offTime), 0, 64, 0.0);
-        else if (c.offTime >= 0) second.note(CLAP_EVENT_NOTE_OFF, static_cast<std::uint32_t>(c.offTime), 0, 64, 0.0);
+        if (c.offTime >= 128)
+            first.note(CLAP_EVENT_NOTE_OFF, static_cast<std::uint32_t>(c.offTime), 0, 64, 0.0);
+        else if (c.offTime >= 0)
+            second.note(CLAP_EVENT_NOTE_OFF, static_cast<std::uint32_t>(c.offTime), 0, 64, 0.0);
         ASSERT_EQ(host.process(128, &first), CLAP_PROCESS_CONTINUE);
         ASSERT_EQ(host.process(128, &second), CLAP_PROCESS_CONTINUE);
         // The release fades out; a note that never ended still sounds.
-        for (int b = 0; b < 200; ++b) host.process(512);
-        if (c.offTime >= 0) EXPECT_LT(rmsDb(host.left, 512), -90.0);
-        else EXPECT_GT(rmsDb(host.left, 512), -60.0);
+        for (int b = 0; b < 200; ++b)
+            host.process(512);
+        if (c.offTime >= 0)
+            EXPECT_LT(rmsDb(host.left, 512), -90.0);
+        else
+            EXPECT_GT(rmsDb(host.left, 512), -60.0);
     }
 }
 
@@ -303,7 +329,8 @@ TEST(AM_CLAP_Plugin, EventsTimedPastTheBlockKeepTheirOrderAndEndTheirNotes) {
 TEST(AM_CLAP_Plugin, OneReleaseEndsAKeyPressedTwice) {
     const auto rmsDb = [](const std::vector<float>& v, std::size_t n) {
         double sum = 0.0;
-        for (std::size_t i = 0; i < n; ++i) sum += static_cast<double>(v[i]) * v[i];
+        for (std::size_t i = 0; i < n; ++i)
+            sum += static_cast<double>(v[i]) * v[i];
         return 10.0 * std::log10(sum / static_cast<double>(n) + 1e-30);
     };
     struct Case {
@@ -311,25 +338,31 @@ TEST(AM_CLAP_Plugin, OneReleaseEndsAKeyPressedTwice) {
         bool midi;
         int channel, key; // of the note-off; -1: the wildcard
     };
-    for (const Case c : {Case{"note events, the wildcard note-off", false, -1, -1},
-                         Case{"note events, a wildcard key on the channel", false, 0, -1},
-                         Case{"note events, one note-off", false, 0, 64},
-                         Case{"MIDI, one note-off", true, 0, 64}}) {
+    for (const Case c :
+         {Case{"note events, the wildcard note-off", false, -1, -1},
+          Case{"note events, a wildcard key on the channel", false, 0, -1},
+          Case{"note events, one note-off", false, 0, 64}, Case{"MIDI, one note-off", true, 0, 64}}) {
         SCOPED_TRACE(c.what);
         TestHost host;
         host.ready();
         InputEvents on, off;
         for (std::uint32_t time : {10u, 20u}) {
-            if (c.midi) on.midi(time, 0x90, 64, 100);
-            else on.note(CLAP_EVENT_NOTE_ON, time, 0, 64, 0.9);
+            if (c.midi)
+                on.midi(time, 0x90, 64, 100);
+            else
+                on.note(CLAP_EVENT_NOTE_ON, time, 0, 64, 0.9);
         }
-        if (c.midi) off.midi(0, 0x80, 64, 0);
-        else off.note(CLAP_EVENT_NOTE_OFF, 0, c.channel, c.key, 0.0);
+        if (c.midi)
+            off.midi(0, 0x80, 64, 0);
+        else
+            off.note(CLAP_EVENT_NOTE_OFF, 0, c.channel, c.key, 0.0);
         ASSERT_EQ(host.process(128, &on), CLAP_PROCESS_CONTINUE);
-        for (int b = 0; b < 20; ++b) host.process(512);
+        for (int b = 0; b < 20; ++b)
+            host.process(512);
         EXPECT_GT(rmsDb(host.left, 512), -60.0);
         ASSERT_EQ(host.process(128, &off), CLAP_PROCESS_CONTINUE);
-        for (int b = 0; b < 200; ++b) host.process(512);
+        for (int b = 0; b < 200; ++b)
+            host.process(512);
         EXPECT_LT(rmsDb(host.left, 512), -90.0);
         EXPECT_LT(rmsDb(host.right, 512), -90.0);
     }
@@ -368,7 +401,8 @@ TEST(AM_CLAP_Plugin, PlaybackStartResetsTheEngineOnce) {
     t.tempo = 120.0;
     t.tsig_num = t.tsig_denom = 4;
     log.clear();
-    for (int i = 0; i < 4; ++i) host.process(64, nullptr, nullptr, &t);
+    for (int i = 0; i < 4; ++i)
+        host.process(64, nullptr, nullptr, &t);
     EXPECT_EQ(log.count("AM_AudioMan::reset()"), 1) << log.joined();
     t.flags &= ~CLAP_TRANSPORT_IS_PLAYING;
     host.process(64, nullptr, nullptr, &t);
@@ -480,7 +514,8 @@ TEST(AM_CLAP_Plugin, ProcessAllocatesNothing) {
     const clap_id id = static_cast<clap_id>(engine.getPublishedIndex(index));
     host.process(512); // first-block work
     InputEvents in;
-    for (int k = 0; k < 8; ++k) in.note(CLAP_EVENT_NOTE_ON, 10 + k, 0, 60 + k, 0.7);
+    for (int k = 0; k < 8; ++k)
+        in.note(CLAP_EVENT_NOTE_ON, 10 + k, 0, 60 + k, 0.7);
     in.midi(100, 0x90, 40, 90);
     in.midi(110, 0xB0, 1, 64);
     in.param(120, id, 0.3);

@@ -23,7 +23,9 @@ namespace {
 AM_CLAP_Plugin& pluginOf(const TestHost& host) {
     return *static_cast<AM_CLAP_Plugin*>(AM_CLAP_PluginBase::from(host.plugin));
 }
-Korvane_AudioMan& engineIn(const TestHost& host) { return *pluginOf(host).getEngine(); }
+Korvane_AudioMan& engineIn(const TestHost& host) {
+    return *pluginOf(host).getEngine();
+}
 
 struct Bytes {
     std::string data;
@@ -101,7 +103,11 @@ TEST(AM_CLAP_State, IsTheProgramLineThenTheEngineState) {
     const struct {
         const char* name;
         const char* saved;
-    } names[] = {{"Warm Pad", "Warm Pad"}, {".x", "initialize"}, {".abc", ".abc"}, {"..pad", "initialize"}, {"", "initialize"}};
+    } names[] = {{"Warm Pad", "Warm Pad"},
+                 {".x", "initialize"},
+                 {".abc", ".abc"},
+                 {"..pad", "initialize"},
+                 {"", "initialize"}};
     for (const auto& n : names) {
         setFileName(engine, n.name);
         const std::string state = save(host);
@@ -174,7 +180,8 @@ TEST(AM_CLAP_State, LoadRefusesWhatThisPlugInDidNotWrite) {
 
     std::string noise(1 << 20, '\0');
     std::uint32_t x = 12345;
-    for (char& c : noise) c = static_cast<char>((x = x * 1664525u + 1013904223u) >> 24);
+    for (char& c : noise)
+        c = static_cast<char>((x = x * 1664525u + 1013904223u) >> 24);
     std::string foreign = good;
     foreign.replace(foreign.find("#AM=Korvane"), 11, "#AM=Grennik");
     const struct {
@@ -203,7 +210,8 @@ TEST(AM_CLAP_State, LoadRefusesWhatThisPlugInDidNotWrite) {
     ASSERT_LT(sealAt, good.size());
     int refused = 0;
     for (std::size_t cut = 10; cut < good.size(); cut += 10) {
-        const bool whole = cut <= sealAt && good[cut - 1] == '\0' && good.find_first_not_of('\0', cut) == sealAt;
+        const bool whole =
+            cut <= sealAt && good[cut - 1] == '\0' && good.find_first_not_of('\0', cut) == sealAt;
         EXPECT_EQ(load(host, good.substr(0, cut)), whole) << "cut at " << cut << " of " << good.size();
         if (whole) {
             makeCurrent();
@@ -255,10 +263,12 @@ TEST(AM_CLAP_Params, InfoFlagsNamesAndModules) {
         EXPECT_EQ(info.min_value, r->minValue);
         EXPECT_EQ(info.max_value, r->maxValue);
         // The default is the fresh instance's value (the start-up state's), not the table's.
-        EXPECT_EQ(info.default_value, engine.getParameterValue(static_cast<std::int32_t>(i), true)) << info.name;
+        EXPECT_EQ(info.default_value, engine.getParameterValue(static_cast<std::int32_t>(i), true))
+            << info.name;
         const bool isStepped = r->kind() == AM_ParamKind::kInteger || r->kind() == AM_ParamKind::kReference;
         EXPECT_EQ((info.flags & CLAP_PARAM_IS_STEPPED) != 0, isStepped) << info.name;
-        EXPECT_EQ((info.flags & CLAP_PARAM_IS_READONLY) != 0, (r->flags & AM_ParamFlag::kLocked) != 0) << info.name;
+        EXPECT_EQ((info.flags & CLAP_PARAM_IS_READONLY) != 0, (r->flags & AM_ParamFlag::kLocked) != 0)
+            << info.name;
         const bool auto_ = (r->flags & AM_ParamFlag::kAutomatable) != 0;
         EXPECT_EQ((info.flags & CLAP_PARAM_IS_AUTOMATABLE) != 0, auto_) << info.name;
         const bool mod = auto_ && (r->extraFlags & AM_ParamExtraFlag::kHostModulatable);
@@ -285,7 +295,8 @@ TEST(AM_CLAP_Params, InfoFlagsNamesAndModules) {
     // The oscillator's tune, named with the module's short name before the parameter's long name.
     const std::int32_t tune = engine.getParameter("Osc1", "Tune");
     ASSERT_GE(tune, 0);
-    ASSERT_TRUE(params->get_info(host.plugin, static_cast<std::uint32_t>(engine.getPublishedIndex(tune)), &info));
+    ASSERT_TRUE(
+        params->get_info(host.plugin, static_cast<std::uint32_t>(engine.getPublishedIndex(tune)), &info));
     EXPECT_STREQ(info.name, "Osc1: Tune");
     EXPECT_STREQ(info.module, "Osc1: Oscillator1");
 }
@@ -396,7 +407,8 @@ TEST(AM_CLAP_Params, HostAutomationIsIgnoredWhileTheEditorHoldsTheParameter) {
     flushed.param(0, id, a);
     flushed.param(0, 0xFFFFF0u, 1.0);
     host.expectMisbehaviour = true;
-    host.ext<clap_plugin_params_t>(CLAP_EXT_PARAMS)->flush(host.plugin, &flushed.record, &host.discard.record);
+    host.ext<clap_plugin_params_t>(CLAP_EXT_PARAMS)
+        ->flush(host.plugin, &flushed.record, &host.discard.record);
     EXPECT_NEAR(engine.getParameterValue(index, false), a, 1e-5);
     EXPECT_TRUE(host.logged("host automating unknown parameter"));
 }
@@ -408,7 +420,8 @@ TEST(AM_CLAP_Params, TheEditorsEditsMadeBeforeABlockComeBeforeItsEvents) {
     host.ready();
     AM_CLAP_Plugin& plugin = pluginOf(host);
     Korvane_AudioMan& engine = engineIn(host);
-    const std::int32_t key = engine.getParameter("VCC", "RNote"), velocity = engine.getParameter("VCC", "RVel");
+    const std::int32_t key = engine.getParameter("VCC", "RNote"),
+                       velocity = engine.getParameter("VCC", "RVel");
     const std::int32_t held = engine.getParameter("VCC", "KeyP");
     ASSERT_TRUE(key >= 0 && velocity >= 0 && held >= 0);
     const auto anyHeld = [&] {
@@ -416,7 +429,8 @@ TEST(AM_CLAP_Params, TheEditorsEditsMadeBeforeABlockComeBeforeItsEvents) {
         const auto* map = static_cast<const std::uint8_t*>(engine.getParameterValueComplex(held, false));
         return map != nullptr && std::any_of(map, map + size, [](std::uint8_t b) { return b != 0; });
     };
-    for (int i = 0; i < 4; ++i) host.process(512);
+    for (int i = 0; i < 4; ++i)
+        host.process(512);
     ASSERT_FALSE(anyHeld());
 
     ASSERT_TRUE(plugin.pushGuiMessage({key, 62.0f, true, 5}));
@@ -425,7 +439,8 @@ TEST(AM_CLAP_Params, TheEditorsEditsMadeBeforeABlockComeBeforeItsEvents) {
     allOff.midi(0, 0xB0, 123, 0);
     host.process(512, &allOff);
     EXPECT_EQ(engine.getParameterValue(velocity, false), 90.0f);
-    for (int i = 0; i < 4; ++i) host.process(512);
+    for (int i = 0; i < 4; ++i)
+        host.process(512);
     EXPECT_FALSE(anyHeld()) << "the key sounds on after the all-notes-off that came after it";
 }
 

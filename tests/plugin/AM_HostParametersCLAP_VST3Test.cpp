@@ -29,11 +29,14 @@ std::vector<double> valuesOf(const ::ParameterInfo& r) {
     if (isStepped(r)) {
         const double steps = std::floor(hi - lo);
         const double stride = std::max(1.0, std::ceil(steps / 200.0));
-        for (double s = 0.0; s <= steps; s += stride) values.push_back(lo + s);
+        for (double s = 0.0; s <= steps; s += stride)
+            values.push_back(lo + s);
         values.push_back(hi);
-        for (double f : {0.4 / (hi - lo), 0.58333, 0.5 / (hi - lo), 1.0 - 0.3 / (hi - lo)}) values.push_back(lo + f * (hi - lo));
+        for (double f : {0.4 / (hi - lo), 0.58333, 0.5 / (hi - lo), 1.0 - 0.3 / (hi - lo)})
+            values.push_back(lo + f * (hi - lo));
     } else {
-        for (double f : {0.0, 0.1, 0.25, 0.333, 0.5, 0.77, 1.0}) values.push_back(lo + f * (hi - lo));
+        for (double f : {0.0, 0.1, 0.25, 0.333, 0.5, 0.77, 1.0})
+            values.push_back(lo + f * (hi - lo));
         if (lo < 0.0 && hi > 0.0) values.push_back(-0.001);
     }
     values.push_back(std::clamp(static_cast<double>(r.defaultValue), lo, hi));
@@ -46,7 +49,9 @@ bool sameValue(const ::ParameterInfo& r, double a, double b) {
     return std::fabs(a - b) <= 0.005 + 1e-6 * std::max(1.0, std::fabs(a));
 }
 
-const ::ParameterInfo* published(Korvane_AudioMan& engine, std::int32_t i) { return engine.getParameterInfo(i, true); }
+const ::ParameterInfo* published(Korvane_AudioMan& engine, std::int32_t i) {
+    return engine.getParameterInfo(i, true);
+}
 
 } // namespace
 
@@ -54,7 +59,8 @@ TEST(AM_HostParameters, EveryPublishedTextReadsBackToItsValueInClapAndVst3) {
     ktest::LogCapture log;
     ctest::TestHost clap;
     clap.create();
-    Korvane_AudioMan& engine = *static_cast<AM_CLAP_Plugin*>(AM_CLAP_PluginBase::from(clap.plugin))->getEngine();
+    Korvane_AudioMan& engine =
+        *static_cast<AM_CLAP_Plugin*>(AM_CLAP_PluginBase::from(clap.plugin))->getEngine();
     const auto* params = clap.ext<clap_plugin_params_t>(CLAP_EXT_PARAMS);
     vtest::Instance vst3;
     const std::int32_t n = engine.getNumParameters(true);
@@ -69,12 +75,14 @@ TEST(AM_HostParameters, EveryPublishedTextReadsBackToItsValueInClapAndVst3) {
         const clap_id id = static_cast<clap_id>(i);
         // The display text of every list entry is accepted and names its own entry.
         const AM_NameSlot* list = nullptr;
-        const std::int32_t count = r->kind() == AM_ParamKind::kInteger ? engine.getParameterValueNames(i, list, true) : 0;
+        const std::int32_t count =
+            r->kind() == AM_ParamKind::kInteger ? engine.getParameterValueNames(i, list, true) : 0;
         for (std::int32_t p = 0; list != nullptr && p < count && r->minValue + p <= r->maxValue; ++p) {
             double v = -1e9;
             ++names;
             if (!params->text_to_value(clap.plugin, id, list[p], &v) || v != r->minValue + p) {
-                ADD_FAILURE() << r->longName << " (" << i << "): entry " << p << " '" << list[p] << "' reads as " << v;
+                ADD_FAILURE() << r->longName << " (" << i << "): entry " << p << " '" << list[p]
+                              << "' reads as " << v;
                 ++failures;
             }
         }
@@ -90,12 +98,14 @@ TEST(AM_HostParameters, EveryPublishedTextReadsBackToItsValueInClapAndVst3) {
             if (read) params->value_to_text(clap.plugin, id, back, shownAgain, sizeof shownAgain);
             if (!read || back < r->minValue || back > r->maxValue || !sameValue(*r, value, back) ||
                 std::string(shownAgain) != text || std::string(text) == "-0.00") {
-                ADD_FAILURE() << "CLAP " << r->longName << " (" << i << "): " << value << " -> '" << text << "' -> "
-                              << (read ? std::to_string(back) : std::string("refused")) << " -> '" << shownAgain << "'";
+                ADD_FAILURE() << "CLAP " << r->longName << " (" << i << "): " << value << " -> '" << text
+                              << "' -> " << (read ? std::to_string(back) : std::string("refused")) << " -> '"
+                              << shownAgain << "'";
                 ++failures;
             }
             // VST3: normalized -> text -> normalized, compared as plain values.
-            const double normalized = (value - r->minValue) / (static_cast<double>(r->maxValue) - r->minValue);
+            const double normalized =
+                (value - r->minValue) / (static_cast<double>(r->maxValue) - r->minValue);
             Steinberg::Vst::String128 string{};
             ASSERT_EQ(vst3.controller->getParamStringByValue(id, normalized, string), Steinberg::kResultOk);
             Steinberg::Vst::ParamValue again = -1.0;
@@ -103,7 +113,8 @@ TEST(AM_HostParameters, EveryPublishedTextReadsBackToItsValueInClapAndVst3) {
             const double plain = vst3.controller->normalizedParamToPlain(id, again);
             if (!ok || again < 0.0 || again > 1.0 || !sameValue(*r, value, plain)) {
                 ADD_FAILURE() << "VST3 " << r->longName << " (" << i << "): " << value << " -> '"
-                              << vtest::utf8Of(string) << "' -> " << (ok ? std::to_string(plain) : std::string("refused"));
+                              << vtest::utf8Of(string) << "' -> "
+                              << (ok ? std::to_string(plain) : std::string("refused"));
                 ++failures;
             }
         }
@@ -115,7 +126,8 @@ TEST(AM_HostParameters, EveryPublishedTextReadsBackToItsValueInClapAndVst3) {
 TEST(AM_HostParameters, TypedNumbersAreClampedReadWithExponentsAndNonFiniteOnesRefused) {
     ctest::TestHost clap;
     clap.create();
-    Korvane_AudioMan& engine = *static_cast<AM_CLAP_Plugin*>(AM_CLAP_PluginBase::from(clap.plugin))->getEngine();
+    Korvane_AudioMan& engine =
+        *static_cast<AM_CLAP_Plugin*>(AM_CLAP_PluginBase::from(clap.plugin))->getEngine();
     const auto* params = clap.ext<clap_plugin_params_t>(CLAP_EXT_PARAMS);
     vtest::Instance vst3;
     // A float parameter whose range holds 5 and 1000 is not, and an integer one.
@@ -138,14 +150,16 @@ TEST(AM_HostParameters, TypedNumbersAreClampedReadWithExponentsAndNonFiniteOnesR
         bool ok;
         double value;
     } cases[] = {
-        {"1e3", true, r.maxValue},  {"5e-1", true, 0.5},      {"0,5e1", true, 5.0},    {"1e8", true, r.maxValue},
-        {"-1e8", true, r.minValue}, {"  2.5 ms ", true, 2.5}, {digits, false, 0.0},    {"-" + digits, false, 0.0},
-        {"1e999", false, 0.0},      {"inf", false, 0.0},      {"nan", false, 0.0},     {"abc", false, 0.0},
+        {"1e3", true, r.maxValue}, {"5e-1", true, 0.5},        {"0,5e1", true, 5.0},
+        {"1e8", true, r.maxValue}, {"-1e8", true, r.minValue}, {"  2.5 ms ", true, 2.5},
+        {digits, false, 0.0},      {"-" + digits, false, 0.0}, {"1e999", false, 0.0},
+        {"inf", false, 0.0},       {"nan", false, 0.0},        {"abc", false, 0.0},
     };
     for (const auto& c : cases) {
         const std::string shown = c.text.substr(0, 12);
         double v = -1e9;
-        EXPECT_EQ(params->text_to_value(clap.plugin, static_cast<clap_id>(ranged), c.text.c_str(), &v), c.ok) << shown;
+        EXPECT_EQ(params->text_to_value(clap.plugin, static_cast<clap_id>(ranged), c.text.c_str(), &v), c.ok)
+            << shown;
         if (c.ok) {
             EXPECT_DOUBLE_EQ(v, c.value) << shown;
         }
@@ -153,12 +167,14 @@ TEST(AM_HostParameters, TypedNumbersAreClampedReadWithExponentsAndNonFiniteOnesR
         std::u16string wide(c.text.begin(), c.text.end());
         Steinberg::Vst::ParamValue normalized = 0.25;
         const Steinberg::tresult result = vst3.controller->getParamValueByString(
-            static_cast<Steinberg::Vst::ParamID>(ranged), const_cast<Steinberg::Vst::TChar*>(wide.c_str()), normalized);
+            static_cast<Steinberg::Vst::ParamID>(ranged), const_cast<Steinberg::Vst::TChar*>(wide.c_str()),
+            normalized);
         EXPECT_EQ(result == Steinberg::kResultOk, c.ok) << shown;
         EXPECT_GE(normalized, 0.0) << shown;
         EXPECT_LE(normalized, 1.0) << shown;
         if (c.ok) {
-            EXPECT_NEAR(vst3.controller->normalizedParamToPlain(static_cast<Steinberg::Vst::ParamID>(ranged), normalized),
+            EXPECT_NEAR(vst3.controller->normalizedParamToPlain(static_cast<Steinberg::Vst::ParamID>(ranged),
+                                                                normalized),
                         c.value, 1e-9)
                 << shown;
         }
@@ -183,14 +199,17 @@ TEST(AM_HostParameters, ReportedDefaultsAreTheValuesOfAFreshInstance) {
         double value = 0.0;
         ASSERT_TRUE(params->get_value(clap.plugin, info.id, &value));
         if (std::fabs(value - info.default_value) > 1e-6 * std::max(1.0, std::fabs(value))) {
-            ADD_FAILURE() << "CLAP " << info.name << ": default " << info.default_value << ", fresh " << value;
+            ADD_FAILURE() << "CLAP " << info.name << ": default " << info.default_value << ", fresh "
+                          << value;
             ++differing;
         }
         Steinberg::Vst::ParameterInfo v{};
-        ASSERT_EQ(vst3.controller->getParameterInfo(static_cast<Steinberg::int32>(i), v), Steinberg::kResultOk);
+        ASSERT_EQ(vst3.controller->getParameterInfo(static_cast<Steinberg::int32>(i), v),
+                  Steinberg::kResultOk);
         const double fresh = vst3.controller->getParamNormalized(v.id);
         if (std::fabs(fresh - v.defaultNormalizedValue) > 1e-6) {
-            ADD_FAILURE() << "VST3 " << info.name << ": default " << v.defaultNormalizedValue << ", fresh " << fresh;
+            ADD_FAILURE() << "VST3 " << info.name << ": default " << v.defaultNormalizedValue << ", fresh "
+                          << fresh;
             ++differing;
         }
     }

@@ -17,7 +17,8 @@ namespace {
 
 std::wstring wideOf(const std::string& text) {
     std::wstring out;
-    for (unsigned char c : text) out.push_back(static_cast<wchar_t>(c));
+    for (unsigned char c : text)
+        out.push_back(static_cast<wchar_t>(c));
     return out;
 }
 
@@ -40,12 +41,15 @@ std::string readOnlyFolder() {
 
 TEST(AM_InstallerExports, BuildNumberNamesAndHooks) {
     ktest::LogCapture log;
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(getBuildNo(), 13510);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(getBuildNo(), 13510);
     EXPECT_STREQ(AM_Installer_getPlugName(0), "Korvane");
     EXPECT_TRUE(log.contains("getPlugName 0"));
     for (std::int32_t n : {1, 5, 31, 32, 1000, -1}) {
         EXPECT_STREQ(AM_Installer_getPlugName(n), "") << n;
-        EXPECT_TRUE(log.contains("getPlugName " + std::to_string(n) + ": the library holds 1 plug-in definitions")) << n;
+        EXPECT_TRUE(
+            log.contains("getPlugName " + std::to_string(n) + ": the library holds 1 plug-in definitions"))
+            << n;
     }
     postInstall();
     Function1();

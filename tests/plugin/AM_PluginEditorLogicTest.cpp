@@ -7,16 +7,16 @@
 
 #include "engineroot/Korvane_AudioMan.h"
 #include "foundation/AM_AudioThread.h"
+#include "params/ParameterInfo.h"
 #include "plugin/AM_Base_View_Interface.h"
 #include "plugin/AM_EditorChangeFlags.h"
 #include "plugin/AM_FxpImage.h"
 #include "plugin/clap/AM_CLAP_Plugin.h"
 #include "plugin/clap/AM_CLAP_View_Interface.h"
 #include "plugin/vst2/AM_VST2_Main.h"
-#include "plugin/vst3/AM_VST3_ViewInterface.h"
 #include "plugin/vst2/AM_VST_Edit.h"
 #include "plugin/vst2/AM_VST_Editor.h"
-#include "params/ParameterInfo.h"
+#include "plugin/vst3/AM_VST3_ViewInterface.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -39,8 +39,11 @@ TEST(AM_FxpImage, HoldsTheStateBehindASixtyByteBigEndianHeader) {
     const std::vector<std::uint8_t> image =
         AM_Fxp::buildProgramImage(state.data(), state.size(), 0x54705134, 300, "");
     ASSERT_EQ(image.size(), state.size() + 60);
-    std::vector<std::uint8_t> expected = {'C', 'c', 'n', 'K', 0, 0, 0, static_cast<std::uint8_t>(state.size() + 52),
-                                          'F', 'P', 'C', 'h', 0, 0, 0, 1, 'T', 'p', 'Q', '4', 0, 0, 0, 1, 0, 0, 1, 44};
+    std::vector<std::uint8_t> expected = {
+        'C', 'c', 'n', 'K', 0, 0, 0, static_cast<std::uint8_t>(state.size() + 52),
+        'F', 'P', 'C', 'h', 0, 0, 0, 1,
+        'T', 'p', 'Q', '4', 0, 0, 0, 1,
+        0,   0,   1,   44};
     expected.reserve(image.size());
     const char name[] = "initialize";
     expected.insert(expected.end(), name, name + 10);
@@ -65,9 +68,12 @@ TEST(AM_FxpImage, APresetFileNameSplitsAtItsLastDotWithThreeCharactersAfter) {
         const char* name;
         const char* extension;
     };
-    const Row rows[] = {{"Init.fxp", true, "Init", ".fxp"},     {"Abc.de", true, "Abc.de", ""},
-                        {"abcd", false, "", ""},                {"a.b.fxp", true, "a.b", ".fxp"},
-                        {"Lead.fxp.de", true, "Lead", ".fxp.de"}, {"NoExtension", true, "NoExtension", ""}};
+    const Row rows[] = {{"Init.fxp", true, "Init", ".fxp"},
+                        {"Abc.de", true, "Abc.de", ""},
+                        {"abcd", false, "", ""},
+                        {"a.b.fxp", true, "a.b", ".fxp"},
+                        {"Lead.fxp.de", true, "Lead", ".fxp.de"},
+                        {"NoExtension", true, "NoExtension", ""}};
     for (const Row& r : rows) {
         std::string name, extension;
         EXPECT_EQ(AM_Fxp::splitPresetFileName(r.text, name, extension), r.split) << r.text;
@@ -90,10 +96,11 @@ TEST(AM_VST_Editor, KeyMapPassesCharactersAboveTheTableAndDropsPlainLetters) {
     struct Row {
         int character, virtualKey, key;
     };
-    const Row rows[] = {{0, 40, 'g'}, {0, 41, 'c'}, {0, 44, 'h'}, {0, 22, 8},   {0, 4, 13},  {0, 6, 27},
-                        {0, 11, 28},  {0, 12, 30},  {0, 13, 29},  {0, 14, 31},  {'a', 0, 0}, {'x', 60, 'x'},
-                        {'q', 57, 0}, {0, 7, 0}};
-    for (const Row& r : rows) EXPECT_EQ(AM_VST_Editor::mapKey(r.character, r.virtualKey), r.key) << r.virtualKey;
+    const Row rows[] = {{0, 40, 'g'}, {0, 41, 'c'},   {0, 44, 'h'}, {0, 22, 8},  {0, 4, 13},
+                        {0, 6, 27},   {0, 11, 28},    {0, 12, 30},  {0, 13, 29}, {0, 14, 31},
+                        {'a', 0, 0},  {'x', 60, 'x'}, {'q', 57, 0}, {0, 7, 0}};
+    for (const Row& r : rows)
+        EXPECT_EQ(AM_VST_Editor::mapKey(r.character, r.virtualKey), r.key) << r.virtualKey;
 }
 
 // Fault mended: a bit is set when its key is held (not when it is not), so a plain key is no
@@ -102,8 +109,8 @@ TEST(AM_VST3_ViewInterface, KeysAndHeldModifiersMapToTheGuis) {
     struct Key {
         int code, key;
     };
-    for (const Key k : {Key{129, '1'}, Key{128, '0'}, Key{40, 'g'}, Key{44, 'h'}, Key{7, 32}, Key{4, 13}, Key{6, 27},
-                        Key{11, 28}, Key{14, 31}, Key{0, 0}, Key{22, 0}})
+    for (const Key k : {Key{129, '1'}, Key{128, '0'}, Key{40, 'g'}, Key{44, 'h'}, Key{7, 32}, Key{4, 13},
+                        Key{6, 27}, Key{11, 28}, Key{14, 31}, Key{0, 0}, Key{22, 0}})
         EXPECT_EQ(AM_VST3_ViewInterface::mapKey(k.code), k.key) << k.code;
     using namespace Steinberg;
     struct Mods {
@@ -119,18 +126,19 @@ TEST(AM_VST3_ViewInterface, KeysAndHeldModifiersMapToTheGuis) {
 struct NksHost {
     NksHost() {
         host.setEntry(&VSTPluginMain);
-        host.setAnswerHook([this](VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float, VstIntPtr& result) {
-            if (opcode == audioMasterCanDo && ptr &&
-                std::strcmp(static_cast<const char*>(ptr), "NIMKPIVendorSpecificCallbacks") == 0) {
-                result = nks ? 1 : -1;
+        host.setAnswerHook(
+            [this](VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float, VstIntPtr& result) {
+                if (opcode == audioMasterCanDo && ptr &&
+                    std::strcmp(static_cast<const char*>(ptr), "NIMKPIVendorSpecificCallbacks") == 0) {
+                    result = nks ? 1 : -1;
+                    return true;
+                }
+                if (opcode != audioMasterVendorSpecific) return false;
+                const auto* bytes = static_cast<const std::uint8_t*>(ptr);
+                sent.push_back({index, static_cast<int>(value), bytes[0], bytes[1]});
+                result = 1;
                 return true;
-            }
-            if (opcode != audioMasterVendorSpecific) return false;
-            const auto* bytes = static_cast<const std::uint8_t*>(ptr);
-            sent.push_back({index, static_cast<int>(value), bytes[0], bytes[1]});
-            result = 1;
-            return true;
-        });
+            });
         std::string error;
         EXPECT_TRUE(host.create(error)) << error;
         plugin = dynamic_cast<AM_VST_Edit*>(AudioEffect::of(host.effect()));
@@ -243,7 +251,8 @@ TEST(AM_CLAP_Gui, RefusesOtherWindowKindsAndAnswersTheDefaultSizeBeforeCreate) {
     const auto* gui = host.ext<clap_plugin_gui_t>(CLAP_EXT_GUI);
     ASSERT_NE(gui, nullptr);
     EXPECT_TRUE(gui->is_api_supported(host.plugin, CLAP_WINDOW_API_X11, false));
-    for (const char* api : {CLAP_WINDOW_API_X11, CLAP_WINDOW_API_WIN32, CLAP_WINDOW_API_COCOA, CLAP_WINDOW_API_WAYLAND})
+    for (const char* api :
+         {CLAP_WINDOW_API_X11, CLAP_WINDOW_API_WIN32, CLAP_WINDOW_API_COCOA, CLAP_WINDOW_API_WAYLAND})
         EXPECT_FALSE(gui->is_api_supported(host.plugin, api, true)) << api;
     EXPECT_FALSE(gui->is_api_supported(host.plugin, CLAP_WINDOW_API_WIN32, false));
     EXPECT_FALSE(gui->is_api_supported(host.plugin, "X11", false));
@@ -268,12 +277,13 @@ TEST(AM_CLAP_View_Interface, AFullGuiRingAsksTheHostToFlushAHundredTimesThenDrop
     AM_CLAP_View_Interface vi(clapOf(host));
     const AM_CLAP_Plugin::GuiMessage edit{0, 1.0f, true, 5};
     int sent = 0;
-    while (sent < 1000 && vi.sendToAudio(edit)) ++sent;
+    while (sent < 1000 && vi.sendToAudio(edit))
+        ++sent;
     EXPECT_EQ(sent, static_cast<int>(AM_CLAP_Plugin::kGuiRingSlots) - 1);
     // One flush request per message, then the hundred tries of the one that did not fit.
     EXPECT_EQ(host.flushRequests, sent + AM_CLAP_View_Interface::kFlushAttempts);
-    EXPECT_TRUE(log.contains(
-        "Host didn't react to our request to flush the parameters. Parameter changes via GUI will be dropped."));
+    EXPECT_TRUE(log.contains("Host didn't react to our request to flush the parameters. Parameter changes "
+                             "via GUI will be dropped."));
     // Once the host flushes, the ring takes edits again.
     host.flushParams();
     EXPECT_TRUE(vi.sendToAudio(edit));
@@ -324,14 +334,17 @@ TEST(AM_EditorChangeFlagsThreads, MarksFromTheAudioThreadAreTakenOnTheGuiThread)
     flags.resize(64);
     std::atomic<bool> done{false};
     std::thread audio([&] {
-        for (int round = 0; round < 2000; ++round) flags.mark(round % 64);
+        for (int round = 0; round < 2000; ++round)
+            flags.mark(round % 64);
         done.store(true);
     });
     std::vector<int> taken(64, 0);
-    while (!done.load()) flags.take([&](std::int32_t i) { ++taken[static_cast<std::size_t>(i)]; });
+    while (!done.load())
+        flags.take([&](std::int32_t i) { ++taken[static_cast<std::size_t>(i)]; });
     audio.join();
     flags.take([&](std::int32_t i) { ++taken[static_cast<std::size_t>(i)]; });
-    for (int n : taken) EXPECT_GE(n, 1);
+    for (int n : taken)
+        EXPECT_GE(n, 1);
     EXPECT_EQ(flags.take([](std::int32_t) {}), 0);
     flags.mark(64); // out of range: ignored
     flags.mark(-1);
@@ -350,11 +363,13 @@ TEST(AM_EditorChangeFlagsThreads, ClapEngineNotificationsFromTheAudioThreadReach
     std::thread audio([&] {
         ctest::AsRole role(ctest::Role::kAudio);
         AM_AudioThread::Scope scope;
-        for (int i = 0; i < 500; ++i) engine.callHostCallback(1, atk);
+        for (int i = 0; i < 500; ++i)
+            engine.callHostCallback(1, atk);
         done.store(true);
     });
     bool seen = false;
-    while (!done.load()) plugin.editorChanges().take([&](std::int32_t i) { seen |= i == atk; });
+    while (!done.load())
+        plugin.editorChanges().take([&](std::int32_t i) { seen |= i == atk; });
     audio.join();
     plugin.editorChanges().take([&](std::int32_t i) { seen |= i == atk; });
     EXPECT_TRUE(seen);

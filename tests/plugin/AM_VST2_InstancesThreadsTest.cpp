@@ -33,7 +33,8 @@ bool vst2InstanceLife() {
     float* out[2] = {left.data(), right.data()};
     for (int block = 0; block < 4; ++block) {
         host.effect()->processReplacing(host.effect(), nullptr, out, 256);
-        for (float s : left) ok = ok && std::isfinite(s);
+        for (float s : left)
+            ok = ok && std::isfinite(s);
     }
     host.dispatch(effMainsChanged, 0, 0);
     host.destroy();

@@ -4,8 +4,8 @@
 #include "Vst2Host.h"
 #include "engine/AM_CircuitContext.h"
 #include "engine/AM_MidiEvent.h"
-#include "engineroot/Korvane_AudioMan.h"
 #include "engine/KorvaneRig.h"
+#include "engineroot/Korvane_AudioMan.h"
 #include "foundation/AM_NameSlot.h"
 #include "params/ParameterInfo.h"
 #include "plugin/vst2/AM_VST2_Main.h"
@@ -49,7 +49,8 @@ struct Vst2Instance {
     }
     AEffect* e() const { return host.effect(); }
     Korvane_AudioMan& engine() const { return *plugin->getEngine(); }
-    VstIntPtr d(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0.0f) {
+    VstIntPtr d(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
+                float opt = 0.0f) {
         return host.dispatch(opcode, index, value, ptr, opt);
     }
     std::string text(VstInt32 opcode, VstInt32 index = 0) {
@@ -83,14 +84,16 @@ struct Vst2Instance {
     }
     // The host index of a record: published id when automatable, else internal + 10000.
     static VstInt32 hostIndexOf(const ParameterInfo& info) {
-        return (info.flags & AM_ParamFlag::kAutomatable) ? static_cast<VstInt32>(info.publishedIndex)
-                                                         : static_cast<VstInt32>(info.ParamID) + AM_VST_base::kInternalBase;
+        return (info.flags & AM_ParamFlag::kAutomatable)
+                   ? static_cast<VstInt32>(info.publishedIndex)
+                   : static_cast<VstInt32>(info.ParamID) + AM_VST_base::kInternalBase;
     }
 };
 
 double rmsDbOfSamples(const float* samples, std::size_t n) {
     double sum = 0.0;
-    for (std::size_t i = 0; i < n; ++i) sum += static_cast<double>(samples[i]) * samples[i];
+    for (std::size_t i = 0; i < n; ++i)
+        sum += static_cast<double>(samples[i]) * samples[i];
     return 20.0 * std::log10(std::sqrt(sum / static_cast<double>(n == 0 ? 1 : n)) + 1e-12);
 }
 
@@ -136,7 +139,8 @@ TEST(AM_VST2_Entry, TheRecordDescribesAStereoSynthWithChunksAndAnEditor) {
     EXPECT_EQ(r.version, 0x010102);
     EXPECT_EQ(r.resvd1, 0);
     EXPECT_EQ(r.resvd2, 0);
-    for (char c : r.future) EXPECT_EQ(c, 0);
+    for (char c : r.future)
+        EXPECT_EQ(c, 0);
     EXPECT_NE(r.processDoubleReplacing, nullptr);
     EXPECT_TRUE(log.contains("Setting plugin's unique ID to 1416646964"));
     EXPECT_TRUE(log.contains("LATENCY Korvane 1.1.2:" + std::to_string(r.initialDelay)));
@@ -166,10 +170,18 @@ TEST(AM_VST2_Entry, HostTextsCategoryAndCanDo) {
     const struct {
         const char* text;
         VstIntPtr answer;
-    } cases[] = {{"receiveVstEvents", 1}, {"receiveVstMidiEvent", 1}, {"receiveVstTimeInfo", 1}, {"2in2out", 1},
-                 {"plugAsChannelInsert", 1}, {"plugAsSend", 1}, {"sendVstEvents", 0}, {"bypass", 0}, {"", 0},
+    } cases[] = {{"receiveVstEvents", 1},
+                 {"receiveVstMidiEvent", 1},
+                 {"receiveVstTimeInfo", 1},
+                 {"2in2out", 1},
+                 {"plugAsChannelInsert", 1},
+                 {"plugAsSend", 1},
+                 {"sendVstEvents", 0},
+                 {"bypass", 0},
+                 {"", 0},
                  {"receiveVstEventsX", 0}};
-    for (const auto& c : cases) EXPECT_EQ(p.d(effCanDo, 0, 0, const_cast<char*>(c.text)), c.answer) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(p.d(effCanDo, 0, 0, const_cast<char*>(c.text)), c.answer) << c.text;
 
     VstPinProperties pin{};
     EXPECT_EQ(p.d(effGetOutputProperties, 1, 0, &pin), 1);
@@ -262,7 +274,8 @@ TEST(AM_VST2_Parameters, HighIndexesAddressInternalParameters) {
     EXPECT_EQ(name.rfind(std::string(module->shortName) + ": ", 0), 0u) << name;
     if (third->maxValue != third->minValue && third->kind() != AM_ParamKind::kComplex) {
         p.e()->setParameter(p.e(), 10003, 1.0f);
-        EXPECT_NEAR(p.engine().getParameterValue(3, false), third->maxValue, 1e-3 * (third->maxValue - third->minValue));
+        EXPECT_NEAR(p.engine().getParameterValue(3, false), third->maxValue,
+                    1e-3 * (third->maxValue - third->minValue));
         EXPECT_NEAR(p.e()->getParameter(p.e(), 10003), 1.0f, 1e-3);
     }
 }
@@ -276,9 +289,13 @@ TEST(AM_VST2_Parameters, NormalizedValuesBecomePlainValuesRoundedForWholeNumbers
     for (std::int32_t i = 0; i < engine.getNumParameters(false); ++i) {
         const ParameterInfo* r = engine.getParameterInfo(i, false);
         if (r == nullptr || (r->flags & AM_ParamFlag::kLocked)) continue;
-        if (!integer && r->kind() == AM_ParamKind::kInteger && r->minValue == 0.0f && r->maxValue == 4.0f) integer = r;
-        if (!continuous && r->kind() == AM_ParamKind::kFloat && r->maxValue - r->minValue > 1.0f) continuous = r;
-        if (!fixed && r->kind() != AM_ParamKind::kComplex && r->maxValue == r->minValue && r->minValue != 0.0f) fixed = r;
+        if (!integer && r->kind() == AM_ParamKind::kInteger && r->minValue == 0.0f && r->maxValue == 4.0f)
+            integer = r;
+        if (!continuous && r->kind() == AM_ParamKind::kFloat && r->maxValue - r->minValue > 1.0f)
+            continuous = r;
+        if (!fixed && r->kind() != AM_ParamKind::kComplex && r->maxValue == r->minValue &&
+            r->minValue != 0.0f)
+            fixed = r;
     }
     ASSERT_NE(integer, nullptr);
     ASSERT_NE(continuous, nullptr);
@@ -324,7 +341,8 @@ TEST(AM_VST2_Parameters, NamesLabelsAndDisplays) {
 
         const std::string display = p.text(effGetParamDisplay, i);
         const AM_NameSlot* names = nullptr;
-        const std::int32_t count = r->kind() == AM_ParamKind::kInteger ? engine.getParameterValueNames(i, names, true) : 0;
+        const std::int32_t count =
+            r->kind() == AM_ParamKind::kInteger ? engine.getParameterValueNames(i, names, true) : 0;
         const float plain = engine.getParameterValue(i, true);
         const int at = static_cast<int>(std::lround(plain - r->minValue));
         if (count > 0 && at >= 0 && at < count) {
@@ -350,7 +368,8 @@ TEST(AM_VST2_Parameters, NamesLabelsAndDisplays) {
         << sawShortForm << sawAttack << sawValueName << sawNumber;
     // A parameter without a record.
     EXPECT_EQ(p.text(effGetParamLabel, p.e()->numParams + 5), "unit");
-    EXPECT_TRUE(log.contains("Warning: AM_VST_base::getParameterLabel paramInfo is null. That's unexpected!"));
+    EXPECT_TRUE(
+        log.contains("Warning: AM_VST_base::getParameterLabel paramInfo is null. That's unexpected!"));
 }
 
 TEST(AM_VST2_Parameters, AnEngineChangeComesBackAsTheSameValue) {
@@ -358,7 +377,8 @@ TEST(AM_VST2_Parameters, AnEngineChangeComesBackAsTheSameValue) {
     Korvane_AudioMan& engine = p.engine();
     for (std::int32_t i = 0; i < engine.getNumParameters(false); ++i) {
         const ParameterInfo* r = engine.getParameterInfo(i, false);
-        if (r == nullptr || r->kind() != AM_ParamKind::kInteger || r->minValue != 0.0f || r->maxValue != 4.0f) continue;
+        if (r == nullptr || r->kind() != AM_ParamKind::kInteger || r->minValue != 0.0f || r->maxValue != 4.0f)
+            continue;
         engine.setParameterValue(i, 3.0f, false);
         AM_VST_base::audioManHostCallback(1, i, p.plugin, 0);
         EXPECT_FLOAT_EQ(engine.getParameterValue(i, false), 3.0f);
@@ -384,7 +404,8 @@ TEST(AM_VST2_Program, NamesAreCutTo63AndShownIn24Bytes) {
     const struct {
         const char* name;
         const char* shown;
-    } cases[] = {{"Lead", "Lead"}, {"twenty-three characters", "twenty-three characters"},
+    } cases[] = {{"Lead", "Lead"},
+                 {"twenty-three characters", "twenty-three characters"},
                  {"twenty-four characters..", "twenty-four characte..."}};
     for (const auto& c : cases) {
         p.d(effSetProgramName, 0, 0, const_cast<char*>(c.name));
@@ -400,7 +421,8 @@ TEST(AM_VST2_Program, TracktionSeesUnderscoresForByte0xAB) {
     for (const char* host : {"Tracktion", "Reaper"}) {
         Vst2Instance p(host);
         p.d(effSetProgramName, 0, 0, const_cast<char*>(name));
-        EXPECT_EQ(p.text(effGetProgramName), std::string(host) == "Tracktion" ? "A_B" : std::string(name)) << host;
+        EXPECT_EQ(p.text(effGetProgramName), std::string(host) == "Tracktion" ? "A_B" : std::string(name))
+            << host;
     }
 }
 
@@ -449,13 +471,15 @@ TEST(AM_VST2_Chunks, ChunksThisPlugInDidNotWriteAreRefused) {
     ASSERT_TRUE(p.host.saveState(program, true));
     std::string noise(65536, '\0');
     std::uint32_t x = 4242;
-    for (char& c : noise) c = static_cast<char>((x = x * 1664525u + 1013904223u) >> 24);
+    for (char& c : noise)
+        c = static_cast<char>((x = x * 1664525u + 1013904223u) >> 24);
     std::string foreign = "#pgm=Other\n" + program;
     foreign.replace(foreign.find("#AM=Korvane"), 11, "#AM=Grennik");
-    const std::string rows[] = {noise, "#pgm=Renamed\nA line of text\n", foreign, bank.substr(0, bank.size() / 3),
-                                program.substr(0, program.size() - 40)};
+    const std::string rows[] = {noise, "#pgm=Renamed\nA line of text\n", foreign,
+                                bank.substr(0, bank.size() / 3), program.substr(0, program.size() - 40)};
     for (const std::string& chunk : rows) {
-        EXPECT_EQ(p.d(effSetChunk, 0, static_cast<VstIntPtr>(chunk.size()), const_cast<char*>(chunk.data())), 0)
+        EXPECT_EQ(p.d(effSetChunk, 0, static_cast<VstIntPtr>(chunk.size()), const_cast<char*>(chunk.data())),
+                  0)
             << chunk.substr(0, 24);
         EXPECT_STREQ(p.plugin->storedProgramName(), "initialize");
         std::string now;
@@ -473,8 +497,8 @@ TEST(AM_VST2_Chunks, ProjectRecallOnlyRightAfterCreation) {
         int blocks;
         bool recall;
     } cases[] = {
-        {"korvane tests", 0, 0, true},    {"korvane tests", 0, 1, true},     {"korvane tests", 2500, 0, false},
-        {"korvane tests", 0, 2, false},   {"CAKEWALK", 60000, 1, true},      {"Cakewalk", 60000, 2, false},
+        {"korvane tests", 0, 0, true},    {"korvane tests", 0, 1, true}, {"korvane tests", 2500, 0, false},
+        {"korvane tests", 0, 2, false},   {"CAKEWALK", 60000, 1, true},  {"Cakewalk", 60000, 2, false},
         {"korvane tests", 1000, 1, true}, // a second to spare for a slow machine
     };
     for (const auto& c : cases) {
@@ -488,11 +512,13 @@ TEST(AM_VST2_Chunks, ProjectRecallOnlyRightAfterCreation) {
         std::string bank;
         ASSERT_TRUE(p.host.saveState(bank));
         if (c.blocks > 0) p.resume();
-        for (int b = 0; b < c.blocks; ++b) p.run(64);
+        for (int b = 0; b < c.blocks; ++b)
+            p.run(64);
         p.plugin->ageForTests(c.ageMs);
         const std::string lock = "#lock=ENV1:" + std::string(r->shortName);
         ASSERT_TRUE(p.host.loadState(withLine(bank, lock)));
-        const bool locked = (p.engine().getParameterInfo(internal, false)->flags & AM_ParamFlag::kLocked) != 0;
+        const bool locked =
+            (p.engine().getParameterInfo(internal, false)->flags & AM_ParamFlag::kLocked) != 0;
         EXPECT_EQ(locked, c.recall) << c.host << " " << c.ageMs << " ms, " << c.blocks << " blocks";
     }
 }
@@ -515,7 +541,9 @@ TEST(AM_VST2_Process, MissingOutputBuffersAreSafe) {
     double sum = 0.0;
     for (int b = 0; b < 8; ++b) {
         p.run(256);
-        for (int i = 0; i < 256; ++i) sum += static_cast<double>(p.left[static_cast<std::size_t>(i)]) * p.left[static_cast<std::size_t>(i)];
+        for (int i = 0; i < 256; ++i)
+            sum += static_cast<double>(p.left[static_cast<std::size_t>(i)]) *
+                   p.left[static_cast<std::size_t>(i)];
     }
     EXPECT_GT(sum, 1e-3);
 }
@@ -570,7 +598,8 @@ TEST(AM_VST2_Midi, NotesSoundAndStop) {
     }
     EXPECT_GT(loud, -50.0);
     p.midi(0x80, 60, 0);
-    for (int b = 0; b < 400; ++b) p.run(512);
+    for (int b = 0; b < 400; ++b)
+        p.run(512);
     EXPECT_LT(rmsDbOfSamples(p.left.data(), 512), -90.0);
 }
 
@@ -608,7 +637,8 @@ TEST(AM_VST2_Program, TheHostListsThePresetsAndChoosingOneLoadsIt) {
             maker.engine().setParameterValue(transpose, static_cast<float>(i + 1), false);
             std::string program;
             ASSERT_TRUE(maker.host.saveState(program, true));
-            ktest::writeFile(folder.presets() / (i < 2 ? "Bass" : "Pad") / (std::string(names[i]) + ".vkp"), program);
+            ktest::writeFile(folder.presets() / (i < 2 ? "Bass" : "Pad") / (std::string(names[i]) + ".vkp"),
+                             program);
         }
     }
     Vst2Instance p;
@@ -664,7 +694,8 @@ TEST(AM_VST2_Time, WithoutAnAnswerTheBlockPlays120In44FromZeroStopped) {
     t.timeSigDenominator = 8;
     t.ppqPos = 12.5;
     t.barStartPos = 12.0;
-    t.flags = kVstTransportPlaying | kVstTransportChanged | kVstTempoValid | kVstPpqPosValid | kVstBarsValid | kVstTimeSigValid;
+    t.flags = kVstTransportPlaying | kVstTransportChanged | kVstTempoValid | kVstPpqPosValid | kVstBarsValid |
+              kVstTimeSigValid;
     p.run(256);
     EXPECT_DOUBLE_EQ(c.tempo, 90.0);
     EXPECT_FLOAT_EQ(c.quartersPerBar, 3.0f);
@@ -701,7 +732,8 @@ TEST(AM_VST2_Process, DoubleAndAccumulatingBlocksRenderAsTheFloatBlock) {
         double worst = 0.0;
         for (int b = 0; b < 8; ++b) {
             p.e()->processDoubleReplacing(p.e(), nullptr, out, frames);
-            for (int i = 0; i < frames; ++i) worst = std::max(worst, std::fabs(l[i] - reference[b * frames + i]));
+            for (int i = 0; i < frames; ++i)
+                worst = std::max(worst, std::fabs(l[i] - reference[b * frames + i]));
         }
         EXPECT_LT(worst, 1e-6);
     }
@@ -716,7 +748,8 @@ TEST(AM_VST2_Process, DoubleAndAccumulatingBlocksRenderAsTheFloatBlock) {
             std::fill(p.right.begin(), p.right.end(), 0.25f);
             float* out[2] = {p.left.data(), p.right.data()};
             p.e()->process(p.e(), nullptr, out, frames);
-            for (int i = 0; i < frames; ++i) worst = std::max(worst, std::fabs(p.left[i] - 0.25 - reference[b * frames + i]));
+            for (int i = 0; i < frames; ++i)
+                worst = std::max(worst, std::fabs(p.left[i] - 0.25 - reference[b * frames + i]));
         }
         EXPECT_LT(worst, 1e-6); // added into what was there
     }
@@ -746,7 +779,8 @@ TEST(AM_VST2_Speakers, AWiderHostArrangementIsReplacedAndAnsweredFalse) {
     // Surround-aware blocks still render into both outputs.
     p.resume();
     p.midi(0x90, 60, 100);
-    for (int b = 0; b < 10; ++b) p.run(512);
+    for (int b = 0; b < 10; ++b)
+        p.run(512);
     EXPECT_GT(rmsDbOfSamples(p.right.data(), 512), -60.0);
 }
 
@@ -827,7 +861,8 @@ TEST(AM_VST2_Threads, TheBlockCounterAndRenderModeCheckCrossThreads) {
     std::thread audio([&] {
         std::vector<float> l(256), r(256);
         float* out[2] = {l.data(), r.data()};
-        for (int b = 0; b < 300; ++b) p.e()->processReplacing(p.e(), nullptr, out, 256);
+        for (int b = 0; b < 300; ++b)
+            p.e()->processReplacing(p.e(), nullptr, out, 256);
         done.store(true);
     });
     std::int64_t seen = 0;

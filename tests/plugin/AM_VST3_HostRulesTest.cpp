@@ -38,7 +38,8 @@ tresult processBuffers(Instance& p, int32 frames, AudioBusBuffers* outputs, int3
 
 double energyOf(const std::vector<float>& samples, std::size_t from, std::size_t to) {
     double sum = 0.0;
-    for (std::size_t i = from; i < to; ++i) sum += static_cast<double>(samples[i]) * samples[i];
+    for (std::size_t i = from; i < to; ++i)
+        sum += static_cast<double>(samples[i]) * samples[i];
     return sum;
 }
 
@@ -159,8 +160,10 @@ TEST(AM_VST3_Threads, CallsFromAnotherThreadAnswerAsFromTheCreatingOne) {
             const double got = p.controller->normalizedParamToPlain(id, p.controller->getParamNormalized(id));
             ++compared;
             // The state keeps two decimals of each value.
-            if (std::fabs(got - want) <= 0.0051 + 1e-6 * std::fabs(want)) ++restored;
-            else ADD_FAILURE() << "parameter " << i << ": " << got << " instead of " << want;
+            if (std::fabs(got - want) <= 0.0051 + 1e-6 * std::fabs(want))
+                ++restored;
+            else
+                ADD_FAILURE() << "parameter " << i << ": " << got << " instead of " << want;
         }
     }).join();
     EXPECT_EQ(restored, compared);
@@ -176,14 +179,16 @@ TEST(AM_AudioThreadEntries, Vst3ControllerCallsOnTheAudioThreadTryNoLockAndTheLa
     int32 count = 0;
     std::thread audio([&] {
         ktest::AudioThreadChecker check;
-        for (int i = 0; i <= 20; ++i) p.controller->setParamNormalized(attack, 0.5 * i / 20.0);
+        for (int i = 0; i <= 20; ++i)
+            p.controller->setParamNormalized(attack, 0.5 * i / 20.0);
         count = p.controller->getParameterCount();
         p.controller->getParamNormalized(attack);
         check.finish();
         tries = check.tries();
     });
     audio.join();
-    for (const std::string& tried : tries) ADD_FAILURE() << "tried " << tried;
+    for (const std::string& tried : tries)
+        ADD_FAILURE() << "tried " << tried;
     EXPECT_GT(count, 100);
     ASSERT_EQ(p.run(64), kResultOk);
     EXPECT_NEAR(p.controller->getParamNormalized(attack), 0.5, 1e-4);
@@ -200,7 +205,8 @@ TEST(AM_AudioThreadEntries, Vst3BlocksOfAnActiveProcessorTryNoLockWhileARampRuns
     std::int32_t smoothed = -1;
     for (std::int32_t id = 0; id < manager.getParameterCount() && smoothed < 0; ++id) {
         const ::ParameterInfo* info = manager.getInfo(id);
-        if ((info->flags & AM_ParamFlag::kSmoothed) && info->publishedIndex >= 0 && info->kind() == AM_ParamKind::kFloat)
+        if ((info->flags & AM_ParamFlag::kSmoothed) && info->publishedIndex >= 0 &&
+            info->kind() == AM_ParamKind::kFloat)
             smoothed = id;
     }
     ASSERT_GE(smoothed, 0);
@@ -210,7 +216,8 @@ TEST(AM_AudioThreadEntries, Vst3BlocksOfAnActiveProcessorTryNoLockWhileARampRuns
     static std::atomic<int> tries{0};
     tries.store(0);
     AM_AudioThread::setTryHook([](const char*) { tries.fetch_add(1); });
-    for (int b = 0; b < 60; ++b) ASSERT_EQ(p.run(64), kResultOk); // past the 50 chunks of the ramp
+    for (int b = 0; b < 60; ++b)
+        ASSERT_EQ(p.run(64), kResultOk); // past the 50 chunks of the ramp
     AM_AudioThread::setTryHook(nullptr);
     EXPECT_EQ(tries.load(), 0);
     EXPECT_NEAR(p.controller->getParamNormalized(published), target, 1e-4);
@@ -225,7 +232,8 @@ TEST(AM_VST3_Process, EveryPointOfAQueueAppliesInTheChunkItFallsIn) {
     const ParamID volume = publishedId(p, "VCA1", "Vol");
     p.in.add(volume, 0.0);
     p.events.noteOn(0, 57, 1.0f);
-    for (int b = 0; b < 6; ++b) p.run(1024); // the note sustains, silent
+    for (int b = 0; b < 6; ++b)
+        p.run(1024); // the note sustains, silent
     EXPECT_LT(energyOf(p.left, 0, 1024), 1e-9);
     int32 queue = 0, point = 0;
     IParamValueQueue* q = p.in.addParameterData(volume, queue);

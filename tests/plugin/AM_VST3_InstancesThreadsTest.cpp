@@ -46,7 +46,8 @@ bool vst3InstanceLife() {
             data.inputEvents = &events;
             ok = processor->process(data) == kResultOk;
             events.events.clear();
-            for (float s : left) ok = ok && std::isfinite(s);
+            for (float s : left)
+                ok = ok && std::isfinite(s);
         }
         processor->setProcessing(0);
         component->setActive(0);

@@ -17,7 +17,9 @@ using namespace vtest;
 
 namespace {
 
-std::int32_t publishedCount(Instance& p) { return p.object().getEngine()->getNumParameters(true); }
+std::int32_t publishedCount(Instance& p) {
+    return p.object().getEngine()->getNumParameters(true);
+}
 
 // The first published parameter of that kind with a non-empty range; -1 when none.
 std::int32_t firstPublished(Instance& p, std::uint32_t kind) {
@@ -40,7 +42,8 @@ void writeTransposedPresets(const ktest::KorvaneDataFolder& folder) {
         engine.setParameterValue(transpose, static_cast<float>(i + 1), false);
         std::int32_t length = 0;
         const char* text = engine.getStateInfo(&length, 0, nullptr);
-        ktest::writeFile(folder.presets() / (i < 2 ? "Bass" : "Pad") / (std::string(kProgramNames[i]) + ".vkp"),
+        ktest::writeFile(folder.presets() / (i < 2 ? "Bass" : "Pad") /
+                             (std::string(kProgramNames[i]) + ".vkp"),
                          std::string(text, static_cast<std::size_t>(length)));
     }
 }
@@ -118,8 +121,8 @@ TEST(AM_VST3_Parameters, ValueTextsAndConversions) {
     ASSERT_EQ(p.controller->getParamStringByValue(static_cast<ParamID>(f), 0.25, text), kResultOk);
     // The parameter's own text, its unit with it.
     char expected[64];
-    AM_ParameterText::format(*record, record->minValue + 0.25 * (record->maxValue - record->minValue), expected,
-                             sizeof expected);
+    AM_ParameterText::format(*record, record->minValue + 0.25 * (record->maxValue - record->minValue),
+                             expected, sizeof expected);
     EXPECT_EQ(utf8Of(text), expected);
     std::u16string typed = utf16Of(expected);
     ASSERT_EQ(p.controller->getParamValueByString(static_cast<ParamID>(f), typed.data(), value), kResultOk);
@@ -141,7 +144,8 @@ TEST(AM_VST3_Parameters, IntegerValueNamesFollowTheGivenValue) {
     for (std::int32_t i = 0; i < engine->getNumParameters(true); ++i) {
         const ::ParameterInfo* info = engine->getParameterInfo(i, true);
         const AM_NameSlot* names = nullptr;
-        if (info == nullptr || info->kind() != AM_ParamKind::kInteger || info->maxValue - info->minValue < 1) continue;
+        if (info == nullptr || info->kind() != AM_ParamKind::kInteger || info->maxValue - info->minValue < 1)
+            continue;
         const std::int32_t count = engine->getParameterValueNames(i, names, true);
         if (count < 2 || names == nullptr) continue;
         String128 text{};
@@ -159,7 +163,8 @@ TEST(AM_VST3_Parameters, IntegerValueNamesFollowTheGivenValue) {
 TEST(AM_VST3_Parameters, ControllersMapToTheirOwnIds) {
     Instance p;
     IMidiMapping* mapping = nullptr;
-    ASSERT_EQ(p.controller->queryInterface(IMidiMapping::iid.bytes, reinterpret_cast<void**>(&mapping)), kResultOk);
+    ASSERT_EQ(p.controller->queryInterface(IMidiMapping::iid.bytes, reinterpret_cast<void**>(&mapping)),
+              kResultOk);
     const struct {
         int16 channel;
         int16 controller;
@@ -178,7 +183,8 @@ TEST(AM_VST3_Parameters, ControllersMapToTheirOwnIds) {
 TEST(AM_VST3_Parameters, UnitsAndTheProgramList) {
     Instance p;
     IUnitInfo* units = nullptr;
-    ASSERT_EQ(p.controller->queryInterface(IUnitInfo::iid.bytes, reinterpret_cast<void**>(&units)), kResultOk);
+    ASSERT_EQ(p.controller->queryInterface(IUnitInfo::iid.bytes, reinterpret_cast<void**>(&units)),
+              kResultOk);
     EXPECT_EQ(units->getUnitCount(), p.object().getEngine()->getNumModules() + 1);
     UnitInfo root{};
     ASSERT_EQ(units->getUnitInfo(0, root), kResultOk);
@@ -224,7 +230,8 @@ TEST(AM_VST3_Parameters, TheProgramListNamesThePresetsAndTheProgramParameterLoad
     Korvane_AudioMan& engine = *p.object().getEngine();
     const std::int32_t transpose = engine.getParameter("VCC", "Trsp");
     IUnitInfo* units = nullptr;
-    ASSERT_EQ(p.controller->queryInterface(IUnitInfo::iid.bytes, reinterpret_cast<void**>(&units)), kResultOk);
+    ASSERT_EQ(p.controller->queryInterface(IUnitInfo::iid.bytes, reinterpret_cast<void**>(&units)),
+              kResultOk);
     ProgramListInfo list{};
     ASSERT_EQ(units->getProgramListInfo(0, list), kResultOk);
     EXPECT_EQ(list.programCount, 3);
@@ -257,7 +264,8 @@ TEST(AM_VST3_Parameters, TheProgramListNamesThePresetsAndTheProgramParameterLoad
     ASSERT_EQ(p.controller->getParamValueByString(400001, const_cast<TChar*>(u"1"), normalized), kResultOk);
     EXPECT_DOUBLE_EQ(normalized, 0.5);
     const std::u16string warm = u"Warm";
-    ASSERT_EQ(p.controller->getParamValueByString(400001, const_cast<TChar*>(warm.c_str()), normalized), kResultOk);
+    ASSERT_EQ(p.controller->getParamValueByString(400001, const_cast<TChar*>(warm.c_str()), normalized),
+              kResultOk);
     EXPECT_DOUBLE_EQ(normalized, 1.0);
     EXPECT_DOUBLE_EQ(p.controller->normalizedParamToPlain(400001, 1.0), 2.0);
     EXPECT_DOUBLE_EQ(p.controller->plainParamToNormalized(400001, 1.0), 0.5);
@@ -272,11 +280,13 @@ TEST(AM_VST3_Parameters, TheProgramListAlsoNamesTheUsersPresetsAfterTheFactoryOn
         engine.setParameterValue(engine.getParameter("VCC", "Trsp"), 5.0f, false);
         std::int32_t length = 0;
         const char* text = engine.getStateInfo(&length, 0, nullptr);
-        ktest::writeFile(folder.data() / "UserPresets" / "Korvane" / "Mine.vkp", std::string(text, static_cast<std::size_t>(length)));
+        ktest::writeFile(folder.data() / "UserPresets" / "Korvane" / "Mine.vkp",
+                         std::string(text, static_cast<std::size_t>(length)));
     }
     Instance p;
     IUnitInfo* units = nullptr;
-    ASSERT_EQ(p.controller->queryInterface(IUnitInfo::iid.bytes, reinterpret_cast<void**>(&units)), kResultOk);
+    ASSERT_EQ(p.controller->queryInterface(IUnitInfo::iid.bytes, reinterpret_cast<void**>(&units)),
+              kResultOk);
     ProgramListInfo list{};
     ASSERT_EQ(units->getProgramListInfo(0, list), kResultOk);
     EXPECT_EQ(list.programCount, 4);
@@ -300,7 +310,8 @@ TEST(AM_VST3_Parameters, APresetLoadedInTheEditorBecomesTheHostsCurrentProgram) 
     IPlugView* plugView = p.controller->createView("editor");
     ASSERT_NE(plugView, nullptr);
     AM_VST3_ViewInterface* view = p.object().getView();
-    const ::ParameterInfo* file = view->getParameterInfo(p.object().getEngine()->getParameter("PCore", "PFile"), false);
+    const ::ParameterInfo* file =
+        view->getParameterInfo(p.object().getEngine()->getParameter("PCore", "PFile"), false);
     // What the editor's preset list does when the user loads "Deep".
     view->setStringParameter(file, "Deep.vkp");
     view->presetLoadedInEditor("Deep");
@@ -323,7 +334,8 @@ TEST(AM_VST3_Parameters, APresetLoadedInTheEditorBecomesTheHostsCurrentProgram) 
 TEST(AM_VST3_Parameters, ProgramsOffLeavesNoProgramList) {
     Instance p(u"cubase");
     IUnitInfo* units = nullptr;
-    ASSERT_EQ(p.controller->queryInterface(IUnitInfo::iid.bytes, reinterpret_cast<void**>(&units)), kResultOk);
+    ASSERT_EQ(p.controller->queryInterface(IUnitInfo::iid.bytes, reinterpret_cast<void**>(&units)),
+              kResultOk);
     String128 name{};
     EXPECT_EQ(units->getProgramName(0, 5, name), kNotImplemented);
     units->release();
@@ -345,12 +357,14 @@ TEST(AM_VST3_Parameters, AHostListsEveryParameterOnceByUnitWithItsStepsAndTheMak
     Instance p;
     Korvane_AudioMan* engine = p.object().getEngine();
     IUnitInfo* units = nullptr;
-    ASSERT_EQ(p.controller->queryInterface(IUnitInfo::iid.bytes, reinterpret_cast<void**>(&units)), kResultOk);
+    ASSERT_EQ(p.controller->queryInterface(IUnitInfo::iid.bytes, reinterpret_cast<void**>(&units)),
+              kResultOk);
     std::map<UnitID, std::string> unitNames;
     for (int32 u = 0; u < units->getUnitCount(); ++u) {
         UnitInfo unit{};
         ASSERT_EQ(units->getUnitInfo(u, unit), kResultOk);
-        EXPECT_TRUE(unitNames.emplace(unit.id, utf8Of(unit.name)).second) << "unit id " << unit.id << " twice";
+        EXPECT_TRUE(unitNames.emplace(unit.id, utf8Of(unit.name)).second)
+            << "unit id " << unit.id << " twice";
     }
     units->release();
 
@@ -376,12 +390,14 @@ TEST(AM_VST3_Parameters, AHostListsEveryParameterOnceByUnitWithItsStepsAndTheMak
         EXPECT_EQ(info.stepCount, steps) << title;
         stepped += info.stepCount > 0;
         const AM_NameSlot* names = nullptr;
-        const bool list = r->kind() == AM_ParamKind::kInteger && engine->getParameterValueNames(i, names, true) > 0;
+        const bool list =
+            r->kind() == AM_ParamKind::kInteger && engine->getParameterValueNames(i, names, true) > 0;
         EXPECT_EQ((info.flags & Vst::ParameterInfo::kIsList) != 0, list) << title;
         lists += list;
     }
     EXPECT_EQ(hidden, 2080);
     EXPECT_GT(stepped, 0);
     EXPECT_GT(lists, 0);
-    for (const auto& [name, count] : seen) EXPECT_EQ(count, 1) << name;
+    for (const auto& [name, count] : seen)
+        EXPECT_EQ(count, 1) << name;
 }

@@ -1,8 +1,8 @@
 // The VST3 module through its interfaces: the factory, the life cycle and its checks, buses, the
 // process call with parameter changes and notes, the MIDI mapping, restart flags, and the state.
 #include "Vst3TestHost.h"
-#include "engine/KorvaneRig.h"
 #include "engine/AM_CircuitContext.h"
+#include "engine/KorvaneRig.h"
 #include "engineroot/Korvane_AudioMan.h"
 #include "params/ParameterInfo.h"
 #include "presetfile/AM_HostStateCheck.h"
@@ -22,7 +22,8 @@ namespace {
 
 double rmsDbOf(const std::vector<float>& samples) {
     double sum = 0.0;
-    for (float s : samples) sum += static_cast<double>(s) * s;
+    for (float s : samples)
+        sum += static_cast<double>(s) * s;
     const double rms = std::sqrt(sum / static_cast<double>(samples.empty() ? 1 : samples.size()));
     return 20.0 * std::log10(rms + 1e-12);
 }
@@ -53,7 +54,8 @@ TEST(AM_VST3_Factory, DescribesTheOneInstrumentClass) {
     EXPECT_EQ(f3->countClasses(), 1);
     PClassInfo2 c2{};
     ASSERT_EQ(f3->getClassInfo2(0, &c2), kResultOk);
-    const unsigned char cid[16] = {0x69, 0x5B, 0x9D, 0xD3, 0xAF, 0xD6, 0xFA, 0x42, 0x12, 0x34, 0x56, 0x78, 'T', 'p', 'Q', '4'};
+    const unsigned char cid[16] = {0x69, 0x5B, 0x9D, 0xD3, 0xAF, 0xD6, 0xFA, 0x42,
+                                   0x12, 0x34, 0x56, 0x78, 'T',  'p',  'Q',  '4'};
     EXPECT_EQ(std::memcmp(c2.cid, cid, 16), 0);
     EXPECT_EQ(c2.cardinality, 2147483647);
     EXPECT_STREQ(c2.category, "Audio Module Class");
@@ -87,8 +89,10 @@ TEST(AM_VST3_Processor, InterfacesAreSubObjectsOfOneCountedObject) {
     EXPECT_EQ(p.object().getEngine(), engine);
     IUnitInfo* units = nullptr;
     IMidiMapping* mapping = nullptr;
-    ASSERT_EQ(p.controller->queryInterface(IUnitInfo::iid.bytes, reinterpret_cast<void**>(&units)), kResultOk);
-    ASSERT_EQ(p.processor->queryInterface(IMidiMapping::iid.bytes, reinterpret_cast<void**>(&mapping)), kResultOk);
+    ASSERT_EQ(p.controller->queryInterface(IUnitInfo::iid.bytes, reinterpret_cast<void**>(&units)),
+              kResultOk);
+    ASSERT_EQ(p.processor->queryInterface(IMidiMapping::iid.bytes, reinterpret_cast<void**>(&mapping)),
+              kResultOk);
     EXPECT_NE(static_cast<void*>(units), static_cast<void*>(mapping));
     EXPECT_EQ(static_cast<AM_VST3_Processor*>(units), &p.object());
     // Every part adds to the one count.
@@ -107,7 +111,8 @@ TEST(AM_VST3_Processor, CubaseNamesSwitchProgramsOff) {
     const struct {
         const char16_t* name;
         bool off;
-    } rows[] = {{u"Cubase", true}, {u"CUBASE", true}, {u"cuba", true}, {u"Cubase Pro", false}, {u"Reaper", false}};
+    } rows[] = {
+        {u"Cubase", true}, {u"CUBASE", true}, {u"cuba", true}, {u"Cubase Pro", false}, {u"Reaper", false}};
     for (const auto& row : rows) {
         Instance p(row.name);
         EXPECT_EQ(p.object().areProgramsOff(), row.off) << utf8Of(reinterpret_cast<const TChar*>(row.name));
@@ -159,7 +164,8 @@ TEST(AM_VST3_Processor, OffersStereoAudioBusesAndSixteenMidiChannels) {
 TEST(AM_VST3_Processor, CallsBeforeInitializeOrAfterTerminateAreRefusedNotFatal) {
     IPluginFactory* factory = GetPluginFactory();
     void* obj = nullptr;
-    ASSERT_EQ(factory->createInstance(AM_VST3_Factory::kClassId, IEditController::iid.bytes, &obj), kResultOk);
+    ASSERT_EQ(factory->createInstance(AM_VST3_Factory::kClassId, IEditController::iid.bytes, &obj),
+              kResultOk);
     factory->release();
     auto* controller = static_cast<IEditController*>(obj);
     IAudioProcessor* processor = nullptr;
@@ -232,7 +238,8 @@ TEST(AM_VST3_Processor, ANoteSoundsAndStopsAndEmptyBlocksStillRun) {
     EXPECT_EQ(p.run(0), kResultOk); // a 0-sample block: events taken, engine still runs
     const std::vector<float> note = renderVst3(p, 40, 256);
     EXPECT_GT(rmsDbOf(note), -50.0);
-    for (float s : note) ASSERT_TRUE(std::isfinite(s));
+    for (float s : note)
+        ASSERT_TRUE(std::isfinite(s));
     p.events.noteOff(0, 60);
     renderVst3(p, 400, 256);
     EXPECT_LT(rmsDbOf(renderVst3(p, 4, 256)), -80.0);
@@ -243,7 +250,8 @@ TEST(AM_VST3_Processor, NotesOnBadChannelsAndNanTuningStillPlay) {
     p.events.noteOn(40, 200, 1.0f, 0, std::nanf("")); // channel as 0, pitch clamped, tuning as 0
     const std::vector<float> note = renderVst3(p, 20, 256);
     EXPECT_GT(rmsDbOf(note), -60.0);
-    for (float s : note) ASSERT_TRUE(std::isfinite(s));
+    for (float s : note)
+        ASSERT_TRUE(std::isfinite(s));
 }
 
 TEST(AM_VST3_Processor, ProcessAllocatesNothing) {
@@ -258,7 +266,7 @@ TEST(AM_VST3_Processor, ProcessAllocatesNothing) {
     ktest::AllocationCounter counter;
     for (int b = 0; b < 50; ++b) {
         if (b == 1) p.events.noteOn(0, 64, 0.8f, 17);
-        if (b == 2) p.in.add(AM_VST3_Processor::kMidiMapBase + 1 * 16 + 0, 0.5); // mod wheel
+        if (b == 2) p.in.add(AM_VST3_Processor::kMidiMapBase + 1 * 16 + 0, 0.5);    // mod wheel
         if (b == 3) p.in.add(AM_VST3_Processor::kMidiMapBase + 129 * 16 + 0, 0.75); // pitch bend
         if (b == 30) p.events.noteOff(0, 64, 3);
         ASSERT_EQ(p.run(256, &context), kResultOk);
@@ -302,7 +310,8 @@ TEST(AM_VST3_Processor, MappingIdsBecomeMidiAndBadIdsAreLogged) {
     EXPECT_EQ(p.object().getMidiMapValue(7 * 16 + 2), 100);
     EXPECT_EQ(p.object().getMidiMapValue(128 * 16 + 5), 64);
     EXPECT_NE(log.joined().find("VST3 got bad parameter 202080"), std::string::npos);
-    EXPECT_DOUBLE_EQ(p.controller->getParamNormalized(AM_VST3_Processor::kMidiMapBase + 7 * 16 + 2), 100.0 / 127.0);
+    EXPECT_DOUBLE_EQ(p.controller->getParamNormalized(AM_VST3_Processor::kMidiMapBase + 7 * 16 + 2),
+                     100.0 / 127.0);
 }
 
 TEST(AM_VST3_Processor, OnlyTheLastPointOfAQueueCounts) {
@@ -323,7 +332,8 @@ TEST(AM_VST3_Processor, ProgramChangesWaitForTheMainThreadToRestartTheHost) {
         std::int32_t length = 0;
         const char* text = maker.object().getEngine()->getStateInfo(&length, 0, nullptr);
         for (int i = 0; i < 8; ++i)
-            ktest::writeFile(folder.presets() / ("P" + std::to_string(i) + ".vkp"), std::string(text, static_cast<std::size_t>(length)));
+            ktest::writeFile(folder.presets() / ("P" + std::to_string(i) + ".vkp"),
+                             std::string(text, static_cast<std::size_t>(length)));
     }
     Instance p;
     Handler handler;
@@ -403,13 +413,14 @@ TEST(AM_VST3_State, BadStatesAreRefusedAndTheSoundKept) {
     MemoryStream good;
     ASSERT_EQ(p.component->getState(&good), kResultOk);
     const auto lengthBytes = [](std::uint32_t n) {
-        return std::string{static_cast<char>(n & 0xFF), static_cast<char>(n >> 8 & 0xFF), static_cast<char>(n >> 16 & 0xFF),
-                           static_cast<char>(n >> 24 & 0xFF)};
+        return std::string{static_cast<char>(n & 0xFF), static_cast<char>(n >> 8 & 0xFF),
+                           static_cast<char>(n >> 16 & 0xFF), static_cast<char>(n >> 24 & 0xFF)};
     };
     const auto noise = [](std::size_t n) {
         std::string bytes(n, '\0');
         std::uint32_t x = 99;
-        for (char& c : bytes) c = static_cast<char>((x = x * 1664525u + 1013904223u) >> 24);
+        for (char& c : bytes)
+            c = static_cast<char>((x = x * 1664525u + 1013904223u) >> 24);
         return bytes;
     };
     const std::string text = good.bytes.substr(4);
@@ -429,7 +440,8 @@ TEST(AM_VST3_State, BadStatesAreRefusedAndTheSoundKept) {
         // Whole by its length, but not a state this plug-in wrote.
         {"random bytes", lengthBytes(4096) + noise(4096), kResultFalse},
         {"a line of text", lengthBytes(27) + "Hello, this is not a state\n", kResultFalse},
-        {"another product's state", lengthBytes(static_cast<std::uint32_t>(foreign.size())) + foreign, kResultFalse},
+        {"another product's state", lengthBytes(static_cast<std::uint32_t>(foreign.size())) + foreign,
+         kResultFalse},
         {"a state cut in half", lengthBytes(static_cast<std::uint32_t>(half.size())) + half, kResultFalse},
     };
     ktest::LogCapture log;
@@ -452,8 +464,9 @@ TEST(AM_VST3_State, ALengthBeyondTheStreamCostsNoMoreThanTheBytesThatCame) {
     // A damaged length near the largest accepted, over a stream of a few bytes.
     const std::uint32_t declared = static_cast<std::uint32_t>(AM_VST3_Processor::kMaxStateBytes) - (1u << 20);
     MemoryStream in;
-    in.bytes = std::string{0, 0, static_cast<char>(declared >> 16 & 0xFF), static_cast<char>(declared >> 24)} +
-               good.bytes.substr(4, 100);
+    in.bytes =
+        std::string{0, 0, static_cast<char>(declared >> 16 & 0xFF), static_cast<char>(declared >> 24)} +
+        good.bytes.substr(4, 100);
     ktest::AllocationCounter allocations;
     EXPECT_EQ(p.component->setState(&in), kResultFalse);
     EXPECT_LT(allocations.largest(), std::size_t{1} << 20);
@@ -461,11 +474,13 @@ TEST(AM_VST3_State, ALengthBeyondTheStreamCostsNoMoreThanTheBytesThatCame) {
     // that stores states in blocks hands it back.
     const std::string text = good.bytes.substr(4);
     const std::string body = text.substr(text.find('\n') + 1);
-    const std::string big = "#pgm=Padded\n" + std::string(AM_HostStateCheck::withoutSeal(body)) + std::string(150000, '\0');
+    const std::string big =
+        "#pgm=Padded\n" + std::string(AM_HostStateCheck::withoutSeal(body)) + std::string(150000, '\0');
     const auto n = static_cast<std::uint32_t>(big.size());
     MemoryStream whole;
-    whole.bytes = std::string{static_cast<char>(n & 0xFF), static_cast<char>(n >> 8 & 0xFF), static_cast<char>(n >> 16 & 0xFF),
-                              static_cast<char>(n >> 24)} + big;
+    whole.bytes = std::string{static_cast<char>(n & 0xFF), static_cast<char>(n >> 8 & 0xFF),
+                              static_cast<char>(n >> 16 & 0xFF), static_cast<char>(n >> 24)} +
+                  big;
     EXPECT_EQ(p.component->setState(&whole), kResultOk);
     MemoryStream now;
     ASSERT_EQ(p.component->getState(&now), kResultOk);
@@ -489,7 +504,10 @@ TEST(AM_VST3_State, ThePresetPathNamesThePresetInUtf8) {
     in.filePath = u"/home/user/Presets/Br\u00fccke Pad.vstpreset";
     ktest::LogCapture log;
     ASSERT_EQ(p.component->setState(&in), kResultOk);
-    EXPECT_NE(log.joined().find("Preset name: 'Br\xC3\xBC" "cke Pad'"), std::string::npos) << log.joined();
+    EXPECT_NE(log.joined().find("Preset name: 'Br\xC3\xBC"
+                                "cke Pad'"),
+              std::string::npos)
+        << log.joined();
 }
 
 TEST(AM_VST3_Processor, TheFirst1024EngineChangesOfABlockReachTheHost) {
@@ -498,11 +516,13 @@ TEST(AM_VST3_Processor, TheFirst1024EngineChangesOfABlockReachTheHost) {
     std::int32_t automatable = -1;
     for (std::int32_t i = 0; i < engine->getNumParameters(false) && automatable < 0; ++i) {
         const ::ParameterInfo* info = engine->getParameterInfo(i, false);
-        if (info != nullptr && (info->flags & AM_ParamFlag::kAutomatable) && info->maxValue > info->minValue) automatable = i;
+        if (info != nullptr && (info->flags & AM_ParamFlag::kAutomatable) && info->maxValue > info->minValue)
+            automatable = i;
     }
     ASSERT_GE(automatable, 0);
     const ::ParameterInfo* info = engine->getParameterInfo(automatable, false);
-    for (int n = 0; n < 1500; ++n) p.object().parameterChanged(automatable, info->maxValue);
+    for (int n = 0; n < 1500; ++n)
+        p.object().parameterChanged(automatable, info->maxValue);
     ASSERT_EQ(p.run(64), kResultOk);
     EXPECT_GE(p.outChanges.reported, 1024);
     EXPECT_LT(p.outChanges.reported, 1024 + 64); // the rest dropped; the block's own changes may add a few

@@ -23,7 +23,9 @@ namespace {
 // A port owner that records what the view interface hands it.
 class RecordingOwner : public AM_IPortOwner {
 public:
-    void setPortValue(std::int32_t, const void* value) override { values.push_back(*static_cast<const float*>(value)); }
+    void setPortValue(std::int32_t, const void* value) override {
+        values.push_back(*static_cast<const float*>(value));
+    }
     void updateValueString(std::int32_t, const void*) override {}
     std::vector<float> values;
 };
@@ -69,7 +71,8 @@ TEST(AaxEditorWindow, OpensInTheViewContainerPaintsEditsThroughTheHostAndLeavesN
         ASSERT_TRUE(keditor::pollUntil([&] { gui->tick(); }, [&] { return scene.painted(editor); }));
         EXPECT_EQ(parent.pixel(parent.id(), 700, 450), keditor::kHostGrey);
 
-        // A click on the pad's right (then left) edge: attack reaches the engine through the host's parameter.
+        // A click on the pad's right (then left) edge: attack reaches the engine through the host's
+        // parameter.
         Korvane_AudioMan& engine = *aax.params->getEngine();
         const std::int32_t atk = engine.getParameter("ENV1", "Atk");
         const ParameterInfo* info = engine.getParameterInfo(atk, false);
@@ -78,15 +81,15 @@ TEST(AaxEditorWindow, OpensInTheViewContainerPaintsEditsThroughTheHostAndLeavesN
         const float wanted = right ? info->maxValue : info->minValue;
         parent.click(editor, right ? keditor::kPadLeft + keditor::kPadSize - 2 : keditor::kPadLeft + 2,
                      keditor::kPadTop + keditor::kPadSize / 2);
-        ASSERT_TRUE(keditor::pollUntil([&] { gui->tick(); }, [&] {
-            return std::abs(engine.getParameterValue(atk, false) - wanted) < 1e-3f;
-        }));
+        ASSERT_TRUE(keditor::pollUntil(
+            [&] { gui->tick(); },
+            [&] { return std::abs(engine.getParameterValue(atk, false) - wanted) < 1e-3f; }));
         double normalized = -1.0;
         const std::string hex = AM_AAX_ViewInterface::hexId(info->publishedIndex);
         ASSERT_EQ(aax.params->GetParameterNormalizedValue(hex.c_str(), &normalized), AAX_SUCCESS);
         EXPECT_NEAR(normalized, right ? 1.0 : 0.0, 1e-6);
         EXPECT_EQ(aax.params->TouchedParameters(), 0); // touched and released
-        ASSERT_FALSE(container.clicks.empty()); // the host was offered the click first
+        ASSERT_FALSE(container.clicks.empty());        // the host was offered the click first
         EXPECT_EQ(container.clicks[0].first, hex);
         if (round == 0) {
             EXPECT_FALSE(parent.screenshot("editor-aax").empty());

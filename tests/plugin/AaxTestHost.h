@@ -70,7 +70,8 @@ public:
         current.portType = type;
         return field(f, "data in");
     }
-    AAX_Result AddMIDINode(AAX_CFieldIndex f, AAX_EMIDINodeType type, const char* name, std::uint32_t mask) override {
+    AAX_Result AddMIDINode(AAX_CFieldIndex f, AAX_EMIDINodeType type, const char* name,
+                           std::uint32_t mask) override {
         current.midiNodes[f] = {name, mask};
         current.midiTypes[f] = type;
         return field(f, "midi");
@@ -194,10 +195,12 @@ public:
             --failPosts;
             return AAX_ERROR_NULL_OBJECT;
         }
-        std::vector<unsigned char> bytes(static_cast<const unsigned char*>(payload), static_cast<const unsigned char*>(payload) + size);
+        std::vector<unsigned char> bytes(static_cast<const unsigned char*>(payload),
+                                         static_cast<const unsigned char*>(payload) + size);
         posts.emplace_back(field, bytes);
         // The host hands the packet to the algorithm's data-in port.
-        if (field == AM_AAX_Field::kBypass && size == sizeof(std::int32_t)) std::memcpy(bypassPort, payload, size);
+        if (field == AM_AAX_Field::kBypass && size == sizeof(std::int32_t))
+            std::memcpy(bypassPort, payload, size);
         return AAX_SUCCESS;
     }
     AAX_Result SetSignalLatency(std::int32_t samples) override {
@@ -217,8 +220,11 @@ public:
     AAX_Result IsTransportPlaying(bool* v) const override { return give(v, playing, true); }
     AAX_Result GetCurrentTickPosition(std::int64_t* v) const override { return give(v, ticks, true); }
     AAX_Result GetTicksPerQuarter(std::uint32_t* v) const override { return give(v, ticksPerQuarter, true); }
-    AAX_Result GetCurrentNativeSampleLocation(std::int64_t* v) const override { return give(v, location, true); }
-    AAX_Result GetBarBeatPosition(std::int32_t* bars, std::int32_t* beats, std::int64_t* display, std::int64_t) const override {
+    AAX_Result GetCurrentNativeSampleLocation(std::int64_t* v) const override {
+        return give(v, location, true);
+    }
+    AAX_Result GetBarBeatPosition(std::int32_t* bars, std::int32_t* beats, std::int64_t* display,
+                                  std::int64_t) const override {
         *bars = bar;
         *beats = beat;
         *display = beatTicks;
@@ -253,7 +259,8 @@ class MidiNode : public AAX_IMIDINode {
 public:
     AAX_CMidiStream* GetNodeBuffer() override { return &stream; }
     AAX_Result PostMIDIPacket(AAX_CMidiPacket* p) override {
-        if (posted.size() < posted.capacity()) posted.push_back(*p); // room reserved: no allocation on the audio thread
+        if (posted.size() < posted.capacity())
+            posted.push_back(*p); // room reserved: no allocation on the audio thread
         return AAX_SUCCESS;
     }
     AAX_ITransport* GetTransport() override { return transport; }
@@ -267,7 +274,8 @@ public:
     }
 };
 
-inline AAX_CMidiPacket midiPacket(unsigned char status, unsigned char d1, unsigned char d2, std::uint32_t at) {
+inline AAX_CMidiPacket midiPacket(unsigned char status, unsigned char d1, unsigned char d2,
+                                  std::uint32_t at) {
     AAX_CMidiPacket p;
     p.mTimestamp = at;
     p.mLength = 3;
@@ -331,7 +339,9 @@ public:
     }
     AAX_Result init() { return params->Initialize(&controller); }
     // The host's ResetFieldData for the private data, which arms the algorithm.
-    AAX_Result arm() { return params->ResetFieldData(AM_AAX_Field::kEngine, privateData, sizeof privateData); }
+    AAX_Result arm() {
+        return params->ResetFieldData(AM_AAX_Field::kEngine, privateData, sizeof privateData);
+    }
 
     void setInput(const std::vector<float>& l, const std::vector<float>& r) {
         inL = l;

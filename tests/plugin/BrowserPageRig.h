@@ -55,13 +55,15 @@ struct Installed {
     fs::path user = folder / "UserPresets" / "Korvane";
     explicit Installed(bool tuning = true) {
         fs::copy(kShippedData, folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        if (fs::exists(kDejaVu)) fs::copy_file(kDejaVu, folder / "Data" / "Fonts" / AM_AGG_Context::kFallbackFontName);
+        if (fs::exists(kDejaVu))
+            fs::copy_file(kDejaVu, folder / "Data" / "Fonts" / AM_AGG_Context::kFallbackFontName);
         if (!tuning) {
             fs::remove_all(folder / "Tunefiles");
             return;
         }
         fs::create_directories(folder / "Tunefiles");
-        fs::copy_file(fs::path(KORVANE_FIXTURES_DIR) / "tuning" / "exact_wins_crlf.tun", folder / "Tunefiles" / "Just Seven.tun");
+        fs::copy_file(fs::path(KORVANE_FIXTURES_DIR) / "tuning" / "exact_wins_crlf.tun",
+                      folder / "Tunefiles" / "Just Seven.tun");
     }
 };
 
@@ -79,14 +81,17 @@ public:
     virtual keditor::XWindowId window() = 0;
 
     void settle() {
-        for (int i = 0; i < 6; ++i) pump();
+        for (int i = 0; i < 6; ++i)
+            pump();
     }
     void scale(float s) {
         manager().setGuiScale(s);
-        keditor::pollUntil([&] { pump(); }, [&] {
-            return parent.size(window()) == std::make_pair(static_cast<int>(std::lround(kWidth * s)),
-                                                           static_cast<int>(std::lround(kHeight * s)));
-        });
+        keditor::pollUntil([&] { pump(); },
+                           [&] {
+                               return parent.size(window()) ==
+                                      std::make_pair(static_cast<int>(std::lround(kWidth * s)),
+                                                     static_cast<int>(std::lround(kHeight * s)));
+                           });
         settle();
     }
     template <typename T = AM_ViewControl> T* find(const char* name) {
@@ -141,7 +146,8 @@ public:
         auto* tree = find<AM_View_PresetManager>("_PresetManagerView");
         if (!tree) return std::nullopt;
         const AM_Rect& b = tree->getBounds();
-        for (float y = b.y + AM_View_PresetManager::kRowHeight / 2; y < b.y + b.height; y += AM_View_PresetManager::kRowHeight)
+        for (float y = b.y + AM_View_PresetManager::kRowHeight / 2; y < b.y + b.height;
+             y += AM_View_PresetManager::kRowHeight)
             if (PresetFolder* f = tree->rowAt(b.x + b.width / 2, y).folder; f && f->path() == path)
                 return std::make_pair(b.x + 40.0f, y);
         return std::nullopt;
@@ -157,7 +163,8 @@ public:
     std::vector<std::string> listed() {
         std::vector<std::string> out;
         if (ModulePresetList* list = presets())
-            for (const PresetListItem& e : list->entries()) out.push_back(e.record().name);
+            for (const PresetListItem& e : list->entries())
+                out.push_back(e.record().name);
         std::sort(out.begin(), out.end());
         return out;
     }
@@ -167,14 +174,16 @@ public:
     }
 
     Installed installed;
-    keditor::HostWindow parent{static_cast<int>(kWidth * kBigScale) + 2, static_cast<int>(kHeight * kBigScale) + 2};
+    keditor::HostWindow parent{static_cast<int>(kWidth * kBigScale) + 2,
+                               static_cast<int>(kHeight* kBigScale) + 2};
 };
 
 // Auditioning on the Browser and the Filters page: a double click on the list's first row (Browser
 // page only), next, previous and the host's load (given the page) each load another sound, and the
 // page stays in front; then the format's own check. The list shows a folder of several presets,
 // the current one not in its first row.
-inline void expectLoadsKeepThePage(BrowserEditor& editor, const std::function<void(const char* page)>& hostLoad,
+inline void expectLoadsKeepThePage(BrowserEditor& editor,
+                                   const std::function<void(const char* page)>& hostLoad,
                                    const std::function<void()>& alsoCheck) {
     const AM_Rect& rows = editor.find("_PresetSelectorView")->getBounds();
     struct Load {
@@ -182,7 +191,8 @@ inline void expectLoadsKeepThePage(BrowserEditor& editor, const std::function<vo
         std::function<void(const char* page)> run;
     };
     const Load loads[] = {
-        {"double click on a row", [&](const char*) { editor.doubleClick(editor.at(rows.x + 30, rows.y + 8)); }},
+        {"double click on a row",
+         [&](const char*) { editor.doubleClick(editor.at(rows.x + 30, rows.y + 8)); }},
         {"next", [&](const char*) { editor.click(editor.centre(*editor.find("KvNext"))); }},
         {"previous", [&](const char*) { editor.click(editor.centre(*editor.find("KvPrev"))); }},
         {"host", hostLoad},
@@ -194,7 +204,8 @@ inline void expectLoadsKeepThePage(BrowserEditor& editor, const std::function<vo
             SCOPED_TRACE(std::string(page) + ", " + load.how);
             const std::string before = editor.shownName();
             load.run(page);
-            ASSERT_TRUE(keditor::pollLong([&] { editor.pump(); }, [&] { return editor.shownName() != before; }))
+            ASSERT_TRUE(
+                keditor::pollLong([&] { editor.pump(); }, [&] { return editor.shownName() != before; }))
                 << "no preset was loaded: " << before;
             editor.settle();
             EXPECT_EQ(editor.pageShown(), page) << "after " << editor.shownName();

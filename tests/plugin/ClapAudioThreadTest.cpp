@@ -15,7 +15,8 @@
 #include <vector>
 
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, std::size_t),
-                                                         void (*)(const volatile void*)) __attribute__((weak));
+                                                         void (*)(const volatile void*))
+    __attribute__((weak));
 
 namespace clapaudiothreadtest {
 
@@ -46,14 +47,16 @@ const void* hostExtension(const clap_host_t*, const char* id) {
 using namespace clapaudiothreadtest;
 
 TEST(ClapEndToEnd, TheFirstBlockOnANewThreadAllocatesNothing) {
-    if (__sanitizer_install_malloc_and_free_hooks == nullptr) GTEST_SKIP() << "needs the address sanitizer's malloc hook";
+    if (__sanitizer_install_malloc_and_free_hooks == nullptr)
+        GTEST_SKIP() << "needs the address sanitizer's malloc hook";
     ASSERT_NE(__sanitizer_install_malloc_and_free_hooks(onMalloc, onFree), 0);
     void* library = dlopen(KORVANE_PLUGIN_FILE, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << dlerror();
     const auto* entry = static_cast<const clap_plugin_entry_t*>(dlsym(library, "clap_entry"));
     ASSERT_NE(entry, nullptr);
     ASSERT_TRUE(entry->init(KORVANE_PLUGIN_FILE));
-    const auto* factory = static_cast<const clap_plugin_factory_t*>(entry->get_factory(CLAP_PLUGIN_FACTORY_ID));
+    const auto* factory =
+        static_cast<const clap_plugin_factory_t*>(entry->get_factory(CLAP_PLUGIN_FACTORY_ID));
     ASSERT_NE(factory, nullptr);
     clap_host_t host{};
     host.clap_version = {CLAP_VERSION_MAJOR, CLAP_VERSION_MINOR, CLAP_VERSION_REVISION};
@@ -75,11 +78,11 @@ TEST(ClapEndToEnd, TheFirstBlockOnANewThreadAllocatesNothing) {
         clap_audio_buffer_t output{};
         output.data32 = channels;
         output.channel_count = 2;
-        const clap_input_events_t in = {nullptr, [](const clap_input_events_t*) -> std::uint32_t { return 0; },
-                                        [](const clap_input_events_t*, std::uint32_t) -> const clap_event_header_t* {
-                                            return nullptr;
-                                        }};
-        const clap_output_events_t out = {nullptr, [](const clap_output_events_t*, const clap_event_header_t*) { return true; }};
+        const clap_input_events_t in = {
+            nullptr, [](const clap_input_events_t*) -> std::uint32_t { return 0; },
+            [](const clap_input_events_t*, std::uint32_t) -> const clap_event_header_t* { return nullptr; }};
+        const clap_output_events_t out = {
+            nullptr, [](const clap_output_events_t*, const clap_event_header_t*) { return true; }};
         clap_process_t p{};
         p.steady_time = -1;
         p.frames_count = 512;

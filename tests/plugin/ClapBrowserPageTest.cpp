@@ -25,13 +25,13 @@
 #include "gui/AM_AGG_ViewMan.h"
 #include "gui/AM_View_Interface.h"
 #include "gui/AM_View_Pane.h"
+#include "gui/ScriptedNativeDialogs.h"
 #include "guibase/AM_GuiObject.h"
 #include "params/ParameterInfo.h"
 #include "plugin/AM_PluginEditor.h"
 #include "plugin/clap/AM_CLAP_Plugin.h"
 #include "presetdb/AM_PresetDatabase.h"
 #include "presetdb/AM_PresetDatabaseImpl.h"
-#include "gui/ScriptedNativeDialogs.h"
 #include "support/ScriptedDialogs.h"
 
 #include <algorithm>
@@ -56,7 +56,9 @@ using browserrig::kBigScale;
 using browserrig::kShippedData;
 constexpr std::size_t kFactoryPresets = 45;
 
-AM_CLAP_Plugin& pluginOf(const clap_plugin_t* p) { return *static_cast<AM_CLAP_Plugin*>(AM_CLAP_PluginBase::from(p)); }
+AM_CLAP_Plugin& pluginOf(const clap_plugin_t* p) {
+    return *static_cast<AM_CLAP_Plugin*>(AM_CLAP_PluginBase::from(p));
+}
 
 struct Editor : browserrig::BrowserEditor {
     ctest::TestHost host;
@@ -79,7 +81,8 @@ struct Editor : browserrig::BrowserEditor {
     AM_AGG_ViewMan& manager() override { return *pluginOf(host.plugin).getEditor()->getViewMan(); }
     Korvane_AudioMan& engine() { return *pluginOf(host.plugin).getEngine(); }
     keditor::XWindowId window() override {
-        return static_cast<keditor::XWindowId>(reinterpret_cast<std::uintptr_t>(pluginOf(host.plugin).getEditor()->getHandle()));
+        return static_cast<keditor::XWindowId>(
+            reinterpret_cast<std::uintptr_t>(pluginOf(host.plugin).getEditor()->getHandle()));
     }
     void pump() override {
         host.runFds();
@@ -122,12 +125,16 @@ protected:
     void expectInstalledAndSelected(const std::string& title, const std::vector<std::string>& names) {
         ModulePresetList& list = *editor->presets();
         const std::string folder = "\\User\\" + title;
-        ASSERT_TRUE(pollLong([&] { editor->pump(); }, [&] {
-            return !editor->manager().getArchiveReceiver() && editor->scanned() && list.selectedFolderPath() == folder &&
-                   editor->listed().size() == names.size();
-        })) << list.selectedFolderPath() << " " << editor->listed().size();
+        ASSERT_TRUE(pollLong([&] { editor->pump(); },
+                             [&] {
+                                 return !editor->manager().getArchiveReceiver() && editor->scanned() &&
+                                        list.selectedFolderPath() == folder &&
+                                        editor->listed().size() == names.size();
+                             }))
+            << list.selectedFolderPath() << " " << editor->listed().size();
         EXPECT_EQ(editor->listed(), names);
-        for (const std::string& name : names) EXPECT_TRUE(fs::exists(editor->installed.user / title / (name + ".vkp"))) << name;
+        for (const std::string& name : names)
+            EXPECT_TRUE(fs::exists(editor->installed.user / title / (name + ".vkp"))) << name;
     }
     static std::unique_ptr<Editor> editor;
 };
@@ -140,7 +147,8 @@ TEST_F(ClapBrowserPage, TheFactoryBankIsFoundAndADoubleClickLoadsAPreset) {
     const auto bass = editor->treeRow("\\Local\\Bass");
     ASSERT_TRUE(bass) << "no row for the factory bass folder";
     editor->click(editor->at(bass->first, bass->second));
-    ASSERT_TRUE(pollLong([&] { editor->pump(); }, [&] { return list.selectedFolderPath() == "\\Local\\Bass"; }))
+    ASSERT_TRUE(
+        pollLong([&] { editor->pump(); }, [&] { return list.selectedFolderPath() == "\\Local\\Bass"; }))
         << list.selectedFolderPath();
     const std::vector<std::string> basses = editor->listed();
     EXPECT_EQ(basses.size(), 7u);
@@ -155,10 +163,12 @@ TEST_F(ClapBrowserPage, TheFactoryBankIsFoundAndADoubleClickLoadsAPreset) {
     for (std::int32_t i = 0; i < editor->engine().getNumParameters(false); ++i)
         before[i] = editor->engine().getParameterValue(i, false);
     editor->doubleClick(editor->at(rows.x + 30, rows.y + 8));
-    ASSERT_TRUE(pollLong([&] { editor->pump(); }, [&] { return list.currentName() == first && editor->shownName() == first; }))
+    ASSERT_TRUE(pollLong([&] { editor->pump(); },
+                         [&] { return list.currentName() == first && editor->shownName() == first; }))
         << list.currentName() << " / " << editor->shownName();
     int changed = 0;
-    for (const auto& [id, v] : before) changed += editor->engine().getParameterValue(id, false) != v;
+    for (const auto& [id, v] : before)
+        changed += editor->engine().getParameterValue(id, false) != v;
     EXPECT_GT(changed, 5) << "the preset's values reached the engine";
 
     // The inspector names the preset's category and its other tags as the meta block gives them.
@@ -166,10 +176,12 @@ TEST_F(ClapBrowserPage, TheFactoryBankIsFoundAndADoubleClickLoadsAPreset) {
     ASSERT_NE(inspector, nullptr);
     const auto texts = [&](AM_View_Header* header) {
         std::vector<std::string> out;
-        for (AM_StateButton::Control* b : inspector->tagButtons(header)) out.push_back(b->getText());
+        for (AM_StateButton::Control* b : inspector->tagButtons(header))
+            out.push_back(b->getText());
         return out;
     };
-    const AM_Presets::PresetMeta meta = list.sharedDatabase()->impl().readPresetInfo(list.entries().front().record().presetID);
+    const AM_Presets::PresetMeta meta =
+        list.sharedDatabase()->impl().readPresetInfo(list.entries().front().record().presetID);
     ASSERT_FALSE(meta.tags.empty());
     const std::vector<std::string> categories = texts(inspector->getCategoriesHeader());
     ASSERT_EQ(categories.size(), 1u) << "one category per factory preset";
@@ -195,12 +207,14 @@ TEST_F(ClapBrowserPage, ASearchTypedIntoTheFieldAndATagNarrowTheList) {
     ASSERT_NE(field, nullptr);
     editor->click(editor->centre(*field));
     ASSERT_TRUE(editor->type("piano"));
-    ASSERT_TRUE(pollLong([&] { editor->pump(); }, [&] {
-        const auto names = editor->listed();
-        return !names.empty() && names.size() < kFactoryPresets;
-    }));
+    ASSERT_TRUE(pollLong([&] { editor->pump(); },
+                         [&] {
+                             const auto names = editor->listed();
+                             return !names.empty() && names.size() < kFactoryPresets;
+                         }));
     const std::vector<std::string> pianos = editor->listed();
-    for (const char* name : {"Tine Piano", "Wire Piano"}) EXPECT_EQ(std::count(pianos.begin(), pianos.end(), name), 1) << name;
+    for (const char* name : {"Tine Piano", "Wire Piano"})
+        EXPECT_EQ(std::count(pianos.begin(), pianos.end(), name), 1) << name;
     EXPECT_EQ(std::count(pianos.begin(), pianos.end(), "Round Sub"), 0);
 
     // The tag view: a click on the "Bass" category keeps only the basses of the whole bank.
@@ -226,10 +240,13 @@ TEST_F(ClapBrowserPage, ASearchTypedIntoTheFieldAndATagNarrowTheList) {
     // first), nothing else of the bank.
     const std::vector<std::string> basses = {"Acid Squelch", "Deep Drop",    "FM Knock",   "Reese Growl",
                                              "Round Sub",    "Rubber Pulse", "Velvet Bass"};
-    ASSERT_TRUE(pollLong([&] { editor->pump(); }, [&] {
-        const auto names = editor->listed();
-        return std::includes(names.begin(), names.end(), basses.begin(), basses.end()) && names.size() < 10;
-    })) << editor->listed().size();
+    ASSERT_TRUE(pollLong([&] { editor->pump(); },
+                         [&] {
+                             const auto names = editor->listed();
+                             return std::includes(names.begin(), names.end(), basses.begin(), basses.end()) &&
+                                    names.size() < 10;
+                         }))
+        << editor->listed().size();
     const std::vector<std::string> shown = editor->listed();
     for (const char* other : {"Tine Piano", "Warm Blanket", "Bell Tower"})
         EXPECT_EQ(std::count(shown.begin(), shown.end(), other), 0) << other;
@@ -248,10 +265,13 @@ TEST_F(ClapBrowserPage, TheListNarrowsAsTheSearchIsTypedWithoutReturn) {
     const std::vector<keditor::XWindowId> fields = editor->parent.children(editor->window());
     ASSERT_FALSE(fields.empty()) << "no edit field over the search box";
     editor->parent.typeText(fields.back(), "tine");
-    EXPECT_TRUE(pollLong([&] { editor->pump(); }, [&] {
-        const auto names = editor->listed();
-        return !names.empty() && names.size() < 4 && std::count(names.begin(), names.end(), "Tine Piano") == 1;
-    })) << editor->listed().size() << " presets listed";
+    EXPECT_TRUE(pollLong([&] { editor->pump(); },
+                         [&] {
+                             const auto names = editor->listed();
+                             return !names.empty() && names.size() < 4 &&
+                                    std::count(names.begin(), names.end(), "Tine Piano") == 1;
+                         }))
+        << editor->listed().size() << " presets listed";
     editor->parent.key(fields.back(), "Escape");
     editor->settle();
     browser()->clearSearch();
@@ -266,13 +286,15 @@ TEST_F(ClapBrowserPage, TheFrameSavesTheSoundIntoTheUsersFolderAndTheListShowsIt
     const auto bass = editor->treeRow("\\Local\\Bass");
     ASSERT_TRUE(bass);
     editor->click(editor->at(bass->first, bass->second));
-    ASSERT_TRUE(pollLong([&] { editor->pump(); }, [&] { return list.selectedFolderPath() == "\\Local\\Bass"; }));
+    ASSERT_TRUE(
+        pollLong([&] { editor->pump(); }, [&] { return list.selectedFolderPath() == "\\Local\\Bass"; }));
     ASSERT_FALSE(list.entries().empty());
     // The last one: the double-click case loads the first and must see the values change.
     ASSERT_TRUE(list.loadPreset(list.entries().back()));
     editor->settle();
     ASSERT_TRUE(list.currentPresetID());
-    const AM_Presets::PresetMeta shipped = list.sharedDatabase()->impl().readPresetInfo(*list.currentPresetID());
+    const AM_Presets::PresetMeta shipped =
+        list.sharedDatabase()->impl().readPresetInfo(*list.currentPresetID());
     ASSERT_EQ(shipped.bank, "Korvane Factory");
     ASSERT_EQ(shipped.author, "Korvane");
 
@@ -296,17 +318,20 @@ TEST_F(ClapBrowserPage, TheFrameSavesTheSoundIntoTheUsersFolderAndTheListShowsIt
     editor->manager().setNativeDialogs(nullptr);
 
     const fs::path saved = editor->installed.user / "Night Drive.vkp";
+    ASSERT_TRUE(pollLong(
+        [&] { editor->pump(); },
+        [&] { return fs::exists(saved) && list.sharedDatabase()->impl().findPresetIDForFile(saved); }));
     ASSERT_TRUE(pollLong([&] { editor->pump(); },
-                         [&] { return fs::exists(saved) && list.sharedDatabase()->impl().findPresetIDForFile(saved); }));
-    ASSERT_TRUE(pollLong([&] { editor->pump(); }, [&] {
-        const auto names = editor->listed();
-        return std::count(names.begin(), names.end(), "Night Drive") == 1;
-    })) << list.selectedFolderPath();
+                         [&] {
+                             const auto names = editor->listed();
+                             return std::count(names.begin(), names.end(), "Night Drive") == 1;
+                         }))
+        << list.selectedFolderPath();
     EXPECT_EQ(editor->shownName(), "Night Drive");
     // The user's copy keeps the sound's description and tags but claims neither the factory's
     // bank nor its author.
-    const AM_Presets::PresetMeta copy =
-        list.sharedDatabase()->impl().readPresetInfo(*list.sharedDatabase()->impl().findPresetIDForFile(saved));
+    const AM_Presets::PresetMeta copy = list.sharedDatabase()->impl().readPresetInfo(
+        *list.sharedDatabase()->impl().findPresetIDForFile(saved));
     EXPECT_EQ(copy.bank, "");
     EXPECT_EQ(copy.author, "");
     EXPECT_EQ(copy.description, shipped.description);
@@ -344,25 +369,31 @@ TEST_F(ClapBrowserPage, ASoundsetFolderDroppedOnTheEditorIsInstalledAndSelected)
     display->setClock([&] { return now; });
     struct RealClock {
         AM_View_InfoDisplay* display;
-        ~RealClock() { display->setClock([] { return std::chrono::steady_clock::now(); }); }
+        ~RealClock() {
+            display->setClock([] { return std::chrono::steady_clock::now(); });
+        }
     } realClock{display};
     const auto [x, y] = editor->centre(*editor->find("_PresetSelectorView"));
     ASSERT_TRUE(editor->parent.dropFiles(editor->window(), {set}, x, y, [&] { editor->pump(); }));
     expectInstalledAndSelected("Dusk Pads", {"Amber Haze", "Last Light"});
     const auto painted = [&](const std::string& what) {
         const std::vector<std::string>& lines = display->getPaintedTexts();
-        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(what, 0) == 0; });
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& l) { return l.rfind(what, 0) == 0; });
     };
     editor->settle();
     EXPECT_TRUE(display->hasJob()) << "the finished job stays in view";
-    EXPECT_TRUE(painted("percent|100%")) << (display->getPaintedTexts().empty() ? "" : display->getPaintedTexts().front());
+    EXPECT_TRUE(painted("percent|100%"))
+        << (display->getPaintedTexts().empty() ? "" : display->getPaintedTexts().front());
     now += std::chrono::milliseconds(5500);
     editor->settle();
     EXPECT_TRUE(display->hasJob());
     now += std::chrono::milliseconds(600);
-    ASSERT_TRUE(pollLong([&] { editor->pump(); }, [&] { return !display->hasJob() && !painted("percent|"); }));
+    ASSERT_TRUE(
+        pollLong([&] { editor->pump(); }, [&] { return !display->hasJob() && !painted("percent|"); }));
     EXPECT_EQ(editor->shownName(), name);
-    EXPECT_TRUE(painted("name|" + name)) << (display->getPaintedTexts().empty() ? "" : display->getPaintedTexts().front());
+    EXPECT_TRUE(painted("name|" + name))
+        << (display->getPaintedTexts().empty() ? "" : display->getPaintedTexts().front());
 }
 
 } // namespace browserpage
@@ -380,10 +411,12 @@ TEST_F(ClapBrowserPage, LoadingAPresetKeepsThePageTheUserIsOn) {
     const auto padRow = editor->treeRow("\\Local\\Pad");
     ASSERT_TRUE(padRow);
     editor->click(editor->at(padRow->first, padRow->second));
-    ASSERT_TRUE(pollLong([&] { editor->pump(); }, [&] { return list.selectedFolderPath() == "\\Local\\Pad"; }));
+    ASSERT_TRUE(
+        pollLong([&] { editor->pump(); }, [&] { return list.selectedFolderPath() == "\\Local\\Pad"; }));
     ASSERT_GE(list.entries().size(), 4u);
     std::vector<fs::path> pads;
-    for (const PresetListItem& e : list.entries()) pads.push_back(e.path());
+    for (const PresetListItem& e : list.entries())
+        pads.push_back(e.path());
     ASSERT_TRUE(list.loadPreset(list.entries()[1])); // so that the first row is another preset
     editor->settle();
     const auto* presetLoad = editor->host.ext<clap_plugin_preset_load_t>(CLAP_EXT_PRESET_LOAD);
@@ -405,7 +438,8 @@ TEST_F(ClapBrowserPage, MarksChosenInTheListsMenuSurviveARescan) {
     const auto keys = editor->treeRow("\\Local\\Keys");
     ASSERT_TRUE(keys);
     editor->click(editor->at(keys->first, keys->second));
-    ASSERT_TRUE(pollLong([&] { editor->pump(); }, [&] { return list.selectedFolderPath() == "\\Local\\Keys"; }));
+    ASSERT_TRUE(
+        pollLong([&] { editor->pump(); }, [&] { return list.selectedFolderPath() == "\\Local\\Keys"; }));
     ASSERT_GE(list.entries().size(), 3u);
     const AM_Rect& rows = editor->find("_PresetSelectorView")->getBounds();
     const auto markOf = [&](std::int64_t id) {
@@ -417,7 +451,8 @@ TEST_F(ClapBrowserPage, MarksChosenInTheListsMenuSurviveARescan) {
         std::int32_t mark;
         std::size_t row;
     };
-    const Case cases[] = {{"Mark as Favourite 1", 1, 2}, {"Mark as Favourite 3", 3, 1}, {"Mark as Junk", 0, 0}};
+    const Case cases[] = {
+        {"Mark as Favourite 1", 1, 2}, {"Mark as Favourite 3", 3, 1}, {"Mark as Junk", 0, 0}};
     std::vector<std::pair<std::int64_t, std::int32_t>> marked;
     std::vector<fs::path> files;
     // Junk leaves the list (it is hidden): the lower rows go first.
@@ -425,25 +460,29 @@ TEST_F(ClapBrowserPage, MarksChosenInTheListsMenuSurviveARescan) {
         SCOPED_TRACE(k.item);
         const std::int64_t id = list.entries()[k.row].record().presetID;
         files.push_back(list.entries()[k.row].path());
-        const auto [x, y] = editor->at(rows.x + 30, rows.y + AM_View_PresetSelector::kRowHeight * (k.row + 0.5f));
-        const std::vector<std::string> items =
-            keditor::chooseFromMenuAt(editor->parent, editor->window(), [&] { editor->pump(); }, x, y, k.item);
+        const auto [x, y] =
+            editor->at(rows.x + 30, rows.y + AM_View_PresetSelector::kRowHeight * (k.row + 0.5f));
+        const std::vector<std::string> items = keditor::chooseFromMenuAt(
+            editor->parent, editor->window(), [&] { editor->pump(); }, x, y, k.item);
         ASSERT_NE(std::find(items.begin(), items.end(), k.item), items.end());
         EXPECT_TRUE(pollLong([&] { editor->pump(); }, [&] { return markOf(id) == k.mark; })) << markOf(id);
         marked.emplace_back(id, k.mark);
     }
     ASSERT_TRUE(db.requestRescan(false, false, 0));
     ASSERT_TRUE(pollLong([&] { editor->pump(); }, [&] { return editor->scanned(); }));
-    for (const auto& [id, mark] : marked) EXPECT_EQ(markOf(id), mark) << id;
+    for (const auto& [id, mark] : marked)
+        EXPECT_EQ(markOf(id), mark) << id;
     // The first favourite's folder lists it.
     PresetFolder* favourite = list.rootFolder()->findByPath("\\Favourites\\Favourite 1", false);
     ASSERT_NE(favourite, nullptr);
     const std::vector<PresetListItem> listed = favourite->presetList();
-    EXPECT_TRUE(std::any_of(listed.begin(), listed.end(),
-                            [&](const PresetListItem& e) { return e.record().presetID == marked.front().first; }));
+    EXPECT_TRUE(std::any_of(listed.begin(), listed.end(), [&](const PresetListItem& e) {
+        return e.record().presetID == marked.front().first;
+    }));
 
     list.setMarkOfPaths(files, -1); // the bank as the other cases expect it
-    for (const auto& [id, mark] : marked) EXPECT_EQ(markOf(id), -1);
+    for (const auto& [id, mark] : marked)
+        EXPECT_EQ(markOf(id), -1);
 }
 
 // The saver beside the tuning setting lists the tuning files; the one chosen is the engine's
@@ -454,15 +493,17 @@ TEST_F(ClapBrowserPage, TheTuningSaverListsTheTuningFilesAndLoadsTheChosenOne) {
     ASSERT_NE(saver, nullptr);
     EXPECT_EQ(saver->presetKind(), AM_IModulePresetList::kKindTuning);
     const auto [x, y] = editor->centre(*saver);
-    const std::vector<std::string> items =
-        keditor::chooseFromMenuAt(editor->parent, editor->window(), [&] { editor->pump(); }, x, y, "Just Seven");
+    const std::vector<std::string> items = keditor::chooseFromMenuAt(
+        editor->parent, editor->window(), [&] { editor->pump(); }, x, y, "Just Seven");
     EXPECT_EQ(std::count(items.begin(), items.end(), "Just Seven"), 1) << items.size() << " items";
     EXPECT_EQ(std::count(items.begin(), items.end(), "Save Tuning Settings"), 0);
     EXPECT_TRUE(pollLong([&] { editor->pump(); }, [&] { return saver->getPresetNameText() == "Just Seven"; }))
         << saver->getPresetNameText();
-    for (const std::string& item : items) EXPECT_NE(item.front(), '.') << "not a tuning file: " << item;
+    for (const std::string& item : items)
+        EXPECT_NE(item.front(), '.') << "not a tuning file: " << item;
     Korvane_AudioMan& engine = editor->engine();
-    const std::int32_t name = engine.getParameter("VCC", "MTunN"), table = engine.getParameter("VCC", "MTunT");
+    const std::int32_t name = engine.getParameter("VCC", "MTunN"),
+                       table = engine.getParameter("VCC", "MTunT");
     const auto tuningName = [&] {
         const auto* text = static_cast<const char*>(engine.getParameterValueComplex(name, false));
         return text ? std::string(text) : std::string();
@@ -477,7 +518,8 @@ TEST_F(ClapBrowserPage, TheTuningSaverListsTheTuningFilesAndLoadsTheChosenOne) {
     const auto tableAt = [&](int note) {
         float v = 0.0f;
         const std::string t = tuningTable();
-        if (t.size() >= sizeof v * static_cast<std::size_t>(note + 1)) std::memcpy(&v, t.data() + sizeof v * note, sizeof v);
+        if (t.size() >= sizeof v * static_cast<std::size_t>(note + 1))
+            std::memcpy(&v, t.data() + sizeof v * note, sizeof v);
         return v;
     };
     EXPECT_NEAR(tableAt(64), 64.1025f, 1e-3f);
@@ -492,8 +534,8 @@ TEST_F(ClapBrowserPage, TheTuningSaverListsTheTuningFilesAndLoadsTheChosenOne) {
     ModulePresetList& presets = *editor->presets();
     const fs::path pads = editor->installed.folder / "Presets" / "Korvane" / "Pad";
     const auto lockItem = [&](const char* item) {
-        const std::vector<std::string> shown =
-            keditor::chooseFromMenuAt(editor->parent, editor->window(), [&] { editor->pump(); }, saverX, saverY, item);
+        const std::vector<std::string> shown = keditor::chooseFromMenuAt(
+            editor->parent, editor->window(), [&] { editor->pump(); }, saverX, saverY, item);
         EXPECT_EQ(std::count(shown.begin(), shown.end(), item), 1) << item;
     };
     lockItem("Lock");
@@ -506,7 +548,8 @@ TEST_F(ClapBrowserPage, TheTuningSaverListsTheTuningFilesAndLoadsTheChosenOne) {
     EXPECT_EQ(engine.getParameterInfo(table, false)->flags & AM_ParamFlag::kLocked, 0u);
     ASSERT_TRUE(presets.loadPresetFile(pads / "Slow Tide.vkp"));
     editor->settle();
-    EXPECT_EQ(tuningName().find("Just Seven"), std::string::npos) << "unlocked, the preset's tuning: " << tuningName();
+    EXPECT_EQ(tuningName().find("Just Seven"), std::string::npos)
+        << "unlocked, the preset's tuning: " << tuningName();
     EXPECT_NEAR(tableAt(64), 64.0f, 1e-3f);
 }
 
@@ -517,18 +560,23 @@ TEST_F(ClapBrowserPage, PresetFilesDroppedOnTheNameLoadAndOnAFolderAreMovedIntoI
     const auto pump = [&] { editor->pump(); };
     const fs::path outside = editor->installed.data.dir / "Downloads";
     fs::create_directories(outside);
-    fs::copy_file(kShippedData / "Presets" / "Korvane" / "Lead" / "Glass Whistle.vkp", outside / "Borrowed Lead.vkp");
+    fs::copy_file(kShippedData / "Presets" / "Korvane" / "Lead" / "Glass Whistle.vkp",
+                  outside / "Borrowed Lead.vkp");
 
     const auto [nameX, nameY] = editor->centre(*editor->find("KvPreset"));
-    ASSERT_TRUE(editor->parent.dropFiles(editor->window(), {outside / "Borrowed Lead.vkp"}, nameX, nameY, pump));
-    EXPECT_TRUE(pollLong(pump, [&] { return editor->shownName() == "Borrowed Lead"; })) << editor->shownName();
+    ASSERT_TRUE(
+        editor->parent.dropFiles(editor->window(), {outside / "Borrowed Lead.vkp"}, nameX, nameY, pump));
+    EXPECT_TRUE(pollLong(pump, [&] { return editor->shownName() == "Borrowed Lead"; }))
+        << editor->shownName();
 
     const auto user = editor->treeRow("\\User");
     ASSERT_TRUE(user);
     const auto [userX, userY] = editor->at(user->first, user->second);
-    ASSERT_TRUE(editor->parent.dropFiles(editor->window(), {outside / "Borrowed Lead.vkp"}, userX, userY, pump));
+    ASSERT_TRUE(
+        editor->parent.dropFiles(editor->window(), {outside / "Borrowed Lead.vkp"}, userX, userY, pump));
     EXPECT_TRUE(pollLong(pump, [&] { return fs::exists(editor->installed.user / "Borrowed Lead.vkp"); }));
-    EXPECT_FALSE(fs::exists(outside / "Borrowed Lead.vkp")) << "moved, as within one volume without the copy key";
+    EXPECT_FALSE(fs::exists(outside / "Borrowed Lead.vkp"))
+        << "moved, as within one volume without the copy key";
     fs::remove(editor->installed.user / "Borrowed Lead.vkp");
 }
 
@@ -544,14 +592,16 @@ TEST_F(ClapBrowserPage, PresetsDraggedFromTheListMoveOntoATreeFolderAndLoadOnThe
     fs::create_directories(keepers);
     fs::copy_file(kShippedData / "Presets" / "Korvane" / "Lead" / "Glass Whistle.vkp", from);
     ASSERT_TRUE(db.requestRescan(false, false, 0));
-    ASSERT_TRUE(pollLong([&] { editor->pump(); }, [&] { return editor->scanned() && db.findPresetIDForFile(from); }));
+    ASSERT_TRUE(
+        pollLong([&] { editor->pump(); }, [&] { return editor->scanned() && db.findPresetIDForFile(from); }));
     const std::int64_t id = *db.findPresetIDForFile(from);
     ASSERT_TRUE(editor->openFolder("\\User"));
     const AM_Rect& rows = editor->find("_PresetSelectorView")->getBounds();
     const auto rowOf = [&](const std::string& name) -> std::optional<std::pair<int, int>> {
         for (std::size_t i = 0; i < list.entries().size(); ++i)
             if (list.entries()[i].record().name == name)
-                return editor->at(rows.x + 30, rows.y + AM_View_PresetSelector::kRowHeight * (static_cast<float>(i) + 0.5f));
+                return editor->at(rows.x + 30, rows.y + AM_View_PresetSelector::kRowHeight *
+                                                            (static_cast<float>(i) + 0.5f));
         return std::nullopt;
     };
     const auto dragMe = rowOf("Drag Me");
@@ -563,16 +613,20 @@ TEST_F(ClapBrowserPage, PresetsDraggedFromTheListMoveOntoATreeFolderAndLoadOnThe
     const auto press = [&](std::pair<int, int> at) {
         editor->parent.button(editor->window(), true, 1, at.first, at.second);
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(350);
-        while (std::chrono::steady_clock::now() < end) editor->pump();
+        while (std::chrono::steady_clock::now() < end)
+            editor->pump();
     };
     press(*dragMe);
     editor->parent.dragTo(editor->window(), *dragMe, editor->at(target->first, target->second));
     const fs::path moved = keepers / "Drag Me.vkp";
     EXPECT_TRUE(pollLong([&] { editor->pump(); }, [&] { return fs::exists(moved) && !fs::exists(from); }))
         << "the file moved into the folder it was dropped on";
-    EXPECT_TRUE(pollLong([&] { editor->pump(); }, [&] {
-        return db.findPresetIDForFile(moved) == std::optional<std::int64_t>(id) && !db.findPresetIDForFile(from);
-    })) << "the database row follows the file";
+    EXPECT_TRUE(pollLong([&] { editor->pump(); },
+                         [&] {
+                             return db.findPresetIDForFile(moved) == std::optional<std::int64_t>(id) &&
+                                    !db.findPresetIDForFile(from);
+                         }))
+        << "the database row follows the file";
     // "User" lists everything below it: the preset shows from its new folder only.
     for (const PresetListItem& e : list.entries()) {
         if (e.record().name == "Drag Me") {
@@ -591,9 +645,11 @@ TEST_F(ClapBrowserPage, PresetsDraggedFromTheListMoveOntoATreeFolderAndLoadOnThe
     ASSERT_GE(attack, 0);
     const float loaded = editor->engine().getParameterValue(attack, false);
     const ParameterInfo* range = editor->engine().getParameterInfo(attack, false);
-    editor->engine().setParameterValue(attack, loaded == range->maxValue ? range->minValue : range->maxValue, false);
+    editor->engine().setParameterValue(attack, loaded == range->maxValue ? range->minValue : range->maxValue,
+                                       false);
     editor->parent.dragTo(editor->window(), *row, editor->centre(*editor->find("KvPreset")));
-    EXPECT_TRUE(pollLong([&] { editor->pump(); }, [&] { return editor->engine().getParameterValue(attack, false) == loaded; }))
+    EXPECT_TRUE(pollLong([&] { editor->pump(); },
+                         [&] { return editor->engine().getParameterValue(attack, false) == loaded; }))
         << "the dropped preset was loaded again: " << editor->engine().getParameterValue(attack, false);
     EXPECT_EQ(editor->shownName(), "Drag Me");
     fs::remove_all(keepers);
@@ -611,12 +667,15 @@ TEST_F(ClapBrowserPage, TheTabsAndTheBrowseButtonLeaveAndReturn) {
     for (float s : {kBigScale, 1.0f}) {
         editor->scale(s);
         EXPECT_TRUE(editor->showPage("Filters")) << "at " << s;
-        for (int i = 0; i < 10; ++i) editor->pump();
+        for (int i = 0; i < 10; ++i)
+            editor->pump();
         EXPECT_EQ(std::string(pages->getLayerName(pages->getCurrentLayer())), "Filters") << "the page stays";
         editor->click(editor->centre(*browse));
-        EXPECT_TRUE(keditor::pollUntil([&] { editor->pump(); }, [&] { return pages->getCurrentLayer() == browserPage; }));
+        EXPECT_TRUE(keditor::pollUntil([&] { editor->pump(); },
+                                       [&] { return pages->getCurrentLayer() == browserPage; }));
         editor->click(editor->centre(*browse));
-        EXPECT_TRUE(keditor::pollUntil([&] { editor->pump(); }, [&] { return pages->getCurrentLayer() == 0; }));
+        EXPECT_TRUE(
+            keditor::pollUntil([&] { editor->pump(); }, [&] { return pages->getCurrentLayer() == 0; }));
     }
 }
 

@@ -7,8 +7,8 @@
 #include "engineroot/Korvane_AudioMan.h"
 #include "graphics/AM_AGG_Context.h"
 #include "gui/AM_AGG_ViewMan.h"
-#include "guibase/AM_GuiObject.h"
 #include "gui/AM_ViewControl.h"
+#include "guibase/AM_GuiObject.h"
 #include "params/ParameterInfo.h"
 #include "plugin/AM_PluginEditor.h"
 #include "plugin/clap/AM_CLAP_Plugin.h"
@@ -39,16 +39,21 @@ ScriptLines readScript(const fs::path& file) {
     ScriptLines out;
     std::ifstream in(file);
     const std::regex control(R"(^CONTROL type='[^']*' name='([^']*)')");
-    const std::regex binding(R"(^PARAMETER control='([^']*)' port='([^']*)' module='([^']*)' parameter='([^']*)')");
+    const std::regex binding(
+        R"(^PARAMETER control='([^']*)' port='([^']*)' module='([^']*)' parameter='([^']*)')");
     std::smatch m;
     for (std::string line; std::getline(in, line);) {
-        if (std::regex_search(line, m, control)) out.controls.push_back(m[1]);
-        else if (std::regex_search(line, m, binding)) out.bindings.push_back({m[1], m[2], m[3], m[4]});
+        if (std::regex_search(line, m, control))
+            out.controls.push_back(m[1]);
+        else if (std::regex_search(line, m, binding))
+            out.bindings.push_back({m[1], m[2], m[3], m[4]});
     }
     return out;
 }
 
-AM_CLAP_Plugin& clapPluginOf(const clap_plugin_t* p) { return *static_cast<AM_CLAP_Plugin*>(AM_CLAP_PluginBase::from(p)); }
+AM_CLAP_Plugin& clapPluginOf(const clap_plugin_t* p) {
+    return *static_cast<AM_CLAP_Plugin*>(AM_CLAP_PluginBase::from(p));
+}
 
 TEST(ClapEditorSkin, TheShippedSkinLoadsEveryControlAndBindingAndIsPhotographed) {
     std::string why;
@@ -64,7 +69,8 @@ TEST(ClapEditorSkin, TheShippedSkinLoadsEveryControlAndBindingAndIsPhotographed)
     const fs::path installed = data.dir / "plug" / "Korvane.data";
     fs::copy(kShippedData, installed, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     const fs::path dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-    if (fs::exists(dejavu)) fs::copy_file(dejavu, installed / "Data" / "Fonts" / AM_AGG_Context::kFallbackFontName);
+    if (fs::exists(dejavu))
+        fs::copy_file(dejavu, installed / "Data" / "Fonts" / AM_AGG_Context::kFallbackFontName);
 
     HostWindow parent(kWidth, kHeight);
     ctest::TestHost host;
@@ -89,9 +95,10 @@ TEST(ClapEditorSkin, TheShippedSkinLoadsEveryControlAndBindingAndIsPhotographed)
     AM_AGG_ViewMan* manager = clapPluginOf(host.plugin).getEditor()->getViewMan();
     ASSERT_NE(manager, nullptr);
     EXPECT_FALSE(manager->isFallbackMessageShown());
-    EXPECT_EQ(fs::weakly_canonical(AM_AGG_Context::getFontFolder()), fs::weakly_canonical(installed / "Data" / "Fonts"));
-    for (const char* fault : {"No GUI resources", "wrong port", "no target", "wrong parameter type", "CONSISTENCY ERROR",
-                              "failed to connect", "Crazy Bounds", "cannot load font"})
+    EXPECT_EQ(fs::weakly_canonical(AM_AGG_Context::getFontFolder()),
+              fs::weakly_canonical(installed / "Data" / "Fonts"));
+    for (const char* fault : {"No GUI resources", "wrong port", "no target", "wrong parameter type",
+                              "CONSISTENCY ERROR", "failed to connect", "Crazy Bounds", "cannot load font"})
         EXPECT_FALSE(log.contains(fault)) << fault << "\n" << log.joined();
 
     Korvane_AudioMan& engine = *clapPluginOf(host.plugin).getEngine();
@@ -99,18 +106,24 @@ TEST(ClapEditorSkin, TheShippedSkinLoadsEveryControlAndBindingAndIsPhotographed)
         EXPECT_NE(AM_GuiObject::findDescendantByName(manager->getTopView(), name.c_str()), nullptr) << name;
     for (const auto& b : lines.bindings) {
         SCOPED_TRACE(b.control + " " + b.module + ":" + b.parameter);
-        auto* control = dynamic_cast<AM_ViewControl*>(AM_GuiObject::findDescendantByName(manager->getTopView(), b.control.c_str()));
+        auto* control = dynamic_cast<AM_ViewControl*>(
+            AM_GuiObject::findDescendantByName(manager->getTopView(), b.control.c_str()));
         ASSERT_NE(control, nullptr);
         AM_ViewPort* port = control->findPortByName(b.port.c_str());
         ASSERT_NE(port, nullptr);
         ASSERT_NE(port->parameter, nullptr);
-        EXPECT_EQ(static_cast<std::int32_t>(port->parameter->ParamID), engine.getParameter(b.module.c_str(), b.parameter.c_str()));
+        EXPECT_EQ(static_cast<std::int32_t>(port->parameter->ParamID),
+                  engine.getParameter(b.module.c_str(), b.parameter.c_str()));
     }
 
     const auto editor = static_cast<keditor::XWindowId>(
         reinterpret_cast<std::uintptr_t>(clapPluginOf(host.plugin).getEditor()->getHandle()));
-    ASSERT_TRUE(keditor::pollUntil([&] { host.runFds(); host.runTimers(); },
-                                   [&] { return parent.viewable(editor) && parent.pixel(parent.id(), 4, 4) == kTitleBarColour; }));
+    ASSERT_TRUE(keditor::pollUntil(
+        [&] {
+            host.runFds();
+            host.runTimers();
+        },
+        [&] { return parent.viewable(editor) && parent.pixel(parent.id(), 4, 4) == kTitleBarColour; }));
     EXPECT_FALSE(parent.screenshot("editor-skin").empty());
 
     gui->destroy(host.plugin);

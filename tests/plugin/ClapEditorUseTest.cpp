@@ -44,7 +44,8 @@ bool nearColour(std::uint32_t a, std::uint32_t b, int tolerance) {
 // 0 (black) .. 255 (white), as the eye weighs red, green and blue.
 int useLightness(std::uint32_t argb) {
     return (30 * static_cast<int>((argb >> 16) & 0xff) + 59 * static_cast<int>((argb >> 8) & 0xff) +
-            11 * static_cast<int>(argb & 0xff)) / 100;
+            11 * static_cast<int>(argb & 0xff)) /
+           100;
 }
 
 class ClapEditorUse : public ::testing::Test {
@@ -94,7 +95,8 @@ protected:
             left = w, right = -1, ink = 0, inkLight = 0;
             for (int y = 2; y < h - 2; ++y)
                 for (int x = 2; x < w - 2; ++x)
-                    if (const std::uint32_t at = p[static_cast<std::size_t>(y * w + x)]; !nearColour(at, back, 90)) {
+                    if (const std::uint32_t at = p[static_cast<std::size_t>(y * w + x)];
+                        !nearColour(at, back, 90)) {
                         ++ink;
                         inkLight = std::max(inkLight, useLightness(at));
                         left = std::min(left, x), right = std::max(right, x);
@@ -261,13 +263,16 @@ TEST_F(ClapEditorUse, TheNameBoxNamesATurnedKnobAsThePageDoes) {
     const auto [x, y] = editor->centre(*knob);
     editor->parent.drag(editor->window(), x, y, x, y - 20);
     std::string shown;
-    EXPECT_TRUE(keditor::pollUntil(pump, [&] {
-        const std::vector<std::string>& painted = name->getPaintedTexts();
-        shown = painted.empty() ? "" : painted.back();
-        const char* text = box->getText();
-        return text && shown.size() > 5 && shown.rfind("info|", 0) == 0 &&
-               shown.substr(shown.find('|', 5)) == std::string("|Level|") + text;
-    })) << shown << " while the box shows " << (box->getText() ? box->getText() : "");
+    EXPECT_TRUE(keditor::pollUntil(pump,
+                                   [&] {
+                                       const std::vector<std::string>& painted = name->getPaintedTexts();
+                                       shown = painted.empty() ? "" : painted.back();
+                                       const char* text = box->getText();
+                                       return text && shown.size() > 5 && shown.rfind("info|", 0) == 0 &&
+                                              shown.substr(shown.find('|', 5)) ==
+                                                  std::string("|Level|") + text;
+                                   }))
+        << shown << " while the box shows " << (box->getText() ? box->getText() : "");
     editor->parent.move(editor->window(), 4, 4);
     pump();
     editor->showPage(0);
@@ -372,7 +377,8 @@ TEST_F(ClapEditorUse, HeldKeysWheelsOctavesAndTheNameBoxShowTheirState) {
     EXPECT_EQ(name->getPaintedTexts().back(), "title|Init");
     EXPECT_FALSE(editor->parent.screenshot("name-box-title").empty());
     if (!before.empty() && before.back().rfind("name|", 0) == 0)
-        name->receiveMessage(nullptr, AM_View_InfoDisplay::kMsgPresetPath, 0, const_cast<char*>(before.back().substr(5).c_str()));
+        name->receiveMessage(nullptr, AM_View_InfoDisplay::kMsgPresetPath, 0,
+                             const_cast<char*>(before.back().substr(5).c_str()));
     pump();
 }
 

@@ -23,11 +23,18 @@ namespace {
 
 using keditor::HostWindow;
 
-AM_CLAP_Plugin& clapPluginOf(const clap_plugin_t* p) { return *static_cast<AM_CLAP_Plugin*>(AM_CLAP_PluginBase::from(p)); }
+AM_CLAP_Plugin& clapPluginOf(const clap_plugin_t* p) {
+    return *static_cast<AM_CLAP_Plugin*>(AM_CLAP_PluginBase::from(p));
+}
 
 // Runs the host's loop (fds, then timers) until done answers true; false after three seconds.
 bool runHostUntil(ctest::TestHost& host, const std::function<bool()>& done) {
-    return keditor::pollUntil([&] { host.runFds(); host.runTimers(); }, done);
+    return keditor::pollUntil(
+        [&] {
+            host.runFds();
+            host.runTimers();
+        },
+        done);
 }
 
 struct ClapEditorRig {
@@ -103,9 +110,11 @@ TEST(ClapEditorWindow, OpensInTheHostWindowPaintsTakesAClickResizesAndLeavesNoth
         rig.host.flushParams();
         double hostValue = 0.0;
         const auto* params = rig.host.ext<clap_plugin_params_t>(CLAP_EXT_PARAMS);
-        ASSERT_TRUE(params->get_value(rig.host.plugin, static_cast<clap_id>(engine.getPublishedIndex(x1)), &hostValue));
+        ASSERT_TRUE(params->get_value(rig.host.plugin, static_cast<clap_id>(engine.getPublishedIndex(x1)),
+                                      &hostValue));
         EXPECT_NEAR(hostValue, wanted, 1e-3);
-        ASSERT_TRUE(runHostUntil(rig.host, [&] { return vi->untakenGuiValueCount() == 0; })); // the engine's value again
+        ASSERT_TRUE(runHostUntil(
+            rig.host, [&] { return vi->untakenGuiValueCount() == 0; })); // the engine's value again
         if (round == 0) {
             EXPECT_FALSE(parent.screenshot("editor-clap").empty());
         }
@@ -124,8 +133,10 @@ TEST(ClapEditorWindow, OpensInTheHostWindowPaintsTakesAClickResizesAndLeavesNoth
         EXPECT_TRUE(rig.gui->can_resize(rig.host.plugin));
         clap_gui_resize_hints_t hints{};
         ASSERT_TRUE(rig.gui->get_resize_hints(rig.host.plugin, &hints));
-        EXPECT_TRUE(hints.can_resize_horizontally && hints.can_resize_vertically && hints.preserve_aspect_ratio);
-        EXPECT_EQ(std::make_pair(hints.aspect_ratio_width, hints.aspect_ratio_height), std::make_pair(640u, 400u));
+        EXPECT_TRUE(hints.can_resize_horizontally && hints.can_resize_vertically &&
+                    hints.preserve_aspect_ratio);
+        EXPECT_EQ(std::make_pair(hints.aspect_ratio_width, hints.aspect_ratio_height),
+                  std::make_pair(640u, 400u));
         std::uint32_t aw = 600, ah = 380;
         ASSERT_TRUE(rig.gui->adjust_size(rig.host.plugin, &aw, &ah));
         EXPECT_EQ(std::make_pair(aw, ah), std::make_pair(576u, 360u));
@@ -143,7 +154,8 @@ TEST(ClapEditorWindow, OpensInTheHostWindowPaintsTakesAClickResizesAndLeavesNoth
             keditor::pollUntil([] {}, [&] { return parent.size(editor) == std::make_pair(576, 360); }));
         ASSERT_TRUE(rig.gui->get_size(rig.host.plugin, &w, &h));
         EXPECT_EQ(std::make_pair(w, h), std::make_pair(576u, 360u)); // exactly what it paints
-        ASSERT_TRUE(runHostUntil(rig.host, [&] { return parent.pixel(parent.id(), 574, 358) == 0xFF1C2A3Au; }));
+        ASSERT_TRUE(
+            runHostUntil(rig.host, [&] { return parent.pixel(parent.id(), 574, 358) == 0xFF1C2A3Au; }));
         EXPECT_EQ(parent.pixel(parent.id(), 578, 362), keditor::kHostGrey);
         // The editor's tick hands the edit to the audio side; the host's flush takes it.
         auto flushedGScale = [&] {
@@ -154,8 +166,11 @@ TEST(ClapEditorWindow, OpensInTheHostWindowPaintsTakesAClickResizesAndLeavesNoth
         };
         EXPECT_FLOAT_EQ(flushedGScale(), -1.0f);
         EXPECT_TRUE(rig.gui->set_size(rig.host.plugin, keditor::kSkinWidth, keditor::kSkinHeight));
-        EXPECT_TRUE(keditor::pollUntil(
-            [] {}, [&] { return parent.size(editor) == std::make_pair(keditor::kSkinWidth, keditor::kSkinHeight); }));
+        EXPECT_TRUE(keditor::pollUntil([] {},
+                                       [&] {
+                                           return parent.size(editor) ==
+                                                  std::make_pair(keditor::kSkinWidth, keditor::kSkinHeight);
+                                       }));
         EXPECT_FLOAT_EQ(flushedGScale(), 0.0f);
 
         rig.gui->destroy(rig.host.plugin);
@@ -182,7 +197,8 @@ TEST(ClapEditorWindow, HostChangesMoveTheDrawnControlsAndADragStartsFromThem) {
     ASSERT_TRUE(rig.host.startProcessing());
     ASSERT_TRUE(rig.open(parent));
     const keditor::XWindowId editor = rig.editorWindow();
-    ASSERT_TRUE(runHostUntil(rig.host, [&] { return scene.painted(editor) && keditor::Drawn::knobArc(parent) > 0; }));
+    ASSERT_TRUE(
+        runHostUntil(rig.host, [&] { return scene.painted(editor) && keditor::Drawn::knobArc(parent) > 0; }));
     const int fullArc = keditor::Drawn::knobArc(parent); // sustain's default: 100
     EXPECT_NEAR(keditor::Drawn::puckX(parent), keditor::kPadLeft + 3.5 + 0.01 * (keditor::kPadSize - 7), 2.0);
 
@@ -211,7 +227,8 @@ TEST(ClapEditorWindow, HostChangesMoveTheDrawnControlsAndADragStartsFromThem) {
 
     // The host's own items for the parameter follow ours, its submenu flattened; the chosen one
     // runs in the host.
-    const std::vector<std::string> texts = keditor::chooseFromKnobMenu(parent, editor, probe, "Show Automation");
+    const std::vector<std::string> texts =
+        keditor::chooseFromKnobMenu(parent, editor, probe, "Show Automation");
     for (const char* text : {"Reset to Default", "Show Automation", "Mode", "Write", "Latch"})
         EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << text;
     const auto susPublished = static_cast<clap_id>(engine.getPublishedIndex(sus));
@@ -245,4 +262,3 @@ TEST(ClapEditorWindow, AHostPresetChangeRefreshesTheOpenEditor) {
     EXPECT_TRUE(runHostUntil(rig.host, [&] { return !manager->isFullRefreshPending(); }));
     rig.gui->destroy(rig.host.plugin);
 }
-

@@ -42,7 +42,9 @@ struct Loaded {
     Loaded& operator=(const Loaded&) = delete;
 };
 
-bool isDenormal(float x) { return x != 0.0f && std::fabs(x) < 1.17549435e-38f; }
+bool isDenormal(float x) {
+    return x != 0.0f && std::fabs(x) < 1.17549435e-38f;
+}
 
 int runTool(const std::string& arguments) {
     const std::string command = std::string(KORVANE_HOST_TOOL) + " " + arguments + " >/dev/null 2>&1";
@@ -86,7 +88,8 @@ TEST(ClapEndToEnd, StateSavedLoadedIntoAFreshInstanceAndSavedAgainIsTheSameBytes
 TEST(ClapEndToEnd, TheFileExportsOnlyItsEntryPoints) {
     void* library = dlopen(kPluginFile, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << dlerror();
-    for (const char* entry : {"clap_entry", "GetPluginFactory", "ModuleEntry", "ModuleExit", "InitDll", "ExitDll"})
+    for (const char* entry :
+         {"clap_entry", "GetPluginFactory", "ModuleEntry", "ModuleExit", "InitDll", "ExitDll"})
         EXPECT_NE(dlsym(library, entry), nullptr) << entry;
     // The entry's own functions and the layers below stay inside.
     for (const char* hidden : {"_Z17AM_CLAP_entryInitPKc", "_Z15AM_printMessagePKc", "_Z11getPlugNamei",
@@ -112,7 +115,8 @@ TEST_P(ClapEndToEndRates, EveryBlockPlanRendersTheExactLengthFiniteAndClean) {
         ASSERT_EQ(left.size(), plan.frames);
         ASSERT_EQ(right.size(), plan.frames);
         for (std::size_t i = 0; i < left.size(); ++i) {
-            ASSERT_TRUE(std::isfinite(left[i]) && std::isfinite(right[i])) << "frame " << i << " block " << block;
+            ASSERT_TRUE(std::isfinite(left[i]) && std::isfinite(right[i]))
+                << "frame " << i << " block " << block;
             ASSERT_FALSE(isDenormal(left[i]) || isDenormal(right[i])) << "frame " << i << " block " << block;
         }
     }
@@ -127,8 +131,10 @@ TEST(ClapEndToEnd, AMidiFileAndTheSameNoteListRenderAlike) {
         smf_t* smf = smf_new();
         smf_track_t* track = smf_track_new();
         smf_add_track(smf, track);
-        for (int key : {60, 64}) smf_track_add_event_seconds(track, smf_event_new_from_bytes(0x90, key, 102), 0.0);
-        for (int key : {60, 64}) smf_track_add_event_seconds(track, smf_event_new_from_bytes(0x80, key, 0), 0.3);
+        for (int key : {60, 64})
+            smf_track_add_event_seconds(track, smf_event_new_from_bytes(0x90, key, 102), 0.0);
+        for (int key : {60, 64})
+            smf_track_add_event_seconds(track, smf_event_new_from_bytes(0x80, key, 0), 0.3);
         ASSERT_EQ(smf_save(smf, midiPath.c_str()), 0);
         smf_delete(smf);
     }
@@ -150,7 +156,8 @@ TEST(ClapEndToEnd, AMidiFileAndTheSameNoteListRenderAlike) {
     }
     ASSERT_EQ(l1.size(), l2.size());
     double difference = 0.0;
-    for (std::size_t i = 0; i < l1.size(); ++i) difference += std::fabs(l1[i] - l2[i]) + std::fabs(r1[i] - r2[i]);
+    for (std::size_t i = 0; i < l1.size(); ++i)
+        difference += std::fabs(l1[i] - l2[i]) + std::fabs(r1[i] - r2[i]);
     EXPECT_LT(difference / static_cast<double>(l1.size()), 1e-4);
 }
 
@@ -158,7 +165,9 @@ TEST(ClapEndToEnd, TheToolWritesAWavOrOneClearFailureAndNoFile) {
     ktest::TempDir dir;
     const std::string wav = (dir.path() / "out.wav").string();
     const std::string plugin = kPluginFile;
-    ASSERT_EQ(runTool(plugin + " --out " + wav + " --notes 0:60:0.8:0.5 --rate 44100 --block random --seconds 0.5"), 0);
+    ASSERT_EQ(
+        runTool(plugin + " --out " + wav + " --notes 0:60:0.8:0.5 --rate 44100 --block random --seconds 0.5"),
+        0);
     std::vector<float> left, right;
     int rate = 0;
     std::string error;
@@ -198,18 +207,20 @@ TEST(ClapEndToEnd, TheToolExplainsItselfAndRefusesFoldersAndOversizedMidiTracks)
     const std::string plugin = kPluginFile;
     const std::string said = (dir.path() / "said.txt").string();
     auto runSaying = [&](const std::string& args) {
-        const int status = std::system((std::string(KORVANE_HOST_TOOL) + " " + args + " >'" + said + "' 2>&1").c_str());
+        const int status =
+            std::system((std::string(KORVANE_HOST_TOOL) + " " + args + " >'" + said + "' 2>&1").c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     };
     ASSERT_EQ(runSaying("--help"), 0);
     std::string usage = ktest::readFile(said);
-    for (const char* part : {"usage: korvane-host", ".clap", ".vst3", "--notes", "--params", "--load-state", "examples"})
+    for (const char* part :
+         {"usage: korvane-host", ".clap", ".vst3", "--notes", "--params", "--load-state", "examples"})
         EXPECT_NE(usage.find(part), std::string::npos) << part;
     EXPECT_EQ(runSaying(plugin + " --out x.wav --help"), 0);
 
     // A valid header and one track chunk whose length is 0xFFFFFFFF.
-    const unsigned char track[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96,
-                                   'M', 'T', 'r', 'k', 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0xFF, 0x2F, 0x00};
+    const unsigned char track[] = {'M', 'T', 'h', 'd', 0,   0,    0,    6,    0,    0,    0,    1,    0,
+                                   96,  'M', 'T', 'r', 'k', 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0xFF, 0x2F, 0x00};
     const std::string midi = (dir.path() / "huge.mid").string();
     ktest::writeFile(midi, std::string(reinterpret_cast<const char*>(track), sizeof track));
     const std::string missing = (dir.path() / "missing.wav").string();
@@ -230,11 +241,16 @@ TEST(ClapEndToEnd, NoteListsAreCheckedEntryByEntry) {
         bool ok;
         std::size_t events;
     } cases[] = {
-        {"0:60:0.8:1", true, 2},        {"0:C4:1:0.5, 0.5:A4:0:1\n1:C#3:0.5:0.1", true, 6},
-        {"", true, 0},                  {"0:60:0.8", false, 0},
-        {"0:60:1.5:1", false, 0},       {"-1:60:0.5:1", false, 0},
-        {"0:H4:0.5:1", false, 0},       {"0:60:0.5:0", false, 0},
-        {"0:60:0.5:nan", false, 0},     {"0:128:0.5:1", false, 0},
+        {"0:60:0.8:1", true, 2},
+        {"0:C4:1:0.5, 0.5:A4:0:1\n1:C#3:0.5:0.1", true, 6},
+        {"", true, 0},
+        {"0:60:0.8", false, 0},
+        {"0:60:1.5:1", false, 0},
+        {"-1:60:0.5:1", false, 0},
+        {"0:H4:0.5:1", false, 0},
+        {"0:60:0.5:0", false, 0},
+        {"0:60:0.5:nan", false, 0},
+        {"0:128:0.5:1", false, 0},
     };
     for (const auto& c : cases) {
         std::vector<khost::NoteEvent> events;
@@ -262,7 +278,8 @@ double loudestHz(const std::vector<float>& x, std::size_t offset, double rate) {
     static AM_FFT fft;
     std::vector<float> buffer(kSize);
     for (int i = 0; i < kSize; ++i)
-        buffer[i] = x[offset + static_cast<std::size_t>(i)] * static_cast<float>(0.5 - 0.5 * std::cos(2.0 * M_PI * i / (kSize - 1)));
+        buffer[i] = x[offset + static_cast<std::size_t>(i)] *
+                    static_cast<float>(0.5 - 0.5 * std::cos(2.0 * M_PI * i / (kSize - 1)));
     fft.forward(14, buffer.data(), buffer.data());
     std::vector<double> mag(kSize / 2, 0.0);
     int best = 1;
@@ -272,13 +289,15 @@ double loudestHz(const std::vector<float>& x, std::size_t offset, double rate) {
     }
     double shift = 0.0;
     if (best > 1 && best < kSize / 2 - 1) {
-        const double l = std::log(mag[best - 1] + 1e-30), m = std::log(mag[best] + 1e-30), r = std::log(mag[best + 1] + 1e-30);
+        const double l = std::log(mag[best - 1] + 1e-30), m = std::log(mag[best] + 1e-30),
+                     r = std::log(mag[best + 1] + 1e-30);
         shift = 0.5 * (l - r) / (l - 2.0 * m + r);
     }
     return (best + shift) * rate / kSize;
 }
 
-std::size_t firstSoundingFrame(const std::vector<float>& left, const std::vector<float>& right, float threshold) {
+std::size_t firstSoundingFrame(const std::vector<float>& left, const std::vector<float>& right,
+                               float threshold) {
     for (std::size_t i = 0; i < left.size(); ++i)
         if (std::fabs(left[i]) > threshold || std::fabs(right[i]) > threshold) return i;
     return left.size();
@@ -306,7 +325,8 @@ TEST_P(ClapEndToEndRates, WithVoicesA4SoundsAtItsPitchAndNotesStartAtTheirTimePl
         }
         for (std::uint32_t block : {512u, 17u, 0u})
             for (const double start : {0.1, 0.1 + 333.0 / rate}) {
-                SCOPED_TRACE(testing::Message() << "transpose " << c.transpose << " block " << block << " start " << start);
+                SCOPED_TRACE(testing::Message()
+                             << "transpose " << c.transpose << " block " << block << " start " << start);
                 khost::RenderPlan plan;
                 plan.sampleRate = rate;
                 plan.blockFrames = block;
@@ -339,7 +359,8 @@ TEST_P(ClapEndToEndRates, WithVoicesA4SoundsAtItsPitchAndNotesStartAtTheirTimePl
 // its pitch (an octave down in the default patch) and every sample is finite and never denormal.
 // The spectrum is taken of the signal averaged down to about 48 kHz, over 16384 of those points.
 TEST(ClapEndToEnd, EveryRateFromOneToSevenHundredSixtyEightKilohertzPlaysInTuneAndClean) {
-    const double rates[] = {1000.0, 1234.5678, 8000.0, 11025.0, 22050.0, 44100.0, 176400.0, 384000.0, 768000.0};
+    const double rates[] = {1000.0,  1234.5678, 8000.0,   11025.0, 22050.0,
+                            44100.0, 176400.0,  384000.0, 768000.0};
     for (const double rate : rates) {
         SCOPED_TRACE(rate);
         Loaded p;
@@ -363,7 +384,8 @@ TEST(ClapEndToEnd, EveryRateFromOneToSevenHundredSixtyEightKilohertzPlaysInTuneA
         }
         std::vector<float> averaged(16384, 0.0f);
         for (std::size_t i = 0; i < averaged.size(); ++i)
-            for (std::size_t k = 0; k < group; ++k) averaged[i] += left[steady + i * group + k] / static_cast<float>(group);
+            for (std::size_t k = 0; k < group; ++k)
+                averaged[i] += left[steady + i * group + k] / static_cast<float>(group);
         EXPECT_NEAR(loudestHz(averaged, 0, rate / static_cast<double>(group)), 220.0, 220.0 * 0.005);
     }
 }

@@ -24,7 +24,9 @@ using ctest::TestHost;
 
 namespace {
 
-bool isSubnormal(float x) { return x != 0.0f && std::fabs(x) < 1.17549435e-38f; }
+bool isSubnormal(float x) {
+    return x != 0.0f && std::fabs(x) < 1.17549435e-38f;
+}
 
 } // namespace
 
@@ -43,11 +45,12 @@ TEST(ClapFuzzRun, WithTheHostsPoolEveryOutputSampleIsFiniteAndNormalOrZero) {
     }
     ASSERT_FALSE(automatable.empty());
     // Multi-core rendering (a setting of the voice circuit, not a host parameter) on.
-    Korvane_AudioMan* engine = static_cast<AM_CLAP_Plugin*>(AM_CLAP_PluginBase::from(host.plugin))->getEngine();
+    Korvane_AudioMan* engine =
+        static_cast<AM_CLAP_Plugin*>(AM_CLAP_PluginBase::from(host.plugin))->getEngine();
     auto* voices = dynamic_cast<AM_VoiceCircuit*>(engine->findModule("VCC"));
     ASSERT_NE(voices, nullptr);
-    engine->setParameterValue(voices->parameterOffset + voices->firstOwnParameter() + AM_VoiceParam::kMultiCore, 1.0f,
-                              false);
+    engine->setParameterValue(
+        voices->parameterOffset + voices->firstOwnParameter() + AM_VoiceParam::kMultiCore, 1.0f, false);
 
     std::mt19937 random(20261217);
     const double rates[] = {44100.0, 48000.0, 1234.5678, 96000.0, 22050.0, 192000.0};
@@ -77,7 +80,8 @@ TEST(ClapFuzzRun, WithTheHostsPoolEveryOutputSampleIsFiniteAndNormalOrZero) {
                     break;
                 default: {
                     const clap_param_info_t& p = automatable[random() % automatable.size()];
-                    in.param(time, p.id, p.min_value + (random() % 1001) / 1000.0 * (p.max_value - p.min_value));
+                    in.param(time, p.id,
+                             p.min_value + (random() % 1001) / 1000.0 * (p.max_value - p.min_value));
                 }
                 }
             }

@@ -33,7 +33,8 @@ constexpr double kRate = 48000.0;
 
 // The demo's effects patch: a delay and a reverb whose tails ring on after the notes.
 std::string effectsPatch() {
-    const fs::path file = fs::path(KORVANE_DATA_FOLDER).parent_path().parent_path() / "scripts" / "demo-effects.state";
+    const fs::path file =
+        fs::path(KORVANE_DATA_FOLDER).parent_path().parent_path() / "scripts" / "demo-effects.state";
     std::ifstream in(file, std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
@@ -88,8 +89,10 @@ enum class Path { kAsBuilt, kCompareEveryChunk, kEveryChunkRuns };
 // The parameters, and the sequencer's display the oscillator section's clock writes.
 void readDisplays(TestHost& host, const Korvane_Osc* section, Render& out) {
     const Korvane_SequencerData& d = section->sequencer;
-    for (const float x : d.morphedSteps) out.values.push_back(x);
-    for (const float x : d.stepIndicators) out.values.push_back(x);
+    for (const float x : d.morphedSteps)
+        out.values.push_back(x);
+    for (const float x : d.stepIndicators)
+        out.values.push_back(x);
     out.values.push_back(d.snapshotMeter);
     out.values.push_back(static_cast<double>(d.morphMark.load()));
     const auto* params = host.ext<clap_plugin_params_t>(CLAP_EXT_PARAMS);
@@ -97,9 +100,11 @@ void readDisplays(TestHost& host, const Korvane_Osc* section, Render& out) {
         clap_param_info_t info{};
         double value = 0.0;
         char text[256] = {};
-        if (!params->get_info(host.plugin, i, &info) || !params->get_value(host.plugin, info.id, &value)) continue;
+        if (!params->get_info(host.plugin, i, &info) || !params->get_value(host.plugin, info.id, &value))
+            continue;
         out.values.push_back(value);
-        if (params->value_to_text(host.plugin, info.id, value, text, sizeof text)) out.texts.emplace_back(text);
+        if (params->value_to_text(host.plugin, info.id, value, text, sizeof text))
+            out.texts.emplace_back(text);
     }
 }
 
@@ -113,7 +118,8 @@ Render play(const Case& c, Path path) {
     }
     EXPECT_TRUE(host.activate(kRate, 4096));
     EXPECT_TRUE(host.startProcessing());
-    Korvane_AudioMan* engine = static_cast<AM_CLAP_Plugin*>(AM_CLAP_PluginBase::from(host.plugin))->getEngine();
+    Korvane_AudioMan* engine =
+        static_cast<AM_CLAP_Plugin*>(AM_CLAP_PluginBase::from(host.plugin))->getEngine();
     auto* voices = dynamic_cast<AM_VoiceCircuit*>(engine->findModule("VCC"));
     EXPECT_NE(voices, nullptr);
     if (voices == nullptr) return out;
@@ -131,10 +137,13 @@ Render play(const Case& c, Path path) {
     clap_event_transport_t transport;
     std::memset(&transport, 0, sizeof transport);
     InputEvents::header(transport.header, sizeof transport, 0, CLAP_EVENT_TRANSPORT);
-    transport.flags = CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_TIME_SIGNATURE | CLAP_TRANSPORT_HAS_BEATS_TIMELINE;
+    transport.flags =
+        CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_TIME_SIGNATURE | CLAP_TRANSPORT_HAS_BEATS_TIMELINE;
     transport.tempo = 120.0;
     transport.tsig_num = transport.tsig_denom = 4;
-    const auto beats = [&transport](double b) { transport.song_pos_beats = static_cast<clap_beattime>(b * CLAP_BEATTIME_FACTOR); };
+    const auto beats = [&transport](double b) {
+        transport.song_pos_beats = static_cast<clap_beattime>(b * CLAP_BEATTIME_FACTOR);
+    };
 
     // Events fall inside the block, after its first chunk where the block has more than one.
     const std::uint32_t mid = c.block * 5 / 8;
@@ -145,8 +154,9 @@ Render play(const Case& c, Path path) {
     const std::vector<Phase> phases = {
         {0.3, [](InputEvents&) {}},
         {0.4, [&](InputEvents& e) { e.note(CLAP_EVENT_NOTE_ON, mid, 0, 60, 0.8); }},
-        {3.0, [](InputEvents& e) { e.note(CLAP_EVENT_NOTE_OFF, 0, 0, 60, 0.0); }}, // release and tails to silence
-        {0.5, [&](InputEvents& e) { e.param(mid, cutoff, 60.0); }},                  // moved while at rest
+        {3.0,
+         [](InputEvents& e) { e.note(CLAP_EVENT_NOTE_OFF, 0, 0, 60, 0.0); }}, // release and tails to silence
+        {0.5, [&](InputEvents& e) { e.param(mid, cutoff, 60.0); }},           // moved while at rest
         {0.3, [&](InputEvents& e) { e.note(CLAP_EVENT_NOTE_ON, mid, 0, 64, 1.0); }}, // heard with it at once
         {2.5, [](InputEvents& e) { e.note(CLAP_EVENT_NOTE_OFF, 5, 0, 64, 0.0); }},
         // Another voice sounds on while the last one started, the displayed one, falls silent.
@@ -154,15 +164,17 @@ Render play(const Case& c, Path path) {
         {0.1, [&](InputEvents& e) { e.note(CLAP_EVENT_NOTE_ON, mid, 0, 65, 0.9); }},
         {1.5, [&](InputEvents& e) { e.note(CLAP_EVENT_NOTE_OFF, mid, 0, 65, 0.0); }},
         {2.5, [&](InputEvents& e) { e.note(CLAP_EVENT_NOTE_OFF, mid, 0, 62, 0.0); }},
-        {0.5, [&](InputEvents& e) { e.param(mid, count, 2.0); }},                 // a voice setting
-        {0.5, [&](InputEvents& e) { e.midi(mid, 0xE0, 0x00, 0x50); }},             // pitch bend while at rest
+        {0.5, [&](InputEvents& e) { e.param(mid, count, 2.0); }},      // a voice setting
+        {0.5, [&](InputEvents& e) { e.midi(mid, 0xE0, 0x00, 0x50); }}, // pitch bend while at rest
         {0.5, [&](InputEvents&) { transport.tempo = 90.0; }},
-        {0.5, [&](InputEvents&) {
+        {0.5,
+         [&](InputEvents&) {
              transport.flags |= CLAP_TRANSPORT_IS_PLAYING;
              beats(16.0);
          }},
         {0.5, [&](InputEvents&) { beats(3.0); }}, // a jump back
-        {0.3, [&](InputEvents& e) {
+        {0.3,
+         [&](InputEvents& e) {
              e.param(mid, output, 50.0);
              e.note(CLAP_EVENT_NOTE_ON, mid, 0, 67, 0.7);
          }},
@@ -218,7 +230,8 @@ std::size_t framesThatDiffer(const Render& a, const Render& b, std::size_t& firs
     return countDiffering(
         a.left.size(),
         [&](std::size_t i) {
-            return std::memcmp(&a.left[i], &b.left[i], sizeof(float)) != 0 || std::memcmp(&a.right[i], &b.right[i], sizeof(float)) != 0;
+            return std::memcmp(&a.left[i], &b.left[i], sizeof(float)) != 0 ||
+                   std::memcmp(&a.right[i], &b.right[i], sizeof(float)) != 0;
         },
         first);
 }
@@ -249,7 +262,8 @@ TEST_P(ClapIdleStand, RendersBitForBitAsWhenTheStandIsComparedInEveryChunk) {
     // also while the effects' grid runs its delay and reverb (they only process audio).
     if (c.block > 64) {
         EXPECT_GT(left.uncompared, left.stood / 3) << "stood " << left.stood;
-        EXPECT_GT(left.rested, left.uncompared / 2) << "uncompared " << left.uncompared; // most ran nothing else
+        EXPECT_GT(left.rested, left.uncompared / 2)
+            << "uncompared " << left.uncompared; // most ran nothing else
     } else {
         EXPECT_EQ(left.uncompared, 0);
     }
@@ -263,7 +277,8 @@ TEST_P(ClapIdleStand, BlocksAtRestRenderShowAndCountAsWhenEveryChunkRuns) {
     ASSERT_EQ(rested.values.size(), run.values.size());
     std::size_t firstValue = 0;
     const std::size_t valuesDiffer = countDiffering(
-        rested.values.size(), [&](std::size_t i) { return std::memcmp(&rested.values[i], &run.values[i], sizeof(double)) != 0; },
+        rested.values.size(),
+        [&](std::size_t i) { return std::memcmp(&rested.values[i], &run.values[i], sizeof(double)) != 0; },
         firstValue);
     EXPECT_EQ(valuesDiffer, 0u) << "first: value " << firstValue << " of " << rested.values.size();
     EXPECT_EQ(rested.texts, run.texts);
@@ -281,8 +296,11 @@ TEST_P(ClapIdleStand, BlocksAtRestRenderShowAndCountAsWhenEveryChunkRuns) {
 
 INSTANTIATE_TEST_SUITE_P(Blocks, ClapIdleStand,
                          ::testing::Values(Case{"startup_32", 32, false}, Case{"startup_256", 256, false},
-                                           Case{"startup_odd_100", 100, false}, Case{"effects_256", 256, true},
-                                           Case{"effects_odd_173", 173, true}, Case{"effects_32", 32, true}),
-                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+                                           Case{"startup_odd_100", 100, false},
+                                           Case{"effects_256", 256, true}, Case{"effects_odd_173", 173, true},
+                                           Case{"effects_32", 32, true}),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

@@ -24,7 +24,8 @@ std::vector<float> renderHeldNote(ctest::TestHost& host) {
 
 int linesWith(const ctest::TestHost& host, const std::string& fragment) {
     int n = 0;
-    for (const std::string& line : host.log) n += line.find(fragment) != std::string::npos;
+    for (const std::string& line : host.log)
+        n += line.find(fragment) != std::string::npos;
     return n;
 }
 
@@ -43,7 +44,8 @@ TEST(ClapOfflineRender, AHostWhoseThreadCheckSaysNotAudioRendersTheSameSamples) 
 
     ASSERT_EQ(heard.size(), exported.size());
     float peak = 0.0f;
-    for (float s : heard) peak = std::max(peak, std::abs(s));
+    for (float s : heard)
+        peak = std::max(peak, std::abs(s));
     EXPECT_GT(peak, 0.01f) << "the note sounds";
     EXPECT_EQ(heard, exported);
     EXPECT_EQ(clapoffline::linesWith(offline, "is not on an audio thread"), 1) << offline.joinedLog();

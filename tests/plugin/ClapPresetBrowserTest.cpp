@@ -12,8 +12,8 @@
 #include "gui/AM_AGG_ViewMan.h"
 #include "gui/AM_ViewControl.h"
 #include "gui/AM_View_Interface.h"
-#include "layout/AM_View_EditMenus.h"
 #include "guibase/AM_GuiObject.h"
+#include "layout/AM_View_EditMenus.h"
 #include "params/ParameterInfo.h"
 #include "plugin/AM_PluginEditor.h"
 #include "plugin/clap/AM_CLAP_Plugin.h"
@@ -40,7 +40,6 @@ constexpr int kListX = 10, kListY = 44, kRowHeight = 16;
 AM_CLAP_Plugin& pluginOf(const ctest::TestHost& host) {
     return *static_cast<AM_CLAP_Plugin*>(AM_CLAP_PluginBase::from(host.plugin));
 }
-
 
 // The installed layout: the test skin in the data folder, the product's preset folders empty.
 struct PresetScene {
@@ -84,7 +83,8 @@ struct Instance {
         return list ? list->getPresetModel() : nullptr;
     }
     XWindowId editorWindow() const {
-        return static_cast<XWindowId>(reinterpret_cast<std::uintptr_t>(pluginOf(host).getEditor()->getHandle()));
+        return static_cast<XWindowId>(
+            reinterpret_cast<std::uintptr_t>(pluginOf(host).getEditor()->getHandle()));
     }
     void tick() {
         host.runFds();
@@ -100,16 +100,19 @@ struct Instance {
         return engine().getParameterValue(engine().getParameter(module, parameter), false);
     }
     std::string fileParameter() const {
-        const auto* text = static_cast<const char*>(engine().getParameterValueComplex(engine().getParameter("PCore", "PFile"), false));
+        const auto* text = static_cast<const char*>(
+            engine().getParameterValueComplex(engine().getParameter("PCore", "PFile"), false));
         return text ? text : "";
     }
     std::string shownName() const {
-        auto* display = dynamic_cast<AM_View_InfoDisplay*>(AM_GuiObject::findDescendantByName(manager()->getTopView(), "PresetName"));
+        auto* display = dynamic_cast<AM_View_InfoDisplay*>(
+            AM_GuiObject::findDescendantByName(manager()->getTopView(), "PresetName"));
         return display ? display->getPresetName() : "<no display>";
     }
     std::string savedState() const {
         std::string bytes;
-        clap_ostream_t out{&bytes, [](const clap_ostream_t* s, const void* b, std::uint64_t n) -> std::int64_t {
+        clap_ostream_t out{&bytes,
+                           [](const clap_ostream_t* s, const void* b, std::uint64_t n) -> std::int64_t {
                                static_cast<std::string*>(s->ctx)->append(static_cast<const char*>(b), n);
                                return static_cast<std::int64_t>(n);
                            }};
@@ -152,7 +155,8 @@ TEST(ClapPresets, TheEditorBrowsesLoadsAndSavesPresetsAndASecondInstanceSharesTh
     ModulePresetList& list = *first.presets();
     EXPECT_TRUE(fs::exists(scene.dataFolder / "PresetDatabase" / "Korvane_Presets.presetsdb"));
     std::vector<std::string> names;
-    for (const PresetListItem& e : list.entries()) names.push_back(e.record().name);
+    for (const PresetListItem& e : list.entries())
+        names.push_back(e.record().name);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"Quick Pluck", "Slow Bass"}));
     // The tag filter and tagger read the tags of the main list's database.
@@ -179,12 +183,14 @@ TEST(ClapPresets, TheEditorBrowsesLoadsAndSavesPresetsAndASecondInstanceSharesTh
     ASSERT_TRUE(main->savePreset("Night Drive"));
     const fs::path saved = scene.user / "Night Drive.vkp";
     EXPECT_TRUE(fs::exists(saved));
-    ASSERT_TRUE(pollLong([&] { first.tick(); },
-                         [&] { return list.sharedDatabase()->impl().findPresetIDForFile(saved).has_value(); }));
+    ASSERT_TRUE(
+        pollLong([&] { first.tick(); },
+                 [&] { return list.sharedDatabase()->impl().findPresetIDForFile(saved).has_value(); }));
     list.selectFolder(list.fileFolderNamed("User"), true);
     ASSERT_TRUE(pollLong([&] { first.tick(); }, [&] { return first.ready(2); }));
     names.clear();
-    for (const PresetListItem& e : list.entries()) names.push_back(e.record().name);
+    for (const PresetListItem& e : list.entries())
+        names.push_back(e.record().name);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"Mine", "Night Drive"}));
 
@@ -192,14 +198,21 @@ TEST(ClapPresets, TheEditorBrowsesLoadsAndSavesPresetsAndASecondInstanceSharesTh
     const auto* load = first.host.ext<clap_plugin_preset_load_final_t>(CLAP_EXT_PRESET_LOAD_FINAL);
     ASSERT_NE(load, nullptr);
     const std::string factory = (scene.local / "Slow Bass.vkp").string();
-    ASSERT_TRUE(load->from_location(first.host.plugin, CLAP_PRESET_DISCOVERY_LOCATION_FILE, factory.c_str(), nullptr));
-    ASSERT_TRUE(pollLong([&] { first.tick(); }, [&] { return first.shownName() == "Slow Bass"; })) << first.shownName();
+    ASSERT_TRUE(load->from_location(first.host.plugin, CLAP_PRESET_DISCOVERY_LOCATION_FILE, factory.c_str(),
+                                    nullptr));
+    ASSERT_TRUE(pollLong([&] { first.tick(); }, [&] { return first.shownName() == "Slow Bass"; }))
+        << first.shownName();
     EXPECT_NEAR(first.value("ENV1", "Atk"), high, 1e-4f);
 
     // A second instance of the process opens the same database file once.
     Instance second;
     ASSERT_TRUE(second.openEditor());
-    ASSERT_TRUE(pollLong([&] { first.tick(); second.tick(); }, [&] { return second.presets() && second.presets()->sharedDatabase(); }));
+    ASSERT_TRUE(pollLong(
+        [&] {
+            first.tick();
+            second.tick();
+        },
+        [&] { return second.presets() && second.presets()->sharedDatabase(); }));
     EXPECT_EQ(second.presets()->sharedDatabase().get(), list.sharedDatabase().get());
     std::size_t sameFile = 0;
     for (const auto& db : AM_PresetManager::instance().openDatabases())
@@ -213,14 +226,17 @@ TEST(ClapPresets, TheEditorBrowsesLoadsAndSavesPresetsAndASecondInstanceSharesTh
 // editing is written into the skin's script and comes back at its new place.
 struct SkinEditEnvironment {
     explicit SkinEditEnvironment(const char* value) {
-        if (value) setenv("KORVANE_SKIN_EDIT", value, 1);
-        else unsetenv("KORVANE_SKIN_EDIT");
+        if (value)
+            setenv("KORVANE_SKIN_EDIT", value, 1);
+        else
+            unsetenv("KORVANE_SKIN_EDIT");
     }
     ~SkinEditEnvironment() { unsetenv("KORVANE_SKIN_EDIT"); }
 };
 
 AM_ViewControl* panelOf(const Instance& instance) {
-    return dynamic_cast<AM_ViewControl*>(AM_GuiObject::findDescendantByName(instance.manager()->getTopView(), "Panel"));
+    return dynamic_cast<AM_ViewControl*>(
+        AM_GuiObject::findDescendantByName(instance.manager()->getTopView(), "Panel"));
 }
 
 TEST(ClapSkinEditing, IsOffByDefaultAndOnWithTheSwitchAndAMovedControlIsSavedIntoTheSkin) {
@@ -287,7 +303,8 @@ TEST(ClapSkinEditing, TheShippedToolsOpenWithTheirKeysAndTheInspectorShowsTheSel
     const struct {
         std::int32_t key;
         const char* pane;
-    } tools[] = {{'i', "*i*Inspector"}, {'C', "*i*Colours"}, {'k', "editCursorViewPane"}, {'s', "editShapeLabPane"}};
+    } tools[] = {
+        {'i', "*i*Inspector"}, {'C', "*i*Colours"}, {'k', "editCursorViewPane"}, {'s', "editShapeLabPane"}};
     for (const auto& t : tools) {
         AM_ViewControl* pane = tool(t.pane);
         ASSERT_NE(pane, nullptr) << t.pane;
@@ -314,7 +331,8 @@ TEST(ClapSkinEditing, TheShippedToolsOpenWithTheirKeysAndTheInspectorShowsTheSel
     editing.tick();
     // The tools are no part of the skin: saving it writes none of them.
     manager.saveScript();
-    const std::string saved = ktest::readFile(data.dir / "plug" / "Korvane.data" / "Data" / "Scripts" / "Korvane.txt");
+    const std::string saved =
+        ktest::readFile(data.dir / "plug" / "Korvane.data" / "Data" / "Scripts" / "Korvane.txt");
     EXPECT_NE(saved.find("name='Panel'"), std::string::npos);
     EXPECT_EQ(saved.find("*i*"), std::string::npos);
     EXPECT_EQ(saved.find("editCursorViewPane"), std::string::npos);

@@ -43,7 +43,8 @@ protected:
             if (all.size() == static_cast<std::size_t>(w) * static_cast<std::size_t>(h))
                 for (int y = static_cast<int>(b.y) + 1; y < static_cast<int>(b.y + b.height) - 1; ++y)
                     for (int x = static_cast<int>(b.x) + 1; x < static_cast<int>(b.x + b.width) - 1; ++x)
-                        now.push_back(all[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)]);
+                        now.push_back(all[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
+                                          static_cast<std::size_t>(x)]);
             same = !now.empty() && now == last ? same + 1 : 0;
             if (same == 8) return now;
             last = std::move(now);
@@ -82,7 +83,8 @@ protected:
             EXPECT_NE(moved, before) << "the picture stood still";
             before = moved;
         }
-        for (auto it = old.rbegin(); it != old.rend(); ++it) hostSets(it->first, it->second);
+        for (auto it = old.rbegin(); it != old.rend(); ++it)
+            hostSets(it->first, it->second);
     }
     static std::unique_ptr<keditor::ShippedEditor> editor;
 };

@@ -16,8 +16,8 @@
 #include "controls/AM_View_ValueDisplay.h"
 #include "editors/AM_View_ADSREnvelope.h"
 #include "editors/AM_View_DataGraph.h"
-#include "engine/AM_GridCircuit.h"
 #include "editors/AM_View_GenericStep.h"
+#include "engine/AM_GridCircuit.h"
 #include "engineroot/Korvane_AudioMan.h"
 #include "foundation/AM_Tree.h"
 #include "graphics/AM_AGG_Context.h"
@@ -32,8 +32,8 @@
 #include "patching/AM_View_WireOut.h"
 #include "plugin/AM_PluginEditor.h"
 #include "plugin/clap/AM_CLAP_Plugin.h"
-#include "voices/AM_MidiAssignMap.h"
 #include "support/LogCapture.h"
+#include "voices/AM_MidiAssignMap.h"
 
 #include <algorithm>
 #include <chrono>
@@ -112,7 +112,8 @@ protected:
     struct Editor : keditor::ShippedEditor {
         explicit Editor(bool hostThreadPool = false) : ShippedEditor(hostThreadPool, 6) {
             // What the first paint leaves once the cables' images are done, before anything else.
-            if (!hostThreadPool && open && keditor::pollUntil([&] { pump(); }, [&] { return parent.viewable(window()); })) {
+            if (!hostThreadPool && open &&
+                keditor::pollUntil([&] { pump(); }, [&] { return parent.viewable(window()); })) {
                 firstPaint = settledShot();
                 firstRepainted = repaintedShot();
             }
@@ -121,7 +122,8 @@ protected:
         // from a thread; the frame's displays refresh on slower timers).
         std::vector<std::uint32_t> settledShot() {
             const float s = manager().getGuiScale();
-            const int w = static_cast<int>(std::lround(kWidth * s)), h = static_cast<int>(std::lround(kHeight * s));
+            const int w = static_cast<int>(std::lround(kWidth * s)),
+                      h = static_cast<int>(std::lround(kHeight * s));
             std::vector<std::uint32_t> last;
             int same = 0;
             for (int round = 0; round < 80; ++round) {
@@ -143,14 +145,18 @@ protected:
         // The editor's pixels inside a control's box (its edge left out) at the current scale.
         std::vector<std::uint32_t> drawn(const AM_ViewControl& c) {
             const float s = manager().getGuiScale();
-            const int w = static_cast<int>(std::lround(kWidth * s)), h = static_cast<int>(std::lround(kHeight * s));
+            const int w = static_cast<int>(std::lround(kWidth * s)),
+                      h = static_cast<int>(std::lround(kHeight * s));
             const auto all = parent.pixels(window(), w, h);
             const AM_Rect& b = c.getBounds();
             std::vector<std::uint32_t> out;
             if (all.size() != static_cast<std::size_t>(w) * static_cast<std::size_t>(h)) return out;
-            for (int y = static_cast<int>(b.y * s) + 1; y < std::min(h, static_cast<int>((b.y + b.height) * s) - 1); ++y)
-                for (int x = static_cast<int>(b.x * s) + 1; x < std::min(w, static_cast<int>((b.x + b.width) * s) - 1); ++x)
-                    out.push_back(all[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)]);
+            for (int y = static_cast<int>(b.y * s) + 1;
+                 y < std::min(h, static_cast<int>((b.y + b.height) * s) - 1); ++y)
+                for (int x = static_cast<int>(b.x * s) + 1;
+                     x < std::min(w, static_cast<int>((b.x + b.width) * s) - 1); ++x)
+                    out.push_back(all[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
+                                      static_cast<std::size_t>(x)]);
             return out;
         }
         // Sends a value as the host does, with the next block.
@@ -178,7 +184,8 @@ protected:
             for (int i = 0; i < c.getNumPorts(); ++i) {
                 const AM_ViewPortDescriptor* d = c.getPortDescriptor(i);
                 AM_ViewPort* port = d ? c.findPortByName(d->name) : nullptr;
-                if (port && port->parameter) out.insert({static_cast<std::int32_t>(port->parameter->ParamID), {&c, d->name}});
+                if (port && port->parameter)
+                    out.insert({static_cast<std::int32_t>(port->parameter->ParamID), {&c, d->name}});
             }
         });
         return out;
@@ -187,9 +194,10 @@ protected:
 std::unique_ptr<ClapSkinPages::Editor> ClapSkinPages::editor;
 
 TEST_F(ClapSkinPages, LoadsWithoutAComplaintInTheLog) {
-    for (const char* fault : {"can't find", "couldn't find", "Couldn't find", "WOOOPS", "CONSISTENCY ERROR",
-                              "NO SUCH CONTROL TYPE", "Crazy Bounds", "wrong port", "no target", "wrong parameter type",
-                              "failed to connect", "ERROR", "cannot load font", "No GUI resources"})
+    for (const char* fault :
+         {"can't find", "couldn't find", "Couldn't find", "WOOOPS", "CONSISTENCY ERROR",
+          "NO SUCH CONTROL TYPE", "Crazy Bounds", "wrong port", "no target", "wrong parameter type",
+          "failed to connect", "ERROR", "cannot load font", "No GUI resources"})
         EXPECT_EQ(editor->loadLog.find(fault), std::string::npos) << fault << "\n" << editor->loadLog;
     ktest::LogCapture again;
     editor->scale(kBigScale);
@@ -212,9 +220,9 @@ TEST_F(ClapSkinPages, EveryPublishedParameterIsBoundOrNamedAsLeftOut) {
         });
         reachable += isBound;
         if (!isBound && !excused)
-            missing += module + ":" + info->shortName + " (" + info->longName + ", type " + std::to_string(info->type) +
-                       ", " + std::to_string(info->minValue) + ".." + std::to_string(info->maxValue) + ", flags " +
-                       std::to_string(info->flags) + ")\n";
+            missing += module + ":" + info->shortName + " (" + info->longName + ", type " +
+                       std::to_string(info->type) + ", " + std::to_string(info->minValue) + ".." +
+                       std::to_string(info->maxValue) + ", flags " + std::to_string(info->flags) + ")\n";
     }
     EXPECT_TRUE(missing.empty()) << "published parameters without a control:\n" << missing;
     EXPECT_GT(reachable, published * 9 / 10);
@@ -234,14 +242,16 @@ TEST_F(ClapSkinPages, EverySourceSelectorHasAJackAndEverySourceAnOutputJack) {
         const std::string module = moduleOf(engine, *info);
         bool jacked = false;
         for (auto [at, end] = bound.equal_range(engine.getInternalIndex(i)); at != end; ++at)
-            jacked = jacked || (std::string(at->second.control->getTypeName()) == "Wire In" && at->second.port == "Wire Param");
+            jacked = jacked || (std::string(at->second.control->getTypeName()) == "Wire In" &&
+                                at->second.port == "Wire Param");
         if (!jacked) unjacked += module + ":" + info->shortName + "\n";
         for (std::int32_t v = 1; v < count; ++v)
             if (std::string(names[v]) != "n/a") sources.insert(names[v]);
     }
     EXPECT_TRUE(unjacked.empty()) << "source selectors without an input jack:\n" << unjacked;
     EXPECT_GT(sources.size(), 60u);
-    for (const std::string& s : sources) EXPECT_NE(editor->find(("Wire@" + s).c_str()), nullptr) << "no output jack for " << s;
+    for (const std::string& s : sources)
+        EXPECT_NE(editor->find(("Wire@" + s).c_str()), nullptr) << "no output jack for " << s;
 }
 
 // On every page at 100 % and 150 %: the visible controls lie inside the window, no two overlap
@@ -254,7 +264,8 @@ TEST_F(ClapSkinPages, EveryPageFitsWithoutOverlapOrCutText) {
     for (float scale : {1.0f, kBigScale}) {
         editor->scale(scale);
         for (int page = 0; page < pageCount; ++page) {
-            SCOPED_TRACE("page " + std::string(editor->pages().getLayerName(page)) + " at " + std::to_string(scale));
+            SCOPED_TRACE("page " + std::string(editor->pages().getLayerName(page)) + " at " +
+                         std::to_string(scale));
             editor->showPage(page);
             std::vector<AM_ViewControl*> shown;
             forEachControl(editor->find("KvFrame"), [&](AM_ViewControl& c) {
@@ -263,11 +274,12 @@ TEST_F(ClapSkinPages, EveryPageFitsWithoutOverlapOrCutText) {
             ASSERT_GT(shown.size(), 20u);
             for (AM_ViewControl* c : shown) {
                 const AM_Rect& b = c->getBounds();
-                EXPECT_TRUE(b.x >= 0 && b.y >= 0 && b.x + b.width <= kWidth && b.y + b.height <= kHeight) << c->getName();
+                EXPECT_TRUE(b.x >= 0 && b.y >= 0 && b.x + b.width <= kWidth && b.y + b.height <= kHeight)
+                    << c->getName();
                 if (auto* label = dynamic_cast<AM_View_Label*>(c)) {
                     measure.setFontSize(label->getFontSize() * scale);
-                    EXPECT_LE(measure.getTextWidth(label->getText()), b.width * scale) << c->getName() << " '"
-                                                                                      << label->getText() << "'";
+                    EXPECT_LE(measure.getTextWidth(label->getText()), b.width * scale)
+                        << c->getName() << " '" << label->getText() << "'";
                 }
             }
             // A caption below a value box keeps a gap, so the two never read as one line.
@@ -285,7 +297,8 @@ TEST_F(ClapSkinPages, EveryPageFitsWithoutOverlapOrCutText) {
                 }
             }
             const auto holds = [](const AM_Rect& a, const AM_Rect& b) {
-                return a.x <= b.x && a.y <= b.y && a.x + a.width >= b.x + b.width && a.y + a.height >= b.y + b.height;
+                return a.x <= b.x && a.y <= b.y && a.x + a.width >= b.x + b.width &&
+                       a.y + a.height >= b.y + b.height;
             };
             for (std::size_t i = 0; i < shown.size(); ++i)
                 for (std::size_t j = i + 1; j < shown.size(); ++j) {
@@ -294,10 +307,14 @@ TEST_F(ClapSkinPages, EveryPageFitsWithoutOverlapOrCutText) {
                     const float w = std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x);
                     const float h = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
                     if (w > 0.01f && h > 0.01f) {
-                        EXPECT_TRUE(holds(a, b) || holds(b, a)) << shown[i]->getName() << " overlaps " << shown[j]->getName();
+                        EXPECT_TRUE(holds(a, b) || holds(b, a))
+                            << shown[i]->getName() << " overlaps " << shown[j]->getName();
                     }
                 }
-            EXPECT_FALSE(editor->parent.screenshot("skin-page" + std::to_string(page) + (scale == 1.0f ? "-100" : "-150")).empty());
+            EXPECT_FALSE(
+                editor->parent
+                    .screenshot("skin-page" + std::to_string(page) + (scale == 1.0f ? "-100" : "-150"))
+                    .empty());
         }
     }
     editor->scale(1.0f);
@@ -307,22 +324,27 @@ TEST_F(ClapSkinPages, EveryPageFitsWithoutOverlapOrCutText) {
 // cutoff in Hz, an envelope time in ms or s, a tuning in semitones or cents.
 TEST_F(ClapSkinPages, ValueBoxesShowTheirParametersUnits) {
     const ShownCase cases[] = {
-        {"Osc1", "Vol", 50.0f, "50%"},       {"Osc2", "PMDpt", -5.0f, "-5%"},     {"Filt1", "Res", 12.6f, "12.6%"},
-        {"Dist1", "Output", -6.0f, "-6dB"},  {"Dist1", "Input", 24.0f, "24dB"},   {"SpRev1", "Wet", 7.26f, "7.26%"},
-        {"main", "CcOp", 150.0f, "150%"},    {"ENV1", "Atk", 50.0f, "2.5s"},      {"ENV2", "Rel", 10.0f, "20ms"},
-        {"LFO1", "Rate", 2.5f, "2.5oct"},    {"Filt1", "Cutoff", 69.0f, "440Hz"}, {"Filt3", "Cutoff", 150.0f, "47.36kHz"},
-        {"Osc1", "Tune", 7.0f, "7st"},       {"VCC", "FTun", -12.5f, "-12.5ct"},  {"Dist1", "CntFreq", 69.0f, "110Hz"},
-        {"Delay1", "LDel", 3.0f, "3/16"},    {"Scope1", "frq", -3.0f, "125ms"},   {"Filt2", "FMDpt", -12.0f, "-6dB"},
-        {"Osc3", "FVal", 2.0f, "2oct"},      {"Lag2", "Release", 1.0f, "10ms"},   {"PhsIV", "Qtz1", 4.0f, "4 steps"},
-        {"Seq1", "Div", 4.0f, "4x"},         {"Seq1", "SnMo", 1.5f, "Snap 2.5"},  {"Seq1", "SnMD", -2.0f, "-2 snaps"},
-        {"SpRev1", "Shake", 0.25f, "50%"},   {"Scope1", "scl", -1.0f, "0.5x"},
+        {"Osc1", "Vol", 50.0f, "50%"},        {"Osc2", "PMDpt", -5.0f, "-5%"},
+        {"Filt1", "Res", 12.6f, "12.6%"},     {"Dist1", "Output", -6.0f, "-6dB"},
+        {"Dist1", "Input", 24.0f, "24dB"},    {"SpRev1", "Wet", 7.26f, "7.26%"},
+        {"main", "CcOp", 150.0f, "150%"},     {"ENV1", "Atk", 50.0f, "2.5s"},
+        {"ENV2", "Rel", 10.0f, "20ms"},       {"LFO1", "Rate", 2.5f, "2.5oct"},
+        {"Filt1", "Cutoff", 69.0f, "440Hz"},  {"Filt3", "Cutoff", 150.0f, "47.36kHz"},
+        {"Osc1", "Tune", 7.0f, "7st"},        {"VCC", "FTun", -12.5f, "-12.5ct"},
+        {"Dist1", "CntFreq", 69.0f, "110Hz"}, {"Delay1", "LDel", 3.0f, "3/16"},
+        {"Scope1", "frq", -3.0f, "125ms"},    {"Filt2", "FMDpt", -12.0f, "-6dB"},
+        {"Osc3", "FVal", 2.0f, "2oct"},       {"Lag2", "Release", 1.0f, "10ms"},
+        {"PhsIV", "Qtz1", 4.0f, "4 steps"},   {"Seq1", "Div", 4.0f, "4x"},
+        {"Seq1", "SnMo", 1.5f, "Snap 2.5"},   {"Seq1", "SnMD", -2.0f, "-2 snaps"},
+        {"SpRev1", "Shake", 0.25f, "50%"},    {"Scope1", "scl", -1.0f, "0.5x"},
     };
     Korvane_AudioMan& engine = editor->engine();
     for (const ShownCase& c : cases) {
         SCOPED_TRACE(std::string(c.module) + ":" + c.parameter);
         const std::int32_t id = engine.getParameter(c.module, c.parameter);
         ASSERT_GE(id, 0);
-        auto* box = editor->find<AM_View_ValueDisplay>(("Kv" + std::string(c.module) + "_" + c.parameter + "V").c_str());
+        auto* box = editor->find<AM_View_ValueDisplay>(
+            ("Kv" + std::string(c.module) + "_" + c.parameter + "V").c_str());
         ASSERT_NE(box, nullptr);
         const float old = engine.getParameterValue(id, false);
         engine.setParameterValue(id, c.value, false);
@@ -342,28 +364,35 @@ TEST_F(ClapSkinPages, EveryValueBoxShowsTheTextTheHostShows) {
         auto* box = dynamic_cast<AM_View_ValueDisplay*>(&c);
         AM_ViewPort* port = box ? box->findPortByName("meter / parameter") : nullptr;
         if (!port || !port->parameter || port->parameter->kind() != AM_ParamKind::kFloat) return;
-        const std::int32_t published = engine.getPublishedIndex(static_cast<std::int32_t>(port->parameter->ParamID));
+        const std::int32_t published =
+            engine.getPublishedIndex(static_cast<std::int32_t>(port->parameter->ParamID));
         if (published < 0) return;
         char host[64] = {};
-        const double value = engine.getParameterValue(static_cast<std::int32_t>(port->parameter->ParamID), false);
-        ASSERT_TRUE(params->value_to_text(editor->host.plugin, static_cast<clap_id>(published), value, host, sizeof host));
+        const double value =
+            engine.getParameterValue(static_cast<std::int32_t>(port->parameter->ParamID), false);
+        ASSERT_TRUE(params->value_to_text(editor->host.plugin, static_cast<clap_id>(published), value, host,
+                                          sizeof host));
         EXPECT_EQ(box->formatValue(), host) << c.getName();
         ++compared;
-        EXPECT_TRUE(std::regex_search(std::string(host), std::regex("[%a-zA-Z/]"))) << c.getName() << " shows no unit";
+        EXPECT_TRUE(std::regex_search(std::string(host), std::regex("[%a-zA-Z/]")))
+            << c.getName() << " shows no unit";
     });
     EXPECT_GT(compared, 100);
 }
 
 // A list value reads as its name: the Voice page's lists that showed their index before.
 TEST_F(ClapSkinPages, ListValuesShowTheirNames) {
-    const ShownCase cases[] = {{"PhsIV", "FiltHP", 2.0f, "50 Hz"}, {"PhsIV", "FiltPr", 1.0f, "On"},
-                          {"VCC", "MTunS", 1.0f, "File"},     {"Osc1", "Reset", 1.0f, "gate"}};
+    const ShownCase cases[] = {{"PhsIV", "FiltHP", 2.0f, "50 Hz"},
+                               {"PhsIV", "FiltPr", 1.0f, "On"},
+                               {"VCC", "MTunS", 1.0f, "File"},
+                               {"Osc1", "Reset", 1.0f, "gate"}};
     Korvane_AudioMan& engine = editor->engine();
     for (const ShownCase& c : cases) {
         SCOPED_TRACE(std::string(c.module) + ":" + c.parameter);
         const std::int32_t id = engine.getParameter(c.module, c.parameter);
         ASSERT_GE(id, 0);
-        auto* menu = editor->find<AM_View_Display>(("Kv" + std::string(c.module) + "_" + c.parameter).c_str());
+        auto* menu =
+            editor->find<AM_View_Display>(("Kv" + std::string(c.module) + "_" + c.parameter).c_str());
         ASSERT_NE(menu, nullptr);
         const float old = engine.getParameterValue(id, false);
         engine.setParameterValue(id, c.value, false);
@@ -378,7 +407,8 @@ TEST_F(ClapSkinPages, WholeNumbersShowTheirUnits) {
     const ShownCase cases[] = {{"VCC", "Trsp", -12.0f, "-12st"}, {"Seq1", "Mul2", 2.0f, "/2"}};
     for (const ShownCase& c : cases) {
         SCOPED_TRACE(std::string(c.module) + ":" + c.parameter);
-        auto* box = editor->find<AM_View_Display>(("Kv" + std::string(c.module) + "_" + c.parameter + "V").c_str());
+        auto* box =
+            editor->find<AM_View_Display>(("Kv" + std::string(c.module) + "_" + c.parameter + "V").c_str());
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->valueText(c.value), c.shown);
     }
@@ -396,7 +426,8 @@ TEST_F(ClapSkinPages, AStepOfTheSequencerShowsItsValueAndADragRaisesIt) {
     const std::int32_t id = engine.getParameter("Seq1", "V3_5");
     ASSERT_GE(id, 0);
     engine.setParameterValue(id, 0.0f, false);
-    for (int i = 0; i < 3; ++i) editor->pump();
+    for (int i = 0; i < 3; ++i)
+        editor->pump();
     const auto atZero = editor->drawn(*step);
     ASSERT_FALSE(atZero.empty());
     engine.setParameterValue(id, 80.0f, false);
@@ -408,7 +439,8 @@ TEST_F(ClapSkinPages, AStepOfTheSequencerShowsItsValueAndADragRaisesIt) {
     const auto before = editor->hostValues();
     const auto [x, y] = editor->centre(*step);
     editor->parent.drag(editor->window(), {x, y}, {x, y - 12});
-    ASSERT_TRUE(keditor::pollUntil([&] { editor->pumpAndRender(); }, [&] { return engine.getParameterValue(id, false) > 0.0f; }));
+    ASSERT_TRUE(keditor::pollUntil([&] { editor->pumpAndRender(); },
+                                   [&] { return engine.getParameterValue(id, false) > 0.0f; }));
     EXPECT_EQ(editor->hostValues(), before);
     engine.setParameterValue(id, 0.0f, false);
 
@@ -420,16 +452,19 @@ TEST_F(ClapSkinPages, AStepOfTheSequencerShowsItsValueAndADragRaisesIt) {
     ASSERT_GE(first, 0);
     const float firstBefore = engine.getParameterValue(first, false);
     engine.setParameterValue(first, 0.0f, false);
-    for (int i = 0; i < 3; ++i) editor->pumpAndRender();
+    for (int i = 0; i < 3; ++i)
+        editor->pumpAndRender();
     const auto still = editor->drawn(*now);
     engine.setParameterValue(first, 80.0f, false);
-    EXPECT_TRUE(keditor::pollUntil([&] { editor->pumpAndRender(); }, [&] { return editor->drawn(*now) != still; }))
+    EXPECT_TRUE(
+        keditor::pollUntil([&] { editor->pumpAndRender(); }, [&] { return editor->drawn(*now) != still; }))
         << "the value the morph plays is not drawn";
     engine.setParameterValue(first, firstBefore, false);
 
     // Over the steps a lamp follows the step a held note's sequencer plays.
     std::vector<AM_ViewControl*> lamps;
-    for (int k = 1; k <= 16; ++k) lamps.push_back(editor->find(("KvSeq1_SRL" + std::to_string(k)).c_str()));
+    for (int k = 1; k <= 16; ++k)
+        lamps.push_back(editor->find(("KvSeq1_SRL" + std::to_string(k)).c_str()));
     ASSERT_TRUE(std::all_of(lamps.begin(), lamps.end(), [](AM_ViewControl* l) { return l && onScreen(*l); }));
     // A lit lamp holds the accent colour (KvAccent).
     const auto anyLit = [&] {
@@ -441,11 +476,13 @@ TEST_F(ClapSkinPages, AStepOfTheSequencerShowsItsValueAndADragRaisesIt) {
     ctest::InputEvents held;
     held.note(CLAP_EVENT_NOTE_ON, 0, 0, 60, 0.9);
     editor->render(&held);
-    EXPECT_TRUE(keditor::pollUntil([&] { editor->pumpAndRender(); }, anyLit)) << "no lamp shows the step playing";
+    EXPECT_TRUE(keditor::pollUntil([&] { editor->pumpAndRender(); }, anyLit))
+        << "no lamp shows the step playing";
     ctest::InputEvents allOff;
     allOff.midi(0, 0xB0, 123, 0);
     editor->render(&allOff);
-    for (int i = 0; i < 2000 && editor->render() > 1e-4f; ++i) {}
+    for (int i = 0; i < 2000 && editor->render() > 1e-4f; ++i) {
+    }
 }
 
 // The Envelopes page draws each envelope's contour and each modulator's wave from the module's own
@@ -459,10 +496,10 @@ TEST_F(ClapSkinPages, TheEnvelopesPageShapesFollowTheirModulesParameters) {
         const char* control; // the picture drawn from the module
     };
     const PictureCase cases[] = {
-        {"ENV1", "Sus", 20.0f, "KvENV1_Shape"},  {"ENV2", "FR", -80.0f, "KvENV2_Shape"},
-        {"ENV3", "Atk", 80.0f, "KvENV3_Shape"},  {"ENV4", "Rel", 90.0f, "KvENV4_Shape"},
-        {"LFO1", "Sym", 10.0f, "KvLFO1_Wave"},   {"LFO2", "Phse", 25.0f, "KvLFO2_Wave"},
-        {"LFO1", "Polar", 1.0f, "KvLFO1_Wave"},  {"Ramp1", "Up", 60.0f, "KvRamp1_Wave"},
+        {"ENV1", "Sus", 20.0f, "KvENV1_Shape"},   {"ENV2", "FR", -80.0f, "KvENV2_Shape"},
+        {"ENV3", "Atk", 80.0f, "KvENV3_Shape"},   {"ENV4", "Rel", 90.0f, "KvENV4_Shape"},
+        {"LFO1", "Sym", 10.0f, "KvLFO1_Wave"},    {"LFO2", "Phse", 25.0f, "KvLFO2_Wave"},
+        {"LFO1", "Polar", 1.0f, "KvLFO1_Wave"},   {"Ramp1", "Up", 60.0f, "KvRamp1_Wave"},
         {"Ramp2", "Clock", 2.0f, "KvRamp2_Wave"},
     };
     Korvane_AudioMan& engine = editor->engine();
@@ -475,20 +512,25 @@ TEST_F(ClapSkinPages, TheEnvelopesPageShapesFollowTheirModulesParameters) {
         ASSERT_GE(id, 0);
         const float old = engine.getParameterValue(id, false);
         ASSERT_NE(old, c.value);
-        for (int i = 0; i < 3; ++i) editor->pump();
+        for (int i = 0; i < 3; ++i)
+            editor->pump();
         const auto before = editor->drawn(*picture);
         ASSERT_FALSE(before.empty());
         // A parameter the host is not offered (Polarity) comes from a preset or state: the engine's value.
         const auto set = [&](float v) {
-            if (engine.getPublishedIndex(id) >= 0) editor->hostSets(id, v);
-            else engine.setParameterValue(id, v, false);
+            if (engine.getPublishedIndex(id) >= 0)
+                editor->hostSets(id, v);
+            else
+                engine.setParameterValue(id, v, false);
         };
         set(c.value);
-        EXPECT_TRUE(keditor::pollUntil([&] { editor->pumpAndRender(); }, [&] { return editor->drawn(*picture) != before; }))
+        EXPECT_TRUE(keditor::pollUntil([&] { editor->pumpAndRender(); },
+                                       [&] { return editor->drawn(*picture) != before; }))
             << "the picture did not change";
         EXPECT_EQ(engine.getParameterValue(id, false), c.value);
         set(old);
-        EXPECT_TRUE(keditor::pollUntil([&] { editor->pumpAndRender(); }, [&] { return editor->drawn(*picture) == before; }))
+        EXPECT_TRUE(keditor::pollUntil([&] { editor->pumpAndRender(); },
+                                       [&] { return editor->drawn(*picture) == before; }))
             << "the value put back left another picture";
     }
 }
@@ -516,34 +558,42 @@ TEST_F(ClapSkinPages, DraggingAnEnvelopesPointSetsTheStageTheHostReads) {
         const auto before = editor->hostValues();
         const MSEGPoint& p = shape->current().points[d.point];
         const AM_Point at = shape->toScreen(p.x, p.level);
-        const std::pair<int, int> from{static_cast<int>(std::lround(at.x)), static_cast<int>(std::lround(at.y))};
+        const std::pair<int, int> from{static_cast<int>(std::lround(at.x)),
+                                       static_cast<int>(std::lround(at.y))};
         editor->parent.drag(editor->window(), from, {from.first + d.dx, from.second + d.dy});
-        ASSERT_TRUE(keditor::pollUntil([&] { editor->pumpAndRender(); }, [&] {
-            const float now = engine.getParameterValue(id, false);
-            return d.rises ? now > old : now < old;
-        })) << "the drag left the stage at " << old;
+        ASSERT_TRUE(keditor::pollUntil([&] { editor->pumpAndRender(); },
+                                       [&] {
+                                           const float now = engine.getParameterValue(id, false);
+                                           return d.rises ? now > old : now < old;
+                                       }))
+            << "the drag left the stage at " << old;
         const auto after = editor->hostValues();
         int changed = 0;
-        for (const auto& [hostId, v] : after) changed += before.count(hostId) && before.at(hostId) != v;
+        for (const auto& [hostId, v] : after)
+            changed += before.count(hostId) && before.at(hostId) != v;
         EXPECT_EQ(changed, 1) << "the host sees exactly the dragged stage move";
         // The release may still be on its way: the stage settles before the host puts it back.
         float last = engine.getParameterValue(id, false);
         int still = 0;
-        ASSERT_TRUE(keditor::pollUntil([&] { editor->pumpAndRender(); }, [&] {
-            const float now = engine.getParameterValue(id, false);
-            still = now == last ? still + 1 : 0;
-            last = now;
-            return still >= 10;
-        }));
+        ASSERT_TRUE(keditor::pollUntil([&] { editor->pumpAndRender(); },
+                                       [&] {
+                                           const float now = engine.getParameterValue(id, false);
+                                           still = now == last ? still + 1 : 0;
+                                           last = now;
+                                           return still >= 10;
+                                       }));
         engine.setParameterValue(id, old, false);
-        EXPECT_TRUE(keditor::pollUntil([&] { editor->pumpAndRender(); }, [&] {
-            const void* shown = shape->getParameterValuePointer(0);
-            AM_ViewControl* box = editor->find(("KvENV2_" + std::string(d.parameter) + "V").c_str());
-            const void* boxed = box ? box->getParameterValuePointer(0) : nullptr;
-            float v = 0.0f;
-            if (boxed) std::memcpy(&v, boxed, sizeof v);
-            return shown && boxed && v == old;
-        })) << "the page shows the value the host put back";
+        EXPECT_TRUE(keditor::pollUntil(
+            [&] { editor->pumpAndRender(); },
+            [&] {
+                const void* shown = shape->getParameterValuePointer(0);
+                AM_ViewControl* box = editor->find(("KvENV2_" + std::string(d.parameter) + "V").c_str());
+                const void* boxed = box ? box->getParameterValuePointer(0) : nullptr;
+                float v = 0.0f;
+                if (boxed) std::memcpy(&v, boxed, sizeof v);
+                return shown && boxed && v == old;
+            }))
+            << "the page shows the value the host put back";
     }
 }
 
@@ -556,7 +606,9 @@ TEST_F(ClapSkinPages, TheEffectGridShowsWhichEffectsRunAndAClickSwitchesOne) {
     ASSERT_TRUE(grid->isVisible(false));
     AM_GridCircuit* circuit = editor->engine().getEffectGrid();
     ASSERT_NE(circuit, nullptr);
-    const auto running = [&] { return (circuit->parameterCopy().cells[0][0].flags & AM_View_Grid::kActive) != 0; };
+    const auto running = [&] {
+        return (circuit->parameterCopy().cells[0][0].flags & AM_View_Grid::kActive) != 0;
+    };
     const bool wasRunning = running();
     const auto before = editor->drawn(*grid);
     ASSERT_FALSE(before.empty());
@@ -566,12 +618,13 @@ TEST_F(ClapSkinPages, TheEffectGridShowsWhichEffectsRunAndAClickSwitchesOne) {
     const int y = static_cast<int>((b.y + b.height / grid->getRows() / 2) * s);
     editor->parent.click(editor->window(), x, y);
     ASSERT_TRUE(keditor::pollUntil([&] { editor->pumpAndRender(); }, [&] { return running() != wasRunning; }))
-        << "the first effect did not switch; grid " << grid->getColumns() << "x" << grid->getRows() << " clicked at "
-        << x << "," << y;
+        << "the first effect did not switch; grid " << grid->getColumns() << "x" << grid->getRows()
+        << " clicked at " << x << "," << y;
     EXPECT_TRUE(keditor::pollUntil([&] { editor->pump(); }, [&] { return editor->drawn(*grid) != before; }))
         << "a switched effect looks as it did";
     editor->parent.click(editor->window(), x, y);
-    ASSERT_TRUE(keditor::pollUntil([&] { editor->pumpAndRender(); }, [&] { return running() == wasRunning; }));
+    ASSERT_TRUE(
+        keditor::pollUntil([&] { editor->pumpAndRender(); }, [&] { return running() == wasRunning; }));
     EXPECT_TRUE(keditor::pollUntil([&] { editor->pump(); }, [&] { return editor->drawn(*grid) == before; }));
 }
 
@@ -584,7 +637,8 @@ TEST_F(ClapSkinPages, HiddenValueBoxesLeaveTheTimerAndShowTheValueWhenTheirPageI
     ASSERT_FALSE(box->isVisible(false));
     const auto chain = [] {
         std::vector<AM_ViewControl*> out;
-        for (AM_ViewControl* c = editor->manager().getTimerChainHead(); c; c = c->getNextInTimerChain()) out.push_back(c);
+        for (AM_ViewControl* c = editor->manager().getTimerChainHead(); c; c = c->getNextInTimerChain())
+            out.push_back(c);
         return out;
     };
     int hiddenBoxes = 0;
@@ -593,10 +647,12 @@ TEST_F(ClapSkinPages, HiddenValueBoxesLeaveTheTimerAndShowTheValueWhenTheirPageI
     });
     EXPECT_GT(hiddenBoxes, 50);
     for (AM_ViewControl* c : chain())
-        EXPECT_TRUE(c->isVisible(false) || c->needsTimerWhileHidden()) << c->getName() << " ticks while hidden";
+        EXPECT_TRUE(c->isVisible(false) || c->needsTimerWhileHidden())
+            << c->getName() << " ticks while hidden";
     // Step editors and graphs have nothing to do hidden either.
     const auto isGraph = [](AM_ViewControl& c) {
-        return dynamic_cast<AM_View_GenericStep*>(&c) != nullptr || dynamic_cast<AM_View_DataGraph*>(&c) != nullptr;
+        return dynamic_cast<AM_View_GenericStep*>(&c) != nullptr ||
+               dynamic_cast<AM_View_DataGraph*>(&c) != nullptr;
     };
     int hiddenGraphs = 0;
     forEachControl(editor->manager().getTopView(), [&](AM_ViewControl& c) {
@@ -612,7 +668,8 @@ TEST_F(ClapSkinPages, HiddenValueBoxesLeaveTheTimerAndShowTheValueWhenTheirPageI
     const float old = engine.getParameterValue(id, false);
     const float moved = old > 50.0f ? 20.0f : 80.0f;
     engine.setParameterValue(id, moved, false);
-    for (int i = 0; i < 3; ++i) editor->pump();
+    for (int i = 0; i < 3; ++i)
+        editor->pump();
     editor->pages().selectLayer(1);
     EXPECT_EQ(box->getShownValue(), moved) << "the page was shown with the value of before";
     editor->pump();
@@ -651,7 +708,8 @@ TEST_F(ClapSkinPages, AKnobOnAHiddenPageMovedByTheHostShowsTheHostsValueWhenItsP
     events.param(0, static_cast<clap_id>(engine.getPublishedIndex(id)), moved);
     editor->render(&events);
     ASSERT_FLOAT_EQ(engine.getParameterValue(id, false), moved);
-    for (int i = 0; i < 3; ++i) editor->pump();
+    for (int i = 0; i < 3; ++i)
+        editor->pump();
 
     editor->pages().selectLayer(1);
     ASSERT_TRUE(knob->isVisible(false));
@@ -683,12 +741,13 @@ TEST_F(ClapSkinPages, AKnobDraggedUpRaisesTheParameterTheHostReads) {
     const float engineBefore = editor->engine().getParameterValue(id, false);
     const auto [x, y] = editor->centre(*knob);
     editor->parent.drag(editor->window(), {x, y}, {x, y - 60});
-    ASSERT_TRUE(keditor::pollUntil([&] { editor->pumpAndRender(); }, [&] {
-        return editor->engine().getParameterValue(id, false) > engineBefore;
-    }));
+    ASSERT_TRUE(
+        keditor::pollUntil([&] { editor->pumpAndRender(); },
+                           [&] { return editor->engine().getParameterValue(id, false) > engineBefore; }));
     const auto after = editor->hostValues();
     int changed = 0;
-    for (const auto& [id, v] : after) changed += before.count(id) && before.at(id) != v;
+    for (const auto& [id, v] : after)
+        changed += before.count(id) && before.at(id) != v;
     EXPECT_EQ(changed, 1) << "the host sees exactly the knob's parameter move";
 }
 
@@ -704,7 +763,8 @@ TEST_F(ClapSkinPages, ACableDraggedFromAnOutputPatchesTheInputAndTheSoundChanges
     ctest::InputEvents allOff;
     allOff.midi(0, 0xB0, 123, 0);
     editor->render(&allOff);
-    for (int i = 0; i < 2000 && editor->render() > 1e-4f; ++i) {}
+    for (int i = 0; i < 2000 && editor->render() > 1e-4f; ++i) {
+    }
     // The suite shares one editor: the patch goes back as it was at the end.
     const float idBefore = editor->engine().getParameterValue(id, false);
     const float outBefore = editor->engine().getParameterValue(out, false);
@@ -715,14 +775,17 @@ TEST_F(ClapSkinPages, ACableDraggedFromAnOutputPatchesTheInputAndTheSoundChanges
     note.note(CLAP_EVENT_NOTE_ON, 0, 0, 60, 0.9);
     editor->render(&note);
     float unpatched = 0.0f;
-    for (int i = 0; i < 8; ++i) unpatched = std::max(unpatched, editor->render());
+    for (int i = 0; i < 8; ++i)
+        unpatched = std::max(unpatched, editor->render());
 
     editor->parent.drag(editor->window(), editor->centre(*output), editor->centre(*input));
-    ASSERT_TRUE(keditor::pollUntil([&] { editor->pumpAndRender(); }, [&] {
-        return editor->engine().getParameterValue(id, false) == 8.0f; // "Osc1"
-    }));
+    ASSERT_TRUE(keditor::pollUntil([&] { editor->pumpAndRender(); },
+                                   [&] {
+                                       return editor->engine().getParameterValue(id, false) == 8.0f; // "Osc1"
+                                   }));
     float patched = 0.0f;
-    for (int i = 0; i < 8; ++i) patched = std::max(patched, editor->render());
+    for (int i = 0; i < 8; ++i)
+        patched = std::max(patched, editor->render());
     EXPECT_LT(unpatched, 1e-3f);
     EXPECT_GT(patched, 1e-2f);
     ctest::InputEvents off;
@@ -730,7 +793,8 @@ TEST_F(ClapSkinPages, ACableDraggedFromAnOutputPatchesTheInputAndTheSoundChanges
     editor->render(&off);
     editor->engine().setParameterValue(id, idBefore, false);
     editor->engine().setParameterValue(out, outBefore, false);
-    for (int i = 0; i < 4; ++i) editor->pumpAndRender();
+    for (int i = 0; i < 4; ++i)
+        editor->pumpAndRender();
 }
 
 // The Settings tab of the frame opens the preferences page from its own script: the editor's and
@@ -738,20 +802,24 @@ TEST_F(ClapSkinPages, ACableDraggedFromAnOutputPatchesTheInputAndTheSoundChanges
 TEST_F(ClapSkinPages, TheSettingsTabShowsThePreferencesPage) {
     int settings = -1;
     for (int i = 0; i < editor->pages().getLayerCount(); ++i)
-        if (const char* name = editor->pages().getLayerName(i); name && std::string(name) == "Settings") settings = i;
+        if (const char* name = editor->pages().getLayerName(i); name && std::string(name) == "Settings")
+            settings = i;
     ASSERT_GE(settings, 0) << "the frame has a Settings tab";
     editor->showPage(settings);
     AM_ViewControl* pane = editor->find("preferencesPane");
     auto* menu = editor->find<AM_View_PreferencesMenu>("KvPrefs");
     ASSERT_TRUE(pane && menu) << "PreferencesMenu.txt is part of the skin";
     EXPECT_TRUE(pane->isVisible(false) && menu->isVisible(false));
-    for (int i = 0; i < 4; ++i) editor->pump();
+    for (int i = 0; i < 4; ++i)
+        editor->pump();
     std::map<std::string, std::size_t> rows;
-    for (const auto& group : menu->getGroups()) rows[group.name] = group.rows.size();
+    for (const auto& group : menu->getGroups())
+        rows[group.name] = group.rows.size();
     EXPECT_GE(rows["Editor"], 3u) << "window size, gamma, smooth text, mouse wheel";
     EXPECT_GE(rows["Audio and MIDI"], 3u);
     EXPECT_EQ(rows.count("AllViews") + rows.count("AudioPrefs"), 0u) << "every group has its shown name";
-    EXPECT_GE(menu->getValueBoxes().size(), rows["Editor"] + rows["Audio and MIDI"]) << "every row drawn with its box";
+    EXPECT_GE(menu->getValueBoxes().size(), rows["Editor"] + rows["Audio and MIDI"])
+        << "every row drawn with its box";
     // Every row shows one of its values, the engine's audio preferences too (the controllers' "none").
     for (const auto& group : menu->getGroups())
         for (const AM_PreferenceRecord* row : group.rows)
@@ -774,9 +842,8 @@ TEST_F(ClapSkinPages, ACableFromAPageIsDrawnAcrossThePatchBay) {
     editor->showPage(6);                        // Voice
     auto* input = editor->find<AM_View_WireIn>("KvPhsIV_OutSrc1");
     ASSERT_NE(input, nullptr);
-    ASSERT_TRUE(keditor::pollUntil([&] { editor->pump(); }, [&] {
-        return input->getSourceJack() == editor->find("Wire@Osc4");
-    }));
+    ASSERT_TRUE(keditor::pollUntil([&] { editor->pump(); },
+                                   [&] { return input->getSourceJack() == editor->find("Wire@Osc4"); }));
     const AM_Point* path = nullptr;
     const int count = input->getCablePath(&path);
     ASSERT_GE(count, 2);
@@ -799,33 +866,40 @@ TEST_F(ClapSkinPages, ACableFromAPageIsDrawnAcrossThePatchBay) {
     };
     const auto sample = [&] {
         std::vector<std::uint32_t> out;
-        for (const auto& [x, y] : over) out.push_back(editor->parent.pixel(editor->window(), x, y));
+        for (const auto& [x, y] : over)
+            out.push_back(editor->parent.pixel(editor->window(), x, y));
         return out;
     };
     // The bay without the cable, drawn afresh.
     engine.setParameterValue(id, 0.0f, false);
-    ASSERT_TRUE(keditor::pollUntil([&] { editor->pump(); }, [&] { return input->getSourceJack() == nullptr; }));
+    ASSERT_TRUE(
+        keditor::pollUntil([&] { editor->pump(); }, [&] { return input->getSourceJack() == nullptr; }));
     editor->manager().redrawAll();
-    for (int i = 0; i < 4; ++i) editor->pump();
+    for (int i = 0; i < 4; ++i)
+        editor->pump();
     const std::vector<std::uint32_t> bare = sample();
     engine.setParameterValue(id, 11.0f, false);
-    EXPECT_TRUE(keditor::pollUntil([&] { editor->pump(); }, [&] {
-        return differing(bare) * 10 >= static_cast<int>(over.size()) * 8;
-    })) << differing(bare) << " of " << over.size() << " points of the cable over the bay drawn";
+    EXPECT_TRUE(keditor::pollUntil([&] { editor->pump(); },
+                                   [&] { return differing(bare) * 10 >= static_cast<int>(over.size()) * 8; }))
+        << differing(bare) << " of " << over.size() << " points of the cable over the bay drawn";
     engine.setParameterValue(id, old, false);
-    for (int i = 0; i < 4; ++i) editor->pump();
+    for (int i = 0; i < 4; ++i)
+        editor->pump();
 }
 
 // Pixels that differ between two shots of the window, with the box around them.
 struct ShotDifference {
     int count = 0, left = 0, top = 0, right = -1, bottom = -1;
 };
-ShotDifference shotDifference(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b, int width) {
+ShotDifference shotDifference(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b,
+                              int width) {
     ShotDifference d;
-    if (a.size() != b.size() || width <= 0) return {static_cast<int>(std::max(a.size(), b.size())), 0, 0, 0, 0};
+    if (a.size() != b.size() || width <= 0)
+        return {static_cast<int>(std::max(a.size(), b.size())), 0, 0, 0, 0};
     for (std::size_t i = 0; i < a.size(); ++i) {
         if (a[i] == b[i]) continue;
-        const int x = static_cast<int>(i % static_cast<std::size_t>(width)), y = static_cast<int>(i / static_cast<std::size_t>(width));
+        const int x = static_cast<int>(i % static_cast<std::size_t>(width)),
+                  y = static_cast<int>(i / static_cast<std::size_t>(width));
         if (d.count++ == 0) d.left = d.right = x, d.top = d.bottom = y;
         d.left = std::min(d.left, x), d.right = std::max(d.right, x);
         d.top = std::min(d.top, y), d.bottom = std::max(d.bottom, y);
@@ -833,8 +907,8 @@ ShotDifference shotDifference(const std::vector<std::uint32_t>& a, const std::ve
     return d;
 }
 std::string describe(const ShotDifference& d) {
-    return std::to_string(d.count) + " pixels differ in x " + std::to_string(d.left) + ".." + std::to_string(d.right) +
-           ", y " + std::to_string(d.top) + ".." + std::to_string(d.bottom);
+    return std::to_string(d.count) + " pixels differ in x " + std::to_string(d.left) + ".." +
+           std::to_string(d.right) + ", y " + std::to_string(d.top) + ".." + std::to_string(d.bottom);
 }
 
 // The cables look the same however the window came to be drawn: the first paint of the start-up
@@ -847,18 +921,21 @@ TEST_F(ClapSkinPages, CablesAfterTheFirstPaintAndAfterPageSwitchesEqualAFullRepa
 
     int settings = -1;
     for (int i = 0; i < editor->pages().getLayerCount(); ++i)
-        if (const char* name = editor->pages().getLayerName(i); name && std::string(name) == "Settings") settings = i;
+        if (const char* name = editor->pages().getLayerName(i); name && std::string(name) == "Settings")
+            settings = i;
     ASSERT_GE(settings, 0);
     // A parameter an earlier case touched shows in the name box for a while; a shot taken before that
     // ends and its repaint after it would differ without any paint being wrong.
     const auto transientShown = [&] {
         bool shown = false;
         forEachControl(editor->manager().getTopView(), [&](AM_ViewControl& c) {
-            if (const auto* info = dynamic_cast<AM_View_InfoDisplay*>(&c)) shown |= info->getInfoCountdown() > 0;
+            if (const auto* info = dynamic_cast<AM_View_InfoDisplay*>(&c))
+                shown |= info->getInfoCountdown() > 0;
         });
         return shown;
     };
-    ASSERT_TRUE(keditor::pollFor(10, [&] { editor->pump(); }, [&] { return !transientShown(); }));
+    ASSERT_TRUE(keditor::pollFor(
+        10, [&] { editor->pump(); }, [&] { return !transientShown(); }));
     for (const int page : {0, 6, settings, 6}) {
         editor->showPage(page);
         const std::vector<std::uint32_t> shown = editor->settledShot();
@@ -889,36 +966,43 @@ TEST_F(ClapSkinPages, MidiLearnThroughTheOverlayLetsAControllerMoveTheKnob) {
     ASSERT_TRUE(keditor::pollUntil([&] { editor->pump(); }, [&] { return overlay->isVisible(false); }));
     const auto [kx, ky] = editor->centre(*knob);
     editor->parent.click(editor->window(), kx, ky);
-    for (int i = 0; i < 10; ++i) editor->pumpAndRender();
-    EXPECT_TRUE(editor->manager().isMidiLearnTarget(id)) << "a click under the overlay learns the knob's parameter";
+    for (int i = 0; i < 10; ++i)
+        editor->pumpAndRender();
+    EXPECT_TRUE(editor->manager().isMidiLearnTarget(id))
+        << "a click under the overlay learns the knob's parameter";
     ASSERT_EQ(engine.getMidiLearnTargetCount(), 1) << "the engine waits for a controller";
 
     const auto turn = [&](std::uint8_t value) {
         ctest::InputEvents cc;
         cc.midi(0, 0xB0, kCC, value);
         editor->render(&cc);
-        for (int i = 0; i < 4; ++i) editor->pumpAndRender();
+        for (int i = 0; i < 4; ++i)
+            editor->pumpAndRender();
     };
     const auto movedTo = [&](float wanted) {
-        return keditor::pollUntil([&] { editor->pumpAndRender(); }, [&] {
-            return engine.getParameterValue(id, false) == wanted && knob->getValue(0) == wanted;
-        });
+        return keditor::pollUntil(
+            [&] { editor->pumpAndRender(); },
+            [&] { return engine.getParameterValue(id, false) == wanted && knob->getValue(0) == wanted; });
     };
     turn(64); // the controller the user turns first is the one learned
     ASSERT_EQ(engine.getMidiLearnTargetCount(), 0);
     // The audio thread hands the learn to the idle work, which writes the assignment.
-    ASSERT_TRUE(keditor::pollUntil([&] { editor->pumpAndRender(); }, [&] {
-        const MidiAssignMap* map = engine.getMidiAssignMap();
-        for (std::int32_t i = 0; map && i < map->getNumberOfMIDIassigns(); ++i)
-            if (map->row(i).parameter == id && map->row(i).controller == kCC) return true;
-        return false;
-    }));
+    ASSERT_TRUE(keditor::pollUntil([&] { editor->pumpAndRender(); },
+                                   [&] {
+                                       const MidiAssignMap* map = engine.getMidiAssignMap();
+                                       for (std::int32_t i = 0; map && i < map->getNumberOfMIDIassigns(); ++i)
+                                           if (map->row(i).parameter == id && map->row(i).controller == kCC)
+                                               return true;
+                                       return false;
+                                   }));
     ASSERT_NE(engine.getParameterValue(id, false), info.minValue);
     turn(0);
-    EXPECT_TRUE(movedTo(info.minValue)) << engine.getParameterValue(id, false) << " shown " << knob->getValue(0);
+    EXPECT_TRUE(movedTo(info.minValue))
+        << engine.getParameterValue(id, false) << " shown " << knob->getValue(0);
     EXPECT_EQ(editor->hostValue(hostId), info.minValue);
     turn(127);
-    EXPECT_TRUE(movedTo(info.maxValue)) << engine.getParameterValue(id, false) << " shown " << knob->getValue(0);
+    EXPECT_TRUE(movedTo(info.maxValue))
+        << engine.getParameterValue(id, false) << " shown " << knob->getValue(0);
 
     editor->parent.click(editor->window(), lx, ly);
     EXPECT_TRUE(keditor::pollUntil([&] { editor->pump(); }, [&] { return !overlay->isVisible(false); }));
@@ -940,7 +1024,8 @@ TEST_F(ClapSkinPages, MidiLearnThroughTheOverlayLetsAControllerMoveTheKnob) {
                           return static_cast<std::int64_t>(take);
                       }};
     ASSERT_TRUE(stateExt->load(editor->host.plugin, &in));
-    for (int i = 0; i < 4; ++i) editor->pumpAndRender();
+    for (int i = 0; i < 4; ++i)
+        editor->pumpAndRender();
     ASSERT_EQ(engine.getParameterValue(id, false), info.maxValue);
     turn(0);
     EXPECT_TRUE(movedTo(info.minValue)) << "the assignment outlives a reload of the state";
@@ -957,17 +1042,21 @@ TEST_F(ClapSkinPages, AKeyOfTheOnScreenKeyboardSoundsInTheNextBlock) {
     ctest::InputEvents allOff;
     allOff.midi(0, 0xB0, 123, 0);
     editor->render(&allOff);
-    for (int i = 0; i < 2000 && editor->render() > 1e-4f; ++i) {}
+    for (int i = 0; i < 2000 && editor->render() > 1e-4f; ++i) {
+    }
     ASSERT_LT(editor->render(), 1e-4f) << "silence before the key";
     const AM_Rect& b = keys->getBounds();
     const int x = static_cast<int>(b.x + b.width * 0.43f), y = static_cast<int>(b.y + b.height * 0.85f);
     editor->parent.click(editor->window(), x, y);
-    for (int i = 0; i < 5; ++i) editor->pump();
+    for (int i = 0; i < 5; ++i)
+        editor->pump();
     float peak = 0.0f;
-    for (int i = 0; i < 4; ++i) peak = std::max(peak, editor->render());
+    for (int i = 0; i < 4; ++i)
+        peak = std::max(peak, editor->render());
     EXPECT_GT(peak, 1e-3f);
     editor->parent.click(editor->window(), x, y); // the keyboard latches: a second click releases
-    for (int i = 0; i < 5; ++i) editor->pumpAndRender();
+    for (int i = 0; i < 5; ++i)
+        editor->pumpAndRender();
 }
 
 // The filled black keys lie where the keyboard hears black keys: read from the window along a row
@@ -1005,13 +1094,15 @@ TEST_F(ClapSkinPages, EveryDrawnBlackKeyPlaysItsOwnNote) {
         editor->parent.click(
             editor->window(),
             (runs[static_cast<std::size_t>(j)].first + runs[static_cast<std::size_t>(j)].second) / 2, row);
-        EXPECT_TRUE(keditor::pollUntil([&] { editor->pumpAndRender(); }, [&] {
-            return engine.getParameterValue(note, false) == static_cast<float>(wanted);
-        })) << "black key " << j << " played " << engine.getParameterValue(note, false) << ", not " << wanted;
+        EXPECT_TRUE(keditor::pollUntil(
+            [&] { editor->pumpAndRender(); },
+            [&] { return engine.getParameterValue(note, false) == static_cast<float>(wanted); }))
+            << "black key " << j << " played " << engine.getParameterValue(note, false) << ", not " << wanted;
     }
     // The keyboard latches: a second click on the last key releases it.
     editor->parent.click(editor->window(), (runs.back().first + runs.back().second) / 2, row);
-    for (int i = 0; i < 5; ++i) editor->pumpAndRender();
+    for (int i = 0; i < 5; ++i)
+        editor->pumpAndRender();
 }
 
 // The frame's level meters are rows of lamps, lamp k lit from its threshold (3 dB apart, -57 dB to
@@ -1022,7 +1113,7 @@ TEST_F(ClapSkinPages, EachLevelLightsTheLampsUpToIt) {
         int lit;
     };
     const Case cases[] = {{-100.0f, 0}, {-58.0f, 0}, {-57.0f, 1}, {-55.0f, 1}, {-30.5f, 9},
-                          {-6.1f, 17}, {-6.0f, 18}, {-0.1f, 19}, {0.0f, 20}, {6.0f, 20}};
+                          {-6.1f, 17},  {-6.0f, 18}, {-0.1f, 19}, {0.0f, 20},  {6.0f, 20}};
     for (const char* row : {"KvVu", "KvPeak"}) {
         std::vector<AM_View_Meter*> lamps;
         for (int k = 0; k < 20; ++k) {
@@ -1033,10 +1124,12 @@ TEST_F(ClapSkinPages, EachLevelLightsTheLampsUpToIt) {
         EXPECT_EQ(editor->find<AM_View_Meter>((std::string(row) + "20").c_str()), nullptr) << row;
         for (const Case& c : cases) {
             int lit = 0;
-            for (AM_View_Meter* lamp : lamps) lit += lamp->inWindow(c.level);
+            for (AM_View_Meter* lamp : lamps)
+                lit += lamp->inWindow(c.level);
             EXPECT_EQ(lit, c.lit) << row << " at " << c.level << " dB";
             // The lit lamps are the first ones: the row fills from the left.
-            for (int k = 0; k < 20; ++k) EXPECT_EQ(lamps[k]->inWindow(c.level), k < c.lit) << row << k << " at " << c.level;
+            for (int k = 0; k < 20; ++k)
+                EXPECT_EQ(lamps[k]->inWindow(c.level), k < c.lit) << row << k << " at " << c.level;
         }
     }
 }
@@ -1047,14 +1140,17 @@ TEST_F(ClapSkinPages, TheLevelLampsStayDarkInSilenceAndLightWithSound) {
     ctest::InputEvents allOff;
     allOff.midi(0, 0xB0, 123, 0);
     editor->render(&allOff);
-    for (int i = 0; i < 2000 && editor->render() > 1e-5f; ++i) {}
+    for (int i = 0; i < 2000 && editor->render() > 1e-5f; ++i) {
+    }
     std::vector<AM_View_Meter*> lamps;
     for (const char* row : {"KvVu", "KvPeak"})
-        for (int k = 0; k < 20; ++k) lamps.push_back(editor->find<AM_View_Meter>((row + std::to_string(k)).c_str()));
+        for (int k = 0; k < 20; ++k)
+            lamps.push_back(editor->find<AM_View_Meter>((row + std::to_string(k)).c_str()));
     ASSERT_EQ(std::count(lamps.begin(), lamps.end(), nullptr), 0);
     // The level falls back after the sound stops (the meter's ballistics): up to 20 s of silence.
     const auto anyLit = [&] {
-        return std::any_of(lamps.begin(), lamps.end(), [](AM_View_Meter* l) { return l->inWindow(l->getValue()); });
+        return std::any_of(lamps.begin(), lamps.end(),
+                           [](AM_View_Meter* l) { return l->inWindow(l->getValue()); });
     };
     for (int i = 0; i < 2000 && anyLit(); ++i) {
         editor->render();
@@ -1080,21 +1176,26 @@ TEST_F(ClapSkinPages, TheLevelLampsStayDarkInSilenceAndLightWithSound) {
         int n = 0;
         for (std::size_t i = 0; i < lamps.size(); ++i) {
             const auto [lx, ly] = editor->centre(*lamps[i]);
-            n += lamps[i]->inWindow(lamps[i]->getValue()) && editor->parent.pixel(editor->window(), lx, ly) != dark[i];
+            n += lamps[i]->inWindow(lamps[i]->getValue()) &&
+                 editor->parent.pixel(editor->window(), lx, ly) != dark[i];
         }
         return n;
     };
-    EXPECT_TRUE(keditor::pollUntil([&] {
-        editor->pump();
-        peak = std::max(peak, editor->render());
-    }, [&] { return litOnScreen() > 0; })) << "no lamp lit while the note sounds at peak " << peak;
+    EXPECT_TRUE(keditor::pollUntil(
+        [&] {
+            editor->pump();
+            peak = std::max(peak, editor->render());
+        },
+        [&] { return litOnScreen() > 0; }))
+        << "no lamp lit while the note sounds at peak " << peak;
     EXPECT_GT(peak, 1e-3f);
     ctest::InputEvents off;
     off.note(CLAP_EVENT_NOTE_OFF, 0, 0, 57, 0.0);
     editor->render(&off);
     editor->render(&allOff);
     // The next test starts in silence.
-    for (int i = 0; i < 2000 && editor->render() > 1e-5f; ++i) {}
+    for (int i = 0; i < 2000 && editor->render() > 1e-5f; ++i) {
+    }
 }
 
 // An envelope's input jack offers the engine's sources in the product's menu order, with its groups.
@@ -1114,7 +1215,8 @@ TEST_F(ClapSkinPages, AnEnvelopeJackListsTheEnginesSourcesInTheModulationMenusGr
     ASSERT_GE(texts.size(), 8u);
     EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + 8),
               (std::vector<std::string>{"none", "-", "ModWhl", "PitchW", "CtrlA", "CtrlB", "Pressure", "-"}));
-    const auto sources = std::count_if(texts.begin(), texts.end(), [](const std::string& t) { return t != "-"; });
+    const auto sources =
+        std::count_if(texts.begin(), texts.end(), [](const std::string& t) { return t != "-"; });
     EXPECT_EQ(sources, 31) << "the 30 sources and the default";
     EXPECT_EQ(texts.back(), "StackVoice");
 }
@@ -1135,7 +1237,8 @@ TEST_F(ClapSkinPages, EveryInputJackOffersTheSourcesItsSelectorTakes) {
         const AM_ViewMenuTable& table = m.getMenuTable();
         for (std::int32_t i = 1; i <= table.getItemCount(); ++i) {
             const AM_ViewMenuItem& item = table.getItem(i);
-            if (!(item.flags & AM_ViewMenuItem::kSeparator) && item.text && std::string(item.text) != "none") ++sources;
+            if (!(item.flags & AM_ViewMenuItem::kSeparator) && item.text && std::string(item.text) != "none")
+                ++sources;
         }
         m.endMenu();
         if (sources == 0) empty += std::string(jack->getName()) + "\n";

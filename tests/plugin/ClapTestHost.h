@@ -129,7 +129,8 @@ struct OutputEvents {
     }
     int count(std::uint16_t type) const {
         int n = 0;
-        for (const EventSlot& s : events) n += s.header.type == type;
+        for (const EventSlot& s : events)
+            n += s.header.type == type;
         return n;
     }
 };
@@ -158,7 +159,8 @@ public:
         if (!expectMisbehaviour) {
             EXPECT_EQ(misbehaviour, 0) << joinedLog();
         }
-        for (const std::string& call : offMainThreadCalls) ADD_FAILURE() << call << " called off the main thread";
+        for (const std::string& call : offMainThreadCalls)
+            ADD_FAILURE() << call << " called off the main thread";
     }
     TestHost(const TestHost&) = delete;
     TestHost& operator=(const TestHost&) = delete;
@@ -170,7 +172,8 @@ public:
 
     // Creates and initialises com.tavr.Korvane.
     const clap_plugin_t* create() {
-        const auto* f = static_cast<const clap_plugin_factory_t*>(entry_->get_factory(CLAP_PLUGIN_FACTORY_ID));
+        const auto* f =
+            static_cast<const clap_plugin_factory_t*>(entry_->get_factory(CLAP_PLUGIN_FACTORY_ID));
         plugin = f->create_plugin(f, &record, "com.tavr.Korvane");
         if (plugin != nullptr && !plugin->init(plugin)) ADD_FAILURE() << "init failed";
         return plugin;
@@ -203,7 +206,8 @@ public:
         plugin = nullptr;
     }
     // One block on the "audio thread": frames of stereo output into left/right.
-    clap_process_status process(std::uint32_t frames, const InputEvents* in = nullptr, OutputEvents* out = nullptr,
+    clap_process_status process(std::uint32_t frames, const InputEvents* in = nullptr,
+                                OutputEvents* out = nullptr,
                                 const clap_event_transport_t* transport = nullptr) {
         AsRole audio(audioRole);
         if (left.size() < frames) {
@@ -228,7 +232,8 @@ public:
     }
     std::string joinedLog() const {
         std::string all;
-        for (const std::string& l : log) all += l + "\n";
+        for (const std::string& l : log)
+            all += l + "\n";
         return all;
     }
     bool logged(const std::string& fragment) const { return joinedLog().find(fragment) != std::string::npos; }
@@ -236,8 +241,8 @@ public:
     clap_host_t record{};
     const clap_plugin_t* plugin = nullptr;
     bool active = false, processing = false;
-    bool offerThreadCheck = true, offerTimer = true, offerPool = false, offerVoiceInfo = false, offerGui = false,
-         offerFd = false, acceptResize = true, offerMenu = false;
+    bool offerThreadCheck = true, offerTimer = true, offerPool = false, offerVoiceInfo = false,
+         offerGui = false, offerFd = false, acceptResize = true, offerMenu = false;
     // The context menu it offers for a parameter: "Show Automation" (action 71), a separator, a
     // submenu "Mode" with "Write" (72, checked) and a disabled "Latch" (73). What it was asked:
     std::vector<clap_id> menusPopulated;
@@ -257,7 +262,8 @@ public:
     void runTimers() {
         const auto* timer = ext<clap_plugin_timer_support_t>(CLAP_EXT_TIMER_SUPPORT);
         const std::map<clap_id, std::uint32_t> now = timerPeriods;
-        for (const auto& [id, period] : now) timer->on_timer(plugin, id);
+        for (const auto& [id, period] : now)
+            timer->on_timer(plugin, id);
     }
     // The flush a host schedules after request_flush (main thread, not processing).
     void flushParams(OutputEvents* out = nullptr) {
@@ -269,7 +275,8 @@ public:
     void runFds() {
         const auto* fd = ext<clap_plugin_posix_fd_support_t>(CLAP_EXT_POSIX_FD_SUPPORT);
         const std::set<int> now = fds;
-        for (int f : now) fd->on_fd(plugin, f, CLAP_POSIX_FD_READ);
+        for (int f : now)
+            fd->on_fd(plugin, f, CLAP_POSIX_FD_READ);
     }
     // Host functions CLAP allows on the main thread only, called from another role.
     std::vector<std::string> offMainThreadCalls;
@@ -287,11 +294,12 @@ private:
         return t;
     }
     static const void* extensionCall(const clap_host_t* h, const char* id) {
-        static const clap_host_log_t logExt = {[](const clap_host_t* host, clap_log_severity s, const char* m) {
-            TestHost* t = self(host);
-            if (s == CLAP_LOG_HOST_MISBEHAVING || s == CLAP_LOG_PLUGIN_MISBEHAVING) t->misbehaviour++;
-            t->log.emplace_back(m);
-        }};
+        static const clap_host_log_t logExt = {
+            [](const clap_host_t* host, clap_log_severity s, const char* m) {
+                TestHost* t = self(host);
+                if (s == CLAP_LOG_HOST_MISBEHAVING || s == CLAP_LOG_PLUGIN_MISBEHAVING) t->misbehaviour++;
+                t->log.emplace_back(m);
+            }};
         static const clap_host_thread_check_t checkExt = {
             [](const clap_host_t*) { return currentRole() == Role::kMain; },
             [](const clap_host_t*) { return currentRole() == Role::kAudio; }};
@@ -299,27 +307,35 @@ private:
             [](const clap_host_t* host, std::uint32_t) { onMain(host, "params.rescan")->rescans++; },
             [](const clap_host_t* host, clap_id, std::uint32_t) { onMain(host, "params.clear"); },
             [](const clap_host_t* host) { self(host)->flushRequests++; }};
-        static const clap_host_gui_t guiExt = {
-            [](const clap_host_t*) {},
-            [](const clap_host_t* host, std::uint32_t w, std::uint32_t h) {
-                TestHost* t = onMain(host, "gui.request_resize");
-                t->resizeRequests.emplace_back(w, h);
-                return t->acceptResize;
-            },
-            [](const clap_host_t*) { return true; }, [](const clap_host_t*) { return true; },
-            [](const clap_host_t*, bool) {}};
+        static const clap_host_gui_t guiExt = {[](const clap_host_t*) {},
+                                               [](const clap_host_t* host, std::uint32_t w, std::uint32_t h) {
+                                                   TestHost* t = onMain(host, "gui.request_resize");
+                                                   t->resizeRequests.emplace_back(w, h);
+                                                   return t->acceptResize;
+                                               },
+                                               [](const clap_host_t*) { return true; },
+                                               [](const clap_host_t*) { return true; },
+                                               [](const clap_host_t*, bool) {}};
         static const clap_host_posix_fd_support_t fdExt = {
-            [](const clap_host_t* host, int fd, std::uint32_t) { return onMain(host, "posix_fd.register")->fds.insert(fd).second; },
-            [](const clap_host_t* host, int fd, std::uint32_t) { return onMain(host, "posix_fd.modify")->fds.count(fd) == 1; },
-            [](const clap_host_t* host, int fd) { return onMain(host, "posix_fd.unregister")->fds.erase(fd) == 1; }};
+            [](const clap_host_t* host, int fd, std::uint32_t) {
+                return onMain(host, "posix_fd.register")->fds.insert(fd).second;
+            },
+            [](const clap_host_t* host, int fd, std::uint32_t) {
+                return onMain(host, "posix_fd.modify")->fds.count(fd) == 1;
+            },
+            [](const clap_host_t* host, int fd) {
+                return onMain(host, "posix_fd.unregister")->fds.erase(fd) == 1;
+            }};
         static const clap_host_context_menu_t menuExt = {
-            [](const clap_host_t* host, const clap_context_menu_target_t* target, const clap_context_menu_builder_t* b) {
+            [](const clap_host_t* host, const clap_context_menu_target_t* target,
+               const clap_context_menu_builder_t* b) {
                 TestHost* t = onMain(host, "context_menu.populate");
                 if (target == nullptr || target->kind != CLAP_CONTEXT_MENU_TARGET_KIND_PARAM) return false;
                 t->menusPopulated.push_back(target->id);
                 const clap_context_menu_entry_t show{"Show Automation", true, 71};
                 const clap_context_menu_submenu_t mode{"Mode", true};
-                const clap_context_menu_check_entry_t write{"Write", true, true, 72}, latch{"Latch", false, false, 73};
+                const clap_context_menu_check_entry_t write{"Write", true, true, 72},
+                    latch{"Latch", false, false, 73};
                 return b->add_item(b, CLAP_CONTEXT_MENU_ITEM_ENTRY, &show) &&
                        b->add_item(b, CLAP_CONTEXT_MENU_ITEM_SEPARATOR, nullptr) &&
                        b->add_item(b, CLAP_CONTEXT_MENU_ITEM_BEGIN_SUBMENU, &mode) &&
@@ -334,9 +350,8 @@ private:
                 return true;
             },
             [](const clap_host_t*) { return false; },
-            [](const clap_host_t*, const clap_context_menu_target_t*, std::int32_t, std::int32_t, std::int32_t) {
-                return false;
-            }};
+            [](const clap_host_t*, const clap_context_menu_target_t*, std::int32_t, std::int32_t,
+               std::int32_t) { return false; }};
         // The pool: each request's tasks on threads of their own, as a host's workers run them (in
         // the floating-point state a new thread starts with).
         static const clap_host_thread_pool_t poolExt = {[](const clap_host_t* host, std::uint32_t tasks) {
@@ -347,13 +362,16 @@ private:
             for (std::uint32_t w = 0; w < std::min<std::uint32_t>(tasks, 3); ++w)
                 workers.emplace_back([=] {
                     AsRole other(Role::kOther);
-                    for (std::uint32_t i = w; i < tasks; i += 3) pool->exec(t->plugin, i);
+                    for (std::uint32_t i = w; i < tasks; i += 3)
+                        pool->exec(t->plugin, i);
                 });
-            for (std::thread& w : workers) w.join();
+            for (std::thread& w : workers)
+                w.join();
             t->poolTasks += tasks;
             return true;
         }};
-        static const clap_host_state_t stateExt = {[](const clap_host_t* host) { onMain(host, "state.mark_dirty")->dirty++; }};
+        static const clap_host_state_t stateExt = {
+            [](const clap_host_t* host) { onMain(host, "state.mark_dirty")->dirty++; }};
         static const clap_host_latency_t latencyExt = {
             [](const clap_host_t* host) { onMain(host, "latency.changed")->latencyChanges++; }};
         static const clap_host_voice_info_t voiceInfoExt = {

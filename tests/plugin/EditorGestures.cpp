@@ -13,11 +13,14 @@ namespace keditor {
 
 void expectHostChangeDrawn(const HostWindow& parent, int fullArc) {
     const double wantedX = kPadLeft + 3.5 + 0.75 * (kPadSize - 7);
-    EXPECT_TRUE(pollUntil([] {}, [&] { return std::abs(Drawn::puckX(parent) - wantedX) < 2.0; })) << Drawn::puckX(parent);
-    EXPECT_TRUE(pollUntil([] {}, [&] {
-        const int arc = Drawn::knobArc(parent);
-        return arc > fullArc / 10 && arc < fullArc / 2;
-    })) << Drawn::knobArc(parent) << " of " << fullArc;
+    EXPECT_TRUE(pollUntil([] {}, [&] { return std::abs(Drawn::puckX(parent) - wantedX) < 2.0; }))
+        << Drawn::puckX(parent);
+    EXPECT_TRUE(pollUntil([] {},
+                          [&] {
+                              const int arc = Drawn::knobArc(parent);
+                              return arc > fullArc / 10 && arc < fullArc / 2;
+                          }))
+        << Drawn::knobArc(parent) << " of " << fullArc;
 }
 
 std::vector<std::string> chooseFromKnobMenu(HostWindow& parent, XWindowId editor, const EditorProbe& probe,
@@ -111,10 +114,12 @@ void runEverydayGestures(HostWindow& parent, XWindowId editor, const EditorProbe
     AM_AGG_ViewMan* manager = probe.manager();
     ASSERT_NE(manager, nullptr);
     EXPECT_FALSE(manager->getHoverTip().isShown()) << "not before the delay";
-    ASSERT_TRUE(pollUntil(probe.step, [&] { return manager->getHoverTip().isShown(); })) << "no tip after the delay";
+    ASSERT_TRUE(pollUntil(probe.step, [&] { return manager->getHoverTip().isShown(); }))
+        << "no tip after the delay";
     const AM_Rect box = manager->getHoverTip().getBox();
     EXPECT_TRUE(pollUntil(probe.step, [&] { return Drawn::tipAboveKnob(parent) > 200; }))
-        << "tip at " << box.x << "," << box.y << " " << box.width << "x" << box.height << ": " << Drawn::tipAboveKnob(parent);
+        << "tip at " << box.x << "," << box.y << " " << box.width << "x" << box.height << ": "
+        << Drawn::tipAboveKnob(parent);
     const std::string tip = manager->getHoverTip().getText();
     EXPECT_EQ(tip.rfind("Sustain", 0), 0u) << tip;
     EXPECT_NE(tip.find("40"), std::string::npos) << tip;

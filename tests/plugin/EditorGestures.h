@@ -21,8 +21,8 @@ constexpr int kKnobX = kKnobLeft + kKnobSize / 2, kKnobY = kKnobTop + kKnobSize 
 void expectHostChangeDrawn(const HostWindow& parent, int fullArc);
 
 struct EditorProbe {
-    std::function<void()> step;              // one turn of the host's loop: events, then the timer
-    std::function<float()> sustain;          // sustain as the plug-in's side sees it
+    std::function<void()> step;               // one turn of the host's loop: events, then the timer
+    std::function<float()> sustain;           // sustain as the plug-in's side sees it
     std::function<AM_AGG_ViewMan*()> manager; // the open editor's view manager
 };
 

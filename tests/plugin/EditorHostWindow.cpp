@@ -11,8 +11,12 @@ struct HostWindow::Impl {
     ktest::XHost host;
 };
 
-bool HostWindow::serverRunning(std::string* why) { return ktest::ensureXvfb(why); }
-std::size_t HostWindow::threadCount() { return ktest::threadCount(); }
+bool HostWindow::serverRunning(std::string* why) {
+    return ktest::ensureXvfb(why);
+}
+std::size_t HostWindow::threadCount() {
+    return ktest::threadCount();
+}
 
 HostWindow::HostWindow(int width, int height) : impl(std::make_unique<Impl>()), w(width), h(height) {
     if (impl->host.dpy) window = impl->host.makeWindow(width, height);
@@ -27,11 +31,14 @@ HostWindow::~HostWindow() {
 
 std::vector<XWindowId> HostWindow::children(XWindowId of) const {
     std::vector<XWindowId> out;
-    for (Window c : impl->host.children(of ? of : window)) out.push_back(c);
+    for (Window c : impl->host.children(of ? of : window))
+        out.push_back(c);
     return out;
 }
 
-XWindowId HostWindow::parentOf(XWindowId child) const { return impl->host.parentOf(child); }
+XWindowId HostWindow::parentOf(XWindowId child) const {
+    return impl->host.parentOf(child);
+}
 
 bool HostWindow::exists(XWindowId child) const {
     XWindowAttributes a{};
@@ -43,8 +50,12 @@ bool HostWindow::exists(XWindowId child) const {
     return ok;
 }
 
-bool HostWindow::viewable(XWindowId child) const { return impl->host.viewable(child); }
-std::pair<int, int> HostWindow::size(XWindowId child) const { return impl->host.size(child); }
+bool HostWindow::viewable(XWindowId child) const {
+    return impl->host.viewable(child);
+}
+std::pair<int, int> HostWindow::size(XWindowId child) const {
+    return impl->host.size(child);
+}
 
 void HostWindow::resize(int width, int height) {
     w = width, h = height;
@@ -109,7 +120,8 @@ void HostWindow::dragTo(XWindowId editor, std::pair<int, int> from, std::pair<in
     };
     constexpr int kSteps = 8;
     for (int i = 1; i <= kSteps; ++i)
-        send(MotionNotify, from.first + (to.first - from.first) * i / kSteps, from.second + (to.second - from.second) * i / kSteps);
+        send(MotionNotify, from.first + (to.first - from.first) * i / kSteps,
+             from.second + (to.second - from.second) * i / kSteps);
     send(ButtonRelease, to.first, to.second);
     XSync(dpy, False);
 }
@@ -119,7 +131,8 @@ void HostWindow::drag(XWindowId editor, int x0, int y0, int x1, int y1) const {
 }
 
 void HostWindow::typeInto(XWindowId field, const std::string& text) const {
-    for (char c : text) impl->host.sendKey(field, c == ' ' ? XK_space : static_cast<KeySym>(static_cast<unsigned char>(c)));
+    for (char c : text)
+        impl->host.sendKey(field, c == ' ' ? XK_space : static_cast<KeySym>(static_cast<unsigned char>(c)));
     impl->host.sendKey(field, XK_Return);
 }
 
@@ -127,7 +140,8 @@ bool HostWindow::dropFiles(XWindowId editor, const std::vector<std::filesystem::
                            const std::function<void()>& pump) const {
     ktest::XPeer peer;
     std::string list;
-    for (const auto& p : paths) list += "file://" + p.string() + "\r\n";
+    for (const auto& p : paths)
+        list += "file://" + p.string() + "\r\n";
     peer.setAtoms("XdndActionList", {"XdndActionCopy", "XdndActionMove"});
     peer.serve({{"text/uri-list", list}}, "XdndSelection");
     int rx = 0, ry = 0;
@@ -174,7 +188,9 @@ void HostWindow::clickAtRoot(XWindowId to, int rootX, int rootY) const {
     XSync(impl->host.dpy, False);
 }
 
-void HostWindow::move(XWindowId editor, int x, int y) const { impl->host.sendMotion(editor, x, y, 0); }
+void HostWindow::move(XWindowId editor, int x, int y) const {
+    impl->host.sendMotion(editor, x, y, 0);
+}
 
 void HostWindow::key(XWindowId to, const char* keyName, bool shift, bool control) const {
     const KeySym sym = XStringToKeysym(keyName);
@@ -183,7 +199,10 @@ void HostWindow::key(XWindowId to, const char* keyName, bool shift, bool control
 
 void HostWindow::typeText(XWindowId to, const std::string& text) const {
     for (const char c : text) {
-        const std::string name = c == '\n' ? "Return" : c == '.' ? "period" : c == '-' ? "minus" : std::string(1, c);
+        const std::string name = c == '\n'  ? "Return"
+                                 : c == '.' ? "period"
+                                 : c == '-' ? "minus"
+                                            : std::string(1, c);
         key(to, name.c_str());
     }
 }
@@ -220,7 +239,8 @@ int Drawn::knobArc(const HostWindow& parent) {
 
 double Drawn::puckX(const HostWindow& parent) {
     // Inside the border; the outline is the only light grey there.
-    const int left = kPadLeft + 2, right = kPadLeft + kPadSize - 2, top = kPadTop + 2, bottom = kPadTop + kPadSize - 2;
+    const int left = kPadLeft + 2, right = kPadLeft + kPadSize - 2, top = kPadTop + 2,
+              bottom = kPadTop + kPadSize - 2;
     const auto p = parent.pixels(parent.id(), right, bottom);
     if (p.empty()) return -1.0;
     double sum = 0.0;
@@ -237,7 +257,8 @@ int Drawn::tipAboveKnob(const HostWindow& parent) {
     if (p.empty()) return 0;
     int n = 0;
     for (int y = top; y < bottom; ++y)
-        for (int x = kKnobLeft; x < right; ++x) n += near(p[static_cast<std::size_t>(y * right + x)], 0xFF1C1F24u, 8) ? 1 : 0;
+        for (int x = kKnobLeft; x < right; ++x)
+            n += near(p[static_cast<std::size_t>(y * right + x)], 0xFF1C1F24u, 8) ? 1 : 0;
     return n;
 }
 

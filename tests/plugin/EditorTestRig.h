@@ -30,7 +30,8 @@ public:
         fs::create_directories(data / "Fonts");
         fs::create_directories(data / "Scripts");
         if (withSkin)
-            fs::copy_file(fs::path(KORVANE_FIXTURES_DIR) / "skin" / "Scripts" / "Korvane.txt", data / "Scripts" / "Korvane.txt");
+            fs::copy_file(fs::path(KORVANE_FIXTURES_DIR) / "skin" / "Scripts" / "Korvane.txt",
+                          data / "Scripts" / "Korvane.txt");
         win32::setModulePathOverride(dir / "plug" / "Korvane.so");
         win32::setSettingsStore(&store);
         win32::setPublicFoldersRoot(dir / "public");
@@ -143,9 +144,12 @@ template <typename Step, typename Done> bool pollFor(int seconds, Step&& step, D
     return false;
 }
 // Three seconds; pollLong leaves room for a preset scan under the sanitizers on a busy machine.
-template <typename Step, typename Done> bool pollUntil(Step&& step, Done&& done) { return pollFor(3, step, done); }
-template <typename Step, typename Done> bool pollLong(Step&& step, Done&& done) { return pollFor(30, step, done); }
-
+template <typename Step, typename Done> bool pollUntil(Step&& step, Done&& done) {
+    return pollFor(3, step, done);
+}
+template <typename Step, typename Done> bool pollLong(Step&& step, Done&& done) {
+    return pollFor(30, step, done);
+}
 
 // One editor test's scene: the skin's data folder and a host window of 800 x 500; the server's
 // window count before the editor came.

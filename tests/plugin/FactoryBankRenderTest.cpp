@@ -24,13 +24,15 @@ constexpr double kSeconds = 1.2;
 
 struct Sound {
     double peak = 0.0, rmsDb = -200.0;
-    double brightness = 0.0;           // RMS of the first difference over RMS: grows with the spectral centroid
-    std::vector<double> envelopeDb;    // RMS per 50 ms, floored at -80 dB
+    double brightness = 0.0;        // RMS of the first difference over RMS: grows with the spectral centroid
+    std::vector<double> envelopeDb; // RMS per 50 ms, floored at -80 dB
     bool finite = true;
     std::size_t denormals = 0;
 };
 
-double toDb(double x) { return 20.0 * std::log10(std::max(x, 1e-4)); }
+double toDb(double x) {
+    return 20.0 * std::log10(std::max(x, 1e-4));
+}
 
 Sound measure(const std::vector<float>& left, const std::vector<float>& right, std::size_t window) {
     Sound s;
@@ -43,7 +45,8 @@ Sound measure(const std::vector<float>& left, const std::vector<float>& right, s
             sum += double(x) * x;
             frame += double(x) * x;
         }
-        if (i > 0) diff += std::pow(double(left[i]) - left[i - 1], 2) + std::pow(double(right[i]) - right[i - 1], 2);
+        if (i > 0)
+            diff += std::pow(double(left[i]) - left[i - 1], 2) + std::pow(double(right[i]) - right[i - 1], 2);
         if ((i + 1) % window == 0) {
             s.envelopeDb.push_back(toDb(std::sqrt(frame / (2.0 * static_cast<double>(window)))));
             frame = 0.0;
@@ -59,8 +62,8 @@ Sound measure(const std::vector<float>& left, const std::vector<float>& right, s
 std::vector<khost::NoteEvent> phrase() {
     std::vector<khost::NoteEvent> events;
     std::string error;
-    EXPECT_TRUE(khost::parseNoteList("0:C3:0.8:0.7, 0:G3:0.8:0.7, 0:C4:0.8:0.7, 0:E4:0.8:0.7, 0.75:G4:0.9:0.25",
-                                     events, error))
+    EXPECT_TRUE(khost::parseNoteList(
+        "0:C3:0.8:0.7, 0:G3:0.8:0.7, 0:C4:0.8:0.7, 0:E4:0.8:0.7, 0.75:G4:0.9:0.25", events, error))
         << error;
     return events;
 }
@@ -102,7 +105,8 @@ std::vector<std::string> categories() {
 
 TEST(FactoryBank, ShipsAtLeastFortyPresetsInEightCategories) {
     std::size_t presets = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(kBank)) presets += entry.path().extension() == ".vkp";
+    for (const auto& entry : fs::recursive_directory_iterator(kBank))
+        presets += entry.path().extension() == ".vkp";
     EXPECT_GE(presets, 40u);
     EXPECT_GE(categories().size(), 8u);
 }

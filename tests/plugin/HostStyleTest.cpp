@@ -42,7 +42,8 @@ struct StateStream {
 std::vector<std::string> badStatesLike(const std::string& good) {
     std::string noise(20000, '\0');
     std::uint32_t x = 2718;
-    for (char& c : noise) c = static_cast<char>((x = x * 1664525u + 1013904223u) >> 24);
+    for (char& c : noise)
+        c = static_cast<char>((x = x * 1664525u + 1013904223u) >> 24);
     return {"", noise, "not a state\n", good.substr(0, good.size() / 2)};
 }
 
@@ -94,7 +95,8 @@ TEST(HostStyle, ClapThroughClapEntry) {
                 if (b == 16) events.note(CLAP_EVENT_NOTE_OFF, 0, 0, 57, 0.0);
                 events.param(100, id, info.min_value + (b + 1) / 24.0 * (last - info.min_value));
                 EXPECT_EQ(host.process(256, &events), CLAP_PROCESS_CONTINUE);
-                for (std::uint32_t i = 0; i < 256; ++i) sum += static_cast<double>(host.left[i]) * host.left[i];
+                for (std::uint32_t i = 0; i < 256; ++i)
+                    sum += static_cast<double>(host.left[i]) * host.left[i];
             }
             host.stopProcessing();
         });
@@ -150,7 +152,8 @@ TEST(HostStyle, Vst2ThroughVSTPluginMain) {
             if (b == 0 || b == 16) host.dispatch(effProcessEvents, 0, 0, &events);
             e->setParameter(e, attack, 0.01f * static_cast<float>(b));
             e->processReplacing(e, nullptr, out, 512);
-            for (float s : left) sum += static_cast<double>(s) * s;
+            for (float s : left)
+                sum += static_cast<double>(s) * s;
         }
     });
     audio.join();
@@ -159,7 +162,8 @@ TEST(HostStyle, Vst2ThroughVSTPluginMain) {
 
     std::string bank;
     ASSERT_TRUE(host.saveState(bank));
-    for (const std::string& bad : badStatesLike(bank)) EXPECT_FALSE(host.loadState(bad)) << bad.size() << " bytes";
+    for (const std::string& bad : badStatesLike(bank))
+        EXPECT_FALSE(host.loadState(bad)) << bad.size() << " bytes";
     EXPECT_TRUE(host.loadState(bank));
     host.dispatch(effMainsChanged, 0, 0);
     host.unload();
@@ -172,22 +176,27 @@ TEST(HostStyle, EachFormatFreesEveryTrackedBlockByUnload) {
     const ssize_t n = readlink("/proc/self/exe", self.data(), self.size() - 1);
     ASSERT_GT(n, 0);
     const std::string record = "AM_MemoryRecord closing down with ";
-    for (const char* test :
-         {"HostStyle.ClapThroughClapEntry", "HostStyle.Vst2ThroughVSTPluginMain", "Vst3HostStyle.Vst3ThroughGetPluginFactory"}) {
+    for (const char* test : {"HostStyle.ClapThroughClapEntry", "HostStyle.Vst2ThroughVSTPluginMain",
+                             "Vst3HostStyle.Vst3ThroughGetPluginFactory"}) {
         SCOPED_TRACE(test);
-        const std::string command = "KORVANE_LOG=stderr '" + std::string(self.data(), static_cast<std::size_t>(n)) +
+        const std::string command = "KORVANE_LOG=stderr '" +
+                                    std::string(self.data(), static_cast<std::size_t>(n)) +
                                     "' --gtest_filter=" + test + " 2>&1";
         FILE* child = popen(command.c_str(), "r");
         ASSERT_NE(child, nullptr);
         std::string output;
         std::array<char, 65536> buffer{};
-        for (std::size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), child)) > 0;) output.append(buffer.data(), got);
+        for (std::size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), child)) > 0;)
+            output.append(buffer.data(), got);
         EXPECT_EQ(pclose(child), 0) << output.substr(output.size() > 4000 ? output.size() - 4000 : 0);
         int reports = 0, used = 0;
-        for (std::size_t at = output.find(record); at != std::string::npos; at = output.find(record, at + 1)) {
+        for (std::size_t at = output.find(record); at != std::string::npos;
+             at = output.find(record, at + 1)) {
             ++reports;
             long allocated = -1, freed = -2;
-            ASSERT_EQ(std::sscanf(output.c_str() + at + record.size(), "%ld allocations vs %ld freed", &allocated, &freed), 2);
+            ASSERT_EQ(std::sscanf(output.c_str() + at + record.size(), "%ld allocations vs %ld freed",
+                                  &allocated, &freed),
+                      2);
             EXPECT_EQ(allocated, freed) << output.substr(at, 80);
             if (allocated > 0) ++used;
         }

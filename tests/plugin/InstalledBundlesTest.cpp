@@ -57,7 +57,8 @@ ElfImage elfImageOf(const fs::path& file) {
         !image.fits(header.e_shoff, std::uint64_t{header.e_shnum} * sizeof(Elf64_Shdr)))
         return image;
     image.sections.resize(header.e_shnum);
-    std::memcpy(image.sections.data(), image.bytes.data() + header.e_shoff, image.sections.size() * sizeof(Elf64_Shdr));
+    std::memcpy(image.sections.data(), image.bytes.data() + header.e_shoff,
+                image.sections.size() * sizeof(Elf64_Shdr));
     return image;
 }
 
@@ -82,8 +83,8 @@ DynamicView dynamicViewOf(const fs::path& file) {
     const std::vector<Elf64_Shdr>& sections = image.sections;
     DynamicView view;
     for (const Elf64_Shdr& section : sections) {
-        if ((section.sh_type != SHT_DYNAMIC && section.sh_type != SHT_DYNSYM) || section.sh_link >= sections.size() ||
-            !image.fits(section.sh_offset, section.sh_size))
+        if ((section.sh_type != SHT_DYNAMIC && section.sh_type != SHT_DYNSYM) ||
+            section.sh_link >= sections.size() || !image.fits(section.sh_offset, section.sh_size))
             continue;
         const Elf64_Shdr& strings = sections[section.sh_link];
         if (section.sh_type == SHT_DYNAMIC) {
@@ -114,18 +115,37 @@ TEST(BuiltPlugin, NeedsOnlyTheSharedLibrariesWithoutArchivesAndExportsOnlyItsEnt
     const DynamicView view = dynamicViewOf(KORVANE_VST2_FILE);
     ASSERT_FALSE(view.needed.empty());
     const std::set<std::string> allowed = {
-        "libzip.so.4", "libz.so.1", "libgig.so.10", "libkissfft-float.so.131", "libfmt.so.9", "libpng16.so.16",
-        "libboost_filesystem.so.1.74.0", "libboost_iostreams.so.1.74.0", "libboost_stacktrace_backtrace.so.1.74.0",
-        "libX11.so.6", "libXfixes.so.3", "libXrender.so.1", "libstdc++.so.6", "libm.so.6", "libgcc_s.so.1", "libc.so.6",
-        "ld-linux-x86-64.so.2",
+        "libzip.so.4", "libz.so.1", "libgig.so.10", "libkissfft-float.so.131", "libfmt.so.9",
+        "libpng16.so.16", "libboost_filesystem.so.1.74.0", "libboost_iostreams.so.1.74.0",
+        "libboost_stacktrace_backtrace.so.1.74.0", "libX11.so.6", "libXfixes.so.3", "libXrender.so.1",
+        "libstdc++.so.6", "libm.so.6", "libgcc_s.so.1", "libc.so.6", "ld-linux-x86-64.so.2",
         // the sanitizer builds' runtimes
-        "libasan.so.8",   "libubsan.so.1",  "libtsan.so.2"};
-    for (const std::string& library : view.needed) EXPECT_EQ(allowed.count(library), 1u) << library;
+        "libasan.so.8", "libubsan.so.1", "libtsan.so.2"};
+    for (const std::string& library : view.needed)
+        EXPECT_EQ(allowed.count(library), 1u) << library;
     const std::set<std::string> entries = {
-        "clap_entry", "GetPluginFactory", "ModuleEntry", "ModuleExit", "InitDll", "ExitDll", "VSTPluginMain", "main",
-        "ACFCanUnloadNow", "ACFGetClassFactory", "ACFGetSDKVersion", "ACFRegisterComponent", "ACFRegisterPlugin",
-        "ACFShutdown", "ACFStartup", "Function1", "Function2", "checkWritePermissions", "getBuildNo", "getPlugName",
-        "postInstall", "resolveShortcut",
+        "clap_entry",
+        "GetPluginFactory",
+        "ModuleEntry",
+        "ModuleExit",
+        "InitDll",
+        "ExitDll",
+        "VSTPluginMain",
+        "main",
+        "ACFCanUnloadNow",
+        "ACFGetClassFactory",
+        "ACFGetSDKVersion",
+        "ACFRegisterComponent",
+        "ACFRegisterPlugin",
+        "ACFShutdown",
+        "ACFStartup",
+        "Function1",
+        "Function2",
+        "checkWritePermissions",
+        "getBuildNo",
+        "getPlugName",
+        "postInstall",
+        "resolveShortcut",
         "_ZN17AM_VST3_Processor11VST3ProcessERN9Steinberg3Vst11ProcessDataE",
         "_ZN11AM_VST_base21processReplacing13510EPPfS1_i"};
     EXPECT_TRUE(view.exported.count("clap_entry") == 1 && view.exported.count("GetPluginFactory") == 1);
@@ -185,7 +205,8 @@ TEST(InstalledBundles, InstallIntoAPrefixGivesRealFilesThatTheHostLoads) {
         std::string error;
         ASSERT_TRUE(khost::readWav(wav.string(), left, right, rate, error)) << error;
         double peak = 0.0;
-        for (const float x : left) peak = std::max(peak, std::fabs(static_cast<double>(x)));
+        for (const float x : left)
+            peak = std::max(peak, std::fabs(static_cast<double>(x)));
         EXPECT_GT(peak, 1e-3);
     }
 }
@@ -199,8 +220,9 @@ TEST(InstalledBundles, InstallWithoutARootGoesToTheHomeTheInstallRunsWith) {
                   std::string(KORVANE_BUILD_DIR) + "' --component plugin"),
               0);
     const fs::path root = stage / home.relative_path();
-    for (const fs::path& file : {root / ".clap" / "Korvane.clap", root / ".vst3" / "Korvane.vst3" / "Contents" /
-                                     "Resources" / "Korvane.data" / "Data" / "Scripts" / "Korvane.txt",
+    for (const fs::path& file : {root / ".clap" / "Korvane.clap",
+                                 root / ".vst3" / "Korvane.vst3" / "Contents" / "Resources" / "Korvane.data" /
+                                     "Data" / "Scripts" / "Korvane.txt",
                                  root / ".vst" / "Korvane.so"})
         EXPECT_TRUE(fs::is_regular_file(file)) << file;
 }

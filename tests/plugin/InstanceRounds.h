@@ -20,11 +20,13 @@ inline int failedInstanceLives(int threads, int rounds, const std::function<bool
             for (int r = 0; r < rounds; ++r) {
                 // A barrier per round: every thread's create and destroy overlap another's.
                 arrived.fetch_add(1);
-                while (arrived.load() < threads * (r + 1)) std::this_thread::yield();
+                while (arrived.load() < threads * (r + 1))
+                    std::this_thread::yield();
                 if (!life()) failed.fetch_add(1);
             }
         });
-    for (std::thread& w : workers) w.join();
+    for (std::thread& w : workers)
+        w.join();
     return failed.load();
 }
 

@@ -41,7 +41,8 @@ bool learned(Korvane_AudioMan& engine, std::int32_t id) {
 
 double normalizedValue(Korvane_AudioMan& engine, std::int32_t id) {
     const ParameterInfo& info = *engine.getParameterInfo(id, false);
-    return (engine.getParameterValue(id, false) - info.minValue) / (static_cast<double>(info.maxValue) - info.minValue);
+    return (engine.getParameterValue(id, false) - info.minValue) /
+           (static_cast<double>(info.maxValue) - info.minValue);
 }
 
 // A VST3 host that keeps the last value each output queue reported.
@@ -78,20 +79,26 @@ TEST(MidiLearnHostView, Vst3HostsViewFollowsALearnedControllerToTheEndOfTheRamp)
     Korvane_AudioMan& engine = *host.p.object().getEngine();
     const std::int32_t id = engine.getParameter("Filt1", "Cutoff");
     ASSERT_GE(id, 0);
-    const auto published = static_cast<Steinberg::Vst::ParamID>(engine.getParameterInfo(id, false)->publishedIndex);
+    const auto published =
+        static_cast<Steinberg::Vst::ParamID>(engine.getParameterInfo(id, false)->publishedIndex);
     engine.setMidiLearnParameter(id);
     host.controller(64);
-    ASSERT_TRUE(settle([&] { host.idle(); }, [&] { return learned(engine, id); })) << "the host's loop runs the learn";
+    ASSERT_TRUE(settle([&] { host.idle(); }, [&] { return learned(engine, id); }))
+        << "the host's loop runs the learn";
     for (int value = 0; value <= 127; value += 9) {
         const int v = std::min(value, 127);
         host.controller(v);
-        EXPECT_TRUE(settle([&] { host.idle(); }, [&] {
-            return host.view.count(published) > 0 && std::abs(host.view[published] - v / 127.0) < 0.02 &&
-                   std::abs(normalizedValue(engine, id) - host.view[published]) < 1e-6;
-        })) << "CC " << v << ": engine " << normalizedValue(engine, id) << ", host " << host.view[published];
+        EXPECT_TRUE(settle([&] { host.idle(); },
+                           [&] {
+                               return host.view.count(published) > 0 &&
+                                      std::abs(host.view[published] - v / 127.0) < 0.02 &&
+                                      std::abs(normalizedValue(engine, id) - host.view[published]) < 1e-6;
+                           }))
+            << "CC " << v << ": engine " << normalizedValue(engine, id) << ", host " << host.view[published];
     }
     host.controller(127);
-    EXPECT_TRUE(settle([&] { host.idle(); }, [&] { return host.view[published] == 1.0; })) << host.view[published];
+    EXPECT_TRUE(settle([&] { host.idle(); }, [&] { return host.view[published] == 1.0; }))
+        << host.view[published];
     EXPECT_DOUBLE_EQ(host.p.controller->getParamNormalized(published), 1.0);
 }
 
@@ -145,9 +152,12 @@ TEST(MidiLearnHostView, Vst2HostsViewFollowsALearnedControllerWithItsIdleOnAThre
     ASSERT_TRUE(settle(idle, [&] { return learned(engine, id); })) << "the host's idle runs the learn";
     for (int value = 0; value <= 127; value += 9) {
         controller(value);
-        EXPECT_TRUE(settle(idle, [&] {
-            return std::abs(viewOf() - value / 127.0) < 0.02 && std::abs(normalizedValue(engine, id) - viewOf()) < 1e-6;
-        })) << "CC " << value << ": engine " << normalizedValue(engine, id) << ", host " << viewOf();
+        EXPECT_TRUE(settle(idle,
+                           [&] {
+                               return std::abs(viewOf() - value / 127.0) < 0.02 &&
+                                      std::abs(normalizedValue(engine, id) - viewOf()) < 1e-6;
+                           }))
+            << "CC " << value << ": engine " << normalizedValue(engine, id) << ", host " << viewOf();
     }
     controller(127);
     EXPECT_TRUE(settle(idle, [&] { return viewOf() == 1.0; })) << viewOf();

@@ -59,7 +59,8 @@ struct ShippedEditor {
         host.activate(48000.0, 512);
         host.startProcessing();
         if (startPage >= 0)
-            engine().setParameterValue(engine().getParameter("PCore", "PAGE"), static_cast<float>(startPage), false);
+            engine().setParameterValue(engine().getParameter("PCore", "PAGE"), static_cast<float>(startPage),
+                                       false);
         gui = host.ext<clap_plugin_gui_t>(CLAP_EXT_GUI);
         if (!gui || !gui->create(host.plugin, CLAP_WINDOW_API_X11, false)) return;
         clap_window_t window{CLAP_WINDOW_API_X11, {}};

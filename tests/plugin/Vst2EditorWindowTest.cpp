@@ -28,17 +28,32 @@ using keditor::HostWindow;
 struct Vst2EditorHost {
     Vst2EditorHost() {
         host.setEntry(&VSTPluginMain);
-        host.setAnswerHook([this](VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt, VstIntPtr& result) {
+        host.setAnswerHook([this](VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt,
+                                  VstIntPtr& result) {
             switch (opcode) {
             case audioMasterCanDo:
-                if (ptr == nullptr || std::strcmp(static_cast<const char*>(ptr), "sizeWindow") != 0) return false;
+                if (ptr == nullptr || std::strcmp(static_cast<const char*>(ptr), "sizeWindow") != 0)
+                    return false;
                 result = 1;
                 return true;
-            case audioMasterSizeWindow: sizes.emplace_back(index, static_cast<int>(value)); result = sizeAnswer; return true;
-            case audioMasterAutomate: automated.emplace_back(index, opt); result = 1; return true;
-            case audioMasterBeginEdit: ++begins; result = 1; return true;
-            case audioMasterEndEdit: ++ends; result = 1; return true;
-            default: return false;
+            case audioMasterSizeWindow:
+                sizes.emplace_back(index, static_cast<int>(value));
+                result = sizeAnswer;
+                return true;
+            case audioMasterAutomate:
+                automated.emplace_back(index, opt);
+                result = 1;
+                return true;
+            case audioMasterBeginEdit:
+                ++begins;
+                result = 1;
+                return true;
+            case audioMasterEndEdit:
+                ++ends;
+                result = 1;
+                return true;
+            default:
+                return false;
             }
         });
         std::string error;
@@ -46,7 +61,8 @@ struct Vst2EditorHost {
         plugin = dynamic_cast<AM_VST_Edit*>(AudioEffect::of(host.effect()));
     }
     keditor::XWindowId editorWindow() const {
-        return static_cast<keditor::XWindowId>(reinterpret_cast<std::uintptr_t>(plugin->getEditor()->getCore().getHandle()));
+        return static_cast<keditor::XWindowId>(
+            reinterpret_cast<std::uintptr_t>(plugin->getEditor()->getCore().getHandle()));
     }
     bool idleUntil(const std::function<bool()>& done) {
         return keditor::pollUntil([&] { host.dispatch(effEditIdle); }, done);
@@ -101,7 +117,8 @@ TEST(Vst2EditorWindow, OpensInTheHostWindowPaintsAutomatesAClickAndLeavesNothing
         ASSERT_NE(info, nullptr);
         vst.automated.clear();
         const bool top = round == 0;
-        parent.click(editor, keditor::kPadLeft + keditor::kPadSize / 2, top ? keditor::kPadTop + 2 : keditor::kPadTop + keditor::kPadSize - 2);
+        parent.click(editor, keditor::kPadLeft + keditor::kPadSize / 2,
+                     top ? keditor::kPadTop + 2 : keditor::kPadTop + keditor::kPadSize - 2);
         ASSERT_TRUE(vst.idleUntil([&] { return !vst.automated.empty(); }));
         EXPECT_NEAR(engine.getParameterValue(dec, false), top ? info->maxValue : info->minValue, 1e-3f);
         bool sawDecay = false;
@@ -163,7 +180,8 @@ TEST(Vst2EditorWindow, HostChangesMoveTheDrawnControlsAndADragStartsFromThem) {
     EXPECT_LT(engine.getParameterValue(susId, false), 60.0f);
 
     keditor::runEverydayGestures(parent, editor,
-                                 {[&] { vst.host.dispatch(effEditIdle); }, [&] { return engine.getParameterValue(susId, false); },
+                                 {[&] { vst.host.dispatch(effEditIdle); },
+                                  [&] { return engine.getParameterValue(susId, false); },
                                   [&] { return vst.plugin->getEditor()->getCore().getViewMan(); }});
 
     // A scale change in a host that sizes its frame but answers 0: effEditGetRect, the window

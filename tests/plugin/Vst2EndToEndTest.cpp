@@ -38,7 +38,8 @@ std::string bytesOfFile(const std::filesystem::path& path) {
 
 double rmsDbOfAll(const std::vector<float>& samples) {
     double sum = 0.0;
-    for (float s : samples) sum += static_cast<double>(s) * s;
+    for (float s : samples)
+        sum += static_cast<double>(s) * s;
     return 20.0 * std::log10(std::sqrt(sum / static_cast<double>(samples.size())) + 1e-12);
 }
 
@@ -50,8 +51,8 @@ khost::RenderPlan midiExactPlan(double rate) {
     plan.frames = static_cast<std::uint64_t>(0.6 * rate);
     plan.tempoMap.push_back(khost::TempoPoint{0.0, 0.0, 120.0});
     std::string error;
-    EXPECT_TRUE(khost::parseNoteList("0:60:1:0.3, 0:64:" + std::to_string(64.0 / 127.0) + ":0.3, 0.1:A4:1:0.2", plan.events,
-                                     error))
+    EXPECT_TRUE(khost::parseNoteList(
+        "0:60:1:0.3, 0:64:" + std::to_string(64.0 / 127.0) + ":0.3, 0.1:A4:1:0.2", plan.events, error))
         << error;
     return plan;
 }
@@ -62,23 +63,28 @@ std::set<std::string> exportedNames(const std::string& file) {
     if (file.size() < sizeof(Elf64_Ehdr)) return names;
     Elf64_Ehdr header;
     std::memcpy(&header, file.data(), sizeof header);
-    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64) return names;
-    if (header.e_shoff + static_cast<std::uint64_t>(header.e_shnum) * sizeof(Elf64_Shdr) > file.size()) return names;
+    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64)
+        return names;
+    if (header.e_shoff + static_cast<std::uint64_t>(header.e_shnum) * sizeof(Elf64_Shdr) > file.size())
+        return names;
     std::vector<Elf64_Shdr> sections(header.e_shnum);
     std::memcpy(sections.data(), file.data() + header.e_shoff, sections.size() * sizeof(Elf64_Shdr));
     for (const Elf64_Shdr& s : sections) {
         if (s.sh_type != SHT_DYNSYM || s.sh_link >= sections.size()) continue;
         const Elf64_Shdr& strings = sections[s.sh_link];
-        if (s.sh_offset + s.sh_size > file.size() || strings.sh_offset + strings.sh_size > file.size()) continue;
+        if (s.sh_offset + s.sh_size > file.size() || strings.sh_offset + strings.sh_size > file.size())
+            continue;
         for (std::uint64_t at = 0; at + sizeof(Elf64_Sym) <= s.sh_size; at += sizeof(Elf64_Sym)) {
             Elf64_Sym symbol;
             std::memcpy(&symbol, file.data() + s.sh_offset + at, sizeof symbol);
             const int binding = ELF64_ST_BIND(symbol.st_info);
-            if (symbol.st_shndx == SHN_UNDEF || symbol.st_name == 0 || symbol.st_name >= strings.sh_size) continue;
+            if (symbol.st_shndx == SHN_UNDEF || symbol.st_name == 0 || symbol.st_name >= strings.sh_size)
+                continue;
             if (binding != STB_GLOBAL && binding != STB_WEAK) continue;
             const char* raw = file.data() + strings.sh_offset + symbol.st_name;
             int status = -1;
-            std::unique_ptr<char, void (*)(void*)> plain(abi::__cxa_demangle(raw, nullptr, nullptr, &status), std::free);
+            std::unique_ptr<char, void (*)(void*)> plain(abi::__cxa_demangle(raw, nullptr, nullptr, &status),
+                                                         std::free);
             names.insert(status == 0 && plain ? plain.get() : raw);
         }
     }
@@ -147,8 +153,9 @@ TEST(Vst2EndToEnd, MainIsTheSameEntryAsVstPluginMain) {
 TEST(Vst2EndToEnd, TheToolRendersAndSavesThroughTheVst2Entry) {
     ktest::TempDir dir;
     const std::filesystem::path wav = dir.path() / "vst2.wav", state = dir.path() / "state.txt";
-    const std::string command = std::string(KORVANE_HOST_TOOL) + " '" + kVst2File + "' --out '" + wav.string() +
-                                "' --save-state '" + state.string() + "' --param 'ENV1: Attack=0.25' --notes 0:60:0.8:0.3 >/dev/null 2>&1";
+    const std::string command = std::string(KORVANE_HOST_TOOL) + " '" + kVst2File + "' --out '" +
+                                wav.string() + "' --save-state '" + state.string() +
+                                "' --param 'ENV1: Attack=0.25' --notes 0:60:0.8:0.3 >/dev/null 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0);
     ASSERT_TRUE(std::filesystem::exists(wav));
     EXPECT_GT(std::filesystem::file_size(wav), 44u + 4u * 48000u);
@@ -168,12 +175,28 @@ TEST(Vst2EndToEnd, TheDynamicSymbolTableHoldsExactlyTheExportTable) {
     } table[] = {
         {"AM_VST3_Processor::VST3Process(Steinberg::Vst::ProcessData&)", false},
         {"AM_VST_base::processReplacing13510(float**, float**, int)", false},
-        {"ACFCanUnloadNow", true}, {"ACFGetClassFactory", true}, {"ACFGetSDKVersion", true},
-        {"ACFRegisterComponent", true}, {"ACFRegisterPlugin", true}, {"ACFShutdown", true}, {"ACFStartup", true},
-        {"ExitDll", false}, {"Function1", false}, {"Function2", false}, {"GetPluginFactory", false}, {"InitDll", false},
-        {"VSTPluginMain", false}, {"checkWritePermissions", false}, {"clap_entry", false}, {"getBuildNo", false},
-        {"getPlugName", false}, {"main", false}, {"postInstall", false}, {"resolveShortcut", false},
-        {"ModuleEntry", false}, {"ModuleExit", false},
+        {"ACFCanUnloadNow", true},
+        {"ACFGetClassFactory", true},
+        {"ACFGetSDKVersion", true},
+        {"ACFRegisterComponent", true},
+        {"ACFRegisterPlugin", true},
+        {"ACFShutdown", true},
+        {"ACFStartup", true},
+        {"ExitDll", false},
+        {"Function1", false},
+        {"Function2", false},
+        {"GetPluginFactory", false},
+        {"InitDll", false},
+        {"VSTPluginMain", false},
+        {"checkWritePermissions", false},
+        {"clap_entry", false},
+        {"getBuildNo", false},
+        {"getPlugName", false},
+        {"main", false},
+        {"postInstall", false},
+        {"resolveShortcut", false},
+        {"ModuleEntry", false},
+        {"ModuleExit", false},
     };
     ASSERT_EQ(std::size(table), 24u);
     // The AAX entries come with the AAX adapter: all seven or none of them.
@@ -184,8 +207,10 @@ TEST(Vst2EndToEnd, TheDynamicSymbolTableHoldsExactlyTheExportTable) {
     std::set<std::string> expected;
     for (const auto& row : table)
         if (!row.aax || aaxPresent > 0) expected.insert(row.name);
-    for (const std::string& name : expected) EXPECT_EQ(names.count(name), 1u) << "missing " << name;
-    for (const std::string& name : names) EXPECT_EQ(expected.count(name), 1u) << "extra " << name;
+    for (const std::string& name : expected)
+        EXPECT_EQ(names.count(name), 1u) << "missing " << name;
+    for (const std::string& name : names)
+        EXPECT_EQ(expected.count(name), 1u) << "extra " << name;
 }
 
 TEST(Vst2Scanner, ArdoursScannerFindsAndCachesTheInstrument) {
@@ -195,16 +220,19 @@ TEST(Vst2Scanner, ArdoursScannerFindsAndCachesTheInstrument) {
     // The scanner has no sanitizers: their runtime is preloaded for a sanitized build.
     const bool preloaded = std::string(KORVANE_SCANNER_PRELOAD).find_first_not_of(' ') != std::string::npos;
     const std::filesystem::path output = dir.path() / "scan.txt";
-    const std::string command = "cd '" + dir.path().string() + "' && HOME='" + dir.path().string() + "' XDG_CACHE_HOME='" +
-                                (dir.path() / "cache").string() + "' ASAN_OPTIONS=detect_leaks=0 LD_PRELOAD='" +
-                                KORVANE_SCANNER_PRELOAD + "' LD_LIBRARY_PATH='" + scanner.parent_path().string() +
-                                "' timeout " + (preloaded ? "30" : "120") + " '" + scanner.string() + "' -f '" + kVst2File +
+    const std::string command = "cd '" + dir.path().string() + "' && HOME='" + dir.path().string() +
+                                "' XDG_CACHE_HOME='" + (dir.path() / "cache").string() +
+                                "' ASAN_OPTIONS=detect_leaks=0 LD_PRELOAD='" + KORVANE_SCANNER_PRELOAD +
+                                "' LD_LIBRARY_PATH='" + scanner.parent_path().string() + "' timeout " +
+                                (preloaded ? "30" : "120") + " '" + scanner.string() + "' -f '" + kVst2File +
                                 "' >'" + output.string() + "' 2>&1";
     const int status = std::system(command.c_str());
     const std::string text = bytesOfFile(output);
     const int exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (preloaded) EXPECT_TRUE(exitCode == 0 || exitCode == 124) << text;
-    else EXPECT_EQ(exitCode, 0) << text;
+    if (preloaded)
+        EXPECT_TRUE(exitCode == 0 || exitCode == 124) << text;
+    else
+        EXPECT_EQ(exitCode, 0) << text;
     EXPECT_NE(text.find("Found Plugin"), std::string::npos) << text;
 
     std::string cache;
@@ -212,8 +240,9 @@ TEST(Vst2Scanner, ArdoursScannerFindsAndCachesTheInstrument) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path(), error))
         if (entry.is_regular_file() && entry.path().extension() == ".v2i") cache = bytesOfFile(entry.path());
     ASSERT_FALSE(cache.empty()) << text;
-    for (const char* field : {"id=\"1416646964\"", "name=\"Korvane\"", "creator=\"tavr\"", "category=\"Instrument\"",
-                              "n_inputs=\"0\"", "n_outputs=\"2\"", "n_midi_inputs=\"1\"", "is_instrument=\"1\"",
-                              "can_process_replace=\"1\"", "has_editor=\"1\""})
+    for (const char* field :
+         {"id=\"1416646964\"", "name=\"Korvane\"", "creator=\"tavr\"", "category=\"Instrument\"",
+          "n_inputs=\"0\"", "n_outputs=\"2\"", "n_midi_inputs=\"1\"", "is_instrument=\"1\"",
+          "can_process_replace=\"1\"", "has_editor=\"1\""})
         EXPECT_NE(cache.find(field), std::string::npos) << field << "\n" << cache;
 }

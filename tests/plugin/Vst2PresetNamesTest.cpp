@@ -54,11 +54,13 @@ struct Plugin {
         return list ? list->getPresetModel() : nullptr;
     }
     std::string shownName() const {
-        auto* display = dynamic_cast<AM_View_InfoDisplay*>(AM_GuiObject::findDescendantByName(manager()->getTopView(), "PresetName"));
+        auto* display = dynamic_cast<AM_View_InfoDisplay*>(
+            AM_GuiObject::findDescendantByName(manager()->getTopView(), "PresetName"));
         return display ? display->getPresetName() : "<no display>";
     }
     keditor::XWindowId editorWindow() const {
-        return static_cast<keditor::XWindowId>(reinterpret_cast<std::uintptr_t>(edit->getEditor()->getCore().getHandle()));
+        return static_cast<keditor::XWindowId>(
+            reinterpret_cast<std::uintptr_t>(edit->getEditor()->getCore().getHandle()));
     }
     // Idles the editor until done, with room for a scan under the sanitizers on a busy machine.
     template <typename Done> bool idleUntil(Done&& done) {
@@ -91,7 +93,8 @@ TEST(Vst2PresetNames, TheEditorNamesTheHostsProgramAndTheHostsProgramShowsInTheE
     float low = 0.0f, high = 0.0f;
     {
         Plugin maker;
-        const ParameterInfo* info = maker.engine().getParameterInfo(maker.engine().getParameter("ENV1", "Atk"), false);
+        const ParameterInfo* info =
+            maker.engine().getParameterInfo(maker.engine().getParameter("ENV1", "Atk"), false);
         low = info->minValue + 0.2f * (info->maxValue - info->minValue);
         high = info->minValue + 0.7f * (info->maxValue - info->minValue);
         ktest::writeFile(local / "Quick Pluck.vkp", presetWithAttack(maker.engine(), low));
@@ -101,10 +104,13 @@ TEST(Vst2PresetNames, TheEditorNamesTheHostsProgramAndTheHostsProgramShowsInTheE
     Plugin vst;
     ASSERT_NE(vst.edit, nullptr);
     ASSERT_EQ(vst.host.effect()->numPrograms, 2);
-    ASSERT_EQ(vst.host.dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(static_cast<std::uintptr_t>(parent.id()))), 1);
+    ASSERT_EQ(vst.host.dispatch(effEditOpen, 0, 0,
+                                reinterpret_cast<void*>(static_cast<std::uintptr_t>(parent.id()))),
+              1);
     ASSERT_TRUE(vst.idleUntil([&] {
         ModulePresetList* list = vst.presets();
-        return list && list->sharedDatabase() && list->sharedDatabase()->impl().scanState() == 6 && list->entries().size() == 2;
+        return list && list->sharedDatabase() && list->sharedDatabase()->impl().scanState() == 6 &&
+               list->entries().size() == 2;
     }));
     ModulePresetList& list = *vst.presets();
 

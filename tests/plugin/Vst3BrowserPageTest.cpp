@@ -38,7 +38,8 @@ public:
         view = vst->controller->createView("editor");
         if (!view) return;
         view->setFrame(&frame);
-        open = view->attached(parent.handle(), Steinberg::kPlatformTypeX11EmbedWindowID) == Steinberg::kResultOk;
+        open =
+            view->attached(parent.handle(), Steinberg::kPlatformTypeX11EmbedWindowID) == Steinberg::kResultOk;
     }
     ~Vst3Editor() override {
         if (view) {
@@ -52,7 +53,8 @@ public:
     void pump() override { frame.run(); }
     AM_AGG_ViewMan& manager() override { return *interface().getEditor().getViewMan(); }
     keditor::XWindowId window() override {
-        return static_cast<keditor::XWindowId>(reinterpret_cast<std::uintptr_t>(interface().getEditor().getHandle()));
+        return static_cast<keditor::XWindowId>(
+            reinterpret_cast<std::uintptr_t>(interface().getEditor().getHandle()));
     }
     Korvane_AudioMan& engine() { return *vst->object().getEngine(); }
     float page() { return engine().getParameterValue(engine().getParameter("PCore", "PAGE"), false); }
@@ -69,9 +71,7 @@ public:
     }
     // A state given later than a second after the instance was made is the host's preset, not a
     // project being reopened.
-    void waitPastRecall() {
-        std::this_thread::sleep_until(made + std::chrono::milliseconds(2100));
-    }
+    void waitPastRecall() { std::this_thread::sleep_until(made + std::chrono::milliseconds(2100)); }
 
     std::chrono::steady_clock::time_point made;
     std::unique_ptr<vtest::Instance> vst;
@@ -145,13 +145,16 @@ TEST_F(Vst3BrowserPage, AReopenedProjectOpensOnThePageItWasSavedOn) {
     Steinberg::IPlugView* view = reopened.controller->createView("editor");
     ASSERT_NE(view, nullptr);
     view->setFrame(&frame);
-    ASSERT_EQ(view->attached(window.handle(), Steinberg::kPlatformTypeX11EmbedWindowID), Steinberg::kResultOk);
+    ASSERT_EQ(view->attached(window.handle(), Steinberg::kPlatformTypeX11EmbedWindowID),
+              Steinberg::kResultOk);
     AM_AGG_ViewMan& manager = *static_cast<AM_VST3_ViewInterface*>(view)->getEditor().getViewMan();
-    auto* pages = dynamic_cast<AM_View_Pane*>(AM_GuiObject::findDescendantByName(manager.getTopView(), "MainPane"));
+    auto* pages =
+        dynamic_cast<AM_View_Pane*>(AM_GuiObject::findDescendantByName(manager.getTopView(), "MainPane"));
     ASSERT_NE(pages, nullptr);
-    EXPECT_TRUE(keditor::pollUntil([&] { frame.run(); }, [&] {
-        return std::string(pages->getLayerName(pages->getCurrentLayer())) == "Filters";
-    })) << pages->getLayerName(pages->getCurrentLayer());
+    EXPECT_TRUE(keditor::pollUntil(
+        [&] { frame.run(); },
+        [&] { return std::string(pages->getLayerName(pages->getCurrentLayer())) == "Filters"; }))
+        << pages->getLayerName(pages->getCurrentLayer());
     view->removed();
     view->setFrame(nullptr);
     view->release();
@@ -167,14 +170,17 @@ TEST(Vst3FreshInstall, GetsItsTuningFolderAndTheSaverOffersItsFiles) {
     const fs::path tunefiles = editor.installed.folder / "Tunefiles";
     const auto pump = [&] { editor.pump(); };
     ASSERT_TRUE(pollLong(pump, [&] { return fs::is_directory(tunefiles); })) << "no folder for tuning files";
-    fs::copy_file(fs::path(KORVANE_FIXTURES_DIR) / "tuning" / "exact_wins_crlf.tun", tunefiles / "Just Seven.tun");
+    fs::copy_file(fs::path(KORVANE_FIXTURES_DIR) / "tuning" / "exact_wins_crlf.tun",
+                  tunefiles / "Just Seven.tun");
     ASSERT_TRUE(editor.showPage("Voice"));
     auto* saver = editor.find<AM_View_PresetSaver>("KvVCC_MTunN");
     ASSERT_NE(saver, nullptr);
     const auto [x, y] = editor.centre(*saver);
-    const std::vector<std::string> items = keditor::chooseFromMenuAt(editor.parent, editor.window(), pump, x, y, "Just Seven");
+    const std::vector<std::string> items =
+        keditor::chooseFromMenuAt(editor.parent, editor.window(), pump, x, y, "Just Seven");
     EXPECT_EQ(std::count(items.begin(), items.end(), "Just Seven"), 1) << items.size() << " items";
-    EXPECT_TRUE(pollLong(pump, [&] { return saver->getPresetNameText() == "Just Seven"; })) << saver->getPresetNameText();
+    EXPECT_TRUE(pollLong(pump, [&] { return saver->getPresetNameText() == "Just Seven"; }))
+        << saver->getPresetNameText();
 }
 
 } // namespace

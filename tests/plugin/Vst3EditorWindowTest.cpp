@@ -20,8 +20,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string_view>
 #include <map>
+#include <string_view>
 
 namespace {
 
@@ -160,14 +160,18 @@ TEST(Vst3EditorWindow, AttachesInTheHostWindowPaintsEditsAClickAndLeavesNothingW
             EXPECT_TRUE(
                 keditor::pollUntil([] {}, [&] { return parent.size(editor) == std::make_pair(576, 360); }));
             ASSERT_EQ(view->getSize(&r), kResultOk);
-            EXPECT_EQ(std::make_pair(r.getWidth(), r.getHeight()), std::make_pair(576, 360)); // what it paints
-            ASSERT_TRUE(keditor::pollUntil([&] { frame.run(); },
-                                           [&] { return parent.pixel(parent.id(), 574, 358) == 0xFF1C2A3Au; }));
+            EXPECT_EQ(std::make_pair(r.getWidth(), r.getHeight()),
+                      std::make_pair(576, 360)); // what it paints
+            ASSERT_TRUE(keditor::pollUntil(
+                [&] { frame.run(); }, [&] { return parent.pixel(parent.id(), 574, 358) == 0xFF1C2A3Au; }));
             EXPECT_EQ(parent.pixel(parent.id(), 578, 362), keditor::kHostGrey);
             ViewRect whole{0, 0, keditor::kSkinWidth, keditor::kSkinHeight};
             EXPECT_EQ(view->onSize(&whole), kResultOk);
             EXPECT_TRUE(keditor::pollUntil(
-                [] {}, [&] { return parent.size(editor) == std::make_pair(keditor::kSkinWidth, keditor::kSkinHeight); }));
+                [] {},
+                [&] {
+                    return parent.size(editor) == std::make_pair(keditor::kSkinWidth, keditor::kSkinHeight);
+                }));
 
             // The editor's own 150 % and back to 100 %: a host whose window does not shrink by itself
             // answers the smaller size with its old one, and the editor stays at 100 %; afterwards
@@ -181,7 +185,8 @@ TEST(Vst3EditorWindow, AttachesInTheHostWindowPaintsEditsAClickAndLeavesNothingW
                 EXPECT_EQ(frame.resizes.back().getWidth(), big.getWidth());
                 ViewRect answer = big;
                 EXPECT_EQ(view->onSize(&answer), kResultOk);
-                for (int i = 0; i < 8; ++i) frame.run(); // past the editor's own start-up resize too
+                for (int i = 0; i < 8; ++i)
+                    frame.run(); // past the editor's own start-up resize too
                 manager->applyUserScale(3);
                 EXPECT_EQ(frame.resizes.back().getWidth(), keditor::kSkinWidth);
                 answer = big;
@@ -189,16 +194,20 @@ TEST(Vst3EditorWindow, AttachesInTheHostWindowPaintsEditsAClickAndLeavesNothingW
                 EXPECT_FLOAT_EQ(manager->getGuiScale(), 1.0f) << "the 100 % the user chose";
                 ASSERT_EQ(view->getSize(&r), kResultOk);
                 EXPECT_EQ(r.getWidth(), keditor::kSkinWidth);
-                for (int i = 0; i < 8; ++i) frame.run();
+                for (int i = 0; i < 8; ++i)
+                    frame.run();
                 answer = big;
                 EXPECT_EQ(view->onSize(&answer), kResultOk);
                 EXPECT_FLOAT_EQ(manager->getGuiScale(), 1.5f) << "the host's window sized by the user";
                 answer = ViewRect{0, 0, keditor::kSkinWidth, keditor::kSkinHeight};
                 EXPECT_EQ(view->onSize(&answer), kResultOk);
                 EXPECT_FLOAT_EQ(manager->getGuiScale(), 1.0f);
-                EXPECT_TRUE(keditor::pollUntil([] {}, [&] {
-                    return parent.size(editor) == std::make_pair(keditor::kSkinWidth, keditor::kSkinHeight);
-                }));
+                EXPECT_TRUE(keditor::pollUntil([] {},
+                                               [&] {
+                                                   return parent.size(editor) ==
+                                                          std::make_pair(keditor::kSkinWidth,
+                                                                         keditor::kSkinHeight);
+                                               }));
             }
 
             // A host that calls for input on the X connection again and again when there is none:
@@ -226,7 +235,8 @@ TEST(Vst3EditorWindow, AttachesInTheHostWindowPaintsEditsAClickAndLeavesNothingW
                 if (e.what == 'p' && e.id == static_cast<Vst::ParamID>(info->publishedIndex))
                     performed = std::fabs(e.value - (right ? 1.0 : 0.0)) < 1e-6;
             EXPECT_TRUE(performed);
-            EXPECT_NEAR(vst.controller->getParamNormalized(static_cast<Vst::ParamID>(info->publishedIndex)), right ? 1.0 : 0.0, 1e-6);
+            EXPECT_NEAR(vst.controller->getParamNormalized(static_cast<Vst::ParamID>(info->publishedIndex)),
+                        right ? 1.0 : 0.0, 1e-6);
             if (round == 0) {
                 EXPECT_FALSE(parent.screenshot("editor-vst3").empty());
             }
@@ -265,8 +275,9 @@ TEST(Vst3EditorWindow, HostChangesMoveTheDrawnControlsAndADragStartsFromThem) {
         ASSERT_EQ(view->setFrame(&frame), kResultOk);
         ASSERT_EQ(view->attached(parent.handle(), kPlatformTypeX11EmbedWindowID), kResultOk);
         const keditor::XWindowId editor = editorWindowOf(view);
-        ASSERT_TRUE(keditor::pollUntil([&] { frame.run(); },
-                                       [&] { return scene.painted(editor) && keditor::Drawn::knobArc(parent) > 0; }));
+        ASSERT_TRUE(
+            keditor::pollUntil([&] { frame.run(); },
+                               [&] { return scene.painted(editor) && keditor::Drawn::knobArc(parent) > 0; }));
         const int fullArc = keditor::Drawn::knobArc(parent);
 
         Korvane_AudioMan& engine = *vst.object().getEngine();
@@ -282,20 +293,24 @@ TEST(Vst3EditorWindow, HostChangesMoveTheDrawnControlsAndADragStartsFromThem) {
 
         parent.drag(editor, keditor::kKnobX, keditor::kKnobY, keditor::kKnobX, keditor::kKnobY - 20);
         const std::int32_t susId = static_cast<std::int32_t>(sus->ParamID);
-        ASSERT_TRUE(keditor::pollUntil([&] { frame.run(); }, [&] { return engine.getParameterValue(susId, false) > 25.5f; }));
+        ASSERT_TRUE(keditor::pollUntil([&] { frame.run(); },
+                                       [&] { return engine.getParameterValue(susId, false) > 25.5f; }));
         EXPECT_LT(engine.getParameterValue(susId, false), 60.0f);
 
         auto* ours = static_cast<AM_VST3_ViewInterface*>(view);
-        const keditor::EditorProbe probe{[&] { frame.run(); }, [&] { return engine.getParameterValue(susId, false); },
+        const keditor::EditorProbe probe{[&] { frame.run(); },
+                                         [&] { return engine.getParameterValue(susId, false); },
                                          [&] { return ours->getEditor().getViewMan(); }};
         keditor::runEverydayGestures(parent, editor, probe);
 
         // The host's own items for the parameter follow ours; the chosen one runs in the host.
-        const std::vector<std::string> texts = keditor::chooseFromKnobMenu(parent, editor, probe, "Show Automation");
+        const std::vector<std::string> texts =
+            keditor::chooseFromKnobMenu(parent, editor, probe, "Show Automation");
         EXPECT_NE(std::find(texts.begin(), texts.end(), "Reset to Default"), texts.end());
-        EXPECT_EQ(handler.menusMade, (std::vector<Vst::ParamID>{static_cast<Vst::ParamID>(sus->publishedIndex),
-                                                           static_cast<Vst::ParamID>(sus->publishedIndex),
-                                                           static_cast<Vst::ParamID>(sus->publishedIndex)}));
+        EXPECT_EQ(handler.menusMade,
+                  (std::vector<Vst::ParamID>{static_cast<Vst::ParamID>(sus->publishedIndex),
+                                             static_cast<Vst::ParamID>(sus->publishedIndex),
+                                             static_cast<Vst::ParamID>(sus->publishedIndex)}));
         EXPECT_EQ(handler.target.ran, (std::vector<int32>{71}));
         EXPECT_EQ(handler.menu.refs, 0) << "every menu the host made is released";
 
@@ -327,8 +342,8 @@ TEST(Vst3EditorWindow, ABackgroundRightClickOpensTheSizeMenuAndASizeResizesTheFr
     const std::string bigger = "110% - " + std::to_string(keditor::kSkinWidth * 11 / 10) + " x " +
                                std::to_string(keditor::kSkinHeight * 11 / 10);
     frame.resizes.clear();
-    const std::vector<std::string> offered =
-        keditor::chooseFromMenuAt(parent, editor, [&] { frame.run(); }, 5, keditor::kSkinHeight - 5, bigger);
+    const std::vector<std::string> offered = keditor::chooseFromMenuAt(
+        parent, editor, [&] { frame.run(); }, 5, keditor::kSkinHeight - 5, bigger);
     EXPECT_NE(std::find(offered.begin(), offered.end(), bigger), offered.end()) << "the size menu";
     ASSERT_TRUE(keditor::pollUntil([&] { frame.run(); }, [&] { return !frame.resizes.empty(); }));
     EXPECT_EQ(std::make_pair(frame.resizes.back().getWidth(), frame.resizes.back().getHeight()),

@@ -20,7 +20,8 @@ const char* const kClapFile = KORVANE_PLUGIN_FILE;
 
 double rmsDbOfFrames(const std::vector<float>& samples) {
     double sum = 0.0;
-    for (float s : samples) sum += static_cast<double>(s) * s;
+    for (float s : samples)
+        sum += static_cast<double>(s) * s;
     return 20.0 * std::log10(std::sqrt(sum / static_cast<double>(samples.size())) + 1e-12);
 }
 
@@ -31,7 +32,8 @@ khost::RenderPlan chordPlan(double rate, std::uint32_t block) {
     plan.frames = static_cast<std::uint64_t>(0.6 * rate);
     plan.tempoMap.push_back(khost::TempoPoint{0.0, 0.0, 120.0});
     std::string error;
-    EXPECT_TRUE(khost::parseNoteList("0:60:0.8:0.3, 0:64:0.8:0.3, 0.1:A4:1:0.2", plan.events, error)) << error;
+    EXPECT_TRUE(khost::parseNoteList("0:60:0.8:0.3, 0:64:0.8:0.3, 0.1:A4:1:0.2", plan.events, error))
+        << error;
     return plan;
 }
 
@@ -77,7 +79,8 @@ TEST_P(Vst3EndToEndRates, ANoteListRendersAsThroughClap) {
         double worst = 0.0;
         std::size_t at = 0;
         for (std::size_t i = 0; i < vstLeft.size(); ++i) {
-            const double d = std::max(std::fabs(vstLeft[i] - clapLeft[i]), std::fabs(vstRight[i] - clapRight[i]));
+            const double d =
+                std::max(std::fabs(vstLeft[i] - clapLeft[i]), std::fabs(vstRight[i] - clapRight[i]));
             if (d > worst) {
                 worst = d;
                 at = i;

@@ -50,13 +50,15 @@ TEST(Vst3HostStyle, Vst3ThroughGetPluginFactory) {
                 EXPECT_EQ(p.run(512), kResultOk);
                 sum += [&] {
                     double s = 0.0;
-                    for (float v : p.left) s += static_cast<double>(v) * v;
+                    for (float v : p.left)
+                        s += static_cast<double>(v) * v;
                     return s;
                 }();
             }
         });
         std::thread controls([&] {
-            for (int i = 1; i <= 50; ++i) p.controller->setParamNormalized(id, 0.01 * i);
+            for (int i = 1; i <= 50; ++i)
+                p.controller->setParamNormalized(id, 0.01 * i);
         });
         audio.join();
         controls.join();
@@ -67,7 +69,8 @@ TEST(Vst3HostStyle, Vst3ThroughGetPluginFactory) {
         ASSERT_EQ(p.component->getState(&saved), kResultOk);
         std::string noise(20000, '\0');
         std::uint32_t x = 314;
-        for (char& c : noise) c = static_cast<char>((x = x * 1664525u + 1013904223u) >> 24);
+        for (char& c : noise)
+            c = static_cast<char>((x = x * 1664525u + 1013904223u) >> 24);
         const std::string text = saved.bytes.substr(4);
         const std::string half = text.substr(0, text.size() / 2);
         auto framed = [](const std::string& t) {
@@ -76,7 +79,8 @@ TEST(Vst3HostStyle, Vst3ThroughGetPluginFactory) {
                                static_cast<char>(n >> 16 & 0xFF), static_cast<char>(n >> 24 & 0xFF)} +
                    t;
         };
-        for (const std::string& bad : {std::string(), framed(noise), framed("not a state, but long enough\n"), framed(half)}) {
+        for (const std::string& bad :
+             {std::string(), framed(noise), framed("not a state, but long enough\n"), framed(half)}) {
             MemoryStream in;
             in.bytes = bad;
             EXPECT_NE(p.component->setState(&in), kResultOk) << bad.size() << " bytes";

@@ -30,7 +30,8 @@ int run(const std::string& command) {
 std::map<std::string, std::string> shippedPresets(const fs::path& data) {
     std::map<std::string, std::string> shipped;
     for (const auto& entry : fs::recursive_directory_iterator(data / "Presets"))
-        if (entry.path().extension() == ".vkp") shipped[entry.path().stem().string()] = entry.path().parent_path().filename();
+        if (entry.path().extension() == ".vkp")
+            shipped[entry.path().stem().string()] = entry.path().parent_path().filename();
     return shipped;
 }
 
@@ -60,7 +61,8 @@ TEST(Vst3InstalledPrograms, HostsListTheShippedPresetsAsNamedPrograms) {
     const auto shipped = shippedPresets(vst3 / "Contents" / "Resources" / "Korvane.data");
     ASSERT_GE(shipped.size(), 40u);
 
-    void* library = dlopen((vst3 / "Contents" / "x86_64-linux" / "Korvane.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* library =
+        dlopen((vst3 / "Contents" / "x86_64-linux" / "Korvane.so").c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << dlerror();
     auto getFactory = reinterpret_cast<IPluginFactory* (*)()>(dlsym(library, "GetPluginFactory"));
     ASSERT_NE(getFactory, nullptr);
@@ -68,7 +70,8 @@ TEST(Vst3InstalledPrograms, HostsListTheShippedPresetsAsNamedPrograms) {
         Instance p(u"korvane install", 48000.0, 512, getFactory());
         ASSERT_EQ(p.initResult, kResultOk);
         IUnitInfo* units = nullptr;
-        ASSERT_EQ(p.controller->queryInterface(IUnitInfo::iid.bytes, reinterpret_cast<void**>(&units)), kResultOk);
+        ASSERT_EQ(p.controller->queryInterface(IUnitInfo::iid.bytes, reinterpret_cast<void**>(&units)),
+                  kResultOk);
         ProgramListInfo list{};
         ASSERT_EQ(units->getProgramListInfo(0, list), kResultOk);
         std::vector<std::string> names;

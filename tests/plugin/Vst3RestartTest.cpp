@@ -21,7 +21,8 @@ void writeVst3RestartPresets(const ktest::KorvaneDataFolder& folder) {
     std::int32_t length = 0;
     const char* text = maker.object().getEngine()->getStateInfo(&length, 0, nullptr);
     for (int i = 0; i < 8; ++i)
-        ktest::writeFile(folder.presets() / ("P" + std::to_string(i) + ".vkp"), std::string(text, static_cast<std::size_t>(length)));
+        ktest::writeFile(folder.presets() / ("P" + std::to_string(i) + ".vkp"),
+                         std::string(text, static_cast<std::size_t>(length)));
 }
 
 } // namespace
@@ -33,7 +34,9 @@ TEST(AM_VST3_Restart, AProgramChangeFromTheHostRestartsOnItsTickNotInsideItsCall
     LoopHandler host;
     ASSERT_EQ(host.call([&] { return p.controller->setComponentHandler(&host); }), kResultOk);
     ASSERT_EQ(host.timers.size(), 1u);
-    EXPECT_EQ(host.call([&] { return p.controller->setParamNormalized(AM_VST3_Processor::kProgramId, 5.0 / 7.0); }), kResultOk);
+    EXPECT_EQ(
+        host.call([&] { return p.controller->setParamNormalized(AM_VST3_Processor::kProgramId, 5.0 / 7.0); }),
+        kResultOk);
     host.call([&] { return p.controller->getParamNormalized(AM_VST3_Processor::kProgramId); });
     EXPECT_EQ(host.reentrantRestarts, 0);
     EXPECT_TRUE(host.restartsNow().empty());
@@ -78,7 +81,8 @@ TEST(AM_VST3_Restart, APresetChosenInTheEditorRestartsOnTheHostsTick) {
     AM_VST3_ViewInterface* view = p.object().getView();
     // What the editor's preset list does on a double-click, from inside the host's timer call.
     host.call([&] {
-        view->setStringParameter(view->getParameterInfo(p.object().getEngine()->getParameter("PCore", "PFile"), false), "P3.vkp");
+        view->setStringParameter(
+            view->getParameterInfo(p.object().getEngine()->getParameter("PCore", "PFile"), false), "P3.vkp");
         view->presetLoadedInEditor("P3");
         return 0;
     });

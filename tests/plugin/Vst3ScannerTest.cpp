@@ -40,15 +40,18 @@ TEST(Vst3Scanner, ArdoursScannerFindsAndCachesTheInstrument) {
     // library's exit handler (freelocale in p11-kit); a plain build exits cleanly.
     const bool preloaded = std::string(KORVANE_SCANNER_PRELOAD).find_first_not_of(' ') != std::string::npos;
     const std::filesystem::path output = dir.path() / "scan.txt";
-    const std::string command = "HOME='" + dir.path().string() + "' XDG_CACHE_HOME='" + (dir.path() / "cache").string() +
-                                "' ASAN_OPTIONS=detect_leaks=0 LD_PRELOAD='" + KORVANE_SCANNER_PRELOAD +
-                                "' LD_LIBRARY_PATH='" + scanner.parent_path().string() + "' timeout " + (preloaded ? "20" : "120") + " '" +
-                                scanner.string() + "' -f '" + KORVANE_VST3_BUNDLE + "' >'" + output.string() + "' 2>&1";
+    const std::string command =
+        "HOME='" + dir.path().string() + "' XDG_CACHE_HOME='" + (dir.path() / "cache").string() +
+        "' ASAN_OPTIONS=detect_leaks=0 LD_PRELOAD='" + KORVANE_SCANNER_PRELOAD + "' LD_LIBRARY_PATH='" +
+        scanner.parent_path().string() + "' timeout " + (preloaded ? "20" : "120") + " '" + scanner.string() +
+        "' -f '" + KORVANE_VST3_BUNDLE + "' >'" + output.string() + "' 2>&1";
     const int status = std::system(command.c_str());
     const std::string text = fileText(output);
     const int exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (preloaded) EXPECT_TRUE(exitCode == 0 || exitCode == 124) << text;
-    else EXPECT_EQ(exitCode, 0) << text;
+    if (preloaded)
+        EXPECT_TRUE(exitCode == 0 || exitCode == 124) << text;
+    else
+        EXPECT_EQ(exitCode, 0) << text;
     EXPECT_NE(text.find("Found Plugin: Korvane"), std::string::npos) << text;
 
     std::string cache;
@@ -56,8 +59,8 @@ TEST(Vst3Scanner, ArdoursScannerFindsAndCachesTheInstrument) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path() / "cache", error))
         if (entry.path().extension() == ".v3i") cache = fileText(entry.path());
     ASSERT_FALSE(cache.empty()) << text;
-    for (const char* field : {"uid=\"695B9DD3AFD6FA421234567854705134\"", "name=\"Korvane\"", "vendor=\"tavr\"",
-                              "category=\"Instrument|tavr\"", "version=\"1.1.2\"", "n_inputs=\"0\"",
-                              "n_outputs=\"2\"", "n_midi_inputs=\"1\""})
+    for (const char* field : {"uid=\"695B9DD3AFD6FA421234567854705134\"", "name=\"Korvane\"",
+                              "vendor=\"tavr\"", "category=\"Instrument|tavr\"", "version=\"1.1.2\"",
+                              "n_inputs=\"0\"", "n_outputs=\"2\"", "n_midi_inputs=\"1\""})
         EXPECT_NE(cache.find(field), std::string::npos) << field << "\n" << cache;
 }

@@ -18,8 +18,10 @@ class TestFrame : public IPlugFrame, public Linux::IRunLoop {
 public:
     tresult queryInterface(const TUID queriedIid, void** obj) override {
         *obj = nullptr;
-        if (FUnknown::iid.equals(queriedIid) || IPlugFrame::iid.equals(queriedIid)) *obj = static_cast<IPlugFrame*>(this);
-        else if (offerRunLoop && Linux::IRunLoop::iid.equals(queriedIid)) *obj = static_cast<Linux::IRunLoop*>(this);
+        if (FUnknown::iid.equals(queriedIid) || IPlugFrame::iid.equals(queriedIid))
+            *obj = static_cast<IPlugFrame*>(this);
+        else if (offerRunLoop && Linux::IRunLoop::iid.equals(queriedIid))
+            *obj = static_cast<Linux::IRunLoop*>(this);
         if (*obj == nullptr) return kNoInterface;
         ++refs;
         return kResultOk;
@@ -34,12 +36,16 @@ public:
         handlers[h] = fd;
         return kResultOk;
     }
-    tresult unregisterEventHandler(Linux::IEventHandler* h) override { return handlers.erase(h) ? kResultOk : kResultFalse; }
+    tresult unregisterEventHandler(Linux::IEventHandler* h) override {
+        return handlers.erase(h) ? kResultOk : kResultFalse;
+    }
     tresult registerTimer(Linux::ITimerHandler* t, Linux::TimerInterval ms) override {
         timers[t] = ms;
         return kResultOk;
     }
-    tresult unregisterTimer(Linux::ITimerHandler* t) override { return timers.erase(t) ? kResultOk : kResultFalse; }
+    tresult unregisterTimer(Linux::ITimerHandler* t) override {
+        return timers.erase(t) ? kResultOk : kResultFalse;
+    }
     // A handler is called when its descriptor has input, or always while spinning (a host that
     // waits for writing too).
     void run() {
@@ -47,11 +53,13 @@ public:
             pollfd p{fd, POLLIN, 0};
             if (spinning || poll(&p, 1, 0) > 0) h->onFDIsSet(fd);
         }
-        for (const auto& [t, ms] : std::map<Linux::ITimerHandler*, Linux::TimerInterval>(timers)) t->onTimer();
+        for (const auto& [t, ms] : std::map<Linux::ITimerHandler*, Linux::TimerInterval>(timers))
+            t->onTimer();
     }
     void spin(int calls) {
         for (int i = 0; i < calls; ++i)
-            for (const auto& [h, fd] : std::map<Linux::IEventHandler*, int>(handlers)) h->onFDIsSet(fd);
+            for (const auto& [h, fd] : std::map<Linux::IEventHandler*, int>(handlers))
+                h->onFDIsSet(fd);
     }
     bool offerRunLoop = true, spinning = false;
     int refs = 0;

@@ -62,9 +62,12 @@ public:
     std::u16string filePath;
 
     tresult queryInterface(const TUID queriedIid, void** obj) override {
-        if (FUnknown::iid.equals(queriedIid) || IBStream::iid.equals(queriedIid)) *obj = static_cast<IBStream*>(this);
-        else if (offerAttributes && IStreamAttributes::iid.equals(queriedIid)) *obj = static_cast<IStreamAttributes*>(this);
-        else *obj = nullptr;
+        if (FUnknown::iid.equals(queriedIid) || IBStream::iid.equals(queriedIid))
+            *obj = static_cast<IBStream*>(this);
+        else if (offerAttributes && IStreamAttributes::iid.equals(queriedIid))
+            *obj = static_cast<IStreamAttributes*>(this);
+        else
+            *obj = nullptr;
         return *obj != nullptr ? kResultOk : kNoInterface;
     }
     uint32 addRef() override { return 1; }
@@ -149,7 +152,9 @@ public:
     int32 used = 0;
     int32 reported = 0; // addParameterData calls
     int32 getParameterCount() override { return used; }
-    IParamValueQueue* getParameterData(int32 index) override { return index >= 0 && index < used ? &queues[static_cast<std::size_t>(index)] : nullptr; }
+    IParamValueQueue* getParameterData(int32 index) override {
+        return index >= 0 && index < used ? &queues[static_cast<std::size_t>(index)] : nullptr;
+    }
     IParamValueQueue* addParameterData(const ParamID& id, int32& index) override {
         ++reported;
         for (int32 i = 0; i < used; ++i)
@@ -279,7 +284,9 @@ public:
         const std::lock_guard<std::mutex> wait(hostLock);
         return Handler::restartComponent(flags);
     }
-    tresult registerEventHandler(Linux::IEventHandler*, Linux::FileDescriptor) override { return kResultFalse; }
+    tresult registerEventHandler(Linux::IEventHandler*, Linux::FileDescriptor) override {
+        return kResultFalse;
+    }
     tresult unregisterEventHandler(Linux::IEventHandler*) override { return kResultFalse; }
     tresult registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval) override {
         timers.push_back(handler);
@@ -292,7 +299,8 @@ public:
     // The host's loop fires its timers, outside every call to the plug-in.
     void tick() {
         const std::vector<Linux::ITimerHandler*> now = timers;
-        for (Linux::ITimerHandler* t : now) t->onTimer();
+        for (Linux::ITimerHandler* t : now)
+            t->onTimer();
     }
     // One of the host's calls to the plug-in (not nested), under the host's lock.
     template <typename Call> auto call(Call&& c) {
@@ -315,8 +323,8 @@ private:
 class Instance {
 public:
     // loaded: the factory of a library the test loaded, instead of the one linked in.
-    explicit Instance(std::u16string hostName = u"Korvane Test Host", double rate = 48000.0, int32 block = 512,
-                      IPluginFactory* loaded = nullptr)
+    explicit Instance(std::u16string hostName = u"Korvane Test Host", double rate = 48000.0,
+                      int32 block = 512, IPluginFactory* loaded = nullptr)
         : app(std::move(hostName)) {
         IPluginFactory* factory = loaded != nullptr ? loaded : GetPluginFactory();
         void* obj = nullptr;
@@ -385,10 +393,13 @@ public:
 
 inline std::string utf8Of(const TChar* text) {
     std::string s;
-    for (int i = 0; i < 128 && text[i] != 0; ++i) s += static_cast<char>(text[i] < 128 ? text[i] : '?');
+    for (int i = 0; i < 128 && text[i] != 0; ++i)
+        s += static_cast<char>(text[i] < 128 ? text[i] : '?');
     return s;
 }
 
-inline std::u16string utf16Of(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+inline std::u16string utf16Of(const std::string& text) {
+    return std::u16string(text.begin(), text.end());
+}
 
 } // namespace vtest

@@ -23,7 +23,8 @@ struct FileStamp : ::testing::Test {
     }
     // The first answers after the watch starts are "moved"; then it is quiet.
     static void settle(DatabaseFileStamp& stamp) {
-        for (int i = 0; i < 3; ++i) stamp.mayHaveChanged();
+        for (int i = 0; i < 3; ++i)
+            stamp.mayHaveChanged();
         ASSERT_FALSE(stamp.mayHaveChanged());
     }
 };
@@ -42,7 +43,9 @@ TEST_F(FileStamp, TheWatchSeesEachChangeOnceAndNeverLooksAtTheFiles) {
         {"the log removed", [](FileStamp& t) { fs::remove(t.wal); }, true},
         {"the log made again", [](FileStamp& t) { ktest::writeFile(t.wal, "log"); }, true},
         {"the database's time set",
-         [](FileStamp& t) { fs::last_write_time(t.database, fs::last_write_time(t.database) - std::chrono::hours(1)); },
+         [](FileStamp& t) {
+             fs::last_write_time(t.database, fs::last_write_time(t.database) - std::chrono::hours(1));
+         },
          true},
         {"the database replaced by a rename",
          [](FileStamp& t) {
@@ -50,11 +53,14 @@ TEST_F(FileStamp, TheWatchSeesEachChangeOnceAndNeverLooksAtTheFiles) {
              fs::rename(t.folder / "new", t.database);
          },
          true},
-        {"the shared-memory file written", [](FileStamp& t) { ktest::writeFile(t.folder / "P.presetsdb-shm", "x"); }, false},
-        {"another file of the folder", [](FileStamp& t) { ktest::writeFile(t.folder / "x.tags", "tags"); }, false},
+        {"the shared-memory file written",
+         [](FileStamp& t) { ktest::writeFile(t.folder / "P.presetsdb-shm", "x"); }, false},
+        {"another file of the folder", [](FileStamp& t) { ktest::writeFile(t.folder / "x.tags", "tags"); },
+         false},
     };
     DatabaseFileStamp stamp(database);
-    for (int i = 0; i < 2; ++i) stamp.mayHaveChanged(); // the first look finds the file, the second starts the watch
+    for (int i = 0; i < 2; ++i)
+        stamp.mayHaveChanged(); // the first look finds the file, the second starts the watch
     ASSERT_TRUE(stamp.watching()) << "the kernel refused a watch on the test folder's file system";
     settle(stamp);
     const std::uint64_t looks = stamp.fileLooks();
@@ -73,7 +79,8 @@ TEST_F(FileStamp, TheWatchSeesEachChangeOnceAndNeverLooksAtTheFiles) {
 // files from then on, which finds the database at its name again.
 TEST_F(FileStamp, ALostWatchFallsBackToLookingAtTheFiles) {
     DatabaseFileStamp stamp(database);
-    for (int i = 0; i < 2; ++i) stamp.mayHaveChanged();
+    for (int i = 0; i < 2; ++i)
+        stamp.mayHaveChanged();
     ASSERT_TRUE(stamp.watching());
     settle(stamp);
     fs::rename(folder, dir / "moved");

@@ -38,8 +38,9 @@ struct DirectoryCacheTable : ::testing::Test {
         return out;
     }
     void writeRows(const std::vector<std::tuple<int, std::string, std::string>>& table) {
-        ktest::execSql(c, "DROP TABLE IF EXISTS dirCache; CREATE TABLE main.dirCache(level INTEGER NOT NULL,fsPath "
-                          "TEXT NOT NULL,dbPath TEXT NOT NULL);");
+        ktest::execSql(
+            c, "DROP TABLE IF EXISTS dirCache; CREATE TABLE main.dirCache(level INTEGER NOT NULL,fsPath "
+               "TEXT NOT NULL,dbPath TEXT NOT NULL);");
         AM_Sqlite::Statement insert(c, "INSERT INTO main.dirCache VALUES(?, ?, ?);");
         for (const auto& [level, fsPath, dbPath] : table) {
             insert.bindInt64(1, level);
@@ -54,7 +55,8 @@ struct DirectoryCacheTable : ::testing::Test {
 TEST_F(DirectoryCacheTable, ATreeIsSavedInPreorderAndLoadsBackTheSame) {
     impl.saveDirectoryCache(fourNodeTree(), c, false);
     EXPECT_EQ(rows(), (std::vector<std::string>{"0|\\|\\", "1|/data/Factory|tavr.com\\Factory",
-                                                "2|/data/Factory/Bass|tavr.com\\Factory\\Bass", "1|/home/u/User|user"}));
+                                                "2|/data/Factory/Bass|tavr.com\\Factory\\Bass",
+                                                "1|/home/u/User|user"}));
     // Saving again replaces the rows.
     impl.saveDirectoryCache(fourNodeTree(), c, false);
     EXPECT_EQ(rows().size(), 4u);
@@ -87,8 +89,14 @@ TEST_F(DirectoryCacheTable, AFailedSaveKeepsThePreviousRows) {
 }
 
 TEST_F(DirectoryCacheTable, RowsOfOddLevelsNeverBreakTheTree) {
-    writeRows({{0, "\\", "\\"}, {1, "/a", "a"}, {3, "/a/b/c", "a\\b\\c"}, {-4, "/neg", "neg"}, {0, "\\", "\\"},
-               {1, "/d", "d"}, {2, "/d/e", "d\\e"}, {1, "/f", "f"}});
+    writeRows({{0, "\\", "\\"},
+               {1, "/a", "a"},
+               {3, "/a/b/c", "a\\b\\c"},
+               {-4, "/neg", "neg"},
+               {0, "\\", "\\"},
+               {1, "/d", "d"},
+               {2, "/d/e", "d\\e"},
+               {1, "/f", "f"}});
     Node root;
     ASSERT_TRUE(impl.loadDirectoryCache(root, c, false));
     ASSERT_EQ(root.children.size(), 3u);

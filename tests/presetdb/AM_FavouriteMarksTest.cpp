@@ -19,8 +19,9 @@ struct FavouriteMarks : ::testing::Test, ktest::ScannedLibrary {
     }
     // Moves every id up, so a rebuild that numbers from 0 again gives every file another id.
     void shiftIds() {
-        ktest::execSql(c(), "UPDATE main.presets SET presetID = presetID + 100; UPDATE main.tagMap SET presetID = "
-                            "presetID + 100;");
+        ktest::execSql(c(),
+                       "UPDATE main.presets SET presetID = presetID + 100; UPDATE main.tagMap SET presetID = "
+                       "presetID + 100;");
     }
     void fullRescan(bool profile = false) {
         ASSERT_TRUE(impl().requestRescan(profile, false, 0));
@@ -64,7 +65,7 @@ TEST_F(FavouriteMarks, TheRestoreDropsMarksTheTagsNoLongerHaveAndAcceptsSlashSep
                         "('User\\Other', 'Strings', 1, 1);");
     rescan(0);
     EXPECT_EQ(marksOf(c(), "User\\Pads", "Warm Pad"), "2");
-    EXPECT_EQ(marksOf(c(), "User\\Bass", "Favs"), "");      // mark 4 is past the last mark 3
+    EXPECT_EQ(marksOf(c(), "User\\Bass", "Favs"), "");       // mark 4 is past the last mark 3
     EXPECT_EQ(marksOf(c(), "User\\Bass", "No Author"), "3"); // the name is compared with its case
     EXPECT_EQ(marksOf(c(), "User\\Other", "Strings"), "");   // an .fxp is format 4, not 1
     EXPECT_EQ(intOf(c(), "SELECT count(*) FROM main.favDump;"), 0);
@@ -86,8 +87,9 @@ TEST_F(FavouriteMarks, ARepeatedDumpReplacesTheRowsOfAnEarlierOne) {
     ASSERT_TRUE(impl().dumpFavourites(false));
     ASSERT_TRUE(impl().dumpFavourites(false));
     EXPECT_EQ(intOf(c(), "SELECT count(*) FROM main.favDump;"), 1);
-    EXPECT_EQ(ktest::textOf(c(), "SELECT path || '|' || name || '|' || format || '|' || tagID FROM main.favDump;"),
-              "User\\Pads|Warm Pad|1|1");
+    EXPECT_EQ(
+        ktest::textOf(c(), "SELECT path || '|' || name || '|' || format || '|' || tagID FROM main.favDump;"),
+        "User\\Pads|Warm Pad|1|1");
 }
 
 TEST_F(FavouriteMarks, WithTheProfileFlagEachStepLogsItsTimingLine) {
@@ -118,11 +120,11 @@ struct OldFavouriteLists : ::testing::Test, ktest::TagFiles {
     OldFavouriteLists() {
         writeDefinition(ktest::kTagDefinition);
         writeMap();
-        for (const fs::path& file : {local / "Top.vkp", local / "Pre.vkp", local / "Bass" / "Sub.vkp",
-                                     local / "Bass" / "Both.vkp", user / "Bass" / "Both.vkp",
-                                     user / "Bass" / "User Only.vkp", local / "Pads" / "In Both Lists.vkp",
-                                     local / "Pads" / "Caf\xc3\xa9 \xe2\x82\xac.vkp", local / "Pads" / "Both.vkp",
-                                     user / "Top.vkp"})
+        for (const fs::path& file :
+             {local / "Top.vkp", local / "Pre.vkp", local / "Bass" / "Sub.vkp", local / "Bass" / "Both.vkp",
+              user / "Bass" / "Both.vkp", user / "Bass" / "User Only.vkp",
+              local / "Pads" / "In Both Lists.vkp", local / "Pads" / "Caf\xc3\xa9 \xe2\x82\xac.vkp",
+              local / "Pads" / "Both.vkp", user / "Top.vkp"})
             ktest::writeFile(file, ktest::kSmallPreset);
     }
     const AM_Sqlite::Connection& c() { return db->impl().connection(); }
@@ -138,8 +140,9 @@ struct OldFavouriteLists : ::testing::Test, ktest::TagFiles {
 
 TEST_F(OldFavouriteLists, ANewDatabaseTakesJunkThenFavouritesFromTheFirstRootsFolder) {
     const std::string junk = "Pre.vkp\r\n\\Pads\\\r\nIn Both Lists.vkp\r\n\\Bass\\\r\nBoth.vkp\r\n";
-    const std::string favourites = "Top.vkp\n\\\nTop.vkp\n\\Bass\\\nSub.vkp\nUser Only.vkp\nBoth.txt\n"
-                                   "\\Pads\\\nIn Both Lists.vkp\n\tCaf\xc3\xa9 \xe2\x82\xac.vkp\n\\Pads\nBoth.vkp\n";
+    const std::string favourites =
+        "Top.vkp\n\\\nTop.vkp\n\\Bass\\\nSub.vkp\nUser Only.vkp\nBoth.txt\n"
+        "\\Pads\\\nIn Both Lists.vkp\n\tCaf\xc3\xa9 \xe2\x82\xac.vkp\n\\Pads\nBoth.vkp\n";
     ktest::writeFile(local / "Junk.db.txt", junk);
     ktest::writeFile(local / "Favourites.db.txt", favourites);
     const auto junkTime = fs::last_write_time(local / "Junk.db.txt");
@@ -152,16 +155,15 @@ TEST_F(OldFavouriteLists, ANewDatabaseTakesJunkThenFavouritesFromTheFirstRootsFo
         const char* marks;
     };
     for (const Case k : {
-             Case{"\\Local", "Pre", ""},                  // before the first folder line: no folder
-             Case{"\\Local", "Top", "1"},                 // the single-backslash line is the root itself
-             Case{"\\User", "Top", ""},                   // "\Local" is tried first
-             Case{"\\Local\\Bass", "Sub", "1"},
-             Case{"\\User\\Bass", "User Only", "1"},      // then "\User"
-             Case{"\\Local\\Bass", "Both", "0"},          // "Both.txt" is no preset
+             Case{"\\Local", "Pre", ""},  // before the first folder line: no folder
+             Case{"\\Local", "Top", "1"}, // the single-backslash line is the root itself
+             Case{"\\User", "Top", ""},   // "\Local" is tried first
+             Case{"\\Local\\Bass", "Sub", "1"}, Case{"\\User\\Bass", "User Only", "1"}, // then "\User"
+             Case{"\\Local\\Bass", "Both", "0"}, // "Both.txt" is no preset
              Case{"\\User\\Bass", "Both", ""},
              Case{"\\Local\\Pads", "In Both Lists", "1"}, // Junk first, Favourites after
              Case{"\\Local\\Pads", "Caf\xc3\xa9 \xe2\x82\xac", "1"},
-             Case{"\\Local\\Pads", "Both", ""},           // "\Pads" without its closing backslash is "\Pad"
+             Case{"\\Local\\Pads", "Both", ""}, // "\Pads" without its closing backslash is "\Pad"
          })
         EXPECT_EQ(marksOf(c(), k.folder, k.name), k.marks) << k.folder << " " << k.name;
     EXPECT_EQ(log.count("old favourite path: '\\Bass'"), 2) << log.joined();

@@ -1,14 +1,14 @@
 // The favourites file on a scanned library of real preset files: the exact text written, what an
 // import applies and counts, and the summary the file-type scan reads.
-#include "MarkTestSupport.h"
 #include "presetdb/AM_FavouritesFile.h"
+#include "MarkTestSupport.h"
 #include "presetfile/AM_FileKind.h"
 #include "presetfile/AM_ParserScan.h"
 #include "support/LogCapture.h"
 
 #include <cstring>
-#include <tuple>
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace {
 
@@ -24,7 +24,8 @@ struct FavouritesFile : ::testing::Test, ktest::ScannedLibrary {
 
     FavouritesFile() {
         // Eight marks: Junk and Favourite 1 to 7.
-        writeDefinition(std::string("Favourites: 8\n") + (ktest::kTagDefinition + std::strlen("Favourites: 4\n")));
+        writeDefinition(std::string("Favourites: 8\n") +
+                        (ktest::kTagDefinition + std::strlen("Favourites: 4\n")));
         ktest::writeFile(library / "Pads" / (std::string(kQuoted) + ".vkp"), ktest::kSmallPreset);
         open();
     }
@@ -42,15 +43,16 @@ struct FavouritesFile : ::testing::Test, ktest::ScannedLibrary {
     }
     // A file of this product with the given "tag-category-fav" text.
     void writeMarks(const std::string& marks) {
-        ktest::writeFile(file, R"({"file_type": "favourites", "manufacturer": "Tavr", "main_product": "Korvane",
+        ktest::writeFile(file,
+                         R"({"file_type": "favourites", "manufacturer": "Tavr", "main_product": "Korvane",
                                   "sub_product": "Korvane", "tag-category-fav": )" +
-                                   marks + "}");
+                             marks + "}");
     }
 };
 
 std::string entry(const char* path, const char* name, const char* extension = ".vkp") {
-    return std::string(R"({"db_path": ")") + path + R"(", "name": ")" + name + R"(", "extension": ")" + extension +
-           R"("})";
+    return std::string(R"({"db_path": ")") + path + R"(", "name": ")" + name + R"(", "extension": ")" +
+           extension + R"("})";
 }
 
 TEST_F(FavouritesFile, AllMarksAreWrittenExactlyWithEmptyArraysAndWithoutJunk) {
@@ -109,7 +111,8 @@ TEST_F(FavouritesFile, AJunkExportHoldsJunkOnlyWithUtf8AndEscapedQuotes) {
 }
 
 TEST_F(FavouritesFile, MarkTenSortsBetweenOneAndTwo) {
-    writeDefinition(std::string("Favourites: 12\n") + (ktest::kTagDefinition + std::strlen("Favourites: 4\n")));
+    writeDefinition(std::string("Favourites: 12\n") +
+                    (ktest::kTagDefinition + std::strlen("Favourites: 4\n")));
     db.reset();
     create();
     open();
@@ -135,7 +138,8 @@ TEST_F(FavouritesFile, AFailedExportLeavesTheOldFile) {
 
     const fs::path nowhere = dir / "missing" / "Marks.tavr-fav";
     impl().exportFavourites(nowhere, "Tavr", "Korvane", "Korvane", 2);
-    EXPECT_TRUE(log.contains("ERROR: Could not open/create file at '" + nowhere.string() + "'")) << log.joined();
+    EXPECT_TRUE(log.contains("ERROR: Could not open/create file at '" + nowhere.string() + "'"))
+        << log.joined();
     EXPECT_FALSE(fs::exists(nowhere));
 }
 
@@ -161,10 +165,9 @@ TEST_F(FavouritesFile, AFileOfTheLibraryAppliesToAllMarksOrToOne) {
     const FavouritesImportResult all = importMarks();
     EXPECT_EQ(all.marksFound, (Marks{0, 1, 2, 3}));
     EXPECT_EQ(all.set, 4);
-    for (const auto& [folder, name, marks] : {std::tuple{"User\\Pads", "Warm Pad", "1"},
-                                              std::tuple{"User\\Other", "Strings", "3"},
-                                              std::tuple{"User\\Pads\\Deep", "Legacy", "3"},
-                                              std::tuple{"User\\Bass", "Favs", "0"}})
+    for (const auto& [folder, name, marks] :
+         {std::tuple{"User\\Pads", "Warm Pad", "1"}, std::tuple{"User\\Other", "Strings", "3"},
+          std::tuple{"User\\Pads\\Deep", "Legacy", "3"}, std::tuple{"User\\Bass", "Favs", "0"}})
         EXPECT_EQ(marksOf(c(), folder, name), marks) << name;
     // A second application changes nothing.
     const FavouritesImportResult again = importMarks();
@@ -186,13 +189,14 @@ TEST_F(FavouritesFile, AHeaderOfAnotherProductIsRefusedAndChangesNothing) {
         const char* subProduct;
         const char* error;
     };
-    for (const Case k : {Case{"Other", "Korvane", "Korvane", "manufacturer is Other, but expected Tavr."},
-                         Case{"Tavr", "Vane", "Vane", "main product is Vane, but expected Korvane."},
-                         Case{"Tavr", "Korvane", "Korvane Lite", "sub product is Korvane Lite, but expected Korvane."}}) {
-        ktest::writeFile(file, std::string(R"({"manufacturer": ")") + k.manufacturer + R"(", "main_product": ")" +
-                                   k.mainProduct + R"(", "sub_product": ")" + k.subProduct +
-                                   R"(", "tag-category-fav": {"Favourite 1": [)" + entry("User/Pads", "Warm Pad") +
-                                   "]}}");
+    for (const Case k :
+         {Case{"Other", "Korvane", "Korvane", "manufacturer is Other, but expected Tavr."},
+          Case{"Tavr", "Vane", "Vane", "main product is Vane, but expected Korvane."},
+          Case{"Tavr", "Korvane", "Korvane Lite", "sub product is Korvane Lite, but expected Korvane."}}) {
+        ktest::writeFile(file, std::string(R"({"manufacturer": ")") + k.manufacturer +
+                                   R"(", "main_product": ")" + k.mainProduct + R"(", "sub_product": ")" +
+                                   k.subProduct + R"(", "tag-category-fav": {"Favourite 1": [)" +
+                                   entry("User/Pads", "Warm Pad") + "]}}");
         const FavouritesImportResult result = importMarks();
         EXPECT_EQ(result.error.value_or("none"), k.error);
         EXPECT_TRUE(result.marksFound.empty());
@@ -205,8 +209,9 @@ TEST_F(FavouritesFile, EntriesAreCountedAsUnchangedNotFoundOrSet) {
     setMark("User\\Pads", "Warm Pad", 1);
     setMark("User\\Bass", "No Author", 1);
     setMark("User\\Pads\\Deep", "Legacy", 2);
-    writeMarks(R"({"Favourite 1": [)" + entry("User/Pads", "Warm Pad") + "," + entry("User/Other", "strings", ".fxp") +
-               "," + entry("User/Pads", "Gone") + "," + entry("user/Bass", "No Author") + R"(], "Favourite 4": [)" +
+    writeMarks(R"({"Favourite 1": [)" + entry("User/Pads", "Warm Pad") + "," +
+               entry("User/Other", "strings", ".fxp") + "," + entry("User/Pads", "Gone") + "," +
+               entry("user/Bass", "No Author") + R"(], "Favourite 4": [)" +
                entry("User/Pads/Deep", "Legacy") + R"(], "Junk": [)" + entry("User\\\\Bass", "Favs") + "]}");
     ktest::LogCapture log;
     const FavouritesImportResult result = importMarks();
@@ -215,11 +220,12 @@ TEST_F(FavouritesFile, EntriesAreCountedAsUnchangedNotFoundOrSet) {
     EXPECT_EQ(result.unchanged, 1);
     EXPECT_EQ(result.notFound, 2);
     EXPECT_EQ(result.set, 3);
-    EXPECT_EQ(marksOf(c(), "User\\Other", "Strings"), "1");      // the name without case
-    EXPECT_EQ(marksOf(c(), "User\\Pads\\Deep", "Legacy"), "4");  // replaces Favourite 2
-    EXPECT_EQ(marksOf(c(), "User\\Bass", "Favs"), "0");          // '\' in a path is taken as it is
-    EXPECT_EQ(marksOf(c(), "User\\Bass", "No Author"), "1");     // the folder is exact: "user" matched nothing
-    EXPECT_EQ(log.count("Error: file 'User/Pads/Gone.vkp' not found. Can not apply Favourite 1."), 1) << log.joined();
+    EXPECT_EQ(marksOf(c(), "User\\Other", "Strings"), "1");     // the name without case
+    EXPECT_EQ(marksOf(c(), "User\\Pads\\Deep", "Legacy"), "4"); // replaces Favourite 2
+    EXPECT_EQ(marksOf(c(), "User\\Bass", "Favs"), "0");         // '\' in a path is taken as it is
+    EXPECT_EQ(marksOf(c(), "User\\Bass", "No Author"), "1");    // the folder is exact: "user" matched nothing
+    EXPECT_EQ(log.count("Error: file 'User/Pads/Gone.vkp' not found. Can not apply Favourite 1."), 1)
+        << log.joined();
     EXPECT_EQ(log.count("Error: file 'user/Bass/No Author.vkp' not found. Can not apply Favourite 1."), 1);
 }
 
@@ -232,7 +238,8 @@ TEST_F(FavouritesFile, ASourceMarkIsAppliedAsTheTargetMark) {
     EXPECT_EQ(result.set, 1);
     EXPECT_EQ(marksOf(c(), "User\\Pads", "Warm Pad"), "5");
     EXPECT_EQ(marksOf(c(), "User\\Bass", "Favs"), "");
-    EXPECT_EQ(log.count("Error: file 'User/Pads/Gone.vkp' not found. Can not apply Favourite 5."), 1) << log.joined();
+    EXPECT_EQ(log.count("Error: file 'User/Pads/Gone.vkp' not found. Can not apply Favourite 5."), 1)
+        << log.joined();
     // Every mark of a file onto one target.
     EXPECT_EQ(importMarks(std::nullopt, 6).marksFound, (Marks{1, 3}));
     EXPECT_EQ(marksOf(c(), "User\\Bass", "Favs"), "6");
@@ -243,16 +250,20 @@ TEST_F(FavouritesFile, UnreadableFilesAreReportedAndMarksSetBeforeTheFaultStay) 
         const char* text;
         bool marksSetBefore;
     };
-    for (const Case k : {Case{"not json at all", false}, Case{"[1, 2]", false},
-                         Case{R"({"manufacturer": 3, "main_product": "Korvane", "sub_product": "Korvane"})", false},
-                         Case{nullptr, true}}) {
+    for (const Case k :
+         {Case{"not json at all", false}, Case{"[1, 2]", false},
+          Case{R"({"manufacturer": 3, "main_product": "Korvane", "sub_product": "Korvane"})", false},
+          Case{nullptr, true}}) {
         impl().removeTagsEverywhere();
-        if (k.text) ktest::writeFile(file, k.text);
+        if (k.text)
+            ktest::writeFile(file, k.text);
         else
-            writeMarks(R"({"Favourite 1": [)" + entry("User/Pads", "Warm Pad") + R"(, {"db_path": "User/Bass"}]})");
+            writeMarks(R"({"Favourite 1": [)" + entry("User/Pads", "Warm Pad") +
+                       R"(, {"db_path": "User/Bass"}]})");
         const FavouritesImportResult result = importMarks();
         ASSERT_TRUE(result.error) << (k.text ? k.text : "entry without name");
-        EXPECT_TRUE(result.error->starts_with("Error reading favourites file " + file.string() + " - ")) << *result.error;
+        EXPECT_TRUE(result.error->starts_with("Error reading favourites file " + file.string() + " - "))
+            << *result.error;
         EXPECT_TRUE(result.marksFound.empty());
         EXPECT_EQ(result.set + result.unchanged + result.notFound, 0);
         EXPECT_EQ(marksOf(c(), "User\\Pads", "Warm Pad"), k.marksSetBefore ? "1" : "");
@@ -276,10 +287,11 @@ TEST(FavouritesFileSummary, MarksFollowTheKeyOrderAndTheNumberRules) {
         std::int32_t mark;
     };
     // In the byte order of the keys, which is the order the summary lists them in.
-    const Case cases[] = {{"Favourite  7", 7}, {"Favourite +5", 5},   {"Favourite -5", -1},  {"Favourite 0", -1},
-                          {"Favourite 1", 1},  {"Favourite 100", -1}, {"Favourite 12abc", 12}, {"Favourite 2", 2},
-                          {"Favourite 99", 99}, {"Favourite x", -1},  {"Favourite3", -1},    {"Junk", 0},
-                          {"junk", -1}};
+    const Case cases[] = {
+        {"Favourite  7", 7},  {"Favourite +5", 5},   {"Favourite -5", -1},    {"Favourite 0", -1},
+        {"Favourite 1", 1},   {"Favourite 100", -1}, {"Favourite 12abc", 12}, {"Favourite 2", 2},
+        {"Favourite 99", 99}, {"Favourite x", -1},   {"Favourite3", -1},      {"Junk", 0},
+        {"junk", -1}};
     std::string members;
     Marks expected;
     for (const Case& k : cases) {
@@ -287,8 +299,10 @@ TEST(FavouritesFileSummary, MarksFollowTheKeyOrderAndTheNumberRules) {
         expected.push_back(k.mark);
     }
     const fs::path file = dir / "All.tavr-fav";
-    ktest::writeFile(file, R"({"manufacturer": "Tavr", "main_product": "Korvane", "sub_product": "Korvane Lite",
-                              "tag-category-fav": {)" + members + "}}");
+    ktest::writeFile(file,
+                     R"({"manufacturer": "Tavr", "main_product": "Korvane", "sub_product": "Korvane Lite",
+                              "tag-category-fav": {)" +
+                         members + "}}");
     const AM_Presets::FavouritesFileInfo info = AM_Presets::readFavouritesFile(file);
     EXPECT_FALSE(info.error);
     EXPECT_EQ(info.manufacturer, "Tavr");
@@ -296,7 +310,8 @@ TEST(FavouritesFileSummary, MarksFollowTheKeyOrderAndTheNumberRules) {
     EXPECT_EQ(info.subProduct, "Korvane Lite");
     EXPECT_EQ(info.marks, expected);
 
-    ktest::writeFile(file, R"({"sub_product": "S", "tag-category-fav": {"Zeta": [], "Junk": [], "Favourite 2": []},
+    ktest::writeFile(file,
+                     R"({"sub_product": "S", "tag-category-fav": {"Zeta": [], "Junk": [], "Favourite 2": []},
                               "main_product": "M", "manufacturer": "Tavr"})");
     EXPECT_EQ(AM_Presets::readFavouritesFile(file).marks, (Marks{2, 0, -1}));
     ktest::writeFile(file, R"({"manufacturer": "Tavr", "main_product": "M", "sub_product": "S"})");
@@ -309,7 +324,8 @@ TEST(FavouritesFileSummary, AFileThatIsNotJsonGivesTheErrorAndEmptyTexts) {
     ktest::writeFile(file, "{\"manufacturer\": \"Tavr\", ");
     const AM_Presets::FavouritesFileInfo info = AM_Presets::readFavouritesFile(file);
     ASSERT_TRUE(info.error);
-    EXPECT_TRUE(info.error->starts_with("Error scanning favourites file " + file.string() + " - ")) << *info.error;
+    EXPECT_TRUE(info.error->starts_with("Error scanning favourites file " + file.string() + " - "))
+        << *info.error;
     EXPECT_EQ(info.manufacturer + info.mainProduct + info.subProduct, "");
     // What was read before a failure stays.
     ktest::writeFile(file, R"({"manufacturer": "Tavr", "main_product": 7, "sub_product": "S"})");
@@ -328,7 +344,8 @@ TEST(FavouritesFileSummary, TheFileTypeScanRecognisesFavouritesFilesOfTheProduct
                               "tag-category-fav": {}})");
     ktest::writeFile(bad, "favourites?");
     EXPECT_EQ(AM_Parser::determineTypeFromFile(good).type, AM_FileKind::Favourites);
-    EXPECT_EQ(AM_Parser::determineTypeFromFile(good, std::string_view("Korvane")).type, AM_FileKind::Favourites);
+    EXPECT_EQ(AM_Parser::determineTypeFromFile(good, std::string_view("Korvane")).type,
+              AM_FileKind::Favourites);
     EXPECT_EQ(AM_Parser::determineTypeFromFile(good, std::string_view("Other")).type, AM_FileKind::None);
     EXPECT_EQ(AM_Parser::determineTypeFromFile(bad).type, AM_FileKind::None);
 }

@@ -84,7 +84,8 @@ TEST_F(FileEvents, DuringAScanEveryEventIsRefusedAndAnsweredByOneRescanAfterIt) 
     for (const std::string& line :
          {"-creation of '" + (library / "Pads" / "New.vkp").string() + "' blocked.",
           "-removal of '" + warm.string() + "' blocked.", "-modification of '" + warm.string() + "' blocked.",
-          "-renaming of '" + warm.string() + "' to '" + (library / "Pads" / "Cold.vkp").string() + "' blocked.",
+          "-renaming of '" + warm.string() + "' to '" + (library / "Pads" / "Cold.vkp").string() +
+              "' blocked.",
           "-moving of '" + (library / "Pads").string() + "' to '" + (library / "Bass" / "Pads").string() +
               "' blocked.",
           std::string("NOTE: file system changes blocked by database scan.")})
@@ -162,7 +163,8 @@ TEST_F(FileEvents, ACreatedFileIsAddedOnlyWhenItIsAPresetWithoutARow) {
     }
     const std::int64_t fresh = presetIdOf(c(), "User\\Pads", "Fresh");
     ASSERT_GE(fresh, 0);
-    EXPECT_EQ(ktest::tagRows(c(), fresh), std::vector<std::int64_t>{ktest::tagIdOf(impl().tagModel(), "Features", "Arp")});
+    EXPECT_EQ(ktest::tagRows(c(), fresh),
+              std::vector<std::int64_t>{ktest::tagIdOf(impl().tagModel(), "Features", "Arp")});
     // Told twice (an editor writes a file, then writes it again): one row.
     batch([&](Impl& i) { i.onFileCreated(library / "Pads" / "Fresh.vkp", 0); });
     EXPECT_EQ(intOf(c(), "SELECT count(*) FROM main.presets WHERE name='Fresh';"), 1);
@@ -191,7 +193,9 @@ TEST_F(FileEvents, ARenamedFileKeepsItsIdTagsAndMark) {
     impl().setTagInRange(warm, 3);
     const auto tags = ktest::tagRows(c(), warm);
     fs::rename(library / "Pads" / "Warm Pad.vkp", library / "Pads" / "Cold Pad.vkp");
-    batch([&](Impl& i) { i.onFileRenamed(library / "Pads" / "Warm Pad.vkp", library / "Pads" / "Cold Pad.vkp", 0); });
+    batch([&](Impl& i) {
+        i.onFileRenamed(library / "Pads" / "Warm Pad.vkp", library / "Pads" / "Cold Pad.vkp", 0);
+    });
     EXPECT_EQ(presetIdOf(c(), "User\\Pads", "Cold Pad"), warm);
     EXPECT_EQ(ktest::tagRows(c(), warm), tags);
     EXPECT_EQ(marksOf(c(), warm), "3");
@@ -202,7 +206,9 @@ TEST_F(FileEvents, AFileRenamedToAnotherKindOrMovedOutOfTheRootsLeavesTheList) {
     const std::int64_t warm = presetIdOf(c(), "User\\Pads", "Warm Pad");
     impl().setTagInRange(warm, 1);
     fs::rename(library / "Pads" / "Warm Pad.vkp", library / "Pads" / "Warm Pad.txt");
-    batch([&](Impl& i) { i.onFileRenamed(library / "Pads" / "Warm Pad.vkp", library / "Pads" / "Warm Pad.txt", 0); });
+    batch([&](Impl& i) {
+        i.onFileRenamed(library / "Pads" / "Warm Pad.vkp", library / "Pads" / "Warm Pad.txt", 0);
+    });
     EXPECT_EQ(presetIdOf(c(), "User\\Pads", "Warm Pad"), -1);
     EXPECT_TRUE(ktest::tagRows(c(), warm).empty());
 
@@ -212,7 +218,8 @@ TEST_F(FileEvents, AFileRenamedToAnotherKindOrMovedOutOfTheRootsLeavesTheList) {
     fs::rename(library / "Pads" / "Deep" / "Legacy.vkp", library / "Pads" / "Deep" / "Legacy.fxp");
     ktest::writeFile(library / "Pads" / "Deep" / "Legacy.fxp", "CcnK....#AM=Korvane\n#cm=main\nX=1\n");
     batch([&](Impl& i) {
-        i.onFileRenamed(library / "Pads" / "Deep" / "Legacy.vkp", library / "Pads" / "Deep" / "Legacy.fxp", 0);
+        i.onFileRenamed(library / "Pads" / "Deep" / "Legacy.vkp", library / "Pads" / "Deep" / "Legacy.fxp",
+                        0);
     });
     EXPECT_EQ(intOf(c(), "SELECT count(*) FROM main.presets WHERE name='Legacy';"), 1);
     EXPECT_EQ(intOf(c(), "SELECT format FROM main.presets WHERE name='Legacy';"), 4);
@@ -222,9 +229,13 @@ TEST_F(FileEvents, AFileRenamedToAnotherKindOrMovedOutOfTheRootsLeavesTheList) {
 
     // Moved within the roots: the folder follows; out of them: gone.
     const std::int64_t strings = presetIdOf(c(), "User\\Other", "Strings");
-    batch([&](Impl& i) { i.onFileMoved(library / "Other" / "Strings.fxp", library / "Bass" / "Strings.fxp", 0); });
+    batch([&](Impl& i) {
+        i.onFileMoved(library / "Other" / "Strings.fxp", library / "Bass" / "Strings.fxp", 0);
+    });
     EXPECT_EQ(presetIdOf(c(), "User\\Bass", "Strings"), strings);
-    batch([&](Impl& i) { i.onFileMoved(library / "Bass" / "Strings.fxp", dir / "Elsewhere" / "Strings.fxp", 0); });
+    batch([&](Impl& i) {
+        i.onFileMoved(library / "Bass" / "Strings.fxp", dir / "Elsewhere" / "Strings.fxp", 0);
+    });
     EXPECT_EQ(intOf(c(), "SELECT count(*) FROM main.presets WHERE name='Strings';"), 0);
 }
 
@@ -233,7 +244,8 @@ TEST_F(FileEvents, AModifiedFileIsReadAgainUnderItsIdWithItsMark) {
     impl().setTagInRange(warm, 2);
     ktest::writeFile(library / "Pads" / "Warm Pad.vkp", ktest::mainPreset("Changed"));
     batch([&](Impl& i) { i.onFileModified(library / "Pads" / "Warm Pad.vkp", 0); });
-    EXPECT_EQ(ktest::textOf(c(), "SELECT author FROM main.presets WHERE presetID=" + std::to_string(warm)), "Changed");
+    EXPECT_EQ(ktest::textOf(c(), "SELECT author FROM main.presets WHERE presetID=" + std::to_string(warm)),
+              "Changed");
     EXPECT_EQ(marksOf(c(), warm), "2");
     EXPECT_GE(delegate.presetLists, 1);
 }
@@ -299,7 +311,8 @@ TEST_F(FileEvents, AnInstallationIsAppliedInOneTransactionUnderTheMutex) {
     EXPECT_EQ(steps, (std::vector<std::pair<int, int>>{{2, 0}, {2, 1}}));
     EXPECT_EQ(locked, (std::vector<bool>{true, true}));
     EXPECT_EQ(presetIdOf(c(), "User\\Pads", "Warm Pad"), warm);
-    EXPECT_EQ(ktest::textOf(c(), "SELECT author FROM main.presets WHERE presetID=" + std::to_string(warm)), "Installed");
+    EXPECT_EQ(ktest::textOf(c(), "SELECT author FROM main.presets WHERE presetID=" + std::to_string(warm)),
+              "Installed");
     EXPECT_EQ(marksOf(c(), warm), "3");
     EXPECT_GE(presetIdOf(c(), "User\\Pads", "Added"), 0);
     EXPECT_NE(sqlite3_get_autocommit(c().get()), 0);
@@ -308,8 +321,10 @@ TEST_F(FileEvents, AnInstallationIsAppliedInOneTransactionUnderTheMutex) {
 TEST_F(FileEvents, AReplacedFileThatDoesNotComeBackTakesItsMarksWithIt) {
     // The newest row, whose id the next added preset would be given again.
     const std::int64_t last = intOf(c(), "SELECT MAX(presetID) FROM main.presets;");
-    const std::string name = ktest::textOf(c(), "SELECT name FROM main.presets WHERE presetID=" + std::to_string(last));
-    const std::string folder = ktest::textOf(c(), "SELECT path FROM main.presets WHERE presetID=" + std::to_string(last));
+    const std::string name =
+        ktest::textOf(c(), "SELECT name FROM main.presets WHERE presetID=" + std::to_string(last));
+    const std::string folder =
+        ktest::textOf(c(), "SELECT path FROM main.presets WHERE presetID=" + std::to_string(last));
     impl().setTagInRange(last, 2);
     const fs::path file = impl().toFileSystemPath(folder) / (name + (name == "Strings" ? ".fxp" : ".vkp"));
     ASSERT_TRUE(fs::exists(file)) << file;
@@ -329,7 +344,9 @@ TEST_F(FileEvents, FilesNamedLikeSideFilesNeverEnter) {
     EXPECT_FALSE(impl().readPresetFile(library / "Pads", "._Side", ".vkp"));
     impl().applyInTransaction({}, {library / "Pads" / "._Side.vkp"}, {});
     fs::rename(library / "Pads" / "Warm Pad.vkp", library / "Pads" / "._Warm Pad.vkp");
-    batch([&](Impl& i) { i.onFileRenamed(library / "Pads" / "Warm Pad.vkp", library / "Pads" / "._Warm Pad.vkp", 0); });
+    batch([&](Impl& i) {
+        i.onFileRenamed(library / "Pads" / "Warm Pad.vkp", library / "Pads" / "._Warm Pad.vkp", 0);
+    });
     EXPECT_EQ(intOf(c(), "SELECT count(*) FROM main.presets WHERE name LIKE '.\\_%' ESCAPE '\\';"), 0);
     EXPECT_EQ(presetIdOf(c(), "User\\Pads", "Warm Pad"), -1);
 }

@@ -33,22 +33,29 @@ TEST(ListingQueries, PathClauseEscapesTheGlobAndTheEqualityApart) {
 }
 
 TEST(ListingQueries, FolderAndTagFolderStatementsHaveTheirExactText) {
-    const std::string join = "main.presets p LEFT JOIN main.tagMap m ON m.presetID = p.presetID  AND m.tagID < 10000";
+    const std::string join =
+        "main.presets p LEFT JOIN main.tagMap m ON m.presetID = p.presetID  AND m.tagID < 10000";
     EXPECT_EQ(AM_Presets::folderListQuery("", true, nullopt), kList + join + ";");
     EXPECT_EQ(AM_Presets::folderCountQuery("p.author=?", false, std::string("\\User")),
-              "SELECT COUNT(*) FROM " + join + " WHERE p.author=? AND (p.path GLOB '\\User\\*' OR p.path = '\\User') AND " +
-                  kNotJunk + ";");
+              "SELECT COUNT(*) FROM " + join +
+                  " WHERE p.author=? AND (p.path GLOB '\\User\\*' OR p.path = '\\User') AND " + kNotJunk +
+                  ";");
     EXPECT_EQ(AM_Presets::folderListQuery("", false, nullopt), kList + join + " WHERE " + kNotJunk + ";");
-    EXPECT_EQ(AM_Presets::tagFolderListQuery(3, true, std::string("\\User")),
-              kList + "main.presets p LEFT JOIN main.tagMap m ON m.presetID = p.presetID AND m.tagID < 10000 WHERE "
-                      "(p.path GLOB '\\User\\*' OR p.path = '\\User') AND p.presetID IN (SELECT m.presetID FROM "
-                      "main.tagMap m WHERE m.tagID=3);");
+    EXPECT_EQ(
+        AM_Presets::tagFolderListQuery(3, true, std::string("\\User")),
+        kList + "main.presets p LEFT JOIN main.tagMap m ON m.presetID = p.presetID AND m.tagID < 10000 WHERE "
+                "(p.path GLOB '\\User\\*' OR p.path = '\\User') AND p.presetID IN (SELECT m.presetID FROM "
+                "main.tagMap m WHERE m.tagID=3);");
     EXPECT_EQ(AM_Presets::tagFolderCountQuery(20001, false, nullopt),
-              "SELECT COUNT(p.presetID) FROM main.presets p WHERE p.presetID IN (SELECT m.presetID FROM main.tagMap m "
-              "WHERE m.tagID=20001) AND " + kNotJunk + ";");
-    EXPECT_EQ(AM_Presets::doubleNamesListQuery(nullopt),
-              kList + "presets p LEFT JOIN tagMap m ON m.presetID = p.presetID AND m.tagID < 10000 WHERE p.name IN "
-                      "(SELECT name FROM presets GROUP BY name HAVING COUNT(name) > 1) ORDER BY p.name COLLATE NOCASE");
+              "SELECT COUNT(p.presetID) FROM main.presets p WHERE p.presetID IN (SELECT m.presetID FROM "
+              "main.tagMap m "
+              "WHERE m.tagID=20001) AND " +
+                  kNotJunk + ";");
+    EXPECT_EQ(
+        AM_Presets::doubleNamesListQuery(nullopt),
+        kList +
+            "presets p LEFT JOIN tagMap m ON m.presetID = p.presetID AND m.tagID < 10000 WHERE p.name IN "
+            "(SELECT name FROM presets GROUP BY name HAVING COUNT(name) > 1) ORDER BY p.name COLLATE NOCASE");
 }
 
 struct SearchTags : ::testing::Test {
@@ -62,7 +69,8 @@ struct SearchTags : ::testing::Test {
 
 TEST_F(SearchTags, TagConditionSplitsMarksCategoriesAndRequiredTags) {
     model.groups[0]->maxTagID = 99;
-    const std::string anyOf = " p.presetID IN (SELECT DISTINCT(tm.presetID) FROM main.tagMap tm WHERE tm.tagID IN (";
+    const std::string anyOf =
+        " p.presetID IN (SELECT DISTINCT(tm.presetID) FROM main.tagMap tm WHERE tm.tagID IN (";
     const std::string all = " p.presetID IN (SELECT tm.presetID FROM main.tagMap tm WHERE tm.tagID IN (";
     EXPECT_EQ(condition(), "");
     item.tagsIncluded = {5, 20003, 20004};
@@ -82,17 +90,22 @@ TEST_F(SearchTags, TagConditionSplitsMarksCategoriesAndRequiredTags) {
 TEST_F(SearchTags, SearchStatementsExcludeJunkAndTheExcludedTags) {
     item.tagsExcluded = {30012};
     EXPECT_EQ(item.countQuery(model, nullopt, nullopt, false),
-              "SELECT COUNT(p.presetID) FROM main.presets p WHERE p.presetID NOT IN (SELECT DISTINCT(tm.presetID) FROM "
+              "SELECT COUNT(p.presetID) FROM main.presets p WHERE p.presetID NOT IN (SELECT "
+              "DISTINCT(tm.presetID) FROM "
               "main.tagMap tm WHERE tm.tagID IN (0,30012));");
-    EXPECT_EQ(item.listQuery(model, nullopt, std::string("\\"), true),
-              kList + "main.presets p LEFT JOIN main.tagMap m ON m.presetID = p.presetID AND m.tagID < 10000 WHERE "
-                      "path GLOB '\\*' AND p.presetID NOT IN (SELECT tm.presetID FROM main.tagMap tm WHERE tm.tagID IN "
-                      "(30012) GROUP BY tm.presetID) ORDER BY p.name COLLATE NOCASE;");
+    EXPECT_EQ(
+        item.listQuery(model, nullopt, std::string("\\"), true),
+        kList +
+            "main.presets p LEFT JOIN main.tagMap m ON m.presetID = p.presetID AND m.tagID < 10000 WHERE "
+            "path GLOB '\\*' AND p.presetID NOT IN (SELECT tm.presetID FROM main.tagMap tm WHERE tm.tagID IN "
+            "(30012) GROUP BY tm.presetID) ORDER BY p.name COLLATE NOCASE;");
     item.tagsExcluded = {};
     item.searchString = "bass";
     EXPECT_EQ(item.countQuery(model, nullopt, nullopt, true),
-              "SELECT COUNT(p.presetID) FROM main.presets p WHERE p.presetID IN (SELECT presetID FROM main.presets WHERE "
-              "(name LIKE '%bass%' ESCAPE '\\' OR author LIKE '%bass%' ESCAPE '\\' OR desc LIKE '%bass%' ESCAPE '\\' OR "
+              "SELECT COUNT(p.presetID) FROM main.presets p WHERE p.presetID IN (SELECT presetID FROM "
+              "main.presets WHERE "
+              "(name LIKE '%bass%' ESCAPE '\\' OR author LIKE '%bass%' ESCAPE '\\' OR desc LIKE '%bass%' "
+              "ESCAPE '\\' OR "
               "use LIKE '%bass%' ESCAPE '\\' OR bank LIKE '%bass%' ESCAPE '\\') );");
 }
 
@@ -104,9 +117,10 @@ struct ListingDatabase : SearchTags {
     AM_Sqlite::Connection db = AM_Sqlite::open((dir / "presets.db").string());
 
     void SetUp() override {
-        ktest::execSql(db, "CREATE TABLE main.presets(presetID INTEGER PRIMARY KEY NOT NULL,name TEXT NOT NULL,format "
-                           "INT NOT NULL,path TEXT NOT NULL,last INT NOT NULL,author TEXT,desc TEXT,use TEXT,bank TEXT);"
-                           "CREATE TABLE main.tagMap(presetID INTEGER NOT NULL,tagID INTEGER NOT NULL);");
+        ktest::execSql(
+            db, "CREATE TABLE main.presets(presetID INTEGER PRIMARY KEY NOT NULL,name TEXT NOT NULL,format "
+                "INT NOT NULL,path TEXT NOT NULL,last INT NOT NULL,author TEXT,desc TEXT,use TEXT,bank TEXT);"
+                "CREATE TABLE main.tagMap(presetID INTEGER NOT NULL,tagID INTEGER NOT NULL);");
         struct Row {
             const char* name;
             const char* path;
@@ -142,16 +156,19 @@ struct ListingDatabase : SearchTags {
     std::vector<std::int64_t> rowsOf(const std::string& sql) {
         AM_Sqlite::Statement s(db, sql.c_str());
         std::vector<std::int64_t> ids;
-        while (s.step() == 100) ids.push_back(s.columnInt64(0));
+        while (s.step() == 100)
+            ids.push_back(s.columnInt64(0));
         return ids;
     }
     static IdSet distinct(const std::vector<std::int64_t>& rows) { return {rows.begin(), rows.end()}; }
     std::int64_t countOf(const std::string& sql) { return ktest::intOf(db, sql); }
     // The presets a search lists, checked against its count.
-    IdSet search(const std::string& text, bool showJunk = true, std::optional<std::string> path = std::string("\\"),
-               std::optional<std::int64_t> filter = nullopt) {
+    IdSet search(const std::string& text, bool showJunk = true,
+                 std::optional<std::string> path = std::string("\\"),
+                 std::optional<std::int64_t> filter = nullopt) {
         const IdSet listed = distinct(rowsOf(item.listQuery(model, filter, path, showJunk)));
-        EXPECT_EQ(countOf(item.countQuery(model, filter, path, showJunk)), static_cast<std::int64_t>(listed.size()))
+        EXPECT_EQ(countOf(item.countQuery(model, filter, path, showJunk)),
+                  static_cast<std::int64_t>(listed.size()))
             << text;
         return listed;
     }
@@ -250,7 +267,8 @@ TEST_F(ListingDatabase, HostileSearchPathsAndFoldersFindOnlyThemselves) {
     EXPECT_EQ(search(item.userInput), IdSet{});
     // A folder path with a NUL byte cannot be written into the statement: it is refused, typed.
     EXPECT_THROW(rowsOf(AM_Presets::folderListQuery("", true, "\\User\0x"s)), AM_Sqlite::sqlite_exception);
-    EXPECT_EQ(distinct(rowsOf(AM_Presets::folderListQuery("", true, std::string("\\User\\Pads' OR '1'='1")))), IdSet{});
+    EXPECT_EQ(distinct(rowsOf(AM_Presets::folderListQuery("", true, std::string("\\User\\Pads' OR '1'='1")))),
+              IdSet{});
     EXPECT_EQ(countOf("SELECT count(*) FROM presets;"), 7);
     EXPECT_EQ(countOf("SELECT count(*) FROM tagMap;"), 13);
 }

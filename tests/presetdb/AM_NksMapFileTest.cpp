@@ -2,8 +2,8 @@
 #include "presetdb/AM_NksMapFile.h"
 
 #include "TagTestSupport.h"
-#include "presetdb/AM_TagSteps.h"
 #include "presetdb/AM_PresetDatabaseImpl.h"
+#include "presetdb/AM_TagSteps.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -34,14 +34,17 @@ struct NksMapFile : ::testing::Test {
     ktest::LogCapture log;
 
     void SetUp() override { AM_Tags::createTagDatabase(c, "Korvane_Presets"); }
-    int parse(const std::string& text) { return AM_Tags::parseNksMapText(text, "Korvane.nksmap", c, taxonomy()); }
+    int parse(const std::string& text) {
+        return AM_Tags::parseNksMapText(text, "Korvane.nksmap", c, taxonomy());
+    }
     bool logged(const std::string& line) const { return log.joined().find(line) != std::string::npos; }
     std::string rows(const std::string& sql) {
         AM_Sqlite::Statement s(c, sql.c_str());
         std::string out;
         const int columns = sqlite3_column_count(s.handle());
         while (s.step() == SQLITE_ROW) {
-            for (int i = 0; i < columns; ++i) out += (i ? "|" : "") + s.columnText(i);
+            for (int i = 0; i < columns; ++i)
+                out += (i ? "|" : "") + s.columnText(i);
             out += ";";
         }
         return out;
@@ -85,7 +88,8 @@ TEST_F(NksMapFile, LineErrorsAreCountedWithTheirLineNumbers) {
     const Case cases[] = {
         {"five arguments", "Synth\nNKSVersion=1.5\nCategory, 'a', 'b', 'Bass', 'Sub Bass', 'x'",
          "ERROR(line 3): keyword Category expects 4 arguments."},
-        {"Mode without argument", "Synth\nNKSVersion=1.5\nMode", "ERROR(line 3): keyword Mode expects 1 arguments."},
+        {"Mode without argument", "Synth\nNKSVersion=1.5\nMode",
+         "ERROR(line 3): keyword Mode expects 1 arguments."},
         {"Feature in an effect", "FX\nNKSVersion=1.5\nFeature, 'Arp', 'Arp'",
          "ERROR(line 3): used keyword Feature in an effect! use 'Application' instead."},
         {"Application in an instrument", "Synth\nNKSVersion=1.5\nApplication, 'Arp', 'Arp'",
@@ -112,9 +116,12 @@ TEST_F(NksMapFile, LineErrorsAreCountedWithTheirLineNumbers) {
         EXPECT_NE(caseLog.joined().find(k.message), std::string::npos) << caseLog.joined();
         EXPECT_NE(caseLog.joined().find("parsed with 1 errors."), std::string::npos);
     }
-    EXPECT_EQ(intOf(c, "SELECT COUNT(*) FROM NKSTypes;") + intOf(c, "SELECT COUNT(*) FROM NKSFeatureApplicationModes;") +
-                  intOf(c, "SELECT COUNT(*) FROM NKSCharacterModes;") + intOf(c, "SELECT COUNT(*) FROM NKSCategoryModes;") +
-                  intOf(c, "SELECT COUNT(*) FROM NKSPreDefinedTypes;") + intOf(c, "SELECT COUNT(*) FROM NKSPreDefinedModes;"),
+    EXPECT_EQ(intOf(c, "SELECT COUNT(*) FROM NKSTypes;") +
+                  intOf(c, "SELECT COUNT(*) FROM NKSFeatureApplicationModes;") +
+                  intOf(c, "SELECT COUNT(*) FROM NKSCharacterModes;") +
+                  intOf(c, "SELECT COUNT(*) FROM NKSCategoryModes;") +
+                  intOf(c, "SELECT COUNT(*) FROM NKSPreDefinedTypes;") +
+                  intOf(c, "SELECT COUNT(*) FROM NKSPreDefinedModes;"),
               0);
 }
 
@@ -136,7 +143,8 @@ TEST_F(NksMapFile, AMapWithoutHeaderLinesLogsBothOnceAndStillWritesRowsAsVersion
 }
 
 TEST_F(NksMapFile, ArgumentsAreBoundSoQuotesAndSqlStayText) {
-    EXPECT_EQ(parse("Synth\nNKSVersion=1.5\nCategory, 'Rock'n'Roll', 'x'); DROP TABLE tags;--', 'Bass'\n"), 0);
+    EXPECT_EQ(parse("Synth\nNKSVersion=1.5\nCategory, 'Rock'n'Roll', 'x'); DROP TABLE tags;--', 'Bass'\n"),
+              0);
     EXPECT_EQ(rows("SELECT category, subcategory FROM NKSTypes;"), "Rock'n'Roll|x'); DROP TABLE tags;--;");
     EXPECT_TRUE(AM_Sqlite::tableExists(c, "tags"));
 }
@@ -145,7 +153,8 @@ TEST_F(NksMapFile, TheBuildReadsTheMapBesideTheDefinition) {
     ktest::TagFiles files;
     files.writeDefinition(ktest::kTagDefinition);
     files.writeMap("Synth\nNKSVersion=1.5\nFeature, 'Arp', 'Arp'\n");
-    AM_Presets::Database db(files.dir / "Presets.presetsdb", std::make_shared<AM_Presets::TagDatabaseSteps>(taxonomy()));
+    AM_Presets::Database db(files.dir / "Presets.presetsdb",
+                            std::make_shared<AM_Presets::TagDatabaseSteps>(taxonomy()));
     ASSERT_TRUE(db.open(files.definition, files.nksMap, false, false, false));
     db.impl().abortScan();
     const auto& model = db.impl().tagModel();

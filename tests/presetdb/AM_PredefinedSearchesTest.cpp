@@ -1,7 +1,7 @@
 // The predefined-search file: read into the tags database by the build, installed once per id into
 // an opened preset database's saved searches.
-#include "presetdb/AM_DatabaseSearchLists.h"
 #include "presetdb/AM_PredefinedSearches.h"
+#include "presetdb/AM_DatabaseSearchLists.h"
 #include "presetdb/AM_PresetDatabaseImpl.h"
 #include "presetdb/AM_TagSteps.h"
 
@@ -26,15 +26,19 @@ struct PredefinedSearches : ::testing::Test {
         files.writeMap();
     }
     std::unique_ptr<AM_Presets::Database> open() {
-        auto db = std::make_unique<AM_Presets::Database>(presets, std::make_shared<AM_Presets::TagDatabaseSteps>());
+        auto db =
+            std::make_unique<AM_Presets::Database>(presets, std::make_shared<AM_Presets::TagDatabaseSteps>());
         EXPECT_TRUE(db->open(files.definition, files.nksMap, false, false, false));
         db->impl().abortScan();
         return db;
     }
-    static AM_Presets::SavedSearches& saved(AM_Presets::Database& db) { return db.impl().searchLists()->saved; }
+    static AM_Presets::SavedSearches& saved(AM_Presets::Database& db) {
+        return db.impl().searchLists()->saved;
+    }
     static std::vector<std::string> names(AM_Presets::Database& db) {
         std::vector<std::string> out;
-        for (const auto& item : saved(db).items) out.push_back(item->name);
+        for (const auto& item : saved(db).items)
+            out.push_back(item->name);
         return out;
     }
     static bool has(const ktest::LogCapture& log, const std::string& text) {
@@ -114,11 +118,14 @@ TEST_F(PredefinedSearches, ABadFileIsLoggedAndTheTagsAndOpenGoOn) {
 
 TEST_F(PredefinedSearches, TheTableIsRebuiltFromTheFileWithBoundText) {
     const auto c = AM_Sqlite::open((files.dir / "tags.db").string());
-    ktest::writeFile(searchFile, R"({"predefinedSearches": [{"id": "q'; DROP TABLE x; --", "name": "O'Brien", "search": "it's"}]})");
+    ktest::writeFile(
+        searchFile,
+        R"({"predefinedSearches": [{"id": "q'; DROP TABLE x; --", "name": "O'Brien", "search": "it's"}]})");
     AM_Tags::createPredefinedSearches(c, searchFile);
     AM_Tags::createPredefinedSearches(c, searchFile);
     EXPECT_EQ(ktest::intOf(c, "SELECT count(*) FROM predefinedSearches;"), 1);
-    EXPECT_EQ(ktest::textOf(c, "SELECT id || name || search FROM predefinedSearches;"), "q'; DROP TABLE x; --O'Brienit's");
+    EXPECT_EQ(ktest::textOf(c, "SELECT id || name || search FROM predefinedSearches;"),
+              "q'; DROP TABLE x; --O'Brienit's");
     std::filesystem::remove(searchFile);
     AM_Tags::createPredefinedSearches(c, searchFile);
     EXPECT_FALSE(AM_Sqlite::tableExists(c, "predefinedSearches"));

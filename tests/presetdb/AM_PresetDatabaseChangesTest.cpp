@@ -49,8 +49,9 @@ void countTry(sqlite3_context* context, int, sqlite3_value**) {
 
 TEST_F(DatabaseChanges, ARefusedBumpIsTriedTenTimesThenGivenUp) {
     gRefusedTries = 0;
-    ASSERT_EQ(sqlite3_create_function(c().get(), "countTry", 0, SQLITE_UTF8, nullptr, &countTry, nullptr, nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_create_function(c().get(), "countTry", 0, SQLITE_UTF8, nullptr, &countTry, nullptr, nullptr),
+        SQLITE_OK);
     ktest::execSql(c(), "CREATE TRIGGER refuse BEFORE UPDATE ON globals BEGIN SELECT countTry(); "
                         "SELECT RAISE(ABORT, 'refused'); END;");
     ktest::LogCapture log;
@@ -91,8 +92,8 @@ TEST_F(DatabaseChanges, TheTickFollowsTheScanFlagAndPublishesEachChangeOnce) {
         int flag;
         int state;
     };
-    for (const Step s : {Step{1, Impl::kWait}, Step{2, Impl::kWait}, Step{3, Impl::kWait}, Step{0, Impl::kReady},
-                         Step{0, Impl::kReady}}) {
+    for (const Step s : {Step{1, Impl::kWait}, Step{2, Impl::kWait}, Step{3, Impl::kWait},
+                         Step{0, Impl::kReady}, Step{0, Impl::kReady}}) {
         ktest::execSql(c(), "UPDATE main.globals SET scan=" + std::to_string(s.flag) + ";");
         EXPECT_TRUE(impl().onTimer());
         EXPECT_EQ(impl().scanState(), s.state) << s.flag;
@@ -109,11 +110,12 @@ TEST_F(DatabaseChanges, TheTickFollowsAnotherConnectionsScanFlag) {
         const char* sql;
         int state;
     };
-    for (const Step s : {Step{"UPDATE main.globals SET scan=2;", Impl::kWait},
-                         Step{"UPDATE main.globals SET scan=0;", Impl::kReady},
-                         Step{"ALTER TABLE main.globals ADD COLUMN later INT; UPDATE main.globals SET scan=1;", Impl::kWait},
-                         Step{"UPDATE main.globals SET scan=0;", Impl::kReady},
-                         Step{"DELETE FROM main.globals;", Impl::kWait}}) {
+    for (const Step s :
+         {Step{"UPDATE main.globals SET scan=2;", Impl::kWait},
+          Step{"UPDATE main.globals SET scan=0;", Impl::kReady},
+          Step{"ALTER TABLE main.globals ADD COLUMN later INT; UPDATE main.globals SET scan=1;", Impl::kWait},
+          Step{"UPDATE main.globals SET scan=0;", Impl::kReady},
+          Step{"DELETE FROM main.globals;", Impl::kWait}}) {
         ktest::execSql(other, s.sql);
         ktest::LogCapture log;
         EXPECT_TRUE(impl().onTimer());
@@ -133,14 +135,17 @@ int countStatement(unsigned, void* count, void*, void*) {
 
 TEST_F(DatabaseChanges, AQuietDatabaseIsNotReadUntilAnotherConnectionWrites) {
     const AM_Sqlite::Connection other = AM_Sqlite::open(dbPath.string());
-    for (int i = 0; i < 2; ++i) impl().onTimer(); // publishes the opened state
+    for (int i = 0; i < 2; ++i)
+        impl().onTimer(); // publishes the opened state
     // Files last written a while ago: the time granule of a fresh write no longer applies.
     const auto past = fs::file_time_type::clock::now() - std::chrono::seconds(10);
-    for (const fs::path& file : {dbPath, fs::path(dbPath.string() + "-wal")}) fs::last_write_time(file, past);
+    for (const fs::path& file : {dbPath, fs::path(dbPath.string() + "-wal")})
+        fs::last_write_time(file, past);
     impl().onTimer(); // the files moved since the last look
     int statements = 0;
     sqlite3_trace_v2(c().get(), SQLITE_TRACE_STMT, &countStatement, &statements);
-    for (int i = 0; i < 3; ++i) impl().onTimer();
+    for (int i = 0; i < 3; ++i)
+        impl().onTimer();
     EXPECT_EQ(statements, 0) << "a quiet tick ran SQL";
     ktest::execSql(other, "UPDATE main.globals SET scan=2;");
     impl().onTimer();
@@ -153,12 +158,14 @@ TEST_F(DatabaseChanges, AQuietDatabaseIsNotReadUntilAnotherConnectionWrites) {
 // still seen by the next tick.
 TEST_F(DatabaseChanges, AQuietTickLooksAtNoDatabaseFileAndTheNextTickSeesAWrite) {
     const AM_Sqlite::Connection other = AM_Sqlite::open(dbPath.string());
-    for (int i = 0; i < 3; ++i) impl().onTimer(); // publishes the opened state, starts the watch
+    for (int i = 0; i < 3; ++i)
+        impl().onTimer(); // publishes the opened state, starts the watch
     ASSERT_TRUE(impl().fileStamp().watching());
     const std::uint64_t looks = impl().fileStamp().fileLooks();
     int statements = 0;
     sqlite3_trace_v2(c().get(), SQLITE_TRACE_STMT, &countStatement, &statements);
-    for (int i = 0; i < 5; ++i) impl().onTimer();
+    for (int i = 0; i < 5; ++i)
+        impl().onTimer();
     EXPECT_EQ(statements, 0) << "a quiet tick ran SQL";
     EXPECT_EQ(impl().fileStamp().fileLooks(), looks) << "a quiet tick looked at the database files";
     ktest::execSql(other, "UPDATE main.globals SET scan=2;");
@@ -207,7 +214,8 @@ TEST_F(DatabaseChanges, DuringABroadcastListNotificationsReachOnlyTheRequester) 
 TEST_F(DatabaseChanges, TheLastDelegateLeavingStopsARunningScan) {
     std::atomic<bool> stopped{false};
     steps->scanBody = [&](Impl& db, const AM_Presets::ScanRequest&) {
-        while (!db.abortRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (!db.abortRequested())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         stopped = true;
     };
     ktest::RecordingDelegate one, two;

@@ -16,7 +16,8 @@ using Impl = AM_Presets::Database::Impl;
 std::vector<std::string> pathsOf(const AM_Sqlite::Connection& c) {
     std::vector<std::string> out;
     AM_Sqlite::Statement s(c, "SELECT path || '|' || name FROM main.presets ORDER BY path, name;");
-    while (s.step() == SQLITE_ROW) out.push_back(s.columnText(0));
+    while (s.step() == SQLITE_ROW)
+        out.push_back(s.columnText(0));
     return out;
 }
 
@@ -40,7 +41,8 @@ TEST_F(DatabaseEdits, ARenameThatCannotBeginItsTransactionRaises) {
     open();
     ktest::execSql(c(), "BEGIN TRANSACTION;");
     ktest::LogCapture log;
-    EXPECT_THROW(impl().renamePreset(presetIdOf(c(), "User\\Pads", "Warm Pad"), "X"), AM_Sqlite::sqlite_exception);
+    EXPECT_THROW(impl().renamePreset(presetIdOf(c(), "User\\Pads", "Warm Pad"), "X"),
+                 AM_Sqlite::sqlite_exception);
     EXPECT_TRUE(log.contains("SQLlite error in BEGIN TRANSACTION: #1-")) << log.joined();
     ktest::execSql(c(), "ROLLBACK;");
 }
@@ -52,30 +54,33 @@ TEST_F(DatabaseEdits, EachMetaFieldKindWritesItsColumnAndOtherKindsNone) {
         int kind;
         const char* column;
     };
-    for (const Case k : {Case{1, "author"}, Case{2, "desc"}, Case{3, "use"}, Case{7, "bank"}, Case{4, "name"}}) {
+    for (const Case k :
+         {Case{1, "author"}, Case{2, "desc"}, Case{3, "use"}, Case{7, "bank"}, Case{4, "name"}}) {
         const std::string value = std::string("new ") + k.column;
         impl().updatePresetField(id, k.kind, value);
-        EXPECT_EQ(ktest::textOf(c(), std::string("SELECT ") + k.column + " FROM main.presets WHERE presetID=" +
-                                         std::to_string(id)),
+        EXPECT_EQ(ktest::textOf(c(), std::string("SELECT ") + k.column +
+                                         " FROM main.presets WHERE presetID=" + std::to_string(id)),
                   value);
     }
     const auto before = ktest::presetRows(c());
     const std::int64_t counter = impl().readChangeCounter();
     ktest::LogCapture log;
     impl().updatePresetField(id, 5, "x'y");
-    EXPECT_EQ(log.count("could not change field  to 'x'y' for presetID " + std::to_string(id) + ", error: "), 1)
+    EXPECT_EQ(log.count("could not change field  to 'x'y' for presetID " + std::to_string(id) + ", error: "),
+              1)
         << log.joined();
     const auto after = ktest::presetRows(c());
     ASSERT_EQ(after.size(), before.size());
-    for (std::size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i].name + after[i].author, before[i].name + before[i].author);
+    for (std::size_t i = 0; i < after.size(); ++i)
+        EXPECT_EQ(after[i].name + after[i].author, before[i].name + before[i].author);
     EXPECT_EQ(impl().readChangeCounter(), counter);
 }
 
 // Folders whose names are GLOB or SQL syntax, each beside a sibling an unescaped pattern would hit.
 struct AwkwardFolders : DatabaseEdits {
     AwkwardFolders() {
-        for (const char* folder : {"A", "A/Sub", "AB", "X[1]", "X[1]/Sub", "X1", "O'Brien", "O'Brien/Sub", "O'Briens",
-                                   "A*", "A*/Sub", "AZ/Sub"})
+        for (const char* folder : {"A", "A/Sub", "AB", "X[1]", "X[1]/Sub", "X1", "O'Brien", "O'Brien/Sub",
+                                   "O'Briens", "A*", "A*/Sub", "AZ/Sub"})
             ktest::writeFile(library / folder / "p.vkp", ktest::kSmallPreset);
         open();
     }
@@ -87,10 +92,10 @@ TEST_F(AwkwardFolders, RenamingAFolderMovesItAndEverythingBelowAndNothingElse) {
         const char* to;
         std::vector<std::string> moved; // the rows that must now read to..., in path order
     };
-    for (const Case& k : {Case{"A", "B", {"User\\B|p", "User\\B\\Sub|p"}},
-                          Case{"X[1]", "Y", {"User\\Y|p", "User\\Y\\Sub|p"}},
-                          Case{"O'Brien", "O'Neill", {"User\\O'Neill|p", "User\\O'Neill\\Sub|p"}},
-                          Case{"A*", "C", {"User\\C|p", "User\\C\\Sub|p"}}}) {
+    for (const Case& k :
+         {Case{"A", "B", {"User\\B|p", "User\\B\\Sub|p"}}, Case{"X[1]", "Y", {"User\\Y|p", "User\\Y\\Sub|p"}},
+          Case{"O'Brien", "O'Neill", {"User\\O'Neill|p", "User\\O'Neill\\Sub|p"}},
+          Case{"A*", "C", {"User\\C|p", "User\\C\\Sub|p"}}}) {
         SCOPED_TRACE(k.from);
         const auto before = pathsOf(c());
         const std::string from = std::string("User\\") + k.from;
@@ -99,7 +104,8 @@ TEST_F(AwkwardFolders, RenamingAFolderMovesItAndEverythingBelowAndNothingElse) {
         const auto after = pathsOf(c());
         ASSERT_EQ(after.size(), before.size());
         std::vector<std::string> moved, kept, keptBefore;
-        for (const auto& row : after) (row.starts_with(to + "|") || row.starts_with(to + "\\") ? moved : kept).push_back(row);
+        for (const auto& row : after)
+            (row.starts_with(to + "|") || row.starts_with(to + "\\") ? moved : kept).push_back(row);
         for (const auto& row : before)
             if (!row.starts_with(from + "|") && !row.starts_with(from + "\\")) keptBefore.push_back(row);
         EXPECT_EQ(moved, k.moved);
@@ -131,7 +137,8 @@ TEST_F(AwkwardFolders, RemovingAFolderDeletesItsRowsTagsAndCachedFoldersOnly) {
 }
 
 TEST_F(AwkwardFolders, AFailedFolderRemovalKeepsEveryRow) {
-    ktest::execSql(c(), "CREATE TRIGGER refuse BEFORE DELETE ON dirCache BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    ktest::execSql(
+        c(), "CREATE TRIGGER refuse BEFORE DELETE ON dirCache BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     const std::int64_t rows = intOf(c(), "SELECT count(*) FROM main.presets;");
     const std::int64_t tags = intOf(c(), "SELECT count(*) FROM main.tagMap;");
     ktest::LogCapture log;
@@ -195,8 +202,8 @@ TEST_F(RescanRequest, IsRefusedWhileAScanRunsHereOrElsewhere) {
         int state;
         int flag;
     };
-    for (const Case k : {Case{Impl::kRefresh, 0}, Case{Impl::kScan, 0}, Case{Impl::kWait, 0}, Case{Impl::kReady, 1},
-                         Case{Impl::kReady, 2}, Case{Impl::kClosed, 0}}) {
+    for (const Case k : {Case{Impl::kRefresh, 0}, Case{Impl::kScan, 0}, Case{Impl::kWait, 0},
+                         Case{Impl::kReady, 1}, Case{Impl::kReady, 2}, Case{Impl::kClosed, 0}}) {
         impl().setScanState(k.state);
         ktest::execSql(c(), "UPDATE main.globals SET scan=" + std::to_string(k.flag) + ";");
         EXPECT_FALSE(impl().requestRescan(false, false, 0)) << k.state << "/" << k.flag;
@@ -220,7 +227,8 @@ TEST_F(RescanRequest, FromReadyItMarksPublishesDumpsAndStartsTheScan) {
         std::atomic<int> flagSeen{-1};
         std::atomic<int> modeSeen{-1};
         steps->scanBody = [&](Impl& d, const AM_Presets::ScanRequest& request) {
-            flagSeen = static_cast<int>(AM_Sqlite::queryInt(d.connection(), "SELECT scan FROM main.globals;"));
+            flagSeen =
+                static_cast<int>(AM_Sqlite::queryInt(d.connection(), "SELECT scan FROM main.globals;"));
             modeSeen = request.mode;
         };
         const int dumps = steps->favouriteDumps;

@@ -37,9 +37,11 @@ std::string finishProcess(FILE* pipe) {
     if (!pipe) return "popen failed";
     std::string out;
     std::array<char, 256> buffer{};
-    while (std::fgets(buffer.data(), buffer.size(), pipe)) out += buffer.data();
+    while (std::fgets(buffer.data(), buffer.size(), pipe))
+        out += buffer.data();
     const int status = ::pclose(pipe);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) out += " (exit status " + std::to_string(status) + ")";
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        out += " (exit status " + std::to_string(status) + ")";
     return out;
 }
 
@@ -106,13 +108,15 @@ TEST(AM_PresetDatabaseProcesses, TwoProcessesOpeningOneNewFileAtOnceScanItOnce) 
     const fs::path library = files.dir / "Library";
     constexpr int kPresets = 2000;
     for (int i = 0; i < kPresets; ++i)
-        ktest::writeFile(library / ("Bank " + std::to_string(i % 20)) / ("Preset " + std::to_string(i) + ".vkp"),
+        ktest::writeFile(library / ("Bank " + std::to_string(i % 20)) /
+                             ("Preset " + std::to_string(i) + ".vkp"),
                          "/*@Meta\n\nAuthor:\n'Author " + std::to_string(i % 7) +
                              "'\n\nFeatures:\n'Arp'\n\n*/\n#AM=Korvane\n");
     const fs::path dbPath = files.dir / "Korvane_Presets.presetsdb";
     const fs::path go = files.dir / "go";
-    const std::vector<std::string> args{"--scan", dbPath.string(), files.definition.string(), files.nksMap.string(),
-                                        library.string(), go.string()};
+    const std::vector<std::string> args{
+        "--scan",         dbPath.string(), files.definition.string(), files.nksMap.string(),
+        library.string(), go.string()};
     FILE* first = startProcess(args);
     FILE* second = startProcess(args);
     ktest::writeFile(go, "");
@@ -124,7 +128,8 @@ TEST(AM_PresetDatabaseProcesses, TwoProcessesOpeningOneNewFileAtOnceScanItOnce) 
         int holder = -1;
         int state = -1;
         long long own = -1;
-        ASSERT_EQ(std::sscanf(out.c_str(), "holder=%d state=%d raised=%lld", &holder, &state, &own), 3) << out;
+        ASSERT_EQ(std::sscanf(out.c_str(), "holder=%d state=%d raised=%lld", &holder, &state, &own), 3)
+            << out;
         holders += holder;
         // Each reaches the ready state through its own timer tick.
         EXPECT_EQ(state, 6) << out;
@@ -154,7 +159,8 @@ TEST(AM_PresetDatabaseProcesses, TwoProcessesSavingNewPresetsAtOnceKeepEveryRow)
     }
     constexpr int kEach = 1000;
     const fs::path go = dir / "go";
-    const std::vector<std::string> args{"--insert", dbPath.string(), tags.string(), std::to_string(kEach), go.string()};
+    const std::vector<std::string> args{"--insert", dbPath.string(), tags.string(), std::to_string(kEach),
+                                        go.string()};
     FILE* first = startProcess(args);
     FILE* second = startProcess(args);
     // Both have opened before either saves: an open that meets a stream of another process's
@@ -163,7 +169,8 @@ TEST(AM_PresetDatabaseProcesses, TwoProcessesSavingNewPresetsAtOnceKeepEveryRow)
     EXPECT_EQ(firstLine(second), "ready\n");
     ktest::writeFile(go, "");
     const std::string outputs[2] = {finishProcess(first), finishProcess(second)};
-    for (const std::string& out : outputs) EXPECT_EQ(out, "inserted=1000 failed=0\n");
+    for (const std::string& out : outputs)
+        EXPECT_EQ(out, "inserted=1000 failed=0\n");
 
     const auto c = AM_Sqlite::open(dbPath.string());
     EXPECT_EQ(intOf(c, "SELECT count(*) FROM main.presets;"), 2 * kEach);
@@ -173,7 +180,8 @@ TEST(AM_PresetDatabaseProcesses, TwoProcessesSavingNewPresetsAtOnceKeepEveryRow)
 
 TEST(AM_PresetDatabaseProcesses, TheManagerInstallsTheSqliteLogBeforeAnyDatabaseOpens) {
     ktest::TempDir dir;
-    const std::string out = finishProcess(startProcess({"--manager", (dir / "Korvane_Presets.presetsdb").string()}));
+    const std::string out =
+        finishProcess(startProcess({"--manager", (dir / "Korvane_Presets.presetsdb").string()}));
     EXPECT_EQ(out.rfind("sqlite log installed.\n", 0), 0u) << out;
     EXPECT_NE(out.find("sqlite log: (17) schema changed\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("automatic index"), std::string::npos) << out;

@@ -48,7 +48,8 @@ struct PresetDatabase : ::testing::Test {
             db->impl().abortScan();
         }
         const auto c = raw();
-        ktest::execSql(c, "UPDATE main.globals SET scan=0, tagCreate=" + std::to_string(stamp) + ", lastUp=0;");
+        ktest::execSql(c,
+                       "UPDATE main.globals SET scan=0, tagCreate=" + std::to_string(stamp) + ", lastUp=0;");
         steps = std::make_shared<ktest::ScriptedSteps>();
     }
 };
@@ -62,13 +63,17 @@ TEST_F(PresetDatabase, ConstructionSetsUpTheConnectionAndTheSlots) {
     EXPECT_EQ(AM_Sqlite::journalMode(c), AM_Sqlite::Wal);
     EXPECT_EQ(impl.scanState(), Impl::kClosed);
     EXPECT_EQ(impl.publishedState(), Impl::kRebuild);
-    EXPECT_STREQ(impl.insertStatement().sql(), "INSERT INTO main.presets (presetID, name, format, path, last, author, "
-                                               "desc, use, bank) VALUES(?, ?, ?, ?, ?,  ?, ?, ?,?);");
-    EXPECT_STREQ(impl.listEntryStatement().sql(),
-                 "SELECT p.presetID, p.name, p.path, p.format, m.tagID FROM main.presets p LEFT JOIN tagMap m ON "
-                 "m.presetID = p.presetID AND m.tagID < 10000 WHERE p.presetID=?;");
-    EXPECT_STREQ(impl.metaStatement().sql(), "SELECT author, desc, use, bank FROM main.presets WHERE presetID=?;");
-    EXPECT_STREQ(impl.tagsStatement().sql(), "SELECT tagID FROM main.tagMap WHERE presetID=? ORDER BY tagID;");
+    EXPECT_STREQ(impl.insertStatement().sql(),
+                 "INSERT INTO main.presets (presetID, name, format, path, last, author, "
+                 "desc, use, bank) VALUES(?, ?, ?, ?, ?,  ?, ?, ?,?);");
+    EXPECT_STREQ(
+        impl.listEntryStatement().sql(),
+        "SELECT p.presetID, p.name, p.path, p.format, m.tagID FROM main.presets p LEFT JOIN tagMap m ON "
+        "m.presetID = p.presetID AND m.tagID < 10000 WHERE p.presetID=?;");
+    EXPECT_STREQ(impl.metaStatement().sql(),
+                 "SELECT author, desc, use, bank FROM main.presets WHERE presetID=?;");
+    EXPECT_STREQ(impl.tagsStatement().sql(),
+                 "SELECT tagID FROM main.tagMap WHERE presetID=? ORDER BY tagID;");
     EXPECT_FALSE(impl.insertStatement().prepared());
     EXPECT_EQ(db->count("SELECT count(*) FROM sqlite_master WHERE name='none';"), 0);
     EXPECT_EQ(db->count("SELECT NULL;"), 0);
@@ -96,7 +101,8 @@ TEST_F(PresetDatabase, InMemoryStandInsNeedNoLockFileAndEachHoldsItsTables) {
 
 TEST_F(PresetDatabase, AFileThatIsNoDatabaseRaisesAndIsKept) {
     std::string garbage(3000, '\0');
-    for (std::size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<char>((i * 7919 + 13) % 251);
+    for (std::size_t i = 0; i < garbage.size(); ++i)
+        garbage[i] = static_cast<char>((i * 7919 + 13) % 251);
     ktest::writeFile(dbPath, garbage);
     EXPECT_THROW(make(), AM_Sqlite::exceptions::notadb);
     EXPECT_EQ(ktest::readFile(dbPath), garbage);
@@ -138,7 +144,8 @@ TEST_F(PresetDatabase, ANewFileGetsGlobalsAndPresetTablesAndAFullScan) {
     EXPECT_EQ(steps->tagBuilds, 1);
 
     const auto& c = impl.connection();
-    AM_Sqlite::Statement row(c, "SELECT version, product, creation, lastUp, count, dbcc, scan, tagCreate FROM main.globals;");
+    AM_Sqlite::Statement row(
+        c, "SELECT version, product, creation, lastUp, count, dbcc, scan, tagCreate FROM main.globals;");
     ASSERT_EQ(row.step(), SQLITE_ROW);
     EXPECT_EQ(row.columnInt64(0), 9);
     EXPECT_EQ(row.columnText(1), fs::canonical(dbPath).string());
@@ -190,12 +197,14 @@ TEST_F(PresetDatabase, OldVersionsAreRebuiltAndVeryOldOnesLoseTheirTagTables) {
         fs::remove(dbPath);
         {
             const auto c = raw();
-            ktest::execSql(c, "CREATE TABLE main.globals(version INT NOT NULL, count INT); INSERT INTO globals VALUES(" +
-                                  std::to_string(version) +
-                                  ", 40);"
-                                  "CREATE TABLE main.presets(presetID INTEGER PRIMARY KEY, name TEXT);"
-                                  "INSERT INTO presets VALUES(1, 'Old');"
-                                  "CREATE TABLE main.tags(x); CREATE TABLE main.tagGroups(x); CREATE TABLE main.search(x);");
+            ktest::execSql(
+                c, "CREATE TABLE main.globals(version INT NOT NULL, count INT); INSERT INTO globals VALUES(" +
+                       std::to_string(version) +
+                       ", 40);"
+                       "CREATE TABLE main.presets(presetID INTEGER PRIMARY KEY, name TEXT);"
+                       "INSERT INTO presets VALUES(1, 'Old');"
+                       "CREATE TABLE main.tags(x); CREATE TABLE main.tagGroups(x); CREATE TABLE "
+                       "main.search(x);");
         }
         steps = std::make_shared<ktest::ScriptedSteps>();
         auto db = make();
@@ -316,7 +325,8 @@ TEST_F(PresetDatabase, ASecondDatabaseObjectFollowsTheHolderAndWritesOnlyTheOpen
     ktest::execSql(holder->impl().connection(), "UPDATE main.globals SET dbcc=42, lastUp=0;");
     for (const int flag : {0, 2, 1, 3}) {
         SCOPED_TRACE(flag);
-        ktest::execSql(holder->impl().connection(), "UPDATE main.globals SET scan=" + std::to_string(flag) + ";");
+        ktest::execSql(holder->impl().connection(),
+                       "UPDATE main.globals SET scan=" + std::to_string(flag) + ";");
         const std::int64_t count = intOf(holder->impl().connection(), "SELECT count FROM main.globals;");
         auto otherSteps = std::make_shared<ktest::ScriptedSteps>();
         Database other(dbPath, otherSteps);
@@ -368,7 +378,8 @@ TEST_F(PresetDatabase, TheLastHolderDeletesTheLockFile) {
 TEST_F(PresetDatabase, AbortLogsAndWaitsForTheScan) {
     std::atomic<bool> finished{false};
     steps->scanBody = [&](Impl& impl, const AM_Presets::ScanRequest&) {
-        while (!impl.abortRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (!impl.abortRequested())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         finished = true;
     };
     auto db = make();

@@ -40,7 +40,8 @@ struct ProbeRig : ktest::ScannedLibrary {
 };
 
 std::string mainFileOf(const AM_Presets::Database& database) {
-    const char* file = sqlite3_db_filename(const_cast<AM_Presets::Database&>(database).impl().connection().get(), "main");
+    const char* file =
+        sqlite3_db_filename(const_cast<AM_Presets::Database&>(database).impl().connection().get(), "main");
     return file ? file : "";
 }
 
@@ -91,8 +92,10 @@ TEST(AM_PresetManagerProbe, AFileLockedByAnotherProgramIsSaidToBeLockedAndOpened
     {
         // Another program's connection holds the file alone, as a backup or an editor of it may.
         const AM_Sqlite::Connection other = AM_Sqlite::open(rig.dbFile.string());
-        ktest::execSql(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; UPDATE main.globals SET count=count+1;");
-        EXPECT_EQ(AM_Presets::probeDatabase(rig.dbFile, 0).result, AM_Presets::DatabaseProbe::Result::kLocked);
+        ktest::execSql(
+            other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; UPDATE main.globals SET count=count+1;");
+        EXPECT_EQ(AM_Presets::probeDatabase(rig.dbFile, 0).result,
+                  AM_Presets::DatabaseProbe::Result::kLocked);
         for (int request = 0; request < 2; ++request) {
             ktest::LogCapture log;
             const auto standIn = rig.manager.findOpenDatabase(rig.dbFile);
@@ -124,7 +127,8 @@ TEST(AM_PresetManagerProbe, PresetsSavedWhileTheFileWasLockedReachItOnceTheLockI
     std::string savedAuthor = "?";
     {
         const AM_Sqlite::Connection other = AM_Sqlite::open(rig.dbFile.string());
-        ktest::execSql(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; UPDATE main.globals SET count=count+1;");
+        ktest::execSql(
+            other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; UPDATE main.globals SET count=count+1;");
         const auto standIn = rig.openThroughManager();
         ASSERT_EQ(mainFileOf(*standIn), "");
         // As saving does: the file is written, then its row made (or made again).
@@ -147,7 +151,8 @@ TEST(AM_PresetManagerProbe, PresetsSavedWhileTheFileWasLockedReachItOnceTheLockI
     const auto rows = ktest::presetRows(database->impl().connection());
     EXPECT_EQ(rows.size(), rig.rows + 1);
     const auto rowsAt = [&](const std::string& name) {
-        return std::count_if(rows.begin(), rows.end(), [&](const ktest::PresetRow& r) { return r.name == name; });
+        return std::count_if(rows.begin(), rows.end(),
+                             [&](const ktest::PresetRow& r) { return r.name == name; });
     };
     EXPECT_EQ(rowsAt("Saved While Locked"), 1);
     EXPECT_EQ(rowsAt("Warm Pad"), 1);

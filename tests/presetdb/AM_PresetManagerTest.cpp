@@ -1,7 +1,7 @@
 // The preset manager: names, the SQLite log hook, shared databases, unopenable files, the list's
 // file names and the meta block writer.
-#include "PresetScanSupport.h"
 #include "presetdb/AM_PresetManager.h"
+#include "PresetScanSupport.h"
 #include "support/LogCapture.h"
 #include "support/ScriptedDialogs.h"
 
@@ -18,10 +18,11 @@ TEST(AM_PresetManagerNames, FolderAndTypeNamesCutAtTheSlashAndDropTrailingNumber
         const char* folder;
         const char* type;
     };
-    for (const Case k : {Case{"Osc 12", "Osc", "Osc"}, Case{"123", "123", "123"}, Case{"Filter/Env", "Filter", "Filter"},
-                         Case{"Mod Envelope 2", "Envelope", "Mod Envelope"}, Case{"amp envelope", "amp envelope", "amp envelope"},
-                         Case{"LFO 1/Shape", "LFO", "LFO"}, Case{"AmpEnv 1", "AmpEnv", "Env"}, Case{"ModEnv", "ModEnv", "Env"},
-                         Case{"  7 ", "  7 ", "  7 "}}) {
+    for (const Case k :
+         {Case{"Osc 12", "Osc", "Osc"}, Case{"123", "123", "123"}, Case{"Filter/Env", "Filter", "Filter"},
+          Case{"Mod Envelope 2", "Envelope", "Mod Envelope"},
+          Case{"amp envelope", "amp envelope", "amp envelope"}, Case{"LFO 1/Shape", "LFO", "LFO"},
+          Case{"AmpEnv 1", "AmpEnv", "Env"}, Case{"ModEnv", "ModEnv", "Env"}, Case{"  7 ", "  7 ", "  7 "}}) {
         SCOPED_TRACE(k.in);
         EXPECT_EQ(AM_PresetManager::modulePresetFolderName(k.in), k.folder);
         EXPECT_EQ(AM_PresetManager::moduleTypeName(k.in), k.type);
@@ -89,10 +90,12 @@ TEST_F(ManagerDatabases, AnUnopenableFileGivesTheMessageBoxAndAnInMemoryDatabase
     const auto database = manager.findOpenDatabase(file);
     ASSERT_TRUE(database);
     EXPECT_EQ(std::string(sqlite3_db_filename(database->impl().connection().get(), "main")), "");
-    EXPECT_TRUE(log.contains("ERROR: Preset Database not accessable at " + file.string() + ", ")) << log.joined();
+    EXPECT_TRUE(log.contains("ERROR: Preset Database not accessable at " + file.string() + ", "))
+        << log.joined();
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].caption, "Preset Database not accessable");
-    EXPECT_EQ(dialogs.boxes[0].text.rfind("Please fix permission, then restart. path: " + file.string() + ", error: ", 0),
+    EXPECT_EQ(dialogs.boxes[0].text.rfind(
+                  "Please fix permission, then restart. path: " + file.string() + ", error: ", 0),
               0u);
     // The in-memory stand-in does not match the path: the next request tries the file again.
     EXPECT_NE(manager.findOpenDatabase(file), database);
@@ -146,7 +149,8 @@ TEST_F(MetaBlock, WritesTheTextsEscapedAndKeepsTheBodyByteForByte) {
     meta.usage = "Wheel";
     const std::string body = "#AM=Korvane\n#Vers=1A2B\n";
     EXPECT_EQ(rewrite("/*@Meta\n\nAuthor:\n'Old'\n\n*/\n" + body, meta),
-              "/*@Meta\n\nBank:\n'Factory'\n\nAuthor:\n'Jo\\'s'\n\nDescription:\n'Two\\nlines'\n\nUsage:\n'Wheel'\n\n*/\n" +
+              "/*@Meta\n\nBank:\n'Factory'\n\nAuthor:\n'Jo\\'s'\n\nDescription:\n'Two\\nlines'\n\nUsage:\n'"
+              "Wheel'\n\n*/\n" +
                   body);
 }
 
@@ -157,12 +161,12 @@ TEST_F(MetaBlock, TheOldBlockGoesOnlyWhenTheTextBeginsWithOne) {
         const char* old;
         std::string kept;
     };
-    for (const Case& k : {Case{"#AM=Korvane\n", "#AM=Korvane\n"},
-                          // "*/" inside a text without a block is body, not a block's end.
-                          Case{"#AM=Korvane\nText='a */ b'\n", "#AM=Korvane\nText='a */ b'\n"},
-                          Case{"/*@meta\n\nAuthor:\n'x'\n\n*/\r\n#AM=1\n", "#AM=1\n"},
-                          Case{"/*@Meta\n\n*/", ""},
-                          Case{"/*@Meta\n\nAuthor:\n'no end'\n", "/*@Meta\n\nAuthor:\n'no end'\n"}}) {
+    for (const Case& k :
+         {Case{"#AM=Korvane\n", "#AM=Korvane\n"},
+          // "*/" inside a text without a block is body, not a block's end.
+          Case{"#AM=Korvane\nText='a */ b'\n", "#AM=Korvane\nText='a */ b'\n"},
+          Case{"/*@meta\n\nAuthor:\n'x'\n\n*/\r\n#AM=1\n", "#AM=1\n"}, Case{"/*@Meta\n\n*/", ""},
+          Case{"/*@Meta\n\nAuthor:\n'no end'\n", "/*@Meta\n\nAuthor:\n'no end'\n"}}) {
         SCOPED_TRACE(k.old);
         EXPECT_EQ(rewrite(k.old, empty), block + k.kept);
     }
@@ -179,7 +183,8 @@ TEST_F(MetaBlock, TagsAreWrittenByTopLevelGroupAsTheModelNamesThem) {
         meta.tags[AM_Tags::groupOfTag(model, id)->tagGroupID].push_back(id);
     }
     EXPECT_EQ(rewrite("#AM=1\n", meta, lib.db.get()),
-              "/*@Meta\n\nCategories:\n'Bass:Sub, Lead:Mono Lead'\n\nFeatures:\n'Arp'\n\nCharacter:\n'Dark'\n\n*/\n#AM=1\n");
+              "/*@Meta\n\nCategories:\n'Bass:Sub, Lead:Mono "
+              "Lead'\n\nFeatures:\n'Arp'\n\nCharacter:\n'Dark'\n\n*/\n#AM=1\n");
 }
 
 TEST_F(MetaBlock, AFailureLeavesTheFileAsItWas) {

@@ -28,12 +28,15 @@ TEST_F(AM_PresetManagerThreads, FourEditorsOpeningAtOnceShareOneDatabasePerFile)
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
             ready.fetch_add(1);
-            while (ready.load() < kThreads) std::this_thread::yield();
+            while (ready.load() < kThreads)
+                std::this_thread::yield();
             manager.registerModuleFolder("ThreadsOsc" + std::to_string(t), "Osc");
             got[static_cast<std::size_t>(t)] = manager.findOpenDatabase(dir / "Korvane_Presets.presetsdb");
-            got[static_cast<std::size_t>(kThreads + t)] = manager.findOpenDatabase(dir / "Korvane_Tuning.presetsdb");
+            got[static_cast<std::size_t>(kThreads + t)] =
+                manager.findOpenDatabase(dir / "Korvane_Tuning.presetsdb");
         });
-    for (std::thread& t : threads) t.join();
+    for (std::thread& t : threads)
+        t.join();
     for (int t = 0; t < kThreads; ++t) {
         ASSERT_NE(got[static_cast<std::size_t>(t)], nullptr);
         EXPECT_EQ(got[static_cast<std::size_t>(t)], got[0]);

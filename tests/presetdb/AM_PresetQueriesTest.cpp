@@ -25,14 +25,15 @@ TEST(AM_PresetPathMapping, MapsBothWaysBelowTheFirstRootThatHoldsThePath) {
         const char* fileSystem;
         const char* database; // "" when no root holds it
     };
-    for (const Case k : {Case{"/data/F/Pads", "R\\Pads"}, Case{"/data/F", "R"}, Case{"/data/F/Pads/Deep", "R\\Pads\\Deep"},
-                         Case{"/data/G/Keys", "Local\\Keys"},
+    for (const Case k : {Case{"/data/F/Pads", "R\\Pads"}, Case{"/data/F", "R"},
+                         Case{"/data/F/Pads/Deep", "R\\Pads\\Deep"}, Case{"/data/G/Keys", "Local\\Keys"},
                          // A sibling whose name merely begins like the root lies under no root.
                          Case{"/data/F Old", ""}, Case{"/data/F Old/Pads", ""}, Case{"/other/F", ""}}) {
         SCOPED_TRACE(k.fileSystem);
         EXPECT_EQ(impl.toDatabasePath(k.fileSystem), k.database);
     }
-    for (const Case k : {Case{"/data/F/Pads", "R\\Pads"}, Case{"/data/F", "R"}, Case{"/data/G/Keys", "Local\\Keys"}}) {
+    for (const Case k :
+         {Case{"/data/F/Pads", "R\\Pads"}, Case{"/data/F", "R"}, Case{"/data/G/Keys", "Local\\Keys"}}) {
         SCOPED_TRACE(k.database);
         EXPECT_EQ(impl.toFileSystemPath(k.database), fs::path(k.fileSystem));
     }
@@ -48,7 +49,8 @@ TEST(AM_PresetPathMapping, MapsBothWaysBelowTheFirstRootThatHoldsThePath) {
 struct PresetQueries : ::testing::Test, ktest::ScannedLibrary {
     void SetUp() override { open(); }
     static const char* listSql() {
-        return "SELECT p.presetID, p.name, p.path, p.format, m.tagID FROM main.presets p LEFT JOIN main.tagMap m ON "
+        return "SELECT p.presetID, p.name, p.path, p.format, m.tagID FROM main.presets p LEFT JOIN "
+               "main.tagMap m ON "
                "m.presetID = p.presetID AND m.tagID < 10000 WHERE ";
     }
     std::int64_t idOf(const std::string& name) {
@@ -65,8 +67,8 @@ TEST_F(PresetQueries, ListEntriesCarryTheFormatFoldersAndMarkOrMinusOne) {
     const auto items = impl().queryPresetList(std::string(listSql()) + "p.path GLOB 'User*';", byName);
     std::vector<std::string> seen;
     for (const auto& item : items)
-        seen.push_back(item.name + item.extension + "|" + item.databaseFolder + "|" + item.folder.string() + "|" +
-                       std::to_string(item.mark));
+        seen.push_back(item.name + item.extension + "|" + item.databaseFolder + "|" + item.folder.string() +
+                       "|" + std::to_string(item.mark));
     const std::string lib = library.string();
     EXPECT_EQ(seen, (std::vector<std::string>{
                         "Favs.vkp|User\\Bass|" + lib + "/Bass|-1",
@@ -77,8 +79,10 @@ TEST_F(PresetQueries, ListEntriesCarryTheFormatFoldersAndMarkOrMinusOne) {
                     }));
     // Bound texts; a second mark gives a second entry.
     ASSERT_TRUE(impl().tagsNoCheck(warm, {0}));
-    EXPECT_EQ(impl().queryPresetListWithParams(std::string(listSql()) + "p.name=?;", {"Warm Pad"}).size(), 2u);
-    EXPECT_EQ(impl().queryIntWithParams("SELECT count(*) FROM main.presets WHERE path=?;", {"User\\Bass"}), 2);
+    EXPECT_EQ(impl().queryPresetListWithParams(std::string(listSql()) + "p.name=?;", {"Warm Pad"}).size(),
+              2u);
+    EXPECT_EQ(impl().queryIntWithParams("SELECT count(*) FROM main.presets WHERE path=?;", {"User\\Bass"}),
+              2);
     EXPECT_EQ(impl().queryIntWithParams("SELECT presetID FROM main.presets WHERE name=?;", {"none"}), 0);
     EXPECT_EQ(db->count("SELECT count(*) FROM main.presets WHERE format=1;"), 4);
     EXPECT_THROW(impl().queryPresetList("SELECT nonsense FROM nowhere;"), AM_Sqlite::sqlite_exception);
@@ -94,8 +98,9 @@ TEST_F(PresetQueries, SinglePresetReadsAnswerNoneForAMissingId) {
     EXPECT_EQ(impl().presetPath(legacy), "User\\Pads\\Deep");
     EXPECT_FALSE(impl().readPresetListEntry(9999));
     EXPECT_EQ(impl().presetPath(9999), "");
-    const auto banks = impl().queryStrings("SELECT DISTINCT p.bank FROM presets p WHERE p.bank <> '' AND p.path GLOB "
-                                           "'User*' ORDER BY bank;");
+    const auto banks =
+        impl().queryStrings("SELECT DISTINCT p.bank FROM presets p WHERE p.bank <> '' AND p.path GLOB "
+                            "'User*' ORDER BY bank;");
     EXPECT_EQ(banks, (std::vector<std::string>{"Factory", "Old"}));
     ktest::LogCapture log;
     EXPECT_TRUE(impl().queryStrings("SELECT x FROM nowhere;").empty());
@@ -107,11 +112,13 @@ TEST_F(PresetQueries, ReAddingAFileKeepsItsIdAndMarksAndADroppedFileLosesThem) {
     impl().setTagInRange(warm, 2);
     const auto markOf = [&](std::int64_t id) { return impl().tagInRange(id); };
     ASSERT_EQ(markOf(warm), impl().tagModel().groups.front()->tags[2].tagID);
-    ktest::writeFile(library / "Pads" / "Warm Pad.vkp", "/*@Meta\n\nAuthor:\n'Re'\n\nFeatures:\n'Arp'\n\n*/\n");
+    ktest::writeFile(library / "Pads" / "Warm Pad.vkp",
+                     "/*@Meta\n\nAuthor:\n'Re'\n\nFeatures:\n'Arp'\n\n*/\n");
     ktest::RecordingDelegate delegate;
     db->addUpdatesDelegate(&delegate, nullptr);
     impl().addPresetFile(warm, library / "Pads" / "Warm Pad.vkp");
-    EXPECT_EQ(ktest::textOf(c(), "SELECT author FROM main.presets WHERE presetID=" + std::to_string(warm)), "Re");
+    EXPECT_EQ(ktest::textOf(c(), "SELECT author FROM main.presets WHERE presetID=" + std::to_string(warm)),
+              "Re");
     EXPECT_TRUE(markOf(warm));
     EXPECT_EQ(delegate.presetLists, 1);
     EXPECT_EQ(delegate.folderContents, 1);
@@ -145,7 +152,8 @@ TEST_F(PresetQueries, FilesFindTheirRowsAndParseUnderTheirRoot) {
     ASSERT_TRUE(sib);
     EXPECT_NE(impl().presetPath(*sib).rfind("User", 0), 0u) << impl().presetPath(*sib);
 
-    ktest::writeFile(library / "Keys" / "Soft" / "E Piano.vkp", "/*@Meta\n\nBank:\n'Keys'\n\nFeatures:\n'Seq'\n\n*/\n");
+    ktest::writeFile(library / "Keys" / "Soft" / "E Piano.vkp",
+                     "/*@Meta\n\nBank:\n'Keys'\n\nFeatures:\n'Seq'\n\n*/\n");
     ktest::writeFile(library / "Keys" / "._E Piano.vkp", "/*@Meta\n\n*/\n");
     ktest::writeFile(library / "Keys" / "Organ.aupreset", "<plist/>");
     ktest::RecordingDelegate delegate;
@@ -188,7 +196,8 @@ TEST(AM_PresetFormats, NamesAndFormatCodes) {
     EXPECT_EQ(extensionOfFormat(8), "");
     for (const char* ok : {"a.vkp", "a.aupreset", "a.fxp", "a.vstpreset", "a.nksf", "a.nksfx", "a.tfx"})
         EXPECT_TRUE(isSupportedPresetExtension(ok)) << ok;
-    for (const char* no : {"a.VKP", "a.fxb", "a", "a.", "vkp"}) EXPECT_FALSE(isSupportedPresetExtension(no)) << no;
+    for (const char* no : {"a.VKP", "a.fxb", "a", "a.", "vkp"})
+        EXPECT_FALSE(isSupportedPresetExtension(no)) << no;
     EXPECT_FALSE(isVisibleFileName("/x/._Bass.vkp"));
     EXPECT_TRUE(isVisibleFileName("/x/.Bass.vkp"));
     EXPECT_TRUE(isNativePresetFile("/x/Bass.vkp"));

@@ -23,7 +23,8 @@ struct PresetRows : ::testing::Test, ktest::TagFiles {
     void SetUp() override {
         writeDefinition(definitionText());
         writeMap();
-        db = std::make_unique<Database>(dir / "Presets.presetsdb", std::make_shared<AM_Presets::TagDatabaseSteps>());
+        db = std::make_unique<Database>(dir / "Presets.presetsdb",
+                                        std::make_shared<AM_Presets::TagDatabaseSteps>());
         ASSERT_TRUE(db->open(definition, nksMap, false, false, false));
         impl = &db->impl();
         impl->abortScan();
@@ -38,7 +39,8 @@ struct PresetRows : ::testing::Test, ktest::TagFiles {
         Ids ids;
         AM_Sqlite::Statement s(c(), "SELECT tagID FROM main.tagMap WHERE presetID=? ORDER BY tagID;");
         s.bindInt64(1, preset);
-        while (s.step() == SQLITE_ROW) ids.push_back(s.columnInt64(0));
+        while (s.step() == SQLITE_ROW)
+            ids.push_back(s.columnInt64(0));
         return ids;
     }
 };
@@ -55,8 +57,9 @@ TEST_F(PresetRows, InsertNumbersFromOneAndRefusesATakenId) {
     EXPECT_EQ(add("Lead 9", "User\\Lead", 40), 40);
     ktest::LogCapture log;
     EXPECT_EQ(add("Again", "User\\Bass", 2), -1);
-    EXPECT_NE(log.joined().find("preset Again @ User\\Bass format: 1 could not be saved with error code: 19\n"),
-              std::string::npos)
+    EXPECT_NE(
+        log.joined().find("preset Again @ User\\Bass format: 1 could not be saved with error code: 19\n"),
+        std::string::npos)
         << log.joined();
     EXPECT_EQ(intOf(c(), "SELECT COUNT(*) FROM main.presets;"), 3);
 }
@@ -84,7 +87,8 @@ TEST_F(PresetRows, RemovalInATransactionRollsBackAFailure) {
     const auto other = add("Bass 2");
     ASSERT_TRUE(impl->tagsNoCheck(other, {20001}));
     // A trigger refuses the delete of the row after the tags went: nothing of it may stay.
-    ktest::execSql(c(), "CREATE TRIGGER refuse BEFORE DELETE ON presets BEGIN SELECT RAISE(ABORT, 'kept'); END;");
+    ktest::execSql(c(),
+                   "CREATE TRIGGER refuse BEFORE DELETE ON presets BEGIN SELECT RAISE(ABORT, 'kept'); END;");
     ktest::LogCapture log;
     EXPECT_FALSE(impl->removePresetInTransaction(other, true));
     EXPECT_EQ(tagsOf(other), Ids{20001}); // the tags are not lost for a row that stays
@@ -141,8 +145,9 @@ TEST_F(PresetRowsWideVocabulary, AddTagKeepsOneRowAndAtMostTenCategoryTags) {
     EXPECT_TRUE(impl->hasTag(id, 20001));
     EXPECT_FALSE(impl->hasTag(id, 20002));
 
-    for (std::int64_t tag : {20000, 20002, 20003, 20004, 30000, 30001, 30002, 30003}) ASSERT_TRUE(impl->addTag(id, tag));
-    EXPECT_TRUE(impl->addTag(id, 30004)); // the tenth
+    for (std::int64_t tag : {20000, 20002, 20003, 20004, 30000, 30001, 30002, 30003})
+        ASSERT_TRUE(impl->addTag(id, tag));
+    EXPECT_TRUE(impl->addTag(id, 30004));  // the tenth
     EXPECT_FALSE(impl->addTag(id, 20001)); // even one it holds
     EXPECT_FALSE(impl->addTag(id, 30005));
     EXPECT_TRUE(impl->addTag(id, 40000)); // a top-level group is not limited

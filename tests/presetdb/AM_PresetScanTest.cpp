@@ -33,7 +33,8 @@ TEST_F(PresetScan, RealPresetsBecomeRowsWithTextsTagsAndTimes) {
     open();
     const auto rows = ktest::presetRows(c());
     std::vector<std::string> names;
-    for (const auto& row : rows) names.push_back(row.name + "@" + row.path + "#" + std::to_string(row.format));
+    for (const auto& row : rows)
+        names.push_back(row.name + "@" + row.path + "#" + std::to_string(row.format));
     EXPECT_EQ(names, (std::vector<std::string>{"Favs@User\\Bass#1", "No Author@User\\Bass#1",
                                                "Strings@User\\Other#4", "Warm Pad@User\\Pads#1",
                                                "Legacy@User\\Pads\\Deep#1"}));
@@ -52,9 +53,10 @@ TEST_F(PresetScan, RealPresetsBecomeRowsWithTextsTagsAndTimes) {
                  ktest::tagIdOf(model, "Character", "Bright")};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(ktest::tagRows(c(), warm->id), expected);
-    EXPECT_EQ(log.count("Tag 'Character:Bright' found twice in meta data of 'User\\Pads/Warm Pad.vkp'. Will merge "
-                        "tags in database."),
-              1)
+    EXPECT_EQ(
+        log.count("Tag 'Character:Bright' found twice in meta data of 'User\\Pads/Warm Pad.vkp'. Will merge "
+                  "tags in database."),
+        1)
         << log.joined();
 
     // The legacy marker's texts are Windows-1252.
@@ -69,12 +71,14 @@ TEST_F(PresetScan, RealPresetsBecomeRowsWithTextsTagsAndTimes) {
     EXPECT_EQ(log.count("Dropping tag 'Character:Wobble' 1 times.\n"), 1);
 
     // A "Favourites" key fails its own file only; the texts read before it stay.
-    EXPECT_TRUE(log.contains("ERROR: file not found during scan '" + (library / "Bass" / "Favs.vkp").string() +
+    EXPECT_TRUE(log.contains("ERROR: file not found during scan '" +
+                             (library / "Bass" / "Favs.vkp").string() +
                              "' - favourties can't be defined in presets"));
     EXPECT_EQ(rowNamed(rows, "Favs")->author, "Bo");
 
     EXPECT_EQ(intOf(c(), "SELECT scan FROM main.globals;"), 0);
-    EXPECT_EQ(intOf(c(), "SELECT tagCreate FROM main.globals;"), intOf(c(), "SELECT creation FROM tagsDB.tagGlobals;"));
+    EXPECT_EQ(intOf(c(), "SELECT tagCreate FROM main.globals;"),
+              intOf(c(), "SELECT creation FROM tagsDB.tagGlobals;"));
     EXPECT_GE(intOf(c(), "SELECT dbcc FROM main.globals;"), 1);
     EXPECT_EQ(impl().scanState(), 6);
     EXPECT_EQ(impl().progress(), 100.0f);
@@ -87,13 +91,15 @@ TEST_F(PresetScan, SkippedFilesLeaveNoRowsAndOnlyTheEmptyAndNksFilesSaySo) {
     open();
     const auto rows = ktest::presetRows(c());
     EXPECT_EQ(rows.size(), 5u);
-    for (const char* name : {"default", "Empty", "Glass", "._Hidden", "Upper"}) EXPECT_EQ(rowNamed(rows, name), nullptr) << name;
+    for (const char* name : {"default", "Empty", "Glass", "._Hidden", "Upper"})
+        EXPECT_EQ(rowNamed(rows, name), nullptr) << name;
     const fs::path skips = library / "Skips";
     EXPECT_EQ(log.count("scanPresetFile: skipping preset file " + (skips / "Empty.vkp").string() +
                         " with byte size 0."),
               1);
     EXPECT_EQ(log.count("skipping scanning file " + (skips / "Glass.nksf").string()), 1);
-    for (const char* silent : {"default.vkp", "._Hidden.vkp", "Upper.VKP"}) EXPECT_FALSE(log.contains(silent)) << silent;
+    for (const char* silent : {"default.vkp", "._Hidden.vkp", "Upper.VKP"})
+        EXPECT_FALSE(log.contains(silent)) << silent;
 }
 
 TEST_F(PresetScan, NamesHoldingABackslashAreSkippedWithALogLine) {
@@ -128,7 +134,8 @@ TEST_F(PresetScan, AnAbortDuringTheParseKeepsTheOldRowsAndMarksTheScanInterrupte
     // Many large meta blocks without an end, so the parse takes long enough to be interrupted.
     const fs::path big = dir / "Big.vkp";
     ktest::writeFile(big, "/*@Meta\n\nAuthor:\n'" + std::string(1 << 20, 'a') + "\n");
-    for (int i = 0; i < 300; ++i) fs::create_hard_link(big, library / "Pads" / ("Big " + std::to_string(i) + ".vkp"));
+    for (int i = 0; i < 300; ++i)
+        fs::create_hard_link(big, library / "Pads" / ("Big " + std::to_string(i) + ".vkp"));
     ktest::LogCapture log;
     impl().startScan(2, false, false, 0);
     // The previous scan left the progress at 100.
@@ -140,7 +147,8 @@ TEST_F(PresetScan, AnAbortDuringTheParseKeepsTheOldRowsAndMarksTheScanInterrupte
     EXPECT_EQ(intOf(c(), "SELECT scan FROM main.globals;"), 3);
     const auto after = ktest::presetRows(c());
     ASSERT_EQ(after.size(), before.size());
-    for (std::size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i].id, before[i].id);
+    for (std::size_t i = 0; i < after.size(); ++i)
+        EXPECT_EQ(after[i].id, before[i].id);
     EXPECT_EQ(impl().scanState(), 6);
 }
 
@@ -183,7 +191,8 @@ TEST_F(PresetScan, AFailedRowInsertRollsBackToTheOldRowsAndMarksTheScanInterrupt
                         "SELECT RAISE(ABORT, 'refused'); END;");
     ktest::LogCapture log;
     rescan(0);
-    EXPECT_TRUE(log.contains("preset Legacy @ User\\Pads\\Deep format: 1 could not be saved with error code: 19"))
+    EXPECT_TRUE(
+        log.contains("preset Legacy @ User\\Pads\\Deep format: 1 could not be saved with error code: 19"))
         << log.joined();
     EXPECT_EQ(ktest::presetRows(c()).size(), before.size());
     EXPECT_EQ(intOf(c(), "SELECT count(*) FROM main.tagMap;"), tagRowsBefore);
@@ -221,7 +230,8 @@ TEST_F(PresetScan, SlowScanWaitsOnItsClockWithProgressAtOneAndAnAbortEndsTheWait
         ktest::RecordingIdleList idle;
         lib.db->addUpdatesDelegate(&delegate, &idle);
         lib.open(false, true);
-        while (lib.impl().progress() < 1.0f) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (lib.impl().progress() < 1.0f)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         EXPECT_TRUE(lib.impl().scanning());
         // A new database stays in the rebuild state while it scans.
@@ -251,10 +261,11 @@ TEST_F(PresetScan, ProfiledScanLogsTheLibraryCountsAndTimes) {
     open();
     ktest::LogCapture log;
     rescan(0, true);
-    for (const char* line : {"preset library stats", "  presets:5", "    vkp:4", "    other:1", "  tags in presets:6",
-                             "    fav:0", "    junk:0", "    other:6", "  soundbanks cnt:3", "scanning presets:",
-                             "  scan   time min ", "  load   time min ", "  parse  time min ", ":preset inserted in: ",
-                             ":tags inserted in: ", ":index analysed in: ", ":transaction in: ", "scan vkp preset '"})
+    for (const char* line :
+         {"preset library stats", "  presets:5", "    vkp:4", "    other:1", "  tags in presets:6",
+          "    fav:0", "    junk:0", "    other:6", "  soundbanks cnt:3", "scanning presets:",
+          "  scan   time min ", "  load   time min ", "  parse  time min ", ":preset inserted in: ",
+          ":tags inserted in: ", ":index analysed in: ", ":transaction in: ", "scan vkp preset '"})
         EXPECT_TRUE(log.contains(line)) << line << "\n" << log.joined();
     // The search lists' tables exist from the open on, empty.
     EXPECT_TRUE(log.contains("  search entries:0")) << log.joined();

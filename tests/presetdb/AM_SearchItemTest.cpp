@@ -101,7 +101,8 @@ TEST_F(SearchItemTags, AnyOfAGroupBecomesAWholeGroupAndDropsItsTags) {
     EXPECT_EQ(item.searchString, "lead");
     EXPECT_EQ(item.tagsIncluded, Ids{30001});
     EXPECT_EQ(item.allInGroup, Ids{5});
-    for (const char* text : {"#Character:all", "#Character:*", "#Character:*x"}) EXPECT_EQ(set(text).allInGroup, Ids{5});
+    for (const char* text : {"#Character:all", "#Character:*", "#Character:*x"})
+        EXPECT_EQ(set(text).allInGroup, Ids{5});
     EXPECT_EQ(set("#Nogroup:any").allInGroup, Ids{});
     EXPECT_EQ(set("#Character:some").allInGroup, Ids{});
     // Including a tag of the group takes the whole-group choice back.

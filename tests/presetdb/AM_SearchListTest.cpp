@@ -34,7 +34,9 @@ struct RecordingOwner : AM_Presets::SearchListOwner {
 struct RecordingGui : AM_Presets::ModalMessageQueue, AM_Presets::ActionMenu {
     std::vector<std::pair<std::string, std::string>> boxes;
     std::vector<std::pair<std::string, std::function<void()>>> actions;
-    void queueMessageBox(const std::string& title, const std::string& text) override { boxes.emplace_back(title, text); }
+    void queueMessageBox(const std::string& title, const std::string& text) override {
+        boxes.emplace_back(title, text);
+    }
     void addAction(const std::string& title, std::function<void()> callback) override {
         actions.emplace_back(title, std::move(callback));
     }
@@ -62,7 +64,8 @@ struct SearchLists : ::testing::Test {
     }
     std::vector<std::string> names(const AM_Presets::SearchList& list) {
         std::vector<std::string> out;
-        for (const auto& item : list.items) out.push_back(item->name.empty() ? item->userInput : item->name);
+        for (const auto& item : list.items)
+            out.push_back(item->name.empty() ? item->userInput : item->name);
         return out;
     }
     std::int64_t rows(const char* table) {
@@ -77,7 +80,8 @@ TEST_F(SearchLists, IdListsAreStoredAsTextAndEmptyAsNull) {
     ASSERT_TRUE(saved.update(item));
     EXPECT_EQ(ktest::textOf(owner.db, "SELECT tagsExcluded FROM savedSearches;"), "10003,10007");
     EXPECT_EQ(ktest::textOf(owner.db, "SELECT tagsIncluded FROM savedSearches;"), "20001,30001,40002");
-    EXPECT_EQ(ktest::intOf(owner.db, "SELECT searchString IS NULL AND searchPath IS NULL FROM savedSearches;"), 1);
+    EXPECT_EQ(
+        ktest::intOf(owner.db, "SELECT searchString IS NULL AND searchPath IS NULL FROM savedSearches;"), 1);
     item->allInGroup = {};
     saved.update(item);
     EXPECT_EQ(ktest::intOf(owner.db, "SELECT allInGroup IS NULL FROM savedSearches;"), 1);
@@ -96,8 +100,14 @@ TEST_F(SearchLists, NextFreeIdIsTheSmallestUnusedWithoutCostForHugeIds) {
         std::int64_t next;
     };
     const Case cases[] = {
-        {{0, 1, 3}, 2}, {{0, 1, 2}, 3}, {{}, 0}, {{3, 1, 0}, 2}, {{1}, 0},
-        {{0, std::int64_t{1} << 40}, 1}, {{0, 1, std::numeric_limits<std::int64_t>::max()}, 2}, {{-5, 0}, 1},
+        {{0, 1, 3}, 2},
+        {{0, 1, 2}, 3},
+        {{}, 0},
+        {{3, 1, 0}, 2},
+        {{1}, 0},
+        {{0, std::int64_t{1} << 40}, 1},
+        {{0, 1, std::numeric_limits<std::int64_t>::max()}, 2},
+        {{-5, 0}, 1},
     };
     for (const Case& k : cases) {
         history.items.clear();
@@ -111,7 +121,8 @@ TEST_F(SearchLists, NextFreeIdIsTheSmallestUnusedWithoutCostForHugeIds) {
 }
 
 TEST_F(SearchLists, HistoryKeepsTenAndDropsOtherEmptySearches) {
-    for (int i = 0; i < 10; ++i) historic("search " + std::to_string(i), 1000 + i);
+    for (int i = 0; i < 10; ++i)
+        historic("search " + std::to_string(i), 1000 + i);
     ASSERT_EQ(history.items.size(), 10u);
     historic("eleventh", 2000);
     EXPECT_EQ(history.items.size(), 10u);
@@ -186,7 +197,8 @@ TEST_F(SearchLists, RenamingToABadNameQueuesAMessageAndChangesNothing) {
     EXPECT_EQ(ktest::textOf(owner.db, "SELECT name FROM savedSearches;"), "Old");
     // Names reach the row as bound text, quotes and all.
     saved.rename(gui, item, "it's'; DROP TABLE savedSearches; --");
-    EXPECT_EQ(ktest::textOf(owner.db, "SELECT name FROM savedSearches;"), "it's'; DROP TABLE savedSearches; --");
+    EXPECT_EQ(ktest::textOf(owner.db, "SELECT name FROM savedSearches;"),
+              "it's'; DROP TABLE savedSearches; --");
 }
 
 TEST_F(SearchLists, AFailedAddIsLoggedAndLeavesTheList) {
@@ -225,21 +237,17 @@ TEST_F(SearchLists, AMalformedIdListKeepsTheSearchAndSkipsOnlyWhatIsNoId) {
         int logged;
     };
     const Case cases[] = {
-        {"x,1", {1}, 1},
-        {"10003,10007", {10003, 10007}, 0},
-        {"12abc,7", {7}, 1},
-        {"99999999999999999999,5", {5}, 1},
-        {",4,", {4}, 1},
-        {" 6 ,-2", {6, -2}, 0},
-        {"1,2", {1, 2}, 0},
-        {"a,b,c", {}, 1},
+        {"x,1", {1}, 1},     {"10003,10007", {10003, 10007}, 0},
+        {"12abc,7", {7}, 1}, {"99999999999999999999,5", {5}, 1},
+        {",4,", {4}, 1},     {" 6 ,-2", {6, -2}, 0},
+        {"1,2", {1, 2}, 0},  {"a,b,c", {}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         ktest::execSql(owner.db, "DELETE FROM searchHistory;");
         historic("a", 1);
-        ktest::execSql(owner.db, std::string("INSERT INTO searchHistory VALUES(5, 9, NULL, NULL, NULL, '") + c.text +
-                                     "', NULL, NULL, 'b');");
+        ktest::execSql(owner.db, std::string("INSERT INTO searchHistory VALUES(5, 9, NULL, NULL, NULL, '") +
+                                     c.text + "', NULL, NULL, 'b');");
         ktest::LogCapture log;
         history.load();
         EXPECT_EQ(names(history), (std::vector<std::string>{"b", "a"}));

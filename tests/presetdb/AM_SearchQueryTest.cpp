@@ -26,21 +26,22 @@ std::string anyColumn(const std::string& p) {
 }
 
 TEST(SearchCondition, WorkedExamplesGiveTheirExactText) {
-    EXPECT_EQ(conditionOf("bass"),
-              "(name LIKE '%bass%' ESCAPE '\\' OR author LIKE '%bass%' ESCAPE '\\' OR desc LIKE '%bass%' ESCAPE '\\' "
-              "OR use LIKE '%bass%' ESCAPE '\\' OR bank LIKE '%bass%' ESCAPE '\\')");
+    EXPECT_EQ(conditionOf("bass"), "(name LIKE '%bass%' ESCAPE '\\' OR author LIKE '%bass%' ESCAPE '\\' OR "
+                                   "desc LIKE '%bass%' ESCAPE '\\' "
+                                   "OR use LIKE '%bass%' ESCAPE '\\' OR bank LIKE '%bass%' ESCAPE '\\')");
     EXPECT_EQ(conditionOf("author:Smith name=Pad*"),
               "author LIKE '%Smith%' ESCAPE '\\' AND name LIKE 'Pad%' ESCAPE '\\'");
-    EXPECT_EQ(conditionOf("warm NOT (pad OR \"string machine\")"),
-              anyColumn("%warm%") + " AND " + " NOT " + " ( " + anyColumn("%pad%") + " OR " +
-                  anyColumn("%string machine%") + " ) ");
+    EXPECT_EQ(conditionOf("warm NOT (pad OR \"string machine\")"), anyColumn("%warm%") + " AND " + " NOT " +
+                                                                       " ( " + anyColumn("%pad%") + " OR " +
+                                                                       anyColumn("%string machine%") + " ) ");
     EXPECT_EQ(conditionOf("it's"), anyColumn("%it\\''s%"));
     EXPECT_EQ(conditionOf("xyz:abc"), anyColumn("%xyz:abc%"));
     EXPECT_EQ(conditionOf("name=Pad?"), "name LIKE 'Pad_' ESCAPE '\\'");
     EXPECT_EQ(conditionOf("name:Pad?"), "name LIKE '%Pad?%' ESCAPE '\\'");
-    EXPECT_EQ(conditionOf("DESCRIPTION:x usage=y* bank:z any=w"),
-              "desc LIKE '%x%' ESCAPE '\\' AND use LIKE 'y%' ESCAPE '\\' AND bank LIKE '%z%' ESCAPE '\\' AND " +
-                  anyColumn("w"));
+    EXPECT_EQ(
+        conditionOf("DESCRIPTION:x usage=y* bank:z any=w"),
+        "desc LIKE '%x%' ESCAPE '\\' AND use LIKE 'y%' ESCAPE '\\' AND bank LIKE '%z%' ESCAPE '\\' AND " +
+            anyColumn("w"));
     EXPECT_EQ(conditionOf("\""), anyColumn("%%"));
     EXPECT_EQ(conditionOf("\"abc"), anyColumn("%ab%"));
     EXPECT_EQ(conditionOf("50%_\\"), anyColumn("%50\\%\\_\\\\%"));
@@ -48,11 +49,14 @@ TEST(SearchCondition, WorkedExamplesGiveTheirExactText) {
 }
 
 TEST(SearchCondition, ComposedLettersAreSearchedInBothForms) {
-    EXPECT_EQ(conditionOf("\xC3\xA9"),
-              "(name LIKE '%\xC3\xA9%' ESCAPE '\\' OR name LIKE '%e\xCC\x81%' ESCAPE '\\' OR author LIKE '%\xC3\xA9%' "
-              "ESCAPE '\\' OR author LIKE '%e\xCC\x81%'  ESCAPE '\\' OR desc LIKE '%\xC3\xA9%' ESCAPE '\\' OR desc "
-              "LIKE '%e\xCC\x81%' ESCAPE '\\' OR use LIKE '%\xC3\xA9%' ESCAPE '\\' OR use LIKE '%e\xCC\x81%' ESCAPE "
-              "'\\' OR bank LIKE '%\xC3\xA9%' ESCAPE '\\' OR bank LIKE '%e\xCC\x81%' ESCAPE '\\')");
+    EXPECT_EQ(
+        conditionOf("\xC3\xA9"),
+        "(name LIKE '%\xC3\xA9%' ESCAPE '\\' OR name LIKE '%e\xCC\x81%' ESCAPE '\\' OR author LIKE "
+        "'%\xC3\xA9%' "
+        "ESCAPE '\\' OR author LIKE '%e\xCC\x81%'  ESCAPE '\\' OR desc LIKE '%\xC3\xA9%' ESCAPE '\\' OR desc "
+        "LIKE '%e\xCC\x81%' ESCAPE '\\' OR use LIKE '%\xC3\xA9%' ESCAPE '\\' OR use LIKE '%e\xCC\x81%' "
+        "ESCAPE "
+        "'\\' OR bank LIKE '%\xC3\xA9%' ESCAPE '\\' OR bank LIKE '%e\xCC\x81%' ESCAPE '\\')");
     EXPECT_EQ(conditionOf("name=\xC3\xA9*"),
               "(name LIKE '\xC3\xA9%' ESCAPE '\\' OR name LIKE 'e\xCC\x81%' ESCAPE '\\')");
     // Not UTF-8: both forms fail alike, so the pattern goes in once, unchanged.
@@ -78,7 +82,8 @@ TEST(SearchCondition, JuxtaposedOperandsAreJoinedByAnd) {
         {"a OR NOT b", a + " OR  NOT " + b},
         {"a not b", a + " AND " + anyColumn("%not%") + " AND " + b},
     };
-    for (const Case& k : cases) EXPECT_EQ(conditionOf(k.text), k.sql) << k.text;
+    for (const Case& k : cases)
+        EXPECT_EQ(conditionOf(k.text), k.sql) << k.text;
     // A field token at the end has no term and is left out.
     EXPECT_EQ(AM_Presets::buildSearchCondition({"a", "name:"}), a);
 }
@@ -88,8 +93,9 @@ struct SearchConditionDatabase : ::testing::Test {
     AM_Sqlite::Connection db = AM_Sqlite::open((dir / "presets.db").string());
 
     void SetUp() override {
-        ktest::execSql(db, "CREATE TABLE presets(presetID INTEGER PRIMARY KEY, name TEXT, author TEXT, desc TEXT, "
-                           "use TEXT, bank TEXT);");
+        ktest::execSql(
+            db, "CREATE TABLE presets(presetID INTEGER PRIMARY KEY, name TEXT, author TEXT, desc TEXT, "
+                "use TEXT, bank TEXT);");
         const std::vector<std::vector<std::string>> rows = {
             {"Pad", "Smith", "", "", ""},
             {"Pads", "", "", "", ""},
@@ -107,7 +113,8 @@ struct SearchConditionDatabase : ::testing::Test {
         };
         AM_Sqlite::Statement insert(db, "INSERT INTO presets(name,author,desc,use,bank) VALUES(?,?,?,?,?);");
         for (const auto& row : rows) {
-            for (int i = 0; i < 5; ++i) insert.bindText(i + 1, row[static_cast<std::size_t>(i)]);
+            for (int i = 0; i < 5; ++i)
+                insert.bindText(i + 1, row[static_cast<std::size_t>(i)]);
             insert.run();
             insert.reset();
         }
@@ -115,11 +122,12 @@ struct SearchConditionDatabase : ::testing::Test {
 
     Ids find(const std::string& text) {
         const std::string condition = conditionOf(text);
-        const std::string sql = "SELECT presetID FROM presets" + (condition.empty() ? "" : " WHERE " + condition) +
-                                " ORDER BY presetID;";
+        const std::string sql = "SELECT presetID FROM presets" +
+                                (condition.empty() ? "" : " WHERE " + condition) + " ORDER BY presetID;";
         AM_Sqlite::Statement select(db, sql.c_str());
         Ids ids;
-        while (select.step() == 100) ids.push_back(select.columnInt64(0));
+        while (select.step() == 100)
+            ids.push_back(select.columnInt64(0));
         return ids;
     }
 };
@@ -153,7 +161,8 @@ TEST_F(SearchConditionDatabase, HostileTextFindsOnlyWhatItSpells) {
         {"\"", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}},
         {"\xFF", {}},
     };
-    for (const Case& k : cases) EXPECT_EQ(find(k.text), k.ids) << k.text;
+    for (const Case& k : cases)
+        EXPECT_EQ(find(k.text), k.ids) << k.text;
     EXPECT_EQ(ktest::intOf(db, "SELECT count(*) FROM presets;"), 13);
     EXPECT_EQ(ktest::textOf(db, "SELECT name FROM presets WHERE presetID=8;"), "O'Brien [old]");
 }

@@ -55,7 +55,8 @@ TEST(AM_Sqlite, ThrowOnErrorRaisesTheClassOfEachPrimaryCode) {
 }
 
 TEST(AM_Sqlite, ThrowOnErrorRaisesThePlainClassForOtherCodes) {
-    for (int code : {0, 100, 101, 266, 27, 1034}) expectRaises<sqlite_exception>(code);
+    for (int code : {0, 100, 101, 266, 27, 1034})
+        expectRaises<sqlite_exception>(code);
     try {
         throwOnError(101);
     } catch (const sqlite_exception& e) {
@@ -200,7 +201,8 @@ TEST_F(SqliteFile, FailedBeginIsLoggedAndRaised) {
     ktest::LogCapture log;
     exec(db, "BEGIN TRANSACTION");
     EXPECT_THROW(endTransaction{db}, exceptions::error);
-    EXPECT_TRUE(log.contains("SQLlite error in BEGIN TRANSACTION: #1-cannot start a transaction within a transaction"))
+    EXPECT_TRUE(log.contains(
+        "SQLlite error in BEGIN TRANSACTION: #1-cannot start a transaction within a transaction"))
         << log.joined();
     exec(db, "END TRANSACTION");
 }

@@ -25,20 +25,23 @@ TEST(AM_SqliteText, GlobPatternMatchesOnlyTheFolderItNames) {
     const auto db = AM_Sqlite::open(":memory:");
     AM_Sqlite::exec(db, "CREATE TABLE p(path TEXT);");
     AM_Sqlite::Statement insert(db, "INSERT INTO p VALUES(?);");
-    for (const char* path : {"A*\\x", "A*\\x\\y", "AB\\y", "Ab", "X[1]\\s", "X1\\s", "Q?\\a", "Qr\\a", "It's\\b"}) {
+    for (const char* path :
+         {"A*\\x", "A*\\x\\y", "AB\\y", "Ab", "X[1]\\s", "X1\\s", "Q?\\a", "Qr\\a", "It's\\b"}) {
         insert.bindText(1, path);
         insert.run();
         insert.reset();
     }
     const auto countBelow = [&](const std::string& folder) {
-        const std::string sql = "SELECT count(*) FROM p WHERE path GLOB '" + AM_Sqlite::escapeGlob(folder) + "\\*';";
+        const std::string sql =
+            "SELECT count(*) FROM p WHERE path GLOB '" + AM_Sqlite::escapeGlob(folder) + "\\*';";
         return AM_Sqlite::queryInt(db, sql.c_str());
     };
     EXPECT_EQ(countBelow("A*"), 2);
     EXPECT_EQ(countBelow("X[1]"), 1);
     EXPECT_EQ(countBelow("Q?"), 1);
     EXPECT_EQ(countBelow("It's"), 1);
-    const std::string like = "SELECT count(*) FROM p WHERE path LIKE '" + AM_Sqlite::escapeLike("It's\\") + "%' ESCAPE '\\';";
+    const std::string like =
+        "SELECT count(*) FROM p WHERE path LIKE '" + AM_Sqlite::escapeLike("It's\\") + "%' ESCAPE '\\';";
     EXPECT_EQ(AM_Sqlite::queryInt(db, like.c_str()), 1);
 }
 
@@ -68,7 +71,8 @@ TEST(AM_SearchTokens, FieldTokensNeedTheirValueDirectlyAfterThem) {
         {"(bass", {}},
         {"bass)", {}},
     };
-    for (const auto& c : cases) EXPECT_EQ(AM_Presets::splitSearchTokens(c.text), c.tokens) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(AM_Presets::splitSearchTokens(c.text), c.tokens) << c.text;
 }
 
 TEST(AM_SplitByRegex, PiecesBetweenMatchesAreTrimmed) {
@@ -93,15 +97,18 @@ TEST(AM_SplitByRegex, PiecesBetweenMatchesAreTrimmed) {
         {"a\\b]c", "[\\\\]", {"a", "b]c"}},
         {"a1b22c", "[0-9]+", {"a", "b", "c"}},
     };
-    for (const auto& c : cases) EXPECT_EQ(AM_STD::splitByRegex(c.text, c.expression), c.pieces) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(AM_STD::splitByRegex(c.text, c.expression), c.pieces) << c.text;
 }
 
 TEST(AM_SplitByRegex, APlainSetSplitsAsTheSameSetInAGroup) {
     using namespace std::string_view_literals;
-    const std::string_view texts[] = {"", "a", ":", "::", " a = b : c ", "=\t=", "x:y=z:", "a\0:b"sv, "(a.b*c)|$"};
+    const std::string_view texts[] = {"",     "a",      ":",       "::",       " a = b : c ",
+                                      "=\t=", "x:y=z:", "a\0:b"sv, "(a.b*c)|$"};
     for (const char* set : {"[:=]", "[,]", "[/]", "[\n\r]", "[.*|$(]"})
         for (const std::string_view text : texts)
-            EXPECT_EQ(AM_STD::splitByRegex(text, set), AM_STD::splitByRegex(text, std::string("(?:") + set + ")"))
+            EXPECT_EQ(AM_STD::splitByRegex(text, set),
+                      AM_STD::splitByRegex(text, std::string("(?:") + set + ")"))
                 << set << " in '" << text << "'";
 }
 

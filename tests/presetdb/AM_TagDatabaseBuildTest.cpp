@@ -22,7 +22,8 @@ std::string rowsOf(const AM_Sqlite::Connection& c, const std::string& sql) {
     std::string out;
     const int columns = sqlite3_column_count(s.handle());
     while (s.step() == SQLITE_ROW) {
-        for (int i = 0; i < columns; ++i) out += (i ? "|" : "") + (s.isNull(i) ? std::string("NULL") : s.columnText(i));
+        for (int i = 0; i < columns; ++i)
+            out += (i ? "|" : "") + (s.isNull(i) ? std::string("NULL") : s.columnText(i));
         out += ";";
     }
     return out;
@@ -32,8 +33,10 @@ TEST_F(TagDatabaseBuild, WithoutAMapFileANewTagsFileHoldsOnlyTheTwoMarksEvenBesi
     writeDefinition(ktest::kTagDefinition);
     build();
     const auto c = tags();
-    EXPECT_EQ(rowsOf(c, "SELECT tagGroupID, name, mode, parentID, alt FROM tagGroups;"), "0|Favourites|2|NULL|NULL;");
-    EXPECT_EQ(rowsOf(c, "SELECT tagID, name, tagGroupID, alt FROM tags;"), "0|Junk|0|NULL;1|Favourite 1|0|1;");
+    EXPECT_EQ(rowsOf(c, "SELECT tagGroupID, name, mode, parentID, alt FROM tagGroups;"),
+              "0|Favourites|2|NULL|NULL;");
+    EXPECT_EQ(rowsOf(c, "SELECT tagID, name, tagGroupID, alt FROM tags;"),
+              "0|Junk|0|NULL;1|Favourite 1|0|1;");
     EXPECT_FALSE(fs::exists(tagsDatabase.string() + ".building"));
 }
 
@@ -85,7 +88,8 @@ TEST_F(TagDatabaseBuild, HiddenCategoriesGiveNoGenericTagsAndSwitchGroupDisplayO
     writeMap();
     build();
     const auto c = tags();
-    EXPECT_EQ(rowsOf(c, "SELECT tagID, name FROM tags WHERE tagID >= 10000 ORDER BY tagID;"), "20000|Sub;20001|Reese;");
+    EXPECT_EQ(rowsOf(c, "SELECT tagID, name FROM tags WHERE tagID >= 10000 ORDER BY tagID;"),
+              "20000|Sub;20001|Reese;");
     EXPECT_EQ(intOf(c, "SELECT displaysGroups FROM tagGlobals;"), 0);
 }
 
@@ -125,7 +129,8 @@ TEST_F(TagDatabaseBuild, ConsistencyErrorsStopTheReadAndKeepThePreviousTagsFile)
         const char* message;
     };
     const Case cases[] = {
-        {"same category twice", "Features:\n'Arp'\nFeatures:\n'Seq'\n", "tag list has tag-category with same name: Features"},
+        {"same category twice", "Features:\n'Arp'\nFeatures:\n'Seq'\n",
+         "tag list has tag-category with same name: Features"},
         {"sub-category named twice", "Categories:\n'Bass: Sub, Lead: Mono, Bass: Reese'\n",
          "tag list has sub-category with same name Bass of categoryCategories"},
         {"tag twice in one group", "Features:\n'Arp, Arp'\n", "tag already registered: Arp"},
@@ -186,7 +191,8 @@ TEST_F(TagDatabaseBuild, SubCategoryOfAnotherCategoryStopsTheRead) {
 
 TEST_F(TagDatabaseBuild, AGroupsTenThousandAndFirstTagStopsTheRead) {
     std::string list;
-    for (int i = 0; i < 10001; ++i) list += (i ? ",t" : "'t") + std::to_string(i);
+    for (int i = 0; i < 10001; ++i)
+        list += (i ? ",t" : "'t") + std::to_string(i);
     writeDefinition("Features:\n" + list + "'\nCharacter:\n'Bright'\n");
     writeMap();
     ktest::LogCapture log;

@@ -40,7 +40,8 @@ TEST_F(TagModelNksMapping, EveryTableFillsTheMappingUnderCanonicalNames) {
     const NKS_Mapping& m = *model.nksMapping;
     EXPECT_EQ(m.defaultTypes(), (NKS_TypeList{{"Bass", "Sub Bass"}}));
     EXPECT_EQ(m.defaultModes(), (NKS_ModeList{"Dry"}));
-    EXPECT_EQ(m.typesForCategory({"Bass", "Synth Bass"}, {}, {}, model), (NKS_TypeList{{"Bass", "Analog Bass"}}));
+    EXPECT_EQ(m.typesForCategory({"Bass", "Synth Bass"}, {}, {}, model),
+              (NKS_TypeList{{"Bass", "Analog Bass"}}));
     EXPECT_EQ(m.modesForFeature("Sequence", {}, {}, model), (NKS_ModeList{"Arpeggiated"}));
     EXPECT_EQ(m.modesForCharacter("Bright", {}, {}, model), (NKS_ModeList{"Bright"}));
     EXPECT_EQ(m.modesForCategory({"Lead", "Mono Lead"}, {}, {}, model), (NKS_ModeList{"Glide/Pitch Mod"}));
@@ -77,13 +78,15 @@ TEST_F(TagModelNksMapping, AnOpenedDatabaseReadsTheMapAgainstTheNksTaxonomy) {
                    "Category, 'Bass', 'Sub', 'Bass', 'Sub Bass'\n"
                    "Category, 'Lead', 'Mono Lead', 'Fizz', 'Mono'\n"
                    "Feature, 'Arp', 'Arpeggiated'\n");
-    AM_Presets::Database db(files.dir / "Presets.presetsdb", std::make_shared<AM_Presets::TagDatabaseSteps>());
+    AM_Presets::Database db(files.dir / "Presets.presetsdb",
+                            std::make_shared<AM_Presets::TagDatabaseSteps>());
     ASSERT_TRUE(db.open(files.definition, files.nksMap, false, false, false));
     db.impl().abortScan();
     const AM_Tags::Description& model = db.impl().tagModel();
     ASSERT_TRUE(model.nksMapping);
     EXPECT_EQ(model.NKSKind, 0);
-    EXPECT_EQ(model.nksMapping->typesForCategory({"Bass", "Sub"}, {}, {}, model), (NKS_TypeList{{"Bass", "Sub Bass"}}));
+    EXPECT_EQ(model.nksMapping->typesForCategory({"Bass", "Sub"}, {}, {}, model),
+              (NKS_TypeList{{"Bass", "Sub Bass"}}));
     EXPECT_EQ(model.nksMapping->typesForCategory({"Lead", "Mono Lead"}, {}, {}, model), (NKS_TypeList{}));
     EXPECT_EQ(model.nksMapping->modesForFeature("Arp", {}, {}, model), (NKS_ModeList{"Arpeggiated"}));
 }

@@ -58,16 +58,19 @@ TEST_F(TagModel, FeaturesAreLabelledApplicationForAnEffectMapOnly) {
 
 TEST_F(TagModel, AnOldTagGlobalsTableIsReportedAndReadWithDefaults) {
     const auto c = tags();
-    ktest::execSql(c, "DROP TABLE tagGlobals; CREATE TABLE tagGlobals(version INT, product TEXT, creation INT);"
-                      "INSERT INTO tagGlobals VALUES(1, 'Korvane', 5);");
+    ktest::execSql(c,
+                   "DROP TABLE tagGlobals; CREATE TABLE tagGlobals(version INT, product TEXT, creation INT);"
+                   "INSERT INTO tagGlobals VALUES(1, 'Korvane', 5);");
     ktest::LogCapture log;
     m = model();
-    EXPECT_NE(log.joined().find("ERROR: .tagsdb file is out of date. The displaysGroups or NKSKind field is missing. "
-                                "Delete the .tagsdb file."),
+    EXPECT_NE(log.joined().find(
+                  "ERROR: .tagsdb file is out of date. The displaysGroups or NKSKind field is missing. "
+                  "Delete the .tagsdb file."),
               std::string::npos);
-    EXPECT_NE(log.joined().find("ERROR: .tagsdb file is out of date. The NKSVersion field is missing. Delete the "
-                                ".tagsdb file."),
-              std::string::npos);
+    EXPECT_NE(
+        log.joined().find("ERROR: .tagsdb file is out of date. The NKSVersion field is missing. Delete the "
+                          ".tagsdb file."),
+        std::string::npos);
     EXPECT_TRUE(m.displaysGroups);
     EXPECT_EQ(m.NKSKind, 0);
     EXPECT_EQ(m.NKSVersion, 1);
@@ -81,12 +84,13 @@ TEST_F(TagModel, TagNameGivesNameQualifiedNameAndShortForm) {
         const char* text;
     };
     const Case cases[] = {
-        {0, 0, "Junk"},           {1, 2, "1"},          {1, 0, "Favourite 1"}, {20000, 1, "Bass"},
-        {20001, 1, "Bass:Sub"},   {20002, 2, "SB"},     {20002, 0, "Synth Bass"}, {40001, 1, "Sequence"},
-        {40001, 2, "Seq"},        {40000, 2, "Arp"},    {99999, 0, ""},           {20005, 0, ""},
+        {0, 0, "Junk"},         {1, 2, "1"},       {1, 0, "Favourite 1"},    {20000, 1, "Bass"},
+        {20001, 1, "Bass:Sub"}, {20002, 2, "SB"},  {20002, 0, "Synth Bass"}, {40001, 1, "Sequence"},
+        {40001, 2, "Seq"},      {40000, 2, "Arp"}, {99999, 0, ""},           {20005, 0, ""},
         {50001, 7, "Dark"},
     };
-    for (const Case& k : cases) EXPECT_EQ(AM_Tags::tagName(m, k.id, k.mode), k.text) << k.id << " mode " << k.mode;
+    for (const Case& k : cases)
+        EXPECT_EQ(AM_Tags::tagName(m, k.id, k.mode), k.text) << k.id << " mode " << k.mode;
     EXPECT_EQ(AM_Tags::tagNamesText(m, {20001, 30002, 50000}), "Bass:Sub, Lead:Poly Lead, Bright");
     EXPECT_EQ(AM_Tags::tagNamesText(m, {}), "");
 }
@@ -101,7 +105,8 @@ TEST_F(TagModel, SubGroupsAndTagCounts) {
 }
 
 TEST_F(TagModel, ParseTagListIsAscendingWithoutRepeats) {
-    EXPECT_EQ(AM_Tags::parseTagList(m, "Wide, Bright, Wide, D", group("Character")), (Ids{50000, 50001, 50002}));
+    EXPECT_EQ(AM_Tags::parseTagList(m, "Wide, Bright, Wide, D", group("Character")),
+              (Ids{50000, 50001, 50002}));
     EXPECT_EQ(AM_Tags::parseTagList(m, "wide, Nothing", group("Character")), Ids{});
     // With sub-groups: "Group:Tag" and a bare group name (its generic tag), alternatives as fallback.
     EXPECT_EQ(AM_Tags::parseTagList(m, "Lead:Poly Lead, Bass, LD:Mono Lead, Bass:SB, Nope:Sub",
@@ -122,11 +127,12 @@ TEST_F(TagModel, ParseTagListReadsTheMetaBlocksFormOfCategories) {
         {"Bass:  Synth Bass ", {20002}},
         {"Lead: Mono Lead, Poly Lead", {30001, 30002}},
         {"Bass: Sub, SB, Lead: Poly Lead", {20001, 20002, 30002}},
-        {"Bass: Sub, Mono Lead", {20001}},      // a tag of another group is not taken from the open one
-        {"Nope: Sub, Synth Bass", {}},          // an unknown group opens nothing
+        {"Bass: Sub, Mono Lead", {20001}},         // a tag of another group is not taken from the open one
+        {"Nope: Sub, Synth Bass", {}},             // an unknown group opens nothing
         {"Lead: Poly Lead, Bass", {20000, 30002}}, // a group's name still gives its generic tag
     };
-    for (const Case& k : cases) EXPECT_EQ(AM_Tags::parseTagList(m, k.text, group("Categories")), k.ids) << k.text;
+    for (const Case& k : cases)
+        EXPECT_EQ(AM_Tags::parseTagList(m, k.text, group("Categories")), k.ids) << k.text;
 }
 
 TEST_F(TagModel, FindTagsByPathTakesOneTwoOrThreeParts) {
@@ -146,7 +152,8 @@ TEST_F(TagModel, FindTagsByPathTakesOneTwoOrThreeParts) {
         {"Cat:Bass:Sub:Extra", {}},
         {"Features:Nothing", {}},
     };
-    for (const Case& k : cases) EXPECT_EQ(AM_Tags::findTagsByPath(m, k.path), k.ids) << k.path;
+    for (const Case& k : cases)
+        EXPECT_EQ(AM_Tags::findTagsByPath(m, k.path), k.ids) << k.path;
 }
 
 TEST_F(TagModel, TagsOfAGroupForAPreset) {

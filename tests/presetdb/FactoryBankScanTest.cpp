@@ -52,7 +52,8 @@ struct FactoryBank : ::testing::Test, ktest::TagFiles {
     Names namesOf(const std::string& sql) {
         AM_Sqlite::Statement s(c(), sql.c_str());
         Names names;
-        while (s.step() == SQLITE_ROW) names.insert(s.columnText(1));
+        while (s.step() == SQLITE_ROW)
+            names.insert(s.columnText(1));
         return names;
     }
     Names search(const std::string& text, const std::vector<std::int64_t>& wholeGroups = {}) {
@@ -115,7 +116,8 @@ TEST_F(FactoryBank, TagFiltersAndSearchesFindTheirSubsets) {
     // One tag of a category lists the presets that carry it.
     AM_Presets::SearchItem item;
     item.setSearch("", {ktest::tagIdOf(model(), "Bass", "Sub Bass")}, {}, model());
-    EXPECT_EQ(namesOf(item.listQuery(model(), std::nullopt, std::nullopt, true)), (Names{"Round Sub", "Deep Drop"}));
+    EXPECT_EQ(namesOf(item.listQuery(model(), std::nullopt, std::nullopt, true)),
+              (Names{"Round Sub", "Deep Drop"}));
     struct Case {
         const char* text;
         Names names;
@@ -126,7 +128,8 @@ TEST_F(FactoryBank, TagFiltersAndSearchesFindTheirSubsets) {
         {"#Glide #Bright", {"Acid Squelch", "Resonant Sync", "Classic Mono"}},
         {"drone", {"Grind Drone"}},
     };
-    for (const Case& k : cases) EXPECT_EQ(search(k.text), k.names) << k.text;
+    for (const Case& k : cases)
+        EXPECT_EQ(search(k.text), k.names) << k.text;
 }
 
 TEST_F(FactoryBank, AFavouriteMarkSurvivesARescan) {

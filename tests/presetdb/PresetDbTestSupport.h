@@ -54,7 +54,9 @@ struct ScriptedSteps : AM_Presets::DatabaseSteps {
         ++tagBuilds;
     }
     void dumpFavourites(AM_Presets::Database::Impl&, bool) override { ++favouriteDumps; }
-    void loadSearchLists(AM_Presets::Database::Impl&, bool holder) override { searchListLoads.push_back(holder); }
+    void loadSearchLists(AM_Presets::Database::Impl&, bool holder) override {
+        searchListLoads.push_back(holder);
+    }
     void reloadSearchLists(AM_Presets::Database::Impl&) override { ++reloads; }
     void runScan(AM_Presets::Database::Impl& db, const AM_Presets::ScanRequest& request) override {
         lastTableCheck = request.tableCheck;
@@ -71,7 +73,9 @@ struct RecordingIdleList : AM_IdleTaskList {
     void removeIdleTask(AM_TimerClient* task) override { std::erase(tasks, task); }
 };
 
-inline void execSql(const AM_Sqlite::Connection& c, const std::string& sql) { AM_Sqlite::exec(c, sql.c_str()); }
+inline void execSql(const AM_Sqlite::Connection& c, const std::string& sql) {
+    AM_Sqlite::exec(c, sql.c_str());
+}
 inline std::int64_t intOf(const AM_Sqlite::Connection& c, const std::string& sql) {
     return AM_Sqlite::queryInt(c, sql.c_str());
 }
@@ -83,16 +87,18 @@ inline std::string textOf(const AM_Sqlite::Connection& c, const std::string& sql
 // A tags database as the tag build makes it: the tag tables and the tagGlobals row with the stamp.
 inline void makeTagsDatabase(const std::filesystem::path& file, std::int64_t creation) {
     const auto c = AM_Sqlite::open(file.string());
-    execSql(c, "DROP TABLE IF EXISTS tagGlobals;DROP TABLE IF EXISTS tags;DROP TABLE IF EXISTS tagGroups;"
-               "CREATE TABLE tagGroups(tagGroupID INTEGER PRIMARY KEY NOT NULL,name TEXT NOT NULL,mode INTEGER NOT "
-               "NULL,parentID INTEGER,alt TEXT);"
-               "CREATE TABLE tags(tagID INTEGER PRIMARY KEY NOT NULL,name TEXT NOT NULL,tagGroupID INTEGER NOT "
-               "NULL,alt TEXT);"
-               "CREATE TABLE tagGlobals(version INT NOT NULL,product TEXT NOT NULL,creation INT NOT "
-               "NULL,displaysGroups INT NOT NULL,NKSKind INT NOT NULL,NKSVersion INT NOT NULL);"
-               "INSERT INTO tagGlobals(version, product, creation, displaysGroups, NKSKind, NKSVersion) VALUES(1, "
-               "'Korvane', " +
-                   std::to_string(creation) + ",1,1,0);");
+    execSql(
+        c,
+        "DROP TABLE IF EXISTS tagGlobals;DROP TABLE IF EXISTS tags;DROP TABLE IF EXISTS tagGroups;"
+        "CREATE TABLE tagGroups(tagGroupID INTEGER PRIMARY KEY NOT NULL,name TEXT NOT NULL,mode INTEGER NOT "
+        "NULL,parentID INTEGER,alt TEXT);"
+        "CREATE TABLE tags(tagID INTEGER PRIMARY KEY NOT NULL,name TEXT NOT NULL,tagGroupID INTEGER NOT "
+        "NULL,alt TEXT);"
+        "CREATE TABLE tagGlobals(version INT NOT NULL,product TEXT NOT NULL,creation INT NOT "
+        "NULL,displaysGroups INT NOT NULL,NKSKind INT NOT NULL,NKSVersion INT NOT NULL);"
+        "INSERT INTO tagGlobals(version, product, creation, displaysGroups, NKSKind, NKSVersion) VALUES(1, "
+        "'Korvane', " +
+            std::to_string(creation) + ",1,1,0);");
 }
 
 } // namespace ktest

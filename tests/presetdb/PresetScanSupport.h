@@ -23,7 +23,8 @@ inline std::filesystem::path presetLibraryFixture() {
 
 // Waits until the scan thread is done, then lets the timer tick join it and publish the state.
 inline void waitForScan(AM_Presets::Database::Impl& impl) {
-    while (impl.scanning()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    while (impl.scanning())
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     impl.onTimer();
 }
 
@@ -38,11 +39,13 @@ struct PresetRow {
 
 inline std::vector<PresetRow> presetRows(const AM_Sqlite::Connection& c) {
     std::vector<PresetRow> rows;
-    AM_Sqlite::Statement s(c, "SELECT presetID, name, format, path, last, author, desc, use, bank FROM main.presets "
-                              "ORDER BY path, name;");
+    AM_Sqlite::Statement s(
+        c, "SELECT presetID, name, format, path, last, author, desc, use, bank FROM main.presets "
+           "ORDER BY path, name;");
     while (s.step() == SQLITE_ROW)
-        rows.push_back({s.columnInt64(0), s.columnText(1), static_cast<int>(s.columnInt64(2)), s.columnText(3),
-                        s.columnInt64(4), s.columnText(5), s.columnText(6), s.columnText(7), s.columnText(8)});
+        rows.push_back({s.columnInt64(0), s.columnText(1), static_cast<int>(s.columnInt64(2)),
+                        s.columnText(3), s.columnInt64(4), s.columnText(5), s.columnText(6), s.columnText(7),
+                        s.columnText(8)});
     return rows;
 }
 
@@ -50,12 +53,14 @@ inline std::vector<std::int64_t> tagRows(const AM_Sqlite::Connection& c, std::in
     std::vector<std::int64_t> ids;
     AM_Sqlite::Statement s(c, "SELECT tagID FROM main.tagMap WHERE presetID=? ORDER BY tagID;");
     s.bindInt64(1, presetID);
-    while (s.step() == SQLITE_ROW) ids.push_back(s.columnInt64(0));
+    while (s.step() == SQLITE_ROW)
+        ids.push_back(s.columnInt64(0));
     return ids;
 }
 
 // The tag id of "Group:Tag" (or a top-level group's tag) in the model; -1 when there is none.
-inline std::int64_t tagIdOf(const AM_Tags::Description& model, const std::string& group, const std::string& tag) {
+inline std::int64_t tagIdOf(const AM_Tags::Description& model, const std::string& group,
+                            const std::string& tag) {
     for (const auto& g : model.groups)
         if (g->name == group)
             if (const AM_Tags::Tag* t = g->findTag(tag, AM_Tags::compareBytes)) return t->tagID;

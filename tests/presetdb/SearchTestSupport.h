@@ -36,7 +36,8 @@ inline AM_Tags::Description searchTagModel() {
     add(2, "Bass", 0, 1, {{20000, "Bass"}, {20001, "Sub"}, {20002, "Synth Bass"}});
     add(3, "Lead", 0, 1, {{30000, "Lead"}, {30001, "Mono Lead"}, {30002, "Poly Lead"}});
     add(4, "Features", 0, std::nullopt, {{40000, "Arp"}, {40001, "Sequence"}, {40002, "Sub"}});
-    add(5, "Character", 1, std::nullopt, {{50000, "Bright"}, {50001, "Dark"}, {50002, "Wide"}, {50003, "Narrow"}});
+    add(5, "Character", 1, std::nullopt,
+        {{50000, "Bright"}, {50001, "Dark"}, {50002, "Wide"}, {50003, "Narrow"}});
     return model;
 }
 

@@ -44,7 +44,8 @@ struct TagFiles {
     }
     // Moves a file's time by the given seconds.
     static void shiftTime(const std::filesystem::path& file, int seconds) {
-        std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) + std::chrono::seconds(seconds));
+        std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) +
+                                                   std::chrono::seconds(seconds));
     }
 };
 

@@ -20,7 +20,9 @@ std::string encode(const std::vector<std::uint8_t>& data) {
     return out;
 }
 
-std::vector<std::uint8_t> bytesOf(std::string_view s) { return {s.begin(), s.end()}; }
+std::vector<std::uint8_t> bytesOf(std::string_view s) {
+    return {s.begin(), s.end()};
+}
 
 std::string withoutLineFeeds(std::string s) {
     std::erase(s, '\n');
@@ -33,13 +35,17 @@ std::string itemsOf(const std::string& encoded) {
     return std::string(bang == encoded.end() ? bang : bang + 1, std::find(bang, encoded.end(), '='));
 }
 
-std::string letters(std::uint8_t b) { return {static_cast<char>('a' + (b >> 4)), static_cast<char>('a' + (b & 15))}; }
+std::string letters(std::uint8_t b) {
+    return {static_cast<char>('a' + (b >> 4)), static_cast<char>('a' + (b & 15))};
+}
 
 // Header with ten empty word slots and the given reference bytes.
 std::string header(const std::vector<std::uint8_t>& refs) {
     std::string h = "?";
-    for (int i = 0; i < 10; ++i) h += "aaaaaaaa:";
-    for (std::size_t i = 0; i < refs.size(); ++i) h += (i ? ":" : "") + letters(refs[i]);
+    for (int i = 0; i < 10; ++i)
+        h += "aaaaaaaa:";
+    for (std::size_t i = 0; i < refs.size(); ++i)
+        h += (i ? ":" : "") + letters(refs[i]);
     return h + "!";
 }
 
@@ -53,9 +59,11 @@ std::string captureStdout(const std::function<void()>& f) {
 
 TEST(AM_DataCodec, GoldenVectors) {
     std::vector<std::uint8_t> abcRefs = {'a', 'b', 'c'};
-    for (int v = 0; v < 23; ++v) abcRefs.push_back(static_cast<std::uint8_t>(v));
+    for (int v = 0; v < 23; ++v)
+        abcRefs.push_back(static_cast<std::uint8_t>(v));
     std::vector<std::uint8_t> emptyRefs;
-    for (int v = 0; v < 26; ++v) emptyRefs.push_back(static_cast<std::uint8_t>(v));
+    for (int v = 0; v < 26; ++v)
+        emptyRefs.push_back(static_cast<std::uint8_t>(v));
 
     const std::string abc = withoutLineFeeds(encode(bytesOf("abc")));
     EXPECT_EQ(abc, header(abcRefs) + "ABC=15300");
@@ -76,17 +84,20 @@ TEST(AM_DataCodec, ItemsForRunsLiteralsAndUnalignedBlocks) {
     // 27 distinct values: the six aligned words still take their bytes' counts (the header declares
     // them even though no word item may be used), so only the last three get letters.
     std::vector<std::uint8_t> many;
-    for (int v = 0; v < 27; ++v) many.push_back(static_cast<std::uint8_t>(100 + v));
+    for (int v = 0; v < 27; ++v)
+        many.push_back(static_cast<std::uint8_t>(100 + v));
     const std::string items = itemsOf(withoutLineFeeds(encode(many)));
     std::string literals;
-    for (int v = 100; v < 124; ++v) literals += letters(static_cast<std::uint8_t>(v));
+    for (int v = 100; v < 124; ++v)
+        literals += letters(static_cast<std::uint8_t>(v));
     EXPECT_EQ(items, literals + "ABC");
 }
 
 TEST(AM_DataCodec, LinesHoldAtMost64Characters) {
     std::mt19937 rng(7);
     std::vector<std::uint8_t> data(3000);
-    for (auto& b : data) b = static_cast<std::uint8_t>(rng());
+    for (auto& b : data)
+        b = static_cast<std::uint8_t>(rng());
     const std::string e = encode(data);
     std::size_t lineStart = 0;
     for (std::size_t i = 0; i < e.size(); ++i) {
@@ -104,10 +115,12 @@ TEST(AM_DataCodec, RandomBlocksRoundTrip) {
         const std::size_t size = rng() % 2000;
         std::vector<std::uint8_t> data(size);
         const int alphabet = 1 + static_cast<int>(rng() % 256);
-        for (auto& b : data) b = static_cast<std::uint8_t>(rng() % static_cast<unsigned>(alphabet));
+        for (auto& b : data)
+            b = static_cast<std::uint8_t>(rng() % static_cast<unsigned>(alphabet));
         // Runs and repeated words, so every item kind turns up.
         if (size > 64 && rng() % 2) {
-            for (std::size_t i = 8; i < 40; ++i) data[i] = data[i % 4];
+            for (std::size_t i = 8; i < 40; ++i)
+                data[i] = data[i % 4];
             std::fill(data.begin() + 40, data.begin() + 60, std::uint8_t{0});
         }
         const std::string e = encode(data);
@@ -145,14 +158,16 @@ TEST(AM_DataCodec, AnyChangedCharacterGivesChecksumMismatch) {
         std::string damaged = e;
         damaged[i] = damaged[i] == 'a' ? 'b' : 'a';
         bool ok = true;
-        const std::string out = captureStdout([&] { ok = AM_decodeBinaryChunk(back.data(), damaged, back.size()); });
+        const std::string out =
+            captureStdout([&] { ok = AM_decodeBinaryChunk(back.data(), damaged, back.size()); });
         EXPECT_FALSE(ok) << "at " << i;
         EXPECT_NE(out.find("Checksum mismatch: "), std::string::npos) << out;
     }
     // The number itself damaged, or longer than ours.
     const std::string longer = e + "7";
     bool ok = true;
-    const std::string out = captureStdout([&] { ok = AM_decodeBinaryChunk(back.data(), longer, back.size()); });
+    const std::string out =
+        captureStdout([&] { ok = AM_decodeBinaryChunk(back.data(), longer, back.size()); });
     EXPECT_FALSE(ok);
 }
 
@@ -164,16 +179,19 @@ TEST(AM_DataCodec, OversizeExpansionFailsWithoutWritingPastTheLimit) {
     const std::string out = captureStdout([&] { ok = AM_decodeBinaryChunk(back.data(), e, 100); });
     EXPECT_FALSE(ok);
     EXPECT_NE(out.find("BUG! - bytesExpanded > maxBytes"), std::string::npos);
-    for (std::size_t i = 100; i < back.size(); ++i) ASSERT_EQ(back[i], 0xEE) << i;
+    for (std::size_t i = 100; i < back.size(); ++i)
+        ASSERT_EQ(back[i], 0xEE) << i;
 
     // A huge repeat count written by hand is refused the same way.
     std::string h = header({});
     std::string text = h + "A999999999999999";
     long sum = 0;
-    for (char c : text) sum += static_cast<unsigned char>(c);
+    for (char c : text)
+        sum += static_cast<unsigned char>(c);
     text += "=" + std::to_string(sum);
     EXPECT_FALSE(AM_decodeBinaryChunk(back.data(), text, 100));
-    for (std::size_t i = 100; i < back.size(); ++i) ASSERT_EQ(back[i], 0xEE) << i;
+    for (std::size_t i = 100; i < back.size(); ++i)
+        ASSERT_EQ(back[i], 0xEE) << i;
 }
 
 TEST(AM_DataCodec, MalformedTextsFail) {
@@ -188,11 +206,12 @@ TEST(AM_DataCodec, MalformedTextsFail) {
         const char* message;
     };
     std::string elevenWords = "?";
-    for (int i = 0; i < 11; ++i) elevenWords += "aaaaaaab:";
+    for (int i = 0; i < 11; ++i)
+        elevenWords += "aaaaaaab:";
     const Case cases[] = {
         {"no marker at all", nullptr},
-        {"?aaaa", nullptr},                                         // no '='
-        {withSum("?aaaaaaaa:ab"), "reached EOF too early!"},       // header without '!'
+        {"?aaaa", nullptr},                                  // no '='
+        {withSum("?aaaaaaaa:ab"), "reached EOF too early!"}, // header without '!'
         {withSum(elevenWords + "!"), "more than 10 reference longs!"},
         {withSum(header({}) + "A:B"), "BUG! - Number identifier omitted by previous action"},
         {withSum(header({}) + "b"), "reached EOF too early!"},
@@ -207,11 +226,13 @@ TEST(AM_DataCodec, MalformedTextsFail) {
         }
     }
     std::string bytes27 = "?";
-    for (int i = 0; i < 27; ++i) bytes27 += "ab:";
+    for (int i = 0; i < 27; ++i)
+        bytes27 += "ab:";
     bytes27 += "!";
     bool ok = true;
     std::uint8_t out[4];
-    const std::string log = captureStdout([&] { ok = AM_decodeBinaryChunk(out, withSum(bytes27), sizeof out); });
+    const std::string log =
+        captureStdout([&] { ok = AM_decodeBinaryChunk(out, withSum(bytes27), sizeof out); });
     EXPECT_FALSE(ok);
     EXPECT_NE(log.find("more than 26 reference bytes!"), std::string::npos);
 }
@@ -237,7 +258,8 @@ TEST(AM_DataCodec, ASuccessfulDecodeReportsWhereItsItemsEnded) {
     testing::internal::CaptureStdout();
     ASSERT_TRUE(AM_decodeBinaryChunk(out.data(), text, out.size(), &produced));
     const std::string said = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(said, "EEEK! - We've read '?' at " + std::to_string(text.find('=')) + " of " + std::to_string(text.size()) + "/n");
+    EXPECT_EQ(said, "EEEK! - We've read '?' at " + std::to_string(text.find('=')) + " of " +
+                        std::to_string(text.size()) + "/n");
     std::string broken = text;
     broken[broken.find('!') + 1] = '7';
     testing::internal::CaptureStdout();

@@ -34,9 +34,11 @@ TEST(AM_ModuleTypeName, CutsSlashDigitsAndBlanksAndJoinsEnvelopes) {
         const char* in;
         const char* out;
     };
-    const Case cases[] = {{"ENV1", "ENV"}, {"Osc 12", "Osc"}, {"AmpEnv", "Env"}, {"ModEnv2", "Env"},
-                          {"LFO3/Main", "LFO"}, {"main", "main"}, {"", ""}, {"42", ""}, {"Env/", "Env"}};
-    for (const Case& c : cases) EXPECT_EQ(AM_ModuleTypeName::moduleTypeName(c.in), c.out) << c.in;
+    const Case cases[] = {{"ENV1", "ENV"},    {"Osc 12", "Osc"},    {"AmpEnv", "Env"},
+                          {"ModEnv2", "Env"}, {"LFO3/Main", "LFO"}, {"main", "main"},
+                          {"", ""},           {"42", ""},           {"Env/", "Env"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(AM_ModuleTypeName::moduleTypeName(c.in), c.out) << c.in;
     EXPECT_EQ(AM_ModuleTypeName::stripAfterSlash("a/b/c"), "a");
 }
 
@@ -45,7 +47,8 @@ TEST(AM_FileKind, ChainsSubKindsAndTextKinds) {
     EXPECT_EQ(AM_FileKind::parentChain(AM_FileKind::Folder), (std::vector<int>{2}));
     EXPECT_EQ(AM_FileKind::subKinds(26, true), (std::vector<int>{27, 28, 29, 30}));
     EXPECT_EQ(AM_FileKind::subKinds(5, false), (std::vector<int>{8, 9, 10, 11, 12, 14, 15}));
-    EXPECT_EQ(AM_FileKind::subKinds(AM_FileKind::Patch, true), (std::vector<int>{7, 9, 10, 11, 12, 13, 14, 15}));
+    EXPECT_EQ(AM_FileKind::subKinds(AM_FileKind::Patch, true),
+              (std::vector<int>{7, 9, 10, 11, 12, 13, 14, 15}));
     EXPECT_TRUE(AM_FileKind::subKinds(AM_FileKind::Tuning, true).empty());
     EXPECT_TRUE(AM_FileKind::isTextKind(AM_FileKind::Json));
     EXPECT_TRUE(AM_FileKind::isTextKind(AM_FileKind::Text));

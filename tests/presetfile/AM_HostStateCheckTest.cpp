@@ -18,7 +18,8 @@ std::string stateRecord(std::int32_t size, bool bigEndian = false, std::int32_t 
     const std::uint32_t words[2] = {0x414D6263u, static_cast<std::uint32_t>(claimed >= 0 ? claimed : size)};
     for (int w = 0; w < 2; ++w)
         for (int b = 0; b < 4; ++b)
-            r[static_cast<std::size_t>(w * 4 + b)] = static_cast<char>(words[w] >> (bigEndian ? 24 - 8 * b : 8 * b));
+            r[static_cast<std::size_t>(w * 4 + b)] =
+                static_cast<char>(words[w] >> (bigEndian ? 24 - 8 * b : 8 * b));
     return r;
 }
 
@@ -51,10 +52,12 @@ TEST(AM_HostStateCheck, TakesOnlyAWholeStateOfThisProduct) {
         {"another product", textWithSection("#AM=Korvane2\n#cm=PCore\n", two), false},
         {"no product line", textWithSection("#Vers=1\n#cm=PCore\n", two), false},
         {"junk before the text", "\x01\x02" + textWithSection(text, two), false},
-        {"a section larger than its data", textWithSection(text, two, static_cast<long>(two.size()) + 16), false},
+        {"a section larger than its data", textWithSection(text, two, static_cast<long>(two.size()) + 16),
+         false},
         {"a record larger than the block", textWithSection(text, stateRecord(20, false, 400)), false},
         {"a block that is no record", textWithSection(text, std::string(40, 'z')), false},
-        {"a section cut in its code", textWithSection(text, two).substr(0, textWithSection(text, two).size() - 12), false},
+        {"a section cut in its code",
+         textWithSection(text, two).substr(0, textWithSection(text, two).size() - 12), false},
         {"the program line alone", "#pgm=Pad\n", false},
         {"empty", "", false},
     };
@@ -77,7 +80,8 @@ TEST(AM_HostStateCheck, TheSealCoversTheTextBehindTheProgramLine) {
     std::string changedSeal = sealed;
     changedSeal[at + 10] = changedSeal[at + 10] == '0' ? '1' : '0';
     std::string upperSeal = sealed;
-    for (std::size_t i = at + 7; i < at + 15; ++i) upperSeal[i] = static_cast<char>(std::toupper(upperSeal[i]));
+    for (std::size_t i = at + 7; i < at + 15; ++i)
+        upperSeal[i] = static_cast<char>(std::toupper(upperSeal[i]));
     const struct {
         const char* what;
         std::string bytes;

@@ -15,7 +15,8 @@ namespace {
 std::string textPart(const std::string& state) {
     const std::size_t section = state.find("\n\n// Section for ugly compressed binary Data");
     std::string t = state.substr(0, section == std::string::npos ? state.find('\0') : section);
-    while (t.size() > 1 && t[t.size() - 1] == '\n' && t[t.size() - 2] == '\n') t.pop_back();
+    while (t.size() > 1 && t[t.size() - 1] == '\n' && t[t.size() - 2] == '\n')
+        t.pop_back();
     return t;
 }
 
@@ -44,7 +45,8 @@ void giveNonDefaultValues(PresetSynth& a) {
     a.setCore("Swing", 12.5f);
     a.setCore("SBase", 7);
     const std::string file = "Lead.vkp";
-    a.manager().setParameterValueComplex(a.core("PFile"), file.c_str(), static_cast<std::int32_t>(file.size() + 1));
+    a.manager().setParameterValueComplex(a.core("PFile"), file.c_str(),
+                                         static_cast<std::int32_t>(file.size() + 1));
     a.text.setMetaText(AM_MetaField::Author, "Jo's \"mix\"\\*/\r\nend");
     a.text.setMetaText(AM_MetaField::Categories, "Pad: Warm");
 }
@@ -67,12 +69,14 @@ TEST(AM_ParaManPresetText, SavedStateReadByAFreshEngineRestoresEveryParameter) {
         if (info.kind() == AM_ParamKind::kComplex)
             EXPECT_EQ(complexBytes(a, i), complexBytes(b, i)) << info.longName;
         else
-            EXPECT_EQ(a.manager().getParameterValue(i, false), b.manager().getParameterValue(i, false)) << info.longName;
+            EXPECT_EQ(a.manager().getParameterValue(i, false), b.manager().getParameterValue(i, false))
+                << info.longName;
         ++compared;
     }
     EXPECT_GT(compared, 20);
     for (int f = 0; f < static_cast<int>(AM_MetaField::Count); ++f)
-        EXPECT_EQ(a.text.metaText(static_cast<AM_MetaField>(f)), b.text.metaText(static_cast<AM_MetaField>(f)));
+        EXPECT_EQ(a.text.metaText(static_cast<AM_MetaField>(f)),
+                  b.text.metaText(static_cast<AM_MetaField>(f)));
     // Spot checks that the values moved at all.
     EXPECT_EQ(b.value(b.fx, 1), static_cast<float>(b.id(b.env2, 2)));
     EXPECT_EQ(b.env1->text(3), "Pluck 'A'");
@@ -91,14 +95,14 @@ TEST(AM_ParaManPresetText, WritesByteExactTextAndDataSectionOfASmallEngine) {
     a.manager().setProgram(0x1A2B, true);
     a.manager().lockParameter("lock Parameter", std::to_string(a.id(a.fx, 4)).c_str());
     const std::string state = a.state();
-    const std::string expected =
-        "/*@Meta\n\nAuthor:\n'Jo\\'s'\n\nCategories:\n'Pad: Warm'\n\n*/\n\n"
-        "#AM=Korvane\n#Vers=1A2B\n#Endian=little\n#nm=1\n#ms=none\n#nv=0\n"
-        "#cm=PCore\nSBase=7\nSwing=12.50\nSTrig=1\nPFold=0\nPFile=1\nRev=13510\nLED=0.00\nMidiA=2\nMidiP=3\nDFold=4\n"
-        "#cm=ENV1\nAtt=1.25\nMode='Loop'\nRel=7.50\nName=5\n"
-        "#cm=ENV2\nAtt=3.00\nMode='Trigger'\nRel=1.00\nName=6\n"
-        "#cm=FX\nMix=0.75\nDst=ENV2:Rel\nBlob=7\nHold=-2.50\n#lock=FX:Hold\n"
-        "#cm=LFO1\nRate=4.50\n";
+    const std::string expected = "/*@Meta\n\nAuthor:\n'Jo\\'s'\n\nCategories:\n'Pad: Warm'\n\n*/\n\n"
+                                 "#AM=Korvane\n#Vers=1A2B\n#Endian=little\n#nm=1\n#ms=none\n#nv=0\n"
+                                 "#cm=PCore\nSBase=7\nSwing=12.50\nSTrig=1\nPFold=0\nPFile=1\nRev=13510\nLED="
+                                 "0.00\nMidiA=2\nMidiP=3\nDFold=4\n"
+                                 "#cm=ENV1\nAtt=1.25\nMode='Loop'\nRel=7.50\nName=5\n"
+                                 "#cm=ENV2\nAtt=3.00\nMode='Trigger'\nRel=1.00\nName=6\n"
+                                 "#cm=FX\nMix=0.75\nDst=ENV2:Rel\nBlob=7\nHold=-2.50\n#lock=FX:Hold\n"
+                                 "#cm=LFO1\nRate=4.50\n";
     ASSERT_EQ(state.substr(0, expected.size()), expected);
 
     // Eight records: PFold, PFile, MidiA, MidiP, DFold, two names and the blob.
@@ -112,14 +116,15 @@ TEST(AM_ParaManPresetText, WritesByteExactTextAndDataSectionOfASmallEngine) {
 
     std::vector<std::uint8_t> block(static_cast<std::size_t>(dataSize));
     std::size_t produced = 0;
-    ASSERT_TRUE(AM_decodeBinaryChunk(block.data(), std::string_view(state).substr(L - 1 + header.size()), block.size(),
-                                     &produced));
+    ASSERT_TRUE(AM_decodeBinaryChunk(block.data(), std::string_view(state).substr(L - 1 + header.size()),
+                                     block.size(), &produced));
     ASSERT_EQ(produced, block.size());
     AM_DataRecords::Record record;
     ASSERT_TRUE(AM_DataRecords::find(block.data(), block.size(), 1, false, record));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.data)), "Lead.vkp");
     ASSERT_TRUE(AM_DataRecords::find(block.data(), block.size(), 2, false, record));
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.data)), "Jo's"); // the first author, for provenance
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.data)),
+              "Jo's"); // the first author, for provenance
     ASSERT_TRUE(AM_DataRecords::find(block.data(), block.size(), 5, false, record));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.data)), "Pluck 'A'");
     ASSERT_TRUE(AM_DataRecords::find(block.data(), block.size(), 7, false, record));
@@ -151,7 +156,8 @@ TEST(AM_ParaManPresetText, ValueNamesOfFlaggedParametersAreWrittenAndRead) {
         const char* line;
         float expected;
     };
-    for (const Case& c : {Case{"Mode='Trigger'", 1}, Case{"Mode='Gate'", 0}, Case{"Mode=2", 2}, Case{"Mode='Nope'", 0}}) {
+    for (const Case& c :
+         {Case{"Mode='Trigger'", 1}, Case{"Mode='Gate'", 0}, Case{"Mode=2", 2}, Case{"Mode='Nope'", 0}}) {
         a.set(a.env1, 1, 1);
         a.read(std::string("#defaults=no\n#cm=ENV1\n") + c.line + "\n", 0);
         EXPECT_EQ(a.value(a.env1, 1), c.expected) << c.line;
@@ -162,17 +168,19 @@ TEST(AM_ParaManPresetText, PresetLoadDefaultsWhatTheTextLeavesOutButKeepsLockedA
     PresetSynth a;
     giveNonDefaultValues(a);
     a.manager().lockParameter("lock Parameter", std::to_string(a.id(a.fx, 4)).c_str());
-    const std::string text = "#pgm=Other\n#AM=Korvane\n#cm=ENV1\nAtt = 2.00\n#cm=FX\nHold=5.00\nInst=3\n#lock=ENV1:Rel\n";
+    const std::string text =
+        "#pgm=Other\n#AM=Korvane\n#cm=ENV1\nAtt = 2.00\n#cm=FX\nHold=5.00\nInst=3\n#lock=ENV1:Rel\n";
     ktest::LogCapture log;
     a.read(text, 0);
     EXPECT_EQ(a.value(a.env1, 0), 2.0f);
-    EXPECT_EQ(a.value(a.env1, 1), 0.0f);  // defaulted
-    EXPECT_EQ(a.value(a.env2, 0), 0.5f);  // defaulted
-    EXPECT_EQ(a.value(a.fx, 1), -1.0f);   // reference defaulted to none
-    EXPECT_EQ(a.env1->text(3), "");       // a text defaults to empty
-    EXPECT_EQ(a.value(a.fx, 4), -2.5f);   // locked
-    EXPECT_EQ(a.value(a.fx, 3), 6.0f);    // instance parameter
-    EXPECT_FALSE(a.manager().getInfo(a.id(a.env1, 2))->flags & AM_ParamFlag::kLocked); // "#lock" only on recall
+    EXPECT_EQ(a.value(a.env1, 1), 0.0f); // defaulted
+    EXPECT_EQ(a.value(a.env2, 0), 0.5f); // defaulted
+    EXPECT_EQ(a.value(a.fx, 1), -1.0f);  // reference defaulted to none
+    EXPECT_EQ(a.env1->text(3), "");      // a text defaults to empty
+    EXPECT_EQ(a.value(a.fx, 4), -2.5f);  // locked
+    EXPECT_EQ(a.value(a.fx, 3), 6.0f);   // instance parameter
+    EXPECT_FALSE(a.manager().getInfo(a.id(a.env1, 2))->flags &
+                 AM_ParamFlag::kLocked); // "#lock" only on recall
     EXPECT_EQ(a.text.metaText(AM_MetaField::Author), "");
     EXPECT_TRUE(log.contains("to default value")); // the blob has no default of its own
 
@@ -230,7 +238,7 @@ TEST(AM_ParaManPresetText, ModulePresetLoadsIntoAnotherModuleOfTheSameKind) {
     EXPECT_EQ(b.value(b.env2, 1), 2.0f);
     EXPECT_EQ(b.value(b.env2, 2), 7.5f);
     EXPECT_EQ(b.env2->text(3), "Pluck 'A'");
-    EXPECT_EQ(b.value(b.env1, 0), 0.5f); // the module it came from is another one here
+    EXPECT_EQ(b.value(b.env1, 0), 0.5f);     // the module it came from is another one here
     EXPECT_FLOAT_EQ(b.value(b.fx, 0), 0.6f); // nothing defaulted
     EXPECT_EQ(b.text.metaText(AM_MetaField::Author), "Keep");
     EXPECT_EQ(b.manager().getSelectedModule(), 0);
@@ -276,7 +284,8 @@ TEST(AM_ParaManPresetText, HostStateWithAProgramLineReadsBackAndLongMetaTextsGro
     EXPECT_EQ(b.text.metaText(AM_MetaField::Description), description);
     // The table follows the grown buffer.
     const std::int32_t metaD = b.core("MetaD");
-    EXPECT_EQ(b.manager().getValuePointer(metaD), b.manager().getParameterPointer(b.manager().getInfo(metaD)->parameterIndex));
+    EXPECT_EQ(b.manager().getValuePointer(metaD),
+              b.manager().getParameterPointer(b.manager().getInfo(metaD)->parameterIndex));
 }
 
 TEST(AM_ParaManPresetText, StateCallsWithoutAHandlerOrWithBadArgumentsDoNothing) {
@@ -295,7 +304,8 @@ namespace {
 // Records the module the manager names "Current" whenever a script block runs.
 class CurrentModuleProbe : public AM_ScriptHandOver {
 public:
-    CurrentModuleProbe(AM_ParaMan& manager, std::vector<std::int32_t>& seen) : manager_(manager), seen_(seen) {}
+    CurrentModuleProbe(AM_ParaMan& manager, std::vector<std::int32_t>& seen)
+        : manager_(manager), seen_(seen) {}
     int compileAndRun(std::string_view text, int line, const AM_ScriptSandbox&, int& lineAfter) override {
         seen_.push_back(manager_.getCurrentModule());
         lineAfter = line;

@@ -21,8 +21,8 @@ public:
     }
     void onValue(std::string_view key, std::string_view group, std::string_view value, std::string_view sub,
                  int encoding) override {
-        calls.push_back("value " + std::string(key) + "|" + std::string(group) + "|" + std::string(value) + "|" +
-                        std::string(sub) + "|" + std::to_string(encoding));
+        calls.push_back("value " + std::string(key) + "|" + std::string(group) + "|" + std::string(value) +
+                        "|" + std::string(sub) + "|" + std::to_string(encoding));
     }
     void onEnd() override { calls.push_back("end"); }
     bool groupsEachValue() const override { return groups_; }
@@ -59,7 +59,9 @@ struct MetaCase {
     std::vector<std::string> calls;
 };
 
-void PrintTo(const MetaCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const MetaCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ParseMeta : public testing::TestWithParam<MetaCase> {};
 
@@ -74,53 +76,106 @@ const MetaCase kMetaCases[] = {
     {"WrittenBlockKeepsInnerApostrophes",
      "/*@Meta\n\nAuthor:\n'Jo\\'s sound'\n\nDescription:\n'It's warm, isn't it'\n\n"
      "Categories:\n'Bass: Sub, Rock'n'Roll'\n\n*/\n\n#AM=Korvane\n",
-     false, true, true,
-     {"key Author", "value Author||Jo\\'s sound||3", "key Description", "value Description||It's warm, isn't it||3",
-      "key Categories", "sub Categories|Bass|", "value Categories|Bass|Sub||3",
-      "value Categories|Bass|Rock'n'Roll||3", "end"}},
+     false,
+     true,
+     true,
+     {"key Author", "value Author||Jo\\'s sound||3", "key Description",
+      "value Description||It's warm, isn't it||3", "key Categories", "sub Categories|Bass|",
+      "value Categories|Bass|Sub||3", "value Categories|Bass|Rock'n'Roll||3", "end"}},
     {"EscapedApostropheBeforeLineBreakDoesNotClose",
-     "/*@Meta\n\nAuthor:\n'Jo\\'\nand more'\n\n*/", false, true, true,
+     "/*@Meta\n\nAuthor:\n'Jo\\'\nand more'\n\n*/",
+     false,
+     true,
+     true,
      {"key Author", "value Author||Jo\\'\nand more||3", "end"}},
     {"DoubleBackslashDoesNotEscapeTheApostrophe",
-     "/*@Meta\nBank:\n'C:\\\\'\n*/", false, true, true, {"key Bank", "value Bank||C:\\\\||3", "end"}},
+     "/*@Meta\nBank:\n'C:\\\\'\n*/",
+     false,
+     true,
+     true,
+     {"key Bank", "value Bank||C:\\\\||3", "end"}},
     {"HiddenCategoriesReadAsCategories",
-     "/*@Meta\nCategoriesHidden:\n'Pad: Warm'\n*/", false, true, true,
+     "/*@Meta\nCategoriesHidden:\n'Pad: Warm'\n*/",
+     false,
+     true,
+     true,
      {"hidden 0", "key Categories", "sub Categories|Pad|", "value Categories|Pad|Warm||3", "end"}},
     {"GroupEachValueMakesUngroupedValuesTheirOwnGroup",
-     "/*@Meta\nCategories:\n'Bass: Sub, Lead'\n*/", true, true, true,
+     "/*@Meta\nCategories:\n'Bass: Sub, Lead'\n*/",
+     true,
+     true,
+     true,
      {"key Categories", "sub Categories|Bass|", "value Categories|Bass|Sub||3", "sub Categories|Lead|",
       "value Categories|Lead|Lead||3", "end"}},
     {"SlashSplitsSubParts",
-     "/*@Meta\nCategories:\n'Synth/Lead: Mono, Bass/Sub'\n*/", false, true, true,
+     "/*@Meta\nCategories:\n'Synth/Lead: Mono, Bass/Sub'\n*/",
+     false,
+     true,
+     true,
      {"key Categories", "sub Categories|Synth|Lead", "value Categories|Synth|Mono||3",
       "value Categories|Synth|Bass|Sub|3", "end"}},
     {"ValueListTrimsToLettersAndDigits",
-     "/*@Meta\nFeatures:\n'  Warm pad , (Bright)!'\n*/", false, true, true,
+     "/*@Meta\nFeatures:\n'  Warm pad , (Bright)!'\n*/",
+     false,
+     true,
+     true,
      {"key Features", "value Features||Warm pad||3", "value Features||Bright||3", "end"}},
-    {"FavouritesNumberAfterLineFeed", "/*@Meta\nFavourites:\n12\nBank:\n'B'\n*/", false, true, true,
+    {"FavouritesNumberAfterLineFeed",
+     "/*@Meta\nFavourites:\n12\nBank:\n'B'\n*/",
+     false,
+     true,
+     true,
      {"key Favourites", "fav 12", "key Bank", "value Bank||B||3", "end"}},
-    {"FavouritesNumberAtEndOfView", "/*@Meta\nFavourites:\n12", false, true, true,
+    {"FavouritesNumberAtEndOfView",
+     "/*@Meta\nFavourites:\n12",
+     false,
+     true,
+     true,
      {"key Favourites", "fav 12", "end"}},
-    {"LineCommentInValueList", "/*@Meta\nFeatures:\n'Warm, // not this, nor\nBright'\n*/", false, true, true,
+    {"LineCommentInValueList",
+     "/*@Meta\nFeatures:\n'Warm, // not this, nor\nBright'\n*/",
+     false,
+     true,
+     true,
      {"key Features", "value Features||Warm||3", "value Features||Bright||3", "end"}},
-    {"LegacyMarkerGivesCodeTwo", "/*@meta\nUsage:\n'Mod wheel'\n*/", false, true, true,
+    {"LegacyMarkerGivesCodeTwo",
+     "/*@meta\nUsage:\n'Mod wheel'\n*/",
+     false,
+     true,
+     true,
      {"key Usage", "value Usage||Mod wheel||2", "end"}},
-    {"ApostropheAsLastCharacterCloses", "/*@Meta\nBank:\n'Factory'", false, true, true,
+    {"ApostropheAsLastCharacterCloses",
+     "/*@Meta\nBank:\n'Factory'",
+     false,
+     true,
+     true,
      {"key Bank", "value Bank||Factory||3", "end"}},
     {"TruncatedValueEndsWithoutValue", "/*@Meta\nAuthor:\n'Jo", false, true, true, {"key Author", "end"}},
     {"CutMarkerIsNoMarker", "/*@Me", false, true, false, {}},
     {"MissingMarkerRefusedWhenNeeded", "Author:\n'Jo'\n", false, true, false, {}},
-    {"WithoutMarkerWholeTextIsParsed", "Categories:\n'Bass: Sub'\n", false, false, true,
+    {"WithoutMarkerWholeTextIsParsed",
+     "Categories:\n'Bass: Sub'\n",
+     false,
+     false,
+     true,
      {"key Categories", "sub Categories|Bass|", "value Categories|Bass|Sub||0", "end"}},
-    {"WithoutMarkerBlockEndIsAnError", "Author:\n'Jo'\n*/\n", false, false, false, {"key Author", "value Author||Jo||0"}},
+    {"WithoutMarkerBlockEndIsAnError",
+     "Author:\n'Jo'\n*/\n",
+     false,
+     false,
+     false,
+     {"key Author", "value Author||Jo||0"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(AM_Parser, ParseMeta, testing::ValuesIn(kMetaCases),
-                         [](const testing::TestParamInfo<MetaCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<MetaCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(AM_Parser, ReadPresetMetaFillsTheFourQuotedTextsLastValueWins) {
-    const std::string text = "/*@Meta\n\nBank:\n'Factory'\n\nAuthor:\n'First'\n\nDescription:\n'A \\'pad\\''\n\n"
-                             "Usage:\n'Wheel'\n\nCategories:\n'Pad: Warm'\n\nAuthor:\n'Second'\n\n*/\n#AM=Korvane\n";
+    const std::string text =
+        "/*@Meta\n\nBank:\n'Factory'\n\nAuthor:\n'First'\n\nDescription:\n'A \\'pad\\''\n\n"
+        "Usage:\n'Wheel'\n\nCategories:\n'Pad: Warm'\n\nAuthor:\n'Second'\n\n*/\n#AM=Korvane\n";
     ExactView v(text);
     AM_Parser::PresetMeta meta;
     meta.bank = "stale";

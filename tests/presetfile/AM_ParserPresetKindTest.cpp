@@ -40,10 +40,11 @@ TEST(AM_Parser, PresetKindJudgesFilesFoldersAndCopiedPresetsForAList) {
         int kind;
     };
     const Case cases[] = {
-        {"same.vkp", 0},   {"other.vkp", 1},   {"env.vkp", 2},      {"notes.txt", 3},
-        {"scale.tun", 2},  {"missing.vkp", 3}, {"bank", 0},         {"foreign", 1},
+        {"same.vkp", 0},  {"other.vkp", 1},   {"env.vkp", 2}, {"notes.txt", 3},
+        {"scale.tun", 2}, {"missing.vkp", 3}, {"bank", 0},    {"foreign", 1},
     };
-    for (const Case& c : cases) EXPECT_EQ(AM_Parser::presetKind(nullptr, list, dir / c.path), c.kind) << c.path;
+    for (const Case& c : cases)
+        EXPECT_EQ(AM_Parser::presetKind(nullptr, list, dir / c.path), c.kind) << c.path;
 
     // An item without a module-type entry is judged by its file.
     Item plain;

@@ -11,13 +11,16 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string preset(const std::string& product, const std::string& module) {
-    return "/*@Meta\n\nAuthor:\n'Jo'\n\n*/\n\n#AM=" + product + "\n#Vers=10203\n#Endian=little\n#nm=0\n#nv=0\n#cm=" +
-           module + "\nLevel=0.50\n";
+    return "/*@Meta\n\nAuthor:\n'Jo'\n\n*/\n\n#AM=" + product +
+           "\n#Vers=10203\n#Endian=little\n#nm=0\n#nv=0\n#cm=" + module + "\nLevel=0.50\n";
 }
 
 // A host-format file: a binary header in front of the embedded preset text.
 std::string embedded(const std::string& product, const std::string& module) {
-    return std::string("CcnK\0\0\x01\x20" "FPCh\0\0\0\x01", 16) + preset(product, module);
+    return std::string("CcnK\0\0\x01\x20"
+                       "FPCh\0\0\0\x01",
+                       16) +
+           preset(product, module);
 }
 
 const std::string kBinary("\x7f\x45\x4c\x46\x02\x01\x01\0\0\0#cm\0#AM\xff\xfe", 20);
@@ -123,7 +126,8 @@ TEST(AM_Parser, FavouritesFileNeedsTheDatabaseReaderAndTheExpectedProduct) {
     const AM_Parser::TypeScanResult good = AM_Parser::determineTypeFromFile(dir / "good.tavr-fav");
     EXPECT_EQ(good.type, AM_FileKind::Favourites);
     EXPECT_EQ(good.name, "Korvane");
-    EXPECT_EQ(AM_Parser::determineTypeFromFile(dir / "good.tavr-fav", "Korvane").type, AM_FileKind::Favourites);
+    EXPECT_EQ(AM_Parser::determineTypeFromFile(dir / "good.tavr-fav", "Korvane").type,
+              AM_FileKind::Favourites);
     EXPECT_EQ(AM_Parser::determineTypeFromFile(dir / "good.tavr-fav", "Tellum").type, AM_FileKind::None);
     EXPECT_EQ(AM_Parser::determineTypeFromFile(dir / "bad.tavr-fav").type, AM_FileKind::None);
     AM_Parser::setFavouritesProductReader(nullptr);
@@ -214,15 +218,22 @@ struct FolderCase {
 TEST(AM_Parser, ScanFolderWalksRecursivelyAndSkipsHiddenAndMacEntries) {
     const FolderCase cases[] = {
         {"empty", {}, "main", 0},
-        {"own", {{"a.vkp", preset("Korvane", "main")}, {"sub/b.vkp", preset("KorvaneQX", "main")}}, "main", 0},
+        {"own",
+         {{"a.vkp", preset("Korvane", "main")}, {"sub/b.vkp", preset("KorvaneQX", "main")}},
+         "main",
+         0},
         {"skipped",
          {{"a.vkp", preset("Korvane", "main")},
           {".hidden.vkp", preset("Tellum", "main")},
           {".git/x.vkp", preset("Tellum", "main")},
           {"__MACOSX/._a.vkp", "\0\x05\x16\x07"},
           {"__MACOSX/b.vkp", preset("Tellum", "main")}},
-         "main", 0},
-        {"otherProduct", {{"a.vkp", preset("Korvane", "main")}, {"deep/er/b.vkp", preset("Tellum", "main")}}, "main", 1},
+         "main",
+         0},
+        {"otherProduct",
+         {{"a.vkp", preset("Korvane", "main")}, {"deep/er/b.vkp", preset("Tellum", "main")}},
+         "main",
+         1},
         {"modulePreset", {{"a.vkp", preset("Korvane", "ENV1")}}, "main", 2},
         {"unknownFile", {{"a.vkp", preset("Korvane", "main")}, {"readme.txt", "hi"}}, "main", 3},
         {"emptyFile", {{"a.vkp", ""}}, "main", 3},
@@ -231,7 +242,8 @@ TEST(AM_Parser, ScanFolderWalksRecursivelyAndSkipsHiddenAndMacEntries) {
     for (const FolderCase& c : cases) {
         ktest::TempDir dir;
         fs::create_directories(dir.path());
-        for (const auto& [file, bytes] : c.files) ktest::writeFile(dir / file, bytes);
+        for (const auto& [file, bytes] : c.files)
+            ktest::writeFile(dir / file, bytes);
         EXPECT_EQ(AM_Parser::scanFolder(dir.path(), "Korvane", c.requested), c.code) << c.name;
     }
 }

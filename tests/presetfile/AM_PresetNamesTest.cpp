@@ -35,14 +35,17 @@ TEST(AM_PresetNames, ModulePresetSectionLinesLoseTrailingDigits) {
 
 TEST(AM_PresetNames, ResolvesRenamedSources) {
     const std::vector<std::string> names = {"Off", "Env1", "Control A", "KeyFollow", "Constant", "ATouch"};
-    const SourceList list{static_cast<int>(names.size()), [&](int i) { return names[static_cast<std::size_t>(i)].c_str(); }};
+    const SourceList list{static_cast<int>(names.size()),
+                          [&](int i) { return names[static_cast<std::size_t>(i)].c_str(); }};
     struct Case {
         const char* saved;
         int index;
     };
-    const Case cases[] = {{"env1", 1}, {"ADSR1", 1}, {"ADSR 1", 1}, {"BreathCtrl", 2}, {"ControlA", 2},
-                          {"KeyFollow2", 3}, {"StackVoice", 4}, {"Voice", 4}, {"Pressure", 5}, {"Nope", -1}};
-    for (const Case& c : cases) EXPECT_EQ(resolvePrimarySource(c.saved, list), c.index) << c.saved;
+    const Case cases[] = {{"env1", 1},     {"ADSR1", 1},      {"ADSR 1", 1},     {"BreathCtrl", 2},
+                          {"ControlA", 2}, {"KeyFollow2", 3}, {"StackVoice", 4}, {"Voice", 4},
+                          {"Pressure", 5}, {"Nope", -1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(resolvePrimarySource(c.saved, list), c.index) << c.saved;
     EXPECT_EQ(resolveSecondarySource("ADSR1", list), 1);
     EXPECT_EQ(resolveSecondarySource("env1", list), -1); // exact only
 }

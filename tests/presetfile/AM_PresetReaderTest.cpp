@@ -1,6 +1,6 @@
+#include "presetfile/AM_PresetReader.h"
 #include "PresetSmallEngine.h"
 #include "presetfile/AM_DataRecords.h"
-#include "presetfile/AM_PresetReader.h"
 #include "presetfile/AM_PresetWriter.h"
 #include "support/LogCapture.h"
 
@@ -31,7 +31,9 @@ struct Engine {
 };
 
 // Every plain value and every complex block, in table order.
-std::vector<float> valuesOf(const PresetFakeEngine& e) { return e.values; }
+std::vector<float> valuesOf(const PresetFakeEngine& e) {
+    return e.values;
+}
 
 const char* kHead = "#AM=Korvane\n#Vers=1A2B\n#nm=5\n#ms=Off\n#ms=LFO1\n#ms=Env1\n#ms=Env2\n#ms=Velocity\n"
                     "#nv=2\n#mv=Off\n#mv=Env1\n";
@@ -41,7 +43,8 @@ void scramble(PresetFakeEngine& e) {
         if (e.params[i].kind() != AM_ParamKind::kComplex) e.values[i] = e.params[i].defaultValue;
         std::fill(e.complex[i].begin(), e.complex[i].end(), '\0');
     }
-    for (auto& m : e.meta) m.clear();
+    for (auto& m : e.meta)
+        m.clear();
 }
 
 void setUpValues(PresetFakeEngine& e) {
@@ -75,7 +78,8 @@ TEST(AM_PresetReader, WriterToReaderRoundTripRestoresEveryValue) {
         const auto values = valuesOf(a.e);
         const auto complex = a.e.complex;
         std::string meta[7];
-        for (int f = 0; f < 7; ++f) meta[f] = a.e.meta[f];
+        for (int f = 0; f < 7; ++f)
+            meta[f] = a.e.meta[f];
         scramble(a.e);
         a.e.value("FX", "Inst") = 5; // instance parameter: only project recall changes it
         a.read(state, mode);
@@ -88,7 +92,8 @@ TEST(AM_PresetReader, WriterToReaderRoundTripRestoresEveryValue) {
             EXPECT_EQ(a.e.values[i], values[i]) << "mode " << mode << " " << a.e.params[i].shortName;
             EXPECT_EQ(a.e.complex[i], complex[i]) << "mode " << mode << " " << a.e.params[i].shortName;
         }
-        for (int f = 0; f < 7; ++f) EXPECT_EQ(a.e.meta[f], meta[f]) << "mode " << mode << " field " << f;
+        for (int f = 0; f < 7; ++f)
+            EXPECT_EQ(a.e.meta[f], meta[f]) << "mode " << mode << " field " << f;
         ASSERT_GE(a.e.messages.size(), 4u);
         EXPECT_EQ(a.e.messages[2].message, 89);
         EXPECT_EQ(a.e.messages.back().index, 13700); // the revision read from the text
@@ -131,7 +136,8 @@ TEST(AM_PresetReader, ValueNamesThatWouldNotReadBackAreWrittenAsNumbers) {
     Engine a;
     const int cc = a.e.addModule("CC", "Controller");
     a.e.addParameter(cc, ParameterInfo("Num", "Number", AM_ParamKind::kInteger, 0, 6, 0, ""),
-                     AM_ParamFlag::kStoreValueName, {"Off", "Undefined", "Undefined", "Rock'n'Roll", "a//b", "$$ab", "On"});
+                     AM_ParamFlag::kStoreValueName,
+                     {"Off", "Undefined", "Undefined", "Rock'n'Roll", "a//b", "$$ab", "On"});
     const std::pair<int, const char*> cases[] = {{1, "Num='Undefined'\n"}, {2, "Num=2\n"}, {3, "Num=3\n"},
                                                  {4, "Num=4\n"},           {5, "Num=5\n"}, {6, "Num='On'\n"}};
     for (const auto& [value, line] : cases) {
@@ -155,7 +161,8 @@ TEST(AM_PresetReader, DefaultsUnmentionedParametersUnlessTold) {
     a.e.value("FX", "Mix") = 0.9f;
     a.read(std::string("#defaults=no\n") + kHead + "#cm=ENV1\nAtt=3\n", 0);
     EXPECT_EQ(a.e.value("FX", "Mix"), 0.9f);
-    for (const auto& p : a.e.params) EXPECT_FALSE(p.flags & AM_ParamFlag::kPresetBinaryMark);
+    for (const auto& p : a.e.params)
+        EXPECT_FALSE(p.flags & AM_ParamFlag::kPresetBinaryMark);
 }
 
 TEST(AM_PresetReader, LocksApplyOnlyInProjectRecallAndAMissingOneIsSkipped) {
@@ -165,7 +172,8 @@ TEST(AM_PresetReader, LocksApplyOnlyInProjectRecallAndAMissingOneIsSkipped) {
 
     testing::internal::CaptureStdout();
     a.read(std::string(kHead) + "#cm=FX\nHold=4\n#lock=FX:Gone\n#lock=FX:Hold\nMix=0.5\n", 1);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("#lock, no Param found : 'FX:Gone'"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("#lock, no Param found : 'FX:Gone'"),
+              std::string::npos);
     EXPECT_TRUE(a.e.params[static_cast<std::size_t>(a.e.param("FX", "Hold"))].flags & AM_ParamFlag::kLocked);
     EXPECT_EQ(a.e.value("FX", "Mix"), 0.5f); // the lines after the missing one still count
 
@@ -186,9 +194,11 @@ TEST(AM_PresetReader, TranslatesLegacySourceNamesAndBoundsSelectorValues) {
         float expected;
     };
     // Saved list: Off, ADSR1, Voice, Mystery. Now: Env1 = 2, Constant = 6, unknown -> 0.
-    const Case cases[] = {{"0", 0}, {"1", 2}, {"2", 6}, {"3", 0}, {"-1", -1}, {"40", 43}, {"60", 0}, {"4", 4}};
+    const Case cases[] = {{"0", 0},   {"1", 2},   {"2", 6},  {"3", 0},
+                          {"-1", -1}, {"40", 43}, {"60", 0}, {"4", 4}};
     for (const Case& c : cases) {
-        a.read(std::string("#nm=4\n#ms=Off\n#ms=ADSR 1\n#ms=Voice\n#ms=Mystery\n#nv=0\n#cm=ENV1\nSrc=") + c.value + "\n",
+        a.read(std::string("#nm=4\n#ms=Off\n#ms=ADSR 1\n#ms=Voice\n#ms=Mystery\n#nv=0\n#cm=ENV1\nSrc=") +
+                   c.value + "\n",
                0);
         EXPECT_EQ(a.e.value("ENV1", "Src"), c.expected) << c.value;
     }
@@ -249,9 +259,10 @@ TEST(AM_PresetReader, ConvertsBigEndianRecordsAndRefusesOversizeOnes) {
     // An uncompressed block after the text: one record written on a big-endian machine.
     std::string text = std::string(kHead) + "#cm=FX\nBlob=0\nName=1\n";
     text.push_back('\0');
-    while (text.size() % 4) text.push_back('\0');
-    const std::uint8_t bigEndian[] = {'A', 'M', 'b', 'c', 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0,
-                                      1,   2,   3,   4,   5, 6, 7, 8};
+    while (text.size() % 4)
+        text.push_back('\0');
+    const std::uint8_t bigEndian[] = {'A', 'M', 'b', 'c', 0, 0, 0, 8, 0, 0, 0, 0,
+                                      0,   0,   0,   0,   1, 2, 3, 4, 5, 6, 7, 8};
     text.append(reinterpret_cast<const char*>(bigEndian), sizeof bigEndian);
     // Record 1 claims more bytes than the block holds.
     std::vector<std::uint8_t> tail;
@@ -307,7 +318,8 @@ public:
     };
     explicit RecordingScript(std::vector<Call>& calls, std::function<void()> during = {})
         : calls_(calls), during_(std::move(during)) {}
-    int compileAndRun(std::string_view text, int line, const AM_ScriptSandbox& sandbox, int& lineAfter) override {
+    int compileAndRun(std::string_view text, int line, const AM_ScriptSandbox& sandbox,
+                      int& lineAfter) override {
         const std::size_t end = text.find("?>");
         calls_.push_back({std::string(text.substr(0, end)), line, sandbox.fileAccess, sandbox.systemAccess});
         if (during_) during_();
@@ -386,8 +398,8 @@ TEST(AM_PresetReader, FloatValuesRoundTripAtAnyMagnitudeAndInAnyLocale) {
         EXPECT_EQ(a.e.value("FX", "Mix"), v) << v;
     }
     // Hand-written forms; what is no finite number counts as 0.
-    const std::pair<const char*, float> cases[] = {{"+0,5", 0.5f}, {"1e2", 100.0f}, {"-.75", -0.75f},
-                                                   {"nan", 0.0f},  {"inf", 0.0f},   {"1e999", 0.0f},
+    const std::pair<const char*, float> cases[] = {{"+0,5", 0.5f},    {"1e2", 100.0f}, {"-.75", -0.75f},
+                                                   {"nan", 0.0f},     {"inf", 0.0f},   {"1e999", 0.0f},
                                                    {"1e300", FLT_MAX}};
     for (const auto& [text, expected] : cases) {
         Engine a;
@@ -424,7 +436,8 @@ TEST(AM_PresetReader, ReadingsNestedBeyondTheLimitKeepTheOuterData) {
     a.read(withScript, 0);
     EXPECT_TRUE(log.contains("stateInfoLevel exceeds limit"));
     EXPECT_EQ(namesAfterNested.size(), 10u);
-    for (const std::string& n : namesAfterNested) EXPECT_EQ(n, "Lead 'one'");
+    for (const std::string& n : namesAfterNested)
+        EXPECT_EQ(n, "Lead 'one'");
     EXPECT_EQ(a.e.text("FX", "Name"), "Lead 'one'");
     EXPECT_EQ(a.buffers.level, 0);
 }
@@ -433,7 +446,8 @@ TEST(AM_PresetReader, ProgramLineWithAnyNameLeavesTheStateReadable) {
     for (const char* name : {"Cash $$ Money", "Pad /* wide", "<? odd", "$$$$12 x"}) {
         Engine a;
         setUpValues(a.e);
-        for (auto& m : a.e.meta) m.clear(); // no meta block: the program line comes right before "#AM="
+        for (auto& m : a.e.meta)
+            m.clear(); // no meta block: the program line comes right before "#AM="
         AM_PresetWriter w(a.e);
         int length = 0;
         const char* s = w.getStateInfo(&length, true, (std::string("#pgm=") + name).c_str());

@@ -1,10 +1,10 @@
+#include "presetfile/AM_PresetWriter.h"
 #include "PresetSmallEngine.h"
 #include "foundation/AM_DataFolder.h"
 #include "foundation/AM_DataFolderRelocation.h"
 #include "foundation/AM_STD_Print.h"
 #include "presetfile/AM_DataCodec.h"
 #include "presetfile/AM_DataRecords.h"
-#include "presetfile/AM_PresetWriter.h"
 #include "sdk/win32/ModulePath.h"
 #include "sdk/win32/SettingsStore.h"
 #include "support/LogCapture.h"
@@ -25,8 +25,9 @@ std::string textOf(PresetFakeEngine& e) {
     return text;
 }
 
-const char* kTables = "#AM=Korvane\n#Vers=1A2B\n#Endian=little\n#nm=5\n#ms=Off\n#ms=LFO1\n#ms=Env1\n#ms=Env2\n"
-                      "#ms=Velocity\n#nv=2\n#mv=Off\n#mv=Env1\n";
+const char* kTables =
+    "#AM=Korvane\n#Vers=1A2B\n#Endian=little\n#nm=5\n#ms=Off\n#ms=LFO1\n#ms=Env1\n#ms=Env2\n"
+    "#ms=Velocity\n#nv=2\n#mv=Off\n#mv=Env1\n";
 
 } // namespace
 
@@ -76,10 +77,11 @@ TEST(AM_PresetWriter, AnnotatedFormatCommentsEveryLine) {
     ktest::buildSmallEngine(e);
     e.value("PCore", "PForm") = 2;
     const std::string t = textOf(e);
-    for (const char* line : {"\n/*\n\n\tModulator Reference Table\n\n*/\n\n", "\n/*\n\n\tEnv1\n\n*/\n\n#cm=ENV1\n",
-                             "Att=0.50\t\t\t// Attack\n", "Mode='Gate'\t\t\t\t// Mode=Gate\n",
-                             "Src=0\t\t\t\t// Source=Off\n", "Dst=none:assigned\t// Destination\n",
-                             "Name=3\t\t\t\t// binary data for Name\n", "Inst=0\t\t\t\t// Instance\n"})
+    for (const char* line :
+         {"\n/*\n\n\tModulator Reference Table\n\n*/\n\n", "\n/*\n\n\tEnv1\n\n*/\n\n#cm=ENV1\n",
+          "Att=0.50\t\t\t// Attack\n", "Mode='Gate'\t\t\t\t// Mode=Gate\n", "Src=0\t\t\t\t// Source=Off\n",
+          "Dst=none:assigned\t// Destination\n", "Name=3\t\t\t\t// binary data for Name\n",
+          "Inst=0\t\t\t\t// Instance\n"})
         EXPECT_NE(t.find(line), std::string::npos) << line;
 }
 
@@ -95,7 +97,8 @@ TEST(AM_PresetWriter, LeavesOutInactiveModulesInstanceParametersAndMeters) {
     e.value("PCore", "0Instnc") = 1;
     t = textOf(e);
     EXPECT_EQ(t.find("#cm=ENV2"), std::string::npos);
-    EXPECT_NE(t.find("#cm=FX\nMix=0.25\nDst=none:assigned\nName=3\nBlob=4\nHold=0.00\n"), std::string::npos) << t;
+    EXPECT_NE(t.find("#cm=FX\nMix=0.25\nDst=none:assigned\nName=3\nBlob=4\nHold=0.00\n"), std::string::npos)
+        << t;
 }
 
 TEST(AM_PresetWriter, ModulePresetHoldsOneModuleAndItsMarkedChildren) {
@@ -125,7 +128,8 @@ TEST(AM_PresetWriter, StateCarriesThePrefixTheTextAndTheDataSection) {
     AM_PresetWriter w(e);
     int length = 0;
     const char* state = w.getStateInfo(&length, true, "#pgm=Lead");
-    for (const auto& p : e.params) EXPECT_FALSE(p.flags & AM_ParamFlag::kPresetBinaryMark);
+    for (const auto& p : e.params)
+        EXPECT_FALSE(p.flags & AM_ParamFlag::kPresetBinaryMark);
     const std::string text = "#pgm=Lead\n" + textOf(e);
     ASSERT_EQ(std::string(state, text.size()), text);
     EXPECT_EQ(e.messages.size(), 2u);
@@ -140,14 +144,16 @@ TEST(AM_PresetWriter, StateCarriesThePrefixTheTextAndTheDataSection) {
     L += (4 - L % 4) % 4;
     const std::string all(state, static_cast<std::size_t>(length));
     EXPECT_EQ(all.substr(L - 1, header.size()), header);
-    for (std::size_t i = text.size(); i < L - 1; ++i) EXPECT_EQ(all[i], '\n');
+    for (std::size_t i = text.size(); i < L - 1; ++i)
+        EXPECT_EQ(all[i], '\n');
     EXPECT_EQ(all[all.size() - 1], '\0');
     EXPECT_EQ(all[all.size() - 2], '\0');
     EXPECT_EQ(all[all.size() - 3], '\n');
 
     std::vector<std::uint8_t> block(static_cast<std::size_t>(dataSize));
     std::size_t produced = 0;
-    ASSERT_TRUE(AM_decodeBinaryChunk(block.data(), all.substr(L - 1 + header.size()), block.size(), &produced));
+    ASSERT_TRUE(
+        AM_decodeBinaryChunk(block.data(), all.substr(L - 1 + header.size()), block.size(), &produced));
     EXPECT_EQ(produced, block.size());
     AM_DataRecords::Record r;
     ASSERT_TRUE(AM_DataRecords::find(block.data(), produced, 3, false, r));
@@ -177,8 +183,9 @@ TEST(AM_PresetWriter, NullReportWritesNothing) {
     AM_PresetWriter w(e);
     testing::internal::CaptureStdout();
     w.createSetting(nullptr, nullptr);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("AM_ParaMan::createSetting: inParamReportProc is NULL!"),
-              std::string::npos);
+    EXPECT_NE(
+        testing::internal::GetCapturedStdout().find("AM_ParaMan::createSetting: inParamReportProc is NULL!"),
+        std::string::npos);
 }
 
 // The framework's "%.2f" writes "beyond" above 2147483647; the value line keeps every digit, so
@@ -240,11 +247,13 @@ TEST(AM_PresetWriter, PrintBinaryStateOverrideDumpsTheStateAsSource) {
     int length = 0;
     const char* state = w.getStateInfo(&length, false, nullptr);
     ASSERT_GT(length, 64);
-    const std::filesystem::path file = tree.dir / "plug" / "Korvane.data" / "Support" / "Korvane.10203.state.h";
+    const std::filesystem::path file =
+        tree.dir / "plug" / "Korvane.data" / "Support" / "Korvane.10203.state.h";
     ASSERT_TRUE(std::filesystem::exists(file)) << log.joined();
     std::string expected = "int initStateSize = " + std::to_string(length) + ";\n\nchar init_state[] = {\n";
     for (int i = 0; i < length; ++i)
-        expected += (i % 32 == 0 ? "\n" : "") + std::to_string(static_cast<int>(static_cast<signed char>(state[i]))) + ",";
+        expected += (i % 32 == 0 ? "\n" : "") +
+                    std::to_string(static_cast<int>(static_cast<signed char>(state[i]))) + ",";
     expected += "\n};\n\n";
     EXPECT_EQ(ktest::readFile(file), expected);
     EXPECT_TRUE(log.contains("kAM_Override_PrintBinaryState"));
@@ -259,7 +268,8 @@ TEST(AM_PresetWriter, PrintBinaryStateWritesNothingOutsideTheSupportFolder) {
         const char* product;
         bool withRecord;
     };
-    for (const Case& c : {Case{"Korvane", false}, Case{"../../Korvane", true}, Case{"a/b", true}, Case{"", true}}) {
+    for (const Case& c :
+         {Case{"Korvane", false}, Case{"../../Korvane", true}, Case{"a/b", true}, Case{"", true}}) {
         PresetWriterDumpTree tree;
         const int before = tree.filesBelow();
         PresetFakeEngine e;

@@ -28,7 +28,8 @@ public:
 
 protected:
     void fillValues() const override {
-        for (const SmartEnum* d : {&kCount, &kLevel, &kOn, &kTitle, &kList}) addValue(d);
+        for (const SmartEnum* d : {&kCount, &kLevel, &kOn, &kTitle, &kList})
+            addValue(d);
     }
 };
 const MsgPackTestKey MsgPackTestKey::kCount{"count", MsgPackKeyValuePairDefinition::kInteger, false};
@@ -96,17 +97,21 @@ TEST(MsgPackChunk, SettersAndGetterNameTheKeyInTheirMessages) {
     const std::pair<std::function<void()>, std::string> cases[] = {
         {[&] { chunk.setStringValue(&MsgPackTestKey::kCount, "x"); },
          "Error: setStringValue \"count\" is not a string property "},
-        {[&] { chunk.setIntValue(&MsgPackTestKey::kTitle, 1); }, "Error: setIntValue \"title\" is not a int property "},
-        {[&] { chunk.setFloatValue(&MsgPackTestKey::kOn, 1); }, "Error: setFloatValue \"on\" is not a float property "},
+        {[&] { chunk.setIntValue(&MsgPackTestKey::kTitle, 1); },
+         "Error: setIntValue \"title\" is not a int property "},
+        {[&] { chunk.setFloatValue(&MsgPackTestKey::kOn, 1); },
+         "Error: setFloatValue \"on\" is not a float property "},
         {[&] { chunk.setBoolValue(&MsgPackTestKey::kLevel, true); },
          "Error: setBoolValue \"level\" is not a bool property "},
         {[&] { chunk.setIntValue(nullptr, 1); }, "def = NULL"},
         {[&] { chunk.setStringValue(&SoundInfoChunkProperty::kName, "x"); }, "def key \"name\" not known"},
-        {[&] { chunk.getStringValue(&MsgPackTestKey::kTitle); }, "Error! getIntProperty key \"title\" not set\n"},
+        {[&] { chunk.getStringValue(&MsgPackTestKey::kTitle); },
+         "Error! getIntProperty key \"title\" not set\n"},
         {[&] { chunk.getStringValue(&MsgPackTestKey::kCount); },
          "Error: getStringValue \"count\" is not a string property "},
     };
-    for (const auto& [call, message] : cases) EXPECT_EQ(thrownText(call), message);
+    for (const auto& [call, message] : cases)
+        EXPECT_EQ(thrownText(call), message);
     EXPECT_THROW(chunk.getStringValue(&MsgPackTestKey::kTitle), ValueNotSetException);
     EXPECT_THROW(chunk.setStringValue(&MsgPackTestKey::kCount, "x"), ValueTypeException);
     // The failures left the one record as it was.
@@ -124,53 +129,155 @@ struct ParseCase {
     std::vector<std::pair<std::string, int>> logged; // fragment, count
 };
 
-const MsgPackChunk::Property* prop(const MsgPackTestChunk& c, const MsgPackTestKey& key) { return c.findProperty(&key); }
+const MsgPackChunk::Property* prop(const MsgPackTestChunk& c, const MsgPackTestKey& key) {
+    return c.findProperty(&key);
+}
 
 TEST(MsgPackChunk, ParseMapHandlesEachKindOfValue) {
     const std::string unknown = "Error! MsgPackChunk::parseMap couldn't find definition for key \"colour\"\n";
     const ParseCase cases[] = {
         {"unknown key logged once and skipped",
-         nkstest::pack([](Packer& p) { p.pack_map(2); p.pack("title"); p.pack("Bell"); p.pack("colour"); p.pack("red"); }),
-         Outcome::True, [](const MsgPackTestChunk& c) { EXPECT_EQ(c.getStringValue(&MsgPackTestKey::kTitle), "Bell"); },
+         nkstest::pack([](Packer& p) {
+             p.pack_map(2);
+             p.pack("title");
+             p.pack("Bell");
+             p.pack("colour");
+             p.pack("red");
+         }),
+         Outcome::True,
+         [](const MsgPackTestChunk& c) { EXPECT_EQ(c.getStringValue(&MsgPackTestKey::kTitle), "Bell"); },
          {{unknown, 1}}},
         {"wrong kind ignored silently",
-         nkstest::pack([](Packer& p) { p.pack_map(3); p.pack("title"); p.pack(5); p.pack("count"); p.pack(1.5); p.pack("on"); p.pack(1); }),
-         Outcome::True, [](const MsgPackTestChunk& c) { EXPECT_TRUE(c.getProperties().empty()); }, {}},
+         nkstest::pack([](Packer& p) {
+             p.pack_map(3);
+             p.pack("title");
+             p.pack(5);
+             p.pack("count");
+             p.pack(1.5);
+             p.pack("on");
+             p.pack(1);
+         }),
+         Outcome::True,
+         [](const MsgPackTestChunk& c) { EXPECT_TRUE(c.getProperties().empty()); },
+         {}},
         {"2^32 under an integer key",
-         nkstest::pack([](Packer& p) { p.pack_map(1); p.pack("count"); p.pack(std::uint64_t{4294967296}); }),
-         Outcome::TypeError, nullptr, {}},
+         nkstest::pack([](Packer& p) {
+             p.pack_map(1);
+             p.pack("count");
+             p.pack(std::uint64_t{4294967296});
+         }),
+         Outcome::TypeError,
+         nullptr,
+         {}},
         {"2^32 under a string key",
-         nkstest::pack([](Packer& p) { p.pack_map(1); p.pack("title"); p.pack(std::uint64_t{4294967296}); }),
-         Outcome::TypeError, nullptr, {}},
+         nkstest::pack([](Packer& p) {
+             p.pack_map(1);
+             p.pack("title");
+             p.pack(std::uint64_t{4294967296});
+         }),
+         Outcome::TypeError,
+         nullptr,
+         {}},
         {"2^32 under an unknown key is only logged",
-         nkstest::pack([](Packer& p) { p.pack_map(2); p.pack("colour"); p.pack(std::uint64_t{4294967296}); p.pack("title"); p.pack("x"); }),
-         Outcome::True, [](const MsgPackTestChunk& c) { EXPECT_EQ(c.getStringValue(&MsgPackTestKey::kTitle), "x"); },
+         nkstest::pack([](Packer& p) {
+             p.pack_map(2);
+             p.pack("colour");
+             p.pack(std::uint64_t{4294967296});
+             p.pack("title");
+             p.pack("x");
+         }),
+         Outcome::True,
+         [](const MsgPackTestChunk& c) { EXPECT_EQ(c.getStringValue(&MsgPackTestKey::kTitle), "x"); },
          {{unknown, 1}}},
         {"float 64 under a float key",
-         nkstest::pack([](Packer& p) { p.pack_map(1); p.pack("level"); p.pack_double(0.5); }),
-         Outcome::True, [](const MsgPackTestChunk& c) { ASSERT_TRUE(prop(c, MsgPackTestKey::kLevel)); EXPECT_EQ(prop(c, MsgPackTestKey::kLevel)->floatValue, 0.5f); }, {}},
+         nkstest::pack([](Packer& p) {
+             p.pack_map(1);
+             p.pack("level");
+             p.pack_double(0.5);
+         }),
+         Outcome::True,
+         [](const MsgPackTestChunk& c) {
+             ASSERT_TRUE(prop(c, MsgPackTestKey::kLevel));
+             EXPECT_EQ(prop(c, MsgPackTestKey::kLevel)->floatValue, 0.5f);
+         },
+         {}},
         {"float 32 under a float key",
-         nkstest::pack([](Packer& p) { p.pack_map(1); p.pack("level"); p.pack_float(0.25f); }),
-         Outcome::True, [](const MsgPackTestChunk& c) { ASSERT_TRUE(prop(c, MsgPackTestKey::kLevel)); EXPECT_EQ(prop(c, MsgPackTestKey::kLevel)->floatValue, 0.25f); }, {}},
+         nkstest::pack([](Packer& p) {
+             p.pack_map(1);
+             p.pack("level");
+             p.pack_float(0.25f);
+         }),
+         Outcome::True,
+         [](const MsgPackTestChunk& c) {
+             ASSERT_TRUE(prop(c, MsgPackTestKey::kLevel));
+             EXPECT_EQ(prop(c, MsgPackTestKey::kLevel)->floatValue, 0.25f);
+         },
+         {}},
         {"negative integer and boolean",
-         nkstest::pack([](Packer& p) { p.pack_map(2); p.pack("count"); p.pack(-2147483647 - 1); p.pack("on"); p.pack(true); }),
-         Outcome::True, [](const MsgPackTestChunk& c) {
+         nkstest::pack([](Packer& p) {
+             p.pack_map(2);
+             p.pack("count");
+             p.pack(-2147483647 - 1);
+             p.pack("on");
+             p.pack(true);
+         }),
+         Outcome::True,
+         [](const MsgPackTestChunk& c) {
              ASSERT_TRUE(prop(c, MsgPackTestKey::kCount) && prop(c, MsgPackTestKey::kOn));
              EXPECT_EQ(prop(c, MsgPackTestKey::kCount)->intValue, -2147483647 - 1);
-             EXPECT_TRUE(prop(c, MsgPackTestKey::kOn)->boolValue); }, {}},
+             EXPECT_TRUE(prop(c, MsgPackTestKey::kOn)->boolValue);
+         },
+         {}},
         {"nested map ends the parse; later keys stay unread",
-         nkstest::pack([](Packer& p) { p.pack_map(2); p.pack("title"); p.pack("x"); p.pack("level"); p.pack_map(0); }),
-         Outcome::False, [](const MsgPackTestChunk& c) { EXPECT_TRUE(c.getProperties().empty()); },
+         nkstest::pack([](Packer& p) {
+             p.pack_map(2);
+             p.pack("title");
+             p.pack("x");
+             p.pack("level");
+             p.pack_map(0);
+         }),
+         Outcome::False,
+         [](const MsgPackTestChunk& c) { EXPECT_TRUE(c.getProperties().empty()); },
          {{"Error! no subchunk defined for key level", 1}}},
         {"nil and binary logged",
-         nkstest::pack([](Packer& p) { p.pack_map(2); p.pack("title"); p.pack_nil(); p.pack("count"); p.pack_bin(1); p.pack_bin_body("a", 1); }),
-         Outcome::True, [](const MsgPackTestChunk& c) { EXPECT_TRUE(c.getProperties().empty()); },
-         {{"can't find property with matching type for name title\n", 1}, {"can't find property with matching type for name count\n", 1}}},
+         nkstest::pack([](Packer& p) {
+             p.pack_map(2);
+             p.pack("title");
+             p.pack_nil();
+             p.pack("count");
+             p.pack_bin(1);
+             p.pack_bin_body("a", 1);
+         }),
+         Outcome::True,
+         [](const MsgPackTestChunk& c) { EXPECT_TRUE(c.getProperties().empty()); },
+         {{"can't find property with matching type for name title\n", 1},
+          {"can't find property with matching type for name count\n", 1}}},
         {"array goes to the kind",
-         nkstest::pack([](Packer& p) { p.pack_map(1); p.pack("list"); p.pack_array(0); }),
-         Outcome::True, [](const MsgPackTestChunk& c) { EXPECT_EQ(c.arrays, std::vector<std::string>{"list"}); }, {}},
-        {"not a map", nkstest::pack([](Packer& p) { p.pack_array(1); p.pack("title"); }), Outcome::TypeError, nullptr, {}},
-        {"key not a string", nkstest::pack([](Packer& p) { p.pack_map(1); p.pack(1); p.pack(2); }), Outcome::TypeError, nullptr, {}},
+         nkstest::pack([](Packer& p) {
+             p.pack_map(1);
+             p.pack("list");
+             p.pack_array(0);
+         }),
+         Outcome::True,
+         [](const MsgPackTestChunk& c) { EXPECT_EQ(c.arrays, std::vector<std::string>{"list"}); },
+         {}},
+        {"not a map",
+         nkstest::pack([](Packer& p) {
+             p.pack_array(1);
+             p.pack("title");
+         }),
+         Outcome::TypeError,
+         nullptr,
+         {}},
+        {"key not a string",
+         nkstest::pack([](Packer& p) {
+             p.pack_map(1);
+             p.pack(1);
+             p.pack(2);
+         }),
+         Outcome::TypeError,
+         nullptr,
+         {}},
     };
     for (const ParseCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -206,9 +313,12 @@ TEST(MsgPackChunk, SoundInfoWithoutBankChainReadsItsKeysThenFailsValidation) {
     NKS_Data data;
     const MsgPackStream in = nkstest::stream(nkstest::pack([](Packer& p) {
         p.pack_map(3);
-        p.pack("name"); p.pack("Bell");
-        p.pack("vendor"); p.pack("tavr");
-        p.pack("deviceType"); p.pack("INST");
+        p.pack("name");
+        p.pack("Bell");
+        p.pack("vendor");
+        p.pack("tavr");
+        p.pack("deviceType");
+        p.pack("INST");
     }));
     try {
         data.soundInfo().read(in, in.size());
@@ -234,9 +344,9 @@ TEST(MsgPackChunk, PluginInfoWithoutMagicAnswersFalseAndKeepsTheIdSetBefore) {
 
 TEST(MsgPackChunk, ReadRefusesCountsTheBytesCannotHold) {
     // Five bytes declaring four billion elements: refused before anything is reserved.
-    const std::string claims[] = {std::string("\xdd\xff\xff\xff\xff", 5), std::string("\xdf\xff\xff\xff\xff", 5),
-                                  std::string("\x81\xa4name\xdd\x7f\xff\xff\xff", 11),
-                                  std::string("\xdb\x7f\xff\xff\xff", 5)};
+    const std::string claims[] = {
+        std::string("\xdd\xff\xff\xff\xff", 5), std::string("\xdf\xff\xff\xff\xff", 5),
+        std::string("\x81\xa4name\xdd\x7f\xff\xff\xff", 11), std::string("\xdb\x7f\xff\xff\xff", 5)};
     for (const std::string& bytes : claims) {
         NKS_Data data;
         const MsgPackStream in = nkstest::stream(bytes);
@@ -270,7 +380,8 @@ std::string hexBytes(const std::string& bytes) {
 
 TEST(MsgPackChunk, StringsArePackedAsFixstrStr16OrStr32) {
     const std::pair<std::size_t, std::string> cases[] = {
-        {0, "a0"}, {31, "bf"}, {32, "da 00 20"}, {40, "da 00 28"}, {255, "da 00 ff"}, {65535, "da ff ff"}, {65536, "db 00 01 00 00"},
+        {0, "a0"},         {31, "bf"},          {32, "da 00 20"},          {40, "da 00 28"},
+        {255, "da 00 ff"}, {65535, "da ff ff"}, {65536, "db 00 01 00 00"},
     };
     for (const auto& [length, header] : cases) {
         ParameterAssignmetChunk slot;
@@ -286,9 +397,21 @@ TEST(MsgPackChunk, StringsArePackedAsFixstrStr16OrStr32) {
 
 TEST(MsgPackChunk, IntegersFloatsAndBooleansArePackedBySize) {
     const std::pair<std::int32_t, std::string> ints[] = {
-        {0, "00"}, {127, "7f"}, {128, "cc 80"}, {255, "cc ff"}, {256, "cd 01 00"}, {65535, "cd ff ff"},
-        {65536, "ce 00 01 00 00"}, {2147483647, "ce 7f ff ff ff"}, {-1, "ff"}, {-32, "e0"}, {-33, "d0 df"},
-        {-128, "d0 80"}, {-129, "d1 ff 7f"}, {-32768, "d1 80 00"}, {-32769, "d2 ff ff 7f ff"},
+        {0, "00"},
+        {127, "7f"},
+        {128, "cc 80"},
+        {255, "cc ff"},
+        {256, "cd 01 00"},
+        {65535, "cd ff ff"},
+        {65536, "ce 00 01 00 00"},
+        {2147483647, "ce 7f ff ff ff"},
+        {-1, "ff"},
+        {-32, "e0"},
+        {-33, "d0 df"},
+        {-128, "d0 80"},
+        {-129, "d1 ff 7f"},
+        {-32768, "d1 80 00"},
+        {-32769, "d2 ff ff 7f ff"},
     };
     for (const auto& [value, encoded] : ints) {
         ParameterAssignmetChunk slot;

@@ -2,12 +2,12 @@
 #include "presetfile/SoundInfoChunk.h"
 
 #include "engine/AM_ControllerLayout.h"
+#include "engine/EngineRig.h"
 #include "params/ParameterInfo.h"
 #include "presetfile/AM_Exception.h"
 #include "presetfile/MsgPackValue.h"
 #include "presetfile/NKS_ChunkProperties.h"
 #include "support/LogCapture.h"
-#include "engine/EngineRig.h"
 
 #include "NksBytes.h"
 
@@ -37,10 +37,15 @@ bool readInto(MsgPackChunk& chunk, const std::string& bytes) {
 std::string soundInfoWith(const std::function<void(Packer&)>& arrays, int arrayCount) {
     return nkstest::pack([&](Packer& p) {
         p.pack_map(static_cast<std::uint32_t>(4 + arrayCount));
-        p.pack("name"); p.pack("Bell");
-        p.pack("vendor"); p.pack("tavr");
-        p.pack("deviceType"); p.pack("INST");
-        p.pack("bankchain"); p.pack_array(1); p.pack("Korvane");
+        p.pack("name");
+        p.pack("Bell");
+        p.pack("vendor");
+        p.pack("tavr");
+        p.pack("deviceType");
+        p.pack("INST");
+        p.pack("bankchain");
+        p.pack_array(1);
+        p.pack("Korvane");
         arrays(p);
     });
 }
@@ -49,25 +54,41 @@ TEST(SoundInfoChunk, WritesBackInFamilyOrder) {
     SoundInfoChunk chunk;
     // Packed in another order than the family's.
     ASSERT_TRUE(readInto(chunk, nkstest::pack([](Packer& p) {
-        p.pack_map(4);
-        p.pack("bankchain"); p.pack_array(1); p.pack("Korvane");
-        p.pack("deviceType"); p.pack("INST");
-        p.pack("vendor"); p.pack("tavr");
-        p.pack("name"); p.pack("Bell");
-    })));
-    EXPECT_EQ(kindBytes(chunk), std::string("\x84\xa4name\xa4" "Bell\xa6vendor\xa4tavr\xaa" "deviceType\xa4INST"
-                                            "\xa9" "bankchain\x91\xa7Korvane"));
+                             p.pack_map(4);
+                             p.pack("bankchain");
+                             p.pack_array(1);
+                             p.pack("Korvane");
+                             p.pack("deviceType");
+                             p.pack("INST");
+                             p.pack("vendor");
+                             p.pack("tavr");
+                             p.pack("name");
+                             p.pack("Bell");
+                         })));
+    EXPECT_EQ(kindBytes(chunk), std::string("\x84\xa4name\xa4"
+                                            "Bell\xa6vendor\xa4tavr\xaa"
+                                            "deviceType\xa4INST"
+                                            "\xa9"
+                                            "bankchain\x91\xa7Korvane"));
 }
 
 TEST(SoundInfoChunk, TypesKeepOneOrTwoStringsAndWriteBackTheSame) {
     SoundInfoChunk chunk;
-    ASSERT_TRUE(readInto(chunk, soundInfoWith([](Packer& p) {
-        p.pack("types");
-        p.pack_array(3);
-        p.pack_array(2); p.pack("Bell"); p.pack("Glass");
-        p.pack_array(1); p.pack("Pad");
-        p.pack_array(3); p.pack("Lead"); p.pack("Soft"); p.pack("Extra");
-    }, 1)));
+    ASSERT_TRUE(readInto(chunk, soundInfoWith(
+                                    [](Packer& p) {
+                                        p.pack("types");
+                                        p.pack_array(3);
+                                        p.pack_array(2);
+                                        p.pack("Bell");
+                                        p.pack("Glass");
+                                        p.pack_array(1);
+                                        p.pack("Pad");
+                                        p.pack_array(3);
+                                        p.pack("Lead");
+                                        p.pack("Soft");
+                                        p.pack("Extra");
+                                    },
+                                    1)));
     ASSERT_EQ(chunk.types().size(), 3u);
     EXPECT_EQ(chunk.types()[0], (Strings{"Bell", "Glass"}));
     EXPECT_EQ(chunk.types()[1], (Strings{"Pad"}));
@@ -77,35 +98,71 @@ TEST(SoundInfoChunk, TypesKeepOneOrTwoStringsAndWriteBackTheSame) {
     ASSERT_TRUE(readInto(again, kindBytes(chunk)));
     EXPECT_EQ(again.types(), chunk.types());
     const std::string bytes = kindBytes(chunk);
-    EXPECT_NE(bytes.find("\xa5types\x93\x92\xa4" "Bell\xa5Glass\x91\xa3Pad\x92\xa4Lead\xa4Soft"), std::string::npos);
+    EXPECT_NE(bytes.find("\xa5types\x93\x92\xa4"
+                         "Bell\xa5Glass\x91\xa3Pad\x92\xa4Lead\xa4Soft"),
+              std::string::npos);
 }
 
 TEST(SoundInfoChunk, ModesAndBankChainReadWithoutLimit) {
     SoundInfoChunk chunk;
-    ASSERT_TRUE(readInto(chunk, soundInfoWith([](Packer& p) {
-        p.pack("modes"); p.pack_array(2); p.pack("Glide"); p.pack("Arp");
-    }, 1)));
+    ASSERT_TRUE(readInto(chunk, soundInfoWith(
+                                    [](Packer& p) {
+                                        p.pack("modes");
+                                        p.pack_array(2);
+                                        p.pack("Glide");
+                                        p.pack("Arp");
+                                    },
+                                    1)));
     EXPECT_EQ(chunk.modes(), (Strings{"Glide", "Arp"}));
 
     SoundInfoChunk longChain;
     ASSERT_TRUE(readInto(longChain, nkstest::pack([](Packer& p) {
-        p.pack_map(4);
-        p.pack("name"); p.pack("Bell");
-        p.pack("vendor"); p.pack("tavr");
-        p.pack("deviceType"); p.pack("INST");
-        p.pack("bankchain"); p.pack_array(16);
-        for (int i = 0; i < 16; ++i) p.pack("b" + std::to_string(i));
-    })));
+                             p.pack_map(4);
+                             p.pack("name");
+                             p.pack("Bell");
+                             p.pack("vendor");
+                             p.pack("tavr");
+                             p.pack("deviceType");
+                             p.pack("INST");
+                             p.pack("bankchain");
+                             p.pack_array(16);
+                             for (int i = 0; i < 16; ++i)
+                                 p.pack("b" + std::to_string(i));
+                         })));
     EXPECT_EQ(longChain.bankChain().size(), 16u);
-    EXPECT_NE(kindBytes(longChain).find("\xa9" "bankchain\xdc\x00\x10", 0, 13), std::string::npos);
+    EXPECT_NE(kindBytes(longChain).find("\xa9"
+                                        "bankchain\xdc\x00\x10",
+                                        0, 13),
+              std::string::npos);
 }
 
 TEST(SoundInfoChunk, ArraysOfTheWrongShapeAreRefused) {
     const std::pair<const char*, std::function<void(Packer&)>> refused[] = {
-        {"a number in the bank chain", [](Packer& p) { p.pack("bankchain"); p.pack_array(1); p.pack(3); }},
-        {"a type that is not an array", [](Packer& p) { p.pack("types"); p.pack_array(1); p.pack("Bell"); }},
-        {"a number inside a type", [](Packer& p) { p.pack("types"); p.pack_array(1); p.pack_array(1); p.pack(3); }},
-        {"a number among the modes", [](Packer& p) { p.pack("modes"); p.pack_array(1); p.pack(true); }},
+        {"a number in the bank chain",
+         [](Packer& p) {
+             p.pack("bankchain");
+             p.pack_array(1);
+             p.pack(3);
+         }},
+        {"a type that is not an array",
+         [](Packer& p) {
+             p.pack("types");
+             p.pack_array(1);
+             p.pack("Bell");
+         }},
+        {"a number inside a type",
+         [](Packer& p) {
+             p.pack("types");
+             p.pack_array(1);
+             p.pack_array(1);
+             p.pack(3);
+         }},
+        {"a number among the modes",
+         [](Packer& p) {
+             p.pack("modes");
+             p.pack_array(1);
+             p.pack(true);
+         }},
     };
     for (const auto& [what, arrays] : refused) {
         SCOPED_TRACE(what);
@@ -115,12 +172,23 @@ TEST(SoundInfoChunk, ArraysOfTheWrongShapeAreRefused) {
     // An array under a scalar key is logged and skipped; the parse goes on.
     ktest::LogCapture log;
     SoundInfoChunk chunk;
-    EXPECT_TRUE(readInto(chunk, soundInfoWith([](Packer& p) { p.pack("author"); p.pack_array(0); }, 1)));
+    EXPECT_TRUE(readInto(chunk, soundInfoWith(
+                                    [](Packer& p) {
+                                        p.pack("author");
+                                        p.pack_array(0);
+                                    },
+                                    1)));
     EXPECT_EQ(log.count("Error: unexpected array, key author"), 1);
     EXPECT_EQ(chunk.bankChain(), (Strings{"Korvane"}));
     // An empty inner array is an empty entry.
     SoundInfoChunk empty;
-    EXPECT_TRUE(readInto(empty, soundInfoWith([](Packer& p) { p.pack("types"); p.pack_array(1); p.pack_array(0); }, 1)));
+    EXPECT_TRUE(readInto(empty, soundInfoWith(
+                                    [](Packer& p) {
+                                        p.pack("types");
+                                        p.pack_array(1);
+                                        p.pack_array(0);
+                                    },
+                                    1)));
     ASSERT_EQ(empty.types().size(), 1u);
     EXPECT_TRUE(empty.types()[0].empty());
 }
@@ -154,8 +222,12 @@ TEST(ControllerAssignmentChunk, PagesReadAtMostEightSlotsNamedUnassignedByDefaul
     }
     ControllerAssignmentChunk notPages;
     EXPECT_THROW(readInto(notPages, nkstest::pack([](Packer& p) {
-        p.pack_map(1); p.pack("ni8"); p.pack_array(1); p.pack(5);
-    })), msgpack::type_error);
+                              p.pack_map(1);
+                              p.pack("ni8");
+                              p.pack_array(1);
+                              p.pack(5);
+                          })),
+                 msgpack::type_error);
 }
 
 TEST(ControllerAssignmentChunk, AShortPageIsWrittenFilledToEightSlots) {
@@ -179,8 +251,9 @@ TEST(ControllerAssignmentChunk, NeighbouringSlotsMayNotRepeatASection) {
         readInto(same, nkstest::controllerMap({"Osc", "", "Osc"}));
         FAIL() << "repeated section accepted";
     } catch (const NotStandardConformException& e) {
-        EXPECT_STREQ(e.what(), "Two controllers with same section name \"Osc\" next to each other, on the same page. "
-                               "NI really doesn't like that.. Death by snu snu!!");
+        EXPECT_STREQ(e.what(),
+                     "Two controllers with same section name \"Osc\" next to each other, on the same page. "
+                     "NI really doesn't like that.. Death by snu snu!!");
     }
     const std::vector<Strings> accepted = {{"Osc", "Filter", "Osc"}, {"Osc", "Filter"}};
     for (const Strings& sections : accepted) {
@@ -212,7 +285,8 @@ struct TestLayout {
     std::vector<AM_ControllerLayoutPage> pages;
 
     TestLayout() {
-        for (std::size_t i = 0; i < infos.size(); ++i) infos[i].publishedIndex = static_cast<std::int32_t>(100 + i);
+        for (std::size_t i = 0; i < infos.size(); ++i)
+            infos[i].publishedIndex = static_cast<std::int32_t>(100 + i);
     }
     AM_ControllerLayoutPageSection& section(AM_ControllerLayoutPage& page, const std::string& name,
                                             const std::vector<int>& parameters) {

@@ -30,7 +30,8 @@ TEST(NKS_Data, ChunksStartEmptyWithTheirFamilyAnchors) {
 
 TEST(NKS_Data, BankChainHoldsAtMostThreeEntries) {
     NKS_Data data;
-    for (const char* bank : {"Korvane", "Factory", "Bells", "Extra"}) data.addBankChainEntry(bank);
+    for (const char* bank : {"Korvane", "Factory", "Bells", "Extra"})
+        data.addBankChainEntry(bank);
     EXPECT_EQ(data.soundInfo().bankChain(), (Chain{"Korvane", "Factory", "Bells"}));
 }
 
@@ -101,7 +102,8 @@ TEST(NKS_Data, SoundInfoPropertyTakesStringKeysOfItsFamilyOnly) {
     } catch (const ValueTypeException& e) {
         EXPECT_STREQ(e.what(), "def key \"section\" not known");
     }
-    EXPECT_THROW(data.setSoundInfoProperty(&SoundInfoChunkProperty::kBankchain, "Korvane"), ValueTypeException);
+    EXPECT_THROW(data.setSoundInfoProperty(&SoundInfoChunkProperty::kBankchain, "Korvane"),
+                 ValueTypeException);
 }
 
 } // namespace

@@ -60,12 +60,14 @@ void fillRecord(NKS_Data& data, std::vector<ParameterInfo>& infos) {
     data.setSoundInfoProperty(&Info::kAuthor, "Jo");
     data.setSoundInfoProperty(&Info::kComment, std::string(40, 'c'));
     data.setSoundInfoProperty(&Info::kUuid, "0f1e2d3c");
-    for (const char* bank : {"Korvane", "Factory", "Bells"}) data.addBankChainEntry(bank);
+    for (const char* bank : {"Korvane", "Factory", "Bells"})
+        data.addBankChainEntry(bank);
     data.addTypeWithSubType("Bell", "Glass");
     data.addType("Pad");
     data.addMode("Glide");
     infos.resize(3);
-    for (std::size_t i = 0; i < infos.size(); ++i) infos[i].publishedIndex = static_cast<std::int32_t>(7 + i);
+    for (std::size_t i = 0; i < infos.size(); ++i)
+        infos[i].publishedIndex = static_cast<std::int32_t>(7 + i);
     std::vector<AM_ControllerLayoutPage> layout(1);
     layout[0].name = "Main";
     layout[0].sections.push_back({"Osc", {{"Pitch", &infos[0]}, {"", nullptr}, {"Shape", &infos[1]}}});
@@ -97,7 +99,8 @@ void expectSameRecord(const NKS_Data& a, const NKS_Data& b) {
         const auto& pa = a.controllerAssignments().pages()[p];
         const auto& pb = b.controllerAssignments().pages()[p];
         ASSERT_EQ(pa.size(), pb.size());
-        for (std::size_t s = 0; s < pa.size(); ++s) sameProps(pa[s], pb[s]);
+        for (std::size_t s = 0; s < pa.size(); ++s)
+            sameProps(pa[s], pb[s]);
     }
     sameProps(a.pluginInfo(), b.pluginInfo());
     EXPECT_EQ(presetText(a), presetText(b));
@@ -268,18 +271,23 @@ TEST(NKS_File, HeadersThatClaimMoreThanTheFileHoldsAreRefused) {
         std::string bytes;
         const char* fragment;
     } cases[] = {
-        {"RIFF size of 100 MB", withSize(good, 4, 100'000'000), "Broken NKS file (RIFF size 100000000 does not fit"},
+        {"RIFF size of 100 MB", withSize(good, 4, 100'000'000),
+         "Broken NKS file (RIFF size 100000000 does not fit"},
         {"RIFF size below the form type", withSize(good, 4, 3), "Not a NKS file"},
-        {"chunk past the end", withSize(good, 16, 0x7fffffff), "Broken NKS file (chunk \"NISI\" at offset 12 claims"},
+        {"chunk past the end", withSize(good, 16, 0x7fffffff),
+         "Broken NKS file (chunk \"NISI\" at offset 12 claims"},
         {"truncated chunk header", withSize(good.substr(0, 12) + "NISI\x01", 4, 9),
          "Broken NKS file (chunk header at offset 12 runs past"},
-        {"chunk shorter than its version", small, "Broken NKS file (NISI chunk of 2 bytes is shorter than its version)"},
+        {"chunk shorter than its version", small,
+         "Broken NKS file (NISI chunk of 2 bytes is shorter than its version)"},
         {"preset chunk without version",
          nkstest::riff({{"NISI", nkstest::versioned(1, nkstest::soundInfoMap())},
                         {"NICA", nkstest::versioned(1, nkstest::controllerMap())},
-                        {"PLID", nkstest::versioned(1, nkstest::pluginInfoMap())}, {"PCHK", ""}}),
+                        {"PLID", nkstest::versioned(1, nkstest::pluginInfoMap())},
+                        {"PCHK", ""}}),
          "Broken NKS file (PCHK chunk of 0 bytes is shorter than its version)"},
-        {"list chunk without its type", nkstest::riff({{"LIST", "ab"}}), "Broken NKS file (LIST chunk at offset 12"},
+        {"list chunk without its type", nkstest::riff({{"LIST", "ab"}}),
+         "Broken NKS file (LIST chunk at offset 12"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

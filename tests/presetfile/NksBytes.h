@@ -31,12 +31,15 @@ inline MsgPackStream stream(const std::string& bytes) {
 
 inline std::string le32(std::uint32_t v) {
     std::string s(4, '\0');
-    for (int i = 0; i < 4; ++i) s[static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        s[static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
     return s;
 }
 
 // A chunk's data: the version word, then the payload.
-inline std::string versioned(std::uint32_t version, const std::string& payload) { return le32(version) + payload; }
+inline std::string versioned(std::uint32_t version, const std::string& payload) {
+    return le32(version) + payload;
+}
 
 using Chunk = std::pair<std::string, std::string>; // id, data
 

@@ -13,7 +13,8 @@ namespace ktest {
 // A module with value names, text and binary storage for its complex parameters.
 class PresetModule : public TestModule {
 public:
-    PresetModule(const char* name, std::vector<ParameterInfo> table, std::vector<std::vector<std::string>> names = {})
+    PresetModule(const char* name, std::vector<ParameterInfo> table,
+                 std::vector<std::vector<std::string>> names = {})
         : TestModule(nullptr, name, std::move(table)) {
         storage.resize(records.size());
         slots.resize(records.size());
@@ -23,7 +24,8 @@ public:
             if (i < names.size()) {
                 slots[i].assign(names[i].size() * kNameSlotSize, '\0');
                 for (std::size_t k = 0; k < names[i].size(); ++k)
-                    AM_fillNameSlot(*reinterpret_cast<AM_NameSlot*>(slots[i].data() + k * kNameSlotSize), names[i][k].c_str());
+                    AM_fillNameSlot(*reinterpret_cast<AM_NameSlot*>(slots[i].data() + k * kNameSlotSize),
+                                    names[i][k].c_str());
             }
         }
     }
@@ -33,7 +35,8 @@ public:
         return static_cast<std::int32_t>(s.size() / kNameSlotSize);
     }
     void* getParameterPointer(std::int32_t i) override {
-        if (i >= 0 && static_cast<std::size_t>(i) < storage.size() && !storage[static_cast<std::size_t>(i)].empty())
+        if (i >= 0 && static_cast<std::size_t>(i) < storage.size() &&
+            !storage[static_cast<std::size_t>(i)].empty())
             return storage[static_cast<std::size_t>(i)].data();
         return TestModule::getParameterPointer(i);
     }
@@ -59,7 +62,8 @@ inline ParameterInfo refParam(const char* name) {
 
 inline PresetModule* makeEnvelope(const char* name) {
     return new PresetModule(name,
-                            {floatParam("Att", 0, 10, 0.5f), intParam("Mode", 0, 2, 0, AM_ParamFlag::kStoreValueName),
+                            {floatParam("Att", 0, 10, 0.5f),
+                             intParam("Mode", 0, 2, 0, AM_ParamFlag::kStoreValueName),
                              floatParam("Rel", 0, 10, 1.0f), textParam("Name", 16)},
                             {{}, {"Gate", "Trigger", "Loop"}});
 }
@@ -67,9 +71,9 @@ inline PresetModule* makeEnvelope(const char* name) {
 struct PresetSynth {
     PresetModule* env1 = makeEnvelope("ENV1: Env1");
     PresetModule* env2 = makeEnvelope("ENV2: Env2");
-    PresetModule* fx = new PresetModule("FX: Effect", {floatParam("Mix", 0, 1, 0.25f), refParam("Dst"), blobParam("Blob", 8),
-                                                      intParam("Inst", 0, 9, 0, AM_ParamFlag::kNotStored),
-                                                      floatParam("Hold", -10, 10, 0)});
+    PresetModule* fx = new PresetModule(
+        "FX: Effect", {floatParam("Mix", 0, 1, 0.25f), refParam("Dst"), blobParam("Blob", 8),
+                       intParam("Inst", 0, 9, 0, AM_ParamFlag::kNotStored), floatParam("Hold", -10, 10, 0)});
     PresetModule* lfo = [] {
         auto* m = new PresetModule("LFO1: Lfo1", {floatParam("Rate", 0, 20, 2)});
         m->makeInactive();

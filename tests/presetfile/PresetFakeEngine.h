@@ -30,7 +30,8 @@ public:
         for (const char* n : {"SelMod", "PForm", "PComp", "0Instnc", "PName", "outDtd"})
             addParameter(core, ParameterInfo(n, n, AM_ParamKind::kInteger, -10, 1000, 0, ""), 0x400);
         addParameter(core, ParameterInfo("Rev", "Revision", AM_ParamKind::kInteger, 0, 100000, 13700, ""));
-        addParameter(core, ParameterInfo("PFile", "PatchFileName", AM_ParamKind::kComplexText, 0, 128, 0, ""));
+        addParameter(core,
+                     ParameterInfo("PFile", "PatchFileName", AM_ParamKind::kComplexText, 0, 128, 0, ""));
         addParameter(core, ParameterInfo("MidiA", "Midi A param", AM_ParamKind::kComplexText, 0, 256, 0, ""));
         addParameter(core, ParameterInfo("MidiP", "Midi P param", AM_ParamKind::kComplexText, 0, 128, 0, ""));
     }
@@ -45,19 +46,23 @@ public:
         return static_cast<int>(modules.size()) - 1;
     }
     // Parameters must be added module by module, in table order.
-    int addParameter(int module, ParameterInfo info, std::uint32_t flags = 0, std::vector<std::string> names = {}) {
+    int addParameter(int module, ParameterInfo info, std::uint32_t flags = 0,
+                     std::vector<std::string> names = {}) {
         info.flags |= flags;
         info.moduleIndex = module;
         const int index = static_cast<int>(params.size());
         params.push_back(info);
         values.push_back(info.defaultValue);
-        complex.emplace_back(info.kind() == AM_ParamKind::kComplex ? static_cast<std::size_t>(info.maxValue) : 0, '\0');
+        complex.emplace_back(
+            info.kind() == AM_ParamKind::kComplex ? static_cast<std::size_t>(info.maxValue) : 0, '\0');
         valueNames.push_back(slotsOf(names));
         modules[static_cast<std::size_t>(module)].count++;
         return index;
     }
     int param(const char* module, const char* name) const { return findParameter(module, name); }
-    float& value(const char* module, const char* name) { return values[static_cast<std::size_t>(param(module, name))]; }
+    float& value(const char* module, const char* name) {
+        return values[static_cast<std::size_t>(param(module, name))];
+    }
     std::string text(const char* module, const char* name) {
         const auto& c = complex[static_cast<std::size_t>(param(module, name))];
         return std::string(c.data(), strnlen(c.data(), c.size()));
@@ -69,7 +74,8 @@ public:
     static std::vector<char> slotsOf(const std::vector<std::string>& names) {
         std::vector<char> slots(names.size() * kNameSlotSize, '\0');
         for (std::size_t k = 0; k < names.size(); ++k)
-            AM_fillNameSlot(*reinterpret_cast<AM_NameSlot*>(slots.data() + k * kNameSlotSize), names[k].c_str());
+            AM_fillNameSlot(*reinterpret_cast<AM_NameSlot*>(slots.data() + k * kNameSlotSize),
+                            names[k].c_str());
         return slots;
     }
 
@@ -89,8 +95,10 @@ public:
     }
     int parameterValueNames(int i, const AM_NameSlot** names) const override {
         const ParameterInfo& p = params[static_cast<std::size_t>(i)];
-        if (p.flags & AM_ParamFlag::kModSource) sourceSlots = slotsOf((p.flags & AM_ParamFlag::kRangeSelectable) ? secondary : primary);
-        const auto& n = (p.flags & AM_ParamFlag::kModSource) ? sourceSlots : valueNames[static_cast<std::size_t>(i)];
+        if (p.flags & AM_ParamFlag::kModSource)
+            sourceSlots = slotsOf((p.flags & AM_ParamFlag::kRangeSelectable) ? secondary : primary);
+        const auto& n =
+            (p.flags & AM_ParamFlag::kModSource) ? sourceSlots : valueNames[static_cast<std::size_t>(i)];
         *names = n.empty() ? nullptr : reinterpret_cast<const AM_NameSlot*>(n.data());
         return static_cast<int>(n.size() / kNameSlotSize);
     }
@@ -115,7 +123,9 @@ public:
         return m >= 0 && m < moduleCount() ? modules[static_cast<std::size_t>(m)].longName.c_str() : nullptr;
     }
     bool moduleActive(int m) const override { return modules[static_cast<std::size_t>(m)].active; }
-    int moduleParent(int m) const override { return m >= 0 && m < moduleCount() ? modules[static_cast<std::size_t>(m)].parent : -1; }
+    int moduleParent(int m) const override {
+        return m >= 0 && m < moduleCount() ? modules[static_cast<std::size_t>(m)].parent : -1;
+    }
     bool moduleMarkedForPresets(int m) const override { return modules[static_cast<std::size_t>(m)].marked; }
     int moduleFirstParameter(int m) const override { return modules[static_cast<std::size_t>(m)].first; }
     int moduleParameterCount(int m) const override { return modules[static_cast<std::size_t>(m)].count; }
@@ -148,7 +158,9 @@ public:
     }
     bool hasMetaTexts() const override { return true; }
     std::string_view metaText(AM_MetaField f) const override { return meta[static_cast<int>(f)]; }
-    void setMetaText(AM_MetaField f, std::string_view t) override { meta[static_cast<int>(f)] = std::string(t); }
+    void setMetaText(AM_MetaField f, std::string_view t) override {
+        meta[static_cast<int>(f)] = std::string(t);
+    }
     void sendToHost(int message, int index, void*) override { messages.push_back({message, index}); }
     bool developerSwitches() const override { return switches; }
     void setOverride(int which, int v) override { overrides[which] = v; }

@@ -15,7 +15,8 @@ inline void buildSmallEngine(PresetFakeEngine& e) {
         e.addParameter(m, ParameterInfo("Att", "Attack", AM_ParamKind::kFloat, 0, 10, 0.5f, "s"));
         e.addParameter(m, ParameterInfo("Mode", "Mode", AM_ParamKind::kInteger, 0, 2, 0, ""),
                        AM_ParamFlag::kStoreValueName, {"Gate", "Trigger", "Loop"});
-        e.addParameter(m, ParameterInfo("Src", "Source", AM_ParamKind::kInteger, 0, 4, 0, ""), AM_ParamFlag::kModSource);
+        e.addParameter(m, ParameterInfo("Src", "Source", AM_ParamKind::kInteger, 0, 4, 0, ""),
+                       AM_ParamFlag::kModSource);
         e.addParameter(m, ParameterInfo("Vel", "Velocity", AM_ParamKind::kInteger, 0, 1, 0, ""),
                        AM_ParamFlag::kModSource | AM_ParamFlag::kRangeSelectable);
         e.addParameter(m, ParameterInfo("Lvl", "Level", AM_ParamKind::kMeter, 0, 1, 0, ""));
@@ -25,7 +26,8 @@ inline void buildSmallEngine(PresetFakeEngine& e) {
     e.addParameter(fx, ParameterInfo("Dst", "Destination", AM_ParamKind::kReference, -1, 1000, -1, ""));
     e.addParameter(fx, ParameterInfo("Name", "Name", AM_ParamKind::kComplexText, 0, 32, 0, ""));
     e.addParameter(fx, ParameterInfo("Blob", "Blob", AM_ParamKind::kComplex, 0, 8, 0, ""));
-    e.addParameter(fx, ParameterInfo("Inst", "Instance", AM_ParamKind::kInteger, 0, 9, 0, ""), AM_ParamFlag::kNotStored);
+    e.addParameter(fx, ParameterInfo("Inst", "Instance", AM_ParamKind::kInteger, 0, 9, 0, ""),
+                   AM_ParamFlag::kNotStored);
     e.addParameter(fx, ParameterInfo("Hold", "Hold", AM_ParamKind::kFloat, 0, 10, 0, ""));
 }
 

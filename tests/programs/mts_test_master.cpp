@@ -7,7 +7,8 @@ namespace {
 struct HalfSemitoneUp {
     double hz[128];
     HalfSemitoneUp() {
-        for (int k = 0; k < 128; ++k) hz[k] = 440.0 * std::exp2((k + 0.5 - 69.0) / 12.0);
+        for (int k = 0; k < 128; ++k)
+            hz[k] = 440.0 * std::exp2((k + 0.5 - 69.0) / 12.0);
     }
 };
 
@@ -21,9 +22,19 @@ int clients = 0;
 } // namespace
 
 extern "C" {
-__attribute__((visibility("default"))) bool MTSLib_HasMaster() { return true; }
-__attribute__((visibility("default"))) const double* MTSLib_GetTuning() { return table().hz; }
-__attribute__((visibility("default"))) void MTSLib_RegisterClient() { ++clients; }
-__attribute__((visibility("default"))) void MTSLib_DeregisterClient() { --clients; }
-__attribute__((visibility("default"))) int MTSLib_TestClientCount() { return clients; }
+__attribute__((visibility("default"))) bool MTSLib_HasMaster() {
+    return true;
+}
+__attribute__((visibility("default"))) const double* MTSLib_GetTuning() {
+    return table().hz;
+}
+__attribute__((visibility("default"))) void MTSLib_RegisterClient() {
+    ++clients;
+}
+__attribute__((visibility("default"))) void MTSLib_DeregisterClient() {
+    --clients;
+}
+__attribute__((visibility("default"))) int MTSLib_TestClientCount() {
+    return clients;
+}
 }

@@ -45,8 +45,8 @@ int openOnly(const char* database, const char* tags) {
     const bool holder = db.open(tags, "", false, true, false);
     const bool thread = db.impl().hasScanThread();
     db.impl().abortScan();
-    std::printf("holder=%d state=%d thread=%d scans=%d\n", holder ? 1 : 0, db.impl().scanState(), thread ? 1 : 0,
-                steps->scans.load());
+    std::printf("holder=%d state=%d thread=%d scans=%d\n", holder ? 1 : 0, db.impl().scanState(),
+                thread ? 1 : 0, steps->scans.load());
     return 0;
 }
 
@@ -59,9 +59,11 @@ bool holderSavedFolders(const AM_Sqlite::Connection& connection) {
     }
 }
 
-int scanTogether(const char* database, const char* tags, const char* nksMap, const char* library, const char* go) {
+int scanTogether(const char* database, const char* tags, const char* nksMap, const char* library,
+                 const char* go) {
     namespace fs = std::filesystem;
-    while (!fs::exists(go)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!fs::exists(go))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     AM_Presets::Database db(database, std::make_shared<AM_Presets::PresetScanSteps>());
     db.addScanRoot("User", library);
     const bool holder = db.open(tags, nksMap, false, false, false);
@@ -90,18 +92,22 @@ int insertRows(const char* database, const char* tags, int count, const char* go
     db.impl().abortScan();
     std::printf("ready\n");
     std::fflush(stdout);
-    while (!fs::exists(go)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!fs::exists(go))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     int inserted = 0, failed = 0;
     const std::string stem = "p" + std::to_string(::getpid()) + "-";
     for (int i = 0; i < count; ++i) {
-        const std::int64_t id = db.impl().insertPreset(std::nullopt, stem + std::to_string(i), 1, "/User", 0, "", "", "", "");
+        const std::int64_t id =
+            db.impl().insertPreset(std::nullopt, stem + std::to_string(i), 1, "/User", 0, "", "", "", "");
         (id > 0 ? inserted : failed)++;
     }
     std::printf("inserted=%d failed=%d\n", inserted, failed);
     return 0;
 }
 
-void printLog(const char* text, void*) { std::fputs(text, stdout); }
+void printLog(const char* text, void*) {
+    std::fputs(text, stdout);
+}
 
 int managerLog(const char* database) {
     win32::setDebugOutputHook(&printLog, nullptr);
@@ -126,8 +132,9 @@ int main(int argc, char** argv) {
         if (argc == 6 && std::strcmp(argv[1], "--insert") == 0)
             return insertRows(argv[2], argv[3], std::atoi(argv[4]), argv[5]);
         if (argc == 3) return openOnly(argv[1], argv[2]);
-        std::fprintf(stderr, "usage: %s DATABASE TAGS | --scan DATABASE TAGS NKSMAP LIBRARY GOFILE | --manager "
-                             "DATABASE\n",
+        std::fprintf(stderr,
+                     "usage: %s DATABASE TAGS | --scan DATABASE TAGS NKSMAP LIBRARY GOFILE | --manager "
+                     "DATABASE\n",
                      argv[0]);
         return 2;
     } catch (const std::exception& e) {

@@ -104,15 +104,18 @@ TEST(AM_Expression, EvaluatesTheGrammarAndBuiltIns) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         const double v = evalText(c.text);
-        if (std::isinf(c.value)) EXPECT_EQ(v, c.value);
-        else EXPECT_NEAR(v, c.value, 1e-12 * std::max(1.0, std::fabs(c.value)));
+        if (std::isinf(c.value))
+            EXPECT_EQ(v, c.value);
+        else
+            EXPECT_NEAR(v, c.value, 1e-12 * std::max(1.0, std::fabs(c.value)));
     }
     EXPECT_NEAR(evalText("db_lin 20"), 10.0, 1e-12);
     EXPECT_NEAR(evalText("lin_db 10"), 20.0, 1e-12);
 }
 
 TEST(AM_Expression, DomainEdgesGiveNaN) {
-    for (const char* text : {"fac -1", "ncr(2, 3)", "ncr(-1, 0)", "npr(2, 3)", "sqrt -1", "fac(0/0)", "ncr(0/0, 1)"}) {
+    for (const char* text :
+         {"fac -1", "ncr(2, 3)", "ncr(-1, 0)", "npr(2, 3)", "sqrt -1", "fac(0/0)", "ncr(0/0, 1)"}) {
         SCOPED_TRACE(text);
         EXPECT_TRUE(std::isnan(evalText(text)));
     }
@@ -131,17 +134,17 @@ TEST(AM_Expression, CompileErrorsReportThePositionOfTheFailingToken) {
     double a = 0;
     const Binding b[] = {{"a", &a, kVariable, nullptr}};
     const Case cases[] = {
-        {"a = 1", 3},           // a lone "=" is an error token
-        {"1 +", 3},             // end of text where a term was due
-        {"", 1},                // at least 1
-        {"1 2", 3},             // characters after the end of the expression
-        {"foo + 1", 3},         // unknown name
+        {"a = 1", 3},                // a lone "=" is an error token
+        {"1 +", 3},                  // end of text where a term was due
+        {"", 1},                     // at least 1
+        {"1 2", 3},                  // characters after the end of the expression
+        {"foo + 1", 3},              // unknown name
         {"select(1 < 2, 2, 3)", 10}, // a comparison is no function argument
-        {"pow(1)", 6},          // too few arguments
-        {"pow(1, 2, 3)", 9},    // too many
+        {"pow(1)", 6},               // too few arguments
+        {"pow(1, 2, 3)", 9},         // too many
         {"(1 + 2", 6},
         {"1 ! 2", 3},
-        {"X", 1},               // names are lowercase
+        {"X", 1}, // names are lowercase
         {"sin", 3},
     };
     for (const Case& c : cases) {
@@ -161,11 +164,13 @@ TEST(AM_Expression, NestingBeyondTheLimitFailsInsteadOfExhaustingTheStack) {
     deep.append(100000, ')');
     EXPECT_GT(errorAt(deep.c_str()), 0);
     std::string sines;
-    for (int i = 0; i < 50000; ++i) sines += "sin ";
+    for (int i = 0; i < 50000; ++i)
+        sines += "sin ";
     sines += "1";
     EXPECT_GT(errorAt(sines.c_str()), 0);
     std::string sum = "1";
-    for (int i = 0; i < 50000; ++i) sum += "+1";
+    for (int i = 0; i < 50000; ++i)
+        sum += "+1";
     EXPECT_GT(errorAt(sum.c_str()), 0);
     // Ordinary nesting is far inside the limits.
     EXPECT_EQ(evalText("((((((((((1))))))))))+sin sin sin 0"), 1.0);
@@ -173,16 +178,26 @@ TEST(AM_Expression, NestingBeyondTheLimitFailsInsteadOfExhaustingTheStack) {
 
 namespace {
 
-double twice(double x) { return 2 * x; }
-double sum3(double a, double b, double c) { return a + b + c; }
-double sum7(double a, double b, double c, double d, double e, double f, double g) { return a + b + c + d + e + f + g; }
+double twice(double x) {
+    return 2 * x;
+}
+double sum3(double a, double b, double c) {
+    return a + b + c;
+}
+double sum7(double a, double b, double c, double d, double e, double f, double g) {
+    return a + b + c + d + e + f + g;
+}
 int calls = 0;
 double counted(double x) {
     ++calls;
     return x + 1;
 }
-double scaled(void* context, double x) { return *static_cast<double*>(context) * x; }
-double offset2(void* context, double x, double y) { return *static_cast<double*>(context) + x - y; }
+double scaled(void* context, double x) {
+    return *static_cast<double*>(context) * x;
+}
+double offset2(void* context, double x, double y) {
+    return *static_cast<double*>(context) + x - y;
+}
 
 } // namespace
 
@@ -199,7 +214,8 @@ TEST(AM_Expression, BindsVariablesFunctionsAndClosures) {
         {"sin", &y, kVariable, nullptr}, // a binding hides the built-in of the same name
     };
     int pos = 0;
-    Tree t(compile("twice x + sum3(x, y_2, 1) + scaled(x) + offset2(x, 1) + sum7(1,1,1,1,1,1,x)", b, 8, &pos));
+    Tree t(
+        compile("twice x + sum3(x, y_2, 1) + scaled(x) + offset2(x, 1) + sum7(1,1,1,1,1,1,x)", b, 8, &pos));
     ASSERT_TRUE(t) << pos;
     x = 1;
     y = 2;

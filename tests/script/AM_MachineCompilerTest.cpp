@@ -22,7 +22,9 @@ struct ScriptRun {
     ktest::ScriptTestKeyWords keys;
     std::unique_ptr<AM_MachineCompiler> machine = std::make_unique<AM_MachineCompiler>(&keys);
 
-    std::int32_t run(const std::string& text, std::int32_t line = 1) { return machine->compileAndRun(text, line); }
+    std::int32_t run(const std::string& text, std::int32_t line = 1) {
+        return machine->compileAndRun(text, line);
+    }
     const AM_ScriptVariable& variable(const char* name) const {
         const AM_ScriptVariable* v = machine->findVariable(name);
         if (!v) throw std::string("no variable ") + name;
@@ -50,7 +52,8 @@ TEST(AM_MachineCompiler, ScriptsLeaveTheValuesTheLanguageDefines) {
         {"float f = 7 / 2.0;", "f", 3.0},
         {"int b = 1 < 1.5;", "b", 0},
         {"int b = 1.0 < 1.5;", "b", 1},
-        {"int a = 0; int b = 0; int c = 2; int r = a == b < c;", "r", 1}, // (a == b) < c; from the right it would be 0
+        {"int a = 0; int b = 0; int c = 2; int r = a == b < c;", "r",
+         1}, // (a == b) < c; from the right it would be 0
         {"float r = 3 * 2.5;", "r", 6.0},
         {"float r = 2.5 * 3;", "r", 7.5},
         {"int a = 2; int b = a++;", "b", 2},
@@ -68,7 +71,8 @@ TEST(AM_MachineCompiler, ScriptsLeaveTheValuesTheLanguageDefines) {
         {"int d = 0; if (1) d = 1; else d = 3;", "d", 1},
         {"int n = 0; for (int k = 0; k < 10; k++) n = n + k;", "n", 45},
         {"int n = 0; for (int k = 0; k < 10; k++) { if (k == 4) break; n++; }", "n", 4},
-        {"int n = 0; for (int k = 0; k < 3; k++) { for (int j = 0; j < 5; j++) { if (j == 2) break; n++; } }", "n", 6},
+        {"int n = 0; for (int k = 0; k < 3; k++) { for (int j = 0; j < 5; j++) { if (j == 2) break; n++; } }",
+         "n", 6},
         {"float a, b = 2;", "b", 2.0},
         {"float a, b = 2;", "a", 0.0},
         {"float r = sqrt(-4);", "r", 0.0},
@@ -138,7 +142,8 @@ TEST(AM_MachineCompiler, ArraysReadZeroAndIgnoreWritesOutsideTheirElements) {
 
 TEST(AM_MachineCompiler, UninitialisedDeclarationKeepsItsValueAcrossPasses) {
     ScriptRun s;
-    s.run("int total = 0; for (int k = 0; k < 4; k++) { int kept; int fresh = 0; kept = kept + 1; fresh = fresh + 1;"
+    s.run("int total = 0; for (int k = 0; k < 4; k++) { int kept; int fresh = 0; kept = kept + 1; fresh = "
+          "fresh + 1;"
           " total = total + kept * 10 + fresh; }");
     ASSERT_FALSE(s.failed()) << s.log.joined();
     EXPECT_EQ(s.i("total"), (1 + 2 + 3 + 4) * 10 + 4);
@@ -174,7 +179,8 @@ TEST(AM_MachineCompiler, BlocksDoNotShadowAndFreeTheirNamesWhenClosed) {
     s.run("float x = 1; { float x = 2; }");
     EXPECT_TRUE(s.log.contains("Error in Line 1: Code -3\n"));
     ScriptRun t;
-    t.run("float y = 0; { float inner = 3; y = inner; } { float inner = 4; y = y + inner; } float inner = 10;");
+    t.run(
+        "float y = 0; { float inner = 3; y = inner; } { float inner = 4; y = y + inner; } float inner = 10;");
     ASSERT_FALSE(t.failed()) << t.log.joined();
     EXPECT_EQ(t.f("y"), 7.0f);
     EXPECT_EQ(t.f("inner"), 10.0f);
@@ -215,7 +221,8 @@ TEST(AM_MachineCompiler, CompileErrorsAreReportedOnceAndNothingRuns) {
         {"int ran = 1; break;", -73, 1},
         {"int ran = 1; return 1;", -74, 1},
         {"int ran = 1; float abcdefghijklmnopqrstuvwxyzabcdefg = 1;", -15, 1},
-        {"int ran = 1; float f(float a, float b, float c, float d, float e, float f1, float g, float h, float i,"
+        {"int ran = 1; float f(float a, float b, float c, float d, float e, float f1, float g, float h, "
+         "float i,"
          " float j, float k, float l, float m, float n, float o, float p) { return a; }",
          -71, 1},
         {"int ran = 1; 3 = 4;", -31, 1},
@@ -231,8 +238,9 @@ TEST(AM_MachineCompiler, CompileErrorsAreReportedOnceAndNothingRuns) {
         const std::string expected =
             "Error in Line " + std::to_string(c.line) + ": Code " + std::to_string(c.code) + "\n";
         EXPECT_EQ(s.log.count("Error in Line"), 1) << c.script;
-        EXPECT_TRUE(s.log.contains(expected)) << c.script << "\n"
-                                              << s.log.joined().substr(s.log.joined().size() > 3000 ? s.log.joined().size() - 3000 : 0);
+        EXPECT_TRUE(s.log.contains(expected))
+            << c.script << "\n"
+            << s.log.joined().substr(s.log.joined().size() > 3000 ? s.log.joined().size() - 3000 : 0);
         // The declaration exists, but nothing of the section ran.
         EXPECT_EQ(s.i("ran"), 0) << c.script;
     }
@@ -273,7 +281,8 @@ TEST(AM_MachineCompiler, WorkWithoutCompletedChainsIsBoundedByTheRecordBudget) {
     // 2^40 calls would never end without the budget.
     ScriptRun s;
     s.run("float kept = 3; int f(int n) { if (n > 0) if (f(n - 1) + f(n - 1) < 0) n = 0; } int r = f(40);");
-    EXPECT_TRUE(s.log.contains("stopped machine after 4000000 instructions\n")) << s.log.joined().substr(0, 3000);
+    EXPECT_TRUE(s.log.contains("stopped machine after 4000000 instructions\n"))
+        << s.log.joined().substr(0, 3000);
     EXPECT_EQ(s.f("kept"), 3.0f);
 }
 
@@ -295,7 +304,8 @@ TEST(AM_MachineCompiler, NestingAndStatementSizeAreBounded) {
     EXPECT_TRUE(t.log.contains("Error in Line 1: Code -77\n"));
     ScriptRun u;
     std::string sum = "float x = 1";
-    for (int k = 0; k < 130; ++k) sum += " + 1";
+    for (int k = 0; k < 130; ++k)
+        sum += " + 1";
     u.run(sum + ";");
     EXPECT_TRUE(u.log.contains("Error in Line 1: Code -34\n"));
 }
@@ -331,7 +341,8 @@ TEST(AM_MachineCompiler, ArrayStorageIsCapped) {
 TEST(AM_MachineCompiler, ASectionPastTheCodeAreaFailsToCompile) {
     ScriptRun s;
     std::string text = "float x = 0;";
-    for (int k = 0; k < 9000; ++k) text += "x = x + 1;";
+    for (int k = 0; k < 9000; ++k)
+        text += "x = x + 1;";
     s.run(text);
     EXPECT_TRUE(s.log.contains("Code -76\n"));
     EXPECT_EQ(s.f("x"), 0.0f);
@@ -345,7 +356,8 @@ TEST(AM_MachineCompiler, PropertiesAndMethodsGoThroughTheKeywordManager) {
     ScriptRun s;
     s.keys.values.bank[2] = 1.5f;
     s.run("Test.value = 2.5; Test.count = 7.9; int i = 2; float b = Bank[i].level; Bank[i + 1].level = 4;"
-          " Bank[9].level = 3; Test.meter = 1; float m = Test.meter; float sum = Grid.add(1.5, 2); int c = Grid.clear();"
+          " Bank[9].level = 3; Test.meter = 1; float m = Test.meter; float sum = Grid.add(1.5, 2); int c = "
+          "Grid.clear();"
           " c = Grid.clear(); float t = Grid[3].add(0.5, 1);");
     ASSERT_FALSE(s.failed()) << s.log.joined();
     EXPECT_EQ(s.keys.values.value, 2.5f);
@@ -365,7 +377,8 @@ TEST(AM_MachineCompiler, NoAllocationWhileCodeRuns) {
     // Compile once with a function; time the second, pure run.
     s.run("float acc = 0; float a[8]; float sq(float x) { return x * x; } ?>");
     s.log.clear();
-    const std::string loop = "for (int k = 0; k < 200; k++) { a[k - k / 8 * 8] += sq(k) * 0.5; acc = acc + a[3] + sqrt(k); }";
+    const std::string loop =
+        "for (int k = 0; k < 200; k++) { a[k - k / 8 * 8] += sq(k) * 0.5; acc = acc + a[3] + sqrt(k); }";
     s.run(loop);
     ASSERT_FALSE(s.failed());
     const float first = s.f("acc");
@@ -417,7 +430,8 @@ TEST(AM_MachineCompiler, RandFollowsTheProcessWideSequence) {
     const char* names[] = {"a", "b", "c"};
     const double printed[] = {0.4954207, 0.2887691, 0.6260248};
     for (int k = 0; k < 3; ++k) {
-        EXPECT_EQ(s.f(names[k]), std::bit_cast<float>(0x3F800000u | (words[k] & 0x7FFFFFu)) - 1.0f) << names[k];
+        EXPECT_EQ(s.f(names[k]), std::bit_cast<float>(0x3F800000u | (words[k] & 0x7FFFFFu)) - 1.0f)
+            << names[k];
         EXPECT_NEAR(s.f(names[k]), printed[k], 5e-8) << names[k];
     }
     EXPECT_GE(s.f("d"), 10.0f);

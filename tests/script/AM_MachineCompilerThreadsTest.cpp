@@ -29,8 +29,10 @@ TEST(AM_MachineCompilerThreads, ConcurrentReadingsShareRandWithoutARace) {
         machine.dumpAndFreeVariables();
     };
     std::vector<std::thread> threads;
-    for (int k = 0; k < 2; ++k) threads.emplace_back(reading, k);
-    for (auto& t : threads) t.join();
+    for (int k = 0; k < 2; ++k)
+        threads.emplace_back(reading, k);
+    for (auto& t : threads)
+        t.join();
     win32::setDebugOutputHook(nullptr, nullptr);
     for (int k = 0; k < 2; ++k) {
         EXPECT_GE(low[k], 0.0f);

@@ -42,7 +42,8 @@ TEST(AM_MachineScriptHandOver, SectionsRunInOrderAndTheReaderGoesOnAfterThem) {
 
 TEST(AM_MachineScriptHandOver, AFaultySectionRunsNothingAndTheRestIsReadAsPresetLines) {
     ScriptReading r;
-    r.synth.read("#defaults=no\n#cm=ENV1\nAtt=2.00\n<? Test.value = 5; nosuch = 2;\nAtt=3.00\n?>\nRel=4.00\n", 0);
+    r.synth.read("#defaults=no\n#cm=ENV1\nAtt=2.00\n<? Test.value = 5; nosuch = 2;\nAtt=3.00\n?>\nRel=4.00\n",
+                 0);
     EXPECT_EQ(r.log.count("Error in Line 4: Code -14\n"), 1) << r.log.joined();
     EXPECT_EQ(r.keys.values.value, 0.0f);
     EXPECT_FLOAT_EQ(r.synth.value(r.synth.env1, 0), 3.0f);

@@ -88,15 +88,11 @@ TEST(AM_MultiModeFilter, ResponsesHaveTheirGainsAtDcNyquistAndCutoff) {
         float dc, nyquist, cutoff;
     };
     const Case cases[] = {
-        {AM_MultiModeFilter::LowPass, A, 0, A * q},
-        {AM_MultiModeFilter::BandPass, 0, 0, A * q},
-        {AM_MultiModeFilter::HighPass, 0, A, A * q},
-        {AM_MultiModeFilter::Notch, A, A, 0},
+        {AM_MultiModeFilter::LowPass, A, 0, A * q},  {AM_MultiModeFilter::BandPass, 0, 0, A * q},
+        {AM_MultiModeFilter::HighPass, 0, A, A * q}, {AM_MultiModeFilter::Notch, A, A, 0},
         {AM_MultiModeFilter::Peak, A, A, 2 * A * q}, // high pass minus low pass
-        {AM_MultiModeFilter::LowShelf, A * A, 1, A},
-        {AM_MultiModeFilter::HighShelf, 1, A * A, A},
-        {AM_MultiModeFilter::Bell, 1, 1, A * A},
-        {AM_MultiModeFilter::GainOnly, A, A, A},
+        {AM_MultiModeFilter::LowShelf, A * A, 1, A}, {AM_MultiModeFilter::HighShelf, 1, A * A, A},
+        {AM_MultiModeFilter::Bell, 1, 1, A * A},     {AM_MultiModeFilter::GainOnly, A, A, A},
         {AM_MultiModeFilter::AllPass, A, A, A},
     };
     for (const Case& c : cases) {
@@ -109,7 +105,8 @@ TEST(AM_MultiModeFilter, ResponsesHaveTheirGainsAtDcNyquistAndCutoff) {
         f.reset();
         EXPECT_NEAR(settledPeak(f, [](int i) { return (i & 1) ? -1.0f : 1.0f; }), c.nyquist, 1e-3f);
         f.reset();
-        EXPECT_NEAR(settledPeak(f, [w](int i) { return static_cast<float>(std::sin(w * i)); }), c.cutoff, 0.01f * std::max(1.0f, c.cutoff));
+        EXPECT_NEAR(settledPeak(f, [w](int i) { return static_cast<float>(std::sin(w * i)); }), c.cutoff,
+                    0.01f * std::max(1.0f, c.cutoff));
     }
 }
 
@@ -131,24 +128,36 @@ TEST(AM_MultiModeFilter, LowPassSettlesToItsInputAndHighPassToZero) {
 TEST(AM_MultiModeFilter, EveryModeMatchesItsGoldenOutput) {
     const float in[8] = {1, 0, 0, 0, 0.5f, 0.5f, 0.5f, -0.25f};
     const float golden[12][8] = {
-        {0.0450975746f, 0.167054474f, 0.29228574f, 0.359150827f, 0.391465157f, 0.436004281f, 0.507575154f, 0.558673143f},
-        {0.237312302f, 0.404448837f, 0.254542619f, 0.0973144844f, 0.0727298185f, 0.161643565f, 0.214976475f, 0.053911075f},
-        {1.24878395f, -0.369278908f, -0.419557035f, -0.407808065f, 0.278438777f, 0.189442754f, 0.0912054777f, -0.938763142f},
-        {1.29388154f, -0.202224419f, -0.127271309f, -0.0486572422f, 0.669903934f, 0.625447035f, 0.598780632f, -0.380089968f},
-        {1.20368636f, -0.536333382f, -0.711842775f, -0.766958892f, -0.113026381f, -0.246561527f, -0.416369677f, -1.49743629f},
-        {1.05285001f, 0.139200136f, 0.193367749f, 0.221813589f, 0.752051413f, 0.804041505f, 0.866419971f, 0.14227663f},
-        {1.89510643f, -0.250557184f, -0.314930856f, -0.311604053f, 0.693256378f, 0.658744454f, 0.603100538f, -0.881149888f},
-        {1.06067574f, 0.106009841f, 0.0712619275f, 0.0314213075f, 0.522662699f, 0.542342961f, 0.554080129f, -0.238200739f},
+        {0.0450975746f, 0.167054474f, 0.29228574f, 0.359150827f, 0.391465157f, 0.436004281f, 0.507575154f,
+         0.558673143f},
+        {0.237312302f, 0.404448837f, 0.254542619f, 0.0973144844f, 0.0727298185f, 0.161643565f, 0.214976475f,
+         0.053911075f},
+        {1.24878395f, -0.369278908f, -0.419557035f, -0.407808065f, 0.278438777f, 0.189442754f, 0.0912054777f,
+         -0.938763142f},
+        {1.29388154f, -0.202224419f, -0.127271309f, -0.0486572422f, 0.669903934f, 0.625447035f, 0.598780632f,
+         -0.380089968f},
+        {1.20368636f, -0.536333382f, -0.711842775f, -0.766958892f, -0.113026381f, -0.246561527f,
+         -0.416369677f, -1.49743629f},
+        {1.05285001f, 0.139200136f, 0.193367749f, 0.221813589f, 0.752051413f, 0.804041505f, 0.866419971f,
+         0.14227663f},
+        {1.89510643f, -0.250557184f, -0.314930856f, -0.311604053f, 0.693256378f, 0.658744454f, 0.603100538f,
+         -0.881149888f},
+        {1.06067574f, 0.106009841f, 0.0712619275f, 0.0314213075f, 0.522662699f, 0.542342961f, 0.554080129f,
+         -0.238200739f},
         {1.41253769f, 0.0f, 0.0f, 0.0f, 0.706268847f, 0.706268847f, 0.706268847f, -0.353134423f},
-        {0.282409877f, 0.571503282f, 0.546828389f, 0.456465304f, 0.464194983f, 0.597647846f, 0.722551644f, 0.612584233f},
-        {1.48609626f, 0.0351699442f, -0.165014431f, -0.310493588f, 0.351168603f, 0.351086378f, 0.306181908f, -0.884852052f},
-        {1.17522538f, -0.404448837f, -0.254542619f, -0.0973144844f, 0.633539021f, 0.544625282f, 0.491292357f, -0.407045484f},
+        {0.282409877f, 0.571503282f, 0.546828389f, 0.456465304f, 0.464194983f, 0.597647846f, 0.722551644f,
+         0.612584233f},
+        {1.48609626f, 0.0351699442f, -0.165014431f, -0.310493588f, 0.351168603f, 0.351086378f, 0.306181908f,
+         -0.884852052f},
+        {1.17522538f, -0.404448837f, -0.254542619f, -0.0973144844f, 0.633539021f, 0.544625282f, 0.491292357f,
+         -0.407045484f},
     };
     for (int m = 0; m < 12; ++m) {
         SCOPED_TRACE(m);
         AM_MultiModeFilter f;
         const float note = 100, q = 2, db = 6;
         f.setFromPitch(m, &note, &q, &db);
-        for (int i = 0; i < 8; ++i) EXPECT_NEAR(f.process(in[i]), golden[m][i], 1e-6f) << "sample " << i;
+        for (int i = 0; i < 8; ++i)
+            EXPECT_NEAR(f.process(in[i]), golden[m][i], 1e-6f) << "sample " << i;
     }
 }

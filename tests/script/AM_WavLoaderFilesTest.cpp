@@ -74,7 +74,8 @@ std::unique_ptr<AM_WavLoader> builderIn(const fs::path& script, int frames) {
 }
 
 // Writes samples as a WAV of the given geometry (through the landed writer).
-void writeTable(const fs::path& file, std::uint32_t cycle, std::uint32_t frames, const std::vector<float>& samples) {
+void writeTable(const fs::path& file, std::uint32_t cycle, std::uint32_t frames,
+                const std::vector<float>& samples) {
     AM_WavetableRef ref;
     ref.cycleLength = cycle;
     ref.frameCount = frames;
@@ -87,7 +88,8 @@ void writeTable(const fs::path& file, std::uint32_t cycle, std::uint32_t frames,
 TEST(AM_WavLoaderFiles, ExportWritesAWavTheReaderReadsBack) {
     ktest::TempDir dir;
     auto b = builderIn(dir / "table.tqm", 3);
-    for (int i = 0; i < 3 * N; ++i) b->aux2[i] = 0.0001f * float(i % 5000) - 0.25f;
+    for (int i = 0; i < 3 * N; ++i)
+        b->aux2[i] = 0.0001f * float(i % 5000) - 0.25f;
     std::strcpy(b->info, "Three frames of ramps");
     b->source = AM_WavCode::Aux2;
     b->value = "out.wav";
@@ -96,7 +98,8 @@ TEST(AM_WavLoaderFiles, ExportWritesAWavTheReaderReadsBack) {
     ASSERT_TRUE(AM_WavLoader::readWav(content, (dir / "out.wav").string().c_str()));
     EXPECT_STREQ(content.text, "Three frames of ramps");
     ASSERT_EQ(content.buffer.frameCount, 3u * N);
-    for (int i = 0; i < 3 * N; i += 333) ASSERT_EQ(content.buffer.channel(0)[i], b->aux2[i]);
+    for (int i = 0; i < 3 * N; i += 333)
+        ASSERT_EQ(content.buffer.channel(0)[i], b->aux2[i]);
 }
 
 TEST(AM_WavLoaderFiles, FileNamesStayInsideTheScriptFolder) {
@@ -144,7 +147,8 @@ TEST(AM_WavLoaderFiles, FileNamesStayInsideTheScriptFolder) {
 
         // Export of the same name: written only when allowed, never over the outside file.
         const auto outsideTime = fs::last_write_time(outside / "t.wav");
-        const std::string exported = c.value.empty() ? std::string() : c.value + "." + std::to_string(index) + ".wav";
+        const std::string exported =
+            c.value.empty() ? std::string() : c.value + "." + std::to_string(index) + ".wav";
         b->value = c.value == "." ? "." : exported.c_str();
         EXPECT_EQ(b->exportWave(), 0);
         EXPECT_EQ(fs::last_write_time(outside / "t.wav"), outsideTime);
@@ -163,10 +167,12 @@ TEST(AM_WavLoaderFiles, ImportResamplesShortCyclesByRepeatingSamples) {
     LoaderScope loader(&wavTableLoader);
     gCycle = 64;
     std::vector<float> samples(64 * 4);
-    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = float(i) / 256.0f;
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = float(i) / 256.0f;
     writeTable(dir / "short.wav", 64, 4, samples);
     auto b = builderIn(dir / "a.tqm", 8);
-    for (int i = 0; i < 8 * N; ++i) b->aux1[i] = 1.0f;
+    for (int i = 0; i < 8 * N; ++i)
+        b->aux1[i] = 1.0f;
     b->value = "short.wav";
     b->target = AM_WavCode::Aux1;
     b->blend = AM_WavCode::Add;
@@ -198,7 +204,8 @@ TEST(AM_WavLoaderFiles, ImportFailuresReturnTheirCodes) {
     };
     const Case cases[] = {
         {"fewer frames than From", 2048, 0, 0, 3, 8, "two.wav", 6, "Wave has fewer frames than From"},
-        {"fewer frames than End", 2048, 0, 3, 1, 8, "two.wav", 0, "Wave has fewer frames than End, adjusting accordingly"},
+        {"fewer frames than End", 2048, 0, 3, 1, 8, "two.wav", 0,
+         "Wave has fewer frames than End, adjusting accordingly"},
         {"cycle of one sample", 1, 0, 0, 0, 8, "two.wav", 7, "Loaded two.wav"},
         {"past the frame count", 2048, 0, 3, 6, 8, "two.wav", 12, "trying to import past number of frames"},
         {"missing file", 2048, 0, 0, 0, 8, "none.wav", 12, "Wave Import error: 2"},
@@ -240,7 +247,9 @@ TEST(AM_WavLoaderFiles, SelfImportStopsSixLevelsDeep) {
     EXPECT_EQ(gLoadedPaths.size(), 6u);
     const std::string text = log.joined();
     int errors = 0;
-    for (std::size_t at = text.find("Wave Import error: "); at != std::string::npos; at = text.find("Wave Import error: ", at + 1)) ++errors;
+    for (std::size_t at = text.find("Wave Import error: "); at != std::string::npos;
+         at = text.find("Wave Import error: ", at + 1))
+        ++errors;
     EXPECT_EQ(errors, 6);
     AM_WavLoader deep;
     deep.importDepth = 6;
@@ -272,6 +281,8 @@ TEST(AM_WavLoaderFiles, ScriptifyLogsTheStrongestPartialsAsWaveLines) {
     EXPECT_NE(text.find("// Bin 7"), std::string::npos);
     // Two bins below the threshold are left out.
     int lines = 0;
-    for (std::size_t at = text.find("Wave end=0"); at != std::string::npos; at = text.find("Wave end=0", at + 1)) ++lines;
+    for (std::size_t at = text.find("Wave end=0"); at != std::string::npos;
+         at = text.find("Wave end=0", at + 1))
+        ++lines;
     EXPECT_EQ(lines, 3);
 }

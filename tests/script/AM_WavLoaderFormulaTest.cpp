@@ -36,9 +36,31 @@ void spectrumOf(const float* frame, float* magnitudes, float* phases) {
 } // namespace
 
 TEST(AM_WavLoaderFormula, EveryBindingNameCompiles) {
-    const char* names[] = {"phase", "table", "input", "value", "x", "y", "yz", "index", "frame", "aux1", "aux2", "main", "rand",
-                           "randf", "rands", "env(0.5)", "lowpass(x, 0.5, 0)", "bandpass(x, 0.5, 0)", "highpass(x, 0.5, 0)",
-                           "aux1_fi(0, 1)", "aux2_fi(0, 1)", "main_fi(0, 1)", "aux1_fp(0, 1)", "aux2_fp(0, 1)", "main_fp(0, 1)"};
+    const char* names[] = {"phase",
+                           "table",
+                           "input",
+                           "value",
+                           "x",
+                           "y",
+                           "yz",
+                           "index",
+                           "frame",
+                           "aux1",
+                           "aux2",
+                           "main",
+                           "rand",
+                           "randf",
+                           "rands",
+                           "env(0.5)",
+                           "lowpass(x, 0.5, 0)",
+                           "bandpass(x, 0.5, 0)",
+                           "highpass(x, 0.5, 0)",
+                           "aux1_fi(0, 1)",
+                           "aux2_fi(0, 1)",
+                           "main_fi(0, 1)",
+                           "aux1_fp(0, 1)",
+                           "aux2_fp(0, 1)",
+                           "main_fp(0, 1)"};
     for (const char* name : names) {
         SCOPED_TRACE(name);
         auto b = builder(1);
@@ -101,7 +123,8 @@ TEST(AM_WavLoaderFormula, ResultsAreLimitedAndBadValuesFail) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.formula);
         auto b = builder(1);
-        for (int i = 0; i < N; ++i) b->main[i] = 0.25f;
+        for (int i = 0; i < N; ++i)
+            b->main[i] = 0.25f;
         EXPECT_EQ(b->compileFormula(c.formula, 0), c.code);
         EXPECT_FLOAT_EQ(b->main[0], c.sample0);
     }
@@ -152,7 +175,8 @@ TEST(AM_WavLoaderFormula, PhaseReachesTheLastBin) {
 
 TEST(AM_WavLoaderFormula, FrameLookupsReadNeighboursAndRangeCheck) {
     auto b = builder(2);
-    for (int i = 0; i < 2 * N; ++i) b->main[i] = 0.001f * (i % 1000) + 0.5f;
+    for (int i = 0; i < 2 * N; ++i)
+        b->main[i] = 0.001f * (i % 1000) + 0.5f;
     AM_WavLoader::FrameView view{b->main, 2};
     struct Case {
         const char* name;
@@ -168,7 +192,8 @@ TEST(AM_WavLoaderFormula, FrameLookupsReadNeighboursAndRangeCheck) {
         {"fi frame -0.5 truncates to 0", &AM_WavLoader::frameSample, -0.5, 5, b->main[5]},
         {"fi NaN", &AM_WavLoader::frameSample, std::nan(""), 5, 0.0},
         {"fi huge", &AM_WavLoader::frameSample, 1e300, -1e300, 0.0},
-        {"fp between", &AM_WavLoader::frameSampleLerp, 0, 10.25, b->main[10] + (b->main[11] - b->main[10]) * 0.25},
+        {"fp between", &AM_WavLoader::frameSampleLerp, 0, 10.25,
+         b->main[10] + (b->main[11] - b->main[10]) * 0.25},
         {"fp 2047.5", &AM_WavLoader::frameSampleLerp, 0, 2047.5, last / 2},
         {"fp NaN position", &AM_WavLoader::frameSampleLerp, 0, std::nan(""), 0.0},
         {"fp infinite frame", &AM_WavLoader::frameSampleLerp, INFINITY, 1, 0.0},
@@ -186,22 +211,26 @@ TEST(AM_WavLoaderFormula, FrameLookupsReadNeighboursAndRangeCheck) {
 
 TEST(AM_WavLoaderFormula, SeventeenthFilterCallGivesZero) {
     auto b = builder(1);
-    for (AM_MultiModeFilter& f : b->filters) f.setSampleRate(44100.0f);
+    for (AM_MultiModeFilter& f : b->filters)
+        f.setSampleRate(44100.0f);
     b->filterSlot = AM_WavLoader::kFilterCount;
     EXPECT_EQ(AM_WavLoader::formulaFilter(b.get(), 0, 1.0, 0.5, 0.0), 0.0);
     std::string sixteen = "lowpass(1, 0.3, 0.2)";
-    for (int i = 1; i < 16; ++i) sixteen += " + lowpass(1, 0.3, 0.2)";
+    for (int i = 1; i < 16; ++i)
+        sixteen += " + lowpass(1, 0.3, 0.2)";
     const std::string seventeen = sixteen + " + lowpass(1, 0.3, 0.2)";
     ASSERT_EQ(b->compileFormula(("(" + sixteen + ")/16").c_str(), 0), 0);
     std::vector<float> a(b->main, b->main + N);
     ASSERT_EQ(b->compileFormula(("(" + seventeen + ")/16").c_str(), 0), 0);
-    for (int i = 0; i < N; i += 101) EXPECT_FLOAT_EQ(b->main[i], a[i]);
+    for (int i = 0; i < N; i += 101)
+        EXPECT_FLOAT_EQ(b->main[i], a[i]);
     EXPECT_NEAR(a[N - 1], 1.0, 1e-3); // a low-pass settles on its constant input
 }
 
 TEST(AM_WavLoaderFormula, EnvelopeShapesAndEnds) {
     auto b = builder(1);
-    for (float& t : b->T) t = 0.0f; // only segment 1 counts
+    for (float& t : b->T)
+        t = 0.0f; // only segment 1 counts
     b->T[0] = 2.0f;
     b->L[0] = 0.0f;
     b->L[1] = 1.0f;
@@ -229,7 +258,8 @@ TEST(AM_WavLoaderFormula, EnvelopeShapesAndEnds) {
     b->L[1] = -1.0f;
     b->envelopeCurve = AM_WavCode::Logarithmic;
     EXPECT_NEAR(AM_WavLoader::envelopeAt(b.get(), 1.0), -(std::sqrt(2.0) - 1.0), 1e-9);
-    for (float& t : b->T) t = 100.0f;
+    for (float& t : b->T)
+        t = 100.0f;
     EXPECT_NEAR(AM_WavLoader::envelopeAt(b.get(), 800.0), 0.25, 1e-9);
     ASSERT_EQ(b->compileFormula("env(-5) + 2", 0), 0);
     EXPECT_FLOAT_EQ(b->main[7], 2.0f);
@@ -237,7 +267,8 @@ TEST(AM_WavLoaderFormula, EnvelopeShapesAndEnds) {
 
 TEST(AM_WavLoaderFormula, ErrorsLeaveTheCurrentFrameAsItWas) {
     auto b = builder(3);
-    for (int i = 0; i < 3 * N; ++i) b->main[i] = 0.125f;
+    for (int i = 0; i < 3 * N; ++i)
+        b->main[i] = 0.125f;
     EXPECT_EQ(b->compileFormula("1/(frame-1)", 0), 11);
     EXPECT_FLOAT_EQ(frameOf(b->main, 0)[9], -1.0f); // finished before
     EXPECT_FLOAT_EQ(frameOf(b->main, 1)[9], 0.125f);
@@ -261,9 +292,11 @@ TEST(AM_WavLoaderFormula, RandomTablesFollowTheSeed) {
     EXPECT_NEAR(b->frameRandom[1], 0.6649340f, 1e-7);
     EXPECT_NEAR(b->sampleRandom[0], 0.9208764f, 1e-7);
     EXPECT_NEAR(b->nextRandom(), 0.0218285f, 1e-7);
-    std::vector<float> frames(b->frameRandom, b->frameRandom + 256), samples(b->sampleRandom, b->sampleRandom + N);
+    std::vector<float> frames(b->frameRandom, b->frameRandom + 256),
+        samples(b->sampleRandom, b->sampleRandom + N);
     const float next = b->nextRandom();
-    for (float v : samples) ASSERT_TRUE(v >= 0.0f && v < 1.0f);
+    for (float v : samples)
+        ASSERT_TRUE(v >= 0.0f && v < 1.0f);
     b->setSeed(563784652);
     EXPECT_EQ(std::vector<float>(b->frameRandom, b->frameRandom + 256), frames);
     EXPECT_EQ(std::vector<float>(b->sampleRandom, b->sampleRandom + N), samples);
@@ -274,7 +307,8 @@ TEST(AM_WavLoaderFormula, RandomTablesFollowTheSeed) {
 TEST(AM_WavLoaderFormula, RandomVariablesReadTheTables) {
     auto b = builder(2);
     ASSERT_EQ(b->compileFormula("rands + randf*0", 0), 0);
-    for (int i = 0; i < N; i += 77) ASSERT_EQ(frameOf(b->main, 1)[i], b->sampleRandom[i]);
+    for (int i = 0; i < N; i += 77)
+        ASSERT_EQ(frameOf(b->main, 1)[i], b->sampleRandom[i]);
     ASSERT_EQ(b->compileFormula("randf", 0), 0);
     EXPECT_EQ(frameOf(b->main, 1)[3], b->frameRandom[1]);
     ASSERT_EQ(b->compileFormula("rand", 0), 0);

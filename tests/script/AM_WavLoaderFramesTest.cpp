@@ -17,7 +17,8 @@ namespace {
 // Frame f filled with the value f + 1 + i / 4096, so every sample tells where it came from.
 void markFrames(float* buffer, int frames) {
     for (int f = 0; f < frames; ++f)
-        for (int i = 0; i < AM_WavLoader::kFrameSize; ++i) frameOf(buffer, f)[i] = static_cast<float>(f + 1) + i / 4096.0f;
+        for (int i = 0; i < AM_WavLoader::kFrameSize; ++i)
+            frameOf(buffer, f)[i] = static_cast<float>(f + 1) + i / 4096.0f;
 }
 
 } // namespace
@@ -56,7 +57,8 @@ TEST(AM_WavLoaderBuilder, DestructorFreesBuffers) {
         EXPECT_EQ(AM_STD::trackerCounts().live, constructed + 3);
         EXPECT_EQ(b->frameCount, 4);
         EXPECT_EQ(b->capacity(), 4);
-        for (int i = 0; i < 4 * AM_WavLoader::kFrameSize; ++i) ASSERT_EQ(b->aux2[i], 0.0f);
+        for (int i = 0; i < 4 * AM_WavLoader::kFrameSize; ++i)
+            ASSERT_EQ(b->aux2[i], 0.0f);
     }
     EXPECT_EQ(AM_STD::trackerCounts().live, liveBefore);
 }
@@ -91,7 +93,8 @@ TEST(AM_WavLoaderBuilder, BlendModesCombineSourceIntoDestination) {
         float d[3] = {c.d, c.d, c.d};
         const float s[3] = {c.s, c.s, c.s};
         AM_WavLoader::blendSamples(d, s, 3, c.mode);
-        for (float v : d) EXPECT_FLOAT_EQ(v, c.expected);
+        for (float v : d)
+            EXPECT_FLOAT_EQ(v, c.expected);
     }
 }
 
@@ -101,7 +104,8 @@ TEST(AM_WavLoaderBuilder, AddOfAFrameOntoItselfDoublesIt) {
     fillPartials(b->main, {{3, 0.4, 0.1}});
     std::vector<float> before(b->main, b->main + AM_WavLoader::kFrameSize);
     AM_WavLoader::blendSamples(b->main, b->main, AM_WavLoader::kFrameSize, AM_WavCode::Add);
-    for (int i = 0; i < AM_WavLoader::kFrameSize; ++i) ASSERT_FLOAT_EQ(b->main[i], 2 * before[i]);
+    for (int i = 0; i < AM_WavLoader::kFrameSize; ++i)
+        ASSERT_FLOAT_EQ(b->main[i], 2 * before[i]);
 }
 
 TEST(AM_WavLoaderBuilder, MoveActsOnCopiesTakenBefore) {
@@ -135,7 +139,8 @@ TEST(AM_WavLoaderBuilder, MoveActsOnCopiesTakenBefore) {
             const bool moved = f >= c.expectedTo && f <= c.expectedTo + c.expectedSpan;
             const int sourceFrame = moved ? c.expectedFrom + (f - c.expectedTo) : f;
             for (int i = 0; i < AM_WavLoader::kFrameSize; i += 511)
-                ASSERT_EQ(frameOf(b->main, f)[i], before[sourceFrame * AM_WavLoader::kFrameSize + i]) << "frame " << f;
+                ASSERT_EQ(frameOf(b->main, f)[i], before[sourceFrame * AM_WavLoader::kFrameSize + i])
+                    << "frame " << f;
         }
     }
 }
@@ -169,12 +174,14 @@ TEST(AM_WavLoaderBuilder, NormalizeReachesTheLevelByEachMetric) {
     auto peak = [](const float* f) { return maxAbs(f); };
     auto rms = [](const float* f) {
         double s = 0;
-        for (int i = 0; i < AM_WavLoader::kFrameSize; ++i) s += double(f[i]) * f[i];
+        for (int i = 0; i < AM_WavLoader::kFrameSize; ++i)
+            s += double(f[i]) * f[i];
         return std::sqrt(s / AM_WavLoader::kFrameSize);
     };
     auto average = [](const float* f) {
         double s = 0;
-        for (int i = 0; i < AM_WavLoader::kFrameSize; ++i) s += std::fabs(f[i]);
+        for (int i = 0; i < AM_WavLoader::kFrameSize; ++i)
+            s += std::fabs(f[i]);
         return s / AM_WavLoader::kFrameSize;
     };
     auto ptp = [](const float* f) {
@@ -199,7 +206,8 @@ TEST(AM_WavLoaderBuilder, NormalizeReachesTheLevelByEachMetric) {
         b->allocateBuffers(2);
         fillPartials(frameOf(b->main, 0), {{1, 0.2, 0.0}, {5, 0.05, 1.0}});
         fillPartials(frameOf(b->main, 1), {{2, 0.7, 0.3}});
-        for (int i = 0; i < AM_WavLoader::kFrameSize; ++i) frameOf(b->main, 1)[i] += 0.1f; // ptp needs a floor
+        for (int i = 0; i < AM_WavLoader::kFrameSize; ++i)
+            frameOf(b->main, 1)[i] += 0.1f; // ptp needs a floor
         b->start = 0;
         b->end = 1;
         b->metric = c.metric;

@@ -38,7 +38,8 @@ Polar polarOf(const float* frame) {
 
 double magnitudeSum(const Polar& p) {
     double s = 0.0;
-    for (int k = 1; k < 1024; ++k) s += p.magnitude[k];
+    for (int k = 1; k < 1024; ++k)
+        s += p.magnitude[k];
     return s;
 }
 
@@ -61,7 +62,8 @@ TEST(AM_WavLoaderInterpolate, CrossfadeReplacesTheFramesBetween) {
         auto b = builder(4, c.type);
         fillPartials(frameOf(b->main, c.start), {{1, 0.5, 0.0}});
         fillPartials(frameOf(b->main, c.end), {{2, 0.25, 1.0}});
-        for (int i = 0; i < N; ++i) frameOf(b->main, 1)[i] = frameOf(b->main, 2)[i] = 9.0f; // replaced, not blended
+        for (int i = 0; i < N; ++i)
+            frameOf(b->main, 1)[i] = frameOf(b->main, 2)[i] = 9.0f; // replaced, not blended
         b->start = c.start;
         b->end = c.end;
         b->interpolateFrames();
@@ -71,14 +73,16 @@ TEST(AM_WavLoaderInterpolate, CrossfadeReplacesTheFramesBetween) {
         for (int k = 1; k <= 2; ++k) {
             const float* f = frameOf(b->main, c.start + k * dir);
             const double t = k / 4.0;
-            for (int i = 0; i < N; ++i) ASSERT_EQ(f[i], static_cast<float>(s[i] + (double(e[i]) - s[i]) * t)) << k << " " << i;
+            for (int i = 0; i < N; ++i)
+                ASSERT_EQ(f[i], static_cast<float>(s[i] + (double(e[i]) - s[i]) * t)) << k << " " << i;
         }
     }
 }
 
 TEST(AM_WavLoaderInterpolate, AdjacentEndFramesChangeNothing) {
     auto b = builder(5, AM_WavCode::Spectrum);
-    for (int i = 0; i < 5 * N; ++i) b->main[i] = 0.1f * float(i % 7);
+    for (int i = 0; i < 5 * N; ++i)
+        b->main[i] = 0.1f * float(i % 7);
     const std::vector<float> before(b->main, b->main + 5 * N);
     b->start = 3;
     b->end = 4;
@@ -108,7 +112,8 @@ TEST(AM_WavLoaderInterpolate, ZeroPhaseDropsDcAndPhases) {
     auto b = builder(3, AM_WavCode::ZeroPhase);
     fillPartials(frameOf(b->main, 0), {{5, 0.6, 1.0}});
     fillPartials(frameOf(b->main, 2), {{5, 0.2, -2.0}});
-    for (int i = 0; i < N; ++i) frameOf(b->main, 0)[i] += 0.3f;
+    for (int i = 0; i < N; ++i)
+        frameOf(b->main, 0)[i] += 0.3f;
     b->start = 0;
     b->end = 2;
     b->interpolateFrames();
@@ -146,7 +151,7 @@ TEST(AM_WavLoaderInterpolate, PeakFinderPlacesPlateausAndSplitsNeighbours) {
     m[10] = 0.1f;
     m[11] = 0.2f; // a second peak with no silence in between
     m[12] = 0.05f;
-    m[20] = 0.3f; // alone after silence
+    m[20] = 0.3f;   // alone after silence
     m[1023] = 0.9f; // the last bin counts as 0
     const std::vector<AM_WavMorph::MorphPeak> peaks = AM_WavMorph::findPeaks(m.data());
     ASSERT_EQ(peaks.size(), 3u);
@@ -199,7 +204,8 @@ TEST(AM_WavLoaderInterpolate, MorphKeepsPeaksByThresholdAndSnippetLimit) {
 }
 
 TEST(AM_WavLoaderInterpolate, MorphSharesTheShorterListByWeightWithoutNaN) {
-    for (std::int32_t weighting : {AM_WavCode::WeightNone, AM_WavCode::WeightLevel, AM_WavCode::WeightDistance, AM_WavCode::WeightBoth}) {
+    for (std::int32_t weighting : {AM_WavCode::WeightNone, AM_WavCode::WeightLevel,
+                                   AM_WavCode::WeightDistance, AM_WavCode::WeightBoth}) {
         SCOPED_TRACE(weighting);
         auto b = builder(3, AM_WavCode::Morph2);
         // S peaks at log2 3 and 4, E's one peak at log2 5: for the second pair l1 + 1 = l2, a Distance

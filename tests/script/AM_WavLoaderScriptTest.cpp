@@ -28,7 +28,8 @@ WavScriptRun runScriptText(const std::string& text, int capacity = 256, float* p
     run.builder->curveBuilder = curves;
     std::strcpy(run.builder->name, "test.tqm");
     ktest::LogCapture log;
-    run.result = run.builder->runScript(capacity, AM_WavLoader::kFrameSize, text.c_str(), text.size(), progress);
+    run.result =
+        run.builder->runScript(capacity, AM_WavLoader::kFrameSize, text.c_str(), text.size(), progress);
     run.log = log.joined();
     return run;
 }
@@ -53,17 +54,19 @@ TEST(AM_WavLoaderScript, RegistersTheCommandTableInOrderWithItsCodes) {
     AM_WavScript::LineValues values;
     AM_WavScript::registerCommands(parser, builder, values);
     const std::pair<const char*, const char*> expected[] = {
-        {"Info", "Info"},    {"NumFrames", "nmFs"}, {"Seed", "Seed"},        {"Wave", "Wave"},     {"Spectrum", "Spec"},
-        {"Phase", "Phas"},   {"Scriptify", "ScFy"}, {"Export", "Expt"},      {"Import", "Impt"},   {"Move", "Move"},
-        {"Interpolate", "Iplt"}, {"Envelope", "Envp"}, {"Normalize", "Norm"}, {"Curve", "Crve"},   {"PX", "CvPX"},
+        {"Info", "Info"},      {"NumFrames", "nmFs"}, {"Seed", "Seed"},        {"Wave", "Wave"},
+        {"Spectrum", "Spec"},  {"Phase", "Phas"},     {"Scriptify", "ScFy"},   {"Export", "Expt"},
+        {"Import", "Impt"},    {"Move", "Move"},      {"Interpolate", "Iplt"}, {"Envelope", "Envp"},
+        {"Normalize", "Norm"}, {"Curve", "Crve"},     {"PX", "CvPX"},
     };
     ASSERT_EQ(parser.commands.size(), std::size(expected));
     for (std::size_t i = 0; i < std::size(expected); ++i) {
         SCOPED_TRACE(expected[i].first);
         EXPECT_STREQ(parser.commands[i]->name, expected[i].first);
         const char* c = expected[i].second;
-        const std::int32_t code = std::int32_t(std::uint32_t(std::uint8_t(c[0])) << 24 | std::uint32_t(std::uint8_t(c[1])) << 16 |
-                                               std::uint32_t(std::uint8_t(c[2])) << 8 | std::uint32_t(std::uint8_t(c[3])));
+        const std::int32_t code =
+            std::int32_t(std::uint32_t(std::uint8_t(c[0])) << 24 | std::uint32_t(std::uint8_t(c[1])) << 16 |
+                         std::uint32_t(std::uint8_t(c[2])) << 8 | std::uint32_t(std::uint8_t(c[3])));
         EXPECT_EQ(parser.commands[i]->code, code);
     }
 }
@@ -75,8 +78,8 @@ TEST(AM_WavLoaderScript, LinesGiveTheirResultsFramesAndTexts) {
         std::string script;
         std::int32_t result;
         int frames;
-        std::string info;     // exact
-        const char* logged;   // a fragment of the log, or null
+        std::string info;   // exact
+        const char* logged; // a fragment of the log, or null
     };
     const Case cases[] = {
         {"empty", "", 0, 256, "", nullptr},
@@ -87,29 +90,38 @@ TEST(AM_WavLoaderScript, LinesGiveTheirResultsFramesAndTexts) {
         {"Seed with a bare number", "Seed 5", 8, 256, "Error in Line 1:  (test.tqm)", "Error 2 in line 1"},
         {"Seed with =", "Seed = 5", 0, 256, "", "Seed set to 5"},
         {"Seed with value=", "Seed value=5", 0, 256, "", "Seed set to 5"},
-        {"Wave without a formula", "Wave Start=0", 8, 256, "Error in Line 1:  (test.tqm)", "Error 5 in line 1"},
-        {"Sort", "Sort Start=1", 8, 256, "Error in Line 1: ERROR: Unknown command: Sort (test.tqm)", "Error 4 in line 1"},
+        {"Wave without a formula", "Wave Start=0", 8, 256, "Error in Line 1:  (test.tqm)",
+         "Error 5 in line 1"},
+        {"Sort", "Sort Start=1", 8, 256, "Error in Line 1: ERROR: Unknown command: Sort (test.tqm)",
+         "Error 4 in line 1"},
         {"Swap", "Swap", 8, 256, "Error in Line 1: ERROR: Unknown command: Swap (test.tqm)", nullptr},
         {"Set", "Set x=1", 8, 256, "Error in Line 1: ERROR: Unknown command: Set (test.tqm)", nullptr},
-        {"Append", "Append \"a.wav\"", 8, 256, "Error in Line 1: ERROR: Unknown command: Append (test.tqm)", nullptr},
+        {"Append", "Append \"a.wav\"", 8, 256, "Error in Line 1: ERROR: Unknown command: Append (test.tqm)",
+         nullptr},
         {"unknown argument", "Wave Strat=1 \"0\"", 8, 256,
-         "Error in Line 1: ERROR: Unidentified argument 'Strat' with value '1' (test.tqm)", "Error 1 in line 1"},
+         "Error in Line 1: ERROR: Unidentified argument 'Strat' with value '1' (test.tqm)",
+         "Error 1 in line 1"},
         {"bad list value", "Wave Blend=Mix \"0\"", 8, 256,
-         "Error in Line 1: ERROR: Unidentified value 'Mix' for argument 'Blend' (test.tqm)", "Error 3 in line 1"},
-        {"a rejected line leaves the frame count in range", "NumFrames = 300 of x", 8,
-         256, "Error in Line 1: ERROR: Unidentified argument 'of' with value '' (test.tqm)", nullptr},
-        {"line number counts comments and blank lines", "// one\n\nNumFrames=3\nSeed 5", 8, 3, "Error in Line 4:  (test.tqm)", nullptr},
+         "Error in Line 1: ERROR: Unidentified value 'Mix' for argument 'Blend' (test.tqm)",
+         "Error 3 in line 1"},
+        {"a rejected line leaves the frame count in range", "NumFrames = 300 of x", 8, 256,
+         "Error in Line 1: ERROR: Unidentified argument 'of' with value '' (test.tqm)", nullptr},
+        {"line number counts comments and blank lines", "// one\n\nNumFrames=3\nSeed 5", 8, 3,
+         "Error in Line 4:  (test.tqm)", nullptr},
         {"info", "Info \"A soft pad\"", 0, 256, "A soft pad", "Infostring: A soft pad"},
         {"info of 255 characters", "Info \"" + longInfo + "\"\nNumFrames=2", 0, 2,
          "Error in Line 1: Text too long for info field (test.tqm)", nullptr},
         {"interpolate without frames between", "NumFrames=8\nInterpolate Start=3 End=4", 0, 8,
-         "Error in Line 2: no frames to interpolate between from 3 to 4 (test.tqm)", "no frames to interpolate between from 3 to 4"},
-        {"formula error", "Info \"x\"\nWave \"sin(\"", 9, 256, "Error in Line 2: Parse error (test.tqm)", "TQM Error 9 in line 2"},
+         "Error in Line 2: no frames to interpolate between from 3 to 4 (test.tqm)",
+         "no frames to interpolate between from 3 to 4"},
+        {"formula error", "Info \"x\"\nWave \"sin(\"", 9, 256, "Error in Line 2: Parse error (test.tqm)",
+         "TQM Error 9 in line 2"},
         {"bin range", "Spectrum Lowest=5 Highest=2 \"1\"", 9, 256, "Error in Line 1: Parse error (test.tqm)",
          "Error: highestBin 2 < lowestBin 5"},
-        {"import without a script folder", "Import \"x.wav\"", 12, 256, "Error in Line 1: Import error (test.tqm)",
-         "TQM Error while Importing 12 in line 1"},
-        {"export never ends a run", "Export \"out.wav\"\nNumFrames=3", 0, 3, "", "gonna Export wave with following arguments:"},
+        {"import without a script folder", "Import \"x.wav\"", 12, 256,
+         "Error in Line 1: Import error (test.tqm)", "TQM Error while Importing 12 in line 1"},
+        {"export never ends a run", "Export \"out.wav\"\nNumFrames=3", 0, 3, "",
+         "gonna Export wave with following arguments:"},
         {"envelope", "Envelope Curve=quadric L1=1 T1=10", 0, 256, "", "Envelope variables set."},
     };
     for (const Case& c : cases) {
@@ -131,8 +143,9 @@ TEST(AM_WavLoaderScript, QuestionMarkLogsTheHelpOfEveryCommandInOrder) {
     const WavScriptRun run = runScriptText("?");
     EXPECT_EQ(run.result, 0);
     std::size_t at = 0;
-    for (const char* name : {"> Info", "> NumFrames", "> Seed", "> Wave", "> Spectrum", "> Phase", "> Scriptify", "> Export",
-                             "> Import", "> Move", "> Interpolate", "> Envelope", "> Normalize", "> Curve", "> PX"}) {
+    for (const char* name :
+         {"> Info", "> NumFrames", "> Seed", "> Wave", "> Spectrum", "> Phase", "> Scriptify", "> Export",
+          "> Import", "> Move", "> Interpolate", "> Envelope", "> Normalize", "> Curve", "> PX"}) {
         at = run.log.find(name, at);
         ASSERT_NE(at, std::string::npos) << name;
     }
@@ -150,13 +163,22 @@ TEST(AM_WavLoaderScript, FrameRangesDefaultAndLimitPerLine) {
         std::vector<float> frames; // the first sample of frames 0..n-1
     };
     const Case cases[] = {
-        {"prefix match reads the pair after the word", "NumFrames=5\nWaveStart=3 End=3 \"0.5\"", {0, 0, 0, 0.5f, 0}},
+        {"prefix match reads the pair after the word",
+         "NumFrames=5\nWaveStart=3 End=3 \"0.5\"",
+         {0, 0, 0, 0.5f, 0}},
         {"End left out is the last frame", "NumFrames=4\nWave Start=2 \"0.25\"", {0, 0, 0.25f, 0.25f}},
-        {"negative Start is frame 0, End past the count the last", "NumFrames=3\nWave Start=-5 End=99 \"1\"", {1, 1, 1}},
-        {"Blend does not carry to the next line", "NumFrames=2\nWave \"0.5\"\nWave Blend=Add End=0 \"0.25\"\nWave Start=1 \"0.25\"",
+        {"negative Start is frame 0, End past the count the last",
+         "NumFrames=3\nWave Start=-5 End=99 \"1\"",
+         {1, 1, 1}},
+        {"Blend does not carry to the next line",
+         "NumFrames=2\nWave \"0.5\"\nWave Blend=Add End=0 \"0.25\"\nWave Start=1 \"0.25\"",
          {0.75f, 0.25f}},
-        {"Move copies frames", "NumFrames=4\nWave End=0 \"0.5\"\nMove Start=0 End=0 To=3 Blend=Add", {0.5f, 0, 0, 0.5f}},
-        {"Normalize to a peak of 1", "NumFrames=2\nWave \"0.25*sin(2*pi*phase)\"\nNormalize End=0 Metric=peak", {0, 0}},
+        {"Move copies frames",
+         "NumFrames=4\nWave End=0 \"0.5\"\nMove Start=0 End=0 To=3 Blend=Add",
+         {0.5f, 0, 0, 0.5f}},
+        {"Normalize to a peak of 1",
+         "NumFrames=2\nWave \"0.25*sin(2*pi*phase)\"\nNormalize End=0 Metric=peak",
+         {0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,7 +212,8 @@ TEST(AM_WavLoaderScript, SeedRestartsTheRandomSequence) {
     const WavScriptRun b = runScriptText("NumFrames=1\nWave \"rand\"\nSeed=42\nWave \"rand\"");
     ASSERT_EQ(a.result, 0);
     ASSERT_EQ(b.result, 0);
-    for (int i = 0; i < N; i += 97) ASSERT_EQ(a.builder->main[i], b.builder->main[i]) << i;
+    for (int i = 0; i < N; i += 97)
+        ASSERT_EQ(a.builder->main[i], b.builder->main[i]) << i;
     const WavScriptRun c = runScriptText("NumFrames=1\nWave \"rand\"");
     EXPECT_NE(a.builder->main[0], c.builder->main[0]);
 }
@@ -204,9 +227,12 @@ TEST(AM_WavLoaderScript, ErrorTextsAreCutToTheirBuffers) {
     };
     const Case cases[] = {
         {"unknown command word", huge + " x=1", "Error in Line 1: ERROR: Unknown command: www"},
-        {"unknown argument name and value", "Wave " + huge + "=" + huge + " \"1\"", "Error in Line 1: ERROR: Unidentified argument 'www"},
-        {"unreadable value", "Wave Blend=" + huge + " \"1\"", "Error in Line 1: ERROR: Unidentified value 'www"},
-        {"line longer than the reader keeps", "Info \"" + std::string(3000, 'q'), "Error in Line 1: Text too long"},
+        {"unknown argument name and value", "Wave " + huge + "=" + huge + " \"1\"",
+         "Error in Line 1: ERROR: Unidentified argument 'www"},
+        {"unreadable value", "Wave Blend=" + huge + " \"1\"",
+         "Error in Line 1: ERROR: Unidentified value 'www"},
+        {"line longer than the reader keeps", "Info \"" + std::string(3000, 'q'),
+         "Error in Line 1: Text too long"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -223,14 +249,15 @@ TEST(AM_WavLoaderScript, ErrorTextsAreCutToTheirBuffers) {
 TEST(AM_WavLoaderScript, CurveAndPointLinesBuildCurves) {
     // (1, 1) as bit patterns; the second PX line starts again from a fresh point.
     UnoSpline::ScriptCurves curves;
-    const WavScriptRun run = runScriptText("PX XY='3F000000/3F000000'\n"
-                                        "Curve = 1\n"
-                                        "PX XY = '0/3F800000' IV='3E800000/3E800000' OV = '3F000000/3F000000'\n"
-                                        "PX XY='3F800000/3F800000'\n"
-                                        "PX XY='3F400000/-80000000' MV='3F800000/0'\n"
-                                        "Curve = 2\n"
-                                        "PX XY='zz/1'\n",
-                                        1, nullptr, &curves);
+    const WavScriptRun run =
+        runScriptText("PX XY='3F000000/3F000000'\n"
+                      "Curve = 1\n"
+                      "PX XY = '0/3F800000' IV='3E800000/3E800000' OV = '3F000000/3F000000'\n"
+                      "PX XY='3F800000/3F800000'\n"
+                      "PX XY='3F400000/-80000000' MV='3F800000/0'\n"
+                      "Curve = 2\n"
+                      "PX XY='zz/1'\n",
+                      1, nullptr, &curves);
     ASSERT_EQ(run.result, 0) << run.log;
     EXPECT_NE(run.log.find("UnoCurveID: 2"), std::string::npos);
     ASSERT_EQ(curves.curves.size(), 2u);

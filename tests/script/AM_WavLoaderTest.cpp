@@ -12,7 +12,9 @@
 
 namespace {
 
-std::string fixture(const char* name) { return (std::filesystem::path(KORVANE_FIXTURES_DIR) / "wav" / name).string(); }
+std::string fixture(const char* name) {
+    return (std::filesystem::path(KORVANE_FIXTURES_DIR) / "wav" / name).string();
+}
 
 struct DecodeCase {
     const char* file;
@@ -28,13 +30,18 @@ TEST(AM_WavLoader, DecodesPcmAndFloatWithTheirScaling) {
         {"pcm8-mono.wav", 1, 44100, {{127 / 255.5f, 0.0f, -128 / 255.5f, 64 / 255.5f}}},
         {"pcm16-mono.wav", 1, 44100, {{32767 / 65535.5f, 0.0f, -32768 / 65535.5f, 16384 / 65535.5f}}},
         {"pcm24-mono.wav", 1, 48000, {{8388607 / 16777215.5f, -8388608 / 16777215.5f, 1 / 16777215.5f}}},
-        {"pcm32-mono.wav", 1, 44100,
+        {"pcm32-mono.wav",
+         1,
+         44100,
          {{static_cast<float>(2147483647 / 4294967295.5), static_cast<float>(-2147483648.0 / 4294967295.5),
            static_cast<float>(65536 / 4294967295.5)}}},
         {"float32-stereo.wav", 2, 44100, {{0.25f, 1.5f}, {-0.5f, -1.0f}}},
         {"float64-mono.wav", 1, 96000, {{0.125f, -0.75f}}},
         {"alaw-mono.wav", 1, 8000, {{0.0f, 0.0f, 0.0f}}},
-        {"pcm16-ten-bytes.wav", 1, 44100, {{1 / 65535.5f, 2 / 65535.5f, 3 / 65535.5f, 4 / 65535.5f, 5 / 65535.5f}}},
+        {"pcm16-ten-bytes.wav",
+         1,
+         44100,
+         {{1 / 65535.5f, 2 / 65535.5f, 3 / 65535.5f, 4 / 65535.5f, 5 / 65535.5f}}},
     };
     for (const DecodeCase& c : cases) {
         SCOPED_TRACE(c.file);
@@ -47,7 +54,8 @@ TEST(AM_WavLoader, DecodesPcmAndFloatWithTheirScaling) {
         for (std::int32_t ch = 0; ch < c.channels; ++ch) {
             const float* data = content.buffer.channel(ch);
             EXPECT_EQ(reinterpret_cast<std::uintptr_t>(data) % 16, 0u);
-            for (std::size_t i = 0; i < c.samples[ch].size(); ++i) EXPECT_FLOAT_EQ(data[i], c.samples[ch][i]) << "frame " << i;
+            for (std::size_t i = 0; i < c.samples[ch].size(); ++i)
+                EXPECT_FLOAT_EQ(data[i], c.samples[ch][i]) << "frame " << i;
         }
     }
 }
@@ -68,7 +76,8 @@ TEST(AM_WavLoader, WrittenWavetableReadsBackWithItsInfoTextUnderANonAsciiPath) {
     ref.cycleLength = 2048;
     ref.frameCount = 3;
     std::vector<float> samples(ref.cycleLength * ref.frameCount);
-    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<float>(i % 2048) / 2048.0f - 0.5f;
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<float>(i % 2048) / 2048.0f - 0.5f;
     char info[256] = {};
     std::strcpy(info, "Saw table, 3 frames");
 

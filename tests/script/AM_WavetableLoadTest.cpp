@@ -38,7 +38,8 @@ LoadedTable loadTable(const fs::path& file) {
 
 void writeSamples(const fs::path& file, std::uint32_t count) {
     std::vector<float> samples(count);
-    for (std::uint32_t i = 0; i < count; ++i) samples[i] = float(i % 1000) / 1000.0f;
+    for (std::uint32_t i = 0; i < count; ++i)
+        samples[i] = float(i % 1000) / 1000.0f;
     AM_WavetableRef ref;
     ref.cycleLength = count;
     ref.frameCount = 1;
@@ -90,7 +91,11 @@ TEST(AM_WavetableLoad, RefusesWhatIsNoWavetable) {
     ktest::writeFile(dir / "notes.txt", "Wave \"1\"");
     ktest::writeFile(dir / "garbage.wav", "RIFF but not really");
     const std::pair<fs::path, std::int32_t> cases[] = {
-        {dir / "missing.wav", 1}, {dir / "noext", 2}, {dir / "notes.txt", 2}, {dir / "garbage.wav", 2}, {kWavetableFixtures / "a2.TQM", 0},
+        {dir / "missing.wav", 1},
+        {dir / "noext", 2},
+        {dir / "notes.txt", 2},
+        {dir / "garbage.wav", 2},
+        {kWavetableFixtures / "a2.TQM", 0},
     };
     for (const auto& [file, code] : cases) {
         SCOPED_TRACE(file.string());
@@ -113,7 +118,9 @@ TEST(AM_WavetableLoad, RunsScriptsInTheRecordsBuilder) {
     const LoadedTable broken = loadTable(kWavetableFixtures / "Pads" / "Deep" / "broken.tqm");
     EXPECT_EQ(broken.code, 9);
     EXPECT_STREQ(broken.record->displayText, "Error in Line 2: Parse error (broken.tqm)");
-    EXPECT_NE(broken.log.find("tqm_parseError message: Error in Line 2: Parse error (broken.tqm)"), std::string::npos) << broken.log;
+    EXPECT_NE(broken.log.find("tqm_parseError message: Error in Line 2: Parse error (broken.tqm)"),
+              std::string::npos)
+        << broken.log;
     EXPECT_NE(broken.log.find("TQM loader aborted with error"), std::string::npos);
     EXPECT_EQ(broken.ref.frameCount, 0u);
 }
@@ -146,7 +153,8 @@ TEST(AM_WavetableLoad, AScriptImportingItselfStopsSixLevelsDeep) {
 
 TEST(AM_WavetableLoad, ScriptFilesOf16MiBAreRefused) {
     ktest::TempDir dir;
-    for (const auto& [size, ok] : {std::pair{AM_WavLoader::kMaxScriptBytes - 1, true}, std::pair{AM_WavLoader::kMaxScriptBytes, false}}) {
+    for (const auto& [size, ok] : {std::pair{AM_WavLoader::kMaxScriptBytes - 1, true},
+                                   std::pair{AM_WavLoader::kMaxScriptBytes, false}}) {
         SCOPED_TRACE(size);
         const fs::path file = dir / "big.tqm";
         { std::ofstream(file, std::ios::binary) << "NumFrames=3\n"; }

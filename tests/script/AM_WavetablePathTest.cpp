@@ -27,7 +27,8 @@ void writeTable(const std::filesystem::path& file) {
     geometry.cycleLength = 64;
     geometry.frameCount = 3;
     std::vector<float> samples(64 * 3);
-    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<float>(i % 64) / 32.0f - 1.0f;
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<float>(i % 64) / 32.0f - 1.0f;
     ASSERT_TRUE(AM_WavLoader::writeWav(geometry, file.string().c_str(), "saw", samples.data()));
 }
 
@@ -48,9 +49,12 @@ TEST(AM_WavetableRef, BytesLieWhereTheRecordSaysAndTheTailIsZero) {
     const struct {
         std::size_t offset;
         std::uint32_t value;
-    } words[] = {{516, 0x11111111u}, {520, 0x22222222u}, {524, 0x33333333u}, {528, 0x44444444u}, {532, 6u}, {536, 3u}};
-    for (const auto& w : words) EXPECT_EQ(wordAt(bytes, w.offset), w.value) << w.offset;
-    for (std::size_t i = 540; i < 624; ++i) ASSERT_EQ(bytes[i], 0) << i;
+    } words[] = {{516, 0x11111111u}, {520, 0x22222222u}, {524, 0x33333333u},
+                 {528, 0x44444444u}, {532, 6u},          {536, 3u}};
+    for (const auto& w : words)
+        EXPECT_EQ(wordAt(bytes, w.offset), w.value) << w.offset;
+    for (std::size_t i = 540; i < 624; ++i)
+        ASSERT_EQ(bytes[i], 0) << i;
 }
 
 TEST(AM_WavetablePath, OnlyPathsThatStayInsideTheFolderAreTaken) {

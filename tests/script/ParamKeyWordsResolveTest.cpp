@@ -3,12 +3,12 @@
 // scripts inside preset text read by the engine.
 #include "script/ParamKeyWords.h"
 
+#include "engine/AMM_ObjectAccessor.h"
 #include "engine/AM_GridCircuit.h"
 #include "engine/EngineRig.h"
 #include "params/AM_ParaMan.h"
 #include "params/ParameterInfo.h"
 #include "script/AM_MachineCompiler.h"
-#include "engine/AMM_ObjectAccessor.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -23,8 +23,8 @@ using ktest::TestModule;
 
 namespace keywords_resolve {
 
-ParameterInfo param(const char* shortName, const char* longName, std::uint32_t type, float lo, float hi, float def,
-                    std::uint32_t flags = 0, std::uint32_t extraFlags = 0) {
+ParameterInfo param(const char* shortName, const char* longName, std::uint32_t type, float lo, float hi,
+                    float def, std::uint32_t flags = 0, std::uint32_t extraFlags = 0) {
     ParameterInfo p(shortName, longName, type, lo, hi, def, "");
     p.flags = flags;
     p.extraFlags = extraFlags;
@@ -57,7 +57,20 @@ std::vector<ParameterInfo> sequencerTable() {
     return t;
 }
 
-enum Special { kMeter, kBlock, kHidden, kShown, kUnsaved, kInside, kFixed, kLink, kSource, kDefaultSource, kSteps, kFree };
+enum Special {
+    kMeter,
+    kBlock,
+    kHidden,
+    kShown,
+    kUnsaved,
+    kInside,
+    kFixed,
+    kLink,
+    kSource,
+    kDefaultSource,
+    kSteps,
+    kFree
+};
 
 std::vector<ParameterInfo> specialTable() {
     return {
@@ -93,12 +106,14 @@ struct ScriptRig {
         engine.build = [this](TestEngine& e) {
             static const char* const envs[] = {"ENV1: Env1", "ENV2: Env2", "ENV3: Env3", "ENV4: Env4"};
             for (const char* name : envs)
-                e.addModule(new TestModule(&e, name,
-                                           {param("Att", "Attack", AM_ParamKind::kFloat, 0, 10, 1, AM_ParamFlag::kMidiLearnable),
-                                            param("Dec", "Decay Time", AM_ParamKind::kFloat, 0, 10, 2)}));
+                e.addModule(new TestModule(
+                    &e, name,
+                    {param("Att", "Attack", AM_ParamKind::kFloat, 0, 10, 1, AM_ParamFlag::kMidiLearnable),
+                     param("Dec", "Decay Time", AM_ParamKind::kFloat, 0, 10, 2)}));
             e.addModule(new TestModule(&e, "Seq1: Seq", sequencerTable()));
             e.addModule(new TestModule(&e, "Sp: Special", specialTable()));
-            e.addModule(new TestModule(&e, "Filt1: Filter1", {param("Cut", "Cutoff", AM_ParamKind::kFloat, 20, 20000, 1000)}));
+            e.addModule(new TestModule(&e, "Filt1: Filter1",
+                                       {param("Cut", "Cutoff", AM_ParamKind::kFloat, 20, 20000, 1000)}));
             grid = new AM_GridCircuit(&e, &e);
             e.addModule(grid);
             echo = new TestModule(&e, "Fx1: Echo", {param("Mix", "Mix", AM_ParamKind::kFloat, 0, 1, 0.5f)});
@@ -116,8 +131,12 @@ struct ScriptRig {
         EXPECT_GE(found, 0) << module << "." << longName;
         return found;
     }
-    float value(const char* module, const char* longName) { return manager().getParameterValue(id(module, longName), false); }
-    void set(const char* module, const char* longName, float v) { manager().setParam(id(module, longName), v, 0.0f, true); }
+    float value(const char* module, const char* longName) {
+        return manager().getParameterValue(id(module, longName), false);
+    }
+    void set(const char* module, const char* longName, float v) {
+        manager().setParam(id(module, longName), v, 0.0f, true);
+    }
     std::int32_t moduleIndex(const char* longName) { return manager().findModuleByName(longName); }
 
     std::int32_t run(const std::string& script) { return machine->compileAndRun(script + " ?>", 1); }
@@ -136,13 +155,16 @@ struct ScriptRig {
 
 TEST(ParamKeyWordsResolve, ModuleSeriesAndLongNamesReachTheirParameters) {
     ScriptRig rig;
-    for (int k = 1; k <= 4; ++k) rig.set(("Env" + std::to_string(k)).c_str(), "Attack", static_cast<float>(k));
+    for (int k = 1; k <= 4; ++k)
+        rig.set(("Env" + std::to_string(k)).c_str(), "Attack", static_cast<float>(k));
     rig.set("Env1", "Decay Time", 6.5f);
     rig.set("Seq", "Step3 Level", 0.75f);
     rig.set("Filter1", "Cutoff", 440.0f);
-    rig.run("float a2 = Env[2].Attack; float a0 = Env[0].Attack; float a1 = Env[1].Attack; float a4 = Env[4].Attack;"
+    rig.run("float a2 = Env[2].Attack; float a0 = Env[0].Attack; float a1 = Env[1].Attack; float a4 = "
+            "Env[4].Attack;"
             " float d = Env1.Decay_Time; float d2 = Env1.DecayTime; float s3 = Seq.Step[3].Level;"
-            " float cut = Filter1.Cutoff; int k = 3; float byRegister = Env[k].Attack; float beyond = Env[5].Attack;");
+            " float cut = Filter1.Cutoff; int k = 3; float byRegister = Env[k].Attack; float beyond = "
+            "Env[5].Attack;");
     ASSERT_FALSE(rig.failed()) << rig.log.joined();
     EXPECT_EQ(rig.f("a2"), 2.0f);
     EXPECT_EQ(rig.f("a0"), 1.0f);
@@ -200,13 +222,15 @@ TEST(ParamKeyWordsResolve, TablesByNumberAndTheEngineCounts) {
     const std::int32_t env2 = rig.moduleIndex("Env2");
     const std::int32_t attack2 = rig.id("Env2", "Attack");
     rig.set("Env2", "Attack", 8.25f);
-    rig.run("int m = " + std::to_string(env2) + "; int p = " + std::to_string(attack2) +
-            "; int first = Module[0].id; int mid = Module[m].id; int count = Module[m].numParameters;"
-            " int modules = Global.numModules; int parameters = Global.numParameters;"
-            " float byModule = Module[m].Parameter[0]; float byId = Global.Parameter[p]; int idField = Global.Parameter[p].id;"
-            " int owner = Global.Parameter[p].moduleID; float outside = Global.Parameter[30000];"
-            " int missing = Module[500].id; int ownCount = Env2.numParameters; float second = Env2.Parameter[1];"
-            " float pastEnd = Env2.Parameter[2];");
+    rig.run(
+        "int m = " + std::to_string(env2) + "; int p = " + std::to_string(attack2) +
+        "; int first = Module[0].id; int mid = Module[m].id; int count = Module[m].numParameters;"
+        " int modules = Global.numModules; int parameters = Global.numParameters;"
+        " float byModule = Module[m].Parameter[0]; float byId = Global.Parameter[p]; int idField = "
+        "Global.Parameter[p].id;"
+        " int owner = Global.Parameter[p].moduleID; float outside = Global.Parameter[30000];"
+        " int missing = Module[500].id; int ownCount = Env2.numParameters; float second = Env2.Parameter[1];"
+        " float pastEnd = Env2.Parameter[2];");
     ASSERT_FALSE(rig.failed()) << rig.log.joined();
     EXPECT_EQ(rig.i("first"), 0);
     EXPECT_EQ(rig.i("mid"), env2);
@@ -228,10 +252,14 @@ TEST(ParamKeyWordsResolve, TablesByNumberAndTheEngineCounts) {
 
 TEST(ParamKeyWordsResolve, FieldsReadTheRecord) {
     ScriptRig rig;
-    rig.run("int tMeter = Special.Meter.type; int tBlock = Special.Block.type; int tLink = Special.Link.type; int tSteps = Special.Steps.type;"
-            " int sel = Special.Source.modSource; int defSel = Special.Default_Source.modSource; int plain = Special.Steps.modSource;"
-            " float lo = Env1.Attack.min; float hi = Env1.Attack.max; int hiInt = Special.Steps.max; int steps = Special.Steps;"
-            " int mod = Special.Steps.moduleID; int ident = Env1.Attack.id; float time = Seq.Step[2].Time.max;");
+    rig.run(
+        "int tMeter = Special.Meter.type; int tBlock = Special.Block.type; int tLink = Special.Link.type; "
+        "int tSteps = Special.Steps.type;"
+        " int sel = Special.Source.modSource; int defSel = Special.Default_Source.modSource; int plain = "
+        "Special.Steps.modSource;"
+        " float lo = Env1.Attack.min; float hi = Env1.Attack.max; int hiInt = Special.Steps.max; int steps = "
+        "Special.Steps;"
+        " int mod = Special.Steps.moduleID; int ident = Env1.Attack.id; float time = Seq.Step[2].Time.max;");
     ASSERT_FALSE(rig.failed()) << rig.log.joined();
     EXPECT_EQ(rig.i("tMeter"), 3);
     EXPECT_EQ(rig.i("tBlock"), 4);
@@ -277,7 +305,8 @@ TEST(ParamKeyWordsResolve, WritesAreImmediateAndOnlyWhereScriptsMayWrite) {
     EXPECT_EQ(rig.value("Env3", "Attack"), 2.5f);
     EXPECT_EQ(rig.value("Seq", "Step4 Level"), 0.125f);
     EXPECT_EQ(rig.manager().getInfo(rig.id("Env1", "Attack"))->minValue, 0.0f);
-    EXPECT_TRUE(rig.log.contains("setting Parameter " + std::to_string(rig.id("Env1", "Attack")) + " (Attack) to 7.00\n"));
+    EXPECT_TRUE(rig.log.contains("setting Parameter " + std::to_string(rig.id("Env1", "Attack")) +
+                                 " (Attack) to 7.00\n"));
     // No ramp: the value holds through the next chunks.
     std::vector<float> silence(64, 0.0f), out(64);
     AM_HostBlock& io = rig.engine.getHostBlock();
@@ -298,9 +327,13 @@ TEST(ParamKeyWordsResolve, WritesAreImmediateAndOnlyWhereScriptsMayWrite) {
     }
     for (int k : {kMeter, kHidden, kShown, kUnsaved, kInside, kFixed}) {
         const std::int32_t id = rig.manager().findModuleByName("Special");
-        const float before = rig.manager().getParameterValue(rig.manager().getModuleByIndex(id)->parameterOffset + k, false);
+        const float before =
+            rig.manager().getParameterValue(rig.manager().getModuleByIndex(id)->parameterOffset + k, false);
         rig.run("Special.Parameter[" + std::to_string(k) + "] = 0.75;");
-        EXPECT_EQ(rig.manager().getParameterValue(rig.manager().getModuleByIndex(id)->parameterOffset + k, false), before) << k;
+        EXPECT_EQ(
+            rig.manager().getParameterValue(rig.manager().getModuleByIndex(id)->parameterOffset + k, false),
+            before)
+            << k;
     }
     rig.run("Special.Parameter[" + std::to_string(kFree) + "] = 0.75;");
     EXPECT_EQ(rig.value("Special", "Free"), 0.75f);
@@ -313,10 +346,10 @@ TEST(ParamKeyWordsResolve, AReferenceOnlyNamesAFloatThatMayBeReferenced) {
     };
     ScriptRig rig;
     const Case cases[] = {
-        {rig.id("Env2", "Attack"), true},       // float, may be referenced
-        {rig.id("Env2", "Decay Time"), false},  // float without the mark
-        {rig.id("Special", "Steps"), false},    // an integer
-        {5000, false},                          // limited to 1000, beyond the table
+        {rig.id("Env2", "Attack"), true},      // float, may be referenced
+        {rig.id("Env2", "Decay Time"), false}, // float without the mark
+        {rig.id("Special", "Steps"), false},   // an integer
+        {5000, false},                         // limited to 1000, beyond the table
     };
     for (const Case& c : cases) {
         rig.set("Special", "Link", -1.0f);
@@ -347,7 +380,8 @@ TEST(ParamKeyWordsResolve, ScriptsInPresetTextRunBetweenTheirLines) {
                              "#cm=ENV2\n<? Env2.Attack = Env1.Attack + 1; ?>\nAtt=9\n"
                              "#cm=ENV3\n<? Nope.Attack = 1; ?>\nAtt=6\n"
                              "#cm=ENV4\nAtt=2\n<? Env4.Attack = Env4.Attack * 2; Env4.Decay_Time = 0.5; ?>\n";
-    ASSERT_TRUE(rig.engine.setStateInfo(text.c_str(), static_cast<std::int32_t>(text.size()), 0)) << rig.log.joined();
+    ASSERT_TRUE(rig.engine.setStateInfo(text.c_str(), static_cast<std::int32_t>(text.size()), 0))
+        << rig.log.joined();
     EXPECT_EQ(rig.value("Env1", "Attack"), 3.0f); // the script after the line wins
     EXPECT_EQ(rig.value("Env2", "Attack"), 9.0f); // the line after the script wins
     EXPECT_EQ(rig.value("Env3", "Attack"), 6.0f); // a failing script leaves the rest loading
@@ -360,7 +394,8 @@ TEST(ParamKeyWordsResolve, ScriptsInPresetTextRunBetweenTheirLines) {
 
 TEST(ParamKeyWordsResolve, AValueSetInOneSectionIsReadByTheNext) {
     ScriptRig rig;
-    const std::string text = "#cm=ENV1\n<? Env1.Attack = 2.5; ?>\n#cm=ENV2\n<? Env2.Attack = Env1.Attack; ?>\n";
+    const std::string text =
+        "#cm=ENV1\n<? Env1.Attack = 2.5; ?>\n#cm=ENV2\n<? Env2.Attack = Env1.Attack; ?>\n";
     ASSERT_TRUE(rig.engine.setStateInfo(text.c_str(), static_cast<std::int32_t>(text.size()), 0));
     EXPECT_EQ(rig.value("Env2", "Attack"), 2.5f) << rig.log.joined();
 }

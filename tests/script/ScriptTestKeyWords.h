@@ -96,18 +96,24 @@ public:
     AMM_ObjectAccessor* resolveProperty(const char* name) override {
         AMM_ObjectAccessor* a = nullptr;
         const std::string n(name);
-        if (n == "Test.value") a = new ScriptTestFloat(&values.value, true);
-        else if (n == "Test.meter") a = new ScriptTestFloat(&values.meter, false);
-        else if (n == "Test.count") a = new ScriptTestInt(&values.count);
-        else if (n == "Bank@.level") a = new ScriptTestBank(values.bank);
+        if (n == "Test.value")
+            a = new ScriptTestFloat(&values.value, true);
+        else if (n == "Test.meter")
+            a = new ScriptTestFloat(&values.meter, false);
+        else if (n == "Test.count")
+            a = new ScriptTestInt(&values.count);
+        else if (n == "Bank@.level")
+            a = new ScriptTestBank(values.bank);
         if (a) registerAccessor(a);
         return a;
     }
     AM_AudioObjectMethod* resolveMethod(const char* name) override {
         AM_AudioObjectMethod* m = nullptr;
         const std::string n(name);
-        if (n == "Grid.add" || n == "Grid@.add") m = new ScriptTestMethod(values, "FFI", true);
-        else if (n == "Grid.clear") m = new ScriptTestMethod(values, "I", false);
+        if (n == "Grid.add" || n == "Grid@.add")
+            m = new ScriptTestMethod(values, "FFI", true);
+        else if (n == "Grid.clear")
+            m = new ScriptTestMethod(values, "I", false);
         if (m) registerAccessor(m);
         return m;
     }

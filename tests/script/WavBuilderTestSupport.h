@@ -16,19 +16,23 @@ struct Partial {
     double phase; // radians
 };
 
-inline float* frameOf(float* buffer, int frame) { return buffer + static_cast<std::size_t>(frame) * AM_WavLoader::kFrameSize; }
+inline float* frameOf(float* buffer, int frame) {
+    return buffer + static_cast<std::size_t>(frame) * AM_WavLoader::kFrameSize;
+}
 
 template <std::size_t N> void fillPartials(float* frame, const Partial (&partials)[N]) {
     for (int i = 0; i < AM_WavLoader::kFrameSize; ++i) {
         double v = 0.0;
-        for (const Partial& p : partials) v += p.amplitude * std::sin(2.0 * M_PI * p.bin * i / AM_WavLoader::kFrameSize + p.phase);
+        for (const Partial& p : partials)
+            v += p.amplitude * std::sin(2.0 * M_PI * p.bin * i / AM_WavLoader::kFrameSize + p.phase);
         frame[i] = static_cast<float>(v);
     }
 }
 
 inline double maxAbs(const float* frame) {
     double m = 0.0;
-    for (int i = 0; i < AM_WavLoader::kFrameSize; ++i) m = std::fmax(m, std::fabs(frame[i]));
+    for (int i = 0; i < AM_WavLoader::kFrameSize; ++i)
+        m = std::fmax(m, std::fabs(frame[i]));
     return m;
 }
 

@@ -33,7 +33,8 @@ public:
         calls.push_back({true, parentMenu, title, 0, 0, nullptr, ++lastId});
         return lastId;
     }
-    void addMenuItem(int parentMenu, int command, const char* title, const char*, std::uint32_t flags, void* userData) override {
+    void addMenuItem(int parentMenu, int command, const char* title, const char*, std::uint32_t flags,
+                     void* userData) override {
         calls.push_back({false, parentMenu, title, command, flags, userData, 0});
     }
     std::vector<MenuCall> calls;
@@ -43,7 +44,8 @@ public:
 // The fixture tree copied, with folders that hold nothing and a link back up the tree.
 struct TreeFolder {
     TreeFolder() {
-        fs::copy(fs::path(KORVANE_FIXTURES_DIR) / "wavetables", dir.path() / "tables", fs::copy_options::recursive);
+        fs::copy(fs::path(KORVANE_FIXTURES_DIR) / "wavetables", dir.path() / "tables",
+                 fs::copy_options::recursive);
         fs::create_directories(dir.path() / "tables" / "Empty" / "Inner" / "Innermost");
         fs::create_directory_symlink("../..", dir.path() / "tables" / "Pads" / "Deep" / "up");
         fs::create_directory_symlink(".", dir.path() / "tables" / "Pads" / "here");
@@ -54,7 +56,8 @@ struct TreeFolder {
 
 std::vector<std::string> childNames(const WaveTableTree* node) {
     std::vector<std::string> names;
-    for (const WaveTableTree* c = node->firstChild(); c; c = c->nextSibling()) names.push_back(c->name + (c->isFolder ? "/" : ""));
+    for (const WaveTableTree* c = node->firstChild(); c; c = c->nextSibling())
+        names.push_back(c->name + (c->isFolder ? "/" : ""));
     return names;
 }
 
@@ -97,13 +100,15 @@ TEST(WaveTableTree, ScanKeepsWavetablesFilesFirstAndDropsEmptyFolders) {
 
 TEST(WaveTableTree, SortsWithoutLetterCaseWhateverLocaleTheHostSets) {
     ktest::TempDir dir;
-    for (const char* n : {"b.wav", "A.wav", "a2.wav", "\xc3\xa9t\xc3\xa9.tqm", "E.tqm", "f.tqm"}) ktest::writeFile(dir / n, "");
+    for (const char* n : {"b.wav", "A.wav", "a2.wav", "\xc3\xa9t\xc3\xa9.tqm", "E.tqm", "f.tqm"})
+        ktest::writeFile(dir / n, "");
     auto scanned = [&] {
         WaveTableTree root;
         WaveTableTree::scanFolder(&root, dir.path().string(), true);
         return childNames(&root);
     };
-    const std::vector<std::string> expected{"A.wav", "a2.wav", "b.wav", "E.tqm", "f.tqm", "\xc3\xa9t\xc3\xa9.tqm"};
+    const std::vector<std::string> expected{"A.wav", "a2.wav", "b.wav",
+                                            "E.tqm", "f.tqm",  "\xc3\xa9t\xc3\xa9.tqm"};
     EXPECT_EQ(scanned(), expected);
     // A host that sets the C locale from the user's environment changes nothing.
     const std::string savedC = std::setlocale(LC_ALL, nullptr);
@@ -154,8 +159,9 @@ TEST(WaveTableTree, FillsTheThreeMenuForms) {
             EXPECT_EQ(static_cast<WaveTableTree*>(c.user)->name, c.title);
         }
     }
-    EXPECT_EQ(shape, (std::vector<std::string>{"item 0 A.wav", "item 0 a2.TQM", "item 0 b.tqm", "sub 0 Pads", "item 101 imports-warm.tqm",
-                                               "item 101 Warm-WT64.wav", "sub 101 Deep", "item 102 broken.tqm", "item 102 self.tqm"}));
+    EXPECT_EQ(shape, (std::vector<std::string>{"item 0 A.wav", "item 0 a2.TQM", "item 0 b.tqm", "sub 0 Pads",
+                                               "item 101 imports-warm.tqm", "item 101 Warm-WT64.wav",
+                                               "sub 101 Deep", "item 102 broken.tqm", "item 102 self.tqm"}));
 
     RecordingMenu folders;
     WaveTableTree::addFoldersToMenu(root.firstChild(), folders, current);
@@ -218,10 +224,17 @@ TEST(WaveTableTree, PathsOfNodesAndLookupsByPath) {
     const struct {
         const char* path;
         const WaveTableTree* found;
-    } cases[] = {{"/w", &root},          {"/w/Pad.wav", padFile},       {"/w/Pads", pads},   {"/w/Pads/Deep/x.wav", x},
-                 {"/w/Z/Pad.wav", zPad}, {"/w/Pads/Deep/y.wav", nullptr}, {"/w/Pad", nullptr}, {"", nullptr},
+    } cases[] = {{"/w", &root},
+                 {"/w/Pad.wav", padFile},
+                 {"/w/Pads", pads},
+                 {"/w/Pads/Deep/x.wav", x},
+                 {"/w/Z/Pad.wav", zPad},
+                 {"/w/Pads/Deep/y.wav", nullptr},
+                 {"/w/Pad", nullptr},
+                 {"", nullptr},
                  {"/other/Pad.wav", nullptr}};
-    for (const auto& c : cases) EXPECT_EQ(WaveTableTree::findByPath(&root, c.path), c.found) << c.path;
+    for (const auto& c : cases)
+        EXPECT_EQ(WaveTableTree::findByPath(&root, c.path), c.found) << c.path;
     // From a node inside the tree: that node, its children and its following siblings.
     EXPECT_EQ(WaveTableTree::findByPath(pads, "/w/Z/Pad.wav"), zPad);
     EXPECT_EQ(WaveTableTree::findByPath(pads, "/w/Pad.wav"), nullptr);

@@ -10,8 +10,9 @@ namespace {
 using namespace tq_CLP;
 
 constexpr std::int32_t fourCC(const char (&s)[5]) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(s[0]) << 24 | static_cast<std::uint32_t>(s[1]) << 16 |
-                                     static_cast<std::uint32_t>(s[2]) << 8 | static_cast<std::uint32_t>(s[3]));
+    return static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(s[0]) << 24 | static_cast<std::uint32_t>(s[1]) << 16 |
+        static_cast<std::uint32_t>(s[2]) << 8 | static_cast<std::uint32_t>(s[3]));
 }
 
 const ListEntry kBlends[] = {{"Replace", 1}, {"Add", 2}, {"Multiply", 3}, {"Addition", 4}};
@@ -61,9 +62,9 @@ TEST(tq_CLP, ParsesCommandLinesIntoResultCodesAndBoundValues) {
         {"wave start = 3  end\t=\t9", Ok, W, 3, 9, -3.0f, 2, nullptr},
         {"WAVE Level=-1.5e1 Blend=multiply", Ok, W, 0, 99, -15.0f, 3, nullptr},
         {"Wave Blend=ADD", Ok, W, 0, 99, -3.0f, 2, nullptr},
-        {"Wave Blend=Mult", BadValue, W, 0, 99, -3.0f, 2, nullptr},   // whole names only
+        {"Wave Blend=Mult", BadValue, W, 0, 99, -3.0f, 2, nullptr}, // whole names only
         {"Wave Start=abc", BadValue, W, 0, 99, -3.0f, 2, nullptr},
-        {"Wave Start=4 Start=5", Ok, W, 5, 99, -3.0f, 2, nullptr},     // a later pair wins
+        {"Wave Start=4 Start=5", Ok, W, 5, 99, -3.0f, 2, nullptr}, // a later pair wins
         {"Wave Colour=red", UnidentifiedArgument, W, 0, 99, -3.0f, 2, nullptr},
         {"Wave", NoNamedPair, W, 0, 99, -3.0f, 2, nullptr},
         {"Wave    ", NoNamedPair, W, 0, 99, -3.0f, 2, nullptr},
@@ -87,8 +88,10 @@ TEST(tq_CLP, ParsesCommandLinesIntoResultCodesAndBoundValues) {
         EXPECT_EQ(s.end, c.end);
         EXPECT_FLOAT_EQ(s.level, c.level);
         EXPECT_EQ(s.blend, c.blend);
-        if (c.value) EXPECT_STREQ(s.value, c.value);
-        else EXPECT_EQ(s.value, nullptr);
+        if (c.value)
+            EXPECT_STREQ(s.value, c.value);
+        else
+            EXPECT_EQ(s.value, nullptr);
     }
 }
 
@@ -131,16 +134,21 @@ TEST(tq_CLP, TokenisesAtMostTwentyPairs) {
     argumentParser parser;
     std::int32_t values[25] = {};
     std::vector<std::string> names;
-    for (int i = 0; i < 25; ++i) names.push_back("a" + std::to_string(i));
+    for (int i = 0; i < 25; ++i)
+        names.push_back("a" + std::to_string(i));
     Command& cmd = parser.addCommand("Many", 1);
-    for (int i = 0; i < 25; ++i) cmd.addInt(names[static_cast<std::size_t>(i)].c_str(), &values[i], 0);
+    for (int i = 0; i < 25; ++i)
+        cmd.addInt(names[static_cast<std::size_t>(i)].c_str(), &values[i], 0);
     std::string line = "Many";
-    for (int i = 0; i < 25; ++i) line += " a" + std::to_string(i) + "=" + std::to_string(i + 100);
+    for (int i = 0; i < 25; ++i)
+        line += " a" + std::to_string(i) + "=" + std::to_string(i + 100);
     std::int32_t code = 0;
     EXPECT_EQ(parser.parseLine(line.c_str(), &code), Ok);
     EXPECT_EQ(parser.pairCount(), 20);
-    for (int i = 0; i < 20; ++i) EXPECT_EQ(values[i], i + 100);
-    for (int i = 20; i < 25; ++i) EXPECT_EQ(values[i], 0);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(values[i], i + 100);
+    for (int i = 20; i < 25; ++i)
+        EXPECT_EQ(values[i], 0);
 }
 
 TEST(tq_CLP, BareNamesCountOnlyWhenFollowedByABlank) {
@@ -208,6 +216,7 @@ TEST(tq_CLP, HelpLinesFollowTheirFormats) {
         "\t\tAddition ",
     };
     EXPECT_EQ(s.parser.commands[2]->helpLines(), expected);
-    EXPECT_EQ(s.parser.commands[0]->arguments[0]->helpLines(), std::vector<std::string>{"\tint value [required, default=-1]"});
+    EXPECT_EQ(s.parser.commands[0]->arguments[0]->helpLines(),
+              std::vector<std::string>{"\tint value [required, default=-1]"});
     s.parser.commands[2]->printHelp(); // logs without failing
 }

@@ -16,7 +16,8 @@ TEST(MTS_Client, LoadsTheMasterLibraryAndAnswersItsRetuning) {
     EXPECT_EQ(std::string(MTS_LibraryPath(client)), MtsMasterScope::testMaster());
     for (char key : {char(0), char(60), char(69), char(127)}) {
         EXPECT_NEAR(MTS_RetuningInSemitones(client, key, -1), 0.5, 1e-9) << int(key);
-        EXPECT_NEAR(MTS_RetuningInSemitones(client, key, 3), 0.5, 1e-9) << int(key); // no channel tables: the global one
+        EXPECT_NEAR(MTS_RetuningInSemitones(client, key, 3), 0.5, 1e-9)
+            << int(key); // no channel tables: the global one
     }
     // The master counts its clients: registering told it, deregistering tells it again.
     void* self = dlopen(MtsMasterScope::testMaster().c_str(), RTLD_NOW | RTLD_NOLOAD);

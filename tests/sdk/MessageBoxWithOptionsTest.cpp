@@ -12,7 +12,8 @@ const std::vector<std::string> kReplaceSkipStop = {"Replace", "Skip", "Stop"};
 
 TEST(AM_Dialog, HeadlessServiceAnswersTheLastLabel) {
     ktest::LogCapture out;
-    EXPECT_EQ(AM_Dialog::messageBoxWithOptions("Items already exist", "Replaced files", kReplaceSkipStop, 2), "Stop");
+    EXPECT_EQ(AM_Dialog::messageBoxWithOptions("Items already exist", "Replaced files", kReplaceSkipStop, 2),
+              "Stop");
     EXPECT_TRUE(out.contains("[dialog] no display, answering Stop: Items already exist - Replaced files"));
     EXPECT_FALSE(out.contains("ended unexpectedly"));
 }
@@ -60,15 +61,32 @@ TEST(AM_Dialog, ShowsOneToThreeLabelsOnTheirButtons) {
     };
     const Case cases[] = {
         {{"Continue"}, DialogAnswer::Ok, MessageButtons::Ok, {DialogAnswer::Ok}, "Continue"},
-        {{"Apply", "Keep"}, DialogAnswer::Ok, MessageButtons::OkCancel, {DialogAnswer::Ok, DialogAnswer::Cancel}, "Apply"},
-        {{"Apply", "Keep"}, DialogAnswer::Cancel, MessageButtons::OkCancel, {DialogAnswer::Ok, DialogAnswer::Cancel}, "Keep"},
-        {kReplaceSkipStop, DialogAnswer::Yes, MessageButtons::YesNoCancel,
-         {DialogAnswer::Yes, DialogAnswer::No, DialogAnswer::Cancel}, "Replace"},
-        {kReplaceSkipStop, DialogAnswer::No, MessageButtons::YesNoCancel,
-         {DialogAnswer::Yes, DialogAnswer::No, DialogAnswer::Cancel}, "Skip"},
+        {{"Apply", "Keep"},
+         DialogAnswer::Ok,
+         MessageButtons::OkCancel,
+         {DialogAnswer::Ok, DialogAnswer::Cancel},
+         "Apply"},
+        {{"Apply", "Keep"},
+         DialogAnswer::Cancel,
+         MessageButtons::OkCancel,
+         {DialogAnswer::Ok, DialogAnswer::Cancel},
+         "Keep"},
+        {kReplaceSkipStop,
+         DialogAnswer::Yes,
+         MessageButtons::YesNoCancel,
+         {DialogAnswer::Yes, DialogAnswer::No, DialogAnswer::Cancel},
+         "Replace"},
+        {kReplaceSkipStop,
+         DialogAnswer::No,
+         MessageButtons::YesNoCancel,
+         {DialogAnswer::Yes, DialogAnswer::No, DialogAnswer::Cancel},
+         "Skip"},
         // Escape and the window's close answer the Cancel id.
-        {{"Save", "Discard", "Cancel"}, DialogAnswer::Cancel, MessageButtons::YesNoCancel,
-         {DialogAnswer::Yes, DialogAnswer::No, DialogAnswer::Cancel}, "Cancel"},
+        {{"Save", "Discard", "Cancel"},
+         DialogAnswer::Cancel,
+         MessageButtons::YesNoCancel,
+         {DialogAnswer::Yes, DialogAnswer::No, DialogAnswer::Cancel},
+         "Cancel"},
     };
     for (const Case& c : cases) {
         dialogs.labelledBoxes.clear();
@@ -95,9 +113,9 @@ TEST(AM_Dialog, UnknownAnswersAndFourOptionsFallBackToTheLastOption) {
         std::string answer;
     };
     const Case cases[] = {
-        {{"A", "B"}, DialogAnswer::Yes, "B"},      // no Yes button on an OK-Cancel box
+        {{"A", "B"}, DialogAnswer::Yes, "B"}, // no Yes button on an OK-Cancel box
         {{"Continue"}, DialogAnswer::Cancel, "Continue"},
-        {{"A", "B", "C"}, std::nullopt, "C"},      // the box failed
+        {{"A", "B", "C"}, std::nullopt, "C"}, // the box failed
         // One OK button of the platform's and no answer table: pressing it falls back.
         {{"A", "B", "C", "D"}, DialogAnswer::Ok, "D"},
     };
@@ -116,10 +134,13 @@ TEST(AM_Dialog, UnknownAnswersAndFourOptionsFallBackToTheLastOption) {
 }
 
 TEST(AM_Dialog, TypeChoosesTheIcon) {
-    const std::pair<int, win32::MessageIcon> cases[] = {
-        {3, win32::MessageIcon::Warning}, {4, win32::MessageIcon::Error}, {0, win32::MessageIcon::None},
-        {2, win32::MessageIcon::None},    {5, win32::MessageIcon::None}};
-    for (const auto& [type, icon] : cases) EXPECT_EQ(AM_Dialog::iconForType(type), icon) << type;
+    const std::pair<int, win32::MessageIcon> cases[] = {{3, win32::MessageIcon::Warning},
+                                                        {4, win32::MessageIcon::Error},
+                                                        {0, win32::MessageIcon::None},
+                                                        {2, win32::MessageIcon::None},
+                                                        {5, win32::MessageIcon::None}};
+    for (const auto& [type, icon] : cases)
+        EXPECT_EQ(AM_Dialog::iconForType(type), icon) << type;
 }
 
 TEST(AM_Dialog, ABoxAskedForFromInsideAnOpenBoxAnswersAtOnce) {
@@ -179,5 +200,6 @@ TEST(AM_Dialog, PlatformSeesCleanTextsAndTheCallerGetsItsOwnLabel) {
     ASSERT_EQ(dialogs.optionBoxes.size(), 1u);
     EXPECT_EQ(dialogs.optionBoxes[0].caption, "Caption");
     EXPECT_EQ(dialogs.optionBoxes[0].text, "Text \xE2\x82\xAC");
-    EXPECT_EQ(dialogs.optionBoxes[0].labels, (std::vector<std::string>{"Replace", "Skip", "Stop \xF0\x9F\x8E\xB9"}));
+    EXPECT_EQ(dialogs.optionBoxes[0].labels,
+              (std::vector<std::string>{"Replace", "Skip", "Stop \xF0\x9F\x8E\xB9"}));
 }

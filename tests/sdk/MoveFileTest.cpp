@@ -33,7 +33,8 @@ TEST(MoveFile, NonReplacingMoveRefusesATakenName) {
 TEST(MoveFile, AcrossFileSystemsCopiesThenRemovesTheSource) {
     ktest::TempDir dir;
     const fs::path shm = "/dev/shm";
-    struct stat a {}, b {};
+    struct stat a {
+    }, b{};
     if (::stat(dir.path().c_str(), &a) != 0 || ::stat(shm.c_str(), &b) != 0 || a.st_dev == b.st_dev)
         GTEST_SKIP() << "no second file system here";
     const fs::path other = shm / ("korvane-move-" + dir.path().filename().string());
@@ -42,5 +43,6 @@ TEST(MoveFile, AcrossFileSystemsCopiesThenRemovesTheSource) {
     EXPECT_EQ(win32::moveFileReplacing(other, dir / "target"), 0);
     EXPECT_EQ(ktest::readFile(dir / "target"), "from another volume");
     EXPECT_FALSE(fs::exists(other));
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1); // no copy left over
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()),
+              1); // no copy left over
 }

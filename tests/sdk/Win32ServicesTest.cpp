@@ -22,9 +22,11 @@ TEST(SettingsStore, FileStoreKeepsValuesPerRootAcrossInstances) {
         EXPECT_FALSE(store.readString(SettingsRoot::CurrentUser, "Software\\TAVR\\Korvane", "DataPath"));
         ASSERT_TRUE(store.writeString(SettingsRoot::CurrentUser, "Software\\TAVR\\Korvane", "DataPath",
                                       "/home/u/odd\\name\nwith lines/Korvane.data"));
-        ASSERT_TRUE(store.writeString(SettingsRoot::LocalMachine, "Software\\TAVR\\VST", "DataPath", "/opt/tavr"));
+        ASSERT_TRUE(
+            store.writeString(SettingsRoot::LocalMachine, "Software\\TAVR\\VST", "DataPath", "/opt/tavr"));
         ASSERT_TRUE(store.writeString(SettingsRoot::CurrentUser, "Software\\TAVR\\Other", "DataPath", "/x"));
-        ASSERT_TRUE(store.writeString(SettingsRoot::CurrentUser, "Software\\TAVR\\Korvane", "datapath", "/y"));
+        ASSERT_TRUE(
+            store.writeString(SettingsRoot::CurrentUser, "Software\\TAVR\\Korvane", "datapath", "/y"));
         EXPECT_FALSE(store.writeString(SettingsRoot::CurrentUser, "Bad\nKey", "DataPath", "/z"));
     }
     win32::FileSettingsStore again(user, shared);
@@ -67,9 +69,11 @@ TEST(SettingsStore, AFailedWriteAnswersFalseAndKeepsTheOldFile) {
 }
 
 TEST(SettingsStore, DefaultStoreLivesInTheConfigFolder) {
-    ASSERT_TRUE(win32::settingsStore().writeString(SettingsRoot::CurrentUser, "Software\\TAVR\\T", "DataPath", "/p"));
+    ASSERT_TRUE(
+        win32::settingsStore().writeString(SettingsRoot::CurrentUser, "Software\\TAVR\\T", "DataPath", "/p"));
     EXPECT_TRUE(fs::exists(ktest::testHome() / ".config" / "tavr" / "settings.txt"));
-    EXPECT_EQ(win32::settingsStore().readString(SettingsRoot::CurrentUser, "Software\\TAVR\\T", "DataPath"), "/p");
+    EXPECT_EQ(win32::settingsStore().readString(SettingsRoot::CurrentUser, "Software\\TAVR\\T", "DataPath"),
+              "/p");
 }
 
 TEST(KnownFolders, AreCreatedUnderHomeAndThePublicRoot) {

@@ -18,12 +18,16 @@ struct EnvGuard {
         const char* o = std::getenv(n);
         had = o != nullptr;
         if (o) old = o;
-        if (value) ::setenv(n, value, 1);
-        else ::unsetenv(n);
+        if (value)
+            ::setenv(n, value, 1);
+        else
+            ::unsetenv(n);
     }
     ~EnvGuard() {
-        if (had) ::setenv(name.c_str(), old.c_str(), 1);
-        else ::unsetenv(name.c_str());
+        if (had)
+            ::setenv(name.c_str(), old.c_str(), 1);
+        else
+            ::unsetenv(name.c_str());
     }
 };
 
@@ -64,7 +68,8 @@ TEST(ThreadName, SystemNameIsCutAtFifteenBytesOnACharacterBoundary) {
         {"com.tavr.Korvane.voice-renderer 3", "com.tavr.Korvan"},
         {"abcdefghijklmn\xC3\xA9xyz", "abcdefghijklmn"}, // é would straddle byte 15
     };
-    for (const auto& c : cases) EXPECT_EQ(win32::systemThreadName(c.in), c.cut) << c.in;
+    for (const auto& c : cases)
+        EXPECT_EQ(win32::systemThreadName(c.in), c.cut) << c.in;
 
     std::string seen;
     std::thread t([&] {
@@ -78,7 +83,8 @@ TEST(ThreadName, SystemNameIsCutAtFifteenBytesOnACharacterBoundary) {
 
 TEST(DebugOutput, HookReceivesTextsUntilRemoved) {
     std::string got;
-    win32::setDebugOutputHook([](const char* text, void* user) { *static_cast<std::string*>(user) += text; }, &got);
+    win32::setDebugOutputHook([](const char* text, void* user) { *static_cast<std::string*>(user) += text; },
+                              &got);
     win32::outputDebugString("one ");
     win32::outputDebugString("two\n");
     win32::setDebugOutputHook(nullptr, nullptr);

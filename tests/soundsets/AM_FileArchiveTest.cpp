@@ -52,7 +52,8 @@ void packFolder(const fs::path& folder, const fs::path& zip) {
 
 std::map<std::string, Entry> byName(const std::vector<Entry>& entries) {
     std::map<std::string, Entry> m;
-    for (const Entry& e : entries) m[e.path.generic_string()] = e;
+    for (const Entry& e : entries)
+        m[e.path.generic_string()] = e;
     return m;
 }
 
@@ -66,12 +67,19 @@ TEST(AM_FileArchive, ArchiveKindComesFromFolderThenCaseSensitiveExtension) {
         int kind;
     };
     const Case cases[] = {
-        {"Sounds.tavr-locale", 4},          {"Sounds.tavr-soundset", 3}, {"Sounds.zip", 2},
-        {"Sounds.ZIP", 0},                  {"Sounds.Tavr-Soundset", 0}, {"Sounds.zip.txt", 0},
-        {"Sounds", 0},                      {dir / "x.zip", 1},          {dir.path(), 1},
+        {"Sounds.tavr-locale", 4},
+        {"Sounds.tavr-soundset", 3},
+        {"Sounds.zip", 2},
+        {"Sounds.ZIP", 0},
+        {"Sounds.Tavr-Soundset", 0},
+        {"Sounds.zip.txt", 0},
+        {"Sounds", 0},
+        {dir / "x.zip", 1},
+        {dir.path(), 1},
         {dir / "missing.tavr-soundset", 3},
     };
-    for (const Case& c : cases) EXPECT_EQ(getArchiveKind(c.path), c.kind) << c.path;
+    for (const Case& c : cases)
+        EXPECT_EQ(getArchiveKind(c.path), c.kind) << c.path;
 
     EXPECT_TRUE(dynamic_cast<Reader*>(createReader(dir / "x.zip").get()));
     EXPECT_FALSE(createReader("notes.txt"));
@@ -124,7 +132,8 @@ TEST(AM_FileArchive, FolderAndZipReadersListTheSameContent) {
 TEST(AM_FileArchive, ZipNamesWithBackslashesAreListedWithSlashesAndFoundWithEither) {
     ktest::TempDir dir;
     const fs::path zip = dir / "a.zip";
-    ASSERT_TRUE(ktest::writeRawZip(zip, {{"Presets\\Bank\\a.vkp", "A"}, {"Presets/", ""}, {"empty.txt", ""}}));
+    ASSERT_TRUE(
+        ktest::writeRawZip(zip, {{"Presets\\Bank\\a.vkp", "A"}, {"Presets/", ""}, {"empty.txt", ""}}));
     std::unique_ptr<Reader> reader = openReader(zip);
     ASSERT_TRUE(reader);
     const auto entries = byName(reader->getEntries());
@@ -168,7 +177,8 @@ TEST(AM_FileArchive, EntriesThatWouldLeaveTheArchiveAreRefusedAndLogged) {
             << refused;
     }
     std::vector<std::string> names;
-    for (const Entry& e : reader->getEntries()) names.push_back(e.path.generic_string());
+    for (const Entry& e : reader->getEntries())
+        names.push_back(e.path.generic_string());
     EXPECT_EQ(names, (std::vector<std::string>{"Presets/ok..vkp", "Presets/good.vkp"}));
 
     // The good entry keeps its own archive index, so it loads its own bytes.
@@ -184,8 +194,10 @@ TEST(AM_FileArchive, EntriesThatWouldLeaveTheArchiveAreRefusedAndLogged) {
 TEST(AM_FileArchive, FilteredZipEntriesDoNotShiftTheOthers) {
     ktest::TempDir dir;
     const fs::path zip = dir / "a.zip";
-    ASSERT_TRUE(ktest::writeRawZip(zip, {{"skip/one.txt", "1"}, {"keep/two.txt", "2"}, {"keep/three.txt", "3"}}));
-    std::unique_ptr<Reader> reader = openReader(zip, [](const fs::path& p) { return p.string().rfind("skip/", 0) == 0; });
+    ASSERT_TRUE(
+        ktest::writeRawZip(zip, {{"skip/one.txt", "1"}, {"keep/two.txt", "2"}, {"keep/three.txt", "3"}}));
+    std::unique_ptr<Reader> reader =
+        openReader(zip, [](const fs::path& p) { return p.string().rfind("skip/", 0) == 0; });
     ASSERT_TRUE(reader);
     ASSERT_EQ(reader->getEntries().size(), 2u);
     for (const auto& [name, text] : {std::pair{"keep/two.txt", "2"}, std::pair{"keep/three.txt", "3"}}) {
@@ -202,9 +214,8 @@ TEST(AM_FileArchive, FolderReaderListsFoldersAndLetsFilteredFoldersFilesThrough)
     ktest::TempDir dir;
     ktest::writeFile(dir / "Set" / "Presets" / "a.vkp", "a");
     ktest::writeFile(dir / "Set" / "Presets" / "b.txt", "b");
-    std::unique_ptr<Reader> reader = openReader(dir / "Set", [](const fs::path& p) {
-        return p.filename() == "Presets" || p.extension() == ".txt";
-    });
+    std::unique_ptr<Reader> reader = openReader(
+        dir / "Set", [](const fs::path& p) { return p.filename() == "Presets" || p.extension() == ".txt"; });
     ASSERT_TRUE(reader);
     ASSERT_EQ(reader->getEntries().size(), 1u);
     EXPECT_EQ(reader->getEntries()[0].path, fs::path("Presets/a.vkp"));
@@ -338,7 +349,8 @@ TEST(AM_FileArchive, SafePathElementKeepsOrdinaryTitlesAndFlattensTheRest) {
         {"tab\there", "tab_here"},
         {"/", "_"},
     };
-    for (const auto& [in, out] : cases) EXPECT_EQ(toSafePathElement(in), out) << in;
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(toSafePathElement(in), out) << in;
     const std::string longTitle(300, 'x');
     EXPECT_EQ(toSafePathElement(longTitle).size(), 200u);
     EXPECT_TRUE(isArchivePath(kFactorySet));
@@ -359,13 +371,16 @@ TEST(AM_FileArchive, FolderReaderRefusesSymbolicLinks) {
     std::unique_ptr<Reader> reader = openReader(dir / "Set");
     ASSERT_TRUE(reader);
     std::vector<std::string> names;
-    for (const Entry& e : reader->getEntries()) names.push_back(e.path.generic_string());
+    for (const Entry& e : reader->getEntries())
+        names.push_back(e.path.generic_string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"Presets", "Presets/a.vkp"}));
     for (const char* link : {"Presets/link.vkp", "Linked", "Presets/inside.vkp"})
-        EXPECT_TRUE(log.contains(fmt::format("ERROR: Refusing entry {} of folder `{}' - it is a symbolic link.\n", link,
-                                             (dir / "Set").string())))
-            << link << "\n" << log.joined();
+        EXPECT_TRUE(
+            log.contains(fmt::format("ERROR: Refusing entry {} of folder `{}' - it is a symbolic link.\n",
+                                     link, (dir / "Set").string())))
+            << link << "\n"
+            << log.joined();
     for (const char* name : {"Presets/link.vkp", "Linked/x.vkp", "Presets/inside.vkp"}) {
         EXPECT_FALSE(reader->loadFile(name)) << name;
         EXPECT_FALSE(reader->extractFile(name, dir / "out.vkp")) << name;

@@ -17,13 +17,20 @@ TEST(AM_FolderMap, HasOneRowPerTableRowAndSubProductInOrder) {
         fs::path destination;
     };
     const std::vector<Row> expected = {
-        {"Presets", "SubA", data / "UserPresets" / "SubA"}, {"Presets", "SubB", data / "UserPresets" / "SubB"},
-        {"NKS Presets", "SubA", data / "NKS" / "SubA"},     {"NKS Presets", "SubB", data / "NKS" / "SubB"},
-        {"NKS Previews", "SubA", data / "NKS" / "SubA"},    {"NKS Previews", "SubB", data / "NKS" / "SubB"},
-        {"Documentation", "SubA", data / "Documentation"}, {"Documentation", "SubB", data / "Documentation"},
-        {"Modules", "SubA", data / "Modules"},             {"Modules", "SubB", data / "Modules"},
-        {"Wavetables", "SubA", data / "Wavetables"},       {"Wavetables", "SubB", data / "Wavetables"},
-        {"Tunefiles", "SubA", data / "Tunefiles"},         {"Tunefiles", "SubB", data / "Tunefiles"},
+        {"Presets", "SubA", data / "UserPresets" / "SubA"},
+        {"Presets", "SubB", data / "UserPresets" / "SubB"},
+        {"NKS Presets", "SubA", data / "NKS" / "SubA"},
+        {"NKS Presets", "SubB", data / "NKS" / "SubB"},
+        {"NKS Previews", "SubA", data / "NKS" / "SubA"},
+        {"NKS Previews", "SubB", data / "NKS" / "SubB"},
+        {"Documentation", "SubA", data / "Documentation"},
+        {"Documentation", "SubB", data / "Documentation"},
+        {"Modules", "SubA", data / "Modules"},
+        {"Modules", "SubB", data / "Modules"},
+        {"Wavetables", "SubA", data / "Wavetables"},
+        {"Wavetables", "SubB", data / "Wavetables"},
+        {"Tunefiles", "SubA", data / "Tunefiles"},
+        {"Tunefiles", "SubB", data / "Tunefiles"},
     };
     ASSERT_EQ(map.size(), expected.size());
     for (std::size_t i = 0; i < map.size(); ++i) {
@@ -41,7 +48,8 @@ TEST(AM_FolderMap, Pellor2InPellorHZUsesItsOwnProductAndMissingFoldersAreLogged)
     const FolderMap map = makeFolderMap("tavr", "PellorHZ", {"Pellor2", "Other"});
     ASSERT_EQ(map.size(), 7u); // "Other" looks in the missing PellorHZ.data
     EXPECT_EQ(map[0].destination, folder.data() / "UserPresets" / "Pellor2");
-    for (const ContentFolder& row : map) EXPECT_EQ(row.subProduct, "Pellor2");
+    for (const ContentFolder& row : map)
+        EXPECT_EQ(row.subProduct, "Pellor2");
     EXPECT_EQ(log.count("FolderMap: Can't find mapping for sub-dir "), 7);
     EXPECT_TRUE(log.contains("FolderMap: Can't find mapping for sub-dir NKS Previews.\n"));
 }
@@ -51,7 +59,8 @@ TEST(AM_FolderMap, SubProductsThatAreNoSingleFolderNameMapNowhere) {
     ktest::LogCapture log;
     const FolderMap map = makeFolderMap("tavr", "Korvane", {"..", "a/b", "", "/", "C:", "SubA"});
     ASSERT_EQ(map.size(), 7u);
-    for (const ContentFolder& row : map) EXPECT_EQ(row.subProduct, "SubA");
+    for (const ContentFolder& row : map)
+        EXPECT_EQ(row.subProduct, "SubA");
     EXPECT_EQ(log.count("is not a folder name, its content is not installed."), 5);
     EXPECT_TRUE(log.contains("ERROR: sub-product '..' is not a folder name"));
 }

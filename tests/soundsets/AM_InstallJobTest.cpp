@@ -48,9 +48,12 @@ class AM_InstallJob : public ::testing::Test {
 protected:
     ktest::DataFolderFixture folder;
     fs::path presets() const { return folder.data() / "UserPresets" / "SubA"; }
-    fs::path receipt(const std::string& title) const { return folder.data() / "Receipts" / (title + ".json"); }
+    fs::path receipt(const std::string& title) const {
+        return folder.data() / "Receipts" / (title + ".json");
+    }
     fs::path archive(const std::string& name, const std::string& title,
-                     const std::vector<ktest::ZipMember>& members = kSetA, const std::string& subs = "[\"SubA\"]",
+                     const std::vector<ktest::ZipMember>& members = kSetA,
+                     const std::string& subs = "[\"SubA\"]",
                      const std::string& extra = "\"revision\": 3, \"min_product_version\": \"1.2.3\"") {
         const fs::path path = folder.scratch(name);
         EXPECT_TRUE(ktest::writeSoundset(path, title, members, subs, extra));
@@ -68,7 +71,8 @@ TEST_F(AM_InstallJob, InstallsFilesAndWritesTheReceipt) {
     EXPECT_EQ(ktest::readFile(presets() / "Bank" / "b.vkp"), "preset b");
     EXPECT_EQ(ktest::readFile(folder.data() / "Documentation" / "ReadMe.txt"), "read me");
     EXPECT_EQ(ktest::readFile(folder.data() / "Modules" / "Filter" / "x.dat"), "filter");
-    EXPECT_EQ(std::distance(fs::directory_iterator(presets() / "Bank"), fs::directory_iterator()), 2); // no temporaries
+    EXPECT_EQ(std::distance(fs::directory_iterator(presets() / "Bank"), fs::directory_iterator()),
+              2); // no temporaries
 
     const nlohmann::json written = nlohmann::json::parse(ktest::readFile(receipt("Set A")));
     EXPECT_EQ(written["title"], "Set A");
@@ -79,7 +83,8 @@ TEST_F(AM_InstallJob, InstallsFilesAndWritesTheReceipt) {
               written["LastInstallDateFinished"].get<std::int64_t>());
 
     const InstallThreadContext& ctx = *run.context;
-    EXPECT_EQ(ctx.newPresets, (std::vector<fs::path>{presets() / "Bank" / "a.vkp", presets() / "Bank" / "b.vkp"}));
+    EXPECT_EQ(ctx.newPresets,
+              (std::vector<fs::path>{presets() / "Bank" / "a.vkp", presets() / "Bank" / "b.vkp"}));
     EXPECT_TRUE(ctx.replacedPresets.empty());
     EXPECT_EQ(ctx.moduleNames, (std::unordered_set<std::string>{"Filter"}));
     EXPECT_EQ(ctx.installedTitles, (std::vector<std::string>{"Set A"}));
@@ -89,8 +94,9 @@ TEST_F(AM_InstallJob, InstallsFilesAndWritesTheReceipt) {
     EXPECT_EQ(run.finishes, 1);
     EXPECT_EQ(run.hookThread, "com.tavr.install-soundarchive");
     EXPECT_TRUE(run.progress->isFinished());
-    EXPECT_EQ(run.progress->messages(), (std::vector<std::string>{"preparing installation", "installing 'Set A'",
-                                                                  "'Set A' installed", "soundsets installed"}));
+    EXPECT_EQ(run.progress->messages(),
+              (std::vector<std::string>{"preparing installation", "installing 'Set A'", "'Set A' installed",
+                                        "soundsets installed"}));
     EXPECT_EQ(run.progress->getTotal(), 0);
     EXPECT_EQ(run.progress->getCurrent(), 0);
     // Five items (the folder and four files): 100 * i / (n - 1).
@@ -163,15 +169,18 @@ TEST_F(AM_InstallJob, AskPutsOneQuestionForAllArchives) {
         const char* expectedA;
         const char* logged;
     };
-    for (const Case& c : {Case{std::string("Stop"), "edit a", "installing soundset aborted by user. 2 of 5 files already exist."},
-                          Case{std::nullopt, "edit a", "installing soundset aborted by user. 2 of 5 files already exist."},
-                          Case{std::string("Replace"), "preset a", "installing soundset overwriting 2 of 5 files."}}) {
+    for (const Case& c :
+         {Case{std::string("Stop"), "edit a",
+               "installing soundset aborted by user. 2 of 5 files already exist."},
+          Case{std::nullopt, "edit a", "installing soundset aborted by user. 2 of 5 files already exist."},
+          Case{std::string("Replace"), "preset a", "installing soundset overwriting 2 of 5 files."}}) {
         ktest::ScriptedDialogs dialogs;
         dialogs.labels = {c.answer};
         ktest::LogCapture log;
         const ktest::InstallRun run = ktest::runInstall({a, b}, OverwriteMode::Ask);
         ASSERT_EQ(dialogs.optionBoxes.size(), 1u);
-        EXPECT_EQ(dialogs.optionBoxes[0].caption, "Items already exist in the location. Do you want to replace them?");
+        EXPECT_EQ(dialogs.optionBoxes[0].caption,
+                  "Items already exist in the location. Do you want to replace them?");
         EXPECT_EQ(dialogs.optionBoxes[0].text, "Replaced files will loose all user defined edits and tags.");
         EXPECT_EQ(dialogs.optionBoxes[0].labels, (std::vector<std::string>{"Replace", "Skip", "Stop"}));
         EXPECT_EQ(dialogs.optionBoxes[0].type, 2);
@@ -237,8 +246,9 @@ TEST_F(AM_InstallJob, NksContentFollowsTheConfigurationOrAnExistingNksFolder) {
         bool installed;
     };
     int n = 0;
-    for (const Case& c : {Case{"\"revision\": 1", false, false}, Case{"\"install_nks_content\": \"false\"", false, true},
-                          Case{"\"revision\": 1", true, true}}) {
+    for (const Case& c :
+         {Case{"\"revision\": 1", false, false}, Case{"\"install_nks_content\": \"false\"", false, true},
+          Case{"\"revision\": 1", true, true}}) {
         fs::remove_all(folder.data() / "NKS");
         fs::remove_all(folder.data() / "Receipts");
         if (c.folderExists) fs::create_directories(nks);
@@ -309,7 +319,8 @@ TEST_F(AM_InstallJob, UnsafeSubProductsInstallNothingOutsideTheirFolders) {
     const std::vector<ktest::ZipMember> members = {{"Presets/../escape.vkp", "escape"},
                                                    {"Presets/SubA/a.vkp", "preset a"}};
     ktest::LogCapture log;
-    const ktest::InstallRun run = ktest::runInstall({archive("A.zip", "Set A", members, "[\"..\", \"SubA\"]")});
+    const ktest::InstallRun run =
+        ktest::runInstall({archive("A.zip", "Set A", members, "[\"..\", \"SubA\"]")});
     EXPECT_TRUE(log.contains("ERROR: sub-product '..' is not a folder name"));
     EXPECT_EQ(ktest::readFile(presets() / "a.vkp"), "preset a");
     EXPECT_FALSE(fs::exists(folder.data() / "UserPresets" / "escape.vkp"));
@@ -324,10 +335,11 @@ TEST_F(AM_InstallJob, ArchivesThatCannotBeOpenedEndTheJobBeforePlanning) {
         fs::path path;
         std::string logged;
     };
-    for (const Case& c : {Case{folder.scratch("notes.txt"), "ERROR: install failed, archive path '" +
-                                                                folder.scratch("notes.txt").string() + "' has no reader."},
-                          Case{folder.scratch("broken.zip"), "ERROR: install failed to load archive at path '" +
-                                                                 folder.scratch("broken.zip").string() + "'."}}) {
+    for (const Case& c :
+         {Case{folder.scratch("notes.txt"), "ERROR: install failed, archive path '" +
+                                                folder.scratch("notes.txt").string() + "' has no reader."},
+          Case{folder.scratch("broken.zip"), "ERROR: install failed to load archive at path '" +
+                                                 folder.scratch("broken.zip").string() + "'."}}) {
         ktest::LogCapture log;
         const ktest::InstallRun run = ktest::runInstall({good, c.path});
         EXPECT_TRUE(log.contains(c.logged));
@@ -341,7 +353,8 @@ TEST_F(AM_InstallJob, ArchivesThatCannotBeOpenedEndTheJobBeforePlanning) {
 }
 
 TEST_F(AM_InstallJob, APlanOfOneItemReportsOneHundred) {
-    const ktest::InstallRun run = ktest::runInstall({archive("A.zip", "Set A", {{"Presets/SubA/a.vkp", "a"}})});
+    const ktest::InstallRun run =
+        ktest::runInstall({archive("A.zip", "Set A", {{"Presets/SubA/a.vkp", "a"}})});
     EXPECT_EQ(run.progress->fractions(), (std::vector<float>{100.0f}));
 }
 
@@ -362,14 +375,16 @@ TEST_F(AM_InstallJob, TheBackupFolderTitleIsOneSafeName) {
 TEST_F(AM_InstallJob, AZipBombInstallsNothingAndSaysWhy) {
     std::string noise(2u << 20, '\0');
     std::uint32_t x = 99;
-    for (char& c : noise) c = static_cast<char>((x = x * 1664525u + 1013904223u) >> 24);
+    for (char& c : noise)
+        c = static_cast<char>((x = x * 1664525u + 1013904223u) >> 24);
     const struct {
         const char* what;
         ktest::ZipMember member;
         bool installs;
     } cases[] = {
         {"a preset of blank lines past the bound",
-         {"Presets/SubA/Bank/blank.vkp", std::string(kMaxPresetEntryBytes + 1, '\n')}, false},
+         {"Presets/SubA/Bank/blank.vkp", std::string(kMaxPresetEntryBytes + 1, '\n')},
+         false},
         {"an image of zeros", {"Presets/SubA/Bank/zero.png", std::string(2u << 20, '\0')}, false},
         {"an incompressible document", {"Documentation/Noise.txt", noise}, true},
     };
@@ -391,15 +406,17 @@ TEST_F(AM_InstallJob, AZipBombInstallsNothingAndSaysWhy) {
         EXPECT_EQ(run.lastMessage(), "soundset installation aborted") << c.what;
         EXPECT_EQ(run.context->errorCount, 1) << c.what;
         EXPECT_NE(run.context->firstError.find(c.member.name), std::string::npos) << run.context->firstError;
-        EXPECT_EQ(log.count("ERROR: soundset installation refused: '" + c.member.name + "'"), 1) << log.joined();
+        EXPECT_EQ(log.count("ERROR: soundset installation refused: '" + c.member.name + "'"), 1)
+            << log.joined();
     }
 }
 
 // A folder soundset holding a link to a file outside it installs its own files and not the link's.
 TEST_F(AM_InstallJob, AFolderSoundsetsLinksAreNotInstalled) {
     const fs::path set = folder.scratch("Set A");
-    ktest::writeFile(set / "config.json", "{\"type\": \"tavr-soundset\", \"manufacturer\": \"tavr\", \"main_product\": "
-                                          "\"Korvane\", \"title\": \"Set A\", \"sub_product\": [\"SubA\"]}");
+    ktest::writeFile(set / "config.json",
+                     "{\"type\": \"tavr-soundset\", \"manufacturer\": \"tavr\", \"main_product\": "
+                     "\"Korvane\", \"title\": \"Set A\", \"sub_product\": [\"SubA\"]}");
     ktest::writeFile(set / "Presets" / "SubA" / "Bank" / "a.vkp", "preset a");
     ktest::writeFile(folder.scratch("private.txt"), "not for the install");
     fs::create_symlink(folder.scratch("private.txt"), set / "Presets" / "SubA" / "Bank" / "b.vkp");

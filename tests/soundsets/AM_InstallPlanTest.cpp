@@ -6,8 +6,8 @@
 
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 using namespace AM_FileArchive;
@@ -21,7 +21,8 @@ std::unique_ptr<Reader> openArchive(const fs::path& path) {
 }
 
 void setWriteTime(const fs::path& file, std::int64_t secondsSince1970) {
-    const timespec times[2] = {{static_cast<time_t>(secondsSince1970), 0}, {static_cast<time_t>(secondsSince1970), 0}};
+    const timespec times[2] = {{static_cast<time_t>(secondsSince1970), 0},
+                               {static_cast<time_t>(secondsSince1970), 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
 }
 
@@ -65,7 +66,8 @@ TEST(AM_InstallPlan, LeavesOutFilteredEntriesAndCollectsModuleNames) {
 
     const fs::path presets = folder.data() / "UserPresets" / "SubA";
     std::vector<fs::path> sources;
-    for (const InstallItem& item : plan.items) sources.push_back(item.source);
+    for (const InstallItem& item : plan.items)
+        sources.push_back(item.source);
     EXPECT_EQ(sources, (std::vector<fs::path>{"Presets/SubA", "Presets/SubA/Bank/a.vkp", "Presets/SubA/Empty",
                                               "Modules/Filter/x.dat", "Modules/readme.txt"}));
     const InstallItem* empty = itemOf(plan, "Presets/SubA/Empty");
@@ -137,8 +139,9 @@ TEST(AM_InstallPlan, ASoundsetWithoutSubProductsCannotBePlanned) {
     auto reader = openArchive(zip);
     ASSERT_TRUE(reader);
     std::unordered_set<std::string> modules;
-    EXPECT_THROW(planInstall(*reader, true, makeFolderMap("tavr", "Korvane", {"SubA"}), {0, 0}, modules, false),
-                 boost::bad_any_cast);
+    EXPECT_THROW(
+        planInstall(*reader, true, makeFolderMap("tavr", "Korvane", {"SubA"}), {0, 0}, modules, false),
+        boost::bad_any_cast);
 }
 
 TEST(AM_InstallPlan, DeclaredBytesMustFitTheFreeSpaceOfTheVolume) {

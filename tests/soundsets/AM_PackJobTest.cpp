@@ -1,6 +1,6 @@
+#include "soundsets/AM_PackJob.h"
 #include "ArchiveJobTestSupport.h"
 #include "soundsets/AM_FileArchiveZip.h"
-#include "soundsets/AM_PackJob.h"
 #include "soundsets/AM_SoundsetKeys.h"
 #include "support/LogCapture.h"
 #include "support/ScriptedDialogs.h"
@@ -36,14 +36,20 @@ public:
         counts_.sinceCommit = 0;
         return inner_.commit();
     }
-    bool addFileFromReader(const fs::path& n, const fs::path& s, bool o) override { return inner_.addFileFromReader(n, s, o); }
+    bool addFileFromReader(const fs::path& n, const fs::path& s, bool o) override {
+        return inner_.addFileFromReader(n, s, o);
+    }
     bool addFileView(const fs::path& name, const AM_FileView::Buffer::Impl& view, bool overwrite) override {
         ++counts_.added;
         counts_.mostHeld = std::max(counts_.mostHeld, ++counts_.sinceCommit);
         return inner_.addFileView(name, view, overwrite);
     }
-    bool addBytes(const fs::path& n, const std::vector<std::uint8_t>& b, bool o) override { return inner_.addBytes(n, b, o); }
-    bool addBuffer(const fs::path& n, const void* d, std::uint64_t s, bool o) override { return inner_.addBuffer(n, d, s, o); }
+    bool addBytes(const fs::path& n, const std::vector<std::uint8_t>& b, bool o) override {
+        return inner_.addBytes(n, b, o);
+    }
+    bool addBuffer(const fs::path& n, const void* d, std::uint64_t s, bool o) override {
+        return inner_.addBuffer(n, d, s, o);
+    }
     bool addDirectory(const fs::path& name) override { return inner_.addDirectory(name); }
     std::string getExtension() const override { return inner_.getExtension(); }
 
@@ -69,8 +75,10 @@ ktest::JobRun packPairs(const WorkList& work, int mode = OverwriteMode::Ask, Wri
 } // namespace
 
 TEST(AM_PackJob, WorkListTrimsOneSeparatorAndDefaultsToTheParent) {
-    EXPECT_EQ(PackTask::workList({"/d/Sets/My Set/"}, std::nullopt), (WorkList{{"/d/Sets/My Set", "/d/Sets"}}));
-    EXPECT_EQ(PackTask::workList({"/d/Sets/My Set"}, fs::path("/e/Out/")), (WorkList{{"/d/Sets/My Set", "/e/Out"}}));
+    EXPECT_EQ(PackTask::workList({"/d/Sets/My Set/"}, std::nullopt),
+              (WorkList{{"/d/Sets/My Set", "/d/Sets"}}));
+    EXPECT_EQ(PackTask::workList({"/d/Sets/My Set"}, fs::path("/e/Out/")),
+              (WorkList{{"/d/Sets/My Set", "/e/Out"}}));
 }
 
 TEST(AM_PackJob, PacksEveryEntryWithoutADotElement) {
@@ -79,7 +87,8 @@ TEST(AM_PackJob, PacksEveryEntryWithoutADotElement) {
     writeSetFolder(folder);
     ktest::LogCapture log;
     const ktest::JobRun run = ktest::runArchiveJob(OverwriteMode::Ask, [&](ktest::JobRun& r) {
-        return PackTask::run(KindSoundset, {folder.string() + "/"}, std::nullopt, true, r.progress, r.context);
+        return PackTask::run(KindSoundset, {folder.string() + "/"}, std::nullopt, true, r.progress,
+                             r.context);
     });
     EXPECT_TRUE(run.result);
     const fs::path archive = dir / "Sets/My Set.tavr-soundset";
@@ -89,8 +98,9 @@ TEST(AM_PackJob, PacksEveryEntryWithoutADotElement) {
                                                    {"Presets/Lead.vkp", "lead"},
                                                    {"__MACOSX", "/"}, // its "._" file has a dot element
                                                }));
-    EXPECT_EQ(run.progress->messages(), (std::vector<std::string>{"preparing packing 'My Set'", "packing 'My Set'",
-                                                                  "soundset 'My Set' packed"}));
+    EXPECT_EQ(run.progress->messages(),
+              (std::vector<std::string>{"preparing packing 'My Set'", "packing 'My Set'",
+                                        "soundset 'My Set' packed"}));
     EXPECT_TRUE(run.progress->isFinished());
     EXPECT_EQ(run.context->state.load(), ThreadContext::Done);
     EXPECT_FALSE(fs::exists(packTemporaryPath(archive)));
@@ -109,7 +119,8 @@ TEST(AM_PackJob, PacksEveryEntryWithoutADotElement) {
 TEST(AM_PackJob, ManyFilesAreCommittedEveryHundred) {
     ktest::TempDir dir;
     const fs::path folder = dir / "Big";
-    for (int i = 0; i < 250; ++i) ktest::writeFile(folder / fmt::format("f{:03}.bin", i), fmt::format("file {}", i));
+    for (int i = 0; i < 250; ++i)
+        ktest::writeFile(folder / fmt::format("f{:03}.bin", i), fmt::format("file {}", i));
     CountingWriter::Counts counts;
     const ktest::JobRun run = packPairs({{folder, dir.path()}}, OverwriteMode::Ask,
                                         [&counts](int) { return std::make_unique<CountingWriter>(counts); });
@@ -132,18 +143,22 @@ TEST(AM_PackJob, AFailedCommitOrCloseFailsTheArchiveAndDeletesIt) {
     for (const Case c : {Case{"commit", 1, false}, Case{"close", 0, true}}) {
         ktest::TempDir dir;
         const fs::path folder = dir / "Set";
-        for (int i = 0; i < 120; ++i) ktest::writeFile(folder / fmt::format("f{:03}.bin", i), std::string(500, 'a' + i % 26));
+        for (int i = 0; i < 120; ++i)
+            ktest::writeFile(folder / fmt::format("f{:03}.bin", i), std::string(500, 'a' + i % 26));
         CountingWriter::Counts counts;
         counts.failCommitAt = c.failCommitAt;
         counts.failClose = c.failClose;
         ktest::LogCapture log;
         // Views outliving the writer is what the address sanitizer checks here.
-        const ktest::JobRun run = packPairs({{folder, dir.path()}}, OverwriteMode::Ask,
-                                            [&counts](int) { return std::make_unique<CountingWriter>(counts); });
+        const ktest::JobRun run = packPairs({{folder, dir.path()}}, OverwriteMode::Ask, [&counts](int) {
+            return std::make_unique<CountingWriter>(counts);
+        });
         const fs::path archive = dir / "Set.tavr-soundset";
         EXPECT_FALSE(run.result) << c.name;
-        EXPECT_TRUE(log.contains(fmt::format("ERROR: pack failed, could not write archive '{}'.\n", archive.string())))
-            << c.name << "\n" << log.joined();
+        EXPECT_TRUE(log.contains(
+            fmt::format("ERROR: pack failed, could not write archive '{}'.\n", archive.string())))
+            << c.name << "\n"
+            << log.joined();
         EXPECT_FALSE(fs::exists(archive)) << c.name;
         EXPECT_FALSE(fs::exists(packTemporaryPath(archive))) << c.name;
         EXPECT_NE(run.progress->messages().back(), "soundset 'Set' packed") << c.name;
@@ -165,16 +180,19 @@ TEST(AM_PackJob, AnExistingArchiveIsSkippedOrReplacedOnlyWhenTheNewOneIsComplete
         const ktest::JobRun run = packPairs({{folder, dir.path()}});
         EXPECT_FALSE(run.result);
         ASSERT_EQ(dialogs.optionBoxes.size(), 1u);
-        EXPECT_EQ(dialogs.optionBoxes[0].caption, fmt::format("'{}' already exist in the location.", archive.string()));
+        EXPECT_EQ(dialogs.optionBoxes[0].caption,
+                  fmt::format("'{}' already exist in the location.", archive.string()));
         EXPECT_EQ(ktest::readFile(archive), "old archive");
         EXPECT_EQ(run.progress->messages().back(), "packing 'My Set' aborted");
-        EXPECT_TRUE(log.contains(fmt::format("ERROR: pack failed, destination archive '{}' already exists.", archive.string())));
+        EXPECT_TRUE(log.contains(
+            fmt::format("ERROR: pack failed, destination archive '{}' already exists.", archive.string())));
     }
     {
         CountingWriter::Counts counts;
         counts.failClose = true;
-        const ktest::JobRun run = packPairs({{folder, dir.path()}}, OverwriteMode::Replace,
-                                            [&counts](int) { return std::make_unique<CountingWriter>(counts); });
+        const ktest::JobRun run = packPairs({{folder, dir.path()}}, OverwriteMode::Replace, [&counts](int) {
+            return std::make_unique<CountingWriter>(counts);
+        });
         EXPECT_FALSE(run.result);
         EXPECT_EQ(ktest::readFile(archive), "old archive");
     }
@@ -192,7 +210,7 @@ TEST(AM_PackJob, AnUnreadableFileFailsTheArchive) {
     const fs::path source = dir / "src.zip";
     ASSERT_TRUE(ktest::writeRawZip(source, {{"good.txt", "good"}, {"bad.txt", std::string(4000, 'b')}}));
     {
-                std::fstream f(source, std::ios::in | std::ios::out | std::ios::binary);
+        std::fstream f(source, std::ios::in | std::ios::out | std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
         const std::size_t local = bytes.find(std::string("PK\x03\x04", 4), 1);
         ASSERT_NE(local, std::string::npos);
@@ -204,19 +222,22 @@ TEST(AM_PackJob, AnUnreadableFileFailsTheArchive) {
         const std::size_t data = local + 30 + le16(local + 26) + le16(local + 28);
         f.clear();
         f.seekp(static_cast<std::streamoff>(data));
-        for (int i = 0; i < 8; ++i) f.put('\xff');
+        for (int i = 0; i < 8; ++i)
+            f.put('\xff');
     }
     ktest::LogCapture log;
     const ktest::JobRun run = packPairs({{source, dir.path()}});
     const fs::path archive = dir / "src.tavr-soundset";
     EXPECT_FALSE(run.result);
-    EXPECT_TRUE(log.contains(fmt::format("Error: could not get file 'bad.txt' in archive '{}'.\n", archive.string())))
+    EXPECT_TRUE(
+        log.contains(fmt::format("Error: could not get file 'bad.txt' in archive '{}'.\n", archive.string())))
         << log.joined();
-    EXPECT_TRUE(log.contains(
-        fmt::format("ERROR: pack failed, could not get file 'bad.txt' in archive '{}'..\n", archive.string())));
+    EXPECT_TRUE(log.contains(fmt::format(
+        "ERROR: pack failed, could not get file 'bad.txt' in archive '{}'..\n", archive.string())));
     EXPECT_FALSE(fs::exists(archive));
     EXPECT_FALSE(fs::exists(packTemporaryPath(archive)));
-    for (const std::string& m : run.progress->messages()) EXPECT_EQ(m.find("packed"), std::string::npos) << m;
+    for (const std::string& m : run.progress->messages())
+        EXPECT_EQ(m.find("packed"), std::string::npos) << m;
 }
 
 TEST(AM_PackJob, AStaleTemporaryArchiveIsReplaced) {
@@ -225,5 +246,6 @@ TEST(AM_PackJob, AStaleTemporaryArchiveIsReplaced) {
     ktest::writeFile(packTemporaryPath(dir / "S.tavr-soundset"), "half an archive");
     const ktest::JobRun run = packPairs({{dir / "S", dir.path()}});
     EXPECT_TRUE(run.result);
-    EXPECT_EQ(ktest::archiveContents(dir / "S.tavr-soundset"), (std::map<std::string, std::string>{{"a.txt", "a"}}));
+    EXPECT_EQ(ktest::archiveContents(dir / "S.tavr-soundset"),
+              (std::map<std::string, std::string>{{"a.txt", "a"}}));
 }

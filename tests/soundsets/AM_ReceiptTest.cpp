@@ -14,7 +14,8 @@ using namespace AM_FileArchive;
 TEST(AM_Receipt, IsWrittenByteExactlyAndReadBack) {
     ktest::TempDir dir;
     const fs::path receipts = dir / "data" / "Receipts"; // created on first use
-    ASSERT_TRUE(writeReceipt(receipts, "Tavr", "Korvane", "", 66048, "Factory Sounds", 3, {1700000000, 1700000125}));
+    ASSERT_TRUE(
+        writeReceipt(receipts, "Tavr", "Korvane", "", 66048, "Factory Sounds", 3, {1700000000, 1700000125}));
     const std::string expected = "{\n"
                                  "    \"LastInstallDateFinished\": 1700000125,\n"
                                  "    \"LastInstallDateStarted\": 1700000000,\n"
@@ -33,7 +34,8 @@ TEST(AM_Receipt, IsWrittenByteExactlyAndReadBack) {
     EXPECT_EQ((*back)["title"], "Factory Sounds");
 
     // Installing again replaces the receipt; no temporary file stays behind.
-    ASSERT_TRUE(writeReceipt(receipts, "Tavr", "Korvane", "FX", 0, "Factory Sounds", 0, {1800000000, 1800000001}));
+    ASSERT_TRUE(
+        writeReceipt(receipts, "Tavr", "Korvane", "FX", 0, "Factory Sounds", 0, {1800000000, 1800000001}));
     back = readReceipt(receipts, "Factory Sounds");
     ASSERT_TRUE(back);
     EXPECT_EQ((*back)["LastInstallDateFinished"].get<std::int64_t>(), 1800000001);

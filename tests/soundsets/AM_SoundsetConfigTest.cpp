@@ -45,7 +45,8 @@ std::string soundsetWith(const std::string& key, const std::string& jsonValue) {
 
 TEST(AM_SoundsetConfig, FullSoundsetConfigIsStoredAsTypedValues) {
     ktest::LogCapture log;
-    std::unique_ptr<Reader> reader = createReader(fs::path(KORVANE_FIXTURES_DIR) / "soundsets" / "FactorySet");
+    std::unique_ptr<Reader> reader =
+        createReader(fs::path(KORVANE_FIXTURES_DIR) / "soundsets" / "FactorySet");
     ASSERT_TRUE(reader->open(fs::path(KORVANE_FIXTURES_DIR) / "soundsets" / "FactorySet",
                              [](const fs::path&) { return false; }));
     EXPECT_EQ(log.messages(), 0);
@@ -86,7 +87,8 @@ TEST(AM_SoundsetConfig, TypeDecidesWhatIsRead) {
     }
     {
         ktest::LogCapture log;
-        ConfigArchive a(R"({"title":"No Type"})"); // read as a soundset, with an error and missed-key warnings
+        ConfigArchive a(
+            R"({"title":"No Type"})"); // read as a soundset, with an error and missed-key warnings
         EXPECT_EQ(a->getTitle(), "No Type");
         EXPECT_GE(log.messages(), 1);
         EXPECT_TRUE(a->readConfig());
@@ -173,7 +175,8 @@ TEST(AM_SoundsetConfig, MistypedKeysAreLoggedAndSkipped) {
         EXPECT_EQ(a->hasUserData("install_nks_content"), c.othersKept);
     }
     ConfigArchive single(soundsetWith("sub_product", "\"Alpha\""));
-    EXPECT_EQ(single->getUserData<std::vector<std::string>>("sub_product"), std::vector<std::string>{"Alpha"});
+    EXPECT_EQ(single->getUserData<std::vector<std::string>>("sub_product"),
+              std::vector<std::string>{"Alpha"});
     ConfigArchive spaced(soundsetWith("title", "\" My Set\""));
     EXPECT_EQ(spaced->getTitle(), " My Set"); // stored unchanged
     ConfigArchive negative(soundsetWith("revision", "-2"));
@@ -189,22 +192,32 @@ TEST(AM_SoundsetConfig, VerifyReportsEachKeyStrictly) {
     const Case cases[] = {
         {"min_product_version", "\"1.2.3\"", "config: key 'min_product_version' has value '1.2.3'.", false},
         {"min_product_version", "\"1.2.3.4\"",
-         "config: key 'min_product_version' value '1.2.3.4' has not the correct format of 'x', 'x.x' or 'x.x.x'", true},
+         "config: key 'min_product_version' value '1.2.3.4' has not the correct format of 'x', 'x.x' or "
+         "'x.x.x'",
+         true},
         {"min_product_version", "\"1..2\"",
-         "config: key 'min_product_version' value '1..2' has not the correct format of 'x', 'x.x' or 'x.x.x'", true},
+         "config: key 'min_product_version' value '1..2' has not the correct format of 'x', 'x.x' or 'x.x.x'",
+         true},
         {"min_product_version", "\".1\"",
-         "config: key 'min_product_version' value '.1' has not the correct format of 'x', 'x.x' or 'x.x.x'", true},
+         "config: key 'min_product_version' value '.1' has not the correct format of 'x', 'x.x' or 'x.x.x'",
+         true},
         {"min_product_version", "\"1.\"",
-         "config: key 'min_product_version' value '1.' has not the correct format of 'x', 'x.x' or 'x.x.x'", true},
+         "config: key 'min_product_version' value '1.' has not the correct format of 'x', 'x.x' or 'x.x.x'",
+         true},
         {"min_product_version", "\"\"",
-         "config: key 'min_product_version' value '' has not the correct format of 'x', 'x.x' or 'x.x.x'", true},
-        {"min_product_version", "\"1.a\"", "config: key 'min_product_version' has invalid string value '1.a'.", true},
-        {"min_product_version", "\" 1.2\"", "config: key 'min_product_version' has invalid string value ' 1.2'.", true},
+         "config: key 'min_product_version' value '' has not the correct format of 'x', 'x.x' or 'x.x.x'",
+         true},
+        {"min_product_version", "\"1.a\"",
+         "config: key 'min_product_version' has invalid string value '1.a'.", true},
+        {"min_product_version", "\" 1.2\"",
+         "config: key 'min_product_version' has invalid string value ' 1.2'.", true},
         {"min_product_version", "12", "config: key 'min_product_version' is not of type string.", true},
-        {"title", "\" My Set\"", "config: key 'title' has value ' My Set' which should be trimmed to 'My Set'.", true},
+        {"title", "\" My Set\"",
+         "config: key 'title' has value ' My Set' which should be trimmed to 'My Set'.", true},
         {"title", "7", "config: key 'title' is not of type string.", true},
         {"author", "\"A\\n\"", "config: key 'author' has value 'A\n' which should be trimmed to 'A'.", true},
-        {"sub_product", "[\"Alpha\",\"Beta\"]", "config: key 'sub_product' has values: ['Alpha', 'Beta'].", false},
+        {"sub_product", "[\"Alpha\",\"Beta\"]", "config: key 'sub_product' has values: ['Alpha', 'Beta'].",
+         false},
         {"sub_product", "\"Alpha\"", "config: key 'sub_product' has value 'Alpha'.", false},
         {"sub_product", "{}", "config: wrong type of key 'sub_product'.", true},
         {"revision", "3", "config: key 'revision' has value '3'.", false},
@@ -251,11 +264,13 @@ TEST(AM_SoundsetConfig, VerifyOfMissingMalformedAndSparseConfigs) {
         ConfigArchive a("{}");
         VerifyReport report;
         a->verifyConfig(report);
-        const std::vector<std::string> problems{
-            "config: missing key 'type'.",         "config: missing key 'manufacturer'.",
-            "config: missing key 'main_product'.", "config: missing key 'sub_product'.",
-            "config: missing key 'min_product_version'.", "config: missing key 'title'.",
-            "config: missing key 'revision'."};
+        const std::vector<std::string> problems{"config: missing key 'type'.",
+                                                "config: missing key 'manufacturer'.",
+                                                "config: missing key 'main_product'.",
+                                                "config: missing key 'sub_product'.",
+                                                "config: missing key 'min_product_version'.",
+                                                "config: missing key 'title'.",
+                                                "config: missing key 'revision'."};
         EXPECT_EQ(report.problems, problems);
         const std::vector<std::string> manifest{"'config.json' found.", "config: key 'author' not set.",
                                                 "config: key 'copyright' not set.",
@@ -267,15 +282,10 @@ TEST(AM_SoundsetConfig, VerifyOfMissingMalformedAndSparseConfigs) {
 TEST(AM_SoundsetConfig, SplitByRegexFollowsTokenIteration) {
     const std::regex& dot = versionSeparator();
     const std::pair<std::string, std::vector<std::string>> cases[] = {
-        {"", {}},
-        {"1", {"1"}},
-        {"1.2.3", {"1", "2", "3"}},
-        {"1..2", {"1", "", "2"}},
-        {".1", {"", "1"}},
-        {"1.", {"1"}},
-        {"1.2.", {"1", "2"}},
-        {".", {""}},
+        {"", {}},          {"1", {"1"}},  {"1.2.3", {"1", "2", "3"}}, {"1..2", {"1", "", "2"}},
+        {".1", {"", "1"}}, {"1.", {"1"}}, {"1.2.", {"1", "2"}},       {".", {""}},
     };
-    for (const auto& [text, pieces] : cases) EXPECT_EQ(splitByRegex(text, dot), pieces) << text;
+    for (const auto& [text, pieces] : cases)
+        EXPECT_EQ(splitByRegex(text, dot), pieces) << text;
     EXPECT_EQ(packVersion(2, 9, 1), 0x20901u);
 }

@@ -1,9 +1,9 @@
-#include "ArchiveJobTestSupport.h"
 #include "soundsets/AM_UnpackJob.h"
+#include "ArchiveJobTestSupport.h"
+#include "sdk/win32/RecycleBin.h"
 #include "soundsets/AM_EntryBounds.h"
 #include "support/LogCapture.h"
 #include "support/ScriptedDialogs.h"
-#include "sdk/win32/RecycleBin.h"
 
 #include <fmt/format.h>
 
@@ -20,7 +20,8 @@ const std::vector<ktest::ZipMember> kSetMembers = {
 };
 
 ktest::JobRun unpackPairs(const WorkList& work, int mode = OverwriteMode::Ask) {
-    return ktest::runArchiveJob(mode, [work](ktest::JobRun& run) { return unpack(work, false, run.progress, run.context); });
+    return ktest::runArchiveJob(
+        mode, [work](ktest::JobRun& run) { return unpack(work, false, run.progress, run.context); });
 }
 
 bool isInTrash(const std::string& marker) {
@@ -66,14 +67,16 @@ TEST(AM_UnpackJob, UnpacksEveryEntryWithItsTextsAndFractions) {
     EXPECT_TRUE(run.result);
     EXPECT_EQ(ktest::archiveContents(dir / "Sets/My Set"), ktest::archiveContents(archive));
     EXPECT_EQ(ktest::readFile(dir / "Sets/My Set/Presets/Pad.vkp"), "pad preset");
-    EXPECT_EQ(run.progress->messages(), (std::vector<std::string>{"preparing unpacking 'My Set'", "unpacking 'My Set'",
-                                                                  "soundset 'My Set' unpacked"}));
+    EXPECT_EQ(run.progress->messages(),
+              (std::vector<std::string>{"preparing unpacking 'My Set'", "unpacking 'My Set'",
+                                        "soundset 'My Set' unpacked"}));
     EXPECT_EQ(run.progress->fractions(), (std::vector<float>{0.0f, 25.0f, 50.0f, 75.0f}));
     EXPECT_TRUE(run.progress->isFinished());
     EXPECT_EQ(run.progress->getTotal(), 1);
     EXPECT_EQ(run.context->state.load(), ThreadContext::Done);
     EXPECT_FALSE(fs::exists(unpackStagingPath(dir / "Sets/My Set")));
-    EXPECT_TRUE(log.contains(fmt::format("unpacking '{}' into '{}'.", archive.string(), (dir / "Sets/My Set").string())));
+    EXPECT_TRUE(log.contains(
+        fmt::format("unpacking '{}' into '{}'.", archive.string(), (dir / "Sets/My Set").string())));
     EXPECT_FALSE(log.contains("unpack: copied")); // the task is quiet
 }
 
@@ -98,14 +101,16 @@ TEST(AM_UnpackJob, AnExistingFolderIsAskedAboutAndSkippedOrReplaced) {
         const ktest::JobRun run = unpackPairs({{archive, destination}});
         EXPECT_FALSE(run.result);
         ASSERT_EQ(dialogs.optionBoxes.size(), 1u);
-        EXPECT_EQ(dialogs.optionBoxes[0].caption, fmt::format("'{}' already exist in the location.", destination.string()));
+        EXPECT_EQ(dialogs.optionBoxes[0].caption,
+                  fmt::format("'{}' already exist in the location.", destination.string()));
         EXPECT_EQ(dialogs.optionBoxes[0].text, "What to do?");
         EXPECT_EQ(dialogs.optionBoxes[0].labels, (std::vector<std::string>{"Replace", "Skip"}));
         EXPECT_EQ(dialogs.optionBoxes[0].type, 2);
-        EXPECT_TRUE(log.contains(
-            fmt::format("ERROR: pack failed, destination archive '{}' already exists.\n", destination.string())));
+        EXPECT_TRUE(log.contains(fmt::format("ERROR: pack failed, destination archive '{}' already exists.\n",
+                                             destination.string())));
         EXPECT_EQ(run.progress->messages().back(), "unpacking 'My Set' aborted");
-        EXPECT_EQ(ktest::archiveContents(destination), (std::map<std::string, std::string>{{"old.txt", "old folder skip"}}));
+        EXPECT_EQ(ktest::archiveContents(destination),
+                  (std::map<std::string, std::string>{{"old.txt", "old folder skip"}}));
     }
     {
         fs::remove_all(destination);
@@ -124,7 +129,8 @@ TEST(AM_UnpackJob, AnExistingFolderIsAskedAboutAndSkippedOrReplaced) {
 TEST(AM_UnpackJob, AFailedPairKeepsTheFolderItWouldReplace) {
     ktest::TempDir dir;
     const fs::path destination = dir / "Set";
-    ASSERT_TRUE(ktest::writeRawZip(dir / "Set.zip", {{"Dir/a.txt", "a"}, {"Dir/", ""}, {"x", "file"}, {"x/", ""}}));
+    ASSERT_TRUE(
+        ktest::writeRawZip(dir / "Set.zip", {{"Dir/a.txt", "a"}, {"Dir/", ""}, {"x", "file"}, {"x/", ""}}));
     ktest::writeFile(destination / "keep.txt", "still here");
     const ktest::JobRun run = unpackPairs({{dir / "Set.zip", destination}}, OverwriteMode::Replace);
     EXPECT_FALSE(run.result);
@@ -144,10 +150,16 @@ TEST(AM_UnpackJob, EntriesWithoutTheirFolderEntriesUnpackWhole) {
     const std::vector<Case> cases = {
         {"no folder entries",
          {{"Presets/Bank/a.vkp", "a"}, {"Presets/b.vkp", "b"}, {"c.txt", "c"}},
-         {{"Presets", "/"}, {"Presets/Bank", "/"}, {"Presets/Bank/a.vkp", "a"}, {"Presets/b.vkp", "b"}, {"c.txt", "c"}}},
-        {"file before its folder", {{"Dir/a.txt", "a"}, {"Dir/", ""}, {"b.txt", "b"}},
+         {{"Presets", "/"},
+          {"Presets/Bank", "/"},
+          {"Presets/Bank/a.vkp", "a"},
+          {"Presets/b.vkp", "b"},
+          {"c.txt", "c"}}},
+        {"file before its folder",
+         {{"Dir/a.txt", "a"}, {"Dir/", ""}, {"b.txt", "b"}},
          {{"Dir", "/"}, {"Dir/a.txt", "a"}, {"b.txt", "b"}}},
-        {"folder listed twice", {{"Dir/", ""}, {"Dir/a.txt", "a"}, {"Dir//", ""}, {"c.txt", "c"}},
+        {"folder listed twice",
+         {{"Dir/", ""}, {"Dir/a.txt", "a"}, {"Dir//", ""}, {"c.txt", "c"}},
          {{"Dir", "/"}, {"Dir/a.txt", "a"}, {"c.txt", "c"}}},
     };
     for (const Case& c : cases) {
@@ -174,9 +186,11 @@ TEST(AM_UnpackJob, AFailedArchiveLeavesNothingAndIsNeverCalledUnpacked) {
         std::string expectedLog; // {0} archive, {1} destination
     };
     const std::vector<Case> cases = {
-        {"a file where a file's folder belongs", {{"a.txt", "a"}, {"x", "file"}, {"x/b.txt", "b"}},
+        {"a file where a file's folder belongs",
+         {{"a.txt", "a"}, {"x", "file"}, {"x/b.txt", "b"}},
          "ERROR: could not copy file {0}:x/b.txt to {1}/x/b.txt.\n"},
-        {"a file where a folder entry belongs", {{"a.txt", "a"}, {"x", "file"}, {"x/", ""}},
+        {"a file where a folder entry belongs",
+         {{"a.txt", "a"}, {"x", "file"}, {"x/", ""}},
          "ERROR: could not create directory {0}:{1}/x - "},
     };
     for (const Case& c : cases) {
@@ -187,13 +201,17 @@ TEST(AM_UnpackJob, AFailedArchiveLeavesNothingAndIsNeverCalledUnpacked) {
         ktest::LogCapture log;
         const ktest::JobRun run = unpackPairs({{archive, dir / "out"}, {dir / "good.zip", dir / "good"}});
         EXPECT_FALSE(run.result) << c.name;
-        EXPECT_TRUE(log.contains(fmt::format(fmt::runtime(c.expectedLog), archive.string(), (dir / "out").string())))
-            << c.name << "\n" << log.joined();
+        EXPECT_TRUE(
+            log.contains(fmt::format(fmt::runtime(c.expectedLog), archive.string(), (dir / "out").string())))
+            << c.name << "\n"
+            << log.joined();
         EXPECT_FALSE(fs::exists(dir / "out")) << c.name;
         EXPECT_FALSE(fs::exists(unpackStagingPath(dir / "out"))) << c.name;
         const std::vector<std::string> messages = run.progress->messages();
-        EXPECT_NE(std::find(messages.begin(), messages.end(), "unpacking 'set' failed"), messages.end()) << c.name;
-        EXPECT_EQ(std::find(messages.begin(), messages.end(), "soundset 'set' unpacked"), messages.end()) << c.name;
+        EXPECT_NE(std::find(messages.begin(), messages.end(), "unpacking 'set' failed"), messages.end())
+            << c.name;
+        EXPECT_EQ(std::find(messages.begin(), messages.end(), "soundset 'set' unpacked"), messages.end())
+            << c.name;
         EXPECT_EQ(messages.back(), "soundset 'good' unpacked") << c.name;
         EXPECT_EQ(ktest::readFile(dir / "good" / "Dir" / "a.txt"), "a") << c.name;
     }
@@ -216,14 +234,16 @@ TEST(AM_UnpackJob, AnArchiveClaimingMoreThanTheDiskHoldsWritesNothing) {
         ktest::LogCapture log;
         const ktest::JobRun run = unpackPairs({{fixture, dir / "job"}});
         EXPECT_FALSE(run.result);
-        EXPECT_TRUE(log.contains("ERROR: unpack failed, archive '" + fixture.string() + "' needs 4611686018427387904 bytes"))
+        EXPECT_TRUE(log.contains("ERROR: unpack failed, archive '" + fixture.string() +
+                                 "' needs 4611686018427387904 bytes"))
             << log.joined();
         EXPECT_FALSE(fs::exists(dir / "job"));
         EXPECT_FALSE(fs::exists(unpackStagingPath(dir / "job")));
     }
     ktest::LogCapture log;
     EXPECT_FALSE(unpackSynced(fixture, dir / "synced"));
-    EXPECT_TRUE(log.contains("ERROR[AM_FileArchive::unpackSynced]: unpack failed, archive '")) << log.joined();
+    EXPECT_TRUE(log.contains("ERROR[AM_FileArchive::unpackSynced]: unpack failed, archive '"))
+        << log.joined();
     EXPECT_FALSE(fs::exists(dir / "synced"));
 }
 
@@ -237,7 +257,8 @@ TEST(AM_UnpackJob, AMissingDestinationFolderEndsTheTaskBeforeTheJob) {
     EXPECT_FALSE(run.result);
     EXPECT_TRUE(run.progress->isFinished());
     EXPECT_TRUE(run.progress->messages().empty());
-    EXPECT_TRUE(log.contains(fmt::format("Error: exception for desintation dir {} - ", (dir / "file/below").string())));
+    EXPECT_TRUE(log.contains(
+        fmt::format("Error: exception for desintation dir {} - ", (dir / "file/below").string())));
 }
 
 TEST(AM_UnpackSynced, RefusesAnExistingDestination) {
@@ -246,21 +267,22 @@ TEST(AM_UnpackSynced, RefusesAnExistingDestination) {
     fs::create_directories(dir / "out");
     ktest::LogCapture log;
     EXPECT_FALSE(unpackSynced(dir / "a.zip", dir / "out"));
-    EXPECT_EQ(log.joined(), fmt::format("ERROR[AM_FileArchive::unpackSynced]: pack failed, destination '{}' already "
-                                        "exists.\n",
-                                        (dir / "out").string()));
+    EXPECT_EQ(log.joined(),
+              fmt::format("ERROR[AM_FileArchive::unpackSynced]: pack failed, destination '{}' already "
+                          "exists.\n",
+                          (dir / "out").string()));
     EXPECT_TRUE(fs::is_empty(dir / "out"));
 }
 
 TEST(AM_UnpackSynced, SkipsHiddenAndMacEntriesAndKeepsConfig) {
     ktest::TempDir dir;
     ASSERT_TRUE(ktest::writeRawZip(dir / "a.tavr-soundset", {{"config.json", "{}"},
-                                                            {"__MACOSX/", ""},
-                                                            {"__MACOSX/._a.txt", "fork"},
-                                                            {".DS_Store", "ds"},
-                                                            {"Sub/", ""},
-                                                            {"Sub/.hidden", "h"},
-                                                            {"Sub/a.txt", "a"}}));
+                                                             {"__MACOSX/", ""},
+                                                             {"__MACOSX/._a.txt", "fork"},
+                                                             {".DS_Store", "ds"},
+                                                             {"Sub/", ""},
+                                                             {"Sub/.hidden", "h"},
+                                                             {"Sub/a.txt", "a"}}));
     EXPECT_TRUE(unpackSynced(dir / "a.tavr-soundset", dir / "a"));
     EXPECT_EQ(ktest::archiveContents(dir / "a"),
               (std::map<std::string, std::string>{{"config.json", "{}"}, {"Sub", "/"}, {"Sub/a.txt", "a"}}));
@@ -269,14 +291,17 @@ TEST(AM_UnpackSynced, SkipsHiddenAndMacEntriesAndKeepsConfig) {
 TEST(AM_UnpackSynced, TheFirstFailureEndsItAndKeepsWhatCameBefore) {
     ktest::TempDir dir;
     const fs::path archive = dir / "a.zip";
-    ASSERT_TRUE(ktest::writeRawZip(archive, {{"first.txt", "1"}, {"Dir", "f"}, {"Dir/late.txt", "2"}, {"last.txt", "3"}}));
+    ASSERT_TRUE(ktest::writeRawZip(
+        archive, {{"first.txt", "1"}, {"Dir", "f"}, {"Dir/late.txt", "2"}, {"last.txt", "3"}}));
     const std::string kSyncedPrefix = "ERROR[AM_FileArchive::unpackSynced]: ";
     ktest::LogCapture log;
     EXPECT_FALSE(unpackSynced(archive, dir / "out"));
     const std::string joined = log.joined();
-    EXPECT_EQ(ktest::archiveContents(dir / "out"), (std::map<std::string, std::string>{{"first.txt", "1"}, {"Dir", "f"}}));
-    EXPECT_NE(joined.find(fmt::format("ERROR[AM_FileArchive::unpackSynced]: could not copy file {}:Dir/late.txt to {}.\n",
-                                      archive.string(), (dir / "out/Dir/late.txt").string())),
+    EXPECT_EQ(ktest::archiveContents(dir / "out"),
+              (std::map<std::string, std::string>{{"first.txt", "1"}, {"Dir", "f"}}));
+    EXPECT_NE(joined.find(fmt::format(
+                  "ERROR[AM_FileArchive::unpackSynced]: could not copy file {}:Dir/late.txt to {}.\n",
+                  archive.string(), (dir / "out/Dir/late.txt").string())),
               std::string::npos)
         << joined;
     for (std::size_t at = joined.find("ERROR"); at != std::string::npos; at = joined.find("ERROR", at + 1))
@@ -288,8 +313,9 @@ TEST(AM_UnpackSynced, TheFirstFailureEndsItAndKeepsWhatCameBefore) {
 TEST(AM_UnpackJob, AZipBombWritesNothing) {
     ktest::TempDir dir;
     const fs::path archive = dir / "bomb.zip";
-    ASSERT_TRUE(ktest::writeRawZip(archive, {{"Presets/a.vkp", "a"},
-                                             {"Presets/blank.vkp", std::string(kMaxPresetEntryBytes + 1, '\n')}}));
+    ASSERT_TRUE(
+        ktest::writeRawZip(archive, {{"Presets/a.vkp", "a"},
+                                     {"Presets/blank.vkp", std::string(kMaxPresetEntryBytes + 1, '\n')}}));
     ASSERT_LT(fs::file_size(archive), 1u << 20);
     {
         ktest::LogCapture log;

@@ -1,5 +1,6 @@
 // Soundset verification on real soundset folders and ZIP archives built in temporary folders: the
 // findings of every rule, the logs beside the soundsets and the verify-then-pack job.
+#include "soundsets/AM_VerifyJob.h"
 #include "ArchiveJobTestSupport.h"
 #include "engine/AM_ControllerLayout.h"
 #include "engine/AM_PluginDefinition.h"
@@ -9,7 +10,6 @@
 #include "presetfile/NKS_File.h"
 #include "sdk/win32/FileManager.h"
 #include "soundsets/AM_PackJob.h"
-#include "soundsets/AM_VerifyJob.h"
 #include "soundsets/AM_VerifyReport.h"
 #include "soundsets/AM_VerifyThreadContext.h"
 #include "support/LogCapture.h"
@@ -93,8 +93,9 @@ std::string verifyNks(const std::string& product) {
 }
 
 std::string verifyConfig(const std::optional<std::string>& subProducts, const std::string& extra = "") {
-    std::string config = "{\"type\": \"tavr-soundset\", \"manufacturer\": \"tavr\", \"main_product\": \"Korvane\", "
-                         "\"min_product_version\": \"1.1\", \"title\": \"Pads\", \"revision\": 1";
+    std::string config =
+        "{\"type\": \"tavr-soundset\", \"manufacturer\": \"tavr\", \"main_product\": \"Korvane\", "
+        "\"min_product_version\": \"1.1\", \"title\": \"Pads\", \"revision\": 1";
     if (subProducts) config += ", \"sub_product\": " + *subProducts;
     if (!extra.empty()) config += ", " + extra;
     return config + "}";
@@ -106,18 +107,22 @@ using VerifyFiles = std::vector<std::pair<std::string, std::string>>;
 void writeVerifyFolder(const fs::path& folder, const std::string& config, const VerifyFiles& files) {
     ktest::writeFile(folder / "config.json", config);
     for (const auto& [name, content] : files) {
-        if (name.back() == '/') fs::create_directories(folder / name);
-        else ktest::writeFile(folder / name, content);
+        if (name.back() == '/')
+            fs::create_directories(folder / name);
+        else
+            ktest::writeFile(folder / name, content);
     }
 }
 
-std::shared_ptr<VerifyThreadContext> verifyContext(std::shared_ptr<const ModuleFolderTable> folders = nullptr) {
+std::shared_ptr<VerifyThreadContext>
+verifyContext(std::shared_ptr<const ModuleFolderTable> folders = nullptr) {
     auto context = std::make_shared<VerifyThreadContext>();
     context->maker = "tavr";
     context->product = "Korvane";
     context->subProduct = "Korvane";
     context->moduleFolders =
-        folders ? std::move(folders) : std::make_shared<ModuleFolderMap>(std::map<std::string, std::string>{{"Envelope", "ENV"}});
+        folders ? std::move(folders)
+                : std::make_shared<ModuleFolderMap>(std::map<std::string, std::string>{{"Envelope", "ENV"}});
     return context;
 }
 
@@ -164,7 +169,8 @@ struct VerifyLaunches {
     VerifyLaunches& operator=(const VerifyLaunches&) = delete;
     std::vector<std::string> opened() const {
         std::vector<std::string> out;
-        for (const auto& argv : calls) out.push_back(argv.size() == 2 && argv[0] == "xdg-open" ? argv[1] : "?");
+        for (const auto& argv : calls)
+            out.push_back(argv.size() == 2 && argv[0] == "xdg-open" ? argv[1] : "?");
         return out;
     }
 };
@@ -253,12 +259,14 @@ TEST(AM_VerifyJob, FolderSoundsetsGetExactFindings) {
           {"Wavetables/Pads/Saw.wav", "RIFF"},
           {"Wavetables/Pads/Vowels/Formant.tqm", "Wave"}},
          {},
-         {"preset 'Presets/Korvane/Bank/Pad.vkp' (verified)", "preset 'Presets/KorvFX/Bank/Echo.vkp' (verified)",
+         {"preset 'Presets/Korvane/Bank/Pad.vkp' (verified)",
+          "preset 'Presets/KorvFX/Bank/Echo.vkp' (verified)",
           "nks preset 'NKS Presets/Korvane/Bank/Pad.nksf' (verified)",
           "nks preset 'NKS Presets/KorvFX/Bank/Echo.nksfx' (verified)",
           "nks preview 'NKS Previews/Korvane/Bank/Pad.nksf.ogg' found",
-          "nks preview 'NKS Previews/KorvFX/Bank/Echo.nksfx.ogg' found", "documentation file: 'Documentation/ReadMe.txt'",
-          "tunefile: 'Tunefiles/Just.tun'", "wavetable file: 'Wavetables/Pads/Saw.wav'",
+          "nks preview 'NKS Previews/KorvFX/Bank/Echo.nksfx.ogg' found",
+          "documentation file: 'Documentation/ReadMe.txt'", "tunefile: 'Tunefiles/Just.tun'",
+          "wavetable file: 'Wavetables/Pads/Saw.wav'",
           "wavetable file: 'Wavetables/Pads/Vowels/Formant.tqm'"}},
         {"wrong product and module",
          "[\"Korvane\", \"Tellum\"]",
@@ -324,7 +332,8 @@ TEST(AM_VerifyJob, FolderSoundsetsGetExactFindings) {
          {"'Presets/Korvane/Pad.vkp' requires a subfolder.", "'Presets/Loose.vkp' requires a subfolder.",
           "in path 'Presets/Other/Bank/Pad.vkp' product 'Other' not supported.",
           "'NKS Presets/Korvane/Pad.nksf' requires a subfolder.",
-          "'NKS Previews/Korvane/Pad.nksf.ogg' requires a subfolder.", "'Wavetables/Saw.wav' requires a subfolder.",
+          "'NKS Previews/Korvane/Pad.nksf.ogg' requires a subfolder.",
+          "'Wavetables/Saw.wav' requires a subfolder.",
           "'Wavetables/Leads/Saw.wav' requires subfolder of same name as soundset: 'Pads'.",
           "'Wavetables/Pads/Saw.txt' unknown or misplaced file"},
          {}},
@@ -370,7 +379,8 @@ TEST(AM_VerifyJob, FolderSoundsetsGetExactFindings) {
           "Archive contains tavr presets and NKS previews for product Korvane, but no NKS presets",
           "not all preset subproducts have nks presets."},
          {"preset 'Presets/Korvane/A/Pad.vkp' (verified)", "preset 'Presets/Korvane/B/Pad.vkp' (verified)",
-          "nks preview 'NKS Previews/Korvane/A/Pad.nksf.ogg' found", "preset 'Presets/KorvFX/Bank/Echo.vkp' (verified)",
+          "nks preview 'NKS Previews/Korvane/A/Pad.nksf.ogg' found",
+          "preset 'Presets/KorvFX/Bank/Echo.vkp' (verified)",
           "nks preset 'NKS Presets/KorvFX/Bank/Echo.nksfx' (verified)"}},
         {"no sub-product key",
          std::nullopt,
@@ -419,7 +429,8 @@ TEST(AM_VerifyJob, ZipSoundsetsReportInListingOrderAndFlagFinderFiles) {
                                         "'Presets/Korvane/Bank/.DS_Store' unknown or misplaced file",
                                         "'__MACOSX/Presets/._Pad.vkp' file not recognized"}));
     EXPECT_EQ(withoutConfigLines(context->reports[0].manifest),
-              (std::vector<std::string>{"preset 'Presets/Korvane/Bank/Pad.vkp' (verified)", "tunefile: 'Tunefiles/Just.tun'"}));
+              (std::vector<std::string>{"preset 'Presets/Korvane/Bank/Pad.vkp' (verified)",
+                                        "tunefile: 'Tunefiles/Just.tun'"}));
     EXPECT_EQ(context->reports[0].manifest.front(), "'config.json' found.");
     // One fraction per entry, from 0 to 100.
     const std::vector<float> fractions = progress->fractions();
@@ -448,7 +459,8 @@ TEST(AM_VerifyJob, EachSoundsetGetsItsReportWhateverHappensToTheOthers) {
     EXPECT_FALSE(runVerify({missing, garbage, broken, single}, context, progress));
     ASSERT_EQ(context->reports.size(), 4u);
     EXPECT_EQ(context->reports[0].problems,
-              (std::vector<std::string>{fmt::format("'{}' has not archive format or doesn't exists.", missing.string())}));
+              (std::vector<std::string>{
+                  fmt::format("'{}' has not archive format or doesn't exists.", missing.string())}));
     EXPECT_EQ(context->reports[1].problems,
               (std::vector<std::string>{fmt::format("'{}' failed to load.", garbage.string())}));
     EXPECT_EQ(context->reports[2].problems,
@@ -492,7 +504,8 @@ TEST(AM_VerifyJob, LogsLieBesideTheSoundsetsAndOpenWhenSomethingIsWrong) {
         std::int32_t verifyOnly;
         std::vector<std::string> opened;
     };
-    for (const Case& c : {Case{0, {leadsLog.string()}}, Case{1, {padsLog.string(), leadsLog.string(), archiveLog.string()}}}) {
+    for (const Case& c : {Case{0, {leadsLog.string()}},
+                          Case{1, {padsLog.string(), leadsLog.string(), archiveLog.string()}}}) {
         VerifyLaunches launches;
         ktest::LogCapture log;
         VerifyThreadContext context;
@@ -512,8 +525,9 @@ TEST(AM_VerifyJob, APassedVerificationIsPackedOnTheSameThread) {
     const VerifyDefinitionsScope definitions;
     ktest::TempDir dir;
     const fs::path folder = dir / "Pads";
-    writeVerifyFolder(folder, verifyConfig("[\"Korvane\"]"),
-                      {{"Presets/Korvane/Bank/Pad.vkp", verifyPreset("Korvane")}, {"Presets/Korvane/Bank/.DS_Store", "x"}});
+    writeVerifyFolder(
+        folder, verifyConfig("[\"Korvane\"]"),
+        {{"Presets/Korvane/Bank/Pad.vkp", verifyPreset("Korvane")}, {"Presets/Korvane/Bank/.DS_Store", "x"}});
     VerifyLaunches launches;
     ktest::LogCapture log;
     const VerifyTaskRun run = runVerifyTask({folder}, 0);
@@ -527,8 +541,10 @@ TEST(AM_VerifyJob, APassedVerificationIsPackedOnTheSameThread) {
     EXPECT_TRUE(run.progress->isFinished());
     const auto texts = run.progress->texts();
     ASSERT_FALSE(texts.empty());
-    EXPECT_EQ(texts.front(), std::make_pair(std::string(kVerifyThreadName), fmt::format("verifying '{}'", folder.string())));
-    EXPECT_EQ(texts.back(), std::make_pair(std::string(kPackThreadName), std::string("soundset 'Pads' packed")));
+    EXPECT_EQ(texts.front(),
+              std::make_pair(std::string(kVerifyThreadName), fmt::format("verifying '{}'", folder.string())));
+    EXPECT_EQ(texts.back(),
+              std::make_pair(std::string(kPackThreadName), std::string("soundset 'Pads' packed")));
     // finish wrote the passed report beside the folder and left it closed.
     EXPECT_TRUE(ktest::readFile(dir / "Pads.tavr-soundset-log.txt").starts_with("verify for path"));
     EXPECT_TRUE(launches.calls.empty());
@@ -538,7 +554,8 @@ TEST(AM_VerifyJob, TheJobRunsUntilThePackHasAskedItsQuestion) {
     const VerifyDefinitionsScope definitions;
     ktest::TempDir dir;
     const fs::path folder = dir / "Pads";
-    writeVerifyFolder(folder, verifyConfig("[\"Korvane\"]"), {{"Presets/Korvane/Bank/Pad.vkp", verifyPreset("Korvane")}});
+    writeVerifyFolder(folder, verifyConfig("[\"Korvane\"]"),
+                      {{"Presets/Korvane/Bank/Pad.vkp", verifyPreset("Korvane")}});
     const fs::path archive = dir / "Pads.tavr-soundset";
     ktest::writeFile(archive, "old archive");
     ktest::ScriptedDialogs dialogs;
@@ -547,7 +564,8 @@ TEST(AM_VerifyJob, TheJobRunsUntilThePackHasAskedItsQuestion) {
     VerifyLaunches launches;
     const VerifyTaskRun run = runVerifyTask({folder}, 0);
     ASSERT_EQ(dialogs.optionBoxes.size(), 1u);
-    EXPECT_EQ(dialogs.optionBoxes[0].caption, fmt::format("'{}' already exist in the location.", archive.string()));
+    EXPECT_EQ(dialogs.optionBoxes[0].caption,
+              fmt::format("'{}' already exist in the location.", archive.string()));
     EXPECT_EQ(ktest::readFile(archive), "old archive");
     EXPECT_EQ(run.progress->texts().back().second, "packing 'Pads' aborted");
     EXPECT_TRUE(run.progress->isFinished());
@@ -560,11 +578,13 @@ TEST(AM_VerifyJob, AFailedOrVerifyOnlyJobPacksNothing) {
         std::string preset;
         std::int32_t verifyOnly;
     };
-    for (const Case& c : {Case{"failed", verifyPreset("Quaxel"), 0}, Case{"verify only", verifyPreset("Korvane"), 1},
-                          Case{"verify only, failed", verifyPreset("Quaxel"), 1}}) {
+    for (const Case& c :
+         {Case{"failed", verifyPreset("Quaxel"), 0}, Case{"verify only", verifyPreset("Korvane"), 1},
+          Case{"verify only, failed", verifyPreset("Quaxel"), 1}}) {
         ktest::TempDir dir;
         const fs::path folder = dir / "Pads";
-        writeVerifyFolder(folder, verifyConfig("[\"Korvane\"]"), {{"Presets/Korvane/Bank/Pad.vkp", c.preset}});
+        writeVerifyFolder(folder, verifyConfig("[\"Korvane\"]"),
+                          {{"Presets/Korvane/Bank/Pad.vkp", c.preset}});
         ktest::ScriptedDialogs dialogs; // a question would be answered "Skip"
         VerifyLaunches launches;
         ktest::LogCapture log;
@@ -573,7 +593,10 @@ TEST(AM_VerifyJob, AFailedOrVerifyOnlyJobPacksNothing) {
         EXPECT_FALSE(fs::exists(packTemporaryPath(dir / "Pads.tavr-soundset"))) << c.name;
         EXPECT_TRUE(dialogs.optionBoxes.empty()) << c.name;
         EXPECT_TRUE(run.progress->isFinished()) << c.name;
-        for (const auto& [thread, text] : run.progress->texts()) EXPECT_EQ(thread, kVerifyThreadName) << c.name << text;
-        EXPECT_EQ(launches.opened(), (std::vector<std::string>{(dir / "Pads.tavr-soundset-log.txt").string()})) << c.name;
+        for (const auto& [thread, text] : run.progress->texts())
+            EXPECT_EQ(thread, kVerifyThreadName) << c.name << text;
+        EXPECT_EQ(launches.opened(),
+                  (std::vector<std::string>{(dir / "Pads.tavr-soundset-log.txt").string()}))
+            << c.name;
     }
 }

@@ -13,7 +13,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kStoredContent = "#AM=Korvane\n#cm=main\nA stored member, so its bytes lie in the file as they are.\n";
+const std::string kStoredContent =
+    "#AM=Korvane\n#cm=main\nA stored member, so its bytes lie in the file as they are.\n";
 
 // One stored (uncompressed) member "Presets/Sub/Bank/Pad.vkp" and one intact member after it.
 bool writeStoredZip(const fs::path& file) {
@@ -79,15 +80,18 @@ TEST(AM_ZipDamage, AMemberWhoseBytesMissTheirChecksumFailsToRead) {
         ASSERT_TRUE(reader && reader->open(archive, ktest::keepAll)) << c.name;
         // The declared size is right, so only the checksum tells.
         EXPECT_EQ(reader->loadFile("Presets/Sub/Bank/Pad.vkp"), nullptr) << c.name;
-        EXPECT_TRUE(log.contains("ERROR: while loading file Presets/Sub/Bank/Pad.vkp in zip archive")) << c.name;
+        EXPECT_TRUE(log.contains("ERROR: while loading file Presets/Sub/Bank/Pad.vkp in zip archive"))
+            << c.name;
         EXPECT_TRUE(log.contains("CRC error")) << c.name;
         EXPECT_FALSE(reader->extractFile("Presets/Sub/Bank/Pad.vkp", dir / "Pad.vkp")) << c.name;
         EXPECT_FALSE(fs::exists(dir / "Pad.vkp")) << c.name;
-        EXPECT_TRUE(log.contains("ERROR: while reading file Presets/Sub/Bank/Pad.vkp in zip archive")) << c.name;
+        EXPECT_TRUE(log.contains("ERROR: while reading file Presets/Sub/Bank/Pad.vkp in zip archive"))
+            << c.name;
         // The member after it is untouched.
         AM_FileView::View intact = reader->loadFile("ReadMe.txt");
         ASSERT_NE(intact, nullptr) << c.name;
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(intact->data()), intact->size()), "intact") << c.name;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(intact->data()), intact->size()), "intact")
+            << c.name;
         EXPECT_TRUE(reader->extractFile("ReadMe.txt", dir / "ReadMe.txt")) << c.name;
         EXPECT_EQ(ktest::readFile(dir / "ReadMe.txt"), "intact") << c.name;
     }

@@ -49,7 +49,8 @@ TEST(AM_ZipWriter, BackslashNamesAreStoredWithSlashesAsUtf8) {
     ASSERT_TRUE(writer->close());
     EXPECT_FALSE(writer->close());
 
-    EXPECT_EQ(rawNames(file), (std::vector<std::string>{"Presets/Klänge/Pad.vkp", "Documentation/", "empty.txt"}));
+    EXPECT_EQ(rawNames(file),
+              (std::vector<std::string>{"Presets/Klänge/Pad.vkp", "Documentation/", "empty.txt"}));
     EXPECT_TRUE(firstCentralFlags(file) & 0x0800);
 
     std::unique_ptr<Reader> reader = createReader(file);

@@ -11,7 +11,8 @@
 namespace ktest {
 
 struct JobRun {
-    std::shared_ptr<AM_FileArchive::PackThreadContext> context = std::make_shared<AM_FileArchive::PackThreadContext>();
+    std::shared_ptr<AM_FileArchive::PackThreadContext> context =
+        std::make_shared<AM_FileArchive::PackThreadContext>();
     std::shared_ptr<RecordingProgress> progress = std::make_shared<RecordingProgress>();
     bool result = false;
 };
@@ -47,8 +48,9 @@ inline std::map<std::string, std::string> archiveContents(const std::filesystem:
             continue;
         }
         AM_FileView::View view = reader->loadFile(e.path);
-        out[e.path.generic_string()] = view ? std::string(reinterpret_cast<const char*>(view->data()), view->size())
-                                            : std::string("<unreadable>");
+        out[e.path.generic_string()] =
+            view ? std::string(reinterpret_cast<const char*>(view->data()), view->size())
+                 : std::string("<unreadable>");
     }
     return out;
 }

@@ -33,9 +33,13 @@ inline bool writeRawZip(const std::filesystem::path& file, const std::vector<Zip
     return zip_close(za) == 0;
 }
 
-inline std::vector<std::uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
+inline std::vector<std::uint8_t> bytesOf(const std::string& s) {
+    return {s.begin(), s.end()};
+}
 
 // An archive filter that refuses nothing.
-inline bool keepAll(const std::filesystem::path&) { return false; }
+inline bool keepAll(const std::filesystem::path&) {
+    return false;
+}
 
 } // namespace ktest

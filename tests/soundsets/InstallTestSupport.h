@@ -4,13 +4,13 @@
 #pragma once
 
 #include "ArchiveTestSupport.h"
+#include "foundation/AM_ThreadName.h"
+#include "sdk/win32/KnownFolders.h"
 #include "sdk/win32/ModulePath.h"
 #include "sdk/win32/SettingsStore.h"
-#include "sdk/win32/KnownFolders.h"
 #include "soundsets/AM_ArchiveThreadContext.h"
 #include "soundsets/AM_FileArchiveProgress.h"
 #include "soundsets/AM_InstallJob.h"
-#include "foundation/AM_ThreadName.h"
 #include "support/TempDir.h"
 
 #include <chrono>
@@ -25,7 +25,8 @@ class DataFolderFixture {
 public:
     explicit DataFolderFixture(const std::vector<std::string>& components = {"Korvane"}) {
         writeFile(dir_ / "plug" / "Korvane.so", "not really a library");
-        for (const std::string& c : components) std::filesystem::create_directories(dir_ / "plug" / (c + ".data") / "Data");
+        for (const std::string& c : components)
+            std::filesystem::create_directories(dir_ / "plug" / (c + ".data") / "Data");
         win32::setModulePathOverride(dir_ / "plug" / "Korvane.so");
         win32::setSettingsStore(&store_);
         win32::setPublicFoldersRoot(dir_ / "public");
@@ -50,10 +51,13 @@ private:
 
 // A soundset for product "Korvane" whose config.json carries the given extra members (JSON text
 // after the fixed ones, e.g. "\"revision\": 3").
-inline bool writeSoundset(const std::filesystem::path& file, const std::string& title, std::vector<ZipMember> members,
-                          const std::string& subProducts = "[\"SubA\"]", const std::string& extra = "") {
-    std::string config = "{\"type\": \"tavr-soundset\", \"manufacturer\": \"tavr\", \"main_product\": \"Korvane\", "
-                         "\"title\": \"" + title + "\"";
+inline bool writeSoundset(const std::filesystem::path& file, const std::string& title,
+                          std::vector<ZipMember> members, const std::string& subProducts = "[\"SubA\"]",
+                          const std::string& extra = "") {
+    std::string config =
+        "{\"type\": \"tavr-soundset\", \"manufacturer\": \"tavr\", \"main_product\": \"Korvane\", "
+        "\"title\": \"" +
+        title + "\"";
     if (!subProducts.empty()) config += ", \"sub_product\": " + subProducts;
     if (!extra.empty()) config += ", " + extra;
     config += "}";

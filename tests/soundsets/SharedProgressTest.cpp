@@ -50,7 +50,9 @@ namespace {
 
 // Message i: its number, then a run of one letter whose length and letter follow from the number,
 // so a copy mixing two texts is caught.
-std::string textOf(int i) { return std::to_string(i) + ":" + std::string(20 + i % 300, static_cast<char>('a' + i % 26)); }
+std::string textOf(int i) {
+    return std::to_string(i) + ":" + std::string(20 + i % 300, static_cast<char>('a' + i % 26));
+}
 
 bool isWholeText(const std::string& copy) {
     if (copy.empty()) return true; // the start text

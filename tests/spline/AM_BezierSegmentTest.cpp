@@ -9,7 +9,9 @@ namespace spline_bezier_test {
 namespace {
 
 // An S-shaped segment over 0.2..0.9 whose x speed varies a lot.
-AM_BezierSegment sCurve() { return {0.2f, 0.1f, 0.8f, 0.0f, 0.3f, 1.0f, 0.9f, 0.8f}; }
+AM_BezierSegment sCurve() {
+    return {0.2f, 0.1f, 0.8f, 0.0f, 0.3f, 1.0f, 0.9f, 0.8f};
+}
 
 double xAt(const AM_BezierSegment& s, double t) {
     const double v = 1 - t;
@@ -66,7 +68,8 @@ TEST(AM_BezierSegment, SolveTClampsToTheUnitIntervalWithoutEndShortcut) {
     // No shortcut: a start guess of 0.5 at x0 is iterated towards 0, not returned as 0 exactly.
     const float atStart = s.solveT(s.x0, 0.5f, 0.001f);
     EXPECT_NEAR(xAt(s, atStart), s.x0, 0.001);
-    for (float x = 0.25f; x < 0.9f; x += 0.05f) EXPECT_NEAR(xAt(s, s.solveT(x, -1.0f, 0.001f)), x, 0.001) << x;
+    for (float x = 0.25f; x < 0.9f; x += 0.05f)
+        EXPECT_NEAR(xAt(s, s.solveT(x, -1.0f, 0.001f)), x, 0.001) << x;
     // An unreachable tolerance still ends (at most 20 steps).
     const float bounded = s.solveT(0.5f, -1.0f, -1.0f);
     EXPECT_TRUE(bounded >= 0.0f && bounded <= 1.0f);
@@ -74,7 +77,8 @@ TEST(AM_BezierSegment, SolveTClampsToTheUnitIntervalWithoutEndShortcut) {
 
 TEST(AM_BezierSegment, EvaluateYAtXFollowsTheCurve) {
     const AM_BezierSegment line{0, 0, 1.0f / 3, 1.0f / 6, 2.0f / 3, 1.0f / 3, 1, 0.5f};
-    for (float x = 0; x <= 1.0f; x += 0.125f) EXPECT_NEAR(line.evaluateYAtX(x), x / 2, 1e-6) << x;
+    for (float x = 0; x <= 1.0f; x += 0.125f)
+        EXPECT_NEAR(line.evaluateYAtX(x), x / 2, 1e-6) << x;
     const AM_BezierSegment s = sCurve();
     EXPECT_EQ(s.evaluateYAtX(s.x0), s.y0);
     EXPECT_EQ(s.evaluateYAtX(s.x3), s.y3);
@@ -91,7 +95,7 @@ TEST(AM_BezierSegment, NormalizeHandlesGivesClampedFractionsAndHalfOnAFlatAxis) 
     const Case cases[] = {
         {{0, 0, 0.25f, 0.5f, 0.75f, 1, 1, 2}, 0.25f, 0.25f, 0.75f, 0.5f},
         {{0, 0.5f, 0.3f, 0.9f, 0.6f, 0.1f, 1, 0.5f}, 0.3f, 0.5f, 0.6f, 0.5f}, // flat in y
-        {{0.4f, 0, 0.1f, 0.2f, 0.7f, 0.9f, 0.4f, 1}, 0.5f, 0.2f, 0.5f, 0.9f},  // vertical
+        {{0.4f, 0, 0.1f, 0.2f, 0.7f, 0.9f, 0.4f, 1}, 0.5f, 0.2f, 0.5f, 0.9f}, // vertical
         {{0, 0, -0.5f, 1.5f, 2, -1, 1, 1}, 0.0f, 1.0f, 1.0f, 0.0f},           // clamped
     };
     for (const Case& c : cases) {

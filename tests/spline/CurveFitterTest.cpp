@@ -31,7 +31,8 @@ float dampedSine(float x) {
 
 float worstDistance(const Array& curve, const std::vector<Vec2>& samples) {
     float worst = 0;
-    for (const Vec2& s : samples) worst = std::max(worst, std::abs(curve.evaluateAtX(s.x, true) - s.y));
+    for (const Vec2& s : samples)
+        worst = std::max(worst, std::abs(curve.evaluateAtX(s.x, true) - s.y));
     return worst;
 }
 
@@ -110,7 +111,8 @@ TEST(CurveFitter, DampedSineWithThePaintToolSettingsEndsWithinTheTolerance) {
     if (curve.numPoints < 100) {
         EXPECT_LE(worstDistance(curve, fitter.samples), 0.01f);
     }
-    for (int i = 1; i < curve.numPoints; ++i) EXPECT_LE(curve.points[i - 1].XY.x, curve.points[i].XY.x);
+    for (int i = 1; i < curve.numPoints; ++i)
+        EXPECT_LE(curve.points[i - 1].XY.x, curve.points[i].XY.x);
     EXPECT_EQ(curve.points[0].XY.x, 0.0f);
     EXPECT_EQ(curve.points[curve.numPoints - 1].XY.x, 1.0f);
 }

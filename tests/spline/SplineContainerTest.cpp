@@ -20,14 +20,17 @@ SplineSegment splineContainerUnit(float y0, float y3) {
 // Curve 0 with four unit segments, as the editor builds it.
 void splineContainerFour(SplineContainer& c) {
     ASSERT_TRUE(c.insertCurve(splineContainerUnit(0.2f, 0.8f)));
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(c.insertSegments(splineContainerUnit(0.2f, 0.8f)));
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(c.insertSegments(splineContainerUnit(0.2f, 0.8f)));
 }
 
 bool splineContainerSame(const SplineContainer& a, const SplineContainer& b) {
     for (int i = 0; i < SplineContainer::kMaxSegments; ++i) {
-        const SplineSegment &s = a.segments[static_cast<std::size_t>(i)], &t = b.segments[static_cast<std::size_t>(i)];
+        const SplineSegment &s = a.segments[static_cast<std::size_t>(i)],
+                            &t = b.segments[static_cast<std::size_t>(i)];
         if (s.x0 != t.x0 || s.y0 != t.y0 || s.x1 != t.x1 || s.y1 != t.y1 || s.x2 != t.x2 || s.y2 != t.y2 ||
-            s.x3 != t.x3 || s.y3 != t.y3 || s.flags != t.flags || s.selection != t.selection || s.reserved != t.reserved)
+            s.x3 != t.x3 || s.y3 != t.y3 || s.flags != t.flags || s.selection != t.selection ||
+            s.reserved != t.reserved)
             return false;
     }
     return true;
@@ -59,7 +62,8 @@ TEST(SplineContainer, InsertionsLaySegmentsEndToEndFromZero) {
         EXPECT_EQ(s.reserved, 0);
     }
     // Each start meets the end before it (relink moves y as well).
-    for (int j = 1; j < 4; ++j) EXPECT_FLOAT_EQ(c.segments[static_cast<std::size_t>(j)].y0, 0.8f) << j;
+    for (int j = 1; j < 4; ++j)
+        EXPECT_FLOAT_EQ(c.segments[static_cast<std::size_t>(j)].y0, 0.8f) << j;
     EXPECT_TRUE(c.segments[4].isUnused());
 
     // A second curve goes in front; the first becomes curve 1, again from x 0.
@@ -105,10 +109,13 @@ TEST(SplineContainer, FixedStartAndEndRefuseRemoval) {
         const char* text;
         bool removed;
     } cases[] = {
-        {"start of a one-segment curve", 1, 0, false, "Trying to remove start point from very last segment", false},
+        {"start of a one-segment curve", 1, 0, false, "Trying to remove start point from very last segment",
+         false},
         {"start of a sloped first segment", 4, 0, false, "Trying to remove Point 0 of curve", false},
-        {"end of a one-segment curve", 1, 1, false, "Trying to remove end point from very last segment", false},
-        {"end of a sloped last segment", 4, 4, false, "Trying to remove last Point of curve with fixed length", false},
+        {"end of a one-segment curve", 1, 1, false, "Trying to remove end point from very last segment",
+         false},
+        {"end of a sloped last segment", 4, 4, false,
+         "Trying to remove last Point of curve with fixed length", false},
         {"start with a vertical first segment", 4, 0, true, nullptr, true},
         {"end with a vertical last segment", 4, 4, true, "Done trying to remove last point...", true},
     };
@@ -116,7 +123,8 @@ TEST(SplineContainer, FixedStartAndEndRefuseRemoval) {
         SCOPED_TRACE(k.name);
         SplineContainer c;
         ASSERT_TRUE(c.insertCurve(splineContainerUnit(0.2f, 0.8f)));
-        for (int i = 1; i < k.segmentCount; ++i) ASSERT_TRUE(c.insertSegments(splineContainerUnit(0.2f, 0.8f)));
+        for (int i = 1; i < k.segmentCount; ++i)
+            ASSERT_TRUE(c.insertSegments(splineContainerUnit(0.2f, 0.8f)));
         if (k.vertical) {
             SplineSegment& s = c.segments[static_cast<std::size_t>(k.point == 0 ? 0 : k.segmentCount - 1)];
             s.x0 = s.x1 = s.x2 = s.x3 = k.point == 0 ? 0.0f : s.x3;
@@ -139,7 +147,8 @@ TEST(SplineContainer, FixedStartAndEndRefuseRemoval) {
 TEST(SplineContainer, FullStoreRefusesInsertionsWithoutOverwriting) {
     SplineContainer c;
     ASSERT_TRUE(c.insertCurve(splineContainerUnit(0.1f, 0.9f)));
-    for (int i = 1; i < SplineContainer::kMaxSegments; ++i) ASSERT_TRUE(c.insertSegments(splineContainerUnit(0.1f, 0.9f))) << i;
+    for (int i = 1; i < SplineContainer::kMaxSegments; ++i)
+        ASSERT_TRUE(c.insertSegments(splineContainerUnit(0.1f, 0.9f))) << i;
     EXPECT_EQ(c.segmentsUsed(), 1024);
     EXPECT_EQ(c.getNumSegments(0), 1024);
     EXPECT_FLOAT_EQ(c.getCurve(0), 1024.0f);
@@ -186,7 +195,8 @@ TEST(SplineContainer, SegmentHandleModesClampsAndSolving) {
     const SplineSegment curved = splineContainerUnit(0.0f, 1.0f);
     EXPECT_EQ(curved.solveTAt(0.0f, 0.5f), 0.0f);
     EXPECT_EQ(curved.solveTAt(1.0f, 0.5f), 1.0f);
-    for (const float x : {0.1f, 0.37f, 0.8f}) EXPECT_NEAR(curved.pointAt(curved.solveTAt(x, 0.0f)).x, x, 0.001f);
+    for (const float x : {0.1f, 0.37f, 0.8f})
+        EXPECT_NEAR(curved.pointAt(curved.solveTAt(x, 0.0f)).x, x, 0.001f);
 
     SplineSegment left, right;
     SplineSegment flagged = curved;

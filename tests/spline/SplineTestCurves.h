@@ -31,24 +31,28 @@ inline UnoSpline::Array curveOf(std::initializer_list<XY> xy, std::uint32_t curv
 
 inline std::vector<XY> pointsOf(const UnoSpline::Array& c) {
     std::vector<XY> out;
-    for (int i = 0; i < c.numPoints; ++i) out.emplace_back(c.points[i].XY.x, c.points[i].XY.y);
+    for (int i = 0; i < c.numPoints; ++i)
+        out.emplace_back(c.points[i].XY.x, c.points[i].XY.y);
     return out;
 }
 
 inline std::vector<std::uint16_t> flagsOf(const UnoSpline::Array& c) {
     std::vector<std::uint16_t> out;
-    for (int i = 0; i < c.numPoints; ++i) out.push_back(c.points[i].flags);
+    for (int i = 0; i < c.numPoints; ++i)
+        out.push_back(c.points[i].flags);
     return out;
 }
 
 inline std::vector<int> idsOf(const UnoSpline::Array& c) {
     std::vector<int> out;
-    for (int i = 0; i < c.numPoints; ++i) out.push_back(c.points[i].getIndexUnsorted());
+    for (int i = 0; i < c.numPoints; ++i)
+        out.push_back(c.points[i].getIndexUnsorted());
     return out;
 }
 
 inline void selectPositions(UnoSpline::Array& c, std::initializer_list<int> positions) {
-    for (int i : positions) c.points[i].flags |= UnoSpline::Selected;
+    for (int i : positions)
+        c.points[i].flags |= UnoSpline::Selected;
 }
 
 inline std::vector<int> selectedOf(const UnoSpline::Array& c) {

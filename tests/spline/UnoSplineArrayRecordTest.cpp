@@ -35,7 +35,8 @@ TEST(UnoSplineArray, FreshRecordEqualsTheGoldenBytes) {
     ASSERT_EQ(golden.size(), 9328u);
     const Array fresh;
     const std::vector<unsigned char> bytes = bytesOf(fresh);
-    for (std::size_t i = 0; i < golden.size(); ++i) ASSERT_EQ(bytes[i], golden[i]) << "byte " << i;
+    for (std::size_t i = 0; i < golden.size(); ++i)
+        ASSERT_EQ(bytes[i], golden[i]) << "byte " << i;
     EXPECT_EQ(bytes[0], 0x41);
     EXPECT_EQ(bytes[3], 0x55);
     EXPECT_EQ(fresh.numPoints, 0);
@@ -88,7 +89,12 @@ TEST(UnoSplineArray, ReadFromBytesRefusesBadRecordsAndKeepsTheTarget) {
         {"range end past points", sizeof(Array), [](Array& a) { a.rangeEnd = 3; }, "range"},
         {"negative range start", sizeof(Array), [](Array& a) { a.rangeStart = -5; }, "range"},
         {"range end below -1", sizeof(Array), [](Array& a) { a.rangeEnd = -2; }, "range"},
-        {"range on an empty curve", sizeof(Array), [](Array& a) { a.numPoints = 0; a.rangeEnd = 0; }, "range"},
+        {"range on an empty curve", sizeof(Array),
+         [](Array& a) {
+             a.numPoints = 0;
+             a.rangeEnd = 0;
+         },
+         "range"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

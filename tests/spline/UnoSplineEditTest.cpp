@@ -132,11 +132,20 @@ TEST(UnoSplineArray, ClearInsideKeepsOnePointAtEachEndAndTheShapeOutside) {
         std::vector<XY> points;
     };
     const Case cases[] = {
-        {"points at both ends", curveOf({{0, 0}, {0.2f, 0.5f}, {0.4f, 0.8f}, {0.6f, 0.3f}, {1, 1}}), 0.2f, 0.6f,
+        {"points at both ends",
+         curveOf({{0, 0}, {0.2f, 0.5f}, {0.4f, 0.8f}, {0.6f, 0.3f}, {1, 1}}),
+         0.2f,
+         0.6f,
          {{0, 0}, {0.2f, 0.5f}, {0.6f, 0.3f}, {1, 1}}},
-        {"the last point at b is kept", curveOf({{0, 0}, {0.5f, 0.2f}, {0.5f, 0.8f}, {1, 1}}), 0.0f, 0.5f,
+        {"the last point at b is kept",
+         curveOf({{0, 0}, {0.5f, 0.2f}, {0.5f, 0.8f}, {1, 1}}),
+         0.0f,
+         0.5f,
          {{0, 0}, {0.5f, 0.8f}, {1, 1}}},
-        {"the first point at a is kept", curveOf({{0, 0}, {0.5f, 0.2f}, {0.5f, 0.8f}, {1, 1}}), 0.5f, 1.0f,
+        {"the first point at a is kept",
+         curveOf({{0, 0}, {0.5f, 0.2f}, {0.5f, 0.8f}, {1, 1}}),
+         0.5f,
+         1.0f,
          {{0, 0}, {0.5f, 0.2f}, {1, 1}}},
     };
     for (const Case& c : cases) {
@@ -225,14 +234,25 @@ TEST(UnoSplineArray, ReplaceSelectionPastesIntoEachSelectedRun) {
         std::vector<XY> points;
     };
     const Case cases[] = {
-        {"one run", {1, 2}, {{0, 0.2f}, {0.2f, 0.2f}, {0.3f, 0.9f}, {0.4f, 0.2f}, {0.6f, 0.2f}, {0.8f, 0.2f}, {1, 0.2f}}},
-        {"two runs", {1, 2, 4, 5},
-         {{0, 0.2f}, {0.2f, 0.2f}, {0.3f, 0.9f}, {0.4f, 0.2f}, {0.6f, 0.2f}, {0.8f, 0.2f}, {0.9f, 0.9f}, {1, 0.2f}}},
+        {"one run",
+         {1, 2},
+         {{0, 0.2f}, {0.2f, 0.2f}, {0.3f, 0.9f}, {0.4f, 0.2f}, {0.6f, 0.2f}, {0.8f, 0.2f}, {1, 0.2f}}},
+        {"two runs",
+         {1, 2, 4, 5},
+         {{0, 0.2f},
+          {0.2f, 0.2f},
+          {0.3f, 0.9f},
+          {0.4f, 0.2f},
+          {0.6f, 0.2f},
+          {0.8f, 0.2f},
+          {0.9f, 0.9f},
+          {1, 0.2f}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Array curve = curveOf({{0, 0.2f}, {0.2f, 0.2f}, {0.4f, 0.2f}, {0.6f, 0.2f}, {0.8f, 0.2f}, {1, 0.2f}});
-        for (int i : c.selected) curve.points[i].flags |= Selected;
+        for (int i : c.selected)
+            curve.points[i].flags |= Selected;
         curve.replaceSelection(tooth);
         expectNear(ktest::pointsOf(curve), c.points);
         EXPECT_EQ(curve.points[0].flags & First, First);
@@ -248,7 +268,8 @@ TEST(UnoSplineArray, CombineWithFollowsTheUpperOrLowerOfTwoCurves) {
     };
     const Case cases[] = {
         {"unit domain", curveOf({{0, 0}, {1, 1}}), curveOf({{0, 1}, {1, 0}}), 0, 1},
-        {"two crossings", curveOf({{0, 0.1f}, {0.5f, 0.9f}, {1, 0.1f}}), curveOf({{0, 0.5f}, {1, 0.5f}}), 0, 1},
+        {"two crossings", curveOf({{0, 0.1f}, {0.5f, 0.9f}, {1, 0.1f}}), curveOf({{0, 0.5f}, {1, 0.5f}}), 0,
+         1},
         {"envelope domain", curveOf({{0, 0}, {64, 1}, {128, 0}}, Envelope),
          curveOf({{0, 0.5f}, {128, 0.5f}}, Envelope), 0, 128},
     };

@@ -1,5 +1,5 @@
-#include "spline/UnoSplineArray.h"
 #include "spline/UnoSplineMorph.h"
+#include "spline/UnoSplineArray.h"
 
 #include "SplineTestCurves.h"
 #include "support/LogCapture.h"
@@ -38,15 +38,22 @@ std::vector<std::pair<int, int>> indicesOf(const UnoSpline::UNO_Morph& m) {
     return out;
 }
 
-bool sameBytes(const Array& a, const Array& b) { return std::memcmp(&a, &b, sizeof(Array)) == 0; }
+bool sameBytes(const Array& a, const Array& b) {
+    return std::memcmp(&a, &b, sizeof(Array)) == 0;
+}
 
 std::unique_ptr<UnoSpline::UNO_Morph> strategy(int morphType) {
     switch (morphType) {
-    case 0: return std::make_unique<UnoSpline::Crossfade_Morph>();
-    case 1: return std::make_unique<UnoSpline::PointByPoint_Morph>();
-    case 2: return std::make_unique<UnoSpline::ClosestX_Morph>();
-    case 3: return std::make_unique<UnoSpline::ClosestXY_Morph>();
-    default: return std::make_unique<UnoSpline::PeaksAndValleys_Morph>();
+    case 0:
+        return std::make_unique<UnoSpline::Crossfade_Morph>();
+    case 1:
+        return std::make_unique<UnoSpline::PointByPoint_Morph>();
+    case 2:
+        return std::make_unique<UnoSpline::ClosestX_Morph>();
+    case 3:
+        return std::make_unique<UnoSpline::ClosestXY_Morph>();
+    default:
+        return std::make_unique<UnoSpline::PeaksAndValleys_Morph>();
     }
 }
 
@@ -121,7 +128,8 @@ TEST(UnoSplineMorph, InBetweenPointsInterpolateAndTakeHandlesByRole) {
         ASSERT_EQ(out.numPoints, 5);
         const float xs[] = {0.0f, 0.375f, 0.75f, 0.875f, 1.0f};
         const float ys[] = {0.0f, 0.75f, 0.5f, 0.25f, 0.0f};
-        for (int i = 0; i < 5; ++i) expectVecNear(out.points[i].XY, {xs[i], ys[i]}, "XY");
+        for (int i = 0; i < 5; ++i)
+            expectVecNear(out.points[i].XY, {xs[i], ys[i]}, "XY");
         expectVecNear(out.points[1].IV, lerp(ivThree, five.points[1].IV), "single: IV interpolated");
         expectVecNear(out.points[1].OV, lerp(ovThree, five.points[1].OV), "single: OV interpolated");
         expectVecNear(out.points[2].OV, five.points[2].OV, "first role: the partner's OV");
@@ -141,7 +149,8 @@ TEST(UnoSplineMorph, InBetweenPointsInterpolateAndTakeHandlesByRole) {
         expectVecNear(out.points[3].OV, five.points[3].OV, "target middle role: the source's OV");
         expectVecNear(out.points[3].IV, five.points[3].IV, "target middle role: the source's IV");
         expectVecNear(out.points[2].OV, five.points[2].OV, "target first role: the source's OV");
-        expectVecNear(out.points[2].IV, lerp(five.points[2].IV, ivThree), "target first role: IV interpolated");
+        expectVecNear(out.points[2].IV, lerp(five.points[2].IV, ivThree),
+                      "target first role: IV interpolated");
         EXPECT_EQ(out.points[3].MV.x, five.points[3].MV.x);
     }
 }
@@ -183,8 +192,10 @@ TEST(UnoSplineMorph, PointByPointPairsByPosition) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Array source, target;
-        for (int i = 0; i < c.sourcePoints; ++i) source.insertPoint({{static_cast<float>(i), 0.5f}}, -1);
-        for (int i = 0; i < c.targetPoints; ++i) target.insertPoint({{static_cast<float>(i), 0.2f}}, -1);
+        for (int i = 0; i < c.sourcePoints; ++i)
+            source.insertPoint({{static_cast<float>(i), 0.5f}}, -1);
+        for (int i = 0; i < c.targetPoints; ++i)
+            target.insertPoint({{static_cast<float>(i), 0.2f}}, -1);
         UnoSpline::PointByPoint_Morph m;
         m.setCurvesAndMatch(&source, &target);
         EXPECT_EQ(pairsOf(m), c.pairs);
@@ -199,7 +210,8 @@ TEST(UnoSplineMorph, ClosestXPairsInteriorPointsAndMarksTheTarget) {
     m.setCurvesAndMatch(&source, &target);
     // Interior source points reach the target's end points; target point 1 is left and takes the
     // nearest source point, the lower index on a tie.
-    EXPECT_EQ(pairsOf(m), (std::vector<MorphPair>{{0, 0, 0, 1}, {1, 0, 1, 3}, {2, 2, 0, 1}, {1, 1, 3, 0}, {3, 2, 0, 3}}));
+    EXPECT_EQ(pairsOf(m),
+              (std::vector<MorphPair>{{0, 0, 0, 1}, {1, 0, 1, 3}, {2, 2, 0, 1}, {1, 1, 3, 0}, {3, 2, 0, 3}}));
     EXPECT_EQ(ktest::selectedOf(target), (std::vector<int>{0, 2}));
     EXPECT_FALSE(target.points[1].has(UnoSpline::SegmentSelected));
 }
@@ -235,8 +247,14 @@ TEST(UnoSplineMorph, CrossfadeGivesBothCurvesEveryX) {
     };
     const Case cases[] = {
         {"interleaved", {{0, 0}, {0.3f, 1}, {1, 0}}, {{0, 1}, {0.6f, 0}, {1, 1}}, {0, 0.3f, 0.6f, 1}},
-        {"a jump in the source", {{0, 0}, {0.5f, 0}, {0.5f, 1}, {1, 1}}, {{0, 0}, {1, 1}}, {0, 0.5f, 0.5f, 1}},
-        {"a jump in the target", {{0, 0}, {1, 1}}, {{0, 0}, {0.25f, 0}, {0.25f, 1}, {1, 1}}, {0, 0.25f, 0.25f, 1}},
+        {"a jump in the source",
+         {{0, 0}, {0.5f, 0}, {0.5f, 1}, {1, 1}},
+         {{0, 0}, {1, 1}},
+         {0, 0.5f, 0.5f, 1}},
+        {"a jump in the target",
+         {{0, 0}, {1, 1}},
+         {{0, 0}, {0.25f, 0}, {0.25f, 1}, {1, 1}},
+         {0, 0.25f, 0.25f, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -250,14 +268,16 @@ TEST(UnoSplineMorph, CrossfadeGivesBothCurvesEveryX) {
             EXPECT_FLOAT_EQ(m.SourceMatched.points[i].XY.x, c.xs[i]) << i;
             EXPECT_FLOAT_EQ(m.TargetMatched.points[i].XY.x, c.xs[i]) << i;
         }
-        EXPECT_EQ(indicesOf(m), (std::vector<std::pair<int, int>>{{0, 0}, {source.numPoints - 1, target.numPoints - 1}}));
+        EXPECT_EQ(indicesOf(m),
+                  (std::vector<std::pair<int, int>>{{0, 0}, {source.numPoints - 1, target.numPoints - 1}}));
         EXPECT_FALSE(log.contains("this should not of happened!"));
         // Halfway every point sits between its two matched twins.
         Array out;
         m.morph(0.5f, out);
         ASSERT_EQ(out.numPoints, static_cast<int>(c.xs.size()));
         for (int i = 0; i < out.numPoints; ++i)
-            EXPECT_NEAR(out.points[i].XY.y, (m.SourceMatched.points[i].XY.y + m.TargetMatched.points[i].XY.y) / 2, 1e-6);
+            EXPECT_NEAR(out.points[i].XY.y,
+                        (m.SourceMatched.points[i].XY.y + m.TargetMatched.points[i].XY.y) / 2, 1e-6);
     }
     // The target starts after the source's first x, so neither side has a jump where they part.
     Array source = ktest::curveOf({{0, 0}, {0.5f, 1}, {1, 0}});
@@ -265,7 +285,8 @@ TEST(UnoSplineMorph, CrossfadeGivesBothCurvesEveryX) {
     ktest::LogCapture log;
     UnoSpline::Crossfade_Morph m;
     m.setCurvesAndMatch(&source, &target);
-    EXPECT_TRUE(log.contains("this should not of happened! SourceMatched[ i ].x() != TargetMatched[ i ].x()"));
+    EXPECT_TRUE(
+        log.contains("this should not of happened! SourceMatched[ i ].x() != TargetMatched[ i ].x()"));
 }
 
 TEST(UnoSplineMorph, PeaksAndValleysExtremaLists) {
@@ -277,7 +298,9 @@ TEST(UnoSplineMorph, PeaksAndValleysExtremaLists) {
     const Case cases[] = {
         {"a single hump", {{0, 0}, {0.5f, 1}, {1, 0}}, {{1, 1, 1.0f, true}, {2, 2, 0.0f, false}}},
         {"flat", {{0, 0.5f}, {0.5f, 0.5f}, {1, 0.5f}}, {{0, 0, 0.5f, true}, {2, 2, 0.5f, false}}},
-        {"a plateau on top", {{0, 0}, {0.25f, 1}, {0.5f, 1}, {1, 0}}, {{1, 2, 1.0f, true}, {3, 3, 0.0f, false}}},
+        {"a plateau on top",
+         {{0, 0}, {0.25f, 1}, {0.5f, 1}, {1, 0}},
+         {{1, 2, 1.0f, true}, {3, 3, 0.0f, false}}},
         {"rising", {{0, 0}, {1, 1}}, {{0, 0, 0.0f, false}, {1, 1, 1.0f, true}}},
         {"one point", {{0.5f, 0.3f}}, {{0, 0, 0.3f, true}, {0, 0, 0.3f, false}}},
         {"two humps",
@@ -309,16 +332,24 @@ TEST(UnoSplineMorph, PeaksAndValleysReductionChoosesByPlaceThenScore) {
          {{0, 0, 1.0f, true}, {1, 1, 0.5f, false}, {2, 3, 0.6f, true}, {4, 4, 0.0f, false}},
          {{0, 3, 1.0f, true}, {4, 4, 0.0f, false}}},
         {"both inside, the peak scores lower",
-         {{0, 0, 1.0f, true}, {1, 1, 0.0f, false}, {2, 2, 0.1f, true}, {3, 4, 0.0f, false}, {5, 5, 0.9f, true}},
+         {{0, 0, 1.0f, true},
+          {1, 1, 0.0f, false},
+          {2, 2, 0.1f, true},
+          {3, 4, 0.0f, false},
+          {5, 5, 0.9f, true}},
          {{0, 0, 1.0f, true}, {1, 4, 0.0f, false}, {5, 5, 0.9f, true}}},
-        {"both at the ends, equal scores: the valley goes", {{0, 0, 1.0f, true}, {1, 1, 0.0f, false}},
+        {"both at the ends, equal scores: the valley goes",
+         {{0, 0, 1.0f, true}, {1, 1, 0.0f, false}},
          {{0, 0, 1.0f, true}}},
         {"only peaks", {{0, 0, 1.0f, true}, {3, 3, 0.8f, true}}, {{3, 3, 0.8f, true}}},
-        {"values beyond every score still shrink", {{0, 0, 500.0f, true}, {1, 1, -500.0f, false}}, {{0, 0, 500.0f, true}}},
+        {"values beyond every score still shrink",
+         {{0, 0, 500.0f, true}, {1, 1, -500.0f, false}},
+         {{0, 0, 500.0f, true}}},
     };
     auto asTuples = [](const std::vector<Extremum>& l) {
         std::vector<std::tuple<int, int, float, bool>> out;
-        for (const Extremum& e : l) out.emplace_back(e.first, e.last, e.value, e.isPeak);
+        for (const Extremum& e : l)
+            out.emplace_back(e.first, e.last, e.value, e.isPeak);
         return out;
     };
     for (const Case& c : cases) {
@@ -357,12 +388,17 @@ TEST(UnoSplineMorph, PeaksAndValleysPairsExtremaInOrder) {
         std::vector<MorphPair> pairs;
     };
     const Case cases[] = {
-        {"two single humps", {{0, 0}, {0.5f, 1}, {1, 0}}, {{0, 0}, {0.3f, 1}, {1, 0}},
+        {"two single humps",
+         {{0, 0}, {0.5f, 1}, {1, 0}},
+         {{0, 0}, {0.3f, 1}, {1, 0}},
          {{0, 0, 0, 0}, {1, 1, 0, 0}, {2, 2, 0, 0}}},
-        {"a hump into a later hump", {{0, 0}, {0.5f, 1}, {1, 0}}, {{0, 0}, {0.25f, 0}, {0.5f, 0.2f}, {0.75f, 1}, {1, 0}},
+        {"a hump into a later hump",
+         {{0, 0}, {0.5f, 1}, {1, 0}},
+         {{0, 0}, {0.25f, 0}, {0.5f, 0.2f}, {0.75f, 1}, {1, 0}},
          {{0, 0, 1, 0}, {0, 1, 3, 0}, {1, 2, 1, 0}, {1, 3, 3, 0}, {2, 4, 0, 0}}},
         {"two humps into one: the peaks merge over the valley",
-         {{0, 0}, {0.2f, 0.8f}, {0.4f, 0.2f}, {0.6f, 0.9f}, {1, 0}}, {{0, 0}, {0.5f, 1}, {1, 0}},
+         {{0, 0}, {0.2f, 0.8f}, {0.4f, 0.2f}, {0.6f, 0.9f}, {1, 0}},
+         {{0, 0}, {0.5f, 1}, {1, 0}},
          {{0, 0, 0, 0}, {1, 1, 0, 1}, {2, 1, 0, 2}, {3, 1, 0, 3}, {4, 2, 0, 0}}},
     };
     for (const Case& c : cases) {
@@ -493,15 +529,20 @@ TEST(UnoSplineMorph, MorphVectorsMoveTheSourceBetweenAnchors) {
         std::vector<ktest::XY> moved;
     };
     const Case cases[] = {
-        {"no morph vectors", {{0, 0.1f}, {0.25f, 0.2f}, {0.5f, 0.3f}, {1, 0.4f}}, {},
+        {"no morph vectors",
+         {{0, 0.1f}, {0.25f, 0.2f}, {0.5f, 0.3f}, {1, 0.4f}},
+         {},
          {{0, 0.1f}, {0.25f, 0.2f}, {0.5f, 0.3f}, {1, 0.4f}}},
         {"one anchor, then the last point",
          {{0, 0.1f}, {0.25f, 0.2f}, {0.5f, 0.3f}, {0.75f, 0.4f}, {1, 0.5f}},
          {{2, {0.75f, 0.6f}}},
          {{0, 0.1f}, {0.375f, 0.2f}, {0.75f, 0.6f}, {0.875f, 0.4f}, {1, 0.5f}}},
-        {"point 0 never moves", {{0, 0.1f}, {0.5f, 0.2f}, {1, 0.3f}}, {{0, {0.4f, 0.9f}}},
+        {"point 0 never moves",
+         {{0, 0.1f}, {0.5f, 0.2f}, {1, 0.3f}},
+         {{0, {0.4f, 0.9f}}},
          {{0, 0.1f}, {0.5f, 0.2f}, {1, 0.3f}}},
-        {"two anchors", {{0, 0}, {0.2f, 0}, {0.4f, 0}, {0.6f, 0}, {0.8f, 0}, {1, 0}},
+        {"two anchors",
+         {{0, 0}, {0.2f, 0}, {0.4f, 0}, {0.6f, 0}, {0.8f, 0}, {1, 0}},
          {{2, {0.2f, 0.5f}}, {4, {0.9f, 0.5f}}},
          {{0, 0}, {0.1f, 0}, {0.2f, 0.5f}, {0.55f, 0}, {0.9f, 0.5f}, {1, 0}}},
     };
@@ -530,7 +571,9 @@ TEST(UnoSplineMorph, MorphVectorsMoveTheSourceBetweenAnchors) {
             expectVecNear(source.points[last].MV, source.points[last].XY, "the last anchor stands at itself");
         } else {
             EXPECT_FALSE(source.differsFrom(before));
-            EXPECT_EQ(std::memcmp(m.getMovedSource().points, source.points, sizeof(UnoSpline::Point) * source.numPoints), 0);
+            EXPECT_EQ(std::memcmp(m.getMovedSource().points, source.points,
+                                  sizeof(UnoSpline::Point) * source.numPoints),
+                      0);
         }
     }
 }

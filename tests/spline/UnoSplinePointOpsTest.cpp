@@ -48,17 +48,48 @@ TEST(UnoSplineArray, InsertPointKeepsXOrderFlagsAndIdentity) {
     };
     const Case cases[] = {
         {"first on an empty curve", Array{}, {0.5f, 0.5f}, -1, {{0.5f, 0.5f}}, {F}, 0},
-        {"between by x", curveOf({{0, 0}, {1, 1}}), {0.5f, 0.2f}, -1, {{0, 0}, {0.5f, 0.2f}, {1, 1}}, {F, 0, L}, 1},
-        {"same x as the last becomes Last", curveOf({{0, 0}, {1, 1}}), {1, 0.5f}, -1,
-         {{0, 0}, {1, 1}, {1, 0.5f}}, {F, 0, L}, 2},
-        {"same x as an interior point lands after it", curveOf({{0, 0}, {0.5f, 0.5f}, {1, 1}}), {0.5f, 0.9f}, -1,
-         {{0, 0}, {0.5f, 0.5f}, {0.5f, 0.9f}, {1, 1}}, {F, 0, 0, L}, 2},
-        {"direct insert does not sort", curveOf({{0, 0}, {0.5f, 0.5f}, {1, 1}}), {0.9f, 0.1f}, 0,
-         {{0, 0}, {0.9f, 0.1f}, {0.5f, 0.5f}, {1, 1}}, {F, 0, 0, L}, 1},
-        {"after the Last point inserts by x", curveOf({{0, 0}, {1, 1}}), {0.25f, 0.3f}, 1,
-         {{0, 0}, {0.25f, 0.3f}, {1, 1}}, {F, 0, L}, 1},
-        {"left of point 0 does not take First", curveOf({{0.2f, 0}, {1, 1}}), {0.1f, 0.5f}, -1,
-         {{0.1f, 0.5f}, {0.2f, 0}, {1, 1}}, {0, F, L}, 0},
+        {"between by x",
+         curveOf({{0, 0}, {1, 1}}),
+         {0.5f, 0.2f},
+         -1,
+         {{0, 0}, {0.5f, 0.2f}, {1, 1}},
+         {F, 0, L},
+         1},
+        {"same x as the last becomes Last",
+         curveOf({{0, 0}, {1, 1}}),
+         {1, 0.5f},
+         -1,
+         {{0, 0}, {1, 1}, {1, 0.5f}},
+         {F, 0, L},
+         2},
+        {"same x as an interior point lands after it",
+         curveOf({{0, 0}, {0.5f, 0.5f}, {1, 1}}),
+         {0.5f, 0.9f},
+         -1,
+         {{0, 0}, {0.5f, 0.5f}, {0.5f, 0.9f}, {1, 1}},
+         {F, 0, 0, L},
+         2},
+        {"direct insert does not sort",
+         curveOf({{0, 0}, {0.5f, 0.5f}, {1, 1}}),
+         {0.9f, 0.1f},
+         0,
+         {{0, 0}, {0.9f, 0.1f}, {0.5f, 0.5f}, {1, 1}},
+         {F, 0, 0, L},
+         1},
+        {"after the Last point inserts by x",
+         curveOf({{0, 0}, {1, 1}}),
+         {0.25f, 0.3f},
+         1,
+         {{0, 0}, {0.25f, 0.3f}, {1, 1}},
+         {F, 0, L},
+         1},
+        {"left of point 0 does not take First",
+         curveOf({{0.2f, 0}, {1, 1}}),
+         {0.1f, 0.5f},
+         -1,
+         {{0.1f, 0.5f}, {0.2f, 0}, {1, 1}},
+         {0, F, L},
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -67,14 +98,16 @@ TEST(UnoSplineArray, InsertPointKeepsXOrderFlagsAndIdentity) {
         EXPECT_EQ(ktest::pointsOf(curve), c.points);
         EXPECT_EQ(ktest::flagsOf(curve), c.flags);
         std::vector<int> positions;
-        for (int i = 0; i < curve.numPoints; ++i) positions.push_back(i);
+        for (int i = 0; i < curve.numPoints; ++i)
+            positions.push_back(i);
         EXPECT_EQ(ktest::idsOf(curve), positions);
     }
 }
 
 TEST(UnoSplineArray, InsertPointRefusesThe257thAndLeavesTheRecordUnchanged) {
     Array curve;
-    for (int i = 0; i < 256; ++i) ASSERT_EQ(curve.insertPoint(pointAt(i / 255.0f, 0.5f), -1), i);
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ(curve.insertPoint(pointAt(i / 255.0f, 0.5f), -1), i);
     Array before = curve;
     EXPECT_EQ(curve.insertPoint(pointAt(0.5f, 0.1f), -1), -1);
     EXPECT_EQ(curve.insertPoint(pointAt(0.5f, 0.1f), 3), -1);
@@ -84,7 +117,8 @@ TEST(UnoSplineArray, InsertPointRefusesThe257thAndLeavesTheRecordUnchanged) {
 TEST(UnoSplineArray, SortPointsIsStableAndModeThreeReportsStaleIdentities) {
     Array curve = curveOf({{0.5f, 0.1f}, {0.2f, 0.2f}, {0.5f, 0.3f}, {0.0f, 0.4f}, {0.2f, 0.5f}});
     curve.sortPoints(0);
-    EXPECT_EQ(ktest::pointsOf(curve), (std::vector<XY>{{0.0f, 0.4f}, {0.2f, 0.2f}, {0.2f, 0.5f}, {0.5f, 0.1f}, {0.5f, 0.3f}}));
+    EXPECT_EQ(ktest::pointsOf(curve),
+              (std::vector<XY>{{0.0f, 0.4f}, {0.2f, 0.2f}, {0.2f, 0.5f}, {0.5f, 0.1f}, {0.5f, 0.3f}}));
     EXPECT_EQ(ktest::idsOf(curve), (std::vector<int>{3, 1, 4, 0, 2}));
     {
         ktest::LogCapture log;
@@ -154,28 +188,51 @@ TEST(UnoSplineArray, SanitizeRepairsDuplicatesEndsAndClosedShapes) {
     };
     const Case cases[] = {
         {"step 1: equal first points", curveOf({{0, 0.5f}, {0, 0.5f}, {1, 0}}), {{0, 0.5f}, {1, 0}}, {F, L}},
-        {"step 1: a jump at the start", curveOf({{0, 0.2f}, {0, 0.7f}, {0, 0.9f}, {1, 0}}), {{0, 0.9f}, {1, 0}}, {F, L}},
+        {"step 1: a jump at the start",
+         curveOf({{0, 0.2f}, {0, 0.7f}, {0, 0.9f}, {1, 0}}),
+         {{0, 0.9f}, {1, 0}},
+         {F, L}},
         {"step 2: a jump at the end", curveOf({{0, 0}, {1, 0.5f}, {1, 0.7f}}), {{0, 0}, {1, 0.5f}}, {F, L}},
-        {"step 3: equal interior points", curveOf({{0, 0}, {0.5f, 0.5f}, {0.5f, 0.5f}, {1, 1}}),
-         {{0, 0}, {0.5f, 0.5f}, {1, 1}}, {F, 0, L}},
-        {"step 4: middle of three on a vertical", curveOf({{0, 0}, {0.5f, 0.2f}, {0.5f, 0.5f}, {0.5f, 0.8f}, {1, 1}}),
-         {{0, 0}, {0.5f, 0.2f}, {0.5f, 0.8f}, {1, 1}}, {F, 0, 0, L}},
+        {"step 3: equal interior points",
+         curveOf({{0, 0}, {0.5f, 0.5f}, {0.5f, 0.5f}, {1, 1}}),
+         {{0, 0}, {0.5f, 0.5f}, {1, 1}},
+         {F, 0, L}},
+        {"step 4: middle of three on a vertical",
+         curveOf({{0, 0}, {0.5f, 0.2f}, {0.5f, 0.5f}, {0.5f, 0.8f}, {1, 1}}),
+         {{0, 0}, {0.5f, 0.2f}, {0.5f, 0.8f}, {1, 1}},
+         {F, 0, 0, L}},
         {"step 5: jumps at both ends once sorted",
          curveOf({{0, 0}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 1}, {1, 0}, {0.7f, 0.2f}, {1, 0.3f}}),
-         {{0, 1}, {0.5f, 0.5f}, {0.7f, 0.2f}, {1, 0}}, {F, 0, 0, L}},
-        {"CloseShapeLeft repeats the end level at the start", curveOf({{0, 0.2f}, {1, 0.8f}}, CloseShapeLeft),
-         {{0, 0.8f}, {0, 0.2f}, {1, 0.8f}}, {F, 0, L}},
-        {"CloseShapeRight repeats the start level at the end", curveOf({{0, 0.2f}, {1, 0.8f}}, CloseShapeRight),
-         {{0, 0.2f}, {1, 0.8f}, {1, 0.2f}}, {F, 0, L}},
-        {"both CloseShape flags act once", curveOf({{0, 0.2f}, {1, 0.8f}}, CloseShapeLeft | CloseShapeRight),
-         {{0, 0.8f}, {0, 0.2f}, {1, 0.8f}}, {F, 0, L}},
-        {"closed and level needs nothing", curveOf({{0, 0.5f}, {0.5f, 0.1f}, {1, 0.5f}}, CloseShapeLeft),
-         {{0, 0.5f}, {0.5f, 0.1f}, {1, 0.5f}}, {F, 0, L}},
-        {"Envelope ends at 0", curveOf({{0, 0}, {0.5f, 1}, {1, 0.3f}}, Envelope),
-         {{0, 0}, {0.5f, 1}, {1, 0.3f}, {1, 0}}, {F, 0, 0, L}},
-        {"Envelope end point comes unselected", selectedLast(), {{0, 0}, {0.5f, 1}, {1, 0.3f}, {1, 0}},
+         {{0, 1}, {0.5f, 0.5f}, {0.7f, 0.2f}, {1, 0}},
+         {F, 0, 0, L}},
+        {"CloseShapeLeft repeats the end level at the start",
+         curveOf({{0, 0.2f}, {1, 0.8f}}, CloseShapeLeft),
+         {{0, 0.8f}, {0, 0.2f}, {1, 0.8f}},
+         {F, 0, L}},
+        {"CloseShapeRight repeats the start level at the end",
+         curveOf({{0, 0.2f}, {1, 0.8f}}, CloseShapeRight),
+         {{0, 0.2f}, {1, 0.8f}, {1, 0.2f}},
+         {F, 0, L}},
+        {"both CloseShape flags act once",
+         curveOf({{0, 0.2f}, {1, 0.8f}}, CloseShapeLeft | CloseShapeRight),
+         {{0, 0.8f}, {0, 0.2f}, {1, 0.8f}},
+         {F, 0, L}},
+        {"closed and level needs nothing",
+         curveOf({{0, 0.5f}, {0.5f, 0.1f}, {1, 0.5f}}, CloseShapeLeft),
+         {{0, 0.5f}, {0.5f, 0.1f}, {1, 0.5f}},
+         {F, 0, L}},
+        {"Envelope ends at 0",
+         curveOf({{0, 0}, {0.5f, 1}, {1, 0.3f}}, Envelope),
+         {{0, 0}, {0.5f, 1}, {1, 0.3f}, {1, 0}},
+         {F, 0, 0, L}},
+        {"Envelope end point comes unselected",
+         selectedLast(),
+         {{0, 0}, {0.5f, 1}, {1, 0.3f}, {1, 0}},
          {F, 0, S | SegmentSelected, L}},
-        {"Envelope at 0 already", curveOf({{0, 0}, {0.5f, 1}, {2, 0}}, Envelope), {{0, 0}, {0.5f, 1}, {2, 0}}, {F, 0, L}},
+        {"Envelope at 0 already",
+         curveOf({{0, 0}, {0.5f, 1}, {2, 0}}, Envelope),
+         {{0, 0}, {0.5f, 1}, {2, 0}},
+         {F, 0, L}},
         {"First and Last recomputed", staleFlags(), {{0, 0}, {0.5f, 0.5f}, {1, 1}}, {F | S, 0, L}},
         {"two points stay", curveOf({{0.5f, 0}, {0.5f, 1}}), {{0.5f, 0}, {0.5f, 1}}, {F, L}},
         {"empty stays empty", Array{}, {}, {}},
@@ -203,7 +260,8 @@ TEST(UnoSplineArray, SanitizeMergesEqualPointsKeepingTheLaterOutHandle) {
 
 TEST(UnoSplineArray, SanitizeOnAFullCurveAddsNothing) {
     Array curve;
-    for (int i = 0; i < 256; ++i) curve.insertPoint(pointAt(i / 255.0f, 0.5f), -1);
+    for (int i = 0; i < 256; ++i)
+        curve.insertPoint(pointAt(i / 255.0f, 0.5f), -1);
     curve.points[255].XY.y = 0.7f;
     curve.curveFlags = CloseShapeRight | Envelope;
     curve.sanitize();
@@ -222,22 +280,71 @@ TEST(UnoSplineArray, MoveSelectedBoundsOrdersAndClampsByMode) {
         std::vector<XY> points;
     };
     const Case cases[] = {
-        {"mode 0 stops at an unselected neighbour", 0, {1}, 0.5f, 0, 0, {{0, 0}, {0.6f, 0.2f}, {0.6f, 0.5f}, {1, 1}}},
-        {"mode 0 stops at the left neighbour", 0, {2}, -0.5f, 0, 0, {{0, 0}, {0.3f, 0.2f}, {0.3f, 0.5f}, {1, 1}}},
-        {"mode 0 moves a selected pair together", 0, {1, 2}, 0.2f, 0, 0, {{0, 0}, {0.5f, 0.2f}, {0.8f, 0.5f}, {1, 1}}},
-        {"mode 1 may pass a neighbour within the box", 0, {1}, 0.5f, 0, 1, {{0, 0}, {0.6f, 0.5f}, {0.8f, 0.2f}, {1, 1}}},
+        {"mode 0 stops at an unselected neighbour",
+         0,
+         {1},
+         0.5f,
+         0,
+         0,
+         {{0, 0}, {0.6f, 0.2f}, {0.6f, 0.5f}, {1, 1}}},
+        {"mode 0 stops at the left neighbour",
+         0,
+         {2},
+         -0.5f,
+         0,
+         0,
+         {{0, 0}, {0.3f, 0.2f}, {0.3f, 0.5f}, {1, 1}}},
+        {"mode 0 moves a selected pair together",
+         0,
+         {1, 2},
+         0.2f,
+         0,
+         0,
+         {{0, 0}, {0.5f, 0.2f}, {0.8f, 0.5f}, {1, 1}}},
+        {"mode 1 may pass a neighbour within the box",
+         0,
+         {1},
+         0.5f,
+         0,
+         1,
+         {{0, 0}, {0.6f, 0.5f}, {0.8f, 0.2f}, {1, 1}}},
         {"mode 1 bounds y by the box", 0, {2}, 0, 0.8f, 1, {{0, 0}, {0.3f, 0.2f}, {0.6f, 1}, {1, 1}}},
         {"mode 2 clamps each point", 0, {1, 2}, 2.0f, 0, 2, {{0, 0}, {1, 0.2f}, {1, 0.5f}, {1, 1}}},
         {"point 0 moves in y only", 0, {0}, 0.2f, 0.1f, 1, {{0, 0.1f}, {0.3f, 0.2f}, {0.6f, 0.5f}, {1, 1}}},
-        {"last x fixed without Envelope", 0, {3}, -0.2f, -0.3f, 2, {{0, 0}, {0.3f, 0.2f}, {0.6f, 0.5f}, {1, 0.7f}}},
-        {"Envelope last point moves up to 128", Envelope, {3}, 200, 0, 1, {{0, 0}, {0.3f, 0.2f}, {0.6f, 0.5f}, {128, 1}}},
-        {"Envelope bounds others by the last x", Envelope, {2}, 5, 0, 1, {{0, 0}, {0.3f, 0.2f}, {1, 0.5f}, {1, 1}}},
-        {"nothing selected moves nothing", 0, {}, 0.1f, 0.1f, 0, {{0, 0}, {0.3f, 0.2f}, {0.6f, 0.5f}, {1, 1}}},
+        {"last x fixed without Envelope",
+         0,
+         {3},
+         -0.2f,
+         -0.3f,
+         2,
+         {{0, 0}, {0.3f, 0.2f}, {0.6f, 0.5f}, {1, 0.7f}}},
+        {"Envelope last point moves up to 128",
+         Envelope,
+         {3},
+         200,
+         0,
+         1,
+         {{0, 0}, {0.3f, 0.2f}, {0.6f, 0.5f}, {128, 1}}},
+        {"Envelope bounds others by the last x",
+         Envelope,
+         {2},
+         5,
+         0,
+         1,
+         {{0, 0}, {0.3f, 0.2f}, {1, 0.5f}, {1, 1}}},
+        {"nothing selected moves nothing",
+         0,
+         {},
+         0.1f,
+         0.1f,
+         0,
+         {{0, 0}, {0.3f, 0.2f}, {0.6f, 0.5f}, {1, 1}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Array curve = curveOf(base, c.curveFlags);
-        for (int i : c.selected) curve.points[i].flags |= Selected;
+        for (int i : c.selected)
+            curve.points[i].flags |= Selected;
         curve.moveSelected(c.dx, c.dy, c.mode);
         expectNear(ktest::pointsOf(curve), c.points);
     }

@@ -20,13 +20,15 @@ Array fivePoints(std::uint32_t curveFlags = 0) {
 }
 
 void selectAll(Array& c, const std::vector<int>& positions) {
-    for (int i : positions) c.points[i].flags |= Selected;
+    for (int i : positions)
+        c.points[i].flags |= Selected;
 }
 
 } // namespace
 
 TEST(UnoSplineArray, SetSelectedTwinsTheEndsOfClosedShapes) {
-    for (std::uint32_t flag : {0u, static_cast<std::uint32_t>(CloseShapeLeft), static_cast<std::uint32_t>(CloseShapeRight)}) {
+    for (std::uint32_t flag :
+         {0u, static_cast<std::uint32_t>(CloseShapeLeft), static_cast<std::uint32_t>(CloseShapeRight)}) {
         SCOPED_TRACE(flag);
         const bool twins = flag != 0;
         Array c = fivePoints(flag);
@@ -72,7 +74,8 @@ TEST(UnoSplineArray, CollectSelectedRunsReportsRunsByIdentity) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Array curve = curveOf({{0, 0}, {0.2f, 0}, {0.4f, 0}, {0.6f, 0}, {0.8f, 0}, {1, 0}});
-        for (int i = 0; i < curve.numPoints; ++i) curve.points[i].indexUnsorted = static_cast<std::int16_t>(100 + i);
+        for (int i = 0; i < curve.numPoints; ++i)
+            curve.points[i].indexUnsorted = static_cast<std::int16_t>(100 + i);
         selectAll(curve, c.selected);
         std::vector<std::pair<int, int>> runs;
         const bool whole = curve.collectSelectedRuns(runs);
@@ -134,8 +137,8 @@ TEST(UnoSplineArray, ChangeSelectionMovesAndGrowsBySteps) {
 
 TEST(UnoSplineArray, SelectSimilarMarksARepeatedShape) {
     // The selected tooth at the end (rising by 0.5) repeats at 0.1; the one at 0.3 rises by 0.8.
-    Array curve = curveOf({{0, 0.3f}, {0.1f, 0}, {0.2f, 0.5f}, {0.3f, 0}, {0.4f, 0.8f}, {0.5f, 0}, {0.6f, 0.5f},
-                           {0.7f, 0}});
+    Array curve = curveOf(
+        {{0, 0.3f}, {0.1f, 0}, {0.2f, 0.5f}, {0.3f, 0}, {0.4f, 0.8f}, {0.5f, 0}, {0.6f, 0.5f}, {0.7f, 0}});
     selectAll(curve, {5, 6, 7});
     curve.markSelectedSegments();
     ktest::LogCapture log;

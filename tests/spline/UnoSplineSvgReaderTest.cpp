@@ -1,5 +1,5 @@
-#include "spline/UnoSplineArray.h"
 #include "spline/UnoSplineSvgReader.h"
+#include "spline/UnoSplineArray.h"
 
 #include "SplineTestCurves.h"
 #include "support/LogCapture.h"
@@ -36,17 +36,26 @@ TEST(UnoSplineSvgReader, PathPairsBecomePointsWithBoxFractions) {
     };
     const Vec2 mid{0.5f, 0.5f}, third{1.0f / 3.0f, 1.0f / 3.0f};
     const Case cases[] = {
-        {"one segment", {{0, 10}, {2, 10}, {10, 5}, {10, 0}}, {{{0, 10}, mid, {0.2f, 0.0f}}, {{10, 0}, {1.0f, 0.5f}, third}}, 0},
-        {"two segments, inserted by x", {{10, 0}, {10, 0}, {5, 0}, {5, 10}, {5, 10}, {0, 8}, {0, 0}},
-         {{{0, 0}, {1.0f, 0.2f}, third}, {{5, 10}, {1.0f, 0.0f}, {0.0f, 0.0f}}, {{10, 0}, mid, {0.0f, 0.0f}}}, 0},
+        {"one segment",
+         {{0, 10}, {2, 10}, {10, 5}, {10, 0}},
+         {{{0, 10}, mid, {0.2f, 0.0f}}, {{10, 0}, {1.0f, 0.5f}, third}},
+         0},
+        {"two segments, inserted by x",
+         {{10, 0}, {10, 0}, {5, 0}, {5, 10}, {5, 10}, {0, 8}, {0, 0}},
+         {{{0, 0}, {1.0f, 0.2f}, third}, {{5, 10}, {1.0f, 0.0f}, {0.0f, 0.0f}}, {{10, 0}, mid, {0.0f, 0.0f}}},
+         0},
         {"exactly three pairs: the first alone", {{3, 4}, {5, 6}, {7, 8}}, {{{3, 4}, mid, third}}, 0},
-        {"a partial segment after a whole one", {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {9, 9}, {8, 8}},
-         {{{0, 0}, mid, third}, {{3, 3}, {2.0f / 3.0f, 2.0f / 3.0f}, third}}, 0},
+        {"a partial segment after a whole one",
+         {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {9, 9}, {8, 8}},
+         {{{0, 0}, mid, third}, {{3, 3}, {2.0f / 3.0f, 2.0f / 3.0f}, third}},
+         0},
         {"two pairs", {{0, 0}, {1, 1}}, {}, 0},
         {"one pair", {{4, 4}}, {}, 0},
         {"nothing", {}, {}, 0},
-        {"a segment into the break marker", {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, brk},
-         {{{0, 0}, mid, third}, {{3, 3}, {2.0f / 3.0f, 2.0f / 3.0f}, third}}, 1},
+        {"a segment into the break marker",
+         {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, brk},
+         {{{0, 0}, mid, third}, {{3, 3}, {2.0f / 3.0f, 2.0f / 3.0f}, third}},
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -74,7 +83,8 @@ TEST(UnoSplineSvgReader, PointsPastTheCapacityAreDropped) {
     Array curve;
     UnoSpline::addSvgPathPoints(curve, pairs.data(), pairs.size());
     ASSERT_EQ(curve.numPoints, Array::kMaxPoints);
-    for (int i = 0; i < curve.numPoints; ++i) EXPECT_FLOAT_EQ(curve.points[i].XY.x, static_cast<float>(i));
+    for (int i = 0; i < curve.numPoints; ++i)
+        EXPECT_FLOAT_EQ(curve.points[i].XY.x, static_cast<float>(i));
 }
 
 TEST(UnoSplineSvgReader, NormalizesTheActiveRangeByTheDrawingHeight) {
@@ -90,7 +100,8 @@ TEST(UnoSplineSvgReader, NormalizesTheActiveRangeByTheDrawingHeight) {
     ASSERT_TRUE(UnoSpline::normalizeSvgPoints(ranged, 36.0f));
     EXPECT_EQ(ktest::pointsOf(ranged), (std::vector<ktest::XY>{{0.0f, 36.0f}, {0.5f, 0.75f}, {36.0f, 0.0f}}));
 
-    for (float height : {0.0f, -5.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+    for (float height :
+         {0.0f, -5.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
         Array c = ktest::curveOf({{0, 36}, {36, 0}});
         EXPECT_FALSE(UnoSpline::normalizeSvgPoints(c, height)) << height;
         EXPECT_EQ(ktest::pointsOf(c), (std::vector<ktest::XY>{{0.0f, 36.0f}, {36.0f, 0.0f}}));

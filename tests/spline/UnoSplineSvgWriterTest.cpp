@@ -1,5 +1,5 @@
-#include "spline/UnoSplineArray.h"
 #include "spline/UnoSplineSvgWriter.h"
+#include "spline/UnoSplineArray.h"
 
 #include "SplineTestCurves.h"
 
@@ -36,11 +36,14 @@ std::string pathDataOf(const std::string& svg, const std::string& id) {
 int svgGroupCount(const std::string& svg, const std::string& id) {
     int n = 0;
     const std::string tag = "<g id=\"" + id + "\">";
-    for (std::size_t at = svg.find(tag); at != std::string::npos; at = svg.find(tag, at + 1)) ++n;
+    for (std::size_t at = svg.find(tag); at != std::string::npos; at = svg.find(tag, at + 1))
+        ++n;
     return n;
 }
 
-Array straightDiagonal() { return ktest::curveOf({{0.0f, 0.0f}, {1.0f, 1.0f}}); }
+Array straightDiagonal() {
+    return ktest::curveOf({{0.0f, 0.0f}, {1.0f, 1.0f}});
+}
 
 // Four points; the middle two selected, so their segment is the selected run; the last segment a
 // curve.
@@ -91,14 +94,35 @@ TEST(UnoSplineSvgWriter, StraightSegmentsAreLinesAndOthersCubics) {
     const UnoSpline::Vec2 third{1.0f / 3.0f, 1.0f / 3.0f}, twoThirds{2.0f / 3.0f, 2.0f / 3.0f};
     const Case cases[] = {
         {"handles on the diagonal", {0, 0}, {1, 1}, third, twoThirds, "M7.00000,29.00000L29.00000,7.00000"},
-        {"handles elsewhere on the diagonal", {0, 0}, {1, 1}, {0.1f, 0.1f}, {0.9f, 0.9f},
+        {"handles elsewhere on the diagonal",
+         {0, 0},
+         {1, 1},
+         {0.1f, 0.1f},
+         {0.9f, 0.9f},
          "M7.00000,29.00000L29.00000,7.00000"},
-        {"out-handle x off the diagonal", {0, 0}, {1, 1}, {0.5f, 0.0f}, twoThirds,
+        {"out-handle x off the diagonal",
+         {0, 0},
+         {1, 1},
+         {0.5f, 0.0f},
+         twoThirds,
          "M7.00000,29.00000C18.00000,29.00000 21.66667,14.33333 29.00000,7.00000"},
-        {"in-handle y off the diagonal", {0, 0}, {1, 1}, third, {2.0f / 3.0f, 0.5f},
+        {"in-handle y off the diagonal",
+         {0, 0},
+         {1, 1},
+         third,
+         {2.0f / 3.0f, 0.5f},
          "M7.00000,29.00000C14.33333,21.66667 21.66667,18.00000 29.00000,7.00000"},
-        {"vertical with bent handles", {0.5f, 0}, {0.5f, 1}, {0.9f, 0.1f}, {0.2f, 0.7f}, "M18.00000,29.00000L18.00000,7.00000"},
-        {"horizontal with bent handles", {0, 0.5f}, {1, 0.5f}, {0.9f, 0.1f}, {0.2f, 0.7f},
+        {"vertical with bent handles",
+         {0.5f, 0},
+         {0.5f, 1},
+         {0.9f, 0.1f},
+         {0.2f, 0.7f},
+         "M18.00000,29.00000L18.00000,7.00000"},
+        {"horizontal with bent handles",
+         {0, 0.5f},
+         {1, 0.5f},
+         {0.9f, 0.1f},
+         {0.2f, 0.7f},
          "M7.00000,18.00000L29.00000,18.00000"},
     };
     for (const Case& c : cases) {
@@ -132,7 +156,8 @@ TEST(UnoSplineSvgWriter, SegmentsGroupFollowsTheSelection) {
         {"nothing selected", noSelection, 1, "", "M7.00000,29.00000L18.00000,7.00000L29.00000,7.00000"},
         {"one point selected, no segment", lonePoint, 0, "<no group>",
          "M7.00000,29.00000L18.00000,7.00000L29.00000,7.00000"},
-        {"a selected segment", pair, 1, "M18.00000,7.00000L29.00000,7.00000", "M7.00000,29.00000L18.00000,7.00000"},
+        {"a selected segment", pair, 1, "M18.00000,7.00000L29.00000,7.00000",
+         "M7.00000,29.00000L18.00000,7.00000"},
         {"stale segment mark", staleMark, 1, "", "M7.00000,29.00000L18.00000,7.00000L29.00000,7.00000"},
     };
     for (const Case& c : cases) {
@@ -144,7 +169,8 @@ TEST(UnoSplineSvgWriter, SegmentsGroupFollowsTheSelection) {
         EXPECT_EQ(pathDataOf(svg, "Curve"), c.curveData);
         EXPECT_EQ(svgGroupCount(svg, "Points"), 1);
         EXPECT_FALSE(c.curve.differsFrom(before));
-        EXPECT_EQ(ktest::flagsOf(c.curve), ktest::flagsOf(before)) << "the writer leaves the curve's marks alone";
+        EXPECT_EQ(ktest::flagsOf(c.curve), ktest::flagsOf(before))
+            << "the writer leaves the curve's marks alone";
     }
 }
 
@@ -152,5 +178,6 @@ TEST(UnoSplineSvgWriter, ViewBoxCarriesTheSizeAsWritten) {
     const Array c = straightDiagonal();
     EXPECT_NE(AM_writeBezierCurveSvg(c, 20.5, 2, false).find("viewBox=\"0 0 20.5 20.5\""), std::string::npos);
     EXPECT_NE(AM_writeBezierCurveSvg(c, 100, 0, false).find("viewBox=\"0 0 100 100\""), std::string::npos);
-    EXPECT_EQ(pathDataOf(AM_writeBezierCurveSvg(c, 100, 0, false), "Curve"), "M0.00000,100.00000L100.00000,0.00000");
+    EXPECT_EQ(pathDataOf(AM_writeBezierCurveSvg(c, 100, 0, false), "Curve"),
+              "M0.00000,100.00000L100.00000,0.00000");
 }

@@ -32,7 +32,8 @@ std::uint32_t toBits(float f) {
 
 int pointLines(const std::string& text) {
     int n = 0;
-    for (std::size_t at = text.find("\nPX "); at != std::string::npos; at = text.find("\nPX ", at + 1)) ++n;
+    for (std::size_t at = text.find("\nPX "); at != std::string::npos; at = text.find("\nPX ", at + 1))
+        ++n;
     return n;
 }
 
@@ -71,7 +72,8 @@ TEST(UnoSplineText, WritesPointLinesByteForByte) {
         {"lone first point", lone, "PX XY = '0/0' OV = '3EAAAAAB/3EAAAAAB' \n"},
         {"negative patterns, last with morph vector", negative,
          "PX XY = '-80000000/-40800000' IV = '3E800000/3F400000' MV = '3F800000/0' \n"},
-        {"middle point", middle, "PX XY = '3F000000/3F000000' IV = '3F2AAAAB/3F2AAAAB' OV = '3EAAAAAB/3EAAAAAB' \n"},
+        {"middle point", middle,
+         "PX XY = '3F000000/3F000000' IV = '3F2AAAAB/3F2AAAAB' OV = '3EAAAAAB/3EAAAAAB' \n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -100,9 +102,12 @@ TEST(UnoSplineText, ReadsCurveTextBack) {
     const Case cases[] = {
         {"no Curve line", "PX XY = '0/3F800000'\nPX XY = '3F800000/0'\n", {}},
         {"not a script", "hello world", {}},
-        {"out of x order comes back sorted", kHeader + "PX XY='3F800000/0'\nPX XY='0/3F800000'\nPX XY='3F000000/3F000000'\n",
+        {"out of x order comes back sorted",
+         kHeader + "PX XY='3F800000/0'\nPX XY='0/3F800000'\nPX XY='3F000000/3F000000'\n",
          {{0, 1}, {0.5f, 0.5f}, {1, 0}}},
-        {"typed by hand, no trailing blanks", "Curve=1\npx xy='0/0'\nPX XY = '3F800000/3F800000'", {{0, 0}, {1, 1}}},
+        {"typed by hand, no trailing blanks",
+         "Curve=1\npx xy='0/0'\nPX XY = '3F800000/3F800000'",
+         {{0, 0}, {1, 1}}},
         {"the last curve counts", "Curve=1\nPX XY='0/0'\nCurve=2\nPX XY='3F000000/0'", {{0.5f, 0}}},
     };
     for (const Case& c : cases) {
@@ -147,7 +152,8 @@ TEST(UnoSplineText, AFullCurveSurvivesTheRoundTrip) {
     EXPECT_NE(log.joined().find("SUCCESS!"), std::string::npos);
     ASSERT_EQ(read->numPoints, 256);
     EXPECT_FALSE(read->differsFrom(*c));
-    for (int i = 0; i < 256; ++i) ASSERT_EQ(read->points[i].has(UnoSpline::HasMorphVector), i % 4 == 0) << i;
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ(read->points[i].has(UnoSpline::HasMorphVector), i % 4 == 0) << i;
     EXPECT_EQ(read->toText(false), text); // copy and paste lose nothing, morph vectors included
 }
 
@@ -159,10 +165,12 @@ TEST(UnoSplineText, DumpsTheCurveAsCode) {
     c.dumpAsCode("shape");
     const std::string text = log.joined();
     // The framework's %f writes two decimals.
-    EXPECT_NE(text.find("shape[ 0 ].set( vec2(0.00,1.00), vec2(0.67,0.67), vec2(0.33,0.33), vec2(0.00,0.00), true, false, false, 0 );"),
+    EXPECT_NE(text.find("shape[ 0 ].set( vec2(0.00,1.00), vec2(0.67,0.67), vec2(0.33,0.33), vec2(0.00,0.00), "
+                        "true, false, false, 0 );"),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("shape[ 1 ].set( vec2(1.00,0.50), vec2(0.67,0.67), vec2(0.33,0.33), vec2(0.25,0.75), false, true, true, 1 );"),
+    EXPECT_NE(text.find("shape[ 1 ].set( vec2(1.00,0.50), vec2(0.67,0.67), vec2(0.33,0.33), vec2(0.25,0.75), "
+                        "false, true, true, 1 );"),
               std::string::npos)
         << text;
     EXPECT_NE(text.find("shape.numPoints = 2;"), std::string::npos);
@@ -175,9 +183,11 @@ TEST(UnoSplinePaste, CountsTextKindsAndTheirSubKinds) {
 }
 
 TEST(UnoSplinePaste, TakesCurveTextBeforeSvgBeforeText) {
-    const std::string curveB = kHeader + "PX XY='0/3F000000'\nPX XY='3F800000/3E800000'\n";  // (0, 0.5) (1, 0.25)
-    const std::string curveT = kHeader + "PX XY='0/0'\nPX XY='3F800000/3F800000'\n";         // (0, 0) (1, 1)
-    const std::string svg = "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"><path d=\"M0 0\"/></svg>";
+    const std::string curveB =
+        kHeader + "PX XY='0/3F000000'\nPX XY='3F800000/3E800000'\n";                 // (0, 0.5) (1, 0.25)
+    const std::string curveT = kHeader + "PX XY='0/0'\nPX XY='3F800000/3F800000'\n"; // (0, 0) (1, 1)
+    const std::string svg =
+        "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"><path d=\"M0 0\"/></svg>";
     int svgCalls = 0;
     const UnoSpline::SvgCurveReader svgReader = [&](std::string) {
         ++svgCalls;
@@ -212,7 +222,8 @@ TEST(UnoSplinePaste, TakesCurveTextBeforeSvgBeforeText) {
         svgCalls = 0;
         auto target = std::make_unique<Array>(ktest::curveOf({{0, 0.1f}, {0.5f, 0.2f}, {1, 0.3f}}));
         ktest::LogCapture log;
-        EXPECT_EQ(UnoSpline::pasteCurve(c.content, *target, c.svgYieldsPoints ? svgReader : emptySvg), c.pasted);
+        EXPECT_EQ(UnoSpline::pasteCurve(c.content, *target, c.svgYieldsPoints ? svgReader : emptySvg),
+                  c.pasted);
         EXPECT_EQ(ktest::pointsOf(*target), c.result);
         EXPECT_EQ(svgCalls, c.svgCalls);
     }
@@ -223,7 +234,8 @@ TEST(UnoSplinePaste, TakesCurveTextBeforeSvgBeforeText) {
 }
 
 TEST(UnoSplinePaste, LaysTheCurveOverTheSelectedRun) {
-    auto target = std::make_unique<Array>(ktest::curveOf({{0, 0}, {0.25f, 0}, {0.5f, 0}, {0.75f, 0}, {1, 0}}));
+    auto target =
+        std::make_unique<Array>(ktest::curveOf({{0, 0}, {0.25f, 0}, {0.5f, 0}, {0.75f, 0}, {1, 0}}));
     ktest::selectPositions(*target, {1, 2, 3});
     const FakeClipboard content{{20, kHeader + "PX XY='0/3F800000'\nPX XY='3F800000/3F800000'\n"}};
     ASSERT_TRUE(UnoSpline::pasteCurve(content, *target, nullptr));

@@ -137,10 +137,8 @@ TEST(AM_SplineWaveEditor, DraggingAPointMovesDeletesOrReinsertsIt) {
         float toX, toY;
         int segments;
     } cases[] = {
-        {"inside its neighbours", 2, 2.4f, 0.5f, 4},
-        {"left past zero", 1, -0.2f, 0.6f, 3},
-        {"right past the length", 3, 4.3f, 0.7f, 3},
-        {"past its right neighbour", 1, 2.5f, 0.9f, 4},
+        {"inside its neighbours", 2, 2.4f, 0.5f, 4},   {"left past zero", 1, -0.2f, 0.6f, 3},
+        {"right past the length", 3, 4.3f, 0.7f, 3},   {"past its right neighbour", 1, 2.5f, 0.9f, 4},
         {"past its left neighbour", 3, 1.5f, 0.1f, 4},
     };
     for (const Case& k : cases) {
@@ -152,7 +150,8 @@ TEST(AM_SplineWaveEditor, DraggingAPointMovesDeletesOrReinsertsIt) {
         EXPECT_FLOAT_EQ(r.length(), 4.0f);
         // Still a function of x laid end to end.
         for (int j = 0; j + 1 < r.c().getNumSegments(0); ++j) {
-            const SplineSegment &a = r.c().segments[static_cast<std::size_t>(j)], &b = r.c().segments[static_cast<std::size_t>(j + 1)];
+            const SplineSegment &a = r.c().segments[static_cast<std::size_t>(j)],
+                                &b = r.c().segments[static_cast<std::size_t>(j + 1)];
             EXPECT_FLOAT_EQ(a.x3, b.x0) << j;
             EXPECT_LE(a.x0, a.x3) << j;
             EXPECT_GE(a.x1, a.x0);
@@ -186,7 +185,8 @@ TEST(AM_SplineWaveEditor, ReinsertedPointSplitsTheSegmentItLandsIn) {
     EXPECT_NE(r.sample(0.5f), at0_5);
     // Dragging on from the press state: back inside its old place restores the four points' x.
     r.editor->mouseDrag(r.toScreen(1.0f, 0.6f).x, r.toScreen(1.0f, 0.6f).y, 0);
-    for (int j = 0; j < 4; ++j) EXPECT_NEAR(r.c().segments[static_cast<std::size_t>(j)].x0, static_cast<float>(j), 1e-4f);
+    for (int j = 0; j < 4; ++j)
+        EXPECT_NEAR(r.c().segments[static_cast<std::size_t>(j)].x0, static_cast<float>(j), 1e-4f);
 }
 
 // A point moved right past its neighbour into the curve's last segment logs the three lines of
@@ -199,11 +199,14 @@ TEST(AM_SplineWaveEditor, ARightwardWalkIntoTheLastSegmentLogsItsDiagnostics) {
         SplineWaveTestRig r;
         r.shape();
         ktest::LogCapture log;
-        if (intoLast) r.dragPoint(2, 3.5f, 0.5f);
-        else r.dragPoint(1, 2.5f, 0.9f);
+        if (intoLast)
+            r.dragPoint(2, 3.5f, 0.5f);
+        else
+            r.dragPoint(1, 2.5f, 0.9f);
         ASSERT_EQ(r.c().getNumSegments(0), 4);
         EXPECT_NEAR(r.sample(intoLast ? 3.5f : 2.5f), intoLast ? 0.5f : 0.9f, 0.01f);
-        for (const char* line : lines) EXPECT_EQ(log.contains(line), intoLast) << line;
+        for (const char* line : lines)
+            EXPECT_EQ(log.contains(line), intoLast) << line;
     }
 }
 

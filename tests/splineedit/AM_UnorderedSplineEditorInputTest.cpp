@@ -3,8 +3,8 @@
 // dropped curves.
 #include "AM_UnorderedSplineEditorRig.h"
 #include "controls/AM_View_RangeSlider.h"
-#include "platform/AM_GuiClipboard.h"
 #include "platform/AM_DragSessionWin.h"
+#include "platform/AM_GuiClipboard.h"
 
 #include <gtest/gtest.h>
 
@@ -108,10 +108,12 @@ TEST(AM_UnorderedSplineEditorInput, WheelZoomsTheVisibleRangeAndMovesAConnectedS
     EXPECT_FLOAT_EQ(e.getRangeHigh(), 1.0f);
 
     // Zooming in stops at the smallest span, so zooming out still brings the whole curve back.
-    for (int i = 0; i < 200; ++i) e.mouseWheel(210.0f, 50.0f, 0, 1.0f);
+    for (int i = 0; i < 200; ++i)
+        e.mouseWheel(210.0f, 50.0f, 0, 1.0f);
     EXPECT_GE(e.getRangeHigh() - e.getRangeLow(), e.getMinimumSpan());
     EXPECT_LT(e.getRangeHigh() - e.getRangeLow(), 0.02f);
-    for (int i = 0; i < 10; ++i) e.mouseWheel(210.0f, 50.0f, 0, -1.0f);
+    for (int i = 0; i < 10; ++i)
+        e.mouseWheel(210.0f, 50.0f, 0, -1.0f);
     EXPECT_FLOAT_EQ(e.getRangeLow(), 0.0f);
     EXPECT_FLOAT_EQ(e.getRangeHigh(), 1.0f);
 
@@ -131,11 +133,13 @@ TEST(AM_UnorderedSplineEditorInput, RightPressShowsTheControllersCommandsOrGoesO
     r.paintOnce();
     EXPECT_TRUE(e.mouseDown(200.0f, 100.0f, 2));
     ASSERT_EQ(e.menusShown, 1);
-    const std::vector<std::string> titles = {"Copy",   "CopySVG", "Paste",       "", "FlipX", "FlipY",    "Simplify",
-                                             "SinOMatic", "LineUp", "DistributeX", "CleanUp", "", "SelectAll"};
+    const std::vector<std::string> titles = {"Copy",    "CopySVG",  "Paste",     "",       "FlipX",
+                                             "FlipY",   "Simplify", "SinOMatic", "LineUp", "DistributeX",
+                                             "CleanUp", "",         "SelectAll"};
     EXPECT_EQ(e.menuTitles(), titles);
     // Each command is enabled as isItemEnabled answers for it.
-    const std::pair<const char*, int> commands[] = {{"Copy", TC::Copy}, {"FlipY", TC::FlipY}, {"SelectAll", TC::SelectAll}, {"Paste", TC::Paste}};
+    const std::pair<const char*, int> commands[] = {
+        {"Copy", TC::Copy}, {"FlipY", TC::FlipY}, {"SelectAll", TC::SelectAll}, {"Paste", TC::Paste}};
     for (const auto& [command, code] : commands) {
         AM_Menu::Action* a = e.menuAction(command);
         ASSERT_NE(a, nullptr) << command;
@@ -189,7 +193,8 @@ TEST(AM_UnorderedSplineEditorInput, ADroppedCurveReplacesTheEditCurveAndReachesT
     kunoed::EditorRig r;
     r.setUp({0.0f, 1.0f}, 0);
     auto& e = *r.editor;
-    const UnoSpline::Array dropped = kcurvemod::makeCurve({{0, 0.9f}, {0.25f, 0.1f}, {0.75f, 0.9f}, {1, 0.1f}}, "Dropped");
+    const UnoSpline::Array dropped =
+        kcurvemod::makeCurve({{0, 0.9f}, {0.25f, 0.1f}, {0.75f, 0.9f}, {1, 0.1f}}, "Dropped");
     UnoDropEntries entries(20, dropped.toText(false)); // curve text
     const int sends = r.module.sends("Crv", "Crv1");
 
@@ -272,7 +277,8 @@ TEST(AM_UnorderedSplineEditorInput, TheEditMenuOffersCompatibleModulesAndAssigni
     EXPECT_EQ(entry->id, AM_UnorderedSplineEditor::kCompatibleModuleCommand);
     EXPECT_GE(vm.menusShown, 1);
 
-    EXPECT_TRUE(r.editor->handleEditCommand(0, 0, AM_ViewControl::kEditMenuContext, true, entry->id, entry->pointer));
+    EXPECT_TRUE(
+        r.editor->handleEditCommand(0, 0, AM_ViewControl::kEditMenuContext, true, entry->id, entry->pointer));
     EXPECT_TRUE(log.contains("Assigning a compatible Module to SplineEditor"));
     EXPECT_EQ(r.boundName(0), "CurveMD");
     EXPECT_EQ(r.boundName(3), "Crv1"); // editCurveIndex 0: connected at once

@@ -23,7 +23,8 @@ TEST(AM_UnorderedSplineEditorNavigation, NeighboursFollowPositionsAndEqualPositi
     kunoed::EditorRig r;
     // Slots 0 and 2 share a position; slot 4 is unused.
     r.module.writeDescriptor();
-    r.module.writePositions(kcurvemod::positionBytes({{0.5f, 1}, {0.2f, 1}, {0.5f, 1}, {0.9f, 1}, {0.1f, 0}}));
+    r.module.writePositions(
+        kcurvemod::positionBytes({{0.5f, 1}, {0.2f, 1}, {0.5f, 1}, {0.9f, 1}, {0.1f, 0}}));
     r.bindDescriptor();
     r.ticks(2);
     struct Case {

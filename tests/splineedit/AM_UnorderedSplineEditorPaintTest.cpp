@@ -23,7 +23,9 @@ public:
 #endif
         AM_AGG_Context::setFontFolder(dir.path());
     }
-    ~UnoEditorFont() { AM_AGG_Context::setFontFolder({}); }
+    ~UnoEditorFont() {
+        AM_AGG_Context::setFontFolder({});
+    }
 
 private:
     ktest::TempDir dir;
@@ -33,16 +35,19 @@ struct UnoPaintRig {
     UnoPaintRig() {
         r.setUp({0.0f, 0.5f, 1.0f}, 0);
         r.module.writeCurve(0, kcurvemod::makeCurve({{0, 0.2f}, {0.5f, 0.8f}, {1, 0.2f}}, "Edit Hump"));
-        r.module.writeCurve(1, kcurvemod::makeCurve({{0, 0.7f}, {0.3f, 0.1f}, {0.6f, 0.9f}, {1, 0.3f}}, "Target"));
+        r.module.writeCurve(
+            1, kcurvemod::makeCurve({{0, 0.7f}, {0.3f, 0.1f}, {0.6f, 0.9f}, {1, 0.3f}}, "Target"));
         const std::uint32_t rgba[kColourSlotCount] = {
             0x20242AFF, 0x808890FF, 0x3A4048FF, 0x505050FF, 0x40E060FF, 0xFF9020FF, 0x000000FF,
             0x40E060FF, 0xFF9020FF, 0xFFFFFFFF, 0x80808080, 0xFFFFFFFF, 0x2040C0FF, 0xFFFFFF40,
             0xFFFFFFFF, 0x000000C0, 0x4080FFFF, 0xFFE040FF, 0xFF3030FF};
         // The theme's named colours the controllers fall back on.
         const std::pair<const char*, std::uint32_t> named[] = {
-            {"green", 0x40E060FF}, {"orange", 0xFF9020FF}, {"white", 0xFFFFFFFF}, {"trans white", 0xFFFFFF80},
-            {"grey", 0x8A9099FF},  {"blue", 0x4080FFFF},   {"yellow", 0xFFE040FF}, {"red", 0xFF3030FF}};
-        for (const auto& [name, value] : named) r.module.viewMan.addNamedColour(name, value);
+            {"green", 0x40E060FF},       {"orange", 0xFF9020FF}, {"white", 0xFFFFFFFF},
+            {"trans white", 0xFFFFFF80}, {"grey", 0x8A9099FF},   {"blue", 0x4080FFFF},
+            {"yellow", 0xFFE040FF},      {"red", 0xFF3030FF}};
+        for (const auto& [name, value] : named)
+            r.module.viewMan.addNamedColour(name, value);
         for (int i = 0; i < kColourSlotCount; ++i) {
             const std::string name = std::string("une") + r.editor->getColourName(i);
             r.editor->setColour(r.module.viewMan.addNamedColour(name.c_str(), rgba[i]), i);
@@ -56,7 +61,9 @@ struct UnoPaintRig {
     std::uint32_t at(float x, float y) const {
         return context.getPixels()[static_cast<int>(y) * context.getRowLength() + static_cast<int>(x)];
     }
-    UnoSpline::Vec2 screen(float x, float y) { return r.editor->getEditController().editMapping.toScreen({x, y}); }
+    UnoSpline::Vec2 screen(float x, float y) {
+        return r.editor->getEditController().editMapping.toScreen({x, y});
+    }
     static int red(std::uint32_t p) { return static_cast<int>((p >> 16) & 0xff); }
     static int green(std::uint32_t p) { return static_cast<int>((p >> 8) & 0xff); }
     static int blue(std::uint32_t p) { return static_cast<int>(p & 0xff); }
@@ -155,7 +162,8 @@ TEST(AM_UnorderedSplineEditorPaint, TheBrushRingShrinksFromTwelveToSixAndStartsO
     const float inner = e.getRingRadius() - 6.0f - 0.1f;
     p.paint();
     int brightest = 0;
-    for (float x = 199.0f + inner; x <= 201.0f + inner; x += 1.0f) brightest = std::max(brightest, UnoPaintRig::green(p.at(x, 100.0f)));
+    for (float x = 199.0f + inner; x <= 201.0f + inner; x += 1.0f)
+        brightest = std::max(brightest, UnoPaintRig::green(p.at(x, 100.0f)));
     EXPECT_GT(brightest, 0x80);
 }
 

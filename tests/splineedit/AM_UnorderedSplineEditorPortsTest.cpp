@@ -12,11 +12,12 @@ TEST(AM_UnorderedSplineEditor, ConstructionGivesPortsColoursAndDefaultCurves) {
     AM_UnorderedSplineEditor& e = *r.editor;
     EXPECT_STREQ(e.getTypeName(), "UnoSplineWave");
     EXPECT_EQ(std::string(e.getName()).rfind("SplineWave ", 0), 0u);
-    const char* portNames[] = {"Module Descriptor", "Curve Positions", "Pre Listen Curve",
+    const char* portNames[] = {"Module Descriptor", "Curve Positions",    "Pre Listen Curve",
                                "Edit Curve",        "Morph Target Curve", "Guide Curve 1",
-                               "Guide Curve 2",     "Guide Curve 3",   "Pre Listen Switch"};
+                               "Guide Curve 2",     "Guide Curve 3",      "Pre Listen Switch"};
     ASSERT_EQ(e.getNumPorts(), 9);
-    for (int i = 0; i < 9; ++i) EXPECT_STREQ(e.getPortDescriptor(i)->name, portNames[i]);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_STREQ(e.getPortDescriptor(i)->name, portNames[i]);
     ASSERT_EQ(e.getNumColours(), 19);
     EXPECT_STREQ(e.getColourName(0), "Background");
     EXPECT_STREQ(e.getColourName(12), "MorphVectors");
@@ -57,7 +58,8 @@ TEST(AM_UnorderedSplineEditor, DescriptorPortTakesOnlyTaggedRecordsAndReadsTheWi
     f.tag = 0x12345678;
     r.module.writeDescriptor(f);
     r.bindDescriptor();
-    EXPECT_TRUE(log.contains("AM_UnorderedSplineEditor::setParameterValue Port 0 is not an ModuleDescriptor"));
+    EXPECT_TRUE(
+        log.contains("AM_UnorderedSplineEditor::setParameterValue Port 0 is not an ModuleDescriptor"));
     EXPECT_EQ(r.editor->getDescriptor().curveCount, 2); // the default stays
 
     f = {};
@@ -93,10 +95,12 @@ TEST(AM_UnorderedSplineEditor, CurvePortsTakeOnlyCurveRecords) {
     kcurvemod::Bytes bad = kcurvemod::curveBytes(three);
     kcurvemod::putU32(bad, 0, 0x11223344);
     r.module.write("Crv", "Crv1", bad);
-    EXPECT_TRUE(log.contains("AM_UnorderedSplineEditor::setParameterValue Port 3 is not an Unordered Spline 11223344 vs 553A3A41"));
+    EXPECT_TRUE(log.contains("AM_UnorderedSplineEditor::setParameterValue Port 3 is not an Unordered Spline "
+                             "11223344 vs 553A3A41"));
     EXPECT_STREQ(r.editor->getEditCurve().name, "Three");
     r.module.write("Crv", "Crv2", bad);
-    EXPECT_TRUE(log.contains("AM_UnorderedSplineEditor::setParameterValue Port 4 is not an Unordered Spline"));
+    EXPECT_TRUE(
+        log.contains("AM_UnorderedSplineEditor::setParameterValue Port 4 is not an Unordered Spline"));
     r.module.write("Gde", "Guide2", bad);
     EXPECT_TRUE(log.contains("Port 6 is not an Unordered Spline"));
     r.module.write("Crv", "PreCrv", bad);
@@ -188,9 +192,9 @@ TEST(AM_UnorderedSplineEditor, CurveNameFormatTakesExactlyOnePercentD) {
         int number;
         const char* expected; // nullptr: refused
     } cases[] = {
-        {"Crv%d", 3, "Crv3"},  {"%dC", 12, "12C"},  {"C%dv", 32, "C32v"}, {"%d", 1, "1"},
-        {"Crv", 1, nullptr},   {"Crv%s", 1, nullptr}, {"%d%d", 1, nullptr}, {"Crv%d%%", 1, nullptr},
-        {"%n%d", 1, nullptr},  {"Crv%", 1, nullptr},  {"%x", 1, nullptr},  {"", 1, nullptr},
+        {"Crv%d", 3, "Crv3"}, {"%dC", 12, "12C"},    {"C%dv", 32, "C32v"}, {"%d", 1, "1"},
+        {"Crv", 1, nullptr},  {"Crv%s", 1, nullptr}, {"%d%d", 1, nullptr}, {"Crv%d%%", 1, nullptr},
+        {"%n%d", 1, nullptr}, {"Crv%", 1, nullptr},  {"%x", 1, nullptr},   {"", 1, nullptr},
     };
     for (const Case& c : cases) {
         char out[32];

@@ -32,12 +32,14 @@ public:
     }
     std::vector<std::string> menuTitles() const {
         std::vector<std::string> out;
-        for (std::size_t i = 0; shown && i < shown->getCount(); ++i) out.push_back(shown->getItem(i)->getTitle());
+        for (std::size_t i = 0; shown && i < shown->getCount(); ++i)
+            out.push_back(shown->getItem(i)->getTitle());
         return out;
     }
     AM_Menu::Action* menuAction(const std::string& title) const {
         for (std::size_t i = 0; shown && i < shown->getCount(); ++i)
-            if (auto* a = dynamic_cast<AM_Menu::Action*>(shown->getItem(i)); a && a->getTitle() == title) return a;
+            if (auto* a = dynamic_cast<AM_Menu::Action*>(shown->getItem(i)); a && a->getTitle() == title)
+                return a;
         return nullptr;
     }
     // Lets a test add an item the editor does not make.
@@ -53,10 +55,13 @@ struct EditorRig {
         editor = module.add(new MenuKeepingEditor(&module.viewMan, rect));
     }
     // Binds port 0 to the module's descriptor, as a layout's connection does.
-    void bindDescriptor() { editor->connectParameterPort(0, module.param(kcurvemod::kCurveModule, "CurveMD")); }
+    void bindDescriptor() {
+        editor->connectParameterPort(0, module.param(kcurvemod::kCurveModule, "CurveMD"));
+    }
     // Descriptor and a table with used slots at the positions (slot `editing` edited) in the module,
     // port 0 bound, two ticks.
-    void setUp(const std::vector<float>& positions, int editing, const kcurvemod::DescriptorFields& fields = {}) {
+    void setUp(const std::vector<float>& positions, int editing,
+               const kcurvemod::DescriptorFields& fields = {}) {
         module.writeDescriptor(fields);
         module.writePositions(kcurvemod::usedPositions(positions, editing));
         bindDescriptor();
@@ -71,11 +76,13 @@ struct EditorRig {
     // A paint into an offscreen context: the controllers attach (registering their tools) and get
     // their view and guides, as in the editor's first paint.
     void paintOnce() {
-        AM_AGG_Context context(static_cast<int>(editor->getBounds().width), static_cast<int>(editor->getBounds().height));
+        AM_AGG_Context context(static_cast<int>(editor->getBounds().width),
+                               static_cast<int>(editor->getBounds().height));
         editor->paint(context);
     }
     void ticks(int n) {
-        for (int i = 0; i < n; ++i) editor->timer();
+        for (int i = 0; i < n; ++i)
+            editor->timer();
     }
 
     kcurvemod::CurveModuleRig module;

@@ -14,8 +14,9 @@ namespace TC = ToolCode;
 namespace {
 
 // A hump through (0, 0), (0.5, 1), (1, 0) in a 100 by 100 drawing, y down.
-const char* const kShapeThreeSvg = "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 100 100'>"
-                                   "<path id='Curve' d='M 0 100 C 20 100 30 0 50 0 C 70 0 80 100 100 100'/></svg>";
+const char* const kShapeThreeSvg =
+    "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 100 100'>"
+    "<path id='Curve' d='M 0 100 C 20 100 30 0 50 0 C 70 0 80 100 100 100'/></svg>";
 
 // A view manager whose theme holds one shape file and counts the look-ups of shape files.
 class UnoShapeFileViewMan : public kvc::ControlViewMan {
@@ -38,7 +39,9 @@ public:
 };
 
 struct UnoShapeFileRig {
-    UnoShapeFileRig() { editor = module.add(new kunoed::MenuKeepingEditor(&module.viewMan, {0, 0, 420, 220})); }
+    UnoShapeFileRig() {
+        editor = module.add(new kunoed::MenuKeepingEditor(&module.viewMan, {0, 0, 420, 220}));
+    }
     void paintOnce() {
         AM_AGG_Context context(420, 220);
         editor->paint(context);
@@ -81,7 +84,8 @@ TEST(AM_UnorderedSplineEditorSync, AShapeFileReplacesItsShapeOnceAndIsNotReadAga
     r.paintOnce(); // fills the built-in shapes
     const std::vector<UnoSpline::Array> builtIn = UNO_Shapes_EditController::builtInShapes();
     ASSERT_EQ(e.getShapesController().shapes.size(), 12u);
-    for (int i = 0; i < 11; ++i) e.timer();
+    for (int i = 0; i < 11; ++i)
+        e.timer();
     EXPECT_TRUE(log.contains("internal Shape 3 overwritten by Curve_Shape3.svg"));
     EXPECT_FALSE(e.shapeFilesPending());
     EXPECT_EQ(r.module.viewMan.lookups.size(), 12u); // one look-up per shape, once
@@ -92,12 +96,14 @@ TEST(AM_UnorderedSplineEditorSync, AShapeFileReplacesItsShapeOnceAndIsNotReadAga
     EXPECT_FALSE(e.getShapesController().shapes[3].differsFrom(builtIn[3]));
     EXPECT_TRUE(log.contains("Before Fit"));
     EXPECT_TRUE(log.contains("After Fit"));
-    for (int c = TC::Shape01; c <= TC::Shape12; ++c) EXPECT_NE(e.findItem(c)->icon, nullptr) << c;
+    for (int c = TC::Shape01; c <= TC::Shape12; ++c)
+        EXPECT_NE(e.findItem(c)->icon, nullptr) << c;
 
     // A later edit of the file is not picked up.
     r.module.viewMan.shapeThree->parseText("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 100 100'>"
-                                            "<path id='Curve' d='M 0 0 C 30 0 70 100 100 100'/></svg>");
-    for (int i = 0; i < 23; ++i) e.timer();
+                                           "<path id='Curve' d='M 0 0 C 30 0 70 100 100 100'/></svg>");
+    for (int i = 0; i < 23; ++i)
+        e.timer();
     EXPECT_EQ(log.count("internal Shape 3 overwritten"), 1);
     EXPECT_EQ(r.module.viewMan.lookups.size(), 12u);
     EXPECT_NEAR(e.getShapesController().shapes[2].points[1].XY.y, 1.0f, 1e-4f);

@@ -44,10 +44,12 @@ struct UnoSelectModuleRig {
         select->connectParameterPort(Select::kPortPositions, rig.param("Crv", "CrvPos"));
     }
     void shapeAll() {
-        for (int k = 0; k < 32; ++k) rig.writeCurve(k, shapedCurve(k));
+        for (int k = 0; k < 32; ++k)
+            rig.writeCurve(k, shapedCurve(k));
     }
     void ticks(int n) {
-        for (int i = 0; i < n; ++i) select->timer();
+        for (int i = 0; i < n; ++i)
+            select->timer();
     }
     float x(float position) const { return 50.0f + 400.0f * position / 100.0f; }
 };
@@ -70,8 +72,9 @@ TEST(AM_View_UnoSplineSelectModule, ThePositionsParameterGivesTheEntryCountUpToT
     const kcurvemod::Bytes before = big.rig.read("Crv", "Crv1");
     big.select->connectParameterPort(Select::kPortPositions, big.rig.curveParam(0));
     EXPECT_EQ(big.select->getPositionCount(), 32);
-    EXPECT_TRUE(log.contains("WARNING: AM_View_UnoSplineSelect::connectParameterPort Curve 1 holds 1166 positions, using "
-                             "the first 32"));
+    EXPECT_TRUE(log.contains(
+        "WARNING: AM_View_UnoSplineSelect::connectParameterPort Curve 1 holds 1166 positions, using "
+        "the first 32"));
     big.select->sendPositions();
     const kcurvemod::Bytes after = big.rig.read("Crv", "Crv1");
     ASSERT_EQ(after.size(), before.size());
@@ -99,7 +102,8 @@ TEST(AM_View_UnoSplineSelectModule, PreviewsFillOnePerFiveTicksInSlotOrder) {
         }
     }
     ASSERT_EQ(fetchTicks.size(), 32u);
-    for (std::size_t k = 0; k < fetchTicks.size(); ++k) EXPECT_EQ(fetchTicks[k], 1 + 6 * static_cast<int>(k));
+    for (std::size_t k = 0; k < fetchTicks.size(); ++k)
+        EXPECT_EQ(fetchTicks[k], 1 + 6 * static_cast<int>(k));
     ASSERT_EQ(r.select->getPreviewCount(), 32u);
     for (int k = 0; k < 32; ++k) {
         const std::vector<AM_Point>* preview = r.select->getPreview(k);
@@ -107,7 +111,8 @@ TEST(AM_View_UnoSplineSelectModule, PreviewsFillOnePerFiveTicksInSlotOrder) {
         const std::vector<AM_Point> want = Select::buildPreviewPolyline(shapedCurve(k));
         ASSERT_EQ(preview->size(), want.size()) << k;
         EXPECT_GT(want.size(), 10u);
-        for (std::size_t i = 0; i < want.size(); ++i) EXPECT_FLOAT_EQ((*preview)[i].y, want[i].y) << k;
+        for (std::size_t i = 0; i < want.size(); ++i)
+            EXPECT_FLOAT_EQ((*preview)[i].y, want[i].y) << k;
     }
 
     // Then only the selected slot, about every 61 ticks.
@@ -136,7 +141,8 @@ TEST(AM_View_UnoSplineSelectModule, AfterMessageSeventyEveryDirtySlotIsFetchedAt
 
     r.select->receiveMessage(nullptr, AM_ViewMan::kMsgRefreshParameters, 0, nullptr);
     r.ticks(1);
-    for (int s = 0; s < 32; ++s) EXPECT_FALSE(r.select->isDirty(s)) << s;
+    for (int s = 0; s < 32; ++s)
+        EXPECT_FALSE(r.select->isDirty(s)) << s;
     EXPECT_EQ(r.select->getPreview(5)->size(), Select::buildPreviewPolyline(shapedCurve(5)).size());
     EXPECT_EQ(r.select->getRenderIndex(), 31);
     EXPECT_EQ(r.select->getFetchCountdown(), 10);
@@ -172,7 +178,8 @@ TEST(AM_View_UnoSplineSelectModule, CurvesThatCannotBeFetchedShowTheirSlotNumber
         EXPECT_EQ(r.select->getRenderIndex(), -1) << row.what;
         // The fill goes on past every missing curve (one slot per six ticks), each box empty.
         EXPECT_EQ(r.select->getPreviewCount(), 17u) << row.what;
-        for (int k = 0; k < 17; ++k) EXPECT_TRUE(r.select->getPreview(k)->empty()) << row.what << k;
+        for (int k = 0; k < 17; ++k)
+            EXPECT_TRUE(r.select->getPreview(k)->empty()) << row.what << k;
         if (row.logged) {
             EXPECT_TRUE(log.contains(row.logged)) << row.what;
         }
@@ -184,7 +191,8 @@ TEST(AM_View_UnoSplineSelectModule, CurvesThatCannotBeFetchedShowTheirSlotNumber
     r.bind();
     r.ticks(1);
     EXPECT_EQ(r.select->getRenderIndex(), 0);
-    EXPECT_TRUE(log.contains("AM_UnorderedSplineEditor::setParameterValue Port 2 is not an Unordered Spline"));
+    EXPECT_TRUE(
+        log.contains("AM_UnorderedSplineEditor::setParameterValue Port 2 is not an Unordered Spline"));
     ASSERT_NE(r.select->getPreview(0), nullptr);
     EXPECT_TRUE(r.select->getPreview(0)->empty());
     // A refused curve does not hold up the slots after it.
@@ -233,8 +241,9 @@ TEST(AM_View_UnoSplineSelectModule, BlocksTooSmallForTheirRecordAreRefused) {
     kcurvemod::CurveSetModule* tiny = nullptr;
     kvc::ControlRig rig{[&tiny](ktest::TestEngine& e) {
         e.addModule(tiny = new kcurvemod::CurveSetModule(
-                        &e, "Tny: Tiny", {ParameterInfo("Desc", "Small Descriptor", kcurvemod::kBlockType, 0, 64, 0, ""),
-                                          ParameterInfo("Crv1", "Small Curve", kcurvemod::kBlockType, 0, 64, 0, "")}));
+                        &e, "Tny: Tiny",
+                        {ParameterInfo("Desc", "Small Descriptor", kcurvemod::kBlockType, 0, 64, 0, ""),
+                         ParameterInfo("Crv1", "Small Curve", kcurvemod::kBlockType, 0, 64, 0, "")}));
     }};
     auto* select = new Select(&rig.viewMan, {0, 0, 500, 120});
     rig.makeRoot()->addChild(select, AM_ViewControl::kAllLayers, false);
@@ -245,7 +254,8 @@ TEST(AM_View_UnoSplineSelectModule, BlocksTooSmallForTheirRecordAreRefused) {
 
     ktest::LogCapture log;
     select->connectParameterPort(Select::kPortDescriptor, rig.param("Tny", "Desc"));
-    EXPECT_TRUE(log.contains("AM_View_UnoSplineSelect::setParameterValue Port 0 holds 64 bytes, a ModuleDescriptor 180"));
+    EXPECT_TRUE(log.contains(
+        "AM_View_UnoSplineSelect::setParameterValue Port 0 holds 64 bytes, a ModuleDescriptor 180"));
     EXPECT_EQ(select->getDescriptor().curveCount, 2);
 
     // A whole descriptor (port 0 unbound) naming the small curve block: fetched, and refused.
@@ -345,7 +355,8 @@ TEST(AM_View_UnoSplineSelectModule, PaintsAxisMarkersAndPreviews) {
         const AM_Rect box = r.select->getBox(2);
         bool lit = false;
         for (float y = box.y; y < box.y + box.height && !lit; y += 1)
-            lit = red(at(box.x + box.width * 0.5f, y)) > 0x90u && red(at(box.x + box.width * 0.5f, y)) > blue(at(box.x + box.width * 0.5f, y)) + 0x30u;
+            lit = red(at(box.x + box.width * 0.5f, y)) > 0x90u &&
+                  red(at(box.x + box.width * 0.5f, y)) > blue(at(box.x + box.width * 0.5f, y)) + 0x30u;
         EXPECT_TRUE(lit);
         EXPECT_FALSE(ktest::writePng("curve-list-selector", context).empty());
     }

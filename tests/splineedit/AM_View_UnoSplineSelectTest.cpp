@@ -35,7 +35,8 @@ public:
     }
     std::vector<std::string> titles() const {
         std::vector<std::string> out;
-        for (std::size_t i = 0; shown && i < shown->getCount(); ++i) out.push_back(shown->getItem(i)->getTitle());
+        for (std::size_t i = 0; shown && i < shown->getCount(); ++i)
+            out.push_back(shown->getItem(i)->getTitle());
         return out;
     }
     bool choose(const char* title) {
@@ -75,12 +76,15 @@ struct UnoSelectTestRig {
         root->addChild(select, AM_ViewControl::kAllLayers, false);
         select->setScriptPersistent(false);
     }
-    void positions(const kcurvemod::Bytes& table) { select->setParameterValue(Select::kPortPositions, table.data()); }
+    void positions(const kcurvemod::Bytes& table) {
+        select->setParameterValue(Select::kPortPositions, table.data());
+    }
     // Lays the boxes out (as a paint does) and lets them reach their places.
     void settle() {
         select->updateAxis();
         select->layoutPreviews(0, 50, 500, 50);
-        for (int i = 0; i < 20; ++i) select->timer();
+        for (int i = 0; i < 20; ++i)
+            select->timer();
     }
     float x(float position) const { return 50.0f + 400.0f * position / 100.0f; }
     float pos(int slot) const { return select->getEntry(slot).position; }
@@ -130,10 +134,18 @@ TEST(AM_View_UnoSplineSelect, PositionTablesKeepTwoSlotsAndOneEditedSlot) {
         bool warns;
     };
     const Row rows[] = {
-        {"one used slot shows slots 0 and 1", positionBytes({{30, 0}, {70, 0}, {50, 1}}), {0, 2, 1}, -1, false},
+        {"one used slot shows slots 0 and 1",
+         positionBytes({{30, 0}, {70, 0}, {50, 1}}),
+         {0, 2, 1},
+         -1,
+         false},
         {"no used slot", positionBytes({}), {0, 1}, -1, false},
         {"three used, slot 2 edited", usedPositions({10, 90, 50}, 2), {0, 2, 1}, 2, false},
-        {"two edited slots: the last one wins", positionBytes({{0, 3}, {40, 3}, {100, 1}}), {0, 1, 2}, 1, true},
+        {"two edited slots: the last one wins",
+         positionBytes({{0, 3}, {40, 3}, {100, 1}}),
+         {0, 1, 2},
+         1,
+         true},
         {"equal positions keep slot order", usedPositions({50, 20, 50, 20}), {1, 3, 0, 2}, -1, false},
     };
     for (const Row& row : rows) {
@@ -143,9 +155,11 @@ TEST(AM_View_UnoSplineSelect, PositionTablesKeepTwoSlotsAndOneEditedSlot) {
         EXPECT_EQ(r.select->usedSlotsByPosition(), row.used) << row.what;
         EXPECT_EQ(r.select->getSelected(), row.selected) << row.what;
         int editing = 0;
-        for (int s = 0; s < 32; ++s) editing += (r.state(s) & 2u) ? 1 : 0;
+        for (int s = 0; s < 32; ++s)
+            editing += (r.state(s) & 2u) ? 1 : 0;
         EXPECT_EQ(editing, row.selected >= 0 ? 1 : 0) << row.what;
-        EXPECT_EQ(log.contains("AM_View_UnoSplineSelect::setParameterValue numSelected > 1"), row.warns) << row.what;
+        EXPECT_EQ(log.contains("AM_View_UnoSplineSelect::setParameterValue numSelected > 1"), row.warns)
+            << row.what;
     }
 }
 
@@ -155,17 +169,18 @@ TEST(AM_View_UnoSplineSelect, DescriptorPayloadsAreCheckedAndTheirTextsTerminate
     const unsigned char tag[4] = {0x64, 0x4D, 0x3A, 0x55};
     std::memcpy(d.data(), tag, 4);
     d[4] = 1;
-    d[8] = 7;                                        // curveCount
-    std::memset(&d[28], 'M', 8);                     // curveModule without a terminator
-    std::memcpy(&d[36], "Wave%d", 6);                // curveNameFormat
-    std::memset(&d[140], 'G', 8);                    // guideModule without a terminator
-    d[172] = 24, d[176] = 8;                         // gridXMaximum, gridX
+    d[8] = 7;                         // curveCount
+    std::memset(&d[28], 'M', 8);      // curveModule without a terminator
+    std::memcpy(&d[36], "Wave%d", 6); // curveNameFormat
+    std::memset(&d[140], 'G', 8);     // guideModule without a terminator
+    d[172] = 24, d[176] = 8;          // gridXMaximum, gridX
     {
         ktest::LogCapture log;
         kcurvemod::Bytes wrong = d;
         wrong[0] = 0x65;
         r.select->setParameterValue(Select::kPortDescriptor, wrong.data());
-        EXPECT_TRUE(log.contains("AM_View_UnoSplineSelect::setParameterValue Port 0 is not an ModuleDescriptor"));
+        EXPECT_TRUE(
+            log.contains("AM_View_UnoSplineSelect::setParameterValue Port 0 is not an ModuleDescriptor"));
         EXPECT_EQ(r.select->getDescriptor().curveCount, 2);
     }
     ktest::LogCapture log;
@@ -187,23 +202,27 @@ TEST(AM_View_UnoSplineSelect, DescriptorPayloadsAreCheckedAndTheirTextsTerminate
 
 TEST(AM_View_UnoSplineSelect, MessageSeventyMarksEveryPreviewDirty) {
     UnoSelectTestRig r;
-    for (int i = 0; i < 3; ++i) r.select->timer();
+    for (int i = 0; i < 3; ++i)
+        r.select->timer();
     EXPECT_GT(r.select->getFetchCountdown(), 0);
     r.select->receiveMessage(nullptr, AM_ViewMan::kMsgRefreshParameters, 0, nullptr);
-    for (int s = 0; s < 32; ++s) EXPECT_TRUE(r.select->isDirty(s)) << s;
+    for (int s = 0; s < 32; ++s)
+        EXPECT_TRUE(r.select->isDirty(s)) << s;
     EXPECT_EQ(r.select->getFetchCountdown(), 0);
 }
 
 TEST(AM_View_UnoSplineSelect, WithoutCurveParametersTheBoxesShowTheirSlotNumbers) {
     UnoSelectTestRig r;
     r.positions(usedPositions({0, 50, 100}));
-    for (int i = 0; i < 200; ++i) r.select->timer();
+    for (int i = 0; i < 200; ++i)
+        r.select->timer();
     EXPECT_EQ(r.select->getRenderIndex(), -1);
     EXPECT_EQ(r.select->getPreviewCount(), 32u); // every slot tried once, none found
     TextRecordingContext context;
     r.select->paint(context);
     std::vector<std::string> legend, inBoxes;
-    for (const auto& t : context.texts) (t.rect.y == 0 ? legend : inBoxes).push_back(t.text);
+    for (const auto& t : context.texts)
+        (t.rect.y == 0 ? legend : inBoxes).push_back(t.text);
     EXPECT_EQ(legend, (std::vector<std::string>{"0", "50", "100"}));
     EXPECT_EQ(inBoxes, (std::vector<std::string>{"2", "1", "0"})); // the last box first, hover (0) on top
     for (const auto& t : context.texts) {
@@ -224,7 +243,8 @@ TEST(AM_View_UnoSplineSelect, ACurveArrivingBeforeAnyFetchIsIgnored) {
 
 // ---------------------------------------------------------------- preview polylines
 
-UnoSpline::Array unoSelectSegment(float x0, float y0, float x1, float y1, UnoSpline::Vec2 out, UnoSpline::Vec2 in) {
+UnoSpline::Array unoSelectSegment(float x0, float y0, float x1, float y1, UnoSpline::Vec2 out,
+                                  UnoSpline::Vec2 in) {
     UnoSpline::Array a;
     a.numPoints = 2;
     a.points[0].XY = {x0, y0};
@@ -241,7 +261,8 @@ AM_Point unoSelectBezier(const UnoSpline::Array& a, float t) {
     const float cx[4] = {p.XY.x, p.XY.x + p.OV.x * w, p.XY.x + q.IV.x * w, q.XY.x};
     const float cy[4] = {p.XY.y, p.XY.y + p.OV.y * h, p.XY.y + q.IV.y * h, q.XY.y};
     const float u = 1 - t, f[4] = {u * u * u, 3 * u * u * t, 3 * u * t * t, t * t * t};
-    return {f[0] * cx[0] + f[1] * cx[1] + f[2] * cx[2] + f[3] * cx[3], f[0] * cy[0] + f[1] * cy[1] + f[2] * cy[2] + f[3] * cy[3]};
+    return {f[0] * cx[0] + f[1] * cx[1] + f[2] * cx[2] + f[3] * cx[3],
+            f[0] * cy[0] + f[1] * cy[1] + f[2] * cy[2] + f[3] * cy[3]};
 }
 
 TEST(AM_View_UnoSplineSelect, CurvedSegmentsAreSampledByTheirWidth) {
@@ -273,7 +294,8 @@ TEST(AM_View_UnoSplineSelect, StraightAndAxisParallelSegmentsAddOnlyTheirEnds) {
         {"straight handles", unoSelectSegment(0, 0, 1, 1, third, twoThirds), 2},
         {"vertical chord", unoSelectSegment(0.5f, 0, 0.5f, 1, {0, 0.55f}, {0.45f, 1}), 2},
         {"horizontal chord", unoSelectSegment(0, 0.5f, 1, 0.5f, {0, 0.55f}, {0.45f, 1}), 2},
-        {"curved but within 0.002 of its chord", unoSelectSegment(0, 0.5f, 1, 0.5015f, {0, 0.55f}, {0.45f, 1}), 2},
+        {"curved but within 0.002 of its chord",
+         unoSelectSegment(0, 0.5f, 1, 0.5015f, {0, 0.55f}, {0.45f, 1}), 2},
     };
     for (const Row& row : rows) {
         const std::vector<AM_Point> line = Select::buildPreviewPolyline(row.curve);
@@ -312,7 +334,8 @@ TEST(AM_View_UnoSplineSelect, BoxesStandSideBySideOrOverlapToFit) {
         r.positions(usedPositions(row.positions));
         r.settle();
         for (std::size_t s = 0; s < row.targets.size(); ++s) {
-            EXPECT_NEAR(r.select->getTargetX(static_cast<int>(s)), row.targets[s], 1e-3f) << row.what << " slot " << s;
+            EXPECT_NEAR(r.select->getTargetX(static_cast<int>(s)), row.targets[s], 1e-3f)
+                << row.what << " slot " << s;
             EXPECT_EQ(r.select->getTargetWidth(static_cast<int>(s)), 100.0f) << row.what;
             EXPECT_EQ(r.select->getBox(static_cast<int>(s)).x, row.targets[s]) << row.what;
             EXPECT_EQ(r.select->getBox(static_cast<int>(s)).y, 50.0f);
@@ -366,7 +389,8 @@ TEST(AM_View_UnoSplineSelect, BoxesMoveHalfwayEachTickAndSnap) {
     EXPECT_EQ(r.select->getBox(1).x, 200.0f);
     r.select->timer();
     EXPECT_EQ(r.select->getBox(1).x, 300.0f);
-    for (int i = 0; i < 8; ++i) r.select->timer();
+    for (int i = 0; i < 8; ++i)
+        r.select->timer();
     EXPECT_LT(400.0f - r.select->getBox(1).x, 0.5f);
     r.select->timer();
     EXPECT_EQ(r.select->getBox(1).x, 400.0f);
@@ -396,7 +420,8 @@ TEST(AM_View_UnoSplineSelect, HitsBoxesAndConnectorsNearby) {
         {"nine pixels from every connector", {259, 30}, false, -1},
         {"far off", {150, 110}, false, -1},
     };
-    for (const Row& row : rows) EXPECT_EQ(r.select->hitTest(row.p, row.boxesOnly), row.slot) << row.what;
+    for (const Row& row : rows)
+        EXPECT_EQ(r.select->hitTest(row.p, row.boxesOnly), row.slot) << row.what;
 }
 
 // ---------------------------------------------------------------- drag and push
@@ -523,14 +548,23 @@ TEST(AM_View_UnoSplineSelect, MenuOffersWhatTheSpotAndTheTableAllow) {
         std::vector<std::string> titles;
     };
     std::vector<float> thirtyOne, thirty;
-    for (int i = 0; i < 31; ++i) thirtyOne.push_back(static_cast<float>(i * 3));
+    for (int i = 0; i < 31; ++i)
+        thirtyOne.push_back(static_cast<float>(i * 3));
     thirty.assign(thirtyOne.begin(), thirtyOne.end() - 1);
     const Row rows[] = {
-        {"on the axis between two", {0, 100}, {200, 22}, {"add Curve here", "distribute evenly", "reverse order"}},
+        {"on the axis between two",
+         {0, 100},
+         {200, 22},
+         {"add Curve here", "distribute evenly", "reverse order"}},
         {"away from the axis", {0, 100}, {200, 40}, {"distribute evenly", "reverse order"}},
         {"on a marker of two", {0, 100}, {50, 20}, {"distribute evenly", "reverse order"}},
-        {"on a marker of three", {0, 50, 100}, {250, 20}, {"remove Curve", "distribute evenly", "reverse order"}},
-        {"beside a marker of three, still hitting it", {0, 50, 100}, {256, 20},
+        {"on a marker of three",
+         {0, 50, 100},
+         {250, 20},
+         {"remove Curve", "distribute evenly", "reverse order"}},
+        {"beside a marker of three, still hitting it",
+         {0, 50, 100},
+         {256, 20},
          {"add Curve here", "remove Curve", "distribute evenly", "reverse order"}},
         {"only one slot free", thirtyOne, {440, 20}, {"distribute evenly", "reverse order"}},
         {"two slots free", thirty, {440, 20}, {"add Curve here", "distribute evenly", "reverse order"}},

@@ -18,7 +18,8 @@ namespace kcurve {
 class CurveColours : public AM_IViewMan {
 public:
     CurveColours() {
-        add("green", 0x40E060FF), add("orange", 0xFF9020FF), add("white", 0xFFFFFFFF), add("trans white", 0xFFFFFF80);
+        add("green", 0x40E060FF), add("orange", 0xFF9020FF), add("white", 0xFFFFFFFF),
+            add("trans white", 0xFFFFFF80);
         add("grey", 0x808080FF), add("blue", 0x4080FFFF), add("yellow", 0xFFE040FF), add("red", 0xFF3030FF);
     }
     int32_t nextRunningNumber() override { return running++; }
@@ -68,8 +69,12 @@ public:
         return clickAnswer;
     }
     void setPoint(int i) override { log("setPoint " + std::to_string(i)); }
-    void setSegment(int a, int b, float) override { log("setSegment " + std::to_string(a) + " " + std::to_string(b)); }
-    void setHandle(int i, int side) override { log("setHandle " + std::to_string(i) + " " + std::to_string(side)); }
+    void setSegment(int a, int b, float) override {
+        log("setSegment " + std::to_string(a) + " " + std::to_string(b));
+    }
+    void setHandle(int i, int side) override {
+        log("setHandle " + std::to_string(i) + " " + std::to_string(side));
+    }
 
     static std::string num(float v) {
         char text[32];
@@ -116,7 +121,8 @@ public:
 class BareController : public UNO_Curve_BaseController {
 public:
     void attach(AM_IViewMan*, const CurveColourSet*) override {}
-    void setView(const AM_Rect& area, UnoSpline::Array* curve, UnoSpline::Array*, float low, float high) override {
+    void setView(const AM_Rect& area, UnoSpline::Array* curve, UnoSpline::Array*, float low,
+                 float high) override {
         mapping.x = area.x, mapping.y = area.y, mapping.width = area.width, mapping.height = area.height;
         mapping.rangeLow = low, mapping.rangeHigh = high, mapping.curve = curve;
     }
@@ -132,6 +138,8 @@ public:
 };
 
 // Screen position of a curve position in the rigs' mapping.
-inline UnoSpline::Vec2 screenOf(float x, float y) { return {10 + 200 * x, 10 + 100 * (1 - y)}; }
+inline UnoSpline::Vec2 screenOf(float x, float y) {
+    return {10 + 200 * x, 10 + 100 * (1 - y)};
+}
 
 } // namespace kcurve

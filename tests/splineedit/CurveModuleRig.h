@@ -47,11 +47,13 @@ struct DescriptorFields {
 };
 
 inline void putU32(Bytes& b, std::size_t at, std::uint32_t v) {
-    for (int k = 0; k < 4; ++k) b[at + static_cast<std::size_t>(k)] = static_cast<unsigned char>(v >> (8 * k));
+    for (int k = 0; k < 4; ++k)
+        b[at + static_cast<std::size_t>(k)] = static_cast<unsigned char>(v >> (8 * k));
 }
 inline std::uint32_t getU32(const Bytes& b, std::size_t at) {
     std::uint32_t v = 0;
-    for (int k = 0; k < 4; ++k) v |= static_cast<std::uint32_t>(b.at(at + static_cast<std::size_t>(k))) << (8 * k);
+    for (int k = 0; k < 4; ++k)
+        v |= static_cast<std::uint32_t>(b.at(at + static_cast<std::size_t>(k))) << (8 * k);
     return v;
 }
 inline void putF32(Bytes& b, std::size_t at, float v) {
@@ -67,12 +69,14 @@ inline float getF32(const Bytes& b, std::size_t at) {
 }
 // Copies text into a field of width bytes; the text may fill it without a terminator (to test readers).
 inline void putText(Bytes& b, std::size_t at, std::size_t width, const std::string& text) {
-    for (std::size_t k = 0; k < width; ++k) b[at + k] = k < text.size() ? static_cast<unsigned char>(text[k]) : 0;
+    for (std::size_t k = 0; k < width; ++k)
+        b[at + k] = k < text.size() ? static_cast<unsigned char>(text[k]) : 0;
 }
 // The text of a field, up to its first NUL or its width.
 inline std::string getText(const Bytes& b, std::size_t at, std::size_t width) {
     std::string out;
-    for (std::size_t k = 0; k < width && b.at(at + k); ++k) out += static_cast<char>(b[at + k]);
+    for (std::size_t k = 0; k < width && b.at(at + k); ++k)
+        out += static_cast<char>(b[at + k]);
     return out;
 }
 
@@ -122,7 +126,8 @@ inline Bytes usedPositions(const std::vector<float>& positions, int editing = -1
 }
 inline std::vector<Slot> readSlots(const Bytes& b) {
     std::vector<Slot> out;
-    for (std::size_t at = 0; at + 8 <= b.size(); at += 8) out.push_back({getF32(b, at), getU32(b, at + 4)});
+    for (std::size_t at = 0; at + 8 <= b.size(); at += 8)
+        out.push_back({getF32(b, at), getU32(b, at + 4)});
     return out;
 }
 
@@ -132,7 +137,8 @@ inline Bytes curveBytes(const UnoSpline::Array& curve) {
     return b;
 }
 // A curve through the points (x, y), named, as a record of the checked layout.
-inline UnoSpline::Array makeCurve(const std::vector<std::pair<float, float>>& points, const char* curveName = "") {
+inline UnoSpline::Array makeCurve(const std::vector<std::pair<float, float>>& points,
+                                  const char* curveName = "") {
     UnoSpline::Array a;
     for (const auto& [x, y] : points) {
         UnoSpline::Point p{};
@@ -158,10 +164,12 @@ public:
         : ktest::TestModule(owner, moduleName, std::move(table)) {
         blocks.resize(records.size());
         for (std::size_t i = 0; i < records.size(); ++i)
-            if (records[i].kind() == AM_ParamKind::kComplex) blocks[i].assign(static_cast<std::size_t>(records[i].maxValue), 0);
+            if (records[i].kind() == AM_ParamKind::kComplex)
+                blocks[i].assign(static_cast<std::size_t>(records[i].maxValue), 0);
     }
     void* getParameterPointer(std::int32_t i) override {
-        if (i >= 0 && i < static_cast<std::int32_t>(blocks.size()) && !blocks[static_cast<std::size_t>(i)].empty())
+        if (i >= 0 && i < static_cast<std::int32_t>(blocks.size()) &&
+            !blocks[static_cast<std::size_t>(i)].empty())
             return blocks[static_cast<std::size_t>(i)].data();
         return ktest::TestModule::getParameterPointer(i);
     }
@@ -202,7 +210,9 @@ template <typename ViewMan = kvc::ControlViewMan> struct CurveModuleRigT {
     }
 
     // ---- parameters ----
-    const ParameterInfo* param(const char* module, const char* name) { return vi.findParameterByName(module, name); }
+    const ParameterInfo* param(const char* module, const char* name) {
+        return vi.findParameterByName(module, name);
+    }
     std::int32_t id(const char* module, const char* name) {
         const ParameterInfo* info = param(module, name);
         return info ? static_cast<std::int32_t>(info->ParamID) : -1;
@@ -214,14 +224,19 @@ template <typename ViewMan = kvc::ControlViewMan> struct CurveModuleRigT {
     Bytes read(const char* module, const char* name) {
         const ParameterInfo* info = param(module, name);
         if (!info) return {};
-        const auto* p = static_cast<const unsigned char*>(engine.getParameterValueComplex(static_cast<std::int32_t>(info->ParamID), false));
+        const auto* p = static_cast<const unsigned char*>(
+            engine.getParameterValueComplex(static_cast<std::int32_t>(info->ParamID), false));
         return p ? Bytes(p, p + static_cast<std::size_t>(info->maxValue)) : Bytes{};
     }
     UnoSpline::Array readCurve(int slot) { return toCurve(read(kCurveModule, curveName(slot).c_str())); }
     UnoSpline::Array readPreListen() { return toCurve(read(kCurveModule, "PreCrv")); }
-    UnoSpline::Array readGuide(int k) { return toCurve(read(kGuideModule, ("Guide" + std::to_string(k)).c_str())); }
+    UnoSpline::Array readGuide(int k) {
+        return toCurve(read(kGuideModule, ("Guide" + std::to_string(k)).c_str()));
+    }
     std::vector<Slot> readPositions() { return readSlots(read(kCurveModule, "CrvPos")); }
-    float value(const char* module, const char* name) { return engine.getParameterValue(id(module, name), false); }
+    float value(const char* module, const char* name) {
+        return engine.getParameterValue(id(module, name), false);
+    }
     // Sends of a block from the GUI to the engine since the start.
     int sends(const char* module, const char* name) { return vi.blockSends[id(module, name)]; }
 
@@ -235,9 +250,13 @@ template <typename ViewMan = kvc::ControlViewMan> struct CurveModuleRigT {
         engine.setParameterValueComplex(pid, bytes.data(), static_cast<std::int32_t>(bytes.size()));
         vi.extern_setParameter(pid, engine.getParameterValueComplex(pid, false), false);
     }
-    void writeDescriptor(const DescriptorFields& f = {}) { write(kCurveModule, "CurveMD", descriptorBytes(f)); }
+    void writeDescriptor(const DescriptorFields& f = {}) {
+        write(kCurveModule, "CurveMD", descriptorBytes(f));
+    }
     void writePositions(const Bytes& table) { write(kCurveModule, "CrvPos", table); }
-    void writeCurve(int slot, const UnoSpline::Array& curve) { write(kCurveModule, curveName(slot).c_str(), curveBytes(curve)); }
+    void writeCurve(int slot, const UnoSpline::Array& curve) {
+        write(kCurveModule, curveName(slot).c_str(), curveBytes(curve));
+    }
     void writeGuide(int k, const UnoSpline::Array& curve) {
         write(kGuideModule, ("Guide" + std::to_string(k)).c_str(), curveBytes(curve));
     }
@@ -262,8 +281,10 @@ private:
     void build(ktest::TestEngine& e) {
         const float curveSize = static_cast<float>(sizeof(UnoSpline::Array));
         std::vector<ParameterInfo> table = {
-            ParameterInfo("CurveMD", "Curve Module Descriptor", kBlockType, 0, static_cast<float>(kDescriptorBytes), 0, ""),
-            ParameterInfo("CrvPos", "Curve Positions", kBlockType, 0, static_cast<float>(kPositionBytes), 0, ""),
+            ParameterInfo("CurveMD", "Curve Module Descriptor", kBlockType, 0,
+                          static_cast<float>(kDescriptorBytes), 0, ""),
+            ParameterInfo("CrvPos", "Curve Positions", kBlockType, 0, static_cast<float>(kPositionBytes), 0,
+                          ""),
             ParameterInfo("PreCrv", "Pre Listen Curve", kBlockType, 0, curveSize, 0, "")};
         for (int k = 0; k < kCurveSlots; ++k) {
             const std::string s = curveName(k), l = "Curve " + std::to_string(k + 1);
@@ -271,7 +292,8 @@ private:
         }
         e.addModule(curves = new CurveSetModule(&e, "Crv: Curve Set", std::move(table)));
         std::vector<ParameterInfo> listenTable = {ktest::floatParam("Level", "Listen Level", 0, 1, 1)};
-        if (options.withSwitch) listenTable.push_back(ktest::floatParam("PreSw", "Pre Listen Switch", 0, 1, 0));
+        if (options.withSwitch)
+            listenTable.push_back(ktest::floatParam("PreSw", "Pre Listen Switch", 0, 1, 0));
         e.addModule(listen = new CurveSetModule(&e, "Lsn: Listen", std::move(listenTable)));
         std::vector<ParameterInfo> guideTable;
         for (int k = options.withGuide1 ? 1 : 2; k <= 3; ++k) {
@@ -291,8 +313,10 @@ private:
             std::memcpy(m->blocks[static_cast<std::size_t>(index)].data(), &a, sizeof a);
         };
         fill(curves, 2, "PreListen");
-        for (int k = 0; k < kCurveSlots; ++k) fill(curves, 3 + k, ("Curve " + std::to_string(k + 1)).c_str());
-        for (std::size_t k = 0; k < guides->blocks.size(); ++k) fill(guides, static_cast<int>(k), "Guide");
+        for (int k = 0; k < kCurveSlots; ++k)
+            fill(curves, 3 + k, ("Curve " + std::to_string(k + 1)).c_str());
+        for (std::size_t k = 0; k < guides->blocks.size(); ++k)
+            fill(guides, static_cast<int>(k), "Guide");
     }
 };
 

@@ -35,16 +35,19 @@ TEST(CurveModuleRig, PublishesTheCurveSetParameters) {
     EXPECT_EQ(rig.param("Crv", "CurveMD")->type, kcurvemod::kBlockType);
     EXPECT_FLOAT_EQ(rig.param("Crv", "CurveMD")->maxValue, 180.0f);
     EXPECT_FLOAT_EQ(rig.param("Crv", "CrvPos")->maxValue, 256.0f);
-    for (int k = 0; k < 32; ++k) ASSERT_NE(rig.curveParam(k), nullptr) << k;
+    for (int k = 0; k < 32; ++k)
+        ASSERT_NE(rig.curveParam(k), nullptr) << k;
     EXPECT_EQ(rig.param("Crv", "Crv33"), nullptr);
     EXPECT_NE(rig.param("Crv", "PreCrv"), nullptr);
     EXPECT_NE(rig.param("Lsn", "PreSw"), nullptr);
-    for (const char* g : {"Guide1", "Guide2", "Guide3"}) EXPECT_NE(rig.param("Gde", g), nullptr) << g;
+    for (const char* g : {"Guide1", "Guide2", "Guide3"})
+        EXPECT_NE(rig.param("Gde", g), nullptr) << g;
     // The stored descriptor is the default one, byte for byte.
     EXPECT_EQ(rig.read("Crv", "CurveMD"), kcurvemod::descriptorBytes());
     EXPECT_EQ(rig.readCurve(4).tag, kcurvemod::kCurveTag);
 
-    kcurvemod::CurveModuleRig bare({.withSwitch = false, .withGuide1 = false, .withDescriptorContent = false});
+    kcurvemod::CurveModuleRig bare(
+        {.withSwitch = false, .withGuide1 = false, .withDescriptorContent = false});
     EXPECT_EQ(bare.param("Lsn", "PreSw"), nullptr);
     EXPECT_EQ(bare.param("Gde", "Guide1"), nullptr);
     EXPECT_NE(bare.param("Gde", "Guide2"), nullptr);
@@ -58,9 +61,9 @@ TEST(CurveModuleRig, BlocksWithNulBytesTravelWholeBothWays) {
     ASSERT_EQ(control->received.size(), 1u); // the current value on binding
 
     // Engine to control: the last entry lies behind many zero bytes.
-    const kcurvemod::Bytes table = kcurvemod::positionBytes({{0.0f, 1}, {0.0f, 0}, {0.5f, 3}, {}, {}, {}, {}, {}, {}, {}, {},
-                                                       {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {},
-                                                       {}, {}, {}, {}, {}, {100.0f, 1}});
+    const kcurvemod::Bytes table = kcurvemod::positionBytes(
+        {{0.0f, 1}, {0.0f, 0}, {0.5f, 3}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {},
+         {},        {},        {},        {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {100.0f, 1}});
     rig.writePositions(table);
     ASSERT_EQ(control->received.size(), 2u);
     EXPECT_EQ(control->received.back(), table);

@@ -15,18 +15,9 @@ TEST(CurveNameFormat, BuildsOnlyFromOneDecimalConversion) {
         const char* name;
     };
     const Row rows[] = {
-        {"Crv%d", 5, true, "Crv5"},
-        {"%d", 32, true, "32"},
-        {"C%dx", -7, true, "C-7x"},
-        {"Crv", 1, false, ""},
-        {"%d%d", 1, false, ""},
-        {"%s", 1, false, ""},
-        {"%n%d", 1, false, ""},
-        {"%%d", 1, false, ""},
-        {"%5d", 1, false, ""},
-        {"Crv%", 1, false, ""},
-        {"%x", 1, false, ""},
-        {"", 1, false, ""},
+        {"Crv%d", 5, true, "Crv5"}, {"%d", 32, true, "32"}, {"C%dx", -7, true, "C-7x"}, {"Crv", 1, false, ""},
+        {"%d%d", 1, false, ""},     {"%s", 1, false, ""},   {"%n%d", 1, false, ""},     {"%%d", 1, false, ""},
+        {"%5d", 1, false, ""},      {"Crv%", 1, false, ""}, {"%x", 1, false, ""},       {"", 1, false, ""},
     };
     for (const Row& row : rows) {
         char out[32];

@@ -18,7 +18,8 @@ public:
 TEST(UNO_SessionClipboard, CopiesOneTextItemAndPastesFromTheSessionsContent) {
     auto copySession = std::make_shared<PublishingSession>();
     AM_GuiClipboard::Clipboard system;
-    auto item = std::make_shared<AM_GuiClipboard::Item>(std::filesystem::path("/tmp/curve.svg"), AM_FileKind::SvgImage);
+    auto item = std::make_shared<AM_GuiClipboard::Item>(std::filesystem::path("/tmp/curve.svg"),
+                                                        AM_FileKind::SvgImage);
     item->addText(AM_FileKind::Text, "plain");
     item->addData(AM_FileKind::TqmScript, "Curve = 1\n");
     system.items.push_back(item);

@@ -30,7 +30,8 @@ protected:
     }
     // Which tool got the press ("" for none), with the controller's answer.
     std::string pressWith(ToolBinding binding, Vec2 point, bool* answer = nullptr) {
-        for (RecordingTool* t : {&point_, &segment, &background, &handle, &morph}) t->calls.clear();
+        for (RecordingTool* t : {&point_, &segment, &background, &handle, &morph})
+            t->calls.clear();
         controller.binding = binding;
         const bool a = controller.mouseDown(point, false, false);
         if (answer) *answer = a;
@@ -41,11 +42,13 @@ protected:
 
     Array curve;
     BareController controller;
-    RecordingTool point_{"point"}, segment{"segment"}, background{"background"}, handle{"handle"}, morph{"morph"};
+    RecordingTool point_{"point"}, segment{"segment"}, background{"background"}, handle{"handle"},
+        morph{"morph"};
 };
 
 TEST_F(Dispatch, HandleThenMorphVectorThenPointThenSegmentThenBackground) {
-    const Vec2 handleAt = screenOf(1.0f / 3, 0.5f), mvAt = screenOf(0.5f, 0.9f), pointAt = screenOf(0.5f, 0.5f);
+    const Vec2 handleAt = screenOf(1.0f / 3, 0.5f), mvAt = screenOf(0.5f, 0.9f),
+               pointAt = screenOf(0.5f, 0.5f);
     const Vec2 segmentAt = screenOf(0.75f, 0.5f), emptyAt = screenOf(0.75f, 0.8f);
     ToolBinding noHandle = all();
     noHandle.handleTool = nullptr;
@@ -117,9 +120,9 @@ TEST_F(Dispatch, TheGridCapturesWithinFivePixels) {
         const char* got;
     };
     const Case cases[] = {
-        {{65, 60}, "mouseDown 0.2500 0.5000"},  // 5 px from x = 0.25
-        {{66, 60}, "mouseDown 0.2800 0.5000"},  // 6 px: raw
-        {{60, 65}, "mouseDown 0.2500 0.5000"},  // 5 px from y = 0.5
+        {{65, 60}, "mouseDown 0.2500 0.5000"}, // 5 px from x = 0.25
+        {{66, 60}, "mouseDown 0.2800 0.5000"}, // 6 px: raw
+        {{60, 65}, "mouseDown 0.2500 0.5000"}, // 5 px from y = 0.5
         {{60, 66}, "mouseDown 0.2500 0.4400"},
     };
     for (const Case& k : cases) {
@@ -220,7 +223,8 @@ TEST_F(Dispatch, EveryDragStepStartsFromThePressAndEndsSanitized) {
 }
 
 TEST_F(Dispatch, HoverHelpNamesWhatLiesUnderThePointer) {
-    for (RecordingTool* t : {&point_, &segment, &background, &handle, &morph}) t->helpText = t->name + " help";
+    for (RecordingTool* t : {&point_, &segment, &background, &handle, &morph})
+        t->helpText = t->name + " help";
     controller.binding = all();
     struct Case {
         Vec2 at;
@@ -228,13 +232,14 @@ TEST_F(Dispatch, HoverHelpNamesWhatLiesUnderThePointer) {
         int kind, action;
     };
     const Case cases[] = {
-        {screenOf(1.0f / 3, 0.5f), "handle", 2, 9}, {screenOf(0.5f, 0.9f), "morph", 3, 10},
-        {screenOf(0.5f, 0.5f), "point", 0, 7},      {screenOf(0.75f, 0.5f), "segment", 1, 8},
+        {screenOf(1.0f / 3, 0.5f), "handle", 2, 9},   {screenOf(0.5f, 0.9f), "morph", 3, 10},
+        {screenOf(0.5f, 0.5f), "point", 0, 7},        {screenOf(0.75f, 0.5f), "segment", 1, 8},
         {screenOf(0.75f, 0.8f), "background", 4, 13},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.tool);
-        for (RecordingTool* t : {&point_, &segment, &background, &handle, &morph}) t->calls.clear();
+        for (RecordingTool* t : {&point_, &segment, &background, &handle, &morph})
+            t->calls.clear();
         const std::vector<HelpEntry>& help = controller.collectHelp(k.at);
         ASSERT_EQ(help.size(), 1u);
         EXPECT_EQ(std::string(help[0].text), std::string(k.tool) + " help");
@@ -255,8 +260,8 @@ TEST_F(Dispatch, PaletteStatesOfBoundAndFunctionCodes) {
     controller.bindings[ToolCode::Paint] = {};
     controller.functionTools[ToolCode::SelectAll] = std::make_unique<UNO_Function_Tool>(0, [](Array&) {});
     controller.selectCode(ToolCode::Paint, 1);
-    std::vector<CurvePaletteItem> items = {{ToolCode::Select}, {ToolCode::Paint}, {ToolCode::SelectAll},
-                                           {ToolCode::Help}, {103}};
+    std::vector<CurvePaletteItem> items = {
+        {ToolCode::Select}, {ToolCode::Paint}, {ToolCode::SelectAll}, {ToolCode::Help}, {103}};
     items[3].checked = items[4].checked = true;
     controller.updatePaletteStates(items);
     EXPECT_TRUE(items[0].enabled && items[0].selectable && !items[0].checked);

@@ -1,5 +1,5 @@
-#include "spline/AM_BezierSegment.h"
 #include "splineedit/UNO_CurveFunctions.h"
+#include "spline/AM_BezierSegment.h"
 #include "splineedit/UNO_FunctionTool.h"
 
 #include "ToolRig.h"
@@ -19,7 +19,8 @@ const std::vector<XY> kFive = {{0, 0.2f}, {0.25f, 0.9f}, {0.5f, 0.1f}, {0.75f, 0
 
 Array five(std::initializer_list<int> selected) {
     Array c = curveOf({{0, 0.2f}, {0.25f, 0.9f}, {0.5f, 0.1f}, {0.75f, 0.6f}, {1, 0.8f}});
-    for (int i : selected) c.points[i].flags |= UnoSpline::Selected;
+    for (int i : selected)
+        c.points[i].flags |= UnoSpline::Selected;
     return c;
 }
 
@@ -34,34 +35,89 @@ TEST(UNO_Function_Tool, ActionsChangeTheCurveAsTabled) {
         std::vector<int> selectedAfter;
     };
     const Case cases[] = {
-        {"Delete: an unselected target alone", 1, F::deleteSelected, five({1, 3}), 2,
-         {{0, 0.2f}, {0.25f, 0.9f}, {0.75f, 0.6f}, {1, 0.8f}}, {1, 2}},
-        {"Delete: a selected target takes the selection", 1, F::deleteSelected, five({1, 2, 3}), 2,
-         {{0, 0.2f}, {1, 0.8f}}, {}},
-        {"Delete: First and Last survive", 1, F::deleteSelected, five({0, 1, 2, 3, 4}), -1, {{0, 0.2f}, {1, 0.8f}},
+        {"Delete: an unselected target alone",
+         1,
+         F::deleteSelected,
+         five({1, 3}),
+         2,
+         {{0, 0.2f}, {0.25f, 0.9f}, {0.75f, 0.6f}, {1, 0.8f}},
+         {1, 2}},
+        {"Delete: a selected target takes the selection",
+         1,
+         F::deleteSelected,
+         five({1, 2, 3}),
+         2,
+         {{0, 0.2f}, {1, 0.8f}},
+         {}},
+        {"Delete: First and Last survive",
+         1,
+         F::deleteSelected,
+         five({0, 1, 2, 3, 4}),
+         -1,
+         {{0, 0.2f}, {1, 0.8f}},
          {0, 1}},
-        {"FlipY: all without a selection", 1, F::flipY, five({}), -1,
-         {{0, 0.8f}, {0.25f, 0.1f}, {0.5f, 0.9f}, {0.75f, 0.4f}, {1, 0.2f}}, {}},
-        {"FlipY: an unselected target alone", 1, F::flipY, five({1}), 3,
-         {{0, 0.2f}, {0.25f, 0.9f}, {0.5f, 0.1f}, {0.75f, 0.4f}, {1, 0.8f}}, {1}},
-        {"FlipX: each selected run", 2, F::flipX, five({1, 2, 3}), -1,
-         {{0, 0.2f}, {0.25f, 0.6f}, {0.5f, 0.1f}, {0.75f, 0.9f}, {1, 0.8f}}, {1, 2, 3}},
-        {"FlipX: the whole curve without a run", 2, F::flipX, five({}), -1,
-         {{0, 0.8f}, {0.25f, 0.6f}, {0.5f, 0.1f}, {0.75f, 0.9f}, {1, 0.2f}}, {}},
-        {"LineUp: one selected point lines up everything", 0, F::lineUp, five({2}), -1,
-         {{0, 0.2f}, {0.25f, 0.35f}, {0.5f, 0.5f}, {0.75f, 0.65f}, {1, 0.8f}}, {}},
-        {"LineUp: between the first and last selected", 0, F::lineUp, five({1, 2, 3}), -1,
-         {{0, 0.2f}, {0.25f, 0.9f}, {0.5f, 0.75f}, {0.75f, 0.6f}, {1, 0.8f}}, {1, 2, 3}},
+        {"FlipY: all without a selection",
+         1,
+         F::flipY,
+         five({}),
+         -1,
+         {{0, 0.8f}, {0.25f, 0.1f}, {0.5f, 0.9f}, {0.75f, 0.4f}, {1, 0.2f}},
+         {}},
+        {"FlipY: an unselected target alone",
+         1,
+         F::flipY,
+         five({1}),
+         3,
+         {{0, 0.2f}, {0.25f, 0.9f}, {0.5f, 0.1f}, {0.75f, 0.4f}, {1, 0.8f}},
+         {1}},
+        {"FlipX: each selected run",
+         2,
+         F::flipX,
+         five({1, 2, 3}),
+         -1,
+         {{0, 0.2f}, {0.25f, 0.6f}, {0.5f, 0.1f}, {0.75f, 0.9f}, {1, 0.8f}},
+         {1, 2, 3}},
+        {"FlipX: the whole curve without a run",
+         2,
+         F::flipX,
+         five({}),
+         -1,
+         {{0, 0.8f}, {0.25f, 0.6f}, {0.5f, 0.1f}, {0.75f, 0.9f}, {1, 0.2f}},
+         {}},
+        {"LineUp: one selected point lines up everything",
+         0,
+         F::lineUp,
+         five({2}),
+         -1,
+         {{0, 0.2f}, {0.25f, 0.35f}, {0.5f, 0.5f}, {0.75f, 0.65f}, {1, 0.8f}},
+         {}},
+        {"LineUp: between the first and last selected",
+         0,
+         F::lineUp,
+         five({1, 2, 3}),
+         -1,
+         {{0, 0.2f}, {0.25f, 0.9f}, {0.5f, 0.75f}, {0.75f, 0.6f}, {1, 0.8f}},
+         {1, 2, 3}},
         {"SelectAll", 0, F::selectAll, five({}), -1, kFive, {0, 1, 2, 3, 4}},
         {"InvertSelection", 0, F::invertSelection, five({1}), -1, kFive, {0, 2, 3, 4}},
         {"MoveSelectionRight", 0, F::moveSelectionRight, five({1}), -1, kFive, {2}},
         {"MoveSelectionLeft", 0, F::moveSelectionLeft, five({2}), -1, kFive, {1}},
         {"ExpandSelectionLeft", 0, F::expandSelectionLeft, five({2}), -1, kFive, {1, 2}},
         {"ExpandSelectionRight", 0, F::expandSelectionRight, five({2}), -1, kFive, {2, 3}},
-        {"CleanUp: a point on a straight line goes", 0, F::cleanUp, curveOf({{0, 0}, {0.5f, 0.5f}, {1, 1}}), -1,
-         {{0, 0}, {1, 1}}, {}},
-        {"CleanUp: a bend stays", 0, F::cleanUp, curveOf({{0, 0}, {0.5f, 0.6f}, {1, 1}}), -1,
-         {{0, 0}, {0.5f, 0.6f}, {1, 1}}, {}},
+        {"CleanUp: a point on a straight line goes",
+         0,
+         F::cleanUp,
+         curveOf({{0, 0}, {0.5f, 0.5f}, {1, 1}}),
+         -1,
+         {{0, 0}, {1, 1}},
+         {}},
+        {"CleanUp: a bend stays",
+         0,
+         F::cleanUp,
+         curveOf({{0, 0}, {0.5f, 0.6f}, {1, 1}}),
+         -1,
+         {{0, 0}, {0.5f, 0.6f}, {1, 1}},
+         {}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -125,7 +181,8 @@ TEST(UNO_CurveFunctions, SinOMaticLaysARunOntoOneCubic) {
     EXPECT_NEAR(c.points[1].XY.x, 1.0f / 3, 1e-5f);
     EXPECT_NEAR(c.points[2].XY.x, 2.0f / 3, 1e-5f);
     const AM_BezierSegment ease{0, 0, 0.36338f, 0, 0.63662f, 1, 1, 1};
-    for (float x : {0.1f, 0.3f, 0.5f, 0.8f}) EXPECT_NEAR(c.evaluateAtX(x, true), ease.evaluateYAtX(x), 1e-4f) << x;
+    for (float x : {0.1f, 0.3f, 0.5f, 0.8f})
+        EXPECT_NEAR(c.evaluateAtX(x, true), ease.evaluateYAtX(x), 1e-4f) << x;
 }
 
 TEST(UNO_CurveFunctions, SimplifyKeepsATwoPointRunAndRefitsNinePointsWithSix) {
@@ -137,8 +194,9 @@ TEST(UNO_CurveFunctions, SimplifyKeepsATwoPointRunAndRefitsNinePointsWithSix) {
         EXPECT_EQ(pointsOf(c), pointsOf(before));
     }
     {
-        std::initializer_list<XY> nine = {{0, 0.5f}, {0.125f, 0.85f}, {0.25f, 1}, {0.375f, 0.85f}, {0.5f, 0.5f},
-                                          {0.625f, 0.15f}, {0.75f, 0}, {0.875f, 0.15f}, {1, 0.5f}};
+        std::initializer_list<XY> nine = {{0, 0.5f},       {0.125f, 0.85f}, {0.25f, 1},
+                                          {0.375f, 0.85f}, {0.5f, 0.5f},    {0.625f, 0.15f},
+                                          {0.75f, 0},      {0.875f, 0.15f}, {1, 0.5f}};
         Array c = curveOf(nine);
         F::simplify(c);
         EXPECT_EQ(c.numPoints, 6);

@@ -29,12 +29,14 @@ struct Rgb {
 
 Rgb pixel(const AM_Context& c, float x, float y) {
     const uint32_t p = c.getPixels()[static_cast<int>(y) * c.getRowLength() + static_cast<int>(x)];
-    return {static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF)};
+    return {static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF),
+            static_cast<int>(p & 0xFF)};
 }
 
 // Near the colour 0xRRGGBB (anti-aliasing leaves some room).
 ::testing::AssertionResult near(Rgb got, uint32_t rgb, int tolerance = 40) {
-    const Rgb want{static_cast<int>(rgb >> 16), static_cast<int>((rgb >> 8) & 0xFF), static_cast<int>(rgb & 0xFF)};
+    const Rgb want{static_cast<int>(rgb >> 16), static_cast<int>((rgb >> 8) & 0xFF),
+                   static_cast<int>(rgb & 0xFF)};
     if (std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance &&
         std::abs(got.b - want.b) <= tolerance)
         return ::testing::AssertionSuccess();
@@ -153,7 +155,8 @@ struct MorphScene {
 };
 
 TEST(UNO_CurvePaint, MorphModeDrawsInterconnectsAndMorphVectors) {
-    MorphScene scene({{0, 0.2f}, {0.5f, 0.9f}, {1, 0.2f}}, {{0, 0.8f}, {0.3f, 0.1f}, {0.7f, 0.1f}, {1, 0.8f}});
+    MorphScene scene({{0, 0.2f}, {0.5f, 0.9f}, {1, 0.2f}},
+                     {{0, 0.8f}, {0.3f, 0.1f}, {0.7f, 0.1f}, {1, 0.8f}});
     Array& source = scene.source;
     UNO_Curve_MorphController& morph = scene.morph;
     source.points[1].flags |= UnoSpline::HasMorphVector;
@@ -203,7 +206,8 @@ public:
 
 TEST(UNO_CurvePaint, InterconnectsAreLinesOrEasedPolylinesOfThreeToSixtyTwoPoints) {
     // Screen x distances of the pairs: 0, 160, 100, 0.
-    MorphScene scene({{0, 0.2f}, {0.9f, 0.9f}, {1, 0.2f}}, {{0, 0.8f}, {0.1f, 0.1f}, {0.5f, 0.5f}, {1, 0.8f}});
+    MorphScene scene({{0, 0.2f}, {0.9f, 0.9f}, {1, 0.2f}},
+                     {{0, 0.8f}, {0.1f, 0.1f}, {0.5f, 0.5f}, {1, 0.8f}});
     Array& source = scene.source;
     UNO_Curve_MorphController& morph = scene.morph;
     scene.show();

@@ -73,15 +73,24 @@ TEST_F(EditRig, BindsEachToolCodeToItsTools) {
         const char *point, *segment, *background;
     };
     const Row rows[] = {
-        {TC::Select, "p2p", "-", "rectangle"},       {TC::HSelect, "p2p", "-", "rectangle"},
-        {TC::MoveXY, "point", "-", "rectangle"},     {TC::MoveX, "point", "-", "rectangle"},
-        {TC::MoveY, "point", "-", "rectangle"},      {TC::ArrowTool, "point", "L", "rectangle"},
-        {TC::AddPoints, "point", "cut", "add"},      {TC::Paint, "paint", "-", "paint"},
-        {TC::L, "point", "L", "rectangle"},          {TC::S, "point", "S", "rectangle"},
-        {TC::Lsharp, "point", "Lsharp", "rectangle"}, {TC::Lpointy, "point", "Lpointy", "rectangle"},
-        {TC::Ssharp, "point", "Ssharp", "rectangle"}, {TC::Scale, "scale", "-", "rectangle"},
-        {TC::Warp, "warp", "warp", "rectangle"},     {TC::Multiply, "multiply", "multiply", "rectangle"},
-        {TC::Rotate, "rotate", "rotate", "rectangle"}, {TC::PointSplit, "split", "-", "rectangle"},
+        {TC::Select, "p2p", "-", "rectangle"},
+        {TC::HSelect, "p2p", "-", "rectangle"},
+        {TC::MoveXY, "point", "-", "rectangle"},
+        {TC::MoveX, "point", "-", "rectangle"},
+        {TC::MoveY, "point", "-", "rectangle"},
+        {TC::ArrowTool, "point", "L", "rectangle"},
+        {TC::AddPoints, "point", "cut", "add"},
+        {TC::Paint, "paint", "-", "paint"},
+        {TC::L, "point", "L", "rectangle"},
+        {TC::S, "point", "S", "rectangle"},
+        {TC::Lsharp, "point", "Lsharp", "rectangle"},
+        {TC::Lpointy, "point", "Lpointy", "rectangle"},
+        {TC::Ssharp, "point", "Ssharp", "rectangle"},
+        {TC::Scale, "scale", "-", "rectangle"},
+        {TC::Warp, "warp", "warp", "rectangle"},
+        {TC::Multiply, "multiply", "multiply", "rectangle"},
+        {TC::Rotate, "rotate", "rotate", "rectangle"},
+        {TC::PointSplit, "split", "-", "rectangle"},
     };
     EXPECT_EQ(edit.bindings.size(), std::size(rows));
     for (const Row& r : rows) {
@@ -110,14 +119,20 @@ TEST_F(EditRig, BindsEachToolCodeToItsTools) {
 }
 
 TEST_F(EditRig, TheContextMenuListsGuideAndSelectionCodes) {
-    const std::vector<int> always = {TC::Copy, TC::CopySVG, TC::Paste, TC::Spacer, TC::FlipX, TC::FlipY, TC::Simplify,
-                                     TC::SinOMatic, TC::LineUp, TC::DistributeX, TC::CleanUp, TC::Spacer,
-                                     TC::SelectAll};
-    const std::vector<int> guided = {TC::MaxTo, TC::MinTo, TC::ScaleBelow, TC::ScaleAbove, TC::CutAbove,
-                                     TC::CutBelow, TC::PrintTo, TC::Spacer};
-    const std::vector<int> selection = {TC::SelectSimilar, TC::InvertSelection, TC::Spacer, TC::MoveSelectionLeft,
-                                        TC::MoveSelectionRight, TC::ExpandSelectionLeft, TC::ExpandSelectionRight,
-                                        TC::Spacer, TC::Delete};
+    const std::vector<int> always = {TC::Copy,    TC::CopySVG,  TC::Paste,     TC::Spacer, TC::FlipX,
+                                     TC::FlipY,   TC::Simplify, TC::SinOMatic, TC::LineUp, TC::DistributeX,
+                                     TC::CleanUp, TC::Spacer,   TC::SelectAll};
+    const std::vector<int> guided = {TC::MaxTo,    TC::MinTo,    TC::ScaleBelow, TC::ScaleAbove,
+                                     TC::CutAbove, TC::CutBelow, TC::PrintTo,    TC::Spacer};
+    const std::vector<int> selection = {TC::SelectSimilar,
+                                        TC::InvertSelection,
+                                        TC::Spacer,
+                                        TC::MoveSelectionLeft,
+                                        TC::MoveSelectionRight,
+                                        TC::ExpandSelectionLeft,
+                                        TC::ExpandSelectionRight,
+                                        TC::Spacer,
+                                        TC::Delete};
     auto join = [](std::vector<int> a, const std::vector<int>& b) {
         a.insert(a.end(), b.begin(), b.end());
         return a;
@@ -162,7 +177,7 @@ TEST_F(EditRig, SelectCodeSetsOptionsGuidesAndCurvature) {
     EXPECT_EQ(edit.mainPainter.segmentColour, colours.findColour("yellow"));
     ToolBinding b;
     EXPECT_EQ(edit.activeMapping({0, 0}, b), &edit.companionMapping); // the tools edit the guide
-    edit.selectCode(TC::Guide3, 1); // not supplied: only the colour follows
+    edit.selectCode(TC::Guide3, 1);                                   // not supplied: only the colour follows
     EXPECT_EQ(edit.guideIndex, 1);
     EXPECT_EQ(edit.companionMapping.curve, &guide2);
     edit.selectCode(TC::Guide1, 0);
@@ -203,9 +218,9 @@ TEST_F(EditRig, PaletteStatesFollowTheOptions) {
     edit.selectCode(TC::ArrowTool, 1);
     edit.selectCode(TC::CloseShapeRight, 1);
     std::vector<CurvePaletteItem> items;
-    for (int code : {TC::GridSnapXY, TC::GridSnapX, TC::GridSnapY, TC::GX, TC::GuidesOff, TC::Guide1, TC::Guide2,
-                     TC::Handles, TC::CurvatureSelect, TC::CloseShapeLeft, TC::CloseShapeRight, TC::ArrowTool,
-                     TC::Delete})
+    for (int code : {TC::GridSnapXY, TC::GridSnapX, TC::GridSnapY, TC::GX, TC::GuidesOff, TC::Guide1,
+                     TC::Guide2, TC::Handles, TC::CurvatureSelect, TC::CloseShapeLeft, TC::CloseShapeRight,
+                     TC::ArrowTool, TC::Delete})
         items.push_back({code});
     edit.updatePaletteStates(items);
     struct Row {
@@ -213,10 +228,12 @@ TEST_F(EditRig, PaletteStatesFollowTheOptions) {
         bool enabled, checked;
     };
     const Row rows[] = {
-        {TC::GridSnapXY, true, false}, {TC::GridSnapX, true, true},       {TC::GridSnapY, true, false},
-        {TC::GX, true, false},         {TC::GuidesOff, true, true},       {TC::Guide1, true, false},
-        {TC::Guide2, true, true},      {TC::Handles, true, true},         {TC::CurvatureSelect, true, true},
-        {TC::CloseShapeLeft, true, false}, {TC::CloseShapeRight, true, true}, {TC::ArrowTool, true, true},
+        {TC::GridSnapXY, true, false},     {TC::GridSnapX, true, true},
+        {TC::GridSnapY, true, false},      {TC::GX, true, false},
+        {TC::GuidesOff, true, true},       {TC::Guide1, true, false},
+        {TC::Guide2, true, true},          {TC::Handles, true, true},
+        {TC::CurvatureSelect, true, true}, {TC::CloseShapeLeft, true, false},
+        {TC::CloseShapeRight, true, true}, {TC::ArrowTool, true, true},
         {TC::Delete, true, false},
     };
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -250,7 +267,8 @@ TEST_F(EditRig, CopyAndPasteGoThroughTheClipboard) {
     }
     clipboard.toPaste.kinds = {AM_FileKind::TqmScript};
     clipboard.toPaste.bytes = {curveOf({{0, 1}, {1, 0}}).toText(false)};
-    for (int i = 0; i < curve.numPoints; ++i) curve.points[i].flags &= UnoSpline::kClearSelectionMask;
+    for (int i = 0; i < curve.numPoints; ++i)
+        curve.points[i].flags &= UnoSpline::kClearSelectionMask;
     runCode(TC::Paste);
     ASSERT_EQ(curve.numPoints, 2);
     EXPECT_FLOAT_EQ(curve.points[0].XY.y, 1.0f);

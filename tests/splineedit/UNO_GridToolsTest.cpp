@@ -18,9 +18,7 @@ TEST(UNO_Grid_NormalizedAdjustable, SnapsToTheNearestLines) {
         Vec2 out;
     };
     const Case cases[] = {
-        {{0.30f, 0.40f}, {0.3125f, 0.5f}},
-        {{0.0f, 0.0f}, {0.0f, 0.0f}},
-        {{1.0f, 1.0f}, {1.0f, 1.0f}},
+        {{0.30f, 0.40f}, {0.3125f, 0.5f}},     {{0.0f, 0.0f}, {0.0f, 0.0f}}, {{1.0f, 1.0f}, {1.0f, 1.0f}},
         {{0.34375f, 0.125f}, {0.3125f, 0.0f}}, // ties: the second candidate in x, the lowest row in y
         {{0.02f, 0.9f}, {0.0f, 1.0f}},
     };

@@ -1,5 +1,5 @@
-#include "splineedit/UNO_PaintTool.h"
 #include "splineedit/UNO_PointTools.h"
+#include "splineedit/UNO_PaintTool.h"
 
 #include "ToolRig.h"
 #include "support/LogCapture.h"
@@ -62,7 +62,8 @@ TEST(UNO_SelectionRectangle, SelectsInsideTheRectangleOrBand) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         Array c = curveOf({{0, 0.1f}, {0.25f, 0.9f}, {0.5f, 0.5f}, {0.75f, 0.2f}, {1, 0.8f}});
-        for (int i : k.before) c.points[i].flags |= UnoSpline::Selected;
+        for (int i : k.before)
+            c.points[i].flags |= UnoSpline::Selected;
         UNO_SelectionRectangle tool;
         tool.bandMode = k.bandMode;
         tool.operation = k.operation;
@@ -190,7 +191,8 @@ TEST(UNO_Paint_Tool, ThinsLongStrokesAndFitsTheReleasedStroke) {
     Array c = curveOf({{0, 0}, {1, 0}});
     UNO_Paint_Tool tool;
     Gesture g(tool, c, {0.1f, 0.2f});
-    for (int i = 1; i <= 40; ++i) g.drag({0.1f + 0.02f * i, 0.2f + 0.01f * i});
+    for (int i = 1; i <= 40; ++i)
+        g.drag({0.1f + 0.02f * i, 0.2f + 0.01f * i});
     // A straight stroke thins to its ends once more than 30 samples wait.
     EXPECT_GT(tool.reducedUpTo, 0);
     EXPECT_LT(tool.samples.size(), 15u);

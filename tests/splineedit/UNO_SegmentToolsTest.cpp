@@ -14,9 +14,9 @@ using namespace ktool;
 struct ShapeCase {
     const char* tool;
     std::function<std::unique_ptr<UNO_Segment_Standard_Tool>()> make;
-    Vec2 ov, iv;    // the pressed segment's handles
-    float p;        // found at the press
-    float dx, dy;   // drag
+    Vec2 ov, iv;  // the pressed segment's handles
+    float p;      // found at the press
+    float dx, dy; // drag
     Vec2 ovOut, ivOut;
 };
 
@@ -27,16 +27,62 @@ template <typename T> std::function<std::unique_ptr<UNO_Segment_Standard_Tool>()
 TEST(UNO_Segment_Standard_Tool, PressFindsTheShapeParameterAndTheDragWritesItsHandles) {
     const float third = 1.0f / 3.0f, s = 0.70710678f;
     const ShapeCase cases[] = {
-        {"L straight", maker<UNO_Segment_L_Tool>(), {third, third}, {2 * third, 2 * third}, 0.5f, 0, 0.2f,
-         {1 - 0.7f / 0.7615773f, 1 - 0.3f / 0.7615773f}, {0.3f / 0.7615773f, 0.7f / 0.7615773f}},
-        {"L", maker<UNO_Segment_L_Tool>(), {1 - 0.7f / 0.7615773f, 1 - 0.3f / 0.7615773f},
-         {0.3f / 0.7615773f, 0.7f / 0.7615773f}, 0.3f, 0, -0.2f, {1 - s, 1 - s}, {s, s}},
-        {"L clamped", maker<UNO_Segment_L_Tool>(), {third, third}, {2 * third, 2 * third}, 0.5f, 0, -3, {1, 0}, {1, 0}},
-        {"pointy L", maker<UNO_Segment_Lpointy_Tool>(), {1, 0.6f}, {0.4f, 0}, 0.4f, 0, 0.9f, {0.5f, 1}, {0, 0.5f}},
-        {"sharp L", maker<UNO_Segment_Lsharp_Tool>(), {0.4f, 0}, {1, 0.6f}, 0.4f, 0, -0.2f, {0.6f, 0}, {1, 0.4f}},
+        {"L straight",
+         maker<UNO_Segment_L_Tool>(),
+         {third, third},
+         {2 * third, 2 * third},
+         0.5f,
+         0,
+         0.2f,
+         {1 - 0.7f / 0.7615773f, 1 - 0.3f / 0.7615773f},
+         {0.3f / 0.7615773f, 0.7f / 0.7615773f}},
+        {"L",
+         maker<UNO_Segment_L_Tool>(),
+         {1 - 0.7f / 0.7615773f, 1 - 0.3f / 0.7615773f},
+         {0.3f / 0.7615773f, 0.7f / 0.7615773f},
+         0.3f,
+         0,
+         -0.2f,
+         {1 - s, 1 - s},
+         {s, s}},
+        {"L clamped",
+         maker<UNO_Segment_L_Tool>(),
+         {third, third},
+         {2 * third, 2 * third},
+         0.5f,
+         0,
+         -3,
+         {1, 0},
+         {1, 0}},
+        {"pointy L",
+         maker<UNO_Segment_Lpointy_Tool>(),
+         {1, 0.6f},
+         {0.4f, 0},
+         0.4f,
+         0,
+         0.9f,
+         {0.5f, 1},
+         {0, 0.5f}},
+        {"sharp L",
+         maker<UNO_Segment_Lsharp_Tool>(),
+         {0.4f, 0},
+         {1, 0.6f},
+         0.4f,
+         0,
+         -0.2f,
+         {0.6f, 0},
+         {1, 0.4f}},
         {"sharp S", maker<UNO_Segment_Ssharp_Tool>(), {0.4f, 0}, {0.6f, 1}, 0.4f, 0, 2, {0, 1}, {1, 0}},
         {"S", maker<UNO_Segment_S_Tool>(), {0.3f, 0.7f}, {0.7f, 0.3f}, 0.3f, 0, -1, {1, 0}, {0, 1}},
-        {"Q", maker<UNO_Segment_Q_Tool>(), {0.2f, 0.4f}, {0.6f, 0.8f}, 0.4f, 0.1f, 0.1f, {0.5f, 0.7f}, {0.5f, 0.7f}},
+        {"Q",
+         maker<UNO_Segment_Q_Tool>(),
+         {0.2f, 0.4f},
+         {0.6f, 0.8f},
+         0.4f,
+         0.1f,
+         0.1f,
+         {0.5f, 0.7f},
+         {0.5f, 0.7f}},
     };
     for (const ShapeCase& k : cases) {
         SCOPED_TRACE(k.tool);
@@ -79,7 +125,8 @@ TEST(UNO_Segment_L_Tool, PressingASegmentItShapedRecoversTheSameP) {
 TEST(UNO_Segment_Standard_Tool, AClickStraightensOnlyThePressedSegmentAndADragShapesTheSelection) {
     auto bent = [] {
         Array c = curveOf({{0, 0}, {0.5f, 1}, {1, 0}});
-        for (int i = 0; i < 3; ++i) c.points[i].OV = {0.1f, 0.9f}, c.points[i].IV = {0.2f, 0.8f};
+        for (int i = 0; i < 3; ++i)
+            c.points[i].OV = {0.1f, 0.9f}, c.points[i].IV = {0.2f, 0.8f};
         ktest::selectPositions(c, {0, 1, 2});
         return c;
     };

@@ -42,7 +42,8 @@ TEST(UNO_SelectionProcessorTool, FindsTheRunThePressedPointStartsEndsOrLiesIn) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         Array c = curveOf({{0, 0}, {0.2f, 0.2f}, {0.4f, 0.8f}, {0.6f, 0.4f}, {1, 0}});
-        for (int i : k.selected) c.points[i].flags |= UnoSpline::Selected;
+        for (int i : k.selected)
+            c.points[i].flags |= UnoSpline::Selected;
         UNO_ScaleTool tool;
         press(tool, c, k.pressed);
         EXPECT_EQ(tool.active, 1);
@@ -100,7 +101,8 @@ TEST(UNO_MultiplyTool, ADragOfTwoAndAHalfWidthsAddsTwoCopies) {
     g.drag({0.7f, 0.8f});
     EXPECT_TRUE(log.contains("numRepeats 2"));
     int peaks = 0;
-    for (int i = 0; i < c.numPoints; ++i) peaks += c.points[i].XY.y == 0.8f ? 1 : 0;
+    for (int i = 0; i < c.numPoints; ++i)
+        peaks += c.points[i].XY.y == 0.8f ? 1 : 0;
     EXPECT_EQ(peaks, 3);
     EXPECT_NEAR(c.evaluateAtX(0.4f, true), 0.8f, 1e-5f);
     EXPECT_NEAR(c.evaluateAtX(0.6f, true), 0.8f, 1e-5f);
@@ -115,7 +117,8 @@ TEST(UNO_TransformTools, RangesWithoutWidthChangeNothing) {
         const Array before = c;
         UNO_MultiplyTool multiply;
         UNO_RotateTool rotate;
-        UNO_SelectionProcessorTool& tool = which == 0 ? static_cast<UNO_SelectionProcessorTool&>(multiply) : rotate;
+        UNO_SelectionProcessorTool& tool =
+            which == 0 ? static_cast<UNO_SelectionProcessorTool&>(multiply) : rotate;
         press(tool, c, 1);
         ASSERT_EQ(tool.rangeFrom(), 1);
         ASSERT_EQ(tool.rangeTo(), 2);
@@ -148,7 +151,8 @@ TEST(UNO_RotateTool, ADragOfOneWidthChangesNothingAndHalfAWidthShiftsTheShape) {
         g.drag({0.75f, 1});
         EXPECT_NEAR(c.evaluateAtX(0.5f, true), 0.5f, 1e-5f);
         bool peakAtEnd = false;
-        for (int i = 0; i < c.numPoints; ++i) peakAtEnd = peakAtEnd || (c.points[i].XY.x == 0.75f && c.points[i].XY.y == 1);
+        for (int i = 0; i < c.numPoints; ++i)
+            peakAtEnd = peakAtEnd || (c.points[i].XY.x == 0.75f && c.points[i].XY.y == 1);
         EXPECT_TRUE(peakAtEnd);
     }
 }

@@ -39,8 +39,8 @@ void* allocate(std::size_t size, std::size_t alignment, bool nothrow) {
 namespace ktest {
 
 AllocationCounter::AllocationCounter(std::size_t largeBlock)
-    : startCount(allocations), outerLargest(largestBlock), outerThreshold(largeThreshold), startLarge(largeBlocks),
-      wasCounting(counting) {
+    : startCount(allocations), outerLargest(largestBlock), outerThreshold(largeThreshold),
+      startLarge(largeBlocks), wasCounting(counting) {
     counting = true;
     largestBlock = 0;
     largeThreshold = largeBlock;
@@ -50,9 +50,15 @@ AllocationCounter::~AllocationCounter() {
     largeThreshold = outerThreshold;
     if (outerLargest > largestBlock) largestBlock = outerLargest;
 }
-std::int64_t AllocationCounter::count() const { return allocations - startCount; }
-std::size_t AllocationCounter::largest() const { return largestBlock; }
-std::int64_t AllocationCounter::largeCount() const { return largeBlocks - startLarge; }
+std::int64_t AllocationCounter::count() const {
+    return allocations - startCount;
+}
+std::size_t AllocationCounter::largest() const {
+    return largestBlock;
+}
+std::int64_t AllocationCounter::largeCount() const {
+    return largeBlocks - startLarge;
+}
 
 } // namespace ktest
 

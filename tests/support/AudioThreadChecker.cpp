@@ -35,7 +35,9 @@ AudioThreadChecker::AudioThreadChecker() {
     scope_.emplace();
 }
 
-AudioThreadChecker::~AudioThreadChecker() { finish(); }
+AudioThreadChecker::~AudioThreadChecker() {
+    finish();
+}
 
 void AudioThreadChecker::finish() {
     if (finished_) return;
@@ -45,10 +47,13 @@ void AudioThreadChecker::finish() {
     AM_AudioThread::setTryHook(nullptr);
     const int tried = triedCount.load();
     tryCount_ = tried;
-    for (int i = 0; i < tried && i < kMaxRecorded; ++i) tries_.emplace_back(triedCalls[i]);
+    for (int i = 0; i < tried && i < kMaxRecorded; ++i)
+        tries_.emplace_back(triedCalls[i]);
     const int n = recordedCount.load();
-    for (int i = 0; i < n && i < kMaxRecorded; ++i) calls_.emplace_back(recorded[i]);
-    for (const std::string& call : calls_) ADD_FAILURE() << "audio thread called " << call;
+    for (int i = 0; i < n && i < kMaxRecorded; ++i)
+        calls_.emplace_back(recorded[i]);
+    for (const std::string& call : calls_)
+        ADD_FAILURE() << "audio thread called " << call;
     if (n > kMaxRecorded) ADD_FAILURE() << "and " << (n - kMaxRecorded) << " further forbidden calls";
 }
 

@@ -17,8 +17,8 @@ public:
     }
     void sendToHost(uint32_t mask, int32_t kind, int32_t index, void* data) override {
         std::lock_guard<std::mutex> guard(mutex);
-        sent.push_back("host|" + std::to_string(mask) + "|" + std::to_string(kind) + "|" + std::to_string(index) +
-                       (data ? "|data" : ""));
+        sent.push_back("host|" + std::to_string(mask) + "|" + std::to_string(kind) + "|" +
+                       std::to_string(index) + (data ? "|data" : ""));
     }
     std::vector<std::string> sent;
     std::mutex mutex;

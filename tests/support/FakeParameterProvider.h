@@ -59,7 +59,8 @@ private:
         std::memset(field, 0, size);
         size_t at = 0;
         alternatives = names.find('|') != std::string::npos;
-        for (char c : names) field[at++] = c == '|' ? '\0' : c;
+        for (char c : names)
+            field[at++] = c == '|' ? '\0' : c;
     }
 
     std::vector<AM_ModuleInfo> modules;

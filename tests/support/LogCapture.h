@@ -41,7 +41,8 @@ public:
         AM_flushAudioThreadLog();
         std::lock_guard<std::mutex> lock(mutex_);
         std::string all;
-        for (const auto& p : parts_) all += p;
+        for (const auto& p : parts_)
+            all += p;
         return all;
     }
     // Number of times a literal fragment occurs in the joined text.

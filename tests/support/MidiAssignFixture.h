@@ -13,11 +13,11 @@ inline void addFixtureInstrument(FakeParameterProvider& p) {
     int32_t osc = p.addModule("OSC1", "Osc 1");
     int32_t flt = p.addModule("FLT1", "Filter 1");
     int32_t env = p.addModule("ENV1|Env1", "Envelope 1");
-    p.addParameter(osc, "Tune", "Tune");           // 0
-    p.addParameter(osc, "Fine", "Fine Tune");      // 1
-    p.addParameter(flt, "Cutoff", "Cutoff");       // 2
-    p.addParameter(flt, "Reso", "Resonance");      // 3
-    p.addParameter(env, "Attack|Att", "Attack");   // 4
+    p.addParameter(osc, "Tune", "Tune");         // 0
+    p.addParameter(osc, "Fine", "Fine Tune");    // 1
+    p.addParameter(flt, "Cutoff", "Cutoff");     // 2
+    p.addParameter(flt, "Reso", "Resonance");    // 3
+    p.addParameter(env, "Attack|Att", "Attack"); // 4
 }
 
 inline MidiAssignment fixtureRow(int ch, int ctl, int param, int mode, int page, int type, int pageOnly) {
@@ -35,11 +35,11 @@ inline MidiAssignment fixtureRow(int ch, int ctl, int param, int mode, int page,
 
 // Every mode and type, rows with and without a parameter, a row on controller 0.
 inline std::vector<MidiAssignment> fixtureRows() {
-    return {fixtureRow(1, 74, 2, 1, 0, 2, 0),   fixtureRow(0, 0, 0, 3, 1, 0, 1),
-            fixtureRow(2, 5, 4, 2, 2, 3, 0),    fixtureRow(3, 21, 1, 4, 0, 1, 0),
-            fixtureRow(3, 22, 3, 5, 1, 2, 1),   fixtureRow(1, 20, -1, 6, 0, 1, 0),
-            fixtureRow(1, 23, -1, 7, 0, 0, 0),  fixtureRow(16, 100, -1, 8, 1, 2, 0),
-            fixtureRow(16, 101, -1, 9, 1, 2, 0), fixtureRow(16, 102, -1, 10, 2, 2, 1),
+    return {fixtureRow(1, 74, 2, 1, 0, 2, 0),     fixtureRow(0, 0, 0, 3, 1, 0, 1),
+            fixtureRow(2, 5, 4, 2, 2, 3, 0),      fixtureRow(3, 21, 1, 4, 0, 1, 0),
+            fixtureRow(3, 22, 3, 5, 1, 2, 1),     fixtureRow(1, 20, -1, 6, 0, 1, 0),
+            fixtureRow(1, 23, -1, 7, 0, 0, 0),    fixtureRow(16, 100, -1, 8, 1, 2, 0),
+            fixtureRow(16, 101, -1, 9, 1, 2, 0),  fixtureRow(16, 102, -1, 10, 2, 2, 1),
             fixtureRow(16, 103, -1, 11, 0, 2, 0), fixtureRow(16, 104, -1, 12, 0, 2, 0),
             fixtureRow(16, 105, -1, 13, 0, 1, 0), fixtureRow(16, 106, -1, 14, 0, 1, 0),
             fixtureRow(1, 74, -1, 0, 0, 2, 0)};
@@ -57,13 +57,14 @@ inline MidiAssignPage fixturePage(const char* name, int id, int left, int right)
 inline void fillFixtureMap(MidiAssignMap& map) {
     map.appendPage(fixturePage("Main", 1, 0, 2));
     map.appendPage(fixturePage("Filters", 2, 1, 0));
-    for (const MidiAssignment& r : fixtureRows()) map.appendAssignment(r);
+    for (const MidiAssignment& r : fixtureRows())
+        map.appendAssignment(r);
 }
 
 inline bool sameRow(const MidiAssignment& a, const MidiAssignment& b) {
-    return a.channel == b.channel && a.controller == b.controller && a.parameter == b.parameter && a.mode == b.mode &&
-           a.page == b.page && a.encoderRemainder == b.encoderRemainder && a.type == b.type &&
-           a.fromText == b.fromText && a.pageOnly == b.pageOnly;
+    return a.channel == b.channel && a.controller == b.controller && a.parameter == b.parameter &&
+           a.mode == b.mode && a.page == b.page && a.encoderRemainder == b.encoderRemainder &&
+           a.type == b.type && a.fromText == b.fromText && a.pageOnly == b.pageOnly;
 }
 
 } // namespace ktest

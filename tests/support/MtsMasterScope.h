@@ -14,14 +14,18 @@ public:
         ::setenv(kVariable, path.empty() ? "/nonexistent/libMTS.so" : path.c_str(), 1);
     }
     ~MtsMasterScope() {
-        if (hadPrevious) ::setenv(kVariable, previous.c_str(), 1);
-        else ::unsetenv(kVariable);
+        if (hadPrevious)
+            ::setenv(kVariable, previous.c_str(), 1);
+        else
+            ::unsetenv(kVariable);
     }
     MtsMasterScope(const MtsMasterScope&) = delete;
     MtsMasterScope& operator=(const MtsMasterScope&) = delete;
 
 #ifdef KORVANE_MTS_TEST_MASTER
-    static std::string testMaster() { return KORVANE_MTS_TEST_MASTER; }
+    static std::string testMaster() {
+        return KORVANE_MTS_TEST_MASTER;
+    }
 #endif
 
 private:

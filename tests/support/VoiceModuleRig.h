@@ -53,8 +53,7 @@ public:
     VoiceModuleRig& operator=(const VoiceModuleRig&) = delete;
 
     // Constructs a module with the rig's owner (before engage); the rig's group owns it.
-    template <class Module, class... Args>
-    Module& add(const char* instanceName, Args&&... args) {
+    template <class Module, class... Args> Module& add(const char* instanceName, Args&&... args) {
         auto* m = new Module(&owner, instanceName, std::forward<Args>(args)...);
         group->add(m);
         modules.push_back(m);
@@ -65,7 +64,8 @@ public:
     // Registration, numbering of sources (from 1), memory, prepare, defaults, gate chain, reset.
     void engage() {
         group->setHost(&host);
-        for (AM_AudioObject* m : modules) m->setHost(&host);
+        for (AM_AudioObject* m : modules)
+            m->setHost(&host);
         std::int32_t sources = 1;
         host.broadcast(nullptr, AM_ModuleFlag::kAudioModule, AM_ModuleMessage::kNumberOutputs, 0, &sources);
         ctx().modSourceCount = sources - 1;
@@ -77,10 +77,13 @@ public:
         char* sharedCursor = block;
         char* voiceCursor = block + shared;
         group->assignMemory(voiceCursor, sharedCursor, ctx());
-        for (AM_AudioObject* m : modules) applyDefaults(*m);
+        for (AM_AudioObject* m : modules)
+            applyDefaults(*m);
         group->linkGateEventChain(&chainHead);
-        for (AM_AudioObject* m : modules) m->reset();
-        for (std::size_t i = 0; i < modules.size(); ++i) routines[i] = modules[i]->getProcessRoutine(ctx());
+        for (AM_AudioObject* m : modules)
+            m->reset();
+        for (std::size_t i = 0; i < modules.size(); ++i)
+            routines[i] = modules[i]->getProcessRoutine(ctx());
     }
 
     void setSampleRate(float rate) {
@@ -124,17 +127,20 @@ public:
         run(m, voice, start, length, ctx());
     }
     // The same on a context of the caller's (a worker's copy, as voice clusters have).
-    void run(AM_AudioObject& m, std::int32_t voice, std::int32_t start, std::int32_t length, AM_CircuitContext& context) {
+    void run(AM_AudioObject& m, std::int32_t voice, std::int32_t start, std::int32_t length,
+             AM_CircuitContext& context) {
         AM_RunRecord record = recordFor(m, voice);
         record.routine(start, length, record, context);
     }
     // Every module in the order added, for one voice.
     void runAll(std::int32_t voice, std::int32_t start = 0, std::int32_t length = 4) {
-        for (AM_AudioObject* m : modules) run(*m, voice, start, length);
+        for (AM_AudioObject* m : modules)
+            run(*m, voice, start, length);
     }
     AM_RunRecord recordFor(AM_AudioObject& m, std::int32_t voice) {
         AM_RunRecord record;
-        record.voiceState = static_cast<char*>(m.voiceState) + static_cast<std::ptrdiff_t>(voice) * (m.voiceStride & ~3);
+        record.voiceState =
+            static_cast<char*>(m.voiceState) + static_cast<std::ptrdiff_t>(voice) * (m.voiceStride & ~3);
         record.parameterBlock = m.sharedState;
         record.module = &m;
         record.routine = routineOf(m);
@@ -163,7 +169,9 @@ public:
         return std::vector<float>(w + 4 * start, w + 4 * (start + length));
     }
     std::int32_t activity(std::int32_t source) const { return owner.context->modActivity[source]; }
-    static std::int32_t sourceOf(const AM_AudioObject& m, std::int32_t output = 0) { return m.firstOutput + output; }
+    static std::int32_t sourceOf(const AM_AudioObject& m, std::int32_t output = 0) {
+        return m.firstOutput + output;
+    }
 
     AM_CircuitContext& ctx() { return *owner.context; }
     VoiceRigOwner& getOwner() { return owner; }
@@ -174,7 +182,9 @@ private:
     // The group of voices the modules belong to, as the voice circuit is for the real ones.
     class Group : public AM_AudioObject {
     public:
-        Group(AM_AudioObjectOwner* o, std::int32_t n) : AM_AudioObject(o, "Voices: Rig Voices") { voices = n; }
+        Group(AM_AudioObjectOwner* o, std::int32_t n) : AM_AudioObject(o, "Voices: Rig Voices") {
+            voices = n;
+        }
         std::int32_t getVoiceDataSize() override { return 0; }
         std::int32_t getSharedDataSize() override { return 0; }
     };
@@ -193,7 +203,8 @@ private:
             const ParameterInfo* info = m.getParameterInfo(i);
             if (!info) continue;
             const std::uint32_t kind = info->kind();
-            if (kind != AM_ParamKind::kInteger && kind != AM_ParamKind::kFloat && kind != AM_ParamKind::kReference)
+            if (kind != AM_ParamKind::kInteger && kind != AM_ParamKind::kFloat &&
+                kind != AM_ParamKind::kReference)
                 continue;
             setParam(m, i, info->defaultValue);
         }
@@ -204,7 +215,7 @@ private:
     VoiceRigOwner owner;
     std::int32_t voices = 1;
     std::unique_ptr<Group> group;
-    std::vector<AM_AudioObject*> modules;     // owned by the group
+    std::vector<AM_AudioObject*> modules; // owned by the group
     std::vector<AM_ProcessRoutine> routines;
     AM_GateEventChain chainHead;
     char* block = nullptr;

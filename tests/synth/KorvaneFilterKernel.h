@@ -21,14 +21,21 @@ inline FilterOutputs filterOutputs(const Korvane_OscVoice& v, int lane) {
     namespace M = Korvane_ModSource;
     const float* s = v.sourceValues;
     if (lane < 2) {
-        return {s[lane == 0 ? M::kLowpass1 : M::kLowpass2], s[lane == 0 ? M::kHighpass1 : M::kHighpass2],
-                s[M::kBandpass1 + lane], s[M::kLP6 + lane], s[M::kLP6 + 2 + lane], s[M::kLP6 + 4 + lane]};
+        return {s[lane == 0 ? M::kLowpass1 : M::kLowpass2],
+                s[lane == 0 ? M::kHighpass1 : M::kHighpass2],
+                s[M::kBandpass1 + lane],
+                s[M::kLP6 + lane],
+                s[M::kLP6 + 2 + lane],
+                s[M::kLP6 + 4 + lane]};
     }
-    return {s[M::kFilter3LP + lane - 2], s[M::kFilter3LP + lane], s[M::kFilter3LP + lane + 2], 0.0f, 0.0f, 0.0f};
+    return {
+        s[M::kFilter3LP + lane - 2], s[M::kFilter3LP + lane], s[M::kFilter3LP + lane + 2], 0.0f, 0.0f, 0.0f};
 }
 
 struct FilterKernel {
-    FilterKernel(float sampleRate = 44100.0f, int quality = 0, int filterHP = 2) { start(sampleRate, quality, filterHP); }
+    FilterKernel(float sampleRate = 44100.0f, int quality = 0, int filterHP = 2) {
+        start(sampleRate, quality, filterHP);
+    }
 
     void start(float sampleRate, int quality, int filterHP = 2) {
         rate = sampleRate;
@@ -40,7 +47,8 @@ struct FilterKernel {
     double steppedRate() const { return static_cast<double>(rate) * oversampling; }
     // One direct step with the same arguments in every lane.
     void step(float input, float drive, float cutoff, float resonance) {
-        for (float& x : voice->filterInput) x = input;
+        for (float& x : voice->filterInput)
+            x = input;
         const float d[4] = {drive, drive, drive, drive}, c[4] = {cutoff, cutoff, cutoff, cutoff};
         const float r[4] = {resonance, resonance, resonance, resonance};
         AM_FloatingPointGuard guard;
@@ -57,20 +65,26 @@ struct FilterKernel {
 
 namespace reference {
 
-inline double poly(double x) { return x * (1 + x * x * (0.16489087045192719 + 0.009854679927229881 * x * x)); }
+inline double poly(double x) {
+    return x * (1 + x * x * (0.16489087045192719 + 0.009854679927229881 * x * x));
+}
 inline double sat(double x) {
     const double p = poly(x);
     return p / std::sqrt(1 + p * p);
 }
-inline double tanSeries(double x) { return x * (1 + x * x * (0.33333334 + 0.13333334 * x * x)); }
+inline double tanSeries(double x) {
+    return x * (1 + x * x * (0.33333334 + 0.13333334 * x * x));
+}
 inline double exp2(double x) {
     const double n = std::nearbyint(x - 0.5);
     const double f = x - n;
-    return std::ldexp(1 + 0.6960656642913818 * f + 0.2244943380355835 * f * f + 0.07944023609161377 * f * f * f,
+    return std::ldexp(1 + 0.6960656642913818 * f + 0.2244943380355835 * f * f +
+                          0.07944023609161377 * f * f * f,
                       static_cast<int>(n));
 }
 inline double directG(double c, const float a[4]) {
-    return tanSeries(0.5 * std::min(static_cast<double>(a[2]) * exp2((c - a[0]) * a[1]), static_cast<double>(a[3])));
+    return tanSeries(
+        0.5 * std::min(static_cast<double>(a[2]) * exp2((c - a[0]) * a[1]), static_cast<double>(a[3])));
 }
 inline double calibratedG(double c, const float* table) {
     const double t = std::min(std::max(c, 0.0), 150.0) / 6.0;

@@ -19,8 +19,8 @@ struct LadderPairStep {
 inline namespace KORVANE_SIMD_NAMESPACE {
 
 // The caller holds flush-to-zero. table: a cutoff table (calibrated), or nullptr (the formula).
-inline void runLadderPairs(const LadderPairStep* steps, int count, const float* table, Korvane_OscVoice* const paired[2],
-                           Korvane_OscVoice* const alone[2]) {
+inline void runLadderPairs(const LadderPairStep* steps, int count, const float* table,
+                           Korvane_OscVoice* const paired[2], Korvane_OscVoice* const alone[2]) {
     using V = Korvane_Vec4;
     for (int i = 0; i < count; ++i) {
         const LadderPairStep& st = steps[i];
@@ -36,9 +36,11 @@ inline void runLadderPairs(const LadderPairStep* steps, int count, const float* 
             input[v] = V::load(st.input[v]);
             resonanceMod[v] = V::load(st.resonanceMod[v]);
         }
-        Korvane_Ladder::stepPairWithCoefficient(G, drive, resonance, input, resonanceMod, *paired[0], *paired[1]);
+        Korvane_Ladder::stepPairWithCoefficient(G, drive, resonance, input, resonanceMod, *paired[0],
+                                                *paired[1]);
         for (int v = 0; v < 2; ++v)
-            Korvane_Ladder::stepWithCoefficient(G[v], drive[v], resonance[v], input[v], resonanceMod[v], *alone[v]);
+            Korvane_Ladder::stepWithCoefficient(G[v], drive[v], resonance[v], input[v], resonanceMod[v],
+                                                *alone[v]);
     }
 }
 
@@ -46,9 +48,11 @@ inline void runLadderPairs(const LadderPairStep* steps, int count, const float* 
 // by the blocks' selectors, FM, resonance modulation and FilterLink. The blocks' tables are the
 // test's own, set before the run.
 template <bool Calibrated>
-inline void runFilterStepPairs(const LadderPairStep* steps, int count, const Korvane_OscParams* const blocks[2],
-                               Korvane_OscVoice* const paired[2], Korvane_OscVoice* const alone[2]) {
-    const Korvane_Ladder::Selectors sel[2] = {Korvane_Ladder::selectorsOf(*blocks[0]), Korvane_Ladder::selectorsOf(*blocks[1])};
+inline void runFilterStepPairs(const LadderPairStep* steps, int count,
+                               const Korvane_OscParams* const blocks[2], Korvane_OscVoice* const paired[2],
+                               Korvane_OscVoice* const alone[2]) {
+    const Korvane_Ladder::Selectors sel[2] = {Korvane_Ladder::selectorsOf(*blocks[0]),
+                                              Korvane_Ladder::selectorsOf(*blocks[1])};
     const float* const table[2] = {blocks[0]->cutoffTable, blocks[1]->cutoffTable};
     for (int i = 0; i < count; ++i) {
         const LadderPairStep& st = steps[i];
@@ -63,18 +67,21 @@ inline void runFilterStepPairs(const LadderPairStep* steps, int count, const Kor
                     voice->resonance.value[lane] = st.resonance[v][lane];
                 }
             }
-        Korvane_Ladder::filterStepPair<Calibrated>(*paired[0], sel[0], table[0], *paired[1], sel[1], table[1]);
-        for (int v = 0; v < 2; ++v) Korvane_Ladder::filterStep<Calibrated>(*alone[v], sel[v], table[v]);
+        Korvane_Ladder::filterStepPair<Calibrated>(*paired[0], sel[0], table[0], *paired[1], sel[1],
+                                                   table[1]);
+        for (int v = 0; v < 2; ++v)
+            Korvane_Ladder::filterStep<Calibrated>(*alone[v], sel[v], table[v]);
     }
 }
 
-} // inline namespace KORVANE_SIMD_NAMESPACE
+} // namespace KORVANE_SIMD_NAMESPACE
 
 // The AVX2 + FMA builds of runLadderPairs and runFilterStepPairs; false (nothing run) where they
 // are not built or the processor lacks those instructions.
-bool runLadderPairsAvx2Fma(const LadderPairStep* steps, int count, const float* table, Korvane_OscVoice* const paired[2],
-                           Korvane_OscVoice* const alone[2]);
-bool runFilterStepPairsAvx2Fma(const LadderPairStep* steps, int count, bool calibrated, const Korvane_OscParams* const blocks[2],
-                               Korvane_OscVoice* const paired[2], Korvane_OscVoice* const alone[2]);
+bool runLadderPairsAvx2Fma(const LadderPairStep* steps, int count, const float* table,
+                           Korvane_OscVoice* const paired[2], Korvane_OscVoice* const alone[2]);
+bool runFilterStepPairsAvx2Fma(const LadderPairStep* steps, int count, bool calibrated,
+                               const Korvane_OscParams* const blocks[2], Korvane_OscVoice* const paired[2],
+                               Korvane_OscVoice* const alone[2]);
 
 } // namespace ktest

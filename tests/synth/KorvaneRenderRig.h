@@ -17,9 +17,9 @@
 namespace ktest {
 
 // Source buffers the tests own (above every buffer the engine fills).
-constexpr std::int32_t kKeyBuffer = 100;     // Key1; Key2 is 101
-constexpr std::int32_t kLfoBuffer = 110;     // LFO block 110..116
-constexpr std::int32_t kTestBuffer = 120;    // free use: 120..127
+constexpr std::int32_t kKeyBuffer = 100;  // Key1; Key2 is 101
+constexpr std::int32_t kLfoBuffer = 110;  // LFO block 110..116
+constexpr std::int32_t kTestBuffer = 120; // free use: 120..127
 
 struct KorvaneRenderRig {
     explicit KorvaneRenderRig(float rate = 44100.0f, std::int32_t quality = 0) : rig(rate) {
@@ -27,7 +27,8 @@ struct KorvaneRenderRig {
         p.keySource = kKeyBuffer;
         p.vibratoSource = kLfoBuffer;
         p.quality = quality;
-        for (int lane = 0; lane < 4; ++lane) p.phaseReset[lane] = 1;
+        for (int lane = 0; lane < 4; ++lane)
+            p.phaseReset[lane] = 1;
         fetchRoutine();
         setKey(5.0f / 64.0f); // L = 69
     }
@@ -44,7 +45,8 @@ struct KorvaneRenderRig {
     }
     void setPitch(float L) { setKey((L - 64.0f) / 64.0f); }
     void fill(std::int32_t buffer, float value) {
-        for (float& x : context().modWindows[buffer]) x = value;
+        for (float& x : context().modWindows[buffer])
+            x = value;
     }
 
     AM_RunRecord recordFor(std::int32_t v) {
@@ -73,7 +75,8 @@ struct KorvaneRenderRig {
     std::vector<float> render(std::size_t frames, std::int32_t v = 0) {
         left.clear();
         right.clear();
-        while (left.size() < frames) chunk(0, 4, v);
+        while (left.size() < frames)
+            chunk(0, 4, v);
         left.resize(frames);
         return left;
     }
@@ -125,7 +128,8 @@ inline void busyVoicePatch(KorvaneRenderRig& r) {
     p.filterFreqModDepth1[1] = 24.0f;
     p.selectors[S::kResCVSrc] = M::kLfo1Tri;
     p.resModDepth[0] = 20.0f;
-    for (int l = 0; l < 4; ++l) p.selectors[S::kLagInput + l] = M::kOsc + l;
+    for (int l = 0; l < 4; ++l)
+        p.selectors[S::kLagInput + l] = M::kOsc + l;
     p.lagTime[0][0] = p.lagTime[0][1] = 2.0f;
     p.lagTime[1][0] = p.lagTime[1][1] = 4.0f;
     p.selectors[S::kOutputSource1] = M::kLowpass1;
@@ -136,7 +140,8 @@ inline void busyVoicePatch(KorvaneRenderRig& r) {
     p.selectors[S::kSampleHoldTrg1] = M::kLfo1Sqr;
     p.selectors[S::kQuantiser1Src] = M::kMultiple;
     p.quantiser1 = 8.0f;
-    for (int i = 0; i < 16; ++i) r.context().modWindows[kLfoBuffer][i] = 0.3f * std::sin(0.4f * i);
+    for (int i = 0; i < 16; ++i)
+        r.context().modWindows[kLfoBuffer][i] = 0.3f * std::sin(0.4f * i);
 }
 
 // The busy voice without its loops: no phase modulation from filter 1, the oscillators' FM ring
@@ -152,7 +157,8 @@ inline void unloopBusyVoice(KorvaneRenderRig& r) {
 
 inline double renderRmsDb(const std::vector<float>& x, std::size_t from = 0) {
     double sum = 0.0;
-    for (std::size_t i = from; i < x.size(); ++i) sum += static_cast<double>(x[i]) * x[i];
+    for (std::size_t i = from; i < x.size(); ++i)
+        sum += static_cast<double>(x[i]) * x[i];
     const double n = static_cast<double>(x.size() - std::min(from, x.size()));
     return 10.0 * std::log10(std::max(sum / std::max(n, 1.0), 1e-30));
 }
@@ -164,8 +170,10 @@ inline double zeroCrossingHz(const std::vector<float>& x, double rate, std::size
     for (std::size_t i = std::max<std::size_t>(skip, 1); i < x.size(); ++i) {
         if (x[i - 1] < 0.0f && x[i] >= 0.0f) {
             const double t = static_cast<double>(i - 1) + x[i - 1] / static_cast<double>(x[i - 1] - x[i]);
-            if (first < 0.0) first = t;
-            else ++count;
+            if (first < 0.0)
+                first = t;
+            else
+                ++count;
             last = t;
         }
     }
@@ -195,7 +203,8 @@ struct Spectrum {
             mag[k] = std::hypot(buffer[k], buffer[kSize / 2 + k]);
             peak = std::max(peak, mag[k]);
         }
-        for (int k = 0; k < kSize / 2; ++k) db[k] = 20.0 * std::log10(std::max(mag[k] / peak, 1e-15));
+        for (int k = 0; k < kSize / 2; ++k)
+            db[k] = 20.0 * std::log10(std::max(mag[k] / peak, 1e-15));
         binHz = rate / kSize;
     }
     // The loudest bin in [lowHz, highHz] that lies more than guard bins from every multiple of f0.
@@ -224,7 +233,8 @@ struct Spectrum {
     double at(double hz) const {
         const int k = static_cast<int>(std::lround(hz / binHz));
         double best = -300.0;
-        for (int j = std::max(1, k - 2); j <= std::min<int>(static_cast<int>(db.size()) - 1, k + 2); ++j) best = std::max(best, db[j]);
+        for (int j = std::max(1, k - 2); j <= std::min<int>(static_cast<int>(db.size()) - 1, k + 2); ++j)
+            best = std::max(best, db[j]);
         return best;
     }
 };
@@ -239,10 +249,12 @@ inline std::vector<float> bandLimitedSawMap() {
         float* t = map.data() + level * 2052;
         for (int i = 0; i < 2048; ++i) {
             double v = 0.0;
-            for (int n = 1; n <= harmonics; ++n) v += std::sin(2.0 * kPi * n * i / 2048.0) / n;
+            for (int n = 1; n <= harmonics; ++n)
+                v += std::sin(2.0 * kPi * n * i / 2048.0) / n;
             t[i] = static_cast<float>(v * 0.55);
         }
-        for (int i = 0; i < 4; ++i) t[2048 + i] = t[i];
+        for (int i = 0; i < 4; ++i)
+            t[2048 + i] = t[i];
     }
     return map;
 }

@@ -54,12 +54,14 @@ struct KorvaneVoiceRig {
             osc = new Korvane_Osc(&e);
             circuit->add(osc);
             for (int j = 0; j < 4; ++j) {
-                const std::string name = "Osc" + std::to_string(j + 1) + ": Oscillator" + std::to_string(j + 1);
+                const std::string name =
+                    "Osc" + std::to_string(j + 1) + ": Oscillator" + std::to_string(j + 1);
                 oscs[j] = new Korvane_ModOsc(&e, name.c_str(), osc, j);
                 osc->add(oscs[j]);
             }
             for (int j = 0; j < 4; ++j) {
-                const std::string name = "Multi" + std::to_string(j + 1) + ": Multiple" + std::to_string(j + 1);
+                const std::string name =
+                    "Multi" + std::to_string(j + 1) + ": Multiple" + std::to_string(j + 1);
                 multiples[j] = new Korvane_Multiple(&e, name.c_str(), osc, j);
                 osc->add(multiples[j]);
             }
@@ -91,10 +93,13 @@ struct KorvaneVoiceRig {
     KorvaneVoiceRig& operator=(const KorvaneVoiceRig&) = delete;
 
     std::int32_t id(AM_AudioObject* m, std::int32_t i) const { return m->parameterOffset + i; }
-    void set(AM_AudioObject* m, std::int32_t i, float v) { engine.getParameterManager()->setParam(id(m, i), v, 0.0f, true); }
+    void set(AM_AudioObject* m, std::int32_t i, float v) {
+        engine.getParameterManager()->setParam(id(m, i), v, 0.0f, true);
+    }
     float get(AM_AudioObject* m, std::int32_t i) { return engine.getParameterValue(id(m, i), false); }
     void setText(AM_AudioObject* m, std::int32_t i, const std::string& t) {
-        engine.getParameterManager()->setParameterValueComplex(id(m, i), t.c_str(), static_cast<std::int32_t>(t.size() + 1));
+        engine.getParameterManager()->setParameterValueComplex(id(m, i), t.c_str(),
+                                                               static_cast<std::int32_t>(t.size() + 1));
     }
     std::string state() { return engine.getParameterManager()->getStateInfo(); }
     void read(const std::string& t) {

@@ -60,8 +60,7 @@ struct EnvelopeRig {
     }
     // Seconds of full chunks until the output satisfies done (checked per control value), -1 if
     // not within limit seconds.
-    template <class Done>
-    double secondsUntil(Done done, double limit, std::int32_t voice = 0) {
+    template <class Done> double secondsUntil(Done done, double limit, std::int32_t voice = 0) {
         const double perValue = 4.0 / rig.ctx().sampleRate;
         std::int64_t values = 0;
         while (values * perValue < limit) {
@@ -99,15 +98,24 @@ TEST(Korvane_ADSR, ParameterTableMatchesItsDataTable) {
         std::uint32_t flags;
     };
     const Row rows[] = {
-        {"Atk", "Attack", 1, 0, 100, 1, 0xF},          {"Dec", "Decay", 1, 0, 100, 50, 0xF},
-        {"Sus", "Sustain", 1, 0, 100, 100, 0xF},       {"FR", "Fall-Rise", 1, -100, 100, 0, 0xF},
-        {"Rel", "Release", 1, 0, 100, 20, 0xF},        {"Vel", "Velocity", 1, 0, 100, 0, 0xF},
-        {"VSrc", "VelocitySource", 0, 0, 0, 0, 0x30110}, {"RMod", "RateMod", 1, -100, 100, 0, 0xF},
-        {"RMSrc", "RateModSource", 0, 0, 0, 0, 0x14},  {"LMod", "LevelMod", 1, -100, 100, 0, 0xF},
-        {"LMSrc", "LevelModSource", 0, 0, 0, 0, 0x14}, {"CRate", "ConstantRate", 0, 0, 1, 0, 0x4},
-        {"Snappy", "SnappyMode", 0, 0, 1, 0, 0x4},     {"FRRng", "FallRiseRange", 1, 0, 100, 100, 0xF},
-        {"Label", "Label", 0x604, 0, 32, 0, 0x8000000}, {"Attr", "Attract", 1, 0, 100, 0, 0xB},
-        {"Lag", "Lag", 1, 0, 100, 0, 0xB},             {"Trig", "Trigger", 0, 0, 5, 0, 0x84},
+        {"Atk", "Attack", 1, 0, 100, 1, 0xF},
+        {"Dec", "Decay", 1, 0, 100, 50, 0xF},
+        {"Sus", "Sustain", 1, 0, 100, 100, 0xF},
+        {"FR", "Fall-Rise", 1, -100, 100, 0, 0xF},
+        {"Rel", "Release", 1, 0, 100, 20, 0xF},
+        {"Vel", "Velocity", 1, 0, 100, 0, 0xF},
+        {"VSrc", "VelocitySource", 0, 0, 0, 0, 0x30110},
+        {"RMod", "RateMod", 1, -100, 100, 0, 0xF},
+        {"RMSrc", "RateModSource", 0, 0, 0, 0, 0x14},
+        {"LMod", "LevelMod", 1, -100, 100, 0, 0xF},
+        {"LMSrc", "LevelModSource", 0, 0, 0, 0, 0x14},
+        {"CRate", "ConstantRate", 0, 0, 1, 0, 0x4},
+        {"Snappy", "SnappyMode", 0, 0, 1, 0, 0x4},
+        {"FRRng", "FallRiseRange", 1, 0, 100, 100, 0xF},
+        {"Label", "Label", 0x604, 0, 32, 0, 0x8000000},
+        {"Attr", "Attract", 1, 0, 100, 0, 0xB},
+        {"Lag", "Lag", 1, 0, 100, 0, 0xB},
+        {"Trig", "Trigger", 0, 0, 5, 0, 0x84},
     };
     EnvelopeRig e(44100.0f);
     ASSERT_EQ(e.env->numParameters, 18);
@@ -163,7 +171,8 @@ TEST_P(Korvane_ADSRRate, AttackAndReleaseAtOneHundredTakeTheirMeasuredTimes) {
     EXPECT_NEAR(attack, 20.0 * std::log(115.0 / 15.0) / std::log(100.0), 0.01);
     EXPECT_NEAR(attack, 8.85, 0.01);
     // The decay to a sustain of 100 ends after its first unit and the sustain holds.
-    for (int i = 0; i < 8; ++i) EXPECT_NEAR(e.chunk(), 1.0f, 1e-4f);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_NEAR(e.chunk(), 1.0f, 1e-4f);
     EXPECT_EQ(e.state().stage, Korvane_ADSR::kSustainStage);
 
     e.rig.gate(0, AM_GateKind::kGateOff, 0.0f);
@@ -214,7 +223,8 @@ TEST(Korvane_ADSR, FallRiseJumpsAtPlusOneHundredAndFallsSlowlyAtMinusFive) {
         e.rig.gate(0, AM_GateKind::kGateOn, 1.0f);
         // One second of chunks: toward -1 with p = 300 - 2.1 x 25 = 247.5, H = 2000 x 2.475^3.
         const int chunks = 48000 / 64;
-        for (int i = 0; i < chunks; ++i) e.chunk();
+        for (int i = 0; i < chunks; ++i)
+            e.chunk();
         const double h = 2000.0 * std::pow(2.475, 3.0);
         const double expected = (51.0 * std::pow(0.01, 1.0 / (h * 0.01)) - 1.0) * 0.01;
         EXPECT_NEAR(e.rig.value(e.src, 15), expected, 2e-4);
@@ -235,9 +245,11 @@ TEST(Korvane_ADSR, AReleaseTimeOrRateChangedDuringTheReleaseTakesEffectAtTheNext
         e.set(Korvane_ADSR::kSustain, 100);
         e.set(Korvane_ADSR::kRelease, 100);
         e.rig.gate(0, AM_GateKind::kGateOn, 1.0f);
-        for (int i = 0; i < 4; ++i) e.chunk();
+        for (int i = 0; i < 4; ++i)
+            e.chunk();
         e.rig.gate(0, AM_GateKind::kGateOff, 0.0f);
-        for (int i = 0; i < 4; ++i) e.chunk();
+        for (int i = 0; i < 4; ++i)
+            e.chunk();
         e.set(Korvane_ADSR::kRelease, c.release);
         e.rig.ctx().sampleRate = c.rate;
         e.rig.ctx().inverseSampleRate = 1.0f / c.rate;
@@ -246,20 +258,23 @@ TEST(Korvane_ADSR, AReleaseTimeOrRateChangedDuringTheReleaseTakesEffectAtTheNext
         // The release heads for -1 (no attract); the output is the level times 1 %.
         const double q = c.release * 0.01;
         const double expected = std::exp(4.0 * std::log(0.01) / (2000.0 * q * q * q * 0.01 * c.rate));
-        const double before = e.rig.value(e.src, 8) * 100.0 + 1.0, after = e.rig.value(e.src, 9) * 100.0 + 1.0;
+        const double before = e.rig.value(e.src, 8) * 100.0 + 1.0,
+                     after = e.rig.value(e.src, 9) * 100.0 + 1.0;
         EXPECT_NEAR(after / before, expected, 2e-6) << c.name;
     }
 }
 
 TEST(Korvane_ADSR, AllStagesZeroLeaveTheVoiceFinishedAndSilent) {
     EnvelopeRig e(44100.0f);
-    for (std::int32_t i : {Korvane_ADSR::kAttack, Korvane_ADSR::kDecay, Korvane_ADSR::kSustain, Korvane_ADSR::kFallRise})
+    for (std::int32_t i :
+         {Korvane_ADSR::kAttack, Korvane_ADSR::kDecay, Korvane_ADSR::kSustain, Korvane_ADSR::kFallRise})
         e.set(i, 0);
     e.rig.gate(0, AM_GateKind::kGateOn, 1.0f);
     EXPECT_EQ(e.state().stage, Korvane_ADSR::kFinished);
     e.rig.ctx().modActivity[e.src] = 1;
     e.rig.run(*e.env, 0);
-    for (float v : e.rig.span(e.src)) EXPECT_EQ(v, 0.0f);
+    for (float v : e.rig.span(e.src))
+        EXPECT_EQ(v, 0.0f);
     EXPECT_EQ(e.rig.activity(e.src), 0);
 }
 
@@ -285,7 +300,8 @@ TEST(Korvane_ADSR, LoopModeCyclesWhileHeldAndEndsAfterRelease) {
     // Attack, decay and release of 10 take about 20 ms each or less: many cycles in a second.
     EXPECT_GT(rises, 10);
     e.rig.gate(0, AM_GateKind::kGateOff, 0.0f);
-    for (int c = 0; c < 100; ++c) e.chunk();
+    for (int c = 0; c < 100; ++c)
+        e.chunk();
     EXPECT_EQ(e.state().stage, Korvane_ADSR::kFinished);
     EXPECT_EQ(e.chunk(), 0.0f);
 }
@@ -297,7 +313,8 @@ TEST(Korvane_ADSR, ContinueRescalesTheLevelUnderANewVelocity) {
     e.set(Korvane_ADSR::kDecay, 10);
     e.set(Korvane_ADSR::kSustain, 60);
     e.rig.gate(0, AM_GateKind::kGateOn, 1.0f);
-    for (int c = 0; c < 400; ++c) e.chunk();
+    for (int c = 0; c < 400; ++c)
+        e.chunk();
     ASSERT_NEAR(e.state().lastOutput, 0.6f, 1e-3f);
     // The start-up reset armed a restart for the first continue; this voice has had it.
     ASSERT_EQ(e.state().restartPending, 1);
@@ -341,9 +358,9 @@ TEST(Korvane_ADSR, TriggerFindsItsSourceByLongNameWhenItChanges) {
         std::int32_t mask;
     };
     const Case cases[] = {
-        {0, Korvane_ADSR::kGateMode, nullptr, -1},         {1, Korvane_ADSR::kLoopMode, nullptr, -1},
-        {2, Korvane_ADSR::kModuleGateMode, e.lfo1, -1},    {3, Korvane_ADSR::kModuleGateMode, e.lfo2, -1},
-        {4, Korvane_ADSR::kLaneGateMode, e.seq, 1},        {5, Korvane_ADSR::kLaneGateMode, e.seq, 2},
+        {0, Korvane_ADSR::kGateMode, nullptr, -1},      {1, Korvane_ADSR::kLoopMode, nullptr, -1},
+        {2, Korvane_ADSR::kModuleGateMode, e.lfo1, -1}, {3, Korvane_ADSR::kModuleGateMode, e.lfo2, -1},
+        {4, Korvane_ADSR::kLaneGateMode, e.seq, 1},     {5, Korvane_ADSR::kLaneGateMode, e.seq, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
@@ -363,9 +380,9 @@ TEST(Korvane_ADSR, TriggerFindsItsSourceByLongNameWhenItChanges) {
 TEST(Korvane_ADSR, TheTriggeringModulesOutputsCountAsReadWhileItTriggers) {
     EnvelopeRig e(44100.0f);
     e.lfo1->firstOutput = 3;
-    e.lfo1->numOutputs = 4;  // sources 3..6
+    e.lfo1->numOutputs = 4; // sources 3..6
     e.lfo2->firstOutput = 22;
-    e.lfo2->numOutputs = 4;  // 22..25, across both words
+    e.lfo2->numOutputs = 4; // 22..25, across both words
     e.seq->firstOutput = 30;
     e.seq->numOutputs = 2;
     const struct {
@@ -397,7 +414,8 @@ TEST(Korvane_ADSR, GateMessagesCountOnlyFromTheSourceAndAMatchingLane) {
     EXPECT_EQ(e.state(0).externalGate, 0);
     // Voice -1 opens every voice.
     e.lfo1->gateOn(-1);
-    for (int v = 0; v < 4; ++v) EXPECT_EQ(e.state(v).externalGate, 1) << v;
+    for (int v = 0; v < 4; ++v)
+        EXPECT_EQ(e.state(v).externalGate, 1) << v;
 
     e.set(Korvane_ADSR::kTrigger, 5); // "ModSeq2": the voice module, lane mask 2
     const std::int32_t lane1 = 1, lane2 = 2;
@@ -443,7 +461,8 @@ TEST(Korvane_ADSR, ExternalTriggerWaitsActiveAndSilentUntilTheGateOpens) {
     EXPECT_TRUE(log.contains("ALERT: we don't handle continuous stealing with external triggers"));
     // Released note: the envelope finishes and reports itself inactive.
     e.rig.gate(0, AM_GateKind::kGateOff, 0.0f);
-    for (int c = 0; c < 300; ++c) e.chunk();
+    for (int c = 0; c < 300; ++c)
+        e.chunk();
     EXPECT_EQ(e.rig.activity(e.src), 0);
 }
 
@@ -459,10 +478,12 @@ TEST(Korvane_ADSR, RandomParametersGiveFiniteBoundedOutputsWithoutAllocating) {
             e.set(i, d(gen));
         }
         // Rate and level modulated by the envelope itself and by a wild foreign source.
-        e.rig.setParamRaw(*e.env, Korvane_ADSR::kRateModSource, static_cast<float>(round % 3 == 0 ? own : 60));
+        e.rig.setParamRaw(*e.env, Korvane_ADSR::kRateModSource,
+                          static_cast<float>(round % 3 == 0 ? own : 60));
         e.rig.setParamRaw(*e.env, Korvane_ADSR::kLevelModSource, static_cast<float>(round % 2 ? own : 60));
         e.set(Korvane_ADSR::kTrigger, static_cast<float>(round % 2));
-        for (float& v : e.rig.ctx().modWindows[60]) v = std::uniform_real_distribution<float>(-10.0f, 10.0f)(gen);
+        for (float& v : e.rig.ctx().modWindows[60])
+            v = std::uniform_real_distribution<float>(-10.0f, 10.0f)(gen);
         ktest::AllocationCounter allocations;
         e.rig.gate(round % 4, AM_GateKind::kGateOn, std::uniform_real_distribution<float>(0.0f, 1.0f)(gen));
         for (int c = 0; c < 200; ++c) {
@@ -486,7 +507,8 @@ TEST(Korvane_ADSR, AVoiceThatNeverHadANoteStaysSilentAfterStartUp) {
     for (int v = 0; v < 4; ++v) {
         e.rig.ctx().modActivity[e.src] = 1;
         e.rig.run(*e.env, v);
-        for (float x : e.rig.span(e.src)) EXPECT_EQ(x, 0.0f) << v;
+        for (float x : e.rig.span(e.src))
+            EXPECT_EQ(x, 0.0f) << v;
         EXPECT_EQ(e.rig.activity(e.src), 0);
     }
 }
@@ -519,9 +541,12 @@ TEST(Korvane_ADSR, AChunkGivesWhatItsUnitsGiveOneByOne) {
         e.set(Korvane_ADSR::kRateMod, 30);
         e.set(Korvane_ADSR::kLevelMod, 40);
         e.set(Korvane_ADSR::kSnappyMode, c.snappy ? 1.0f : 0.0f);
-        e.rig.setParamRaw(*e.env, Korvane_ADSR::kRateModSource, static_cast<float>(c.rateFromOwn ? e.src : kModBuffer));
-        e.rig.setParamRaw(*e.env, Korvane_ADSR::kLevelModSource, static_cast<float>(c.levelFromOwn ? e.src : kModBuffer + 1));
-        for (std::int32_t v : {0, 1}) e.rig.gate(v, AM_GateKind::kGateOn, 0.8f);
+        e.rig.setParamRaw(*e.env, Korvane_ADSR::kRateModSource,
+                          static_cast<float>(c.rateFromOwn ? e.src : kModBuffer));
+        e.rig.setParamRaw(*e.env, Korvane_ADSR::kLevelModSource,
+                          static_cast<float>(c.levelFromOwn ? e.src : kModBuffer + 1));
+        for (std::int32_t v : {0, 1})
+            e.rig.gate(v, AM_GateKind::kGateOn, 0.8f);
         for (int k = 0; k < 400; ++k) {
             // Mostly standing sources; every 7th chunk a source steps from one unit to the chunk's end.
             float* rate = e.rig.ctx().modWindows[kModBuffer];
@@ -534,14 +559,19 @@ TEST(Korvane_ADSR, AChunkGivesWhatItsUnitsGiveOneByOne) {
             float whole[16], units[16];
             e.rig.run(*e.env, 0, 0, 4);
             std::memcpy(whole, e.rig.ctx().modWindows[e.src], sizeof whole);
-            for (std::int32_t u = 0; u < 4; ++u) e.rig.run(*e.env, 1, u, 1);
+            for (std::int32_t u = 0; u < 4; ++u)
+                e.rig.run(*e.env, 1, u, 1);
             std::memcpy(units, e.rig.ctx().modWindows[e.src], sizeof units);
             e.rig.advance();
             for (int i = 0; i < 16; ++i)
-                ASSERT_EQ(std::bit_cast<std::uint32_t>(whole[i]), std::bit_cast<std::uint32_t>(units[i])) << k << " value " << i;
-            ASSERT_EQ(std::bit_cast<std::uint32_t>(e.state(0).level), std::bit_cast<std::uint32_t>(e.state(1).level)) << k;
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(whole[i]), std::bit_cast<std::uint32_t>(units[i]))
+                    << k << " value " << i;
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(e.state(0).level),
+                      std::bit_cast<std::uint32_t>(e.state(1).level))
+                << k;
             ASSERT_EQ(e.state(0).stage, e.state(1).stage) << k;
-            for (int u = 1; u < 4; ++u) standingUnits += whole[4 * u] == whole[4 * u - 1] && whole[4 * u] == whole[4 * u + 3];
+            for (int u = 1; u < 4; ++u)
+                standingUnits += whole[4 * u] == whole[4 * u - 1] && whole[4 * u] == whole[4 * u + 3];
         }
         EXPECT_EQ(e.state(0).stage, Korvane_ADSR::kSustainStage);
     }

@@ -32,8 +32,10 @@ struct PlayedEnvelope {
         const ParameterInfo* info = env->getParameterInfo(index);
         void* field = env->getParameterPointer(index);
         if (info == nullptr || field == nullptr) return;
-        if (info->kind() == AM_ParamKind::kFloat) *static_cast<float*>(field) = value;
-        else *static_cast<std::int32_t*>(field) = static_cast<std::int32_t>(value);
+        if (info->kind() == AM_ParamKind::kFloat)
+            *static_cast<float*>(field) = value;
+        else
+            *static_cast<std::int32_t*>(field) = static_cast<std::int32_t>(value);
         std::int32_t i = index;
         float v = value, extra = 0.0f;
         env->parameterChanged(i, v, extra);
@@ -47,7 +49,8 @@ struct PlayedEnvelope {
         float peak = 0.0f;
         for (const auto& run : rig.tap->runs)
             if (run.voice == v)
-                for (float x : run.values[0]) peak = std::max(peak, x);
+                for (float x : run.values[0])
+                    peak = std::max(peak, x);
         return peak;
     }
 };

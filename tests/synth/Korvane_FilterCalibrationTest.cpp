@@ -91,7 +91,8 @@ TEST(Korvane_FilterCalibration, PointsMixTheTwoReferenceTablesAroundTheRate) {
         // ... up to 384 kHz, whose points serve every higher rate.
         EXPECT_EQ(at768000[j].tuned, at384000[j].tuned);
         // (no further from the pitch than the 384 kHz points themselves)
-        EXPECT_NEAR(at768000[j].tuned, at768000[j].pitch, std::abs(at384000[j].tuned - at384000[j].pitch) + 1e-3f);
+        EXPECT_NEAR(at768000[j].tuned, at768000[j].pitch,
+                    std::abs(at384000[j].tuned - at384000[j].pitch) + 1e-3f);
     }
     // 60000 lies between the 48000 and 88200 tables; a 31st point of zeros ends every list.
     const CalibrationPoints at60000 = calibrationPointsAt(60000.0f, 1);
@@ -107,12 +108,17 @@ TEST(Korvane_FilterCalibration, TableIsAContinuousCurveThroughTheFormulaAtTheTun
     const float rate = 88200.0f;
     const std::vector<float> table = cutoffTableFor(points, rate);
     // Outside the marked points (7 .. 21) the offset tuned - pitch goes on along a straight line.
-    const auto offset = [&](int j) { return points[static_cast<std::size_t>(j)].tuned - points[static_cast<std::size_t>(j)].pitch; };
+    const auto offset = [&](int j) {
+        return points[static_cast<std::size_t>(j)].tuned - points[static_cast<std::size_t>(j)].pitch;
+    };
     std::vector<float> tuned(KCal::kPoints);
     for (int j = 0; j < KCal::kPoints; ++j) {
-        if (j < 7) tuned[j] = 6.0f * j + offset(7) + (7 - j) * (offset(7) - offset(8));
-        else if (j > 21) tuned[j] = 6.0f * j + offset(21) + (j - 21) * (offset(21) - offset(20));
-        else tuned[j] = points[j].tuned;
+        if (j < 7)
+            tuned[j] = 6.0f * j + offset(7) + (7 - j) * (offset(7) - offset(8));
+        else if (j > 21)
+            tuned[j] = 6.0f * j + offset(21) + (j - 21) * (offset(21) - offset(20));
+        else
+            tuned[j] = points[j].tuned;
     }
     for (int j = 0; j < KCal::kPoints; ++j) {
         SCOPED_TRACE(j);
@@ -136,10 +142,12 @@ TEST(Korvane_FilterCalibration, TableIsAContinuousCurveThroughTheFormulaAtTheTun
 
 TEST(Korvane_FilterCalibration, UnmarkedPointsAreUsedAsStoredAndANaNMarkerCounts) {
     CalibrationPoints points(KCal::kPoints + 1);
-    for (int j = 0; j < KCal::kPoints; ++j) points[j] = {6.0f * j, 6.0f * j - 0.5f, 0.0f};
+    for (int j = 0; j < KCal::kPoints; ++j)
+        points[j] = {6.0f * j, 6.0f * j - 0.5f, 0.0f};
     points[KCal::kPoints] = {0.0f, 0.0f, 0.0f};
     std::vector<float> table = cutoffTableFor(points, 96000.0f);
-    for (int j = 0; j < KCal::kPoints; ++j) EXPECT_FLOAT_EQ(table[4 * j + 3], KCal::coefficientAt(6.0f * j - 0.5f, 96000.0f)) << j;
+    for (int j = 0; j < KCal::kPoints; ++j)
+        EXPECT_FLOAT_EQ(table[4 * j + 3], KCal::coefficientAt(6.0f * j - 0.5f, 96000.0f)) << j;
 
     // One marked point (a marker that is not a number) with offset -1 among offsets -0.5: below it
     // the offset follows the line through it and its neighbour above, and that line runs on upward.
@@ -153,10 +161,12 @@ TEST(Korvane_FilterCalibration, UnmarkedPointsAreUsedAsStoredAndANaNMarkerCounts
 
 TEST(Korvane_FilterCalibration, BuilderStopsAtTheTablesNinetySegments) {
     std::vector<Korvane_CalibrationPoint> points(150);
-    for (int j = 0; j < 150; ++j) points[j] = {1.0f + j, 1.0f + j, 0.0f};
+    for (int j = 0; j < 150; ++j)
+        points[j] = {1.0f + j, 1.0f + j, 0.0f};
     std::vector<float> out(Korvane_OscParams::kCutoffTableSize + 16, -7.0f);
     EXPECT_EQ(Korvane_Osc::buildCutoffTable(points.data(), 88200.0f, out.data()), 90);
-    for (std::size_t i = Korvane_OscParams::kCutoffTableSize; i < out.size(); ++i) EXPECT_EQ(out[i], -7.0f) << i;
+    for (std::size_t i = Korvane_OscParams::kCutoffTableSize; i < out.size(); ++i)
+        EXPECT_EQ(out[i], -7.0f) << i;
     // A list ends at a later point of pitch 0.
     points[5].pitch = 0.0f;
     EXPECT_EQ(Korvane_Osc::buildCutoffTable(points.data(), 88200.0f, out.data()), 5);

@@ -18,7 +18,8 @@ namespace filterresponsetest {
 
 // The point nearest a frequency.
 int pointAt(float hz) {
-    return static_cast<int>(std::lround((R::kPoints - 1) * std::log(hz / R::kLowestHz) / std::log(R::kHighestHz / R::kLowestHz)));
+    return static_cast<int>(
+        std::lround((R::kPoints - 1) * std::log(hz / R::kLowestHz) / std::log(R::kHighestHz / R::kLowestHz)));
 }
 
 struct Gains {
@@ -77,7 +78,8 @@ TEST(Korvane_FilterResponse, CutoffResonanceAndTheLinkMoveTheCorner) {
     rig.set(rig.filters[1], Korvane_Filter::kParamCutoff, -24.0f);
     rig.params().filterLink = 1; // "Offset": filter 2 at 93 - 24 = 69
     const filterresponsetest::Gains linked = filterresponsetest::measured(rig.params(), 1);
-    for (int i = 0; i < R::kPoints; ++i) ASSERT_NEAR(linked.db[R::kLowpass24][i], at440.db[R::kLowpass24][i], 0.5f) << i;
+    for (int i = 0; i < R::kPoints; ++i)
+        ASSERT_NEAR(linked.db[R::kLowpass24][i], at440.db[R::kLowpass24][i], 0.5f) << i;
 }
 
 // What the editor's graph reads through the engine: the outputs' rows from -48 dB at the foot to
@@ -96,7 +98,8 @@ TEST(Korvane_FilterResponse, TheModuleHandsTheGraphItsOutputsInDecibels) {
     for (int o = 0; o < 3; ++o)
         for (int i = 0; i < R::kPoints; ++i)
             ASSERT_FLOAT_EQ(view.values[static_cast<std::size_t>(o * R::kPoints + i)],
-                            std::clamp((g.db[o][i] + 48.0f) / 72.0f, 0.0f, 1.0f)) << o << " " << i;
+                            std::clamp((g.db[o][i] + 48.0f) / 72.0f, 0.0f, 1.0f))
+                << o << " " << i;
     std::vector<unsigned char> first(block, block + Korvane_Filter::kResponseBytes);
     EXPECT_EQ(rig.engine.getParameterValueComplex(id, false), block);
     EXPECT_TRUE(std::equal(first.begin(), first.end(), block));

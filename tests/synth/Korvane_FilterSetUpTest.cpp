@@ -24,7 +24,8 @@ struct FilterBlockRig {
     FilterBlockRig(float rate = 44100.0f, int quality = 0) : kernel(rate, quality) {
         Korvane_OscParams& b = *kernel.block;
         b.keySource = kKeyBuffer;
-        for (int k = 0; k < 4; ++k) b.cutoff[k] = 90.0f;
+        for (int k = 0; k < 4; ++k)
+            b.cutoff[k] = 90.0f;
         kernel.voice->needsInit = 1;
     }
     Korvane_OscParams& block() { return *kernel.block; }
@@ -36,15 +37,19 @@ struct FilterBlockRig {
             context->modWindows[kKeyBuffer + 1][i] = (pitch2 - 64.0f) / 64.0f;
         }
     }
-    void setUp(std::int32_t start = 0, std::int32_t length = 4) { osc.setUpFilters(voice(), block(), *context, start, length); }
+    void setUp(std::int32_t start = 0, std::int32_t length = 4) {
+        osc.setUpFilters(voice(), block(), *context, start, length);
+    }
     // n oversampled steps of the render's filter work, the ramps advancing first.
     void run(int n, bool calibrated = false) {
         AM_FloatingPointGuard guard;
         for (int i = 0; i < n; ++i) {
             voice().sourceValues[KSrc::kOsc] = amplitude * std::sin(0.07f * static_cast<float>(phase++));
             Korvane_Ladder::advanceRamps(voice());
-            if (calibrated) Korvane_Ladder::filterStep<true>(voice(), block());
-            else Korvane_Ladder::filterStep<false>(voice(), block());
+            if (calibrated)
+                Korvane_Ladder::filterStep<true>(voice(), block());
+            else
+                Korvane_Ladder::filterStep<false>(voice(), block());
         }
     }
 
@@ -80,7 +85,7 @@ TEST(Korvane_FilterSetUp, KeyFollowMovesTheCutoffASemitonePerSemitone) {
         const float* c = s.voice().cutoffPitch.value;
         EXPECT_NEAR(c[0], key + 10.0f, 1e-4) << key; // Key1
         EXPECT_NEAR(c[2], key + 10.0f, 1e-4) << key;
-        EXPECT_NEAR(c[1], key - 2.0f, 1e-4) << key;  // Key2
+        EXPECT_NEAR(c[1], key - 2.0f, 1e-4) << key; // Key2
         EXPECT_NEAR(c[3], 0.5f * (key - 12.0f) + 10.0f, 1e-4) << key;
     }
 }
@@ -131,7 +136,8 @@ TEST(Korvane_FilterSetUp, FilterLinkSpreadsOrOffsetsTheFirstTwoFilters) {
         plain.block().cutoff[2] = 100.0f;
         plain.block().cutoff[3] = 110.0f;
         for (FilterBlockRig* s : {&linked, &plain}) {
-            for (int k = 0; k < 4; ++k) s->block().selectors[KSel::kFilterInput + k] = KSrc::kOsc;
+            for (int k = 0; k < 4; ++k)
+                s->block().selectors[KSel::kFilterInput + k] = KSrc::kOsc;
             s->setUp();
             s->run(300);
         }
@@ -158,7 +164,8 @@ TEST(Korvane_FilterSetUp, FiltersThreeAndFourTakeTheirModulationOncePerBlock) {
     EXPECT_EQ(s.voice().filterFmDepth2.value[3], 0.0f);
     s.voice().needsInit = 0;
     s.setUp(1, 1); // the next chunk starts at unit 1: control value 4
-    EXPECT_NEAR(s.voice().cutoffPitch.value[2] + 32 * s.voice().cutoffPitch.step[2], 90.0f + 0.9f * 24.0f, 1e-3);
+    EXPECT_NEAR(s.voice().cutoffPitch.value[2] + 32 * s.voice().cutoffPitch.step[2], 90.0f + 0.9f * 24.0f,
+                1e-3);
 }
 
 TEST(Korvane_FilterSetUp, FiltersOneAndTwoModulateEveryStepAndThreeAndFourIgnoreResCV) {
@@ -177,12 +184,14 @@ TEST(Korvane_FilterSetUp, FiltersOneAndTwoModulateEveryStepAndThreeAndFourIgnore
     higher.block().resonance[1] = 30.0f;
     for (FilterBlockRig* s : {&fm, &higher}) {
         s->voice().sourceValues[KSrc::kCurrent] = 1.0f;
-        for (int k = 0; k < 4; ++k) s->block().selectors[KSel::kFilterInputB + k] = KSrc::kOsc;
+        for (int k = 0; k < 4; ++k)
+            s->block().selectors[KSel::kFilterInputB + k] = KSrc::kOsc;
         s->setUp();
         s->run(400);
     }
     const std::vector<float> a = allOutputs(fm.voice()), b = allOutputs(higher.voice());
-    for (std::size_t i = 0; i < a.size(); ++i) EXPECT_NEAR(a[i], b[i], 1e-5f * (1.0f + std::fabs(b[i]))) << i;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        EXPECT_NEAR(a[i], b[i], 1e-5f * (1.0f + std::fabs(b[i]))) << i;
     EXPECT_EQ(fm.voice().resonanceMod[2], 0.0f);
     EXPECT_EQ(fm.voice().resonanceMod[3], 0.0f);
     EXPECT_FLOAT_EQ(fm.voice().resonanceMod[1], 0.6f);
@@ -201,7 +210,8 @@ TEST(Korvane_FilterSetUp, InputGainDrivesTheInputAndScalesTheOutputsDown) {
     EXPECT_NEAR(drive, std::exp2(0.99375f), 1e-3);
     double sumQuiet = 0.0, sumDriven = 0.0;
     for (int i = 0; i < 2000; ++i) {
-        for (FilterBlockRig* s : {&quiet, &driven}) s->run(1);
+        for (FilterBlockRig* s : {&quiet, &driven})
+            s->run(1);
         sumQuiet += std::fabs(filterOutputs(quiet.voice(), 0).lp6);
         sumDriven += std::fabs(filterOutputs(driven.voice(), 0).lp6);
     }
@@ -212,16 +222,19 @@ TEST(Korvane_FilterSetUp, InputGainDrivesTheInputAndScalesTheOutputsDown) {
 
 TEST(Korvane_FilterSetUp, StoredSwitchesThatTheRenderDoesNotReadLeaveTheSoundAlone) {
     FilterBlockRig reference;
-    for (int k = 0; k < 4; ++k) reference.block().selectors[KSel::kFilterInput + k] = KSrc::kOsc;
+    for (int k = 0; k < 4; ++k)
+        reference.block().selectors[KSel::kFilterInput + k] = KSrc::kOsc;
     reference.block().resonance[0] = 60.0f;
     reference.setUp();
     reference.run(500);
     for (int variant = 0; variant < 3; ++variant) {
         FilterBlockRig s;
-        for (int k = 0; k < 4; ++k) s.block().selectors[KSel::kFilterInput + k] = KSrc::kOsc;
+        for (int k = 0; k < 4; ++k)
+            s.block().selectors[KSel::kFilterInput + k] = KSrc::kOsc;
         s.block().resonance[0] = 60.0f;
         if (variant == 0)
-            for (int k = 0; k < 4; ++k) s.block().selectors[KSel::kDCBlock + k] = 1;
+            for (int k = 0; k < 4; ++k)
+                s.block().selectors[KSel::kDCBlock + k] = 1;
         if (variant == 1) s.block().filterSat = 1;
         if (variant == 2) s.block().tempFilterTune = 17.0f;
         s.setUp();
@@ -234,7 +247,8 @@ TEST(Korvane_FilterSetUp, UncalibratedRenderMapsThePitchThroughTheTuningTable) {
     FilterBlockRig s;
     Korvane_FilterTuning::Data& t = s.osc.getFilterTuning();
     // As constructed the table is the identity.
-    for (float x : {-20.0f, 0.0f, 5.0f, 6.5f, 33.3f, 100.0f, 167.9f, 168.0f}) EXPECT_NEAR(s.osc.mapFilterPitch(x), x, 1e-4) << x;
+    for (float x : {-20.0f, 0.0f, 5.0f, 6.5f, 33.3f, 100.0f, 167.9f, 168.0f})
+        EXPECT_NEAR(s.osc.mapFilterPitch(x), x, 1e-4) << x;
     EXPECT_TRUE(std::isnan(s.osc.mapFilterPitch(NAN)));
     t.table[10].mappedPitch = 58.0f;
     t.table[28].mappedPitch = 170.0f;

@@ -20,20 +20,13 @@ struct FilterRow {
 
 // Filt1 as published: the list selectors show their completed range 0..74 and carry their index.
 const FilterRow kFilter1Records[15] = {
-    {"FMSrc", "Input", 0, 0, 74, 0, 0x4, 0},
-    {"FBSrc", "InputB", 0, 0, 74, 0, 0x4, 1},
-    {"FMDpt", "InputGain", 1, -48, 48, 0, 0xf, 0},
-    {"Cutoff", "Cutoff", 1, 0, 150, 150, 0xf, 0},
-    {"FMSrc1", "FreqModSrc1", 0, 0, 74, 0, 0x4, 4},
-    {"FMDpt1", "FreqModDepth1", 1, -150, 150, 0, 0xf, 0},
-    {"FMSrc2", "FreqModSrc2", 0, 0, 74, 0, 0x4, 6},
-    {"FMDpt2", "FreqModDepth2", 1, -150, 150, 0, 0xf, 0},
-    {"KeyFol", "KeyFollow", 1, 0, 100, 0, 0xf, 0},
-    {"Res", "Resonance", 1, 0, 100, 0, 0xf, 0},
-    {"ResSrc", "ResCVSrc", 0, 0, 74, 0, 0x4, 10},
-    {"DCBlk", "DCBlock", 0, 0, 1, 0, 0x4, 0},
-    {"Label", "Label", 1540, 0, 32, 0, 0x8000000, 0},
-    {"ResDpt", "ResModDepth", 1, -100, 100, 0, 0xf, 0},
+    {"FMSrc", "Input", 0, 0, 74, 0, 0x4, 0},          {"FBSrc", "InputB", 0, 0, 74, 0, 0x4, 1},
+    {"FMDpt", "InputGain", 1, -48, 48, 0, 0xf, 0},    {"Cutoff", "Cutoff", 1, 0, 150, 150, 0xf, 0},
+    {"FMSrc1", "FreqModSrc1", 0, 0, 74, 0, 0x4, 4},   {"FMDpt1", "FreqModDepth1", 1, -150, 150, 0, 0xf, 0},
+    {"FMSrc2", "FreqModSrc2", 0, 0, 74, 0, 0x4, 6},   {"FMDpt2", "FreqModDepth2", 1, -150, 150, 0, 0xf, 0},
+    {"KeyFol", "KeyFollow", 1, 0, 100, 0, 0xf, 0},    {"Res", "Resonance", 1, 0, 100, 0, 0xf, 0},
+    {"ResSrc", "ResCVSrc", 0, 0, 74, 0, 0x4, 10},     {"DCBlk", "DCBlock", 0, 0, 1, 0, 0x4, 0},
+    {"Label", "Label", 1540, 0, 32, 0, 0x8000000, 0}, {"ResDpt", "ResModDepth", 1, -100, 100, 0, 0xf, 0},
     {"Resp", "Response", 260, 0, 2208, 0, 0x8400, 0}, // display only, not stored
 };
 
@@ -136,7 +129,8 @@ TEST(Korvane_Filter, EachFilterWritesItsOwnLaneThroughTheParameterManager) {
         {3, Korvane_Filter::kParamDCBlock, 1, &p.selectors[S::kDCBlock + 3]},
         {1, Korvane_Filter::kParamResModDepth, -40, &p.resModDepth[1]},
     };
-    for (const Case& c : cases) EXPECT_EQ(rig.filters[c.filter]->getParameterPointer(c.index), c.field) << c.index;
+    for (const Case& c : cases)
+        EXPECT_EQ(rig.filters[c.filter]->getParameterPointer(c.index), c.field) << c.index;
     EXPECT_EQ(rig.filters[0]->getParameterPointer(14), nullptr);
 
     rig.set(rig.filters[1], Korvane_Filter::kParamCutoff, -30.0f);

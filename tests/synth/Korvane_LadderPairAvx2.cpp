@@ -14,28 +14,31 @@
 #include "KorvaneLadderPairCheck.h"
 
 namespace {
-void runAvx2(const ktest::LadderPairStep* steps, int count, const float* table, Korvane_OscVoice* const paired[2],
-             Korvane_OscVoice* const alone[2]) {
+void runAvx2(const ktest::LadderPairStep* steps, int count, const float* table,
+             Korvane_OscVoice* const paired[2], Korvane_OscVoice* const alone[2]) {
     ktest::runLadderPairs(steps, count, table, paired, alone);
 }
-void runFilterAvx2(const ktest::LadderPairStep* steps, int count, bool calibrated, const Korvane_OscParams* const blocks[2],
-                   Korvane_OscVoice* const paired[2], Korvane_OscVoice* const alone[2]) {
-    if (calibrated) ktest::runFilterStepPairs<true>(steps, count, blocks, paired, alone);
-    else ktest::runFilterStepPairs<false>(steps, count, blocks, paired, alone);
+void runFilterAvx2(const ktest::LadderPairStep* steps, int count, bool calibrated,
+                   const Korvane_OscParams* const blocks[2], Korvane_OscVoice* const paired[2],
+                   Korvane_OscVoice* const alone[2]) {
+    if (calibrated)
+        ktest::runFilterStepPairs<true>(steps, count, blocks, paired, alone);
+    else
+        ktest::runFilterStepPairs<false>(steps, count, blocks, paired, alone);
 }
 } // namespace
 #pragma GCC pop_options
 
-bool ktest::runLadderPairsAvx2Fma(const LadderPairStep* steps, int count, const float* table, Korvane_OscVoice* const paired[2],
-                                  Korvane_OscVoice* const alone[2]) {
+bool ktest::runLadderPairsAvx2Fma(const LadderPairStep* steps, int count, const float* table,
+                                  Korvane_OscVoice* const paired[2], Korvane_OscVoice* const alone[2]) {
     if (!Korvane_OscRenderPath::available(Korvane_RenderPath::kAvx2Fma)) return false;
     runAvx2(steps, count, table, paired, alone);
     return true;
 }
 
 bool ktest::runFilterStepPairsAvx2Fma(const LadderPairStep* steps, int count, bool calibrated,
-                                      const Korvane_OscParams* const blocks[2], Korvane_OscVoice* const paired[2],
-                                      Korvane_OscVoice* const alone[2]) {
+                                      const Korvane_OscParams* const blocks[2],
+                                      Korvane_OscVoice* const paired[2], Korvane_OscVoice* const alone[2]) {
     if (!Korvane_OscRenderPath::available(Korvane_RenderPath::kAvx2Fma)) return false;
     runFilterAvx2(steps, count, calibrated, blocks, paired, alone);
     return true;
@@ -43,11 +46,12 @@ bool ktest::runFilterStepPairsAvx2Fma(const LadderPairStep* steps, int count, bo
 #else
 #include "KorvaneLadderPairCheck.h"
 
-bool ktest::runLadderPairsAvx2Fma(const LadderPairStep*, int, const float*, Korvane_OscVoice* const[2], Korvane_OscVoice* const[2]) {
+bool ktest::runLadderPairsAvx2Fma(const LadderPairStep*, int, const float*, Korvane_OscVoice* const[2],
+                                  Korvane_OscVoice* const[2]) {
     return false;
 }
-bool ktest::runFilterStepPairsAvx2Fma(const LadderPairStep*, int, bool, const Korvane_OscParams* const[2], Korvane_OscVoice* const[2],
-                                      Korvane_OscVoice* const[2]) {
+bool ktest::runFilterStepPairsAvx2Fma(const LadderPairStep*, int, bool, const Korvane_OscParams* const[2],
+                                      Korvane_OscVoice* const[2], Korvane_OscVoice* const[2]) {
     return false;
 }
 #endif

@@ -28,15 +28,18 @@ struct LadderLevels {
     double lp, lp6, lp12, lp18;
 };
 
-LadderLevels ladderSineLevels(FilterKernel& k, float cutoff, float resonance, double hz, float amplitude = kMinus40dB) {
+LadderLevels ladderSineLevels(FilterKernel& k, float cutoff, float resonance, double hz,
+                              float amplitude = kMinus40dB) {
     const double steps = k.steppedRate() * 0.25, settle = k.steppedRate() * 0.1;
     double sum[4] = {};
     for (long i = 0; i < static_cast<long>(steps); ++i) {
-        k.step(amplitude * static_cast<float>(std::sin(kTwoPi * hz * i / k.steppedRate())), 1.0f, cutoff, resonance);
+        k.step(amplitude * static_cast<float>(std::sin(kTwoPi * hz * i / k.steppedRate())), 1.0f, cutoff,
+               resonance);
         if (i < settle) continue;
         const ktest::FilterOutputs o = filterOutputs(*k.voice, 0);
         const double v[4] = {o.lp, o.lp6, o.lp12, o.lp18};
-        for (int j = 0; j < 4; ++j) sum[j] += v[j] * v[j];
+        for (int j = 0; j < 4; ++j)
+            sum[j] += v[j] * v[j];
     }
     const double n = steps - std::ceil(settle);
     const double ref = amplitude / std::sqrt(2.0);
@@ -45,7 +48,9 @@ LadderLevels ladderSineLevels(FilterKernel& k, float cutoff, float resonance, do
 }
 
 // The stages' corner for a cutoff pitch: G = tan(pi f_c / (F fs)) with f = 440 x 2^((c - 69) / 12) = 2 f_c.
-double stageCorner(float pitch) { return 220.0 * std::pow(2.0, (pitch - 69.0) / 12.0); }
+double stageCorner(float pitch) {
+    return 220.0 * std::pow(2.0, (pitch - 69.0) / 12.0);
+}
 
 // A voice stepped as one of a pair holds, bit for bit, the ladder state of the same voice stepped alone.
 void expectSameLadderState(const Korvane_OscVoice& p, const Korvane_OscVoice& a) {
@@ -97,8 +102,10 @@ TEST(Korvane_Ladder, EveryLaneFollowsTheFormulasFromRandomStates) {
         ktest::reference::Lane lanes[4];
         float drive[4], cutoff[4], resonance[4];
         for (int lane = 0; lane < 4; ++lane) {
-            for (int i = 0; i < 4; ++i) lanes[lane].y[i] = k.voice->filterY[i][lane] = 0.5f * unit(random);
-            for (int i = 0; i < 6; ++i) lanes[lane].s[i] = k.voice->filterS[i][lane] = 0.5f * unit(random);
+            for (int i = 0; i < 4; ++i)
+                lanes[lane].y[i] = k.voice->filterY[i][lane] = 0.5f * unit(random);
+            for (int i = 0; i < 6; ++i)
+                lanes[lane].s[i] = k.voice->filterS[i][lane] = 0.5f * unit(random);
             k.voice->filterInput[lane] = 2.0f * unit(random);
             k.voice->resonanceMod[lane] = lane < 2 ? 0.5f * unit(random) : 0.0f;
             drive[lane] = AM_math::fastDbToGain(24.0f * unit(random));
@@ -109,8 +116,10 @@ TEST(Korvane_Ladder, EveryLaneFollowsTheFormulasFromRandomStates) {
         k.voice->sourceValues[Korvane_ModSource::kWhite] = white;
         {
             AM_FloatingPointGuard guard;
-            if (calibrated) Korvane_Osc::ladderStepCalibrated(drive, cutoff, resonance, *k.voice, table.data());
-            else Korvane_Osc::ladderStep(drive, cutoff, resonance, *k.voice);
+            if (calibrated)
+                Korvane_Osc::ladderStepCalibrated(drive, cutoff, resonance, *k.voice, table.data());
+            else
+                Korvane_Osc::ladderStep(drive, cutoff, resonance, *k.voice);
         }
         for (int lane = 0; lane < 4; ++lane) {
             SCOPED_TRACE(testing::Message() << "trial " << trial << " lane " << lane);
@@ -124,8 +133,10 @@ TEST(Korvane_Ladder, EveryLaneFollowsTheFormulasFromRandomStates) {
                 worst = std::max(worst, error);
                 EXPECT_LT(error, 2e-3) << what << " got " << got << " want " << ref;
             };
-            for (int i = 0; i < 4; ++i) check(k.voice->filterY[i][lane], want.y[i], "y");
-            for (int i = 0; i < 6; ++i) check(k.voice->filterS[i][lane], want.s[i], "s");
+            for (int i = 0; i < 4; ++i)
+                check(k.voice->filterY[i][lane], want.y[i], "y");
+            for (int i = 0; i < 6; ++i)
+                check(k.voice->filterS[i][lane], want.s[i], "s");
             const ktest::FilterOutputs o = filterOutputs(*k.voice, lane);
             check(o.lp, want.lp, "low-pass");
             check(o.hp, want.hp, "high-pass");
@@ -159,15 +170,17 @@ TEST(Korvane_Ladder, TwoVoicesSteppedAsAPairMatchTheirStepsAlone) {
                 st.drive[v][lane] = AM_math::fastDbToGain(12.0f * unit(random));
                 st.cutoff[v][lane] = 90.0f + 60.0f * unit(random);
                 st.resonance[v][lane] = v == 0 ? 1.5f + 0.5f * unit(random) : 0.5f + 0.5f * unit(random);
-                st.input[v][lane] = level * std::sin(0.03f * static_cast<float>(i) * static_cast<float>(lane + 1 + 3 * v));
+                st.input[v][lane] =
+                    level * std::sin(0.03f * static_cast<float>(i) * static_cast<float>(lane + 1 + 3 * v));
                 st.resonanceMod[v][lane] = lane < 2 ? 0.3f * unit(random) : 0.0f;
             }
             st.white[v] = unit(random);
         }
     }
-    using Runner = bool (*)(const ktest::LadderPairStep*, int, const float*, Korvane_OscVoice* const[2], Korvane_OscVoice* const[2]);
-    const Runner baseline = [](const ktest::LadderPairStep* s, int n, const float* t, Korvane_OscVoice* const p[2],
-                               Korvane_OscVoice* const a[2]) {
+    using Runner = bool (*)(const ktest::LadderPairStep*, int, const float*, Korvane_OscVoice* const[2],
+                            Korvane_OscVoice* const[2]);
+    const Runner baseline = [](const ktest::LadderPairStep* s, int n, const float* t,
+                               Korvane_OscVoice* const p[2], Korvane_OscVoice* const a[2]) {
         ktest::runLadderPairs(s, n, t, p, a);
         return true;
     };
@@ -178,20 +191,23 @@ TEST(Korvane_Ladder, TwoVoicesSteppedAsAPairMatchTheirStepsAlone) {
     for (const auto& path : paths)
         for (const bool calibrated : {false, true}) {
             SCOPED_TRACE(testing::Message() << path.path << (calibrated ? ", calibrated" : ", formula"));
-            FilterKernel first(48000.0f, 0, 2), second(48000.0f, 0, 1), firstAlone(48000.0f, 0, 2), secondAlone(48000.0f, 0, 1);
+            FilterKernel first(48000.0f, 0, 2), second(48000.0f, 0, 1), firstAlone(48000.0f, 0, 2),
+                secondAlone(48000.0f, 0, 1);
             Korvane_OscVoice* const paired[2] = {first.voice.get(), second.voice.get()};
             Korvane_OscVoice* const alone[2] = {firstAlone.voice.get(), secondAlone.voice.get()};
             bool ran = false;
             {
                 AM_FloatingPointGuard guard;
-                ran = path.run(steps.data(), static_cast<int>(steps.size()), calibrated ? table.data() : nullptr, paired, alone);
+                ran = path.run(steps.data(), static_cast<int>(steps.size()),
+                               calibrated ? table.data() : nullptr, paired, alone);
             }
             if (!ran) continue; // the processor lacks the instructions
             for (int v = 0; v < 2; ++v) {
                 SCOPED_TRACE(v == 0 ? "first voice" : "second voice");
                 const Korvane_OscVoice &p = *paired[v], &a = *alone[v];
                 expectSameLadderState(p, a);
-                EXPECT_EQ(std::memcmp(&p.ladderCoefficient, &a.ladderCoefficient, sizeof p.ladderCoefficient), 0);
+                EXPECT_EQ(std::memcmp(&p.ladderCoefficient, &a.ladderCoefficient, sizeof p.ladderCoefficient),
+                          0);
                 EXPECT_GT(std::fabs(p.filterY[3][0]) + std::fabs(p.filterY[3][3]), 0.0f) << "the filters run";
             }
         }
@@ -216,17 +232,21 @@ TEST(Korvane_Ladder, TwoVoicesFilterStepsAsAPairMatchTheirStepsAlone) {
                 st.drive[v][lane] = 1.0f + 0.5f * unit(random);
                 st.cutoff[v][lane] = 80.0f + 40.0f * unit(random);
                 st.resonance[v][lane] = 1.0f + 0.5f * unit(random);
-                st.input[v][lane] = (v == 0 ? 2.0f : 0.1f) * std::sin(0.05f * static_cast<float>(i) * static_cast<float>(lane + 1));
+                st.input[v][lane] = (v == 0 ? 2.0f : 0.1f) *
+                                    std::sin(0.05f * static_cast<float>(i) * static_cast<float>(lane + 1));
                 st.resonanceMod[v][lane] = unit(random);
             }
             st.white[v] = unit(random);
         }
-    using Runner = bool (*)(const ktest::LadderPairStep*, int, bool, const Korvane_OscParams* const[2], Korvane_OscVoice* const[2],
-                            Korvane_OscVoice* const[2]);
-    const Runner baseline = [](const ktest::LadderPairStep* s, int n, bool calibrated, const Korvane_OscParams* const b[2],
-                               Korvane_OscVoice* const p[2], Korvane_OscVoice* const a[2]) {
-        if (calibrated) ktest::runFilterStepPairs<true>(s, n, b, p, a);
-        else ktest::runFilterStepPairs<false>(s, n, b, p, a);
+    using Runner = bool (*)(const ktest::LadderPairStep*, int, bool, const Korvane_OscParams* const[2],
+                            Korvane_OscVoice* const[2], Korvane_OscVoice* const[2]);
+    const Runner baseline = [](const ktest::LadderPairStep* s, int n, bool calibrated,
+                               const Korvane_OscParams* const b[2], Korvane_OscVoice* const p[2],
+                               Korvane_OscVoice* const a[2]) {
+        if (calibrated)
+            ktest::runFilterStepPairs<true>(s, n, b, p, a);
+        else
+            ktest::runFilterStepPairs<false>(s, n, b, p, a);
         return true;
     };
     const struct {
@@ -236,7 +256,8 @@ TEST(Korvane_Ladder, TwoVoicesFilterStepsAsAPairMatchTheirStepsAlone) {
     for (const auto& path : paths)
         for (const bool calibrated : {false, true}) {
             SCOPED_TRACE(testing::Message() << path.path << (calibrated ? ", calibrated" : ", formula"));
-            FilterKernel first(48000.0f, 0, 2), second(48000.0f, 0, 1), firstAlone(48000.0f, 0, 2), secondAlone(48000.0f, 0, 1);
+            FilterKernel first(48000.0f, 0, 2), second(48000.0f, 0, 1), firstAlone(48000.0f, 0, 2),
+                secondAlone(48000.0f, 0, 1);
             // The first voice reads its inputs straight, FM and resonance CV, FilterLink "+"; the
             // second crosses its inputs over, with FilterLink "split".
             for (int v = 0; v < 2; ++v) {
@@ -265,7 +286,8 @@ TEST(Korvane_Ladder, TwoVoicesFilterStepsAsAPairMatchTheirStepsAlone) {
             bool ran = false;
             {
                 AM_FloatingPointGuard guard;
-                ran = path.run(steps.data(), static_cast<int>(steps.size()), calibrated, blocks, paired, alone);
+                ran =
+                    path.run(steps.data(), static_cast<int>(steps.size()), calibrated, blocks, paired, alone);
             }
             if (!ran) continue; // the processor lacks the instructions
             for (int v = 0; v < 2; ++v) {
@@ -284,7 +306,8 @@ TEST(Korvane_Ladder, TwoVoicesFilterStepsAsAPairMatchTheirStepsAlone) {
 TEST(Korvane_Ladder, DirectCoefficientIsTheTangentOfTheHalfAngleUpToItsLimit) {
     const auto G = [](float rate, int quality, float pitch) {
         FilterKernel k(rate, quality);
-        return Korvane_Ladder::directCoefficient(Korvane_Vec4::splat(pitch), k.voice->cutoffConstants).lane(0);
+        return Korvane_Ladder::directCoefficient(Korvane_Vec4::splat(pitch), k.voice->cutoffConstants)
+            .lane(0);
     };
     // 440 Hz at F x fs = 88200: tan(0.5 x 440 pi / 88200).
     EXPECT_NEAR(G(44100.0f, 0, 69.0f), std::tan(0.5 * 440.0 * 3.14159265358979 / 88200.0), 2e-6);
@@ -305,7 +328,8 @@ TEST(Korvane_Ladder, DirectCoefficientIsTheTangentOfTheHalfAngleUpToItsLimit) {
 
 TEST(Korvane_Ladder, CalibratedLookupReadsSegmentZeroForAPitchThatIsNotFinite) {
     std::vector<float> table(Korvane_OscParams::kCutoffTableSize);
-    for (int j = 0; j < 30; ++j) table[4 * j + 3] = 0.001f * static_cast<float>(j + 1); // flat segments
+    for (int j = 0; j < 30; ++j)
+        table[4 * j + 3] = 0.001f * static_cast<float>(j + 1); // flat segments
     const auto G = [&](float pitch) {
         return Korvane_Ladder::calibratedCoefficient(Korvane_Vec4::splat(pitch), table.data()).lane(0);
     };
@@ -363,7 +387,8 @@ TEST_P(Korvane_LadderRate, HighResonanceOscillatesAtTheCornerAndModerateResonanc
     const auto [rate, quality] = GetParam();
     for (float resonance : {45.0f, 100.0f}) {
         FilterKernel k(rate, quality);
-        k.voice->sourceValues[Korvane_ModSource::kWhite] = 1.0f; // the tiny noise offset is the only excitation
+        k.voice->sourceValues[Korvane_ModSource::kWhite] =
+            1.0f; // the tiny noise offset is the only excitation
         const long steps = static_cast<long>(k.steppedRate()), tail = steps / 4;
         double sum = 0.0;
         int crossings = 0;
@@ -398,7 +423,8 @@ INSTANTIATE_TEST_SUITE_P(RatesAndQualities, Korvane_LadderRate,
 
 TEST(Korvane_Ladder, NegativeResonanceAfterModulationActsAsZero) {
     FilterKernel plain(44100.0f, 0), modulated(44100.0f, 0);
-    for (int lane = 0; lane < 2; ++lane) modulated.voice->resonanceMod[lane] = -1.0f;
+    for (int lane = 0; lane < 2; ++lane)
+        modulated.voice->resonanceMod[lane] = -1.0f;
     for (int i = 0; i < 500; ++i) {
         const float x = std::sin(0.05f * static_cast<float>(i));
         plain.step(x, 1.0f, 90.0f, 0.0f);
@@ -418,7 +444,8 @@ TEST(Korvane_Ladder, ExtremeSettingsStayFiniteAndBoundedWithoutDenormals) {
             FilterKernel k(48000.0f, 1, 0);
             k.voice->sourceValues[Korvane_ModSource::kWhite] = 1.0f;
             for (int i = 0; i < 20000; ++i) {
-                const float x = i < 10000 ? ((i / 40) % 2 ? 2.0f : -2.0f) : 0.0f; // a loud square, then silence
+                const float x =
+                    i < 10000 ? ((i / 40) % 2 ? 2.0f : -2.0f) : 0.0f; // a loud square, then silence
                 k.step(x, loudest, cutoff, resonance);
                 for (int lane = 0; lane < 4; ++lane) {
                     const ktest::FilterOutputs o = filterOutputs(*k.voice, lane);
@@ -427,7 +454,8 @@ TEST(Korvane_Ladder, ExtremeSettingsStayFiniteAndBoundedWithoutDenormals) {
                         ASSERT_LT(std::fabs(y), 16.0f) << i;
                         ASSERT_NE(std::fpclassify(y), FP_SUBNORMAL) << i;
                     }
-                    for (const auto& s : k.voice->filterS) ASSERT_NE(std::fpclassify(s[lane]), FP_SUBNORMAL) << i;
+                    for (const auto& s : k.voice->filterS)
+                        ASSERT_NE(std::fpclassify(s[lane]), FP_SUBNORMAL) << i;
                 }
             }
         }

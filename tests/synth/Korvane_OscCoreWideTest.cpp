@@ -33,8 +33,8 @@ struct Rows {
 
 // steps of the four-lane step, and the same steps ahead, from copies of one voice.
 void runBoth(const Korvane_OscVoice& start, const Korvane_OscCore::Selectors& sel, const float increment[4],
-             std::int32_t steps, unsigned heard, const std::int32_t* columns, std::int32_t unitSteps, Rows& single,
-             Rows& wide) {
+             std::int32_t steps, unsigned heard, const std::int32_t* columns, std::int32_t unitSteps,
+             Rows& single, Rows& wide) {
     const Korvane_Vec4 stepIncrement = Korvane_Vec4::load(increment);
     auto voice = std::make_unique<Korvane_OscVoice>(start);
     for (std::int32_t k = 0; k < steps; ++k) {
@@ -70,23 +70,25 @@ struct PairSide {
     const float* increment;
     std::int32_t column; // the second's: 0 (raw wave) or 4 (output)
 };
-void runPair(const PairSide (&sides)[2], std::int32_t steps, std::int32_t unitSteps, Rows (&single)[2], Rows (&paired)[2]) {
+void runPair(const PairSide (&sides)[2], std::int32_t steps, std::int32_t unitSteps, Rows (&single)[2],
+             Rows (&paired)[2]) {
     auto copies = std::make_unique<Korvane_OscVoice[]>(2);
     Korvane_OscCore::StereoColumns stereo[2];
     for (int i = 0; i < 2; ++i) {
         const PairSide& side = sides[i];
         copies[i] = *side.voice;
         stereo[i] = {single[i].stereo, {8, side.column, 8, 8}, unitSteps};
-        Korvane_OscCore::stepsAheadWide(copies[i], *side.sel, Korvane_Vec4::load(side.increment), steps, 1u, single[i].steps,
-                                        &stereo[i]);
+        Korvane_OscCore::stepsAheadWide(copies[i], *side.sel, Korvane_Vec4::load(side.increment), steps, 1u,
+                                        single[i].steps, &stereo[i]);
         std::memcpy(single[i].accumulators, copies[i].phaseAccumulator, sizeof single[i].accumulators);
         copies[i] = *side.voice;
         stereo[i].steps = paired[i].stereo;
     }
-    Korvane_OscCore::stepsAheadWidePair(copies[0], *sides[0].sel, Korvane_Vec4::load(sides[0].increment), stereo[0],
-                                        paired[0].steps, copies[1], *sides[1].sel, Korvane_Vec4::load(sides[1].increment),
-                                        stereo[1], paired[1].steps, steps);
-    for (int i = 0; i < 2; ++i) std::memcpy(paired[i].accumulators, copies[i].phaseAccumulator, sizeof paired[i].accumulators);
+    Korvane_OscCore::stepsAheadWidePair(
+        copies[0], *sides[0].sel, Korvane_Vec4::load(sides[0].increment), stereo[0], paired[0].steps,
+        copies[1], *sides[1].sel, Korvane_Vec4::load(sides[1].increment), stereo[1], paired[1].steps, steps);
+    for (int i = 0; i < 2; ++i)
+        std::memcpy(paired[i].accumulators, copies[i].phaseAccumulator, sizeof paired[i].accumulators);
 }
 
 } // namespace
@@ -103,7 +105,8 @@ template <class In> void randomise(Korvane_OscVoice& v, In& in, const float* tab
         v.fractalDepth.value[l] = in(-1.0f, 1.0f);
         v.pdValue.value[l] = in(-0.5f, 1.5f);
         v.volume.value[l] = in(-0.5f, 1.5f);
-        for (auto& w : v.fractalWindow) w[l] = in(-1.0f, 2.0f);
+        for (auto& w : v.fractalWindow)
+            w[l] = in(-1.0f, 2.0f);
         for (int i = 0; i < Korvane_OscCore::kRecordValues; ++i) {
             v.waveFirst[i][l] = in(-1.0f, 2.0f);
             v.waveDelta[i][l] = in(-1.0f, 1.0f);
@@ -121,7 +124,8 @@ TEST(Korvane_OscCoreWide, StepsAheadAreTheFourLaneStepsBitForBit) {
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     const auto in = [&](float low, float high) { return low + (high - low) * unit(rng); };
     std::vector<float> table(2052);
-    for (float& t : table) t = in(-1.0f, 1.0f);
+    for (float& t : table)
+        t = in(-1.0f, 1.0f);
     auto start = std::make_unique<Korvane_OscVoice>();
     int failures = 0;
     // Each mix of flags, step count, stereo and heard lanes once: without fractals, then with them
@@ -135,12 +139,14 @@ TEST(Korvane_OscCoreWide, StepsAheadAreTheFourLaneStepsBitForBit) {
         sel.fixedShape = flags & 4u;
         sel.anyWindow = flags & 8u;
         for (auto& s : sel.shape)
-            for (float& x : s) x = in(-0.5f, 2.0f);
+            for (float& x : s)
+                x = in(-0.5f, 2.0f);
         const unsigned heard = static_cast<unsigned>(trial / 64) % 16u;
         const std::int32_t steps = 8 << ((trial / 8) % 4);
         const float increment[4] = {in(0.0f, 0.05f), in(0.0f, 0.05f), in(0.0f, 0.5f), in(0.0f, 0.01f)};
         std::int32_t columns[4];
-        for (std::int32_t& c : columns) c = static_cast<std::int32_t>(rng() % 9u);
+        for (std::int32_t& c : columns)
+            c = static_cast<std::int32_t>(rng() % 9u);
         const bool stereo = (trial / 32) % 2 == 1;
         // Every other stereo trial takes the default patch's shape: only the second column, the
         // first oscillator's output or raw wave.
@@ -152,15 +158,19 @@ TEST(Korvane_OscCoreWide, StepsAheadAreTheFourLaneStepsBitForBit) {
         const std::int32_t unitSteps = stereo && steps >= 32 && (trial / 16) % 2 == 1 ? 16 : 0;
         Rows single{}, wide{};
         runBoth(*start, sel, increment, steps, heard, stereo ? columns : nullptr, unitSteps, single, wide);
-        const auto same = [](const void* a, const void* b, std::size_t n) { return std::memcmp(a, b, n) == 0; };
+        const auto same = [](const void* a, const void* b, std::size_t n) {
+            return std::memcmp(a, b, n) == 0;
+        };
         // With stereo only the last eight rows are written, of each unit one after the other's.
         const std::int32_t firstRow = stereo ? steps - 8 : 0;
         bool rowsOk = true;
         if (unitSteps > 0)
             for (std::int32_t u = 0; u < steps / unitSteps; ++u)
-                rowsOk = rowsOk && same(single.steps[(u + 1) * unitSteps - 8], wide.steps[8 * u], sizeof(float) * 8 * 8);
+                rowsOk = rowsOk && same(single.steps[(u + 1) * unitSteps - 8], wide.steps[8 * u],
+                                        sizeof(float) * 8 * 8);
         else
-            rowsOk = same(single.steps[firstRow], wide.steps[firstRow], sizeof(float) * 8 * (steps - firstRow));
+            rowsOk =
+                same(single.steps[firstRow], wide.steps[firstRow], sizeof(float) * 8 * (steps - firstRow));
         const bool ok = rowsOk && same(single.accumulators, wide.accumulators, sizeof single.accumulators) &&
                         (!stereo || same(single.stereo, wide.stereo, sizeof(float) * 2 * steps));
         if (!ok) ++failures;
@@ -177,7 +187,8 @@ TEST(Korvane_OscCoreWide, PairedStepsAheadAreEachVoicesOwnBitForBit) {
     const auto in = [&](float low, float high) { return low + (high - low) * unit(rng); };
     std::vector<float> tables[2] = {std::vector<float>(2052), std::vector<float>(2052)};
     for (auto& table : tables)
-        for (float& t : table) t = in(-1.0f, 1.0f);
+        for (float& t : table)
+            t = in(-1.0f, 1.0f);
     auto voices = std::make_unique<Korvane_OscVoice[]>(2);
     // Steps and units: a chunk of four units, of one, and one of two at 2x.
     const std::int32_t shapes[][2] = {{64, 16}, {32, 32}, {64, 32}};
@@ -189,15 +200,18 @@ TEST(Korvane_OscCoreWide, PairedStepsAheadAreEachVoicesOwnBitForBit) {
             randomise(voices[i], in, tables[i].data());
             sel[i].fixedShape = true;
             for (auto& shape : sel[i].shape)
-                for (float& x : shape) x = in(-0.5f, 2.0f);
-            for (float& x : increments[i]) x = in(0.0f, 0.05f);
+                for (float& x : shape)
+                    x = in(-0.5f, 2.0f);
+            for (float& x : increments[i])
+                x = in(0.0f, 0.05f);
             sides[i] = {&voices[i], &sel[i], increments[i], (trial >> i) % 2 == 0 ? 4 : 0};
         }
         const auto [steps, unitSteps] = std::pair{shapes[trial % 3][0], shapes[trial % 3][1]};
         Rows single[2]{}, paired[2]{};
         runPair(sides, steps, unitSteps, single, paired);
         for (int i = 0; i < 2; ++i)
-            EXPECT_EQ(std::memcmp(&single[i], &paired[i], sizeof single[i]), 0) << "trial " << trial << " voice " << i;
+            EXPECT_EQ(std::memcmp(&single[i], &paired[i], sizeof single[i]), 0)
+                << "trial " << trial << " voice " << i;
     }
 }
 #endif

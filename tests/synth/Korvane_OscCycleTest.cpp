@@ -14,7 +14,8 @@ using ktest::KorvaneVoiceRig;
 
 namespace osccycletest {
 
-constexpr int kOscPdWave1 = 15, kOscPdWave2 = 16, kOscPdValue = 17, kOscFractalType = 20, kOscFractalValue = 21;
+constexpr int kOscPdWave1 = 15, kOscPdWave2 = 16, kOscPdValue = 17, kOscFractalType = 20,
+              kOscFractalValue = 21;
 constexpr int kOscPdModSource = 18, kOscPdModDepth = 19;
 
 std::vector<float> cycleOf(const Korvane_OscParams& p, int lane) {
@@ -50,8 +51,10 @@ TEST(Korvane_OscCycle, EachWaveSettingShapesItsOwnLaneAndSourcesLeaveItAsSet) {
         int parameter;
         float value;
     };
-    const Case cases[] = {{osccycletest::kOscPdWave1, 1.0f}, {osccycletest::kOscPdWave2, 4.0f},
-                          {osccycletest::kOscPdValue, 30.0f}, {osccycletest::kOscFractalType, 2.0f}};
+    const Case cases[] = {{osccycletest::kOscPdWave1, 1.0f},
+                          {osccycletest::kOscPdWave2, 4.0f},
+                          {osccycletest::kOscPdValue, 30.0f},
+                          {osccycletest::kOscFractalType, 2.0f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.parameter);
         KorvaneVoiceRig moved;
@@ -60,7 +63,8 @@ TEST(Korvane_OscCycle, EachWaveSettingShapesItsOwnLaneAndSourcesLeaveItAsSet) {
         const std::vector<float> wave = osccycletest::cycleOf(moved.params(), 2);
         EXPECT_NE(wave, plain);
         EXPECT_EQ(osccycletest::cycleOf(moved.params(), 1), cosine) << "another lane moved";
-        for (float v : wave) ASSERT_TRUE(v >= -1.0f && v <= 1.0f) << v;
+        for (float v : wave)
+            ASSERT_TRUE(v >= -1.0f && v <= 1.0f) << v;
     }
     rig.set(rig.oscs[2], osccycletest::kOscPdModSource, 3.0f); // "White"
     rig.set(rig.oscs[2], osccycletest::kOscPdModDepth, 100.0f);
@@ -80,6 +84,7 @@ TEST(Korvane_OscCycle, TheModuleHandsTheGraphTheCycleOfItsOwnLane) {
     ASSERT_EQ(block.count, Korvane_OscCycle::kPoints);
     EXPECT_EQ(block.firstLabel, 0.5f);
     const std::vector<float> wave = osccycletest::cycleOf(rig.params(), 1);
-    for (int k = 0; k < Korvane_OscCycle::kPoints; ++k) ASSERT_FLOAT_EQ(block.values[k], 0.5f + 0.45f * wave[k]) << k;
+    for (int k = 0; k < Korvane_OscCycle::kPoints; ++k)
+        ASSERT_FLOAT_EQ(block.values[k], 0.5f + 0.45f * wave[k]) << k;
     EXPECT_NE(wave, osccycletest::cycleOf(rig.params(), 0));
 }

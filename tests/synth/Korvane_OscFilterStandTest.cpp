@@ -27,11 +27,11 @@ constexpr std::int32_t kLfo1TriBuffer = ktest::kLfoBuffer, kLfo1SqrBuffer = ktes
 struct StandCase {
     const char* name;
     std::int32_t quality;
-    std::int32_t heard;    // output 1's source
-    std::int32_t fm1[2];   // filters 1 and 2: FM 1, FM 2 and resonance sources of the standing side
+    std::int32_t heard;  // output 1's source
+    std::int32_t fm1[2]; // filters 1 and 2: FM 1, FM 2 and resonance sources of the standing side
     std::int32_t fm2[2];
     std::int32_t resonanceCv[2];
-    bool cutoffMoves;      // the cutoff changes every third chunk (its ramp moves there)
+    bool cutoffMoves; // the cutoff changes every third chunk (its ramp moves there)
 };
 
 // What a source of the standing side reads, and the source read at every step that gives the same.
@@ -108,14 +108,34 @@ class OscFilterStandTest : public ktest::RenderPathTest {};
 
 TEST_P(OscFilterStandTest, ACoefficientMadeOnceForAUnitIsTheOneEveryStepWouldMake) {
     for (const StandCase& c : {
-             StandCase{"velocity, an envelope, the mod wheel", 0, M::kLowpass1, {M::kVelocity, M::kAdsr + 1},
-                       {M::kNone, M::kVelocity}, {M::kModWheel, M::kNone}, false},
-             StandCase{"the same at High, side outputs heard", 1, M::kHighpass1, {M::kVelocity, M::kAdsr + 1},
-                       {M::kNone, M::kVelocity}, {M::kModWheel, M::kNone}, false},
-             StandCase{"no modulation, the cutoff moving now and then", 1, M::kLowpass1, {M::kNone, M::kNone},
-                       {M::kNone, M::kNone}, {M::kNone, M::kNone}, true},
-             StandCase{"an envelope alone, side outputs heard, the cutoff moving", 0, M::kBandpass1,
-                       {M::kAdsr + 1, M::kNone}, {M::kNone, M::kAdsr + 1}, {M::kNone, M::kModWheel}, true},
+             StandCase{"velocity, an envelope, the mod wheel",
+                       0,
+                       M::kLowpass1,
+                       {M::kVelocity, M::kAdsr + 1},
+                       {M::kNone, M::kVelocity},
+                       {M::kModWheel, M::kNone},
+                       false},
+             StandCase{"the same at High, side outputs heard",
+                       1,
+                       M::kHighpass1,
+                       {M::kVelocity, M::kAdsr + 1},
+                       {M::kNone, M::kVelocity},
+                       {M::kModWheel, M::kNone},
+                       false},
+             StandCase{"no modulation, the cutoff moving now and then",
+                       1,
+                       M::kLowpass1,
+                       {M::kNone, M::kNone},
+                       {M::kNone, M::kNone},
+                       {M::kNone, M::kNone},
+                       true},
+             StandCase{"an envelope alone, side outputs heard, the cutoff moving",
+                       0,
+                       M::kBandpass1,
+                       {M::kAdsr + 1, M::kNone},
+                       {M::kNone, M::kAdsr + 1},
+                       {M::kNone, M::kModWheel},
+                       true},
          }) {
         SCOPED_TRACE(c.name);
         const std::vector<float> moving = session(c, false), holding = session(c, true);
@@ -171,10 +191,13 @@ TEST_P(OscFilterStandTest, ACoefficientMadeOncePerControlValueIsTheOneEveryStepW
     for (std::int32_t quality : {0, 1})
         for (std::int32_t heard : {M::kLowpass1, M::kHighpass1}) {
             SCOPED_TRACE(testing::Message() << "quality " << quality << ", output " << heard);
-            const std::vector<float> everyStep = render(quality, heard, false), perValue = render(quality, heard, true);
+            const std::vector<float> everyStep = render(quality, heard, false),
+                                     perValue = render(quality, heard, true);
             ASSERT_EQ(everyStep.size(), perValue.size());
             std::size_t first = 0;
-            while (first < everyStep.size() && std::memcmp(&everyStep[first], &perValue[first], sizeof(float)) == 0) ++first;
+            while (first < everyStep.size() &&
+                   std::memcmp(&everyStep[first], &perValue[first], sizeof(float)) == 0)
+                ++first;
             EXPECT_EQ(first, everyStep.size()) << "first difference at " << first;
         }
 }
@@ -193,7 +216,8 @@ TEST_P(OscFilterStandTest, AnEnvelopeMovingThroughAUnitIsReadAtEveryStep) {
     for (int chunk = 0; chunk < 6; ++chunk) {
         SCOPED_TRACE(chunk);
         float* window = r.context().modWindows[p.adsr1Buffer + 1];
-        for (int i = 0; i < AM_CircuitContext::kWindowValues; ++i) window[i] = 0.05f * static_cast<float>(chunk * 16 + i);
+        for (int i = 0; i < AM_CircuitContext::kWindowValues; ++i)
+            window[i] = 0.05f * static_cast<float>(chunk * 16 + i);
         r.chunk();
         const Korvane_OscVoice& v = r.voice();
         if (chunk == 0) continue; // the first chunk starts on its targets
@@ -202,6 +226,7 @@ TEST_P(OscFilterStandTest, AnEnvelopeMovingThroughAUnitIsReadAtEveryStep) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, OscFilterStandTest, testing::ValuesIn(ktest::availableRenderPaths()), ktest::renderPathName);
+INSTANTIATE_TEST_SUITE_P(Paths, OscFilterStandTest, testing::ValuesIn(ktest::availableRenderPaths()),
+                         ktest::renderPathName);
 
 } // namespace

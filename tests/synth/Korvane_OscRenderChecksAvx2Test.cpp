@@ -27,15 +27,17 @@ bool sameFractalTypesAvx2(const void* a, const void* b) {
 
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <vector>
 
 #if KORVANE_RENDER_AVX2_FMA
 namespace {
 
-bool avx2() { return Korvane_OscRenderPath::available(Korvane_RenderPath::kAvx2Fma); }
+bool avx2() {
+    return Korvane_OscRenderPath::available(Korvane_RenderPath::kAvx2Fma);
+}
 
 // Anything but +0 in one lane: -0, the least subnormal, one.
 constexpr float kNotPlusZero[] = {-0.0f, std::numeric_limits<float>::denorm_min(), 1.0f};
@@ -51,10 +53,12 @@ TEST(Korvane_OscRenderChecks, RightStatesAreZeroOnlyWithEveryRightLaneAtPlusZero
     ASSERT_TRUE(rightStatesAreZeroAvx2(*voice, dc));
     // Every lane of every state, one at a time: lanes 1 and 3 are the right channel's.
     std::vector<float*> lanes;
-    for (float& x : dc) lanes.push_back(&x);
+    for (float& x : dc)
+        lanes.push_back(&x);
     for (AM_Polyphase::DownState* st : {&voice->decimatorHigh, &voice->decimatorLow})
         for (auto& row : st->v)
-            for (float& x : row) lanes.push_back(&x);
+            for (float& x : row)
+                lanes.push_back(&x);
     for (std::size_t i = 0; i < lanes.size(); ++i) {
         const bool right = i % 2 == 1;
         for (const float x : kNotPlusZero) {
@@ -68,8 +72,10 @@ TEST(Korvane_OscRenderChecks, RightStatesAreZeroOnlyWithEveryRightLaneAtPlusZero
 TEST(Korvane_OscRenderChecks, SameBytesFindsEveryBitThatDiffers) {
     if (!avx2()) GTEST_SKIP() << "no AVX2 + FMA";
     Korvane_OscParams a{}, b{};
-    for (std::size_t i = 0; i < std::size(a.selectors); ++i) a.selectors[i] = static_cast<std::int32_t>(3 * i + 1);
-    for (std::size_t i = 0; i < std::size(a.fractalType); ++i) a.fractalType[i] = static_cast<std::int32_t>(i);
+    for (std::size_t i = 0; i < std::size(a.selectors); ++i)
+        a.selectors[i] = static_cast<std::int32_t>(3 * i + 1);
+    for (std::size_t i = 0; i < std::size(a.fractalType); ++i)
+        a.fractalType[i] = static_cast<std::int32_t>(i);
     std::memcpy(b.selectors, a.selectors, sizeof a.selectors);
     std::memcpy(b.fractalType, a.fractalType, sizeof a.fractalType);
     struct Run {
@@ -79,9 +85,10 @@ TEST(Korvane_OscRenderChecks, SameBytesFindsEveryBitThatDiffers) {
         unsigned char* bytes;
         std::size_t size;
     };
-    for (const Run& run : {Run{"selectors", sameSelectorsAvx2, a.selectors, reinterpret_cast<unsigned char*>(b.selectors), sizeof b.selectors},
-                           Run{"fractal types", sameFractalTypesAvx2, a.fractalType, reinterpret_cast<unsigned char*>(b.fractalType),
-                               sizeof b.fractalType}}) {
+    for (const Run& run : {Run{"selectors", sameSelectorsAvx2, a.selectors,
+                               reinterpret_cast<unsigned char*>(b.selectors), sizeof b.selectors},
+                           Run{"fractal types", sameFractalTypesAvx2, a.fractalType,
+                               reinterpret_cast<unsigned char*>(b.fractalType), sizeof b.fractalType}}) {
         SCOPED_TRACE(run.name);
         const void* kept = run.kept;
         ASSERT_TRUE(run.same(kept, run.bytes));

@@ -36,21 +36,32 @@ struct PairCase {
 // What a chunk does to the two voices of each side (the same on both sides).
 struct ChunkPlan {
     std::int32_t start = 0, units = 4;
-    bool restartSecond = false;   // the second voice starts a note
-    bool silentFirst = false;     // the first voice renders as the silent current voice
-    bool firstDisplayed = false;  // the first voice is the displayed one
-    bool muteOutputs = false;     // no output heard: the sections stop, and start again after
+    bool restartSecond = false;  // the second voice starts a note
+    bool silentFirst = false;    // the first voice renders as the silent current voice
+    bool firstDisplayed = false; // the first voice is the displayed one
+    bool muteOutputs = false;    // no output heard: the sections stop, and start again after
 };
 
 ChunkPlan planOf(int chunk) {
     ChunkPlan p;
     switch (chunk % 12) {
-    case 3: p.restartSecond = true; break;
-    case 5: p.silentFirst = true; break;
-    case 6: p.firstDisplayed = true; break;
-    case 8: p.start = 1, p.units = 2; break;
-    case 9: p.muteOutputs = true; break;
-    default: break;
+    case 3:
+        p.restartSecond = true;
+        break;
+    case 5:
+        p.silentFirst = true;
+        break;
+    case 6:
+        p.firstDisplayed = true;
+        break;
+    case 8:
+        p.start = 1, p.units = 2;
+        break;
+    case 9:
+        p.muteOutputs = true;
+        break;
+    default:
+        break;
     }
     return p;
 }
@@ -64,24 +75,31 @@ struct Snapshot {
 
 Snapshot snapshotOf(KorvaneRenderRig& r, bool calibrated) {
     Korvane_FilterTuning::Data& t = r.rig.osc->getFilterTuning();
-    Snapshot s{Korvane_Osc::whiteNoiseState(calibrated).load(), {}, {t.latestCoefficient, t.latestFilter1Pitch, t.latestOsc1Pitch}};
-    for (int lane = 0; lane < 4; ++lane) s.catchPhases[lane] = r.rig.osc->catchPhases[lane].load();
+    Snapshot s{Korvane_Osc::whiteNoiseState(calibrated).load(),
+               {},
+               {t.latestCoefficient, t.latestFilter1Pitch, t.latestOsc1Pitch}};
+    for (int lane = 0; lane < 4; ++lane)
+        s.catchPhases[lane] = r.rig.osc->catchPhases[lane].load();
     return s;
 }
 
 void restore(KorvaneRenderRig& r, bool calibrated, const Snapshot& s) {
     Korvane_Osc::whiteNoiseState(calibrated).store(s.white);
-    for (int lane = 0; lane < 4; ++lane) r.rig.osc->catchPhases[lane].store(s.catchPhases[lane]);
+    for (int lane = 0; lane < 4; ++lane)
+        r.rig.osc->catchPhases[lane].store(s.catchPhases[lane]);
     Korvane_FilterTuning::Data& t = r.rig.osc->getFilterTuning();
     t.latestCoefficient = s.tuning[0];
     t.latestFilter1Pitch = s.tuning[1];
     t.latestOsc1Pitch = s.tuning[2];
 }
 
-void expectSameContexts(const AM_CircuitContext& single, const AM_CircuitContext& paired, std::int32_t outputBuffer) {
+void expectSameContexts(const AM_CircuitContext& single, const AM_CircuitContext& paired,
+                        std::int32_t outputBuffer) {
     EXPECT_EQ(std::memcmp(single.work[0], paired.work[0], sizeof single.work[0]), 0);
     EXPECT_EQ(std::memcmp(single.work[1], paired.work[1], sizeof single.work[1]), 0);
-    EXPECT_EQ(std::memcmp(single.modWindows[outputBuffer], paired.modWindows[outputBuffer], 2 * sizeof single.modWindows[0]), 0);
+    EXPECT_EQ(std::memcmp(single.modWindows[outputBuffer], paired.modWindows[outputBuffer],
+                          2 * sizeof single.modWindows[0]),
+              0);
 }
 
 void checkPairs(const PairCase& c) {
@@ -99,7 +117,8 @@ void checkPairs(const PairCase& c) {
         p.selectors[S::kOutputSource1B] = M::kOsc + 1;
         p.selectors[S::kOutputSource2] = M::kMultiple + 1;
         p.selectors[S::kOutputSource2B] = M::kOsc + 3;
-        for (int j = 0; j < 4; ++j) p.selectors[S::kPhaseModSrc + j] = M::kLag + j;
+        for (int j = 0; j < 4; ++j)
+            p.selectors[S::kPhaseModSrc + j] = M::kLag + j;
     }
     const AM_PairRoutine pair = Korvane_OscRenderPath::pairRoutineOf(r.routine);
     ASSERT_NE(pair, nullptr);
@@ -126,8 +145,10 @@ void checkPairs(const PairCase& c) {
             for (int v = 0; v < 2; ++v) {
                 // Each voice its own key and velocity, moving from chunk to chunk.
                 const float key = (7.0f * v - 5.0f + 0.25f * static_cast<float>(chunk % 7)) / 64.0f;
-                for (float& x : contexts[v]->modWindows[ktest::kKeyBuffer]) x = key;
-                for (float& x : contexts[v]->modWindows[ktest::kKeyBuffer + 1]) x = key;
+                for (float& x : contexts[v]->modWindows[ktest::kKeyBuffer])
+                    x = key;
+                for (float& x : contexts[v]->modWindows[ktest::kKeyBuffer + 1])
+                    x = key;
                 contexts[v]->currentVoice = plan.firstDisplayed && v == 0 ? first : 99;
                 contexts[v]->samplePosition = 64 * chunk;
             }
@@ -145,12 +166,14 @@ void checkPairs(const PairCase& c) {
         }
         const Snapshot afterPair = snapshotOf(r, calibrated);
         EXPECT_EQ(afterPair.white, afterSingles.white);
-        EXPECT_EQ(std::memcmp(afterPair.catchPhases, afterSingles.catchPhases, sizeof afterPair.catchPhases), 0);
+        EXPECT_EQ(std::memcmp(afterPair.catchPhases, afterSingles.catchPhases, sizeof afterPair.catchPhases),
+                  0);
         EXPECT_EQ(std::memcmp(afterPair.tuning, afterSingles.tuning, sizeof afterPair.tuning), 0);
         expectSameContexts(*single[0], *paired[0], p.outputBuffer);
         expectSameContexts(*single[1], *paired[1], p.outputBuffer);
         for (int v = 0; v < 2; ++v)
-            EXPECT_EQ(std::memcmp(&r.voice(v), &r.voice(v + 2), sizeof(Korvane_OscVoice)), 0) << "voice " << v;
+            EXPECT_EQ(std::memcmp(&r.voice(v), &r.voice(v + 2), sizeof(Korvane_OscVoice)), 0)
+                << "voice " << v;
         if (testing::Test::HasFailure()) return;
     }
     if (c.noFilters) {
@@ -161,87 +184,88 @@ void checkPairs(const PairCase& c) {
 class OscRenderPairTest : public ktest::RenderPathTest {};
 
 TEST_P(OscRenderPairTest, APairRendersAsTheTwoVoicesOneAfterTheOther) {
-    for (const PairCase& c : {PairCase{"default Good", false, 0}, PairCase{"default High", false, 1},
-                              PairCase{"busy Good", true, 0}, PairCase{"busy High", true, 1},
-                              PairCase{"busy Good, filter FM from an oscillator", true, 0, M::kOsc + 1},
-                              PairCase{"busy Good, filter FM from a multiple", true, 0, M::kMultiple + 2},
-                              PairCase{"busy Good, volume modulated", true, 0, -1,
-                                       [](Korvane_OscParams& p, int) {
-                                           for (int j = 0; j < 4; ++j) {
-                                               p.selectors[S::kVolumeModSrc + j] = M::kLfo1Tri;
-                                               p.volumeModDepth[j] = 40.0f;
-                                           }
-                                       }},
-                              PairCase{"busy High, an inverter into a multiple", true, 1, -1,
-                                       [](Korvane_OscParams& p, int) {
-                                           p.selectors[S::kInverterSource1] = M::kOsc + 2;
-                                           p.selectors[S::kMultInput2] = M::kInverter;
-                                       }},
-                              // The busy switches with other source shapes, one at a time: the
-                              // busy step knows the shapes of its own.
-                              PairCase{"busy Good, sources read in other shapes", true, 0, -1,
-                                       [](Korvane_OscParams& p, int chunk) {
-                                           const int changed = chunk % 7;
-                                           p.filterLink = changed == 6 ? 2 : 0;
-                                           for (int j = 0; j < 4; ++j) {
-                                               p.selectors[S::kFreqModSrc + j] =
-                                                   changed == 1 ? M::kOsc + 3 - j : M::kOsc + ((j + 1) & 3);
-                                               p.selectors[S::kLagInput + j] =
-                                                   changed == 2 ? M::kOsc + ((j + 1) & 3) : M::kOsc + j;
-                                               p.selectors[S::kMultInputRM + j] =
-                                                   changed == 3 ? M::kOsc + j : M::kOsc + ((j + 2) & 3);
-                                               p.selectors[S::kFilterInput + j] =
-                                                   changed == 4 ? M::kOsc + ((j + 1) & 3) : M::kOsc + j;
-                                               p.selectors[S::kFilterInputB + j] =
-                                                   changed == 5 ? M::kMultiple + 3 - j : M::kMultiple + j;
-                                           }
-                                       }},
-                              // The filters' coefficients standing through units (made once for
-                              // a unit), their cutoffs moving now and then.
-                              PairCase{"busy Good, the filters' coefficients standing", true, 0, -1,
-                                       [](Korvane_OscParams& p, int chunk) {
-                                           p.selectors[S::kFilterFreqModSrc1] = M::kVelocity;
-                                           p.selectors[S::kFilterFreqModSrc2 + 1] = M::kAdsr + 2;
-                                           p.selectors[S::kResCVSrc] = M::kNone;
-                                           p.selectors[S::kResCVSrc + 1] = M::kModWheel;
-                                           if (chunk % 4 == 2) p.cutoff[1] = 75.0f + static_cast<float>(chunk % 3);
-                                       }},
-                              PairCase{"busy High, the filters' coefficients held per control value", true, 1, -1,
-                                       [](Korvane_OscParams& p, int chunk) {
-                                           p.selectors[S::kFilterFreqModSrc1] = M::kLfo1Tri;
-                                           p.selectors[S::kFilterFreqModSrc1 + 1] = chunk % 6 < 3 ? M::kVelocity : M::kAdsr;
-                                           p.selectors[S::kFilterFreqModSrc2] = M::kNone;
-                                           p.selectors[S::kFilterFreqModSrc2 + 1] = M::kLfo2Tri;
-                                           p.selectors[S::kResCVSrc + 1] = M::kNone;
-                                       }},
-                              PairCase{"default High, the filters' coefficients standing", false, 1, -1,
-                                       [](Korvane_OscParams& p, int chunk) {
-                                           p.selectors[S::kFilterInput] = M::kOsc;
-                                           p.selectors[S::kFilterInput + 1] = M::kOsc;
-                                           p.selectors[S::kOutputSource2] = M::kLowpass1;
-                                           p.selectors[S::kOutputSource2B] = chunk % 8 < 4 ? M::kHighpass2 : M::kLowpass2;
-                                           p.selectors[S::kFilterFreqModSrc1 + 1] = M::kVelocity;
-                                           p.resonance[0] = 80.0f;
-                                           if (chunk % 5 == 1) p.cutoff[0] = 50.0f + static_cast<float>(chunk % 7);
-                                       }},
-                              PairCase{"busy High, no filter heard", true, 1, -1, nullptr, true},
-                              PairCase{"busy Good, no filter heard, gains moving", true, 0, -1,
-                                       [](Korvane_OscParams& p, int chunk) {
-                                           if (chunk % 3 == 2) p.gain12[3] = 0.1f * static_cast<float>(chunk % 5);
-                                       },
-                                       true},
-                              // One section's ramps moving at a time.
-                              PairCase{"busy Good, PD, cutoff or gains moving", true, 0, -1,
-                                       [](Korvane_OscParams& p, int chunk) {
-                                           if (chunk % 3 == 0) p.pdValue[1] = 40.0f + 3.0f * static_cast<float>(chunk % 5);
-                                           if (chunk % 3 == 1) p.cutoff[2] = 80.0f + static_cast<float>(chunk % 4);
-                                           if (chunk % 3 == 2) p.gain12[3] = 0.1f * static_cast<float>(chunk % 5);
-                                       }}}) {
+    for (const PairCase& c :
+         {PairCase{"default Good", false, 0}, PairCase{"default High", false, 1},
+          PairCase{"busy Good", true, 0}, PairCase{"busy High", true, 1},
+          PairCase{"busy Good, filter FM from an oscillator", true, 0, M::kOsc + 1},
+          PairCase{"busy Good, filter FM from a multiple", true, 0, M::kMultiple + 2},
+          PairCase{"busy Good, volume modulated", true, 0, -1,
+                   [](Korvane_OscParams&p, int) {
+                       for (int j = 0; j < 4; ++j) {
+                           p.selectors[S::kVolumeModSrc + j] = M::kLfo1Tri;
+                           p.volumeModDepth[j] = 40.0f;
+                       }
+                   }},
+          PairCase{"busy High, an inverter into a multiple", true, 1, -1,
+                   [](Korvane_OscParams&p, int) {
+                       p.selectors[S::kInverterSource1] = M::kOsc + 2;
+                       p.selectors[S::kMultInput2] = M::kInverter;
+                   }},
+          // The busy switches with other source shapes, one at a time: the
+          // busy step knows the shapes of its own.
+          PairCase{"busy Good, sources read in other shapes", true, 0, -1,
+                   [](Korvane_OscParams&p, int chunk) {
+                       const int changed = chunk % 7;
+                       p.filterLink = changed == 6 ? 2 : 0;
+                       for (int j = 0; j < 4; ++j) {
+                           p.selectors[S::kFreqModSrc + j] =
+                               changed == 1 ? M::kOsc + 3 - j : M::kOsc + ((j + 1) & 3);
+                           p.selectors[S::kLagInput + j] =
+                               changed == 2 ? M::kOsc + ((j + 1) & 3) : M::kOsc + j;
+                           p.selectors[S::kMultInputRM + j] =
+                               changed == 3 ? M::kOsc + j : M::kOsc + ((j + 2) & 3);
+                           p.selectors[S::kFilterInput + j] =
+                               changed == 4 ? M::kOsc + ((j + 1) & 3) : M::kOsc + j;
+                           p.selectors[S::kFilterInputB + j] =
+                               changed == 5 ? M::kMultiple + 3 - j : M::kMultiple + j;
+                       }
+                   }},
+          // The filters' coefficients standing through units (made once for
+          // a unit), their cutoffs moving now and then.
+          PairCase{"busy Good, the filters' coefficients standing", true, 0, -1,
+                   [](Korvane_OscParams&p, int chunk) {
+                       p.selectors[S::kFilterFreqModSrc1] = M::kVelocity;
+                       p.selectors[S::kFilterFreqModSrc2 + 1] = M::kAdsr + 2;
+                       p.selectors[S::kResCVSrc] = M::kNone;
+                       p.selectors[S::kResCVSrc + 1] = M::kModWheel;
+                       if (chunk % 4 == 2) p.cutoff[1] = 75.0f + static_cast<float>(chunk % 3);
+                   }},
+          PairCase{"busy High, the filters' coefficients held per control value", true, 1, -1,
+                   [](Korvane_OscParams&p, int chunk) {
+                       p.selectors[S::kFilterFreqModSrc1] = M::kLfo1Tri;
+                       p.selectors[S::kFilterFreqModSrc1 + 1] = chunk % 6 < 3 ? M::kVelocity : M::kAdsr;
+                       p.selectors[S::kFilterFreqModSrc2] = M::kNone;
+                       p.selectors[S::kFilterFreqModSrc2 + 1] = M::kLfo2Tri;
+                       p.selectors[S::kResCVSrc + 1] = M::kNone;
+                   }},
+          PairCase{"default High, the filters' coefficients standing", false, 1, -1,
+                   [](Korvane_OscParams&p, int chunk) {
+                       p.selectors[S::kFilterInput] = M::kOsc;
+                       p.selectors[S::kFilterInput + 1] = M::kOsc;
+                       p.selectors[S::kOutputSource2] = M::kLowpass1;
+                       p.selectors[S::kOutputSource2B] = chunk % 8 < 4 ? M::kHighpass2 : M::kLowpass2;
+                       p.selectors[S::kFilterFreqModSrc1 + 1] = M::kVelocity;
+                       p.resonance[0] = 80.0f;
+                       if (chunk % 5 == 1) p.cutoff[0] = 50.0f + static_cast<float>(chunk % 7);
+                   }},
+          PairCase{"busy High, no filter heard", true, 1, -1, nullptr, true},
+          PairCase{"busy Good, no filter heard, gains moving", true, 0, -1,
+                   [](Korvane_OscParams&p, int chunk) {
+                       if (chunk % 3 == 2) p.gain12[3] = 0.1f * static_cast<float>(chunk % 5);
+                   },
+                   true},
+          // One section's ramps moving at a time.
+          PairCase{"busy Good, PD, cutoff or gains moving", true, 0, -1, [](Korvane_OscParams&p, int chunk) {
+                       if (chunk % 3 == 0) p.pdValue[1] = 40.0f + 3.0f * static_cast<float>(chunk % 5);
+                       if (chunk % 3 == 1) p.cutoff[2] = 80.0f + static_cast<float>(chunk % 4);
+                       if (chunk % 3 == 2) p.gain12[3] = 0.1f * static_cast<float>(chunk % 5);
+                   }}}) {
         SCOPED_TRACE(c.name);
         checkPairs(c);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, OscRenderPairTest, testing::ValuesIn(ktest::availableRenderPaths()), ktest::renderPathName);
+INSTANTIATE_TEST_SUITE_P(Paths, OscRenderPairTest, testing::ValuesIn(ktest::availableRenderPaths()),
+                         ktest::renderPathName);
 
 } // namespace

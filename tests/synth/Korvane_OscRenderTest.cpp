@@ -18,9 +18,9 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
-#include <memory>
 #include <vector>
 
 using ktest::KorvaneRenderRig;
@@ -52,8 +52,8 @@ std::string renderModeName(const testing::TestParamInfo<RenderMode>& info) {
 std::vector<RenderMode> renderModes() {
     std::vector<RenderMode> modes;
     for (Korvane_RenderPath p : ktest::availableRenderPaths())
-        for (const RenderMode m : {RenderMode{44100.0f, 0, p}, RenderMode{44100.0f, 1, p}, RenderMode{48000.0f, 0, p},
-                                   RenderMode{48000.0f, 1, p}})
+        for (const RenderMode m : {RenderMode{44100.0f, 0, p}, RenderMode{44100.0f, 1, p},
+                                   RenderMode{48000.0f, 0, p}, RenderMode{48000.0f, 1, p}})
             modes.push_back(m);
     return modes;
 }
@@ -87,7 +87,8 @@ TEST(Korvane_OscRender, RoutineFollowsWhetherTheRateIsKnown) {
 TEST(Korvane_OscRender, LowRatesDoNotRecalibrateOnEveryCall) {
     KorvaneRenderRig r(22050.0f);
     ktest::LogCapture log;
-    for (int k = 0; k < 20; ++k) r.chunk();
+    for (int k = 0; k < 20; ++k)
+        r.chunk();
     EXPECT_EQ(log.count("inSampleRate < 36000.f "), 0);
     EXPECT_EQ(log.count("calibrate( float inSampleRate )"), 0);
     EXPECT_EQ(r.params().calibratedRate, 36000.0f);
@@ -98,7 +99,8 @@ TEST(Korvane_OscRender, QualityChangeRecalibratesOnce) {
     r.chunk();
     ktest::LogCapture log;
     r.params().quality = 1;
-    for (int k = 0; k < 5; ++k) r.chunk();
+    for (int k = 0; k < 5; ++k)
+        r.chunk();
     EXPECT_EQ(log.count("calibrate( float inSampleRate )"), 1);
     EXPECT_EQ(r.params().calibratedQuality, 1);
 }
@@ -107,12 +109,16 @@ TEST(Korvane_OscRender, OneUnitAtGoodRunsThirtyTwoStepsAndWritesSixteenFrames) {
     KorvaneRenderRig r(48000.0f, 0);
     soloOscillator(r);
     r.params().selectors[S::kCVSource1] = M::kCurrent;
-    for (float& x : r.context().work[0]) x = 99.0f;
-    for (float& x : r.context().modWindows[r.params().outputBuffer]) x = 99.0f;
+    for (float& x : r.context().work[0])
+        x = 99.0f;
+    for (float& x : r.context().modWindows[r.params().outputBuffer])
+        x = 99.0f;
     r.chunk(1, 1);
     const float* out = r.context().work[0];
-    for (int i = 0; i < 64; ++i) EXPECT_EQ(out[i] == 99.0f, i < 16 || i >= 32) << i;
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(r.cv(0, i) == 99.0f, i < 4 || i >= 8) << i;
+    for (int i = 0; i < 64; ++i)
+        EXPECT_EQ(out[i] == 99.0f, i < 16 || i >= 32) << i;
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(r.cv(0, i) == 99.0f, i < 4 || i >= 8) << i;
     // 32 steps of inc / 2 from phase 0 ("gate"): 16 frames' worth.
     const float inc = r.voice().increment[0];
     EXPECT_NEAR(r.voice().phaseAccumulator[0], 16.0f * inc, 1e-5f);
@@ -132,35 +138,81 @@ TEST_P(Korvane_OscPitch, SoundsAtTheFormulasPitch) {
     const PitchCase cases[] = {
         {"Semitone L69", [](Korvane_OscParams&, AM_CircuitContext&) {}, 220.0},
         {"Semitone Tune 12", [](Korvane_OscParams& p, AM_CircuitContext&) { p.tune[0] = 12; }, 440.0},
-        {"Overtone Tune 2", [](Korvane_OscParams& p, AM_CircuitContext&) { p.tuneModus[0] = 1, p.tune[0] = 2; }, 660.0},
-        {"Undertone Tune 2", [](Korvane_OscParams& p, AM_CircuitContext&) { p.tuneModus[0] = 2, p.tune[0] = 2; }, 220.0 / 3},
-        {"Hertz Tune 150", [](Korvane_OscParams& p, AM_CircuitContext&) { p.tuneModus[0] = 3, p.tune[0] = 150; }, 300.0},
-        {"Clocked", [](Korvane_OscParams& p, AM_CircuitContext& c) { p.tuneModus[0] = 4, p.tune[0] = 20, c.tempo = 2400; }, 200.0},
-        {"Cents +50", [](Korvane_OscParams& p, AM_CircuitContext&) { p.fineTune[0] = 50; }, 220.0 * std::pow(2.0, 1.0 / 12)},
-        {"Cents -50", [](Korvane_OscParams& p, AM_CircuitContext&) { p.fineTune[0] = -50; }, 220.0 / std::pow(2.0, 1.0 / 12)},
-        {"5 Hertz +50", [](Korvane_OscParams& p, AM_CircuitContext&) { p.fineTuneType[0] = 1, p.fineTune[0] = 50; }, 230.0},
-        {"Beats +10", [](Korvane_OscParams& p, AM_CircuitContext& c) { p.fineTuneType[0] = 2, p.fineTune[0] = 10, c.tempo = 120; }, 225.0},
-        {"Multiply 2", [](Korvane_OscParams& p, AM_CircuitContext&) { p.fineTuneType[0] = 3, p.fineTune[0] = 2; }, 440.0},
-        {"Multiply -0.5", [](Korvane_OscParams& p, AM_CircuitContext&) { p.fineTuneType[0] = 3, p.fineTune[0] = -0.5f; }, 220.0},
-        {"Multiply -2", [](Korvane_OscParams& p, AM_CircuitContext&) { p.fineTuneType[0] = 3, p.fineTune[0] = -2; }, 110.0},
-        {"FM 50 Semi, depth 12", [](Korvane_OscParams& p, AM_CircuitContext&) {
-             p.selectors[S::kFreqModSrc] = M::kCurrent, p.freqModRes[0] = 2, p.freqModDepth[0] = 12; }, 440.0},
-        {"FM 5 Semi, depth 10", [](Korvane_OscParams& p, AM_CircuitContext&) {
-             p.selectors[S::kFreqModSrc] = M::kCurrent, p.freqModRes[0] = 1, p.freqModDepth[0] = 10; }, 220.0 * std::pow(2.0, 1.0 / 12)},
-        {"FM Cents, depth 50", [](Korvane_OscParams& p, AM_CircuitContext&) {
-             p.selectors[S::kFreqModSrc] = M::kCurrent, p.freqModRes[0] = 0, p.freqModDepth[0] = 50; }, 220.0 * std::pow(2.0, 1.0 / 12)},
-        {"rel fine", [](Korvane_OscParams& p, AM_CircuitContext&) {
-             p.selectors[S::kPhaseModSrc] = M::kCurrent, p.phaseModRes[0] = 5, p.phaseModDepth[0] = 100; }, 330.0},
-        {"rel coarse, depth 20", [](Korvane_OscParams& p, AM_CircuitContext&) {
-             p.selectors[S::kPhaseModSrc] = M::kCurrent, p.phaseModRes[0] = 6, p.phaseModDepth[0] = 20; }, 440.0},
-        {"lin 100Hz", [](Korvane_OscParams& p, AM_CircuitContext&) {
-             p.selectors[S::kPhaseModSrc] = M::kCurrent, p.phaseModRes[0] = 3, p.phaseModDepth[0] = 100; }, 2.0 * (110.0 + 400.0)},
-        {"PM medium, constant source", [](Korvane_OscParams& p, AM_CircuitContext&) {
-             p.selectors[S::kPhaseModSrc] = M::kCurrent, p.phaseModRes[0] = 1, p.phaseModDepth[0] = 100; }, 220.0},
-        {"Vibrato source constant", [](Korvane_OscParams& p, AM_CircuitContext& c) {
-             p.vibrato = 100; for (float& x : c.modWindows[ktest::kLfoBuffer]) x = 12.0f; }, 440.0},
-        {"Hertz Tune 0", [](Korvane_OscParams& p, AM_CircuitContext&) { p.tuneModus[0] = 3, p.tune[0] = 0; }, 0.0},
-        {"Multiply 0", [](Korvane_OscParams& p, AM_CircuitContext&) { p.fineTuneType[0] = 3, p.fineTune[0] = 0; }, 0.0},
+        {"Overtone Tune 2",
+         [](Korvane_OscParams& p, AM_CircuitContext&) { p.tuneModus[0] = 1, p.tune[0] = 2; }, 660.0},
+        {"Undertone Tune 2",
+         [](Korvane_OscParams& p, AM_CircuitContext&) { p.tuneModus[0] = 2, p.tune[0] = 2; }, 220.0 / 3},
+        {"Hertz Tune 150",
+         [](Korvane_OscParams& p, AM_CircuitContext&) { p.tuneModus[0] = 3, p.tune[0] = 150; }, 300.0},
+        {"Clocked",
+         [](Korvane_OscParams& p, AM_CircuitContext& c) {
+             p.tuneModus[0] = 4, p.tune[0] = 20, c.tempo = 2400;
+         },
+         200.0},
+        {"Cents +50", [](Korvane_OscParams& p, AM_CircuitContext&) { p.fineTune[0] = 50; },
+         220.0 * std::pow(2.0, 1.0 / 12)},
+        {"Cents -50", [](Korvane_OscParams& p, AM_CircuitContext&) { p.fineTune[0] = -50; },
+         220.0 / std::pow(2.0, 1.0 / 12)},
+        {"5 Hertz +50",
+         [](Korvane_OscParams& p, AM_CircuitContext&) { p.fineTuneType[0] = 1, p.fineTune[0] = 50; }, 230.0},
+        {"Beats +10",
+         [](Korvane_OscParams& p, AM_CircuitContext& c) {
+             p.fineTuneType[0] = 2, p.fineTune[0] = 10, c.tempo = 120;
+         },
+         225.0},
+        {"Multiply 2",
+         [](Korvane_OscParams& p, AM_CircuitContext&) { p.fineTuneType[0] = 3, p.fineTune[0] = 2; }, 440.0},
+        {"Multiply -0.5",
+         [](Korvane_OscParams& p, AM_CircuitContext&) { p.fineTuneType[0] = 3, p.fineTune[0] = -0.5f; },
+         220.0},
+        {"Multiply -2",
+         [](Korvane_OscParams& p, AM_CircuitContext&) { p.fineTuneType[0] = 3, p.fineTune[0] = -2; }, 110.0},
+        {"FM 50 Semi, depth 12",
+         [](Korvane_OscParams& p, AM_CircuitContext&) {
+             p.selectors[S::kFreqModSrc] = M::kCurrent, p.freqModRes[0] = 2, p.freqModDepth[0] = 12;
+         },
+         440.0},
+        {"FM 5 Semi, depth 10",
+         [](Korvane_OscParams& p, AM_CircuitContext&) {
+             p.selectors[S::kFreqModSrc] = M::kCurrent, p.freqModRes[0] = 1, p.freqModDepth[0] = 10;
+         },
+         220.0 * std::pow(2.0, 1.0 / 12)},
+        {"FM Cents, depth 50",
+         [](Korvane_OscParams& p, AM_CircuitContext&) {
+             p.selectors[S::kFreqModSrc] = M::kCurrent, p.freqModRes[0] = 0, p.freqModDepth[0] = 50;
+         },
+         220.0 * std::pow(2.0, 1.0 / 12)},
+        {"rel fine",
+         [](Korvane_OscParams& p, AM_CircuitContext&) {
+             p.selectors[S::kPhaseModSrc] = M::kCurrent, p.phaseModRes[0] = 5, p.phaseModDepth[0] = 100;
+         },
+         330.0},
+        {"rel coarse, depth 20",
+         [](Korvane_OscParams& p, AM_CircuitContext&) {
+             p.selectors[S::kPhaseModSrc] = M::kCurrent, p.phaseModRes[0] = 6, p.phaseModDepth[0] = 20;
+         },
+         440.0},
+        {"lin 100Hz",
+         [](Korvane_OscParams& p, AM_CircuitContext&) {
+             p.selectors[S::kPhaseModSrc] = M::kCurrent, p.phaseModRes[0] = 3, p.phaseModDepth[0] = 100;
+         },
+         2.0 * (110.0 + 400.0)},
+        {"PM medium, constant source",
+         [](Korvane_OscParams& p, AM_CircuitContext&) {
+             p.selectors[S::kPhaseModSrc] = M::kCurrent, p.phaseModRes[0] = 1, p.phaseModDepth[0] = 100;
+         },
+         220.0},
+        {"Vibrato source constant",
+         [](Korvane_OscParams& p, AM_CircuitContext& c) {
+             p.vibrato = 100;
+             for (float& x : c.modWindows[ktest::kLfoBuffer])
+                 x = 12.0f;
+         },
+         440.0},
+        {"Hertz Tune 0", [](Korvane_OscParams& p, AM_CircuitContext&) { p.tuneModus[0] = 3, p.tune[0] = 0; },
+         0.0},
+        {"Multiply 0",
+         [](Korvane_OscParams& p, AM_CircuitContext&) { p.fineTuneType[0] = 3, p.fineTune[0] = 0; }, 0.0},
     };
     for (const PitchCase& c : cases) {
         KorvaneRenderRig r(GetParam().rate, GetParam().quality);
@@ -200,8 +252,8 @@ TEST_P(Korvane_OscSpectrum, UndistortedRecordsArePlainCosines) {
         double hz;
     };
     // "2Pulse" runs its table twice per half cycle: a plain cosine an octave up.
-    const Pair pairs[] = {{0, 0, 220.0}, {1, 0, 220.0}, {2, 0, 220.0}, {3, 0, 440.0}, {4, 0, 220.0},
-                          {0, 5, 220.0}, {1, 3, 220.0}, {4, 2, 220.0}};
+    const Pair pairs[] = {{0, 0, 220.0}, {1, 0, 220.0}, {2, 0, 220.0}, {3, 0, 440.0},
+                          {4, 0, 220.0}, {0, 5, 220.0}, {1, 3, 220.0}, {4, 2, 220.0}};
     for (const Pair& pair : pairs) {
         KorvaneRenderRig r(GetParam().rate, GetParam().quality);
         soloOscillator(r);
@@ -209,7 +261,8 @@ TEST_P(Korvane_OscSpectrum, UndistortedRecordsArePlainCosines) {
         r.params().pdWave2[0] = pair.second;
         const std::vector<float> out = r.render(4096 + ktest::Spectrum::kSize);
         const ktest::Spectrum s(out, 4096, GetParam().rate);
-        EXPECT_LT(s.worstBesides(pair.hz, 40.0, 16000.0), -90.0) << "records " << pair.first << " " << pair.second;
+        EXPECT_LT(s.worstBesides(pair.hz, 40.0, 16000.0), -90.0)
+            << "records " << pair.first << " " << pair.second;
         EXPECT_NEAR(ktest::zeroCrossingHz(out, GetParam().rate), pair.hz, pair.hz * 1e-3);
     }
 }
@@ -293,17 +346,15 @@ TEST(Korvane_OscCore, TransferGivesTheRecordsShapes) {
     };
     // phi is the phase; the half-cycle phase psi = 2 phi (first half) or 2 phi - 1 (second).
     const Row rows[] = {
-        {0, 0.0f, 0.125f, 0.0f},    // "Saw", no distortion: -cos(2 pi psi), psi 0.25
-        {0, 0.0f, 0.25f, 1.0f},     // psi 0.5
+        {0, 0.0f, 0.125f, 0.0f},     // "Saw", no distortion: -cos(2 pi psi), psi 0.25
+        {0, 0.0f, 0.25f, 1.0f},      // psi 0.5
         {0, 100.0f, 0.00125f, 0.0f}, // psi 0.0025: x = 0.25, risen halfway
-        {0, 100.0f, 0.0025f, 1.0f}, // psi 0.005: x = 0.5
+        {0, 100.0f, 0.0025f, 1.0f},  // psi 0.005: x = 0.5
         {0, 100.0f, 0.25125f, 0.0f}, // psi 0.5025: x = 0.75, falling back
-        {0, 100.0f, 0.7f, 1.0f},    // second half repeats: psi 0.4 -> 0.5 + 0.395 / 1.99
-        {1, 100.0f, 0.1f, 1.0f},    // "Square": +1 from psi 0.005 to 0.5
-        {1, 100.0f, 0.24f, 1.0f},
-        {1, 100.0f, 0.26f, -1.0f},  // -1 from psi 0.505 on
-        {1, 100.0f, 0.45f, -1.0f},
-        {1, 100.0f, 0.00125f, 0.0f}, // the rise in the first 0.005
+        {0, 100.0f, 0.7f, 1.0f},     // second half repeats: psi 0.4 -> 0.5 + 0.395 / 1.99
+        {1, 100.0f, 0.1f, 1.0f},     // "Square": +1 from psi 0.005 to 0.5
+        {1, 100.0f, 0.24f, 1.0f},    {1, 100.0f, 0.26f, -1.0f},   // -1 from psi 0.505 on
+        {1, 100.0f, 0.45f, -1.0f},   {1, 100.0f, 0.00125f, 0.0f}, // the rise in the first 0.005
     };
     for (const Row& row : rows) {
         Korvane_OscVoice voice{};
@@ -318,9 +369,11 @@ TEST(Korvane_OscCore, TransferGivesTheRecordsShapes) {
         }
         voice.needsInit = 1;
         alignas(16) float cosine[2052];
-        for (int i = 0; i < 2052; ++i) cosine[i] = static_cast<float>(-std::cos(6.283185307179586 * i / 2048.0));
+        for (int i = 0; i < 2052; ++i)
+            cosine[i] = static_cast<float>(-std::cos(6.283185307179586 * i / 2048.0));
         Korvane_OscCore::setUp(voice, block, context, 0, 4, 2, 44100.0f, cosine);
-        for (float& a : voice.phaseAccumulator) a = row.phi;
+        for (float& a : voice.phaseAccumulator)
+            a = row.phi;
         const Korvane_OscCore::Selectors sel = Korvane_OscCore::selectorsOf(block, voice);
         Korvane_OscCore::step(voice, sel, Korvane_Vec4::splat(0.0f));
         float expected = row.raw;
@@ -328,7 +381,8 @@ TEST(Korvane_OscCore, TransferGivesTheRecordsShapes) {
             const double x = 0.5 + (0.4 - 0.005) / 1.99;
             expected = static_cast<float>(-std::cos(6.283185307179586 * x));
         }
-        EXPECT_NEAR(voice.sourceValues[M::kOscRaw], expected, 2e-3) << row.record << " " << row.pdValue << " " << row.phi;
+        EXPECT_NEAR(voice.sourceValues[M::kOscRaw], expected, 2e-3)
+            << row.record << " " << row.pdValue << " " << row.phi;
         EXPECT_NEAR(voice.sourceValues[M::kOsc + 3], expected, 2e-3);
     }
 }
@@ -339,8 +393,8 @@ TEST(Korvane_OscCore, FractalWindowsShapeThePhase) {
         float phi, window;
     };
     // m = min(1, a + c |1 - b phi|); "Saw" (0, 1, 1), "Tri" (1, 2, -1), "Max" (0, 1, 2).
-    const Row rows[] = {{0, 0.3f, 1.0f}, {1, 0.3f, 0.7f}, {1, 0.9f, 0.1f}, {2, 0.25f, 0.5f},
-                        {2, 0.5f, 1.0f},  {3, 0.25f, 1.0f}, {3, 0.75f, 0.5f}};
+    const Row rows[] = {{0, 0.3f, 1.0f}, {1, 0.3f, 0.7f},  {1, 0.9f, 0.1f}, {2, 0.25f, 0.5f},
+                        {2, 0.5f, 1.0f}, {3, 0.25f, 1.0f}, {3, 0.75f, 0.5f}};
     for (const Row& row : rows) {
         Korvane_OscVoice voice{};
         Korvane_OscParams block{};
@@ -352,9 +406,11 @@ TEST(Korvane_OscCore, FractalWindowsShapeThePhase) {
         }
         voice.needsInit = 1;
         alignas(16) float ones[2052];
-        for (float& x : ones) x = 0.0f; // y = 0: raw = w m - 1
+        for (float& x : ones)
+            x = 0.0f; // y = 0: raw = w m - 1
         Korvane_OscCore::setUp(voice, block, context, 0, 4, 2, 44100.0f, ones);
-        for (float& a : voice.phaseAccumulator) a = row.phi;
+        for (float& a : voice.phaseAccumulator)
+            a = row.phi;
         Korvane_OscCore::step(voice, Korvane_OscCore::selectorsOf(block, voice), Korvane_Vec4::splat(0.0f));
         EXPECT_NEAR(voice.sourceValues[M::kOscRaw] + 1.0f, row.window, 1e-5f) << row.type << " " << row.phi;
     }
@@ -392,7 +448,8 @@ TEST(Korvane_OscCore, NoInputMovesTheTableIndexOutOfTheTable) {
         voice.needsInit = 1;
         Korvane_OscCore::setUp(voice, block, context, 0, 4, 2, 44100.0f, guarded.data() + 2052);
         voice.sourceValues[M::kMap1] = bad;
-        for (float& a : voice.phaseAccumulator) a = bad;
+        for (float& a : voice.phaseAccumulator)
+            a = bad;
         Korvane_OscCore::step(voice, Korvane_OscCore::selectorsOf(block, voice), Korvane_Vec4::splat(bad));
         for (int lane = 0; lane < 4; ++lane) {
             EXPECT_TRUE(std::isfinite(voice.sourceValues[M::kOscRaw + lane])) << bad << " lane " << lane;
@@ -402,7 +459,8 @@ TEST(Korvane_OscCore, NoInputMovesTheTableIndexOutOfTheTable) {
             }
         }
         Korvane_OscCore::reduceAccumulators(voice);
-        for (float a : voice.phaseAccumulator) EXPECT_TRUE(a >= 0.0f && a < 1.0f) << bad;
+        for (float a : voice.phaseAccumulator)
+            EXPECT_TRUE(a >= 0.0f && a < 1.0f) << bad;
     }
 }
 
@@ -410,20 +468,26 @@ TEST(Korvane_OscCore, NoInputMovesTheTableIndexOutOfTheTable) {
 // a buffer past the source list, or a first value past the window, reads 0.
 TEST(Korvane_OscCore, SetUpReadsKeysAtTheChunksFirstValueAndZeroOutOfRange) {
     static const std::vector<float> table(2052, 0.5f);
-    const auto held = [](std::int32_t b, std::int32_t v) { return static_cast<float>(b + 1) / 256.0f + static_cast<float>(v) / 8192.0f; };
+    const auto held = [](std::int32_t b, std::int32_t v) {
+        return static_cast<float>(b + 1) / 256.0f + static_cast<float>(v) / 8192.0f;
+    };
     const auto context = std::make_unique<AM_CircuitContext>();
     for (std::int32_t b = 0; b < AM_CircuitContext::kMaxSources; ++b)
-        for (std::int32_t v = 0; v < AM_CircuitContext::kWindowValues; ++v) context->modWindows[b][v] = held(b, v);
+        for (std::int32_t v = 0; v < AM_CircuitContext::kWindowValues; ++v)
+            context->modWindows[b][v] = held(b, v);
     const auto read = [&](std::int32_t b, std::int32_t start) {
         const std::int32_t v = 4 * start;
-        return b >= 0 && b < AM_CircuitContext::kMaxSources && v < AM_CircuitContext::kWindowValues ? held(b, v) : 0.0f;
+        return b >= 0 && b < AM_CircuitContext::kMaxSources && v < AM_CircuitContext::kWindowValues
+                   ? held(b, v)
+                   : 0.0f;
     };
     struct Case {
         std::int32_t keySource, vibratoSource, chunkStart;
     };
     const std::int32_t last = AM_CircuitContext::kMaxSources - 1;
     for (const Case& c : {Case{last, 2, 1}, Case{-1, 200, 2}, Case{5, last, 3}, Case{5, 7, 4}}) {
-        SCOPED_TRACE(testing::Message() << "keys " << c.keySource << " vibrato " << c.vibratoSource << " start " << c.chunkStart);
+        SCOPED_TRACE(testing::Message() << "keys " << c.keySource << " vibrato " << c.vibratoSource
+                                        << " start " << c.chunkStart);
         Korvane_OscParams block{};
         block.keySource = c.keySource;
         block.vibratoSource = c.vibratoSource;
@@ -434,7 +498,8 @@ TEST(Korvane_OscCore, SetUpReadsKeysAtTheChunksFirstValueAndZeroOutOfRange) {
         const float vibrato = read(c.vibratoSource, c.chunkStart);
         for (int lane = 0; lane < 4; ++lane) {
             const float key = read(c.keySource + (lane & 1), c.chunkStart);
-            EXPECT_EQ(voice.tuned[lane].pitch, 64.0f + 64.0f * key + block.vibrato * 0.01f * vibrato) << "lane " << lane;
+            EXPECT_EQ(voice.tuned[lane].pitch, 64.0f + 64.0f * key + block.vibrato * 0.01f * vibrato)
+                << "lane " << lane;
         }
     }
 }
@@ -444,12 +509,31 @@ TEST(Korvane_OscCore, SetUpReadsKeysAtTheChunksFirstValueAndZeroOutOfRange) {
 TEST(Korvane_OscCore, AccumulatorsReduceToTheirFractionBitForBit) {
     const float below1 = std::nextafter(1.0f, 0.0f), tiny = std::numeric_limits<float>::denorm_min();
     const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
-    const float cases[][2] = {{0.0f, 0.0f},  {-0.0f, 0.0f},  {tiny, tiny},    {0.3f, 0.3f},  {below1, below1},
-                              {1.0f, 0.0f},  {1.25f, 0.25f}, {-0.25f, 0.75f}, {-tiny, 0.0f}, {-3.5f, 0.5f},
-                              {1e20f, 0.0f}, {inf, 0.0f},    {-inf, 0.0f},    {nan, 0.0f},   {-nan, 0.0f},
+    const float cases[][2] = {{0.0f, 0.0f},
+                              {-0.0f, 0.0f},
+                              {tiny, tiny},
+                              {0.3f, 0.3f},
+                              {below1, below1},
+                              {1.0f, 0.0f},
+                              {1.25f, 0.25f},
+                              {-0.25f, 0.75f},
+                              {-tiny, 0.0f},
+                              {-3.5f, 0.5f},
+                              {1e20f, 0.0f},
+                              {inf, 0.0f},
+                              {-inf, 0.0f},
+                              {nan, 0.0f},
+                              {-nan, 0.0f},
                               // Four at a time: a lane at 1 or NaN beside three inside.
-                              {0.5f, 0.5f},  {0.5f, 0.5f},   {1.0f, 0.0f},    {0.25f, 0.25f}, {below1, below1},
-                              {0.375f, 0.375f}, {nan, 0.0f}, {0.625f, 0.625f}, {0.0f, 0.0f}};
+                              {0.5f, 0.5f},
+                              {0.5f, 0.5f},
+                              {1.0f, 0.0f},
+                              {0.25f, 0.25f},
+                              {below1, below1},
+                              {0.375f, 0.375f},
+                              {nan, 0.0f},
+                              {0.625f, 0.625f},
+                              {0.0f, 0.0f}};
     for (std::size_t i = 0; i < std::size(cases); i += 4) {
         Korvane_OscVoice voice{};
         for (std::size_t lane = 0; lane < 4; ++lane)
@@ -473,7 +557,8 @@ TEST(Korvane_OscRender, GateResetStartsEveryNoteAlike) {
     r.render(1000);
     r.voice().needsInit = 1;
     const std::vector<float> again = r.render(256);
-    for (std::size_t i = 0; i < first.size(); ++i) ASSERT_EQ(first[i], again[i]) << i;
+    for (std::size_t i = 0; i < first.size(); ++i)
+        ASSERT_EQ(first[i], again[i]) << i;
     // The accumulator started at 0: one chunk later it stands at 64 increments.
     r.voice().needsInit = 1;
     r.chunk();
@@ -495,16 +580,19 @@ TEST(Korvane_OscRender, RandomResetDrawsANewPhasePerNote) {
         phases.push_back(r.voice().phaseAccumulator[0]);
         EXPECT_TRUE(phases.back() >= 0.0f && phases.back() < 1.0f);
     }
-    for (std::size_t i = 1; i < phases.size(); ++i) EXPECT_NE(phases[i], phases[i - 1]);
+    for (std::size_t i = 1; i < phases.size(); ++i)
+        EXPECT_NE(phases[i], phases[i - 1]);
 }
 
 TEST(Korvane_OscRender, CatchResetContinuesTheLastVoicesPhase) {
     KorvaneRenderRig r(44100.0f, 0);
     ASSERT_GE(r.rig.osc->getVoiceCount(), 2);
     soloOscillator(r);
-    for (int lane = 0; lane < 4; ++lane) r.params().phaseReset[lane] = 2;
+    for (int lane = 0; lane < 4; ++lane)
+        r.params().phaseReset[lane] = 2;
     r.params().phase[1] = 99.0f;
-    for (int k = 0; k < 7; ++k) r.chunk(0, 4, 0);
+    for (int k = 0; k < 7; ++k)
+        r.chunk(0, 4, 0);
     r.chunk(0, 4, 0);
     const float voice0 = r.voice(0).phaseAccumulator[0];
     r.voice(1).needsInit = 1;
@@ -552,7 +640,8 @@ TEST_P(Korvane_OscPipeline, ImportedEnvelopeMovesAFixedStepPerOversampledStep) {
 TEST_P(Korvane_OscPipeline, VolumeChangeRampsAcrossTheNextChunk) {
     auto largestStep = [](const std::vector<float>& x, std::size_t from, std::size_t to) {
         float worst = 0.0f;
-        for (std::size_t i = from + 1; i < to; ++i) worst = std::max(worst, std::fabs(x[i] - x[i - 1]));
+        for (std::size_t i = from + 1; i < to; ++i)
+            worst = std::max(worst, std::fabs(x[i] - x[i - 1]));
         return worst;
     };
     KorvaneRenderRig steady(GetParam().rate, GetParam().quality);
@@ -568,7 +657,8 @@ TEST_P(Korvane_OscPipeline, VolumeChangeRampsAcrossTheNextChunk) {
     std::vector<float> out = r.render(4096);
     r.params().volume[0] = 100.0f;
     r.left.clear();
-    for (int k = 0; k < 64; ++k) r.chunk();
+    for (int k = 0; k < 64; ++k)
+        r.chunk();
     out.insert(out.end(), r.left.begin(), r.left.end());
     EXPECT_LE(largestStep(out, 4000, out.size()), largestStep(loud, 4000, loud.size()) * 1.02f);
 }
@@ -607,12 +697,14 @@ TEST_P(Korvane_OscPipeline, CvOutputsRampAcrossTheChunkAndStartOnTheirValue) {
         const float step = (to - from) / static_cast<float>(values);
         return from + step * static_cast<float>(i + 1);
     };
-    for (int i = 0; i < 15; ++i) EXPECT_EQ(r.cv(0, i), ramp(0.4f, 0.8f, 16, i)) << i;
+    for (int i = 0; i < 15; ++i)
+        EXPECT_EQ(r.cv(0, i), ramp(0.4f, 0.8f, 16, i)) << i;
     EXPECT_EQ(r.cv(0, 15), 0.8f);
     // A chunk of two units from unit 1 ramps over its 8 values.
     r.fill(ktest::kTestBuffer, 0.0f);
     r.chunk(1, 2);
-    for (int i = 0; i < 7; ++i) EXPECT_EQ(r.cv(0, 4 + i), ramp(0.8f, 0.0f, 8, i)) << i;
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(r.cv(0, 4 + i), ramp(0.8f, 0.0f, 8, i)) << i;
     EXPECT_EQ(r.cv(0, 11), 0.0f);
 }
 
@@ -638,7 +730,8 @@ TEST(Korvane_OscRender, AFreedVoiceStateIsReportedBeforeTheBodyRuns) {
         std::free(copy);
         stale.voiceState = freed;
         std::int32_t s = 0, n = 4;
-        EXPECT_DEATH(paired ? pair(s, n, first, r.context(), second, r.context()) : r.routine(s, n, first, r.context()),
+        EXPECT_DEATH(paired ? pair(s, n, first, r.context(), second, r.context())
+                            : r.routine(s, n, first, r.context()),
                      "heap-use-after-free");
     }
 }
@@ -686,8 +779,10 @@ TEST(Korvane_OscRender, RandomPatchesStayFiniteAndAllocateNothing) {
             p.resModDepth[lane] = uniform(-100, 100);
             p.seqMultiply[lane] = integer(0, 16);
         }
-        for (auto& t : p.lagTime) t[0] = uniform(0, 10), t[1] = uniform(0, 10);
-        for (std::int32_t& s : p.selectors) s = integer(-2, 77);
+        for (auto& t : p.lagTime)
+            t[0] = uniform(0, 10), t[1] = uniform(0, 10);
+        for (std::int32_t& s : p.selectors)
+            s = integer(-2, 77);
         p.modMap1Source = ktest::kTestBuffer;
         p.modMap2Source = integer(0, 127);
         p.ramp1Source = integer(-5, 130);
@@ -703,7 +798,8 @@ TEST(Korvane_OscRender, RandomPatchesStayFiniteAndAllocateNothing) {
         p.snapshotModDepth = uniform(-8, 8);
         p.vibrato = uniform(0, 100);
         for (auto& row : r.rig.osc->sequencer.stepTable)
-            for (float& v : row) v = uniform(-100, 100);
+            for (float& v : row)
+                v = uniform(-100, 100);
         for (int b = 0; b < AM_CircuitContext::kMaxSources; ++b)
             if (b != p.outputBuffer && b != p.outputBuffer + 1) r.fill(b, uniform(-1, 1));
         r.fill(ktest::kKeyBuffer, uniform(-1, 1));
@@ -712,10 +808,13 @@ TEST(Korvane_OscRender, RandomPatchesStayFiniteAndAllocateNothing) {
         r.left.reserve(4096);
         r.right.reserve(4096);
         ktest::AllocationCounter allocations;
-        for (int k = 0; k < 40; ++k) r.chunk(k % 4, 4 - k % 4);
+        for (int k = 0; k < 40; ++k)
+            r.chunk(k % 4, 4 - k % 4);
         EXPECT_EQ(allocations.count(), 0) << patch;
-        for (float x : r.left) ASSERT_TRUE(std::isfinite(x)) << "patch " << patch;
-        for (float x : r.right) ASSERT_TRUE(std::isfinite(x)) << "patch " << patch;
+        for (float x : r.left)
+            ASSERT_TRUE(std::isfinite(x)) << "patch " << patch;
+        for (float x : r.right)
+            ASSERT_TRUE(std::isfinite(x)) << "patch " << patch;
     }
 }
 
@@ -729,7 +828,8 @@ TEST(Korvane_OscRender, NanOnAPhaseInputLeavesTheVoiceSounding) {
     r.render(1024);
     r.fill(ktest::kTestBuffer, 0.0f);
     const std::vector<float> out = r.render(8192);
-    for (float x : out) ASSERT_TRUE(std::isfinite(x));
+    for (float x : out)
+        ASSERT_TRUE(std::isfinite(x));
     EXPECT_NEAR(ktest::zeroCrossingHz(out, 44100.0), 220.0, 0.5);
 }
 
@@ -748,7 +848,8 @@ TEST(Korvane_OscRender, ANoteThroughFilterOneSoundsInBothRoutines) {
             ASSERT_EQ(r.routine, &Korvane_Osc::renderVoices);
         }
         const std::vector<float> out = r.render(kPitchFrames);
-        for (float x : out) ASSERT_TRUE(std::isfinite(x));
+        for (float x : out)
+            ASSERT_TRUE(std::isfinite(x));
         // Without a known rate the voice runs as at 44.1 kHz.
         EXPECT_NEAR(ktest::zeroCrossingHz(out, 44100.0), 220.0, 0.3) << rateKnown;
         EXPECT_GT(ktest::renderRmsDb(out, 4096), -20.0) << rateKnown;
@@ -803,16 +904,19 @@ TEST(Korvane_OscRender, ASectionHeardAgainStartsAsAtAVoiceStart) {
         KorvaneRenderRig r(48000.0f, 0);
         c.patch(r.params());
         heard(r, true);
-        for (int k = 0; k < 3; ++k) r.chunk();
+        for (int k = 0; k < 3; ++k)
+            r.chunk();
         r.chunk(0, 1);
         const float before = r.cv(0, 3);
         heard(r, false);
-        for (int k = 0; k < 3; ++k) r.chunk();
+        for (int k = 0; k < 3; ++k)
+            r.chunk();
         heard(r, true);
         r.chunk();
         EXPECT_NEAR(r.cv(0, 15), expected, c.tolerance) << c.name;
         EXPECT_GT(std::fabs(before - expected), 100.0f * c.tolerance) << c.name << ": the case shows nothing";
-        for (float x : r.left) ASSERT_TRUE(std::isfinite(x)) << c.name;
+        for (float x : r.left)
+            ASSERT_TRUE(std::isfinite(x)) << c.name;
         // And it goes on sounding as a fresh voice does.
         for (int k = 0; k < 3; ++k) {
             fresh.chunk();
@@ -834,10 +938,12 @@ TEST(Korvane_OscRender, SetUpChangesBetweenChunksReachTheNextChunk) {
         {"Tune", [](KorvaneRenderRig& r) { r.params().tune[0] = 7.0f; }},
         {"TuneModus", [](KorvaneRenderRig& r) { r.params().tuneModus[0] = 1, r.params().tune[0] = 2.0f; }},
         {"FineTune", [](KorvaneRenderRig& r) { r.params().fineTune[2] = -30.0f; }},
-        {"FineTuneType", [](KorvaneRenderRig& r) { r.params().fineTuneType[1] = 3, r.params().fineTune[1] = 2.0f; }},
+        {"FineTuneType",
+         [](KorvaneRenderRig& r) { r.params().fineTuneType[1] = 3, r.params().fineTune[1] = 2.0f; }},
         {"Tempo of a clocked oscillator", [](KorvaneRenderRig& r) { r.context().tempo = 90.0; }},
         {"Key", [](KorvaneRenderRig& r) { r.setPitch(74.0f); }},
-        {"Selector naming a sequencer row", [](KorvaneRenderRig& r) { r.params().selectors[S::kVolumeModSrc + 1] = M::kSeq; }},
+        {"Selector naming a sequencer row",
+         [](KorvaneRenderRig& r) { r.params().selectors[S::kVolumeModSrc + 1] = M::kSeq; }},
         {"Fractal type under a sequencer row", [](KorvaneRenderRig& r) { r.params().fractalType[3] = 1; }},
     };
     const auto setUp = [](KorvaneRenderRig& r) {
@@ -859,9 +965,11 @@ TEST(Korvane_OscRender, SetUpChangesBetweenChunksReachTheNextChunk) {
         c.change(fresh);
         fresh.chunk();
         for (int lane = 0; lane < 4; ++lane)
-            EXPECT_EQ(changed.voice().increment[lane], fresh.voice().increment[lane]) << c.name << " lane " << lane;
+            EXPECT_EQ(changed.voice().increment[lane], fresh.voice().increment[lane])
+                << c.name << " lane " << lane;
         for (int row = 0; row < 3; ++row)
-            EXPECT_EQ(changed.voice().sourceUseCounts[M::kSeq + row], fresh.voice().sourceUseCounts[M::kSeq + row])
+            EXPECT_EQ(changed.voice().sourceUseCounts[M::kSeq + row],
+                      fresh.voice().sourceUseCounts[M::kSeq + row])
                 << c.name << " row " << row;
     }
 }
@@ -875,12 +983,15 @@ TEST(Korvane_OscRender, ASilentVoiceRendersOnlyWhatItsCvOutputsName) {
         ASSERT_TRUE(Korvane_OscRenderPath::use(path));
         SCOPED_TRACE(path == Korvane_RenderPath::kAvx2Fma ? "AVX2+FMA" : "baseline");
         KorvaneRenderRig r(48000.0f, 1);
-        for (int k = 0; k < 4; ++k) r.chunk();
+        for (int k = 0; k < 4; ++k)
+            r.chunk();
         r.silent = true;
         const Korvane_OscVoice before = r.voice();
         float catchBefore[4];
-        for (int lane = 0; lane < 4; ++lane) catchBefore[lane] = r.rig.osc->catchPhases[lane].load();
-        for (int row = 0; row < 2; ++row) std::fill(std::begin(r.context().work[row]), std::end(r.context().work[row]), 0.25f);
+        for (int lane = 0; lane < 4; ++lane)
+            catchBefore[lane] = r.rig.osc->catchPhases[lane].load();
+        for (int row = 0; row < 2; ++row)
+            std::fill(std::begin(r.context().work[row]), std::end(r.context().work[row]), 0.25f);
         r.chunk();
         r.chunk(1, 2);
         for (int lane = 0; lane < 4; ++lane) {
@@ -890,15 +1001,18 @@ TEST(Korvane_OscRender, ASilentVoiceRendersOnlyWhatItsCvOutputsName) {
         EXPECT_EQ(r.voice().dcOutPrevious[0], before.dcOutPrevious[0]);
         EXPECT_EQ(r.voice().filterY[0][0], before.filterY[0][0]);
         for (int row = 0; row < 2; ++row)
-            for (float x : r.context().work[row]) ASSERT_EQ(x, 0.25f) << row;
+            for (float x : r.context().work[row])
+                ASSERT_EQ(x, 0.25f) << row;
 
         KorvaneRenderRig heard(48000.0f, 1), silent(48000.0f, 1);
         silent.silent = true;
-        for (KorvaneRenderRig* rig : {&heard, &silent}) rig->params().selectors[S::kCVSource1] = M::kOsc + 1;
+        for (KorvaneRenderRig* rig : {&heard, &silent})
+            rig->params().selectors[S::kCVSource1] = M::kOsc + 1;
         for (int k = 0; k < 6; ++k) {
             heard.chunk();
             silent.chunk();
-            for (int v = 0; v < 16; ++v) ASSERT_EQ(silent.cv(0, v), heard.cv(0, v)) << k << " " << v;
+            for (int v = 0; v < 16; ++v)
+                ASSERT_EQ(silent.cv(0, v), heard.cv(0, v)) << k << " " << v;
         }
         EXPECT_NE(heard.cv(0, 15), heard.cv(0, 0)); // the oscillator moves
         EXPECT_GT(ktest::renderRmsDb(heard.left), -40.0);
@@ -921,7 +1035,8 @@ TEST(Korvane_OscRender, ASilentVoiceMovesItsImportsAsUnitByUnit) {
             for (KorvaneRenderRig* r : {&whole, &halves, &units}) {
                 r->silent = true;
                 r->listenTo(cv);
-                r->params().selectors[S::kCVSource1] = M::kSeq + 3; // the clock's last row, read by nothing else
+                r->params().selectors[S::kCVSource1] =
+                    M::kSeq + 3; // the clock's last row, read by nothing else
                 r->params().seqDivide = 7.0f;
             }
             const std::int32_t adsr = whole.params().adsr1Buffer;
@@ -929,15 +1044,18 @@ TEST(Korvane_OscRender, ASilentVoiceMovesItsImportsAsUnitByUnit) {
                 for (KorvaneRenderRig* r : {&whole, &halves, &units})
                     for (int e = 0; e < 4; ++e)
                         for (int v = 0; v < 16; ++v)
-                            r->context().modWindows[adsr + e][v] = 0.1f * static_cast<float>(e + 1) * std::sin(0.37f * (16 * k + v));
+                            r->context().modWindows[adsr + e][v] =
+                                0.1f * static_cast<float>(e + 1) * std::sin(0.37f * (16 * k + v));
                 whole.chunk();
                 halves.chunk(0, 2);
                 halves.chunk(2, 2);
-                for (int u = 0; u < 4; ++u) units.chunk(u, 1);
+                for (int u = 0; u < 4; ++u)
+                    units.chunk(u, 1);
                 for (const KorvaneRenderRig* r : {&whole, &halves}) {
                     for (int i = 0; i < M::kListSize; ++i) {
                         // Read once a chunk, at its first or last unit.
-                        if (i == M::kVelocity || i == M::kRandom || i == M::kAlternate || i == M::kStackIndex) continue;
+                        if (i == M::kVelocity || i == M::kRandom || i == M::kAlternate || i == M::kStackIndex)
+                            continue;
                         ASSERT_EQ(std::bit_cast<std::uint32_t>(r->rig.osc->getVoice(0)->sourceValues[i]),
                                   std::bit_cast<std::uint32_t>(units.voice().sourceValues[i]))
                             << "chunk " << k << " source " << i;
@@ -960,24 +1078,33 @@ TEST(Korvane_OscRender, ASilentVoiceMovesItsImportsAsUnitByUnit) {
 // (which a step makes +0), subnormal, infinite or NaN for a chunk and back, in whole chunks,
 // halves and single units.
 TEST(Korvane_OscRender, ASilentVoicesImportsFollowTheirRampBitForBit) {
-    const auto flushed = [](float x) { return std::fpclassify(x) == FP_SUBNORMAL ? std::copysign(0.0f, x) : x; };
+    const auto flushed = [](float x) {
+        return std::fpclassify(x) == FP_SUBNORMAL ? std::copysign(0.0f, x) : x;
+    };
     struct Import {
         std::int32_t source, buffer;
     };
-    const Import imports[] = {{M::kAdsr, 80},     {M::kAdsr + 1, 81}, {M::kAdsr + 2, 82},  {M::kAdsr + 3, 83},
-                              {M::kModWheel, 84}, {M::kPitchWheel, 85}, {M::kKey1, 100},  {M::kPressure, 86},
-                              {M::kBreath, 87},   {M::kGate, 88},     {M::kXPress, 89},    {M::kRamp1, 90},
-                              {M::kRamp2, 91},    {M::kKey2, 101}};
+    const Import imports[] = {
+        {M::kAdsr, 80},       {M::kAdsr + 1, 81}, {M::kAdsr + 2, 82}, {M::kAdsr + 3, 83}, {M::kModWheel, 84},
+        {M::kPitchWheel, 85}, {M::kKey1, 100},    {M::kPressure, 86}, {M::kBreath, 87},   {M::kGate, 88},
+        {M::kXPress, 89},     {M::kRamp1, 90},    {M::kRamp2, 91},    {M::kKey2, 101}};
     // Import i's target at value v of chunk k.
     const auto target = [](int i, int k, int v) -> float {
         switch (i % 7) {
-        case 0: return 0.375f;                                              // arrives, then stands
-        case 1: return k < 3 ? 0.25f : 0.25f + 0.001f * static_cast<float>(v); // stands, then moves
-        case 2: return -0.0f;
-        case 3: return k == 4 ? std::numeric_limits<float>::infinity() : -0.5f;
-        case 4: return k == 5 ? std::numeric_limits<float>::quiet_NaN() : 1.0e-40f;
-        case 5: return std::sin(0.37f * static_cast<float>(16 * k + v + i));
-        default: return k % 2 ? 0.625f : -0.625f;
+        case 0:
+            return 0.375f; // arrives, then stands
+        case 1:
+            return k < 3 ? 0.25f : 0.25f + 0.001f * static_cast<float>(v); // stands, then moves
+        case 2:
+            return -0.0f;
+        case 3:
+            return k == 4 ? std::numeric_limits<float>::infinity() : -0.5f;
+        case 4:
+            return k == 5 ? std::numeric_limits<float>::quiet_NaN() : 1.0e-40f;
+        case 5:
+            return std::sin(0.37f * static_cast<float>(16 * k + v + i));
+        default:
+            return k % 2 ? 0.625f : -0.625f;
         }
     };
     const std::int32_t pieces[][3][2] = {{{0, 4}}, {{0, 2}, {2, 2}}, {{0, 1}, {1, 2}, {3, 1}}};
@@ -1003,14 +1130,16 @@ TEST(Korvane_OscRender, ASilentVoicesImportsFollowTheirRampBitForBit) {
             bool starting = true;
             for (int k = 0; k < 8; ++k) {
                 for (int i = 0; i < 14; ++i)
-                    for (int v = 0; v < 16; ++v) r.context().modWindows[imports[i].buffer][v] = target(i, k, v);
+                    for (int v = 0; v < 16; ++v)
+                        r.context().modWindows[imports[i].buffer][v] = target(i, k, v);
                 for (const auto& part : piece) {
                     if (part[1] == 0) break;
                     r.chunk(part[0], part[1]);
                     for (int i = 0; i < 14; ++i) {
                         if (starting) value[i] = target(i, k, 4 * part[0] + 3);
                         for (int u = part[0]; u < part[0] + part[1]; ++u) {
-                            step[i] = flushed(flushed(flushed(target(i, k, 4 * u + 3)) - flushed(value[i])) * (1.0f / 64.0f));
+                            step[i] = flushed(flushed(flushed(target(i, k, 4 * u + 3)) - flushed(value[i])) *
+                                              (1.0f / 64.0f));
                             value[i] = flushed(flushed(value[i]) + step[i] * 32.0f);
                         }
                         const Korvane_OscVoice& voice = r.voice();
@@ -1038,12 +1167,14 @@ TEST(Korvane_OscRender, AnImportFromABufferOutOfRangeReadsZero) {
         r.silent = true;
         Korvane_OscParams& p = r.params();
         const std::int32_t last = AM_CircuitContext::kMaxSources - 1;
-        p.adsr1Buffer = last - 1; // its four outputs: the last two buffers and two past them
+        p.adsr1Buffer = last - 1;                 // its four outputs: the last two buffers and two past them
         p.selectors[S::kCVSource1] = M::kSeq + 3; // nothing the voice steps
         p.selectors[S::kCVSource2] = M::kNone;
         for (std::int32_t b : {last - 1, last, 0, 1})
-            for (float& x : r.context().modWindows[b]) x = 0.5f;
-        for (int k = 0; k < 3; ++k) r.chunk(0, 2);
+            for (float& x : r.context().modWindows[b])
+                x = 0.5f;
+        for (int k = 0; k < 3; ++k)
+            r.chunk(0, 2);
         EXPECT_NE(r.voice().sourceValues[M::kAdsr], 0.0f);
         EXPECT_NE(r.voice().sourceValues[M::kAdsr + 1], 0.0f);
         EXPECT_EQ(r.voice().sourceValues[M::kAdsr + 2], 0.0f);
@@ -1062,7 +1193,9 @@ TEST(Korvane_OscRender, AnOscillatorHeardAgainStandsWhereItWouldHave) {
         r.params().tune[1] = 7.0f;
         r.params().pdValue[1] = 60.0f;
     };
-    const auto listen = [](KorvaneRenderRig& r, bool on) { r.params().selectors[S::kCVSource1] = on ? M::kOscRaw + 1 : M::kNone; };
+    const auto listen = [](KorvaneRenderRig& r, bool on) {
+        r.params().selectors[S::kCVSource1] = on ? M::kOscRaw + 1 : M::kNone;
+    };
     KorvaneRenderRig always(48000.0f, 0), r(48000.0f, 0);
     patch(always);
     patch(r);
@@ -1084,7 +1217,8 @@ TEST(Korvane_OscRender, AnOscillatorHeardAgainStandsWhereItWouldHave) {
         always.chunk();
         r.chunk();
         // The first chunk's CV ramp starts from what CV1 read before (nothing): its end must agree.
-        for (int i = k == 0 ? 15 : 0; i < 16; ++i) EXPECT_NEAR(r.cv(0, i), always.cv(0, i), 1e-6f) << "chunk " << k << " value " << i;
+        for (int i = k == 0 ? 15 : 0; i < 16; ++i)
+            EXPECT_NEAR(r.cv(0, i), always.cv(0, i), 1e-6f) << "chunk " << k << " value " << i;
     }
     EXPECT_GT(std::fabs(always.cv(0, 15) - before), 1e-3f) << "the case shows nothing";
 }
@@ -1098,7 +1232,7 @@ TEST(Korvane_OscRender, FilterSideOutputsReadLateAreAsIfMadeEveryStep) {
         Korvane_Osc::whiteNoiseState(true).store(12345u);
         KorvaneRenderRig r(48000.0f, 0);
         ktest::busyVoicePatch(r);
-        r.params().outputBuffer = ktest::kTestBuffer; // the CVs feed no import
+        r.params().outputBuffer = ktest::kTestBuffer;   // the CVs feed no import
         if (sideOutputsRead) r.listenTo(M::kHighpass1); // CV2 reads one: every step makes them
         const std::int32_t pieces[][2] = {{0, 4}, {1, 3}, {0, 1}, {2, 2}, {0, 4}};
         std::vector<float> out;
@@ -1139,7 +1273,8 @@ TEST(Korvane_OscRender, AnImportHeardAgainStandsWhereItWouldHave) {
     EXPECT_GT(always.cv(0, 15), 0.5f);
     always.chunk();
     later.chunk();
-    for (int v = 0; v < 16; ++v) EXPECT_NEAR(later.cv(0, v), always.cv(0, v), 1e-5f) << v;
+    for (int v = 0; v < 16; ++v)
+        EXPECT_NEAR(later.cv(0, v), always.cv(0, v), 1e-5f) << v;
 }
 
 // ---------------------------------------------------------------- reference render
@@ -1203,11 +1338,13 @@ struct SessionCase {
     int patch; // 0 the default, 1..3 busy with FilterLink 0..2, 4 busy without loops
 };
 const SessionCase kSessionCases[] = {
-    {44100.0f, 0, 0}, {48000.0f, 0, 0}, {48000.0f, 1, 0}, {44100.0f, 0, 1}, {44100.0f, 1, 1},
-    {48000.0f, 0, 1}, {48000.0f, 1, 1}, {48000.0f, 0, 2}, {48000.0f, 1, 3}, {44100.0f, 0, 4},
-    {48000.0f, 0, 4}, {48000.0f, 1, 4},
+    {44100.0f, 0, 0}, {48000.0f, 0, 0}, {48000.0f, 1, 0}, {44100.0f, 0, 1},
+    {44100.0f, 1, 1}, {48000.0f, 0, 1}, {48000.0f, 1, 1}, {48000.0f, 0, 2},
+    {48000.0f, 1, 3}, {44100.0f, 0, 4}, {48000.0f, 0, 4}, {48000.0f, 1, 4},
 };
-bool hasLoops(const SessionCase& c) { return c.patch >= 1 && c.patch <= 3; }
+bool hasLoops(const SessionCase& c) {
+    return c.patch >= 1 && c.patch <= 3;
+}
 const char* const kSessionFile = KORVANE_FIXTURES_DIR "/synth/voice_session_reference.f32";
 
 } // namespace
@@ -1230,9 +1367,12 @@ TEST(Korvane_OscRender, AFixedSessionRendersAsTheReference) {
         for (const SessionCase& c : kSessionCases) {
             const SessionRender s = sessionRender(c.rate, c.quality, c.patch);
             SessionRender reference{std::vector<float>(s.audio.size()), std::vector<float>(s.cv.size())};
-            ASSERT_EQ(std::fread(reference.audio.data(), sizeof(float), reference.audio.size(), f), reference.audio.size());
-            ASSERT_EQ(std::fread(reference.cv.data(), sizeof(float), reference.cv.size(), f), reference.cv.size());
-            for (float x : s.audio) ASSERT_TRUE(std::isfinite(x));
+            ASSERT_EQ(std::fread(reference.audio.data(), sizeof(float), reference.audio.size(), f),
+                      reference.audio.size());
+            ASSERT_EQ(std::fread(reference.cv.data(), sizeof(float), reference.cv.size(), f),
+                      reference.cv.size());
+            for (float x : s.audio)
+                ASSERT_TRUE(std::isfinite(x));
             const double audioDb = differenceDb(s.audio, reference.audio);
             const double cvDb = differenceDb(s.cv, reference.cv);
             double audioBound = -90.0, cvBound = -90.0;
@@ -1249,10 +1389,13 @@ TEST(Korvane_OscRender, AFixedSessionRendersAsTheReference) {
                 EXPECT_NEAR(ktest::renderRmsDb(s.audio), ktest::renderRmsDb(reference.audio), 0.1)
                     << c.rate << " quality " << c.quality << " patch " << c.patch;
             }
-            EXPECT_LT(audioDb, audioBound) << pathName << " " << c.rate << " quality " << c.quality << " patch " << c.patch;
-            EXPECT_LT(cvDb, cvBound) << pathName << " " << c.rate << " quality " << c.quality << " patch " << c.patch;
-            std::printf("%s session %g Hz quality %d patch %d: audio %.1f dB (bound %.1f), CV %.1f dB (bound %.1f)\n",
-                        pathName, c.rate, c.quality, c.patch, audioDb, audioBound, cvDb, cvBound);
+            EXPECT_LT(audioDb, audioBound)
+                << pathName << " " << c.rate << " quality " << c.quality << " patch " << c.patch;
+            EXPECT_LT(cvDb, cvBound) << pathName << " " << c.rate << " quality " << c.quality << " patch "
+                                     << c.patch;
+            std::printf(
+                "%s session %g Hz quality %d patch %d: audio %.1f dB (bound %.1f), CV %.1f dB (bound %.1f)\n",
+                pathName, c.rate, c.quality, c.patch, audioDb, audioBound, cvDb, cvBound);
         }
         EXPECT_EQ(std::fgetc(f), EOF) << "the reference holds more sessions than the test renders";
         std::fclose(f);

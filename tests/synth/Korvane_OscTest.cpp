@@ -1,8 +1,8 @@
 #include "KorvaneVoiceRig.h"
 #include "foundation/AM_FastRandom.h"
+#include "support/LogCapture.h"
 #include "synth/Korvane_FilterTuning.h"
 #include "synth/Korvane_ModSources.h"
-#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +63,9 @@ const OscRecordRow kOscRecords[Korvane_Osc::kParameterCount] = {
     {"Cmap", "WireColorMap", 1540, 0, 2048, 0, 0x8000000},
 };
 
-std::string oscSlotText(const AM_NameSlot* names, int i) { return std::string(names[i], strnlen(names[i], kNameSlotSize)); }
+std::string oscSlotText(const AM_NameSlot* names, int i) {
+    return std::string(names[i], strnlen(names[i], kNameSlotSize));
+}
 
 // Marks every voice as a render would leave it: started, "Current" lost, lanes open.
 void dirtyVoices(Korvane_Osc& osc) {
@@ -103,17 +105,26 @@ TEST(Korvane_Osc, SourceListHoldsSeventySixNamesOfWhichSeventyFiveAreOffered) {
     const AM_NameSlot* names = osc.getModSourceNames();
     ASSERT_NE(names, nullptr);
     const std::pair<int, const char*> spots[] = {
-        {Korvane_ModSource::kNone, "none"},         {Korvane_ModSource::kCurrent, "Current"},
-        {Korvane_ModSource::kOscRaw + 3, "Osc4 raw wave"}, {Korvane_ModSource::kOsc, "Osc1"},
-        {Korvane_ModSource::kHighpass2, "Highpass2"}, {Korvane_ModSource::kLag + 3, "Lag2B"},
-        {Korvane_ModSource::kSeq + 3, "Seq16"},      {Korvane_ModSource::kAdsr, "ADSR1"},
-        {Korvane_ModSource::kXPress, "XPress"},      {Korvane_ModSource::kLP6 + 5, "LP18_2"},
-        {Korvane_ModSource::kSampleHold1, "S&H1"},   {Korvane_ModSource::kLfo2Rnd, "LFO2 Rnd"},
-        {Korvane_ModSource::kFilter3LP + 5, "Filter4 BP"}, {Korvane_ModSource::kKey2, "Key2"},
-        {Korvane_ModSource::kUnused, "n/a"},         {Korvane_ModSource::kStackIndex, "StackIndex"},
+        {Korvane_ModSource::kNone, "none"},
+        {Korvane_ModSource::kCurrent, "Current"},
+        {Korvane_ModSource::kOscRaw + 3, "Osc4 raw wave"},
+        {Korvane_ModSource::kOsc, "Osc1"},
+        {Korvane_ModSource::kHighpass2, "Highpass2"},
+        {Korvane_ModSource::kLag + 3, "Lag2B"},
+        {Korvane_ModSource::kSeq + 3, "Seq16"},
+        {Korvane_ModSource::kAdsr, "ADSR1"},
+        {Korvane_ModSource::kXPress, "XPress"},
+        {Korvane_ModSource::kLP6 + 5, "LP18_2"},
+        {Korvane_ModSource::kSampleHold1, "S&H1"},
+        {Korvane_ModSource::kLfo2Rnd, "LFO2 Rnd"},
+        {Korvane_ModSource::kFilter3LP + 5, "Filter4 BP"},
+        {Korvane_ModSource::kKey2, "Key2"},
+        {Korvane_ModSource::kUnused, "n/a"},
+        {Korvane_ModSource::kStackIndex, "StackIndex"},
         {Korvane_ModSource::kNotOffered, "n/a"},
     };
-    for (const auto& [index, name] : spots) EXPECT_EQ(oscSlotText(names, index), name) << index;
+    for (const auto& [index, name] : spots)
+        EXPECT_EQ(oscSlotText(names, index), name) << index;
     // Each offered name but the two "n/a" appears once: selectors can tell them apart.
     std::set<std::string> distinct;
     for (int i = 0; i < Korvane_ModSource::kOffered; ++i)
@@ -127,7 +138,8 @@ TEST(Korvane_Osc, ValueListsBelongOnlyToSelectorsAndSwitches) {
     for (int i = -1; i <= 40; ++i) {
         const AM_NameSlot* names = nullptr;
         const int count = osc.getParameterValueNames(i, names);
-        const bool source = (i >= 5 && i <= 9) || (i >= 13 && i <= 16) || i == 20 || i == 21 || i == 31 || i == 32;
+        const bool source =
+            (i >= 5 && i <= 9) || (i >= 13 && i <= 16) || i == 20 || i == 21 || i == 31 || i == 32;
         if (source) {
             EXPECT_EQ(count, 75) << i;
             ASSERT_NE(names, nullptr);
@@ -135,19 +147,22 @@ TEST(Korvane_Osc, ValueListsBelongOnlyToSelectorsAndSwitches) {
             EXPECT_EQ(oscSlotText(names, 74), "StackIndex");
         } else if (i == 10) {
             ASSERT_EQ(count, 3);
-            EXPECT_EQ(oscSlotText(names, 0) + oscSlotText(names, 1) + oscSlotText(names, 2), "CutoffOffsetSpread");
+            EXPECT_EQ(oscSlotText(names, 0) + oscSlotText(names, 1) + oscSlotText(names, 2),
+                      "CutoffOffsetSpread");
         } else if (i == 12) {
             ASSERT_EQ(count, 2);
             EXPECT_EQ(oscSlotText(names, 0) + "|" + oscSlotText(names, 1), "Good|High");
         } else if (i == 17) { // the filters' feedback high-pass corner
             ASSERT_EQ(count, 3);
-            EXPECT_EQ(oscSlotText(names, 0) + "|" + oscSlotText(names, 1) + "|" + oscSlotText(names, 2), "20 Hz|35 Hz|50 Hz");
+            EXPECT_EQ(oscSlotText(names, 0) + "|" + oscSlotText(names, 1) + "|" + oscSlotText(names, 2),
+                      "20 Hz|35 Hz|50 Hz");
         } else if (i == 18) {
             ASSERT_EQ(count, 2);
             EXPECT_EQ(oscSlotText(names, 0) + "|" + oscSlotText(names, 1), "Off|On");
         } else if (i >= 23 && i <= 26) {
             ASSERT_EQ(count, 3) << i;
-            EXPECT_EQ(oscSlotText(names, 0) + "|" + oscSlotText(names, 1) + "|" + oscSlotText(names, 2), "Cosine|TapMap1|TapMap2");
+            EXPECT_EQ(oscSlotText(names, 0) + "|" + oscSlotText(names, 1) + "|" + oscSlotText(names, 2),
+                      "Cosine|TapMap1|TapMap2");
         } else {
             EXPECT_EQ(count, 0) << i;
             EXPECT_EQ(names, nullptr) << i;
@@ -160,19 +175,46 @@ TEST(Korvane_Osc, PointersLeadIntoTheBlockOrTheEditorBlocks) {
     Korvane_OscParams& p = rig.params();
     namespace S = Korvane_OscSelector;
     const std::pair<int, const void*> expected[] = {
-        {0, &p.keySource}, {1, &p.vibratoSource}, {2, &p.vibrato}, {3, &p.velocitySource}, {4, &p.quantiser1},
-        {5, &p.selectors[S::kQuantiser1Src]}, {6, &p.selectors[S::kOutputSource1]}, {7, &p.selectors[S::kOutputSource2]},
-        {8, &p.selectors[S::kCVSource1]}, {9, &p.selectors[S::kCVSource2]}, {10, &p.filterLink}, {11, &p.filterSat},
-        {12, &p.quality}, {13, &p.selectors[S::kInverterSource1]}, {14, &p.selectors[S::kInverterSource2]},
-        {15, &p.selectors[S::kRectifierSource1]}, {16, &p.selectors[S::kRectifierSource2]}, {17, &p.filterHP},
-        {18, &p.filterPreShape}, {19, &p.tempFilterTune}, {20, &p.selectors[S::kSampleHoldSrc1]},
-        {21, &p.selectors[S::kSampleHoldTrg1]}, {22, rig.osc->wireSequence}, {23, &p.tapTheMap[0]}, {24, &p.tapTheMap[1]},
-        {25, &p.tapTheMap[2]}, {26, &p.tapTheMap[3]}, {27, &p.modMap1Source}, {28, &p.modMap2Source},
-        {29, &p.ramp1Source}, {30, &p.ramp2Source}, {31, &p.selectors[S::kOutputSource1B]},
-        {32, &p.selectors[S::kOutputSource2B]}, {33, &p.randomSource}, {34, &p.alternateSource}, {35, &p.stackSource},
+        {0, &p.keySource},
+        {1, &p.vibratoSource},
+        {2, &p.vibrato},
+        {3, &p.velocitySource},
+        {4, &p.quantiser1},
+        {5, &p.selectors[S::kQuantiser1Src]},
+        {6, &p.selectors[S::kOutputSource1]},
+        {7, &p.selectors[S::kOutputSource2]},
+        {8, &p.selectors[S::kCVSource1]},
+        {9, &p.selectors[S::kCVSource2]},
+        {10, &p.filterLink},
+        {11, &p.filterSat},
+        {12, &p.quality},
+        {13, &p.selectors[S::kInverterSource1]},
+        {14, &p.selectors[S::kInverterSource2]},
+        {15, &p.selectors[S::kRectifierSource1]},
+        {16, &p.selectors[S::kRectifierSource2]},
+        {17, &p.filterHP},
+        {18, &p.filterPreShape},
+        {19, &p.tempFilterTune},
+        {20, &p.selectors[S::kSampleHoldSrc1]},
+        {21, &p.selectors[S::kSampleHoldTrg1]},
+        {22, rig.osc->wireSequence},
+        {23, &p.tapTheMap[0]},
+        {24, &p.tapTheMap[1]},
+        {25, &p.tapTheMap[2]},
+        {26, &p.tapTheMap[3]},
+        {27, &p.modMap1Source},
+        {28, &p.modMap2Source},
+        {29, &p.ramp1Source},
+        {30, &p.ramp2Source},
+        {31, &p.selectors[S::kOutputSource1B]},
+        {32, &p.selectors[S::kOutputSource2B]},
+        {33, &p.randomSource},
+        {34, &p.alternateSource},
+        {35, &p.stackSource},
         {36, rig.osc->wireColorMap},
     };
-    for (const auto& [index, pointer] : expected) EXPECT_EQ(rig.osc->getParameterPointer(index), pointer) << index;
+    for (const auto& [index, pointer] : expected)
+        EXPECT_EQ(rig.osc->getParameterPointer(index), pointer) << index;
     EXPECT_EQ(rig.osc->getParameterPointer(37), nullptr);
     EXPECT_EQ(rig.osc->getParameterPointer(-1), nullptr);
 
@@ -186,7 +228,8 @@ TEST(Korvane_Osc, PointersLeadIntoTheBlockOrTheEditorBlocks) {
 
 TEST(Korvane_Osc, EditorBlocksHoldTextsOfUpTo2047CharactersThroughASaveAndLoad) {
     std::string sequence(2047, 'x');
-    for (std::size_t i = 0; i < sequence.size(); ++i) sequence[i] = static_cast<char>('a' + i % 26);
+    for (std::size_t i = 0; i < sequence.size(); ++i)
+        sequence[i] = static_cast<char>('a' + i % 26);
     const std::string colours = "1:ff0000;2:00ff00";
     std::string saved;
     {
@@ -197,7 +240,8 @@ TEST(Korvane_Osc, EditorBlocksHoldTextsOfUpTo2047CharactersThroughASaveAndLoad) 
     }
     KorvaneVoiceRig b;
     b.read(saved);
-    EXPECT_EQ(std::string(b.osc->wireSequence, strnlen(b.osc->wireSequence, sizeof b.osc->wireSequence)), sequence);
+    EXPECT_EQ(std::string(b.osc->wireSequence, strnlen(b.osc->wireSequence, sizeof b.osc->wireSequence)),
+              sequence);
     EXPECT_EQ(std::string(b.osc->wireColorMap), colours);
 }
 
@@ -218,7 +262,8 @@ TEST(Korvane_Osc, PrepareWiresTheFixedBuffersAndMarksEveryVoice) {
     p.velocitySource = 7;
     rig.osc->prepare(rig.context());
     EXPECT_EQ(p.pressureBuffer, 8);
-    for (int v = 0; v < rig.osc->getVoiceCount(); ++v) EXPECT_EQ(rig.osc->getVoice(v)->needsInit, 1) << v;
+    for (int v = 0; v < rig.osc->getVoiceCount(); ++v)
+        EXPECT_EQ(rig.osc->getVoice(v)->needsInit, 1) << v;
     EXPECT_EQ(rig.osc->getVoice(AM_VoiceCircuit::kMaxVoices), nullptr);
 }
 
@@ -246,7 +291,8 @@ TEST(Korvane_Osc, ResetStartsEveryVoiceAnewAndSeedsTheCatchPhases) {
     EXPECT_EQ(rig.params().tapMap2, map2);
     // The phases are drawn, not fixed.
     std::set<float> seen;
-    for (const auto& phase : rig.osc->catchPhases) seen.insert(phase.load());
+    for (const auto& phase : rig.osc->catchPhases)
+        seen.insert(phase.load());
     EXPECT_GT(seen.size(), 1u);
 }
 
@@ -266,7 +312,9 @@ namespace {
 
 std::int32_t parameterNamed(AM_AudioObject& m, const char* longName) {
     for (std::int32_t i = 0; i < m.numParameters; ++i)
-        if (const ParameterInfo* info = m.getParameterInfo(i); info && std::strcmp(info->longName, longName) == 0) return i;
+        if (const ParameterInfo* info = m.getParameterInfo(i);
+            info && std::strcmp(info->longName, longName) == 0)
+            return i;
     return -1;
 }
 
@@ -283,13 +331,14 @@ TEST(Korvane_Osc, TheSelectorsItReportsAreReadWhenNamedAndCountNoSelection) {
         const char* selector;
         std::int32_t named; // the source Osc1's frequency modulation names; -1: the vibrato depth instead
     } cases[] = {
-        {"Vibrato Src", -1}, {"ModMap1 source", M::kMap1}, {"ModMap2 source", M::kMap2},
+        {"Vibrato Src", -1},         {"ModMap1 source", M::kMap1}, {"ModMap2 source", M::kMap2},
         {"Ramp1 source", M::kRamp1}, {"Ramp2 source", M::kRamp2},
     };
     constexpr std::int32_t kSource = 14; // the rig has 14 sources
     constexpr std::uint32_t kBit = 1u << (kSource - 1);
     std::int32_t claimed = 0;
-    for (std::int32_t i = 0; i < rig.osc->numParameters; ++i) claimed += rig.osc->reportsReadsOf(i) ? 1 : 0;
+    for (std::int32_t i = 0; i < rig.osc->numParameters; ++i)
+        claimed += rig.osc->reportsReadsOf(i) ? 1 : 0;
     EXPECT_EQ(claimed, 5);
     const AM_CircuitContext& ctx = rig.context();
     for (const auto& c : cases) {
@@ -304,12 +353,16 @@ TEST(Korvane_Osc, TheSelectorsItReportsAreReadWhenNamedAndCountNoSelection) {
         std::uint32_t words[2] = {0, 0};
         rig.osc->addSourcesRead(words);
         EXPECT_EQ(words[0] & kBit, 0u); // nothing names the import yet
-        if (c.named < 0) rig.set(rig.osc, parameterNamed(*rig.osc, "Vibrato"), 30.0f);
-        else rig.set(rig.oscs[0], freqMod, static_cast<float>(c.named));
+        if (c.named < 0)
+            rig.set(rig.osc, parameterNamed(*rig.osc, "Vibrato"), 30.0f);
+        else
+            rig.set(rig.oscs[0], freqMod, static_cast<float>(c.named));
         rig.osc->addSourcesRead(words);
         EXPECT_EQ(words[0] & kBit, kBit);
-        if (c.named < 0) rig.set(rig.osc, parameterNamed(*rig.osc, "Vibrato"), 0.0f);
-        else rig.set(rig.oscs[0], freqMod, 0.0f);
+        if (c.named < 0)
+            rig.set(rig.osc, parameterNamed(*rig.osc, "Vibrato"), 0.0f);
+        else
+            rig.set(rig.oscs[0], freqMod, 0.0f);
         rig.set(rig.osc, selector, before);
     }
 }
@@ -321,8 +374,8 @@ TEST(Korvane_Osc, SetGateSendsOnlyWhenTheLaneChanges) {
     rig.osc->setGate(true, 3, 0);
     rig.osc->setGate(false, 3, 2);
     rig.osc->setGate(false, 3, 2);
-    rig.osc->setGate(false, 5, 1);                       // already closed
-    rig.osc->setGate(true, 3, 4);                        // no such lane
+    rig.osc->setGate(false, 5, 1);                          // already closed
+    rig.osc->setGate(true, 3, 4);                           // no such lane
     rig.osc->setGate(true, AM_VoiceCircuit::kMaxVoices, 0); // no such voice
     const auto on = rig.log.of(Korvane_Osc::kGateOnMessage);
     const auto off = rig.log.of(Korvane_Osc::kGateOffMessage);
@@ -366,25 +419,28 @@ TEST(Korvane_Osc, AVoiceStartClosesItsOpenLanesAndMarksItForInit) {
 TEST(Korvane_Osc, GateOnQueriesAnswerOnlyForLanesAndVoicesTheModuleHas) {
     KorvaneVoiceRig rig;
     for (int v = 0; v < rig.osc->getVoiceCount(); ++v)
-        for (int lane = 0; lane < 4; ++lane) rig.osc->getVoice(v)->rowValue[lane] = static_cast<float>(v) + 0.1f * (lane + 1);
+        for (int lane = 0; lane < 4; ++lane)
+            rig.osc->getVoice(v)->rowValue[lane] = static_cast<float>(v) + 0.1f * (lane + 1);
     struct Case {
         const char* query;
         bool answers;
         float value;
     };
     const Case cases[] = {
-        {"GateOn V:2|M:4", true, 2.3f},  {"GateOn V:2|M:3", true, 2.4f},   {"GateOn V:2|M:1", true, 2.1f},
-        {"GateOn V:2|M:2", true, 2.2f},  {"GateOn V:2|M:8", true, 2.4f},   {"GateOn V:0|M:0", true, 0.1f},
-        {"GateOn V:15|M:8", true, 15.4f}, {"GateOn V:0|M:100", false, 0},  {"GateOn V:0|M:16", false, 0},
-        {"GateOn V:0|M:-1", false, 0},   {"GateOn V:0|M:5", false, 0},     {"GateOn V:16|M:1", false, 0},
-        {"GateOn V:-1|M:1", false, 0},   {"GateOn V:99999|M:1", false, 0}, {"GateOn", false, 0},
-        {"GateOn V:2", false, 0},        {"GateOff V:2|M:4", false, 0},    {"Velocity", false, 0},
+        {"GateOn V:2|M:4", true, 2.3f},   {"GateOn V:2|M:3", true, 2.4f},   {"GateOn V:2|M:1", true, 2.1f},
+        {"GateOn V:2|M:2", true, 2.2f},   {"GateOn V:2|M:8", true, 2.4f},   {"GateOn V:0|M:0", true, 0.1f},
+        {"GateOn V:15|M:8", true, 15.4f}, {"GateOn V:0|M:100", false, 0},   {"GateOn V:0|M:16", false, 0},
+        {"GateOn V:0|M:-1", false, 0},    {"GateOn V:0|M:5", false, 0},     {"GateOn V:16|M:1", false, 0},
+        {"GateOn V:-1|M:1", false, 0},    {"GateOn V:99999|M:1", false, 0}, {"GateOn", false, 0},
+        {"GateOn V:2", false, 0},         {"GateOff V:2|M:4", false, 0},    {"Velocity", false, 0},
     };
     for (const Case& c : cases) {
         float value = -7.0f;
         EXPECT_EQ(rig.osc->getNamedValue(c.query, &value), c.answers) << c.query;
-        if (c.answers) EXPECT_FLOAT_EQ(value, c.value) << c.query;
-        else EXPECT_EQ(value, -7.0f) << c.query;
+        if (c.answers)
+            EXPECT_FLOAT_EQ(value, c.value) << c.query;
+        else
+            EXPECT_EQ(value, -7.0f) << c.query;
     }
     float value = 0.0f;
     EXPECT_FALSE(rig.osc->getNamedValue(nullptr, &value));

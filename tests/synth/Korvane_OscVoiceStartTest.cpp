@@ -251,6 +251,7 @@ TEST_P(OscVoiceStartTest, ANoteStartLeavesNothingOfTheStateBefore) {
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, OscVoiceStartTest, testing::ValuesIn(ktest::availableRenderPaths()), ktest::renderPathName);
+INSTANTIATE_TEST_SUITE_P(Paths, OscVoiceStartTest, testing::ValuesIn(ktest::availableRenderPaths()),
+                         ktest::renderPathName);
 
 } // namespace

@@ -50,18 +50,20 @@ const SectionRow kModOscRecords[Korvane_ModOsc::kParameterCount] = {
 };
 
 const SectionRow kMultipleRecords[Korvane_Multiple::kParameterCount] = {
-    {"In1A", "Input1", 0, 0, 74, 0, 0}, {"In1B", "Input2", 0, 0, 74, 0, 0}, {"InRM", "InputRM", 0, 0, 74, 0, 0},
-    {"In2A", "Input3", 0, 0, 74, 0, 0}, {"In2B", "Input4", 0, 0, 74, 0, 0}, {"Gain12", "Gain12", 1, 0, 100, 100, 0xf},
+    {"In1A", "Input1", 0, 0, 74, 0, 0},        {"In1B", "Input2", 0, 0, 74, 0, 0},
+    {"InRM", "InputRM", 0, 0, 74, 0, 0},       {"In2A", "Input3", 0, 0, 74, 0, 0},
+    {"In2B", "Input4", 0, 0, 74, 0, 0},        {"Gain12", "Gain12", 1, 0, 100, 100, 0xf},
     {"Gain34", "Gain34", 1, 0, 100, 100, 0xf}, {"Label", "Label", 1540, 0, 32, 0, 0x8000000},
 };
 
 const SectionRow kLagRecords[Korvane_Lag::kRecords] = {
-    {"Input", "Input", 0, 0, 74, 0, 0x4},   {"Input2", "Input2", 0, 0, 74, 0, 0x4},
-    {"Attack", "Attack", 1, 0, 10, 0, 0xf}, {"Release", "Release", 1, 0, 10, 0, 0xf},
+    {"Input", "Input", 0, 0, 74, 0, 0x4},          {"Input2", "Input2", 0, 0, 74, 0, 0x4},
+    {"Attack", "Attack", 1, 0, 10, 0, 0xf},        {"Release", "Release", 1, 0, 10, 0, 0xf},
     {"Label", "Label", 1540, 0, 32, 0, 0x8000000},
 };
 
-void expectRecords(AM_AudioObject& module, const SectionRow* rows, int count, const std::set<int>& selectors) {
+void expectRecords(AM_AudioObject& module, const SectionRow* rows, int count,
+                   const std::set<int>& selectors) {
     for (int i = 0; i < count; ++i) {
         const ParameterInfo* got = module.getParameterInfo(i);
         ASSERT_NE(got, nullptr) << module.getName() << " " << i;
@@ -79,7 +81,9 @@ void expectRecords(AM_AudioObject& module, const SectionRow* rows, int count, co
     }
 }
 
-std::string sectionSlotText(const AM_NameSlot* names, int i) { return std::string(names[i], strnlen(names[i], kNameSlotSize)); }
+std::string sectionSlotText(const AM_NameSlot* names, int i) {
+    return std::string(names[i], strnlen(names[i], kNameSlotSize));
+}
 
 } // namespace
 
@@ -92,7 +96,7 @@ TEST(Korvane_SectionModules, ShareTheSectionPattern) {
         int shared;
     };
     const Expect modules[] = {
-        {rig.oscs[0], "OSC 1", 26, 0},         {rig.oscs[3], "OSC 4", 26, 0},
+        {rig.oscs[0], "OSC 1", 26, 0},          {rig.oscs[3], "OSC 4", 26, 0},
         {rig.multiples[0], "Multiple 1", 8, 0}, {rig.multiples[3], "Multiple 4", 8, 0},
         {rig.lags[0], "Lag 1", 4, 0},           {rig.lags[1], "Lag 2", 4, 0},
         {rig.sequencer, "Sequencer 1", 171, 8},
@@ -114,7 +118,8 @@ TEST(Korvane_SectionModules, ShareTheSectionPattern) {
     EXPECT_STREQ(rig.sequencer->getName(), "Seq1: Sequencer1");
     // The Label parameter is the display name.
     EXPECT_STREQ(static_cast<const char*>(rig.oscs[1]->getParameterPointer(Korvane_ModOsc::kLabel)), "OSC 2");
-    EXPECT_STREQ(static_cast<const char*>(rig.multiples[2]->getParameterPointer(Korvane_Multiple::kLabel)), "Multiple 3");
+    EXPECT_STREQ(static_cast<const char*>(rig.multiples[2]->getParameterPointer(Korvane_Multiple::kLabel)),
+                 "Multiple 3");
 }
 
 TEST(Korvane_SectionModules, OscillatorRecordsCompleteExactlyTheFiveSelectors) {
@@ -136,10 +141,10 @@ TEST(Korvane_SectionModules, OscillatorValueListsOfferFewerNamesThanTheRangesAdm
         const char* last;
     };
     const Case cases[] = {
-        {0, 4, "Semitone", "Hertz"}, {2, 3, "Cents", "Beats"},      {5, 3, "random", "catch"},
-        {6, 75, "none", "StackIndex"}, {8, 7, "PM fine", "rel coarse"}, {9, 75, "none", "StackIndex"},
-        {11, 3, "Cents", "50 Semi"}, {13, 75, "none", "StackIndex"}, {15, 8, "Saw", "Res III"},
-        {16, 9, "Same", "Res III"},  {18, 75, "none", "StackIndex"}, {20, 4, "off", "Max"},
+        {0, 4, "Semitone", "Hertz"},    {2, 3, "Cents", "Beats"},        {5, 3, "random", "catch"},
+        {6, 75, "none", "StackIndex"},  {8, 7, "PM fine", "rel coarse"}, {9, 75, "none", "StackIndex"},
+        {11, 3, "Cents", "50 Semi"},    {13, 75, "none", "StackIndex"},  {15, 8, "Saw", "Res III"},
+        {16, 9, "Same", "Res III"},     {18, 75, "none", "StackIndex"},  {20, 4, "off", "Max"},
         {22, 75, "none", "StackIndex"},
     };
     std::set<int> named;
@@ -221,7 +226,8 @@ TEST(Korvane_SectionModules, EachSectionWritesItsOwnLaneThroughTheParameterManag
 
     rig.set(rig.lags[1], 1, 16.0f); // Lag2 Input2 feeds "Lag2B", the fourth lag lane
     EXPECT_EQ(p.selectors[S::kLagInput + 3], 16);
-    EXPECT_EQ(p.selectors[S::kLagInput + 0] + p.selectors[S::kLagInput + 1] + p.selectors[S::kLagInput + 2], 0);
+    EXPECT_EQ(p.selectors[S::kLagInput + 0] + p.selectors[S::kLagInput + 1] + p.selectors[S::kLagInput + 2],
+              0);
     rig.set(rig.lags[1], 3, 2.5f); // Lag2 Release
     EXPECT_EQ(p.lagTime[1][1], 2.5f);
     EXPECT_EQ(p.lagTime[0][0] + p.lagTime[0][1] + p.lagTime[1][0], 0.0f);
@@ -243,7 +249,7 @@ TEST(Korvane_SectionModules, OldPresetsAtGoodQualityLoadWithHalfTheLinearPhaseMo
         int revision;
         int resolution; // PhaseModRes
         int quality;
-        float depth;    // PhaseModDepth after the load
+        float depth; // PhaseModDepth after the load
     };
     const Case cases[] = {
         {"2402 lin 1kHz Good", 2402, 4, 0, 20.0f}, {"2402 lin 100Hz Good", 2402, 3, 0, 20.0f},
@@ -272,7 +278,8 @@ TEST(Korvane_SectionModules, OldPresetsAtGoodQualityLoadWithHalfTheLinearPhaseMo
         b.read(saved);
         EXPECT_EQ(b.get(b.oscs[1], Korvane_ModOsc::kParamPhaseModDepth), c.depth);
         // The conversion is an ordinary smoothed change: the variable follows within a ramp.
-        for (int chunk = 0; chunk < 60; ++chunk) b.engine.getParameterManager()->processChunk();
+        for (int chunk = 0; chunk < 60; ++chunk)
+            b.engine.getParameterManager()->processChunk();
         EXPECT_EQ(b.params().phaseModDepth[1], c.depth);
         EXPECT_EQ(b.params().phaseModDepth[0], 40.0f); // oscillator 1 stays at "PM coarse"
         const bool halved = c.depth != 40.0f;

@@ -1,7 +1,7 @@
 // The sequencer clock inside the voice render: rows, step rates, voice-start modes, the morph,
 // gate lanes and the displayed voice's editor data.
-#include "KorvaneRenderRig.h"
 #include "synth/Korvane_SeqClock.h"
+#include "KorvaneRenderRig.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,8 @@ namespace {
 // Step s of every snapshot holds s + 1 percent, so each step has its own value.
 void numberSteps(KorvaneRenderRig& r) {
     for (auto& snapshot : r.rig.osc->sequencer.stepTable)
-        for (int s = 0; s < 16; ++s) snapshot[s] = static_cast<float>(s + 1);
+        for (int s = 0; s < 16; ++s)
+            snapshot[s] = static_cast<float>(s + 1);
 }
 
 // Selectors that put "Seq4" .. "Seq12" in use (the inverter and rectifier inputs serve).
@@ -94,9 +95,10 @@ TEST(Korvane_SeqClock, ZeroClosesTheGateAndAnyPositiveValueOpensIt) {
     auto& table = r.rig.osc->sequencer.stepTable;
     const float values[16] = {50, 0, 0.001f, -20, 100, 0, 30, 30, 0, 1, 0, 1, 0, 1, 0, 1};
     for (auto& snapshot : table)
-        for (int s = 0; s < 16; ++s) snapshot[s] = values[s];
-    r.params().seqTime = 2;          // "1s"
-    r.params().seqDivide = 16.0f;    // 16 steps per second
+        for (int s = 0; s < 16; ++s)
+            snapshot[s] = values[s];
+    r.params().seqTime = 2;       // "1s"
+    r.params().seqDivide = 16.0f; // 16 steps per second
     r.rig.log.messages.clear();
     std::vector<int> kinds;
     for (int k = 0; k < 48000 / 64; ++k) {
@@ -123,12 +125,10 @@ TEST(Korvane_SeqClock, StepRatesFollowTimeDivideAndMultiply) {
         double tempo, perSecond;
     };
     const Row rows[] = {
-        {0, 1, 1, 120, 8},   // "1/16": four steps per beat
-        {0, 2, 1, 120, 16},
-        {0, 2, 4, 120, 4},
-        {0, 1, 1, 90, 6},
-        {1, 4, 1, 120, 2},   // "1/1": one step per four beats, times Divide
-        {2, 3, 1, 120, 3},   // "1s": Divide steps per second
+        {0, 1, 1, 120, 8}, // "1/16": four steps per beat
+        {0, 2, 1, 120, 16}, {0, 2, 4, 120, 4},
+        {0, 1, 1, 90, 6},   {1, 4, 1, 120, 2}, // "1/1": one step per four beats, times Divide
+        {2, 3, 1, 120, 3},                     // "1s": Divide steps per second
         {2, 6, 2, 60, 3},
     };
     for (const Row& row : rows) {
@@ -139,9 +139,11 @@ TEST(Korvane_SeqClock, StepRatesFollowTimeDivideAndMultiply) {
         r.params().seqMultiply[3] = row.multiply;
         r.context().tempo = row.tempo;
         const int changes = stepChanges(r, 2.0);
-        EXPECT_NEAR(changes, 2.0 * row.perSecond, 1.0) << row.time << " " << row.divide << " " << row.multiply;
+        EXPECT_NEAR(changes, 2.0 * row.perSecond, 1.0)
+            << row.time << " " << row.divide << " " << row.multiply;
     }
-    EXPECT_DOUBLE_EQ(Korvane_SeqClock::stepsPerUnit(0, 1.0f, 120.0, 48000.0), 64.0 * 120.0 / (60.0 * 48000.0));
+    EXPECT_DOUBLE_EQ(Korvane_SeqClock::stepsPerUnit(0, 1.0f, 120.0, 48000.0),
+                     64.0 * 120.0 / (60.0 * 48000.0));
 }
 
 TEST(Korvane_SeqClock, VoiceStartByGateTrigger) {
@@ -150,7 +152,8 @@ TEST(Korvane_SeqClock, VoiceStartByGateTrigger) {
         numberSteps(r);
         r.params().seqGateTrigger = mode;
         r.context().tempo = 120.0;
-        for (int k = 0; k < 100; ++k) r.chunk();
+        for (int k = 0; k < 100; ++k)
+            r.chunk();
         const double before = r.voice().rowPhase[0];
         r.context().songPosition = 2.5; // quarters: 10 steps of "1/16" into the 16-step row
         r.voice().needsInit = 1;
@@ -168,7 +171,8 @@ TEST(Korvane_SeqClock, MorphByPhaseOrBySource) {
     // Snapshot k holds 10 k percent everywhere.
     auto fillSnapshots = [](KorvaneRenderRig& r) {
         for (int k = 0; k < 8; ++k)
-            for (float& v : r.rig.osc->sequencer.stepTable[k]) v = 10.0f * k;
+            for (float& v : r.rig.osc->sequencer.stepTable[k])
+                v = 10.0f * k;
     };
     {
         KorvaneRenderRig r(44100.0f, 0);
@@ -191,10 +195,12 @@ TEST(Korvane_SeqClock, MorphByPhaseOrBySource) {
         fillSnapshots(r);
         r.params().snapshotModDepth = 1.0f;
         r.context().tempo = 120.0;
-        for (int k = 0; k < static_cast<int>(2.0 * 44100.0 / 64.0); ++k) r.chunk();
+        for (int k = 0; k < static_cast<int>(2.0 * 44100.0 / 64.0); ++k)
+            r.chunk();
         // tempo x D / 480 snapshots per second: 0.5 after two seconds.
         EXPECT_NEAR(r.voice().morphPhase, 0.5, 0.01);
-        EXPECT_NEAR(r.voice().sourceValues[M::kSeq + 3], 0.01f * 10.0f * static_cast<float>(r.voice().morphPhase), 1e-3f);
+        EXPECT_NEAR(r.voice().sourceValues[M::kSeq + 3],
+                    0.01f * 10.0f * static_cast<float>(r.voice().morphPhase), 1e-3f);
     }
 }
 
@@ -208,7 +214,8 @@ TEST(Korvane_SeqClock, DisplayDataComesFromTheCurrentVoiceOnly) {
     r.context().samplePosition = 4096;
     r.chunk(0, 4, 0);
     EXPECT_EQ(d.morphMark.load(), 0u);
-    for (float x : d.stepIndicators) EXPECT_EQ(x, 0.0f);
+    for (float x : d.stepIndicators)
+        EXPECT_EQ(x, 0.0f);
     r.context().currentVoice = 0;
     r.context().samplePosition = 8192;
     r.chunk(2, 2, 0);
@@ -232,14 +239,21 @@ TEST(Korvane_SeqClock, ADisplayRefreshWritesWhatMovedSinceTheLast) {
     };
     const Case cases[] = {
         {"nothing", [](Korvane_OscVoice&, Korvane_OscParams&, Korvane_SequencerData&) {}},
-        {"snapshot a", [](Korvane_OscVoice&, Korvane_OscParams&, Korvane_SequencerData& d) { d.stepTable[2][5] = -40.0f; }},
-        {"snapshot b", [](Korvane_OscVoice&, Korvane_OscParams&, Korvane_SequencerData& d) { d.stepTable[3][15] = 70.0f; }},
-        {"morph", [](Korvane_OscVoice& v, Korvane_OscParams&, Korvane_SequencerData&) { v.morphPhase = 0.75; }},
-        {"snapshots", [](Korvane_OscVoice&, Korvane_OscParams& p, Korvane_SequencerData&) { p.snapshotMorph = 5.25f; }},
-        {"row step", [](Korvane_OscVoice& v, Korvane_OscParams&, Korvane_SequencerData&) { v.rowLastStep[1] = 9; }},
+        {"snapshot a",
+         [](Korvane_OscVoice&, Korvane_OscParams&, Korvane_SequencerData& d) { d.stepTable[2][5] = -40.0f; }},
+        {"snapshot b",
+         [](Korvane_OscVoice&, Korvane_OscParams&, Korvane_SequencerData& d) { d.stepTable[3][15] = 70.0f; }},
+        {"morph",
+         [](Korvane_OscVoice& v, Korvane_OscParams&, Korvane_SequencerData&) { v.morphPhase = 0.75; }},
+        {"snapshots",
+         [](Korvane_OscVoice&, Korvane_OscParams& p, Korvane_SequencerData&) { p.snapshotMorph = 5.25f; }},
+        {"row step",
+         [](Korvane_OscVoice& v, Korvane_OscParams&, Korvane_SequencerData&) { v.rowLastStep[1] = 9; }},
         {"rows", [](Korvane_OscVoice& v, Korvane_OscParams&, Korvane_SequencerData&) { v.rowCount = 1; }},
-        {"another writer", [](Korvane_OscVoice&, Korvane_OscParams&, Korvane_SequencerData& d) {
-             for (float& x : d.morphedSteps) x = 0.5f;
+        {"another writer",
+         [](Korvane_OscVoice&, Korvane_OscParams&, Korvane_SequencerData& d) {
+             for (float& x : d.morphedSteps)
+                 x = 0.5f;
              d.snapshotMeter = 7.0f;
              d.morphMark.store(d.morphMark.load() + 8);
          }},
@@ -248,7 +262,8 @@ TEST(Korvane_SeqClock, ADisplayRefreshWritesWhatMovedSinceTheLast) {
         KorvaneRenderRig r(44100.0f, 0);
         Korvane_SequencerData& d = r.rig.osc->sequencer;
         for (int k = 0; k < 8; ++k)
-            for (int s = 0; s < 16; ++s) d.stepTable[k][s] = static_cast<float>(10 * k + s) * (s % 3 ? 1.0f : -1.0f);
+            for (int s = 0; s < 16; ++s)
+                d.stepTable[k][s] = static_cast<float>(10 * k + s) * (s % 3 ? 1.0f : -1.0f);
         Korvane_OscVoice& v = r.voice();
         Korvane_OscParams& p = r.params();
         p.snapshotMorph = 2.0f;
@@ -310,9 +325,12 @@ TEST(Korvane_SeqClock, UnitsInOneCallAdvanceAsOneByOne) {
         double phase;
     };
     const Case cases[] = {
-        {"phase steps", M::kNone, 1.5f, 7.999},     {"phase stands", M::kNone, 0.0f, 2.5},
-        {"negative zero", M::kNone, -0.0f, -0.0},   {"source no row writes", M::kMap1, 3.0f, 1.0},
-        {"source a row writes", M::kSeq + 3, 6.0f, 0.0}, {"source of a row not in use", M::kSeq + 1, 6.0f, 0.0},
+        {"phase steps", M::kNone, 1.5f, 7.999},
+        {"phase stands", M::kNone, 0.0f, 2.5},
+        {"negative zero", M::kNone, -0.0f, -0.0},
+        {"source no row writes", M::kMap1, 3.0f, 1.0},
+        {"source a row writes", M::kSeq + 3, 6.0f, 0.0},
+        {"source of a row not in use", M::kSeq + 1, 6.0f, 0.0},
     };
     int gateChanges = 0, stepChanges = 0, stepsKept = 0;
     for (const Case& c : cases)
@@ -321,13 +339,15 @@ TEST(Korvane_SeqClock, UnitsInOneCallAdvanceAsOneByOne) {
                 const bool threeRows = (variant & 1) != 0, starting = (variant & 2) != 0;
                 // About 1.5 steps a unit (the steps and gates move each unit) or 0.3 (units stay on a step).
                 const double tempo = (variant & 4) != 0 ? 1400.0 : 7000.0;
-                SCOPED_TRACE(testing::Message() << c.name << (threeRows ? " three rows" : " one row") << " units " << units
-                                                << (starting ? " starting" : "") << " tempo " << tempo);
+                SCOPED_TRACE(testing::Message()
+                             << c.name << (threeRows ? " three rows" : " one row") << " units " << units
+                             << (starting ? " starting" : "") << " tempo " << tempo);
                 KorvaneRenderRig one(44100.0f, 0), many(44100.0f, 0);
                 for (KorvaneRenderRig* r : {&one, &many}) {
                     Korvane_SequencerData& d = r->rig.osc->sequencer;
                     for (int k = 0; k < 8; ++k)
-                        for (int s = 0; s < 16; ++s) d.stepTable[k][s] = s % 3 == 0 ? 0.0f : (s % 2 ? 1.0f : -1.0f) * (7 * k + s);
+                        for (int s = 0; s < 16; ++s)
+                            d.stepTable[k][s] = s % 3 == 0 ? 0.0f : (s % 2 ? 1.0f : -1.0f) * (7 * k + s);
                     useRows(*r, threeRows, false, threeRows);
                     r->params().seqDivide = 9.0f;
                     r->context().tempo = tempo;
@@ -345,20 +365,28 @@ TEST(Korvane_SeqClock, UnitsInOneCallAdvanceAsOneByOne) {
                 std::int32_t stepBefore = one.voice().rowLastStep[0];
                 for (int k = 0; k < 3; ++k) {
                     for (std::int32_t u = 0; u < units; ++u)
-                        Korvane_SeqClock::advanceUnit(one.voice(), one.params(), d, one.rig.osc, 0, 120.0, 44100.0,
-                                                      starting && k == 0 && u == 0);
-                    Korvane_SeqClock::advanceUnits(many.voice(), many.params(), many.rig.osc->sequencer, many.rig.osc, 0,
-                                                   120.0, 44100.0, starting && k == 0, units);
+                        Korvane_SeqClock::advanceUnit(one.voice(), one.params(), d, one.rig.osc, 0, 120.0,
+                                                      44100.0, starting && k == 0 && u == 0);
+                    Korvane_SeqClock::advanceUnits(many.voice(), many.params(), many.rig.osc->sequencer,
+                                                   many.rig.osc, 0, 120.0, 44100.0, starting && k == 0,
+                                                   units);
                     const Korvane_OscVoice &a = one.voice(), &b = many.voice();
-                    ASSERT_EQ(std::bit_cast<std::uint64_t>(a.morphPhase), std::bit_cast<std::uint64_t>(b.morphPhase)) << k;
+                    ASSERT_EQ(std::bit_cast<std::uint64_t>(a.morphPhase),
+                              std::bit_cast<std::uint64_t>(b.morphPhase))
+                        << k;
                     for (int row = 0; row < 4; ++row) {
-                        ASSERT_EQ(std::bit_cast<std::uint64_t>(a.rowPhase[row]), std::bit_cast<std::uint64_t>(b.rowPhase[row])) << k;
+                        ASSERT_EQ(std::bit_cast<std::uint64_t>(a.rowPhase[row]),
+                                  std::bit_cast<std::uint64_t>(b.rowPhase[row]))
+                            << k;
                         ASSERT_EQ(a.rowLastStep[row], b.rowLastStep[row]) << k;
-                        ASSERT_EQ(std::bit_cast<std::uint32_t>(a.rowValue[row]), std::bit_cast<std::uint32_t>(b.rowValue[row])) << k;
+                        ASSERT_EQ(std::bit_cast<std::uint32_t>(a.rowValue[row]),
+                                  std::bit_cast<std::uint32_t>(b.rowValue[row]))
+                            << k;
                         ASSERT_EQ(a.gateLanes[row], b.gateLanes[row]) << k;
                     }
                     for (int i = 0; i < M::kListSize; ++i)
-                        ASSERT_EQ(std::bit_cast<std::uint32_t>(a.sourceValues[i]), std::bit_cast<std::uint32_t>(b.sourceValues[i]))
+                        ASSERT_EQ(std::bit_cast<std::uint32_t>(a.sourceValues[i]),
+                                  std::bit_cast<std::uint32_t>(b.sourceValues[i]))
                             << k << " source " << i;
                     gateChanges += !std::equal(std::begin(a.gateLanes), std::end(a.gateLanes), gatesBefore);
                     stepChanges += a.rowLastStep[0] != stepBefore;
@@ -392,7 +420,8 @@ TEST(Korvane_SeqClock, ARendersUnitsTakeTheClockAsChunksOfOneUnit) {
         for (KorvaneRenderRig* r : {&whole, &units}) {
             Korvane_SequencerData& d = r->rig.osc->sequencer;
             for (int k = 0; k < 8; ++k)
-                for (int s = 0; s < 16; ++s) d.stepTable[k][s] = s % 3 == 0 ? 0.0f : (s % 2 ? 1.0f : -1.0f) * (7 * k + s);
+                for (int s = 0; s < 16; ++s)
+                    d.stepTable[k][s] = s % 3 == 0 ? 0.0f : (s % 2 ? 1.0f : -1.0f) * (7 * k + s);
             Korvane_OscParams& p = r->params();
             useRows(*r, true, false, false);
             p.seqDivide = 9.0f;
@@ -410,18 +439,25 @@ TEST(Korvane_SeqClock, ARendersUnitsTakeTheClockAsChunksOfOneUnit) {
         std::int32_t lastStep = -1;
         for (int k = 0; k < 12; ++k) {
             for (KorvaneRenderRig* r : {&whole, &units})
-                for (int i = 0; i < 16; ++i) r->context().modWindows[envelope][i] = 0.05f * static_cast<float>(i + 16 * (k % 3));
+                for (int i = 0; i < 16; ++i)
+                    r->context().modWindows[envelope][i] = 0.05f * static_cast<float>(i + 16 * (k % 3));
             whole.chunk(0, 4);
-            for (std::int32_t u = 0; u < 4; ++u) units.chunk(u, 1);
+            for (std::int32_t u = 0; u < 4; ++u)
+                units.chunk(u, 1);
             const Korvane_OscVoice &a = whole.voice(), &b = units.voice();
             for (int row = 0; row < 4; ++row) {
-                ASSERT_EQ(std::bit_cast<std::uint64_t>(a.rowPhase[row]), std::bit_cast<std::uint64_t>(b.rowPhase[row])) << k;
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(a.rowPhase[row]),
+                          std::bit_cast<std::uint64_t>(b.rowPhase[row]))
+                    << k;
                 ASSERT_EQ(a.rowLastStep[row], b.rowLastStep[row]) << k;
-                ASSERT_EQ(std::bit_cast<std::uint32_t>(a.rowValue[row]), std::bit_cast<std::uint32_t>(b.rowValue[row])) << k;
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(a.rowValue[row]),
+                          std::bit_cast<std::uint32_t>(b.rowValue[row]))
+                    << k;
                 ASSERT_EQ(a.gateLanes[row], b.gateLanes[row]) << k;
             }
             for (const std::int32_t source : {M::kSeq, M::kSeq + 1, M::kSeq + 2, M::kSeq + 3, M::kLag})
-                ASSERT_EQ(std::bit_cast<std::uint32_t>(a.sourceValues[source]), std::bit_cast<std::uint32_t>(b.sourceValues[source]))
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(a.sourceValues[source]),
+                          std::bit_cast<std::uint32_t>(b.sourceValues[source]))
                     << k << " source " << source;
             lagMoves += a.sourceValues[M::kLag] != lastLag;
             stepMoves += a.rowLastStep[0] != lastStep;

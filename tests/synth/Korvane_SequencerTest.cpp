@@ -27,7 +27,8 @@ void runSnapshots(KorvaneVoiceRig& rig, std::int64_t samplePosition, std::int32_
 // Snapshot a, step s holds a value that tells both apart: 10 a + s, negated on odd steps.
 void fillSteps(Korvane_Osc& osc) {
     for (int a = 0; a < 8; ++a)
-        for (int s = 0; s < 16; ++s) osc.sequencer.stepTable[a][s] = static_cast<float>((10 * a + s) * (s % 2 ? -1 : 1));
+        for (int s = 0; s < 16; ++s)
+            osc.sequencer.stepTable[a][s] = static_cast<float>((10 * a + s) * (s % 2 ? -1 : 1));
 }
 
 } // namespace
@@ -43,11 +44,11 @@ TEST(Korvane_Sequencer, RecordsCarryTheirIndexAndTheirNumberedNames) {
         std::uint32_t flags;
     };
     const Case cases[] = {
-        {0, "Time", 0, 0, 2, 0x4},   {1, "Div", 1, 1, 16, 0x7},   {2, "gate", 0, 0, 2, 0x4},
-        {3, "Mul1", 0, 1, 16, 0x4},  {6, "Mul4", 0, 1, 16, 0x4},  {7, "SnMo", 1, 0, 8, 0x207},
-        {8, "SnMS", 0, 0, 74, 0x4},  {9, "SnMD", 1, -8, 8, 0x7},  {10, "SnpM", 3, 0, 8, 0},
-        {11, "SVM1", 3, -1, 1, 0},   {26, "SVM16", 3, -1, 1, 0},  {27, "SRL1", 3, 0, 1, 0},
-        {42, "SRL16", 3, 0, 1, 0},   {43, "V1_1", 1, -100, 100, 0}, {58, "V1_16", 1, -100, 100, 0},
+        {0, "Time", 0, 0, 2, 0x4},     {1, "Div", 1, 1, 16, 0x7},       {2, "gate", 0, 0, 2, 0x4},
+        {3, "Mul1", 0, 1, 16, 0x4},    {6, "Mul4", 0, 1, 16, 0x4},      {7, "SnMo", 1, 0, 8, 0x207},
+        {8, "SnMS", 0, 0, 74, 0x4},    {9, "SnMD", 1, -8, 8, 0x7},      {10, "SnpM", 3, 0, 8, 0},
+        {11, "SVM1", 3, -1, 1, 0},     {26, "SVM16", 3, -1, 1, 0},      {27, "SRL1", 3, 0, 1, 0},
+        {42, "SRL16", 3, 0, 1, 0},     {43, "V1_1", 1, -100, 100, 0},   {58, "V1_16", 1, -100, 100, 0},
         {59, "V2_1", 1, -100, 100, 0}, {170, "V8_16", 1, -100, 100, 0},
     };
     for (const Case& c : cases) {
@@ -63,7 +64,8 @@ TEST(Korvane_Sequencer, RecordsCarryTheirIndexAndTheirNumberedNames) {
     EXPECT_STREQ(seq.getParameterInfo(7)->longName, "Snapshot Morph");
     EXPECT_STREQ(seq.getParameterInfo(100)->longName, seq.getParameterInfo(100)->shortName);
     EXPECT_EQ(seq.getParameterInfo(2)->defaultValue, 2.0f);
-    for (int i = 0; i < Korvane_Sequencer::kParameterCount; ++i) EXPECT_EQ(seq.getParameterInfo(i)->ParamID, static_cast<std::uint32_t>(i));
+    for (int i = 0; i < Korvane_Sequencer::kParameterCount; ++i)
+        EXPECT_EQ(seq.getParameterInfo(i)->ParamID, static_cast<std::uint32_t>(i));
     EXPECT_EQ(seq.getParameterInfo(171), nullptr);
     // Built once: every sequencer hands out the same records.
     Korvane_Sequencer other(nullptr, rig.osc);
@@ -77,13 +79,15 @@ TEST(Korvane_Sequencer, ValueNamesForTimeGateAndTheMorphSource) {
         const AM_NameSlot* list = nullptr;
         const int n = rig.sequencer->getParameterValueNames(i, list);
         std::string out;
-        for (int k = 0; k < n && k < 3; ++k) out += std::string(k ? "|" : "") + list[k];
+        for (int k = 0; k < n && k < 3; ++k)
+            out += std::string(k ? "|" : "") + list[k];
         return std::to_string(n) + ":" + out;
     };
     EXPECT_EQ(names(0), "3:1/16|1/1|1s");
     EXPECT_EQ(names(2), "3:free|sync|gate");
     EXPECT_EQ(names(8), "75:none|Current|Pink");
-    for (int i : {1, 3, 7, 9, 10, 43, 170, 171}) EXPECT_EQ(names(i), "0:") << i;
+    for (int i : {1, 3, 7, 9, 10, 43, 170, 171})
+        EXPECT_EQ(names(i), "0:") << i;
 }
 
 TEST(Korvane_Sequencer, PointersReachTheBlockAndTheOwnersStepTableAndMeters) {
@@ -92,15 +96,28 @@ TEST(Korvane_Sequencer, PointersReachTheBlockAndTheOwnersStepTableAndMeters) {
     Korvane_OscParams& p = rig.params();
     Korvane_SequencerData& d = rig.osc->sequencer;
     const std::pair<int, const void*> expected[] = {
-        {0, &p.seqTime},           {1, &p.seqDivide},        {2, &p.seqGateTrigger},
-        {3, &p.seqMultiply[0]},    {6, &p.seqMultiply[3]},   {7, &p.snapshotMorph},
-        {8, &p.selectors[Korvane_OscSelector::kSnapshotModSource]}, {9, &p.snapshotModDepth},
-        {10, &d.snapshotMeter},    {11, &d.morphedSteps[0]}, {26, &d.morphedSteps[15]},
-        {27, &d.stepIndicators[0]}, {42, &d.stepIndicators[15]}, {43, &d.stepTable[0][0]},
-        {58, &d.stepTable[0][15]}, {59, &d.stepTable[1][0]}, {170, &d.stepTable[7][15]},
-        {171, nullptr},            {-1, nullptr},
+        {0, &p.seqTime},
+        {1, &p.seqDivide},
+        {2, &p.seqGateTrigger},
+        {3, &p.seqMultiply[0]},
+        {6, &p.seqMultiply[3]},
+        {7, &p.snapshotMorph},
+        {8, &p.selectors[Korvane_OscSelector::kSnapshotModSource]},
+        {9, &p.snapshotModDepth},
+        {10, &d.snapshotMeter},
+        {11, &d.morphedSteps[0]},
+        {26, &d.morphedSteps[15]},
+        {27, &d.stepIndicators[0]},
+        {42, &d.stepIndicators[15]},
+        {43, &d.stepTable[0][0]},
+        {58, &d.stepTable[0][15]},
+        {59, &d.stepTable[1][0]},
+        {170, &d.stepTable[7][15]},
+        {171, nullptr},
+        {-1, nullptr},
     };
-    for (const auto& [index, pointer] : expected) EXPECT_EQ(seq.getParameterPointer(index), pointer) << index;
+    for (const auto& [index, pointer] : expected)
+        EXPECT_EQ(seq.getParameterPointer(index), pointer) << index;
     rig.set(rig.sequencer, 59 + 4, -37.5f); // V2_5
     EXPECT_EQ(d.stepTable[1][4], -37.5f);
     rig.set(rig.sequencer, 5, 12); // Mul3
@@ -118,8 +135,10 @@ TEST(Korvane_Sequencer, SmoothedSnapshotMorphTakesTheShortWayRound) {
     for (int chunk = 0; chunk < 60; ++chunk) {
         manager.processChunk();
         const float now = rig.params().snapshotMorph;
-        if (now < previous) wrapped = true; // only the wrap from 8 to 0 goes down
-        else EXPECT_LE(now - previous, 0.03f);
+        if (now < previous)
+            wrapped = true; // only the wrap from 8 to 0 goes down
+        else
+            EXPECT_LE(now - previous, 0.03f);
         previous = now;
         EXPECT_TRUE(now >= 7.5f || now <= 0.5f) << chunk << " " << now;
     }
@@ -137,7 +156,7 @@ TEST(Korvane_Sequencer, SnapshotsMorphIntoTheMetersAtTheSnapshotMorphValue) {
         float f, meter;
     };
     const Case cases[] = {
-        {7.5f, 7, 0, 0.5f, 7.5f}, {8.0f, 0, 1, 0.0f, 0.0f}, {0.0f, 0, 1, 0.0f, 0.0f},
+        {7.5f, 7, 0, 0.5f, 7.5f},    {8.0f, 0, 1, 0.0f, 0.0f}, {0.0f, 0, 1, 0.0f, 0.0f},
         {2.25f, 2, 3, 0.25f, 2.25f}, {6.0f, 6, 7, 0.0f, 6.0f},
     };
     std::int64_t position = 1000;
@@ -166,7 +185,8 @@ TEST(Korvane_Sequencer, MetersStayWhenThePositionIsEarlyOrAlreadyCovered) {
     fillSteps(*rig.osc);
     Korvane_SequencerData& d = rig.osc->sequencer;
     rig.params().snapshotMorph = 2.0f;
-    for (std::int64_t early : {0, 5, 8}) runSnapshots(rig, early, 3);
+    for (std::int64_t early : {0, 5, 8})
+        runSnapshots(rig, early, 3);
     EXPECT_EQ(d.snapshotMeter, 0.0f);
     EXPECT_EQ(d.morphMark.load(), 0u);
 
@@ -213,7 +233,8 @@ TEST(Korvane_Sequencer, TheEngineRefreshesTheMetersOnceItHasRunPastItsFirstBlock
     };
     block();
     EXPECT_EQ(rig.context().samplePosition, 0);
-    for (int k = 0; k < 60; ++k) block(); // the smoothed morph arrives
+    for (int k = 0; k < 60; ++k)
+        block(); // the smoothed morph arrives
     EXPECT_GT(rig.context().samplePosition, 8);
     EXPECT_FLOAT_EQ(rig.params().snapshotMorph, 5.5f);
     EXPECT_FLOAT_EQ(rig.osc->sequencer.snapshotMeter, 5.5f);

@@ -33,5 +33,7 @@ bool ktest::gatherAvx2Fma(const float* values, const std::int32_t s[4], float ou
     return true;
 }
 #else
-bool ktest::gatherAvx2Fma(const float*, const std::int32_t[4], float[4]) { return false; }
+bool ktest::gatherAvx2Fma(const float*, const std::int32_t[4], float[4]) {
+    return false;
+}
 #endif

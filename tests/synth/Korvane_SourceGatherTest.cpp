@@ -23,7 +23,8 @@ struct GatherCase {
 
 TEST(Korvane_SourceGather, EveryShapeReadsEachLanesOwnEntry) {
     float values[M::kListSize];
-    for (std::int32_t i = 0; i < M::kListSize; ++i) values[i] = 0.5f + static_cast<float>(i);
+    for (std::int32_t i = 0; i < M::kListSize; ++i)
+        values[i] = 0.5f + static_cast<float>(i);
     const GatherCase cases[] = {
         {"run", {M::kOsc, M::kOsc + 1, M::kOsc + 2, M::kOsc + 3}, G::kRun},
         {"single", {M::kLowpass1, M::kLowpass1, M::kLowpass1, M::kLowpass1}, G::kSingle},

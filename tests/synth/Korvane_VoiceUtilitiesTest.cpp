@@ -1,7 +1,7 @@
 // The voice's small sections as the render runs them: noise, sample and hold, quantiser,
 // inverters and rectifiers, multiples and lags.
-#include "KorvaneRenderRig.h"
 #include "synth/Korvane_VoiceUtilities.h"
+#include "KorvaneRenderRig.h"
 
 #include <gtest/gtest.h>
 
@@ -33,15 +33,19 @@ float whiteByHand(std::uint32_t& s) {
 }
 
 // Mean bin power (dB) in [lo, hi) Hz of spectra averaged over consecutive 4096-frame blocks.
-std::vector<double> octaveDensities(const std::vector<float>& x, double rate, const std::vector<double>& edges) {
+std::vector<double> octaveDensities(const std::vector<float>& x, double rate,
+                                    const std::vector<double>& edges) {
     AM_FFT fft;
     constexpr int kSize = 4096;
     std::vector<double> power(kSize / 2, 0.0);
     std::vector<float> b(kSize);
     for (std::size_t at = 0; at + kSize <= x.size(); at += kSize) {
-        for (int i = 0; i < kSize; ++i) b[i] = x[at + i] * static_cast<float>(0.5 - 0.5 * std::cos(6.283185307179586 * i / kSize));
+        for (int i = 0; i < kSize; ++i)
+            b[i] = x[at + i] * static_cast<float>(0.5 - 0.5 * std::cos(6.283185307179586 * i / kSize));
         fft.forward(12, b.data(), b.data());
-        for (int k = 1; k < kSize / 2; ++k) power[k] += static_cast<double>(b[k]) * b[k] + static_cast<double>(b[kSize / 2 + k]) * b[kSize / 2 + k];
+        for (int k = 1; k < kSize / 2; ++k)
+            power[k] +=
+                static_cast<double>(b[k]) * b[k] + static_cast<double>(b[kSize / 2 + k]) * b[kSize / 2 + k];
     }
     std::vector<double> out;
     for (std::size_t e = 0; e + 1 < edges.size(); ++e) {
@@ -66,7 +70,8 @@ TEST(Korvane_VoiceNoise, WhiteFollowsTheRecurrenceFromTheSeed) {
     Korvane_Osc::whiteNoiseState(true).store(0x1234567u);
     r.chunk(0, 3);
     std::uint32_t s = 0x1234567u;
-    for (int i = 0; i < 48; ++i) ASSERT_EQ(r.voice().white[i], whiteByHand(s)) << i;
+    for (int i = 0; i < 48; ++i)
+        ASSERT_EQ(r.voice().white[i], whiteByHand(s)) << i;
     EXPECT_EQ(Korvane_Osc::whiteNoiseState(true).load(), s);
     // From the zeroed state as well: the first value of the sequence.
     Korvane_OscVoice voice{};
@@ -81,7 +86,8 @@ TEST(Korvane_VoiceNoise, WhiteFollowsTheRecurrenceFromTheSeed) {
 TEST(Korvane_VoiceNoise, PinkRowsFollowTheTrailingZeroSchedule) {
     int counts[11] = {};
     const int start[] = {2, 3, 2, 4, 2, 3, 2, 5};
-    for (std::uint32_t c = 0; c < 8; ++c) EXPECT_EQ(Korvane_VoiceUtilities::pinkRow(c), start[c]);
+    for (std::uint32_t c = 0; c < 8; ++c)
+        EXPECT_EQ(Korvane_VoiceUtilities::pinkRow(c), start[c]);
     for (std::uint32_t c = 0; c < 1024; ++c) {
         const int row = Korvane_VoiceUtilities::pinkRow(c + 0xFFFFFF00u); // the counter wraps freely
         ASSERT_GE(row, 2);
@@ -112,7 +118,8 @@ TEST(Korvane_VoiceNoise, PinkIsDarkerThanWhite) {
         EXPECT_LT(p[i], p[i - 1] - 1.0) << "pink octave " << i;
         EXPECT_NEAR(w[i], w[0], 1.5) << "white octave " << i;
     }
-    for (float x : pink) ASSERT_TRUE(std::isfinite(x));
+    for (float x : pink)
+        ASSERT_TRUE(std::isfinite(x));
 }
 
 TEST(Korvane_VoiceNoise, RenderHoldsEachFramesNoiseForItsSteps) {
@@ -138,19 +145,19 @@ TEST(Korvane_VoiceSampleHold, TakesAValueOnRisingTriggersOnly) {
         float trigger, source, held;
     };
     const Row rows[] = {
-        {0.0f, 0.1f, 0.0f},  // never triggered
-        {1.0f, 0.3f, 0.3f},  // rising
-        {1.0f, 0.7f, 0.3f},  // stays above 0: no new sample
-        {0.0f, 0.8f, 0.3f},  // falls
-        {0.5f, 0.9f, 0.9f},  // rises again
-        {-1.0f, 0.2f, 0.9f},
-        {0.01f, -0.4f, -0.4f},
+        {0.0f, 0.1f, 0.0f}, // never triggered
+        {1.0f, 0.3f, 0.3f}, // rising
+        {1.0f, 0.7f, 0.3f}, // stays above 0: no new sample
+        {0.0f, 0.8f, 0.3f}, // falls
+        {0.5f, 0.9f, 0.9f}, // rises again
+        {-1.0f, 0.2f, 0.9f}, {0.01f, -0.4f, -0.4f},
     };
     for (const Row& row : rows) {
         r.fill(kMap1Buffer, row.trigger);
         r.fill(kMap2Buffer, row.source);
         r.chunk();
-        EXPECT_FLOAT_EQ(r.voice().sourceValues[M::kSampleHold1], row.held) << row.trigger << " " << row.source;
+        EXPECT_FLOAT_EQ(r.voice().sourceValues[M::kSampleHold1], row.held)
+            << row.trigger << " " << row.source;
     }
 }
 
@@ -158,7 +165,7 @@ TEST(Korvane_VoiceQuantiser, RoundsToTheNearestStep) {
     struct Row {
         float q, in, out;
     };
-    const Row rows[] = {{4, 0.3f, 0.25f}, {4, 0.4f, 0.5f}, {4, -0.3f, -0.25f}, {1, 0.49f, 0.0f},
+    const Row rows[] = {{4, 0.3f, 0.25f}, {4, 0.4f, 0.5f},     {4, -0.3f, -0.25f}, {1, 0.49f, 0.0f},
                         {1, 0.5f, 1.0f},  {50, 0.013f, 0.02f}, {0, 0.3f, 0.0f} /* below the range: 1 */};
     for (const Row& row : rows) {
         KorvaneRenderRig r(44100.0f, 0);
@@ -244,7 +251,7 @@ TEST_P(Korvane_VoiceLag, CoversNinetyNinePercentOfAStepInItsTime) {
     Korvane_OscParams& p = r.params();
     p.selectors[S::kLagInput + 3] = M::kMap1; // Lag2B
     r.listenTo(M::kLag + 3);
-    p.lagTime[1][0] = 3.0f;                    // 2^3 - 1 = 7 hundredths
+    p.lagTime[1][0] = 3.0f; // 2^3 - 1 = 7 hundredths
     p.lagTime[1][1] = 3.0f;
     r.fill(kMap1Buffer, 0.0f);
     r.chunk();

@@ -3,18 +3,18 @@
 // of the normal suite.
 #include "params/AM_ParaMan.h"
 
-#include "foundation/AM_AudioThread.h"
 #include "../params/ParaManHarness.h"
+#include "foundation/AM_AudioThread.h"
 
 #include <atomic>
-#include <string>
 #include <gtest/gtest.h>
+#include <string>
 #include <thread>
 
-using ktest::ParaManRig;
-using ktest::TestModule;
 using ktest::floatParam;
 using ktest::intParam;
+using ktest::ParaManRig;
+using ktest::TestModule;
 
 namespace {
 
@@ -23,11 +23,13 @@ class GateModule : public TestModule {
 public:
     GateModule()
         : TestModule(nullptr, "Gate: Gate",
-                     {floatParam("Slow", 0, 1, 0, AM_ParamFlag::kNotify), floatParam("Cut", 0, 100, 0, AM_ParamFlag::kSmoothed)}) {}
+                     {floatParam("Slow", 0, 1, 0, AM_ParamFlag::kNotify),
+                      floatParam("Cut", 0, 100, 0, AM_ParamFlag::kSmoothed)}) {}
     void parameterChanged(std::int32_t& index, float&, float&) override {
         if (index != 0 || !armed.load()) return;
         inside.store(true);
-        while (!release.load()) std::this_thread::yield();
+        while (!release.load())
+            std::this_thread::yield();
     }
     std::atomic<bool> armed{false}, inside{false}, release{false};
 };
@@ -56,10 +58,12 @@ TEST(AM_ParaManThreads, AudioThreadNeverWaitsForAHostThreadInsideTheTable) {
     std::thread audio([&] {
         AM_AudioThread::Scope audioThread; // as the block entry opens it
         pm.processChunk();
-        while (!m->inside.load()) std::this_thread::yield();
+        while (!m->inside.load())
+            std::this_thread::yield();
         // The host thread holds the table: none of these may wait for it.
         pm.setParam(cut, 100.0f, 48000.0f, false);
-        for (int i = 0; i < 10; ++i) pm.processChunk();
+        for (int i = 0; i < 10; ++i)
+            pm.processChunk();
         EXPECT_EQ(pm.getPendingCount(), 1);
         EXPECT_EQ(pm.getParameterValue(cut, false), 0.0f);
         audioDone.store(true);
@@ -76,7 +80,8 @@ TEST(AM_ParaManThreads, AudioThreadNeverWaitsForAHostThreadInsideTheTable) {
         AM_AudioThread::Scope audioThread; // as the block entry opens it
         pm.processChunk();
         EXPECT_EQ(pm.getPendingCount(), 0);
-        for (int i = 0; i < 50; ++i) pm.processChunk();
+        for (int i = 0; i < 50; ++i)
+            pm.processChunk();
     });
     audio2.join();
     EXPECT_EQ(ktest::variableFloat(m, 1), 100.0f);
@@ -101,14 +106,16 @@ TEST(AM_ParaManThreads, AudioThreadSetsTryNoLockKeepTheirOrderAndTheLastSetWins)
     // Made while a host thread is inside the table, then a host thread sets the value again.
     m->armed.store(true);
     std::thread holder([&] { pm.setParam(slow, 1.0f, 48000.0f, false); });
-    while (!m->inside.load()) std::this_thread::yield();
+    while (!m->inside.load())
+        std::this_thread::yield();
     onAudio([&] { pm.setParam(cut, 100.0f, 48000.0f, true); });
     m->armed.store(false);
     m->release.store(true);
     holder.join();
     pm.setParam(cut, 50.0f, 48000.0f, true);
     onAudio([&] {
-        for (int i = 0; i < 60; ++i) pm.processChunk();
+        for (int i = 0; i < 60; ++i)
+            pm.processChunk();
     });
     EXPECT_EQ(pm.getParameterValue(cut, false), 50.0f);
     EXPECT_EQ(ktest::variableFloat(m, 1), 50.0f);
@@ -117,17 +124,20 @@ TEST(AM_ParaManThreads, AudioThreadSetsTryNoLockKeepTheirOrderAndTheLastSetWins)
     static std::atomic<int> tries{0};
     AM_AudioThread::setTryHook([](const char*) { tries.fetch_add(1); });
     onAudio([&] {
-        for (int i = 0; i < 1000; ++i) pm.setParam(cut, static_cast<float>(i % 100), 48000.0f, true);
+        for (int i = 0; i < 1000; ++i)
+            pm.setParam(cut, static_cast<float>(i % 100), 48000.0f, true);
         pm.setParam(cut, 50.0f, 48000.0f, true);
         AM_AudioThread::setTryHook(nullptr);
         EXPECT_EQ(tries.load(), 0);
         EXPECT_TRUE(pm.hasWaitingSets());
-        for (int i = 0; i < 60; ++i) pm.processChunk();
+        for (int i = 0; i < 60; ++i)
+            pm.processChunk();
     });
     EXPECT_FALSE(pm.hasWaitingSets());
     EXPECT_EQ(ktest::variableFloat(m, 1), 50.0f);
     onAudio([&] {
-        for (int i = 0; i < 1000; ++i) pm.setParam(cut, static_cast<float>(i % 100), 48000.0f, true);
+        for (int i = 0; i < 1000; ++i)
+            pm.setParam(cut, static_cast<float>(i % 100), 48000.0f, true);
         pm.setParam(cut, 75.0f, 48000.0f, true);
         pm.applyWaitingSets(); // a block that renders no chunk
     });
@@ -153,7 +163,8 @@ TEST(AM_ParaManThreads, HostAndEditorSetsWhileRampsRunKeepTheTableConsistent) {
     });
     auto setter = [&](int offset) {
         for (int round = 0; round < 2000; ++round)
-            for (int p = offset; p < 16; p += 2) pm.setParam(first + p, static_cast<float>((round * 7 + p) % 101), 48000.0f, false);
+            for (int p = offset; p < 16; p += 2)
+                pm.setParam(first + p, static_cast<float>((round * 7 + p) % 101), 48000.0f, false);
     };
     std::thread host(setter, 0), editor(setter, 1);
     std::thread reader([&] {
@@ -167,16 +178,19 @@ TEST(AM_ParaManThreads, HostAndEditorSetsWhileRampsRunKeepTheTableConsistent) {
     editor.join();
     reader.join();
     // Final targets are known: let the ramps finish on the audio thread.
-    for (int p = 0; p < 16; ++p) pm.setParam(first + p, 42.0f, 48000.0f, false);
+    for (int p = 0; p < 16; ++p)
+        pm.setParam(first + p, 42.0f, 48000.0f, false);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     stop.store(true);
     audio.join();
     std::thread finish([&] {
         AM_AudioThread::Scope audioThread; // as the block entry opens it
-        for (int i = 0; i < 60; ++i) pm.processChunk();
+        for (int i = 0; i < 60; ++i)
+            pm.processChunk();
     });
     finish.join();
-    for (int p = 0; p < 16; ++p) EXPECT_EQ(ktest::variableFloat(m, p), 42.0f) << p;
+    for (int p = 0; p < 16; ++p)
+        EXPECT_EQ(ktest::variableFloat(m, p), 42.0f) << p;
     EXPECT_EQ(ktest::variableInt(m, 16), 5);
     EXPECT_LE(pm.getTable()->activeRampCount, 16);
 }
@@ -196,8 +210,9 @@ struct OneValueReader : AM_PresetTextHandler {
 } // namespace
 
 TEST(AM_ParaManThreads, PresetLoadsOnAHostThreadWhileTheAudioThreadSets) {
-    auto* m = new TestModule(nullptr, "Ld: Load",
-                             {floatParam("Cut", 0, 100, 0, AM_ParamFlag::kSmoothed), intParam("Step", 0, 10, 0)});
+    auto* m =
+        new TestModule(nullptr, "Ld: Load",
+                       {floatParam("Cut", 0, 100, 0, AM_ParamFlag::kSmoothed), intParam("Step", 0, 10, 0)});
     ParaManRig rig(0, 0, {m});
     AM_ParaMan& pm = *rig.manager;
     OneValueReader reader;
@@ -213,15 +228,18 @@ TEST(AM_ParaManThreads, PresetLoadsOnAHostThreadWhileTheAudioThreadSets) {
         } while (!stop.load());
     });
     std::thread host([&] {
-        while (!running.load()) std::this_thread::yield();
-        for (int i = 0; i < 500; ++i) EXPECT_TRUE(pm.setStateInfo("x", 1, 1));
+        while (!running.load())
+            std::this_thread::yield();
+        for (int i = 0; i < 500; ++i)
+            EXPECT_TRUE(pm.setStateInfo("x", 1, 1));
     });
     host.join();
     stop.store(true);
     audio.join();
     std::thread finish([&] {
         AM_AudioThread::Scope audioThread; // as the block entry opens it
-        for (int i = 0; i < 50; ++i) pm.processChunk();
+        for (int i = 0; i < 50; ++i)
+            pm.processChunk();
     });
     finish.join();
     EXPECT_EQ(ktest::variableFloat(m, 0), 30.0f);
@@ -264,26 +282,31 @@ TEST(AM_ParaManThreads, WhileActiveTheAudioThreadAloneWritesTheTableAndTriesNoLo
     };
     std::thread host(setter, 0), editor(setter, 1);
     std::thread loader([&] {
-        for (int i = 0; i < 100; ++i) EXPECT_TRUE(pm.setStateInfo("x", 1, 1));
+        for (int i = 0; i < 100; ++i)
+            EXPECT_TRUE(pm.setStateInfo("x", 1, 1));
         pm.lockParameter("lock Parameter", std::to_string(first + 6).c_str());
     });
     host.join();
     editor.join();
     loader.join();
-    for (int p = 0; p < 6; ++p) pm.setParam(first + p, 42.0f, 48000.0f, false);
-    for (int p = 0; p < 6; ++p) EXPECT_EQ(pm.getParameterValue(first + p, false), 42.0f) << p;
+    for (int p = 0; p < 6; ++p)
+        pm.setParam(first + p, 42.0f, 48000.0f, false);
+    for (int p = 0; p < 6; ++p)
+        EXPECT_EQ(pm.getParameterValue(first + p, false), 42.0f) << p;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     stop.store(true);
     audio.join();
     std::thread finish([&] {
         AM_AudioThread::Scope audioThread;
-        for (int i = 0; i < 60; ++i) pm.processChunk();
+        for (int i = 0; i < 60; ++i)
+            pm.processChunk();
     });
     finish.join();
     AM_AudioThread::setTryHook(nullptr);
     EXPECT_EQ(tries.load(), 0);
     EXPECT_FALSE(readBackFailed.load()); // each setter is alone on its parameters
-    for (int p = 0; p < 6; ++p) EXPECT_EQ(ktest::variableFloat(m, p), 42.0f) << p;
+    for (int p = 0; p < 6; ++p)
+        EXPECT_EQ(ktest::variableFloat(m, p), 42.0f) << p;
     EXPECT_EQ(ktest::variableFloat(m, 7), 30.0f);
     EXPECT_EQ(ktest::variableInt(m, 8), 5);
     EXPECT_NE(pm.getInfo(first + 6)->flags & AM_ParamFlag::kLocked, 0u);

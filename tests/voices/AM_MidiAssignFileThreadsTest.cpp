@@ -13,7 +13,8 @@
 
 namespace {
 
-const std::filesystem::path kThreadsGolden = std::filesystem::path(KORVANE_FIXTURES_DIR) / "midiassign/full.midiassign.txt";
+const std::filesystem::path kThreadsGolden =
+    std::filesystem::path(KORVANE_FIXTURES_DIR) / "midiassign/full.midiassign.txt";
 
 // Releases all waiting threads at once, so that their writes really overlap.
 class ThreadsStartLine {
@@ -21,7 +22,8 @@ public:
     explicit ThreadsStartLine(int threads) : waiting(threads) {}
     void arrive() {
         waiting.fetch_sub(1);
-        while (waiting.load() > 0) std::this_thread::yield();
+        while (waiting.load() > 0)
+            std::this_thread::yield();
     }
 
 private:
@@ -39,7 +41,8 @@ TEST(MidiAssignFileThreads, TwoWritersLeaveOneCompleteFileAndCountTwice) {
     ktest::TempDir dir;
     const std::filesystem::path file = dir / "com.tavr.Korvane.midiassign.txt";
     const std::string fullText = ktest::readFile(kThreadsGolden);
-    const std::string smallText = "// Global MidiCC Map\n\n\n1:7=FLT1:Reso, normal, 0, Continuous7bit, No //Filter 1:Resonance\n";
+    const std::string smallText =
+        "// Global MidiCC Map\n\n\n1:7=FLT1:Reso, normal, 0, Continuous7bit, No //Filter 1:Resonance\n";
 
     for (int round = 0; round < 20; ++round) {
         int32_t before = MidiAssignMap::getChangeCount();
@@ -79,9 +82,10 @@ TEST(MidiAssignFileThreads, EditorCommandsWhileTheFileIsReadAndWrittenDoNotDeadl
     std::thread editor([&] {
         start.arrive();
         for (int i = 0; i < 100; ++i) {
-            prefs.receiveCom("ADD_MIDI_ASSIGN", "1:74=FLT1:Cutoff, normal, 0, Continuous7bit, No", &intercom, &provider);
-            prefs.receiveCom("SINGLE_MIDI_ASSIGN_CHANGED", "0->2:75=OSC1:Tune, fine, 0, Encoder64, No", &intercom,
+            prefs.receiveCom("ADD_MIDI_ASSIGN", "1:74=FLT1:Cutoff, normal, 0, Continuous7bit, No", &intercom,
                              &provider);
+            prefs.receiveCom("SINGLE_MIDI_ASSIGN_CHANGED", "0->2:75=OSC1:Tune, fine, 0, Encoder64, No",
+                             &intercom, &provider);
             if (i % 2) prefs.receiveCom("SINGLE_MIDI_ASSIGN_DELETED", "0", &intercom, &provider);
         }
     });

@@ -10,7 +10,8 @@
 
 namespace {
 
-const std::filesystem::path kAssignGolden = std::filesystem::path(KORVANE_FIXTURES_DIR) / "midiassign/full.midiassign.txt";
+const std::filesystem::path kAssignGolden =
+    std::filesystem::path(KORVANE_FIXTURES_DIR) / "midiassign/full.midiassign.txt";
 
 std::string assignWithCrLf(const std::string& text) {
     std::string out;
@@ -92,7 +93,8 @@ TEST_F(MidiAssignMapTest, NoneRowIsKeptAndWrittenInItsOwnForm) {
     MidiAssignment row;
     ASSERT_TRUE(MidiAssignMap::parseAssignment("1:74=none, normal, 0, Continuous7bit, No", &row, &provider));
     EXPECT_TRUE(ktest::sameRow(row, ktest::fixtureRow(1, 74, -1, 1, 0, 2, 0)));
-    EXPECT_EQ(MidiAssignMap::formatAssignment(row, &provider), "1:74=none, normal, 0, Continuous7bit, No //no parameter\n");
+    EXPECT_EQ(MidiAssignMap::formatAssignment(row, &provider),
+              "1:74=none, normal, 0, Continuous7bit, No //no parameter\n");
     char small[12];
     EXPECT_EQ(MidiAssignMap::formatAssignment(small, sizeof small, row, &provider), 56);
     EXPECT_STREQ(small, "1:74=none, ");
@@ -107,14 +109,14 @@ TEST_F(MidiAssignMapTest, AssignmentLinesTable) {
         int type;
     };
     const Case cases[] = {
-        {"1:7=ENV1:Att, normal, 0, Encoder64, No", true, 4, 1, 1},          // alternative parameter name
-        {"1:7=Env1:Attack, normal, 0, Encoder64, No", true, 4, 1, 1},       // alternative module name
-        {"1:7=OSC1:Tune  , fine, 0, Continuous7bit, No", true, 0, 3, 2},    // blank ends the short name
-        {"1:7=LFO1:Rate, normal, 0, Encoder64, No", false, 0, 0, 0},        // unknown module: dropped
-        {"1:7=OSC1:Nope, normal, 0, Encoder64, No", false, 0, 0, 0},        // unknown parameter: dropped
-        {"1:200=OSC1:Tune, normal, 0, Encoder64, No", true, -1, 1, 1},      // controller above 127
-        {"1:7=OSC1:Tune, bogus, 0, strange, No", true, 0, 0, 0},            // unknown names give 0
-        {"1:7=LONGMODULE:Tune, normal, 0, Encoder64, No", true, -1, 1, 1},  // no colon in 8 characters
+        {"1:7=ENV1:Att, normal, 0, Encoder64, No", true, 4, 1, 1},         // alternative parameter name
+        {"1:7=Env1:Attack, normal, 0, Encoder64, No", true, 4, 1, 1},      // alternative module name
+        {"1:7=OSC1:Tune  , fine, 0, Continuous7bit, No", true, 0, 3, 2},   // blank ends the short name
+        {"1:7=LFO1:Rate, normal, 0, Encoder64, No", false, 0, 0, 0},       // unknown module: dropped
+        {"1:7=OSC1:Nope, normal, 0, Encoder64, No", false, 0, 0, 0},       // unknown parameter: dropped
+        {"1:200=OSC1:Tune, normal, 0, Encoder64, No", true, -1, 1, 1},     // controller above 127
+        {"1:7=OSC1:Tune, bogus, 0, strange, No", true, 0, 0, 0},           // unknown names give 0
+        {"1:7=LONGMODULE:Tune, normal, 0, Encoder64, No", true, -1, 1, 1}, // no colon in 8 characters
         {"1:7=OSC1:Tune, pageRight, 3, Continuous7bit, Yes", true, 0, 12, 2},
     };
     for (const Case& c : cases) {
@@ -153,8 +155,9 @@ TEST_F(MidiAssignMapTest, OversizedFieldsAreCutNotOverrun) {
 
 TEST_F(MidiAssignMapTest, ReaderLogsUnparsableLinesAndOddTargets) {
     ktest::LogCapture log;
-    std::string text = "// a comment\n   \nplain words here\n\t// indented comment\n1:7=\x01OSC1:Tune, normal, 0, "
-                       "Encoder64, No\n";
+    std::string text =
+        "// a comment\n   \nplain words here\n\t// indented comment\n1:7=\x01OSC1:Tune, normal, 0, "
+        "Encoder64, No\n";
     MidiAssignMap map;
     MidiAssignMap::parseText(text.data(), text.size(), map, &provider);
     EXPECT_EQ(log.count("Error: was not able to parse line: '"), 1);
@@ -165,8 +168,10 @@ TEST_F(MidiAssignMapTest, ReaderLogsUnparsableLinesAndOddTargets) {
 
 TEST_F(MidiAssignMapTest, PageLinesAreCheckedCutAndLimited) {
     ktest::LogCapture log;
-    std::string text = "Page3:Filters, 2, 4, 0, 0\nPage4:" + std::string(30, 'n') + ", 1, 2, 3, 4\nPage5:Short, 1\n";
-    for (int i = 0; i < 130; ++i) text += "Page9:More, 0, 0, 0, 0\n";
+    std::string text =
+        "Page3:Filters, 2, 4, 0, 0\nPage4:" + std::string(30, 'n') + ", 1, 2, 3, 4\nPage5:Short, 1\n";
+    for (int i = 0; i < 130; ++i)
+        text += "Page9:More, 0, 0, 0, 0\n";
     MidiAssignMap map;
     MidiAssignMap::parseText(text.data(), text.size(), map, &provider);
     ASSERT_EQ(map.getNumberOfPages(), MidiAssignMap::kMaxPages);
@@ -181,7 +186,8 @@ TEST_F(MidiAssignMapTest, PageLinesAreCheckedCutAndLimited) {
 
 TEST_F(MidiAssignMapTest, RowCountStopsAt1023) {
     std::string text;
-    for (int i = 0; i < 1030; ++i) text += "1:" + std::to_string(i % 128) + "=none, normal, 0, Encoder64, No\n";
+    for (int i = 0; i < 1030; ++i)
+        text += "1:" + std::to_string(i % 128) + "=none, normal, 0, Encoder64, No\n";
     MidiAssignMap map;
     ktest::LogCapture log;
     MidiAssignMap::parseText(text.data(), text.size(), map, &provider);
@@ -196,7 +202,8 @@ TEST_F(MidiAssignMapTest, RowCountStopsAt1023) {
 
 TEST_F(MidiAssignMapTest, RemoveParameterKeepsTheOrderOfTheRest) {
     MidiAssignMap map;
-    for (int ctl : {1, 2, 3}) map.appendAssignment(ktest::fixtureRow(1, ctl, 2, 1, 0, 2, 0));
+    for (int ctl : {1, 2, 3})
+        map.appendAssignment(ktest::fixtureRow(1, ctl, 2, 1, 0, 2, 0));
     map.appendAssignment(ktest::fixtureRow(1, 4, 0, 1, 0, 2, 0));
     map.appendAssignment(ktest::fixtureRow(1, 5, 2, 1, 0, 2, 0));
     map.appendAssignment(ktest::fixtureRow(1, 6, 3, 1, 0, 2, 0));

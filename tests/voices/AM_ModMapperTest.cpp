@@ -1,11 +1,11 @@
 // The modulation mapper: its records, the four modes, the note counter, the meter, smoothing,
 // the steps' clamp and random default, and the tap maps (staircase and band-limited tables).
+#include "voices/AM_ModMapper.h"
 #include "foundation/AM_FastRandom.h"
 #include "foundation/AM_Memory.h"
 #include "params/AM_RunFlags.h"
 #include "support/LogCapture.h"
 #include "support/VoiceModuleRig.h"
-#include "voices/AM_ModMapper.h"
 
 #include <gtest/gtest.h>
 
@@ -41,15 +41,19 @@ struct MapperRig {
     }
     void setSteps(const std::vector<float>& values) {
         AM_ModMapperParams* p = mapper->params();
-        for (std::size_t i = 0; i < values.size() && i < 128; ++i) p->steps[i] = values[i];
+        for (std::size_t i = 0; i < values.size() && i < 128; ++i)
+            p->steps[i] = values[i];
         std::int32_t index = AM_ModMapper::kSteps;
         float value = 0.0f, extra = 0.0f;
         mapper->parameterChanged(index, value, extra);
     }
     void setInput(float x, bool bipolar) {
-        for (float& v : rig.ctx().modWindows[kMapInput]) v = x;
-        if (bipolar) rig.ctx().bipolarWords[0] |= 1u << kMapInput;
-        else rig.ctx().bipolarWords[0] &= ~(1u << kMapInput);
+        for (float& v : rig.ctx().modWindows[kMapInput])
+            v = x;
+        if (bipolar)
+            rig.ctx().bipolarWords[0] |= 1u << kMapInput;
+        else
+            rig.ctx().bipolarWords[0] &= ~(1u << kMapInput);
     }
     std::vector<float> run(std::int32_t voice = 0) {
         rig.run(*mapper, voice);
@@ -65,13 +69,15 @@ struct MapperRig {
 // Amplitude of harmonic h of one 2048-sample cycle.
 double harmonic(const float* cycle, int h) {
     std::complex<double> sum = 0.0;
-    for (int n = 0; n < 2048; ++n) sum += static_cast<double>(cycle[n]) * std::polar(1.0, -2.0 * std::numbers::pi * h * n / 2048.0);
+    for (int n = 0; n < 2048; ++n)
+        sum += static_cast<double>(cycle[n]) * std::polar(1.0, -2.0 * std::numbers::pi * h * n / 2048.0);
     return 2.0 * std::abs(sum) / 2048.0;
 }
 
 float peakOf(const float* values, int n) {
     float p = 0.0f;
-    for (int i = 0; i < n; ++i) p = std::max(p, std::fabs(values[i]));
+    for (int i = 0; i < n; ++i)
+        p = std::max(p, std::fabs(values[i]));
     return p;
 }
 
@@ -85,7 +91,7 @@ TEST(AM_ModMapper, PublishesItsFiveRecordsAndEighteenStepCounts) {
         float low, high, fallback;
         std::uint32_t flags;
     } rows[] = {
-        {"Mode", "Mode", 0, 0, 3, 3, 0},       {"MSrc", "MSrc", 0, 0, 0, 0, 0x10},
+        {"Mode", "Mode", 0, 0, 3, 3, 0},           {"MSrc", "MSrc", 0, 0, 0, 0, 0x10},
         {"Stps", "Steps", 0x904, 0, 512, 0, 0x80}, {"Run", "Running", 3, 0, 127, 0, 0},
         {"Num", "Number", 0, 0, 17, 17, 0x80},
     };
@@ -123,7 +129,8 @@ TEST(AM_ModMapper, PublishesItsFiveRecordsAndEighteenStepCounts) {
 TEST(AM_ModMapper, ModesMapTheirInputOntoTheSteps) {
     const std::vector<float> four = {0.1f, 0.3f, -0.5f, 0.9f};
     std::vector<float> ramp(128);
-    for (int i = 0; i < 128; ++i) ramp[static_cast<std::size_t>(i)] = static_cast<float>(i) / 128.0f;
+    for (int i = 0; i < 128; ++i)
+        ramp[static_cast<std::size_t>(i)] = static_cast<float>(i) / 128.0f;
     const struct {
         const char* label;
         std::int32_t mode, number;
@@ -157,7 +164,8 @@ TEST(AM_ModMapper, ModesMapTheirInputOntoTheSteps) {
         m.setSteps(*c.steps);
         m.setInput(c.input, c.bipolar);
         m.rig.gate(0, 1, 1.0f, c.pitch);
-        for (float v : m.run()) ASSERT_NEAR(v, c.expected, 1e-6f) << c.label;
+        for (float v : m.run())
+            ASSERT_NEAR(v, c.expected, 1e-6f) << c.label;
         EXPECT_EQ(m.mapper->getRunning(), c.running) << c.label;
         EXPECT_EQ(m.rig.activity(m.out), 1) << c.label;
     }
@@ -173,7 +181,8 @@ TEST(AM_ModMapper, IncrementTakesTheNextStepPerNoteAndRestartsWithTheTransportAn
         return static_cast<int>(std::lround(m.run(voice)[0] * 4.0f));
     };
     std::vector<int> steps;
-    for (int n = 0; n < 6; ++n) steps.push_back(noteStep(n % 4));
+    for (int n = 0; n < 6; ++n)
+        steps.push_back(noteStep(n % 4));
     EXPECT_EQ(steps, (std::vector<int>{0, 1, 2, 3, 0, 1}));
 
     // The first note after the transport starts takes step 0, the next ones go on from there.
@@ -224,20 +233,25 @@ TEST_P(AM_ModMapperAtRate, SmoothingFollowsATwoPoleCurveAndJumpsAtAGateOn) {
     steps[60] = 0.2f;
     m.setSteps(steps);
     m.rig.gate(0, 1, 1.0f, 60.0f);
-    for (float v : m.run()) ASSERT_FLOAT_EQ(v, 0.2f); // the jump: no glide from the last note
+    for (float v : m.run())
+        ASSERT_FLOAT_EQ(v, 0.2f); // the jump: no glide from the last note
     steps[60] = 0.8f;
     m.setSteps(steps);
     const std::vector<float> glide = m.run();
     const double g = 2.0 * std::sin(2.0 * std::numbers::pi * 1000.0 / rate);
     EXPECT_FLOAT_EQ(glide[0], 0.2f);
     EXPECT_NEAR((glide[1] - 0.2) / 0.6, g * g, 1e-5);
-    for (std::size_t i = 1; i < 8; ++i) EXPECT_GT(glide[i], glide[i - 1]) << i;
-    for (float v : glide) EXPECT_LT(v, 1.0f);
-    for (int c = 0; c < 40; ++c) m.run();
+    for (std::size_t i = 1; i < 8; ++i)
+        EXPECT_GT(glide[i], glide[i - 1]) << i;
+    for (float v : glide)
+        EXPECT_LT(v, 1.0f);
+    for (int c = 0; c < 40; ++c)
+        m.run();
     EXPECT_NEAR(m.run().back(), 0.8f, 1e-3f);
     // A new note starts at its own step at once.
     m.rig.gate(0, 1, 1.0f, 61.0f);
-    for (float v : m.run()) ASSERT_FLOAT_EQ(v, 0.0f);
+    for (float v : m.run())
+        ASSERT_FLOAT_EQ(v, 0.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, AM_ModMapperAtRate, ::testing::Values(44100.0f, 48000.0f));
@@ -251,13 +265,15 @@ TEST(AM_ModMapper, AnUnusedOutputIsNotWrittenButTheMapsStillRebuild) {
         markUsed(m.rig.ctx(), m.out, marked);
         m.setSteps({1.0f, -1.0f});
         m.rig.setParam(*m.mapper, AM_ModMapper::kNumber, 0);
-        for (float& v : m.rig.ctx().modWindows[m.out]) v = -5.0f;
+        for (float& v : m.rig.ctx().modWindows[m.out])
+            v = -5.0f;
         m.rig.gate(0, 1);
         AM_RunRecord record = m.rig.recordFor(*m.mapper, 0);
         if (marked) record.flags |= AM_RunFlag::kUnheardOutputs;
         std::int32_t start = 0, length = 4;
         record.routine(start, length, record, m.rig.ctx());
-        for (float v : m.rig.span(m.out)) EXPECT_EQ(v, -5.0f);
+        for (float v : m.rig.span(m.out))
+            EXPECT_EQ(v, -5.0f);
         EXPECT_EQ(m.mapper->getBuiltCount(), m.mapper->getChangeCount());
         EXPECT_EQ(m.table(0)[0], 1.0f);
         EXPECT_EQ(m.table(0)[1024], -1.0f);
@@ -318,22 +334,26 @@ TEST(AM_ModMapper, TwoStepsMakeASquareAndEachTableKeepsOnlyItsHarmonicsAtTheSame
     m.setSteps({1.0f, -1.0f});
     m.run();
     const float* square = m.table(0);
-    for (int k = 0; k < 2048; ++k) ASSERT_EQ(square[k], k < 1024 ? 1.0f : -1.0f) << k;
+    for (int k = 0; k < 2048; ++k)
+        ASSERT_EQ(square[k], k < 1024 ? 1.0f : -1.0f) << k;
     EXPECT_NEAR(harmonic(square, 1), 4.0 / std::numbers::pi, 1e-3);
     for (int k = 1; k < AM_ModMapper::kTables; ++k) {
         const float* t = m.table(k);
         const int limit = 1 << (10 - k);
         EXPECT_NEAR(peakOf(t, 2048), 1.0f, 1e-5f) << k;
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(t[2048 + i], t[i]) << k;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(t[2048 + i], t[i]) << k;
         // Harmonics up to the limit stay (odd ones of the square), those above are gone, the
         // Nyquist term too.
         EXPECT_GT(harmonic(t, 1), 0.5) << k;
         if (limit >= 3) {
             EXPECT_GT(harmonic(t, 3), 0.1) << k;
         }
-        for (int h : {limit + 1, limit + 3, 1023, 1024}) EXPECT_LT(harmonic(t, h), 1e-4) << k << " h" << h;
+        for (int h : {limit + 1, limit + 3, 1023, 1024})
+            EXPECT_LT(harmonic(t, h), 1e-4) << k << " h" << h;
         double mean = 0.0;
-        for (int i = 0; i < 2048; ++i) mean += t[i];
+        for (int i = 0; i < 2048; ++i)
+            mean += t[i];
         EXPECT_NEAR(mean / 2048.0, 0.0, 1e-5) << k;
     }
     // Table 9 keeps harmonic 1 alone: a sine at the square's peak.
@@ -369,7 +389,8 @@ TEST(AM_ModMapper, NothingIsRebuiltWithoutAChange) {
     // Scribble on the live table: a rebuild would overwrite it.
     auto* live = const_cast<float*>(m.table(3));
     live[7] = 42.0f;
-    for (int i = 0; i < 5; ++i) m.run(i % 4);
+    for (int i = 0; i < 5; ++i)
+        m.run(i % 4);
     EXPECT_EQ(m.mapper->getBuiltCount(), built);
     EXPECT_EQ(live[7], 42.0f);
     // A change of "Number" counts as one.

@@ -68,7 +68,8 @@ TEST(AM_ModMapperThreads, VoicesOnTwoThreadsSeeOnlyWholeTapMapsWhileTheStepsChan
     ASSERT_TRUE(m.liveIsWhole());
     // Each voice thread renders with its own context, as voice clusters do.
     std::vector<std::unique_ptr<AM_CircuitContext>> contexts;
-    for (int i = 0; i < 2; ++i) contexts.push_back(std::make_unique<AM_CircuitContext>(m.rig.ctx()));
+    for (int i = 0; i < 2; ++i)
+        contexts.push_back(std::make_unique<AM_CircuitContext>(m.rig.ctx()));
     std::atomic<bool> stop{false};
     std::atomic<int> calls{0};
     std::vector<std::thread> voices;
@@ -93,9 +94,11 @@ TEST(AM_ModMapperThreads, VoicesOnTwoThreadsSeeOnlyWholeTapMapsWhileTheStepsChan
         m.setSquare(change % 2 == 0 ? -1.0f : 1.0f);
         std::this_thread::yield();
     }
-    while (calls.load() < 200 || checked.load() < 20) std::this_thread::yield();
+    while (calls.load() < 200 || checked.load() < 20)
+        std::this_thread::yield();
     stop.store(true, std::memory_order_release);
-    for (std::thread& t : voices) t.join();
+    for (std::thread& t : voices)
+        t.join();
     reader.join();
     EXPECT_EQ(torn.load(), 0);
 

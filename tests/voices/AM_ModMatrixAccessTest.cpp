@@ -45,7 +45,9 @@ public:
         EXPECT_NE(p, nullptr) << module << " " << parameter;
         return p != nullptr ? static_cast<int32_t>(p->ParamID) : -1;
     }
-    float& value(const std::string& module, const std::string& parameter) { return values[id(module, parameter)]; }
+    float& value(const std::string& module, const std::string& parameter) {
+        return values[id(module, parameter)];
+    }
 
     const ParameterInfo* getParameterInfo(int32_t globalId) override {
         return globalId >= 0 && globalId < static_cast<int32_t>(params.size()) ? &params[globalId] : nullptr;
@@ -57,7 +59,8 @@ public:
     }
     const ParameterInfo* findParameterByName(const char* moduleName, const char* parameterName) override {
         for (const ParameterInfo& p : params)
-            if (modules[p.moduleIndex] == moduleName && std::strcmp(p.shortName, parameterName) == 0) return &p;
+            if (modules[p.moduleIndex] == moduleName && std::strcmp(p.shortName, parameterName) == 0)
+                return &p;
         return nullptr;
     }
     int32_t getModuleCount() override { return static_cast<int32_t>(modules.size()); }
@@ -114,7 +117,8 @@ TEST(AM_ModMatrixAccess, BindNeedsMatrixNameSourceViaAndFirstDestination) {
     for (const Case& c : cases) {
         RecordingMatrixView view;
         const int32_t m = view.addModule(c.name);
-        for (const char* p : c.parameters) view.addParameter(m, p);
+        for (const char* p : c.parameters)
+            view.addParameter(m, p);
         const AM_ModMatrixAccess access = AM_ModMatrixAccess::bind(&view, c.name);
         EXPECT_EQ(access.isValid(), c.valid) << c.name << " with " << c.parameters.size();
         EXPECT_EQ(access.getSlotCount(), c.slots) << c.name << " with " << c.parameters.size();
@@ -132,7 +136,8 @@ TEST(AM_ModMatrixAccess, BindNeedsMatrixNameSourceViaAndFirstDestination) {
 TEST(AM_ModMatrixAccess, SlotParametersAreNamedPrefixAndSlotNumberWithoutPadding) {
     RecordingMatrixView view;
     const int32_t m = view.addMatrix("MM7", 2, 0.0f);
-    for (int k = 3; k <= 11; ++k) view.addParameter(m, ("Dest" + std::to_string(k)).c_str());
+    for (int k = 3; k <= 11; ++k)
+        view.addParameter(m, ("Dest" + std::to_string(k)).c_str());
     const AM_ModMatrixAccess access = AM_ModMatrixAccess::bind(&view, "MM7");
     ASSERT_TRUE(access.isValid());
     EXPECT_EQ(access.getSlotCount(), 11);
@@ -150,7 +155,8 @@ TEST(AM_ModMatrixAccess, SlotParametersAreNamedPrefixAndSlotNumberWithoutPadding
     EXPECT_STREQ(access.getTargetParameter(AM_ModMatrixAccess::kDest, 10)->shortName, "Dest11");
     EXPECT_EQ(access.getTargetParameter(AM_ModMatrixAccess::kDepth, 9), nullptr);
     EXPECT_EQ(access.getTargetParameter(AM_ModMatrixAccess::kDest, 11), nullptr);
-    for (int32_t kind : {-1, 7, 8, 100}) EXPECT_EQ(access.getTargetParameter(kind, 0), nullptr) << kind;
+    for (int32_t kind : {-1, 7, 8, 100})
+        EXPECT_EQ(access.getTargetParameter(kind, 0), nullptr) << kind;
     EXPECT_EQ(access.findParameter("Via", 0), nullptr);
     EXPECT_EQ(AM_ModMatrixAccess().findParameter("Dest", 0), nullptr);
 }
@@ -181,13 +187,13 @@ TEST(AM_ModMatrixAccess, ClearTargetResetsTheWholeSlotWithSevenUndoRecords) {
             view.value("MM1", prefixes[kind] + std::to_string(slot)) = float(100 + 10 * kind + slot);
     const AM_ModMatrixAccess access = AM_ModMatrixAccess::bind(&view, "MM1");
     access.clearTarget(0);
-    EXPECT_EQ(view.log, (MatrixLog{"undo 'Change Parameter' Dest1 101", "set Dest1 1",
-                             "undo 'Change Parameter' Depth1 111", "set Depth1 11",
-                             "undo 'Change Parameter' Qntze1 131", "set Qntze1 31",
-                             "undo 'Change Parameter' Curve1 121", "set Curve1 21",
-                             "undo 'Change Parameter' Rect1 141", "set Rect1 41",
-                             "undo 'Change Parameter' SH1 161", "set SH1 61",
-                             "undo 'Change Parameter' Slew1 151", "set Slew1 51"}));
+    EXPECT_EQ(
+        view.log,
+        (MatrixLog{"undo 'Change Parameter' Dest1 101", "set Dest1 1", "undo 'Change Parameter' Depth1 111",
+                   "set Depth1 11", "undo 'Change Parameter' Qntze1 131", "set Qntze1 31",
+                   "undo 'Change Parameter' Curve1 121", "set Curve1 21", "undo 'Change Parameter' Rect1 141",
+                   "set Rect1 41", "undo 'Change Parameter' SH1 161", "set SH1 61",
+                   "undo 'Change Parameter' Slew1 151", "set Slew1 51"}));
     for (int kind = 0; kind < 7; ++kind) {
         const std::string name = prefixes[kind];
         EXPECT_EQ(view.value("MM1", name + "1"), float(10 * kind + 1)) << name;
@@ -281,9 +287,11 @@ TEST(AM_ModMatrixAccess, FindBySourceListsUsedSlotsOfMatricesWithThatSource) {
     ASSERT_EQ(f.matrices.size(), 3u);
     using Row = MatrixFixture::Row;
     EXPECT_EQ(MatrixFixture::rows(AM_ModMatrixAccess::findBySource(f.matrices, 5)),
-              (std::vector<Row>{{5, "MM1", 2, 0, "Osc1", f.pitch, "Pitch"}, {5, "MM3", 2, 1, "Osc1", f.tune, "Tune"}}));
+              (std::vector<Row>{{5, "MM1", 2, 0, "Osc1", f.pitch, "Pitch"},
+                                {5, "MM3", 2, 1, "Osc1", f.tune, "Tune"}}));
     EXPECT_EQ(MatrixFixture::rows(AM_ModMatrixAccess::findBySource(f.matrices, 7)),
-              (std::vector<Row>{{7, "MM2", 3, 0, "Osc1", f.pitch, "Pitch"}, {7, "MM2", 3, 2, "Filt1", f.cutoff, "Cutoff"}}));
+              (std::vector<Row>{{7, "MM2", 3, 0, "Osc1", f.pitch, "Pitch"},
+                                {7, "MM2", 3, 2, "Filt1", f.cutoff, "Cutoff"}}));
     EXPECT_TRUE(AM_ModMatrixAccess::findBySource(f.matrices, 8).empty());
     EXPECT_TRUE(AM_ModMatrixAccess::findBySource(f.matrices, 0).empty());
     const auto entries = AM_ModMatrixAccess::findBySource(f.matrices, 5);
@@ -295,7 +303,8 @@ TEST(AM_ModMatrixAccess, FindByDestinationListsSlotsPointingAtTheParameterWithTh
     MatrixFixture f;
     using Row = MatrixFixture::Row;
     EXPECT_EQ(MatrixFixture::rows(AM_ModMatrixAccess::findByDestination(f.matrices, f.pitch)),
-              (std::vector<Row>{{5, "MM1", 2, 0, "Osc1", f.pitch, "Pitch"}, {7, "MM2", 3, 0, "Osc1", f.pitch, "Pitch"}}));
+              (std::vector<Row>{{5, "MM1", 2, 0, "Osc1", f.pitch, "Pitch"},
+                                {7, "MM2", 3, 0, "Osc1", f.pitch, "Pitch"}}));
     EXPECT_EQ(MatrixFixture::rows(AM_ModMatrixAccess::findByDestination(f.matrices, f.tune)),
               (std::vector<Row>{{5, "MM3", 2, 1, "Osc1", f.tune, "Tune"}}));
     EXPECT_EQ(MatrixFixture::rows(AM_ModMatrixAccess::findByDestination(f.matrices, f.cutoff)),

@@ -1,8 +1,8 @@
 // Per-note parameter modulation: a ParaMod's entries (replacement, match score, zero values,
 // binding) and the pool of 16 that takes the host's values.
+#include "voices/AM_ParaMod.h"
 #include "engine/AM_MainLoopCircuit.h"
 #include "engine/EngineRig.h"
-#include "voices/AM_ParaMod.h"
 #include "voices/AM_ParaModSet.h"
 
 #include <gtest/gtest.h>
@@ -63,15 +63,20 @@ TEST(AM_ParaMod, SetValueReplacesTheEntriesItsGivenFieldsCover) {
     const Case cases[] = {
         {"distinct notes append", {{0, 60, 1}, {0, 62, 2}, {1, 60, 3}}, "0/60=1 0/62=2 1/60=3"},
         {"same channel and key replaces", {{0, 60, 1}, {0, 62, 2}, {0, 60, 3}}, "0/62=2 0/60=3"},
-        {"any channel replaces that key everywhere", {{0, 60, 1}, {1, 60, 2}, {0, 62, 3}, {-1, 60, 4}}, "0/62=3 -1/60=4"},
-        {"any key replaces that channel's entries", {{0, 60, 1}, {1, 60, 2}, {0, 62, 3}, {0, -1, 4}}, "1/60=2 0/-1=4"},
+        {"any channel replaces that key everywhere",
+         {{0, 60, 1}, {1, 60, 2}, {0, 62, 3}, {-1, 60, 4}},
+         "0/62=3 -1/60=4"},
+        {"any key replaces that channel's entries",
+         {{0, 60, 1}, {1, 60, 2}, {0, 62, 3}, {0, -1, 4}},
+         "1/60=2 0/-1=4"},
         {"any channel and key replaces all", {{0, 60, 1}, {1, 61, 2}, {-1, 60, 3}, {-1, -1, 5}}, "-1/-1=5"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AM_ParaMod mod(nullptr, 1, nullptr);
         std::int64_t time = 1;
-        for (const Value& v : c.values) mod.setValue(v.channel, v.key, v.value, time++);
+        for (const Value& v : c.values)
+            mod.setValue(v.channel, v.key, v.value, time++);
         EXPECT_EQ(entriesOf(mod), c.entries);
         EXPECT_EQ(mod.getTimeStamp(), time - 1);
     }
@@ -100,7 +105,8 @@ TEST(AM_ParaMod, VoiceGetsTheBestMatchingEntryAndTheOlderOfEqualScores) {
         FakeVoices voices;
         voices.notes = {{c.channel, c.key}};
         mod.setVoiceManager(&voices);
-        for (const Value& v : c.values) mod.append(v);
+        for (const Value& v : c.values)
+            mod.append(v);
         EXPECT_FLOAT_EQ(modulationFor(mod, 0), c.expected);
     }
 }
@@ -159,9 +165,11 @@ TEST(AM_ParaMod, SetValueNeverGrowsTheEntryArray) {
     const std::size_t capacity = mod.getEntries().capacity();
     std::int64_t time = 1;
     for (std::int16_t channel = -1; channel < 16; ++channel)
-        for (std::int16_t key = -1; key < 128; ++key) mod.setValue(channel, key, 1.0f, time++);
+        for (std::int16_t key = -1; key < 128; ++key)
+            mod.setValue(channel, key, 1.0f, time++);
     // Out-of-range notes beyond the table: the oldest is dropped instead.
-    for (std::int16_t key = 200; key < 260; ++key) mod.setValue(20, key, 1.0f, time++);
+    for (std::int16_t key = 200; key < 260; ++key)
+        mod.setValue(20, key, 1.0f, time++);
     EXPECT_EQ(mod.getEntries().capacity(), capacity);
     EXPECT_LE(mod.getEntries().size(), capacity);
 }
@@ -186,7 +194,8 @@ TEST(AM_ParaModSet, CreatesSixteenChainedParaModsInTheMainCircuitsRegistry) {
     for (std::int32_t i = 0; i < 16; ++i) {
         SCOPED_TRACE(i);
         AM_ParaMod& m = rig.mod(i);
-        EXPECT_EQ(std::string(m.getName()), "PMod" + std::to_string(i + 1) + ": ParaMod " + std::to_string(i + 1));
+        EXPECT_EQ(std::string(m.getName()),
+                  "PMod" + std::to_string(i + 1) + ": ParaMod " + std::to_string(i + 1));
         EXPECT_EQ(registry.modulators[static_cast<std::size_t>(i)], &m);
         EXPECT_EQ(m.getVoiceGroup(), -1);
         EXPECT_EQ(m.getNumChannels(), 2);
@@ -202,8 +211,10 @@ TEST(AM_ParaModSet, CreatesSixteenChainedParaModsInTheMainCircuitsRegistry) {
 TEST(AM_ParaModSet, PicksTheBoundThenAFreeThenTheOldestParaMod) {
     PoolRig rig;
     // Sixteen parameters fill the sixteen: each a free one in order, at times 10 .. 25.
-    for (std::int32_t p = 0; p < 16; ++p) rig.set->setModulation(100 + p, 0, 60, 1.0f, 10 + p);
-    for (std::int32_t i = 0; i < 16; ++i) EXPECT_EQ(rig.mod(i).getBoundParameter(), 100 + i);
+    for (std::int32_t p = 0; p < 16; ++p)
+        rig.set->setModulation(100 + p, 0, 60, 1.0f, 10 + p);
+    for (std::int32_t i = 0; i < 16; ++i)
+        EXPECT_EQ(rig.mod(i).getBoundParameter(), 100 + i);
     // A bound parameter goes to its ParaMod.
     rig.set->setModulation(105, 1, 61, 2.0f, 30);
     EXPECT_EQ(entriesOf(rig.mod(5)), "0/60=1 1/61=2");
@@ -230,7 +241,8 @@ TEST(AM_ParaModSet, ParaModsFollowTheVoiceManagerRegisteredAfterThem) {
     rig.engine.getMainLoopCircuit()->getModulatorRegistry().voiceParameterInterface =
         static_cast<iProcessableParamVoiceManager*>(&voices);
     rig.set->setModulation(100, 0, 60, 1.0f, 5);
-    for (std::int32_t i = 0; i < 16; ++i) EXPECT_EQ(rig.mod(i).getVoiceManager(), &voices);
+    for (std::int32_t i = 0; i < 16; ++i)
+        EXPECT_EQ(rig.mod(i).getVoiceManager(), &voices);
     rig.engine.getMainLoopCircuit()->getModulatorRegistry().voiceParameterInterface = nullptr;
 }
 

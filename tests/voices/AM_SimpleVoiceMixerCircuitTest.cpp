@@ -20,11 +20,14 @@ constexpr std::int32_t kToneChannel = 2;
 // Writes 1 into its output pair for every voice it runs for.
 class ConstantTone : public AM_AudioObject {
 public:
-    ConstantTone(AM_AudioObjectOwner* owner, const char* name) : AM_AudioObject(owner, name) { numChannels = 2; }
+    ConstantTone(AM_AudioObjectOwner* owner, const char* name) : AM_AudioObject(owner, name) {
+        numChannels = 2;
+    }
     std::int32_t getVoiceDataSize() override { return 16; }
     std::int32_t getSharedDataSize() override { return 16; }
     AM_ProcessRoutine getProcessRoutine(AM_ProcessContext&) override { return &ConstantTone::play; }
-    static void play(std::int32_t& start, std::int32_t& length, AM_RunRecord& record, AM_ProcessContext& context) {
+    static void play(std::int32_t& start, std::int32_t& length, AM_RunRecord& record,
+                     AM_ProcessContext& context) {
         auto& c = static_cast<AM_CircuitContext&>(context);
         for (std::int32_t k = 16 * start; k < 16 * (start + length); ++k) {
             c.work[record.outputChannel][k] = 1.0f;
@@ -53,7 +56,8 @@ struct MixedVoices {
     void chunk() {
         AM_CircuitContext& c = rig.context();
         for (int r = 0; r < 4; ++r)
-            for (float& x : c.work[r]) x = 0.0f;
+            for (float& x : c.work[r])
+                x = 0.0f;
         rig.chunk();
         for (int k = 0; k < 64; ++k) {
             left.push_back(c.work[0][k]);
@@ -66,12 +70,14 @@ struct MixedVoices {
         }
     }
     void chunks(int n) {
-        for (int i = 0; i < n; ++i) chunk();
+        for (int i = 0; i < n; ++i)
+            chunk();
     }
     // RMS of the last n frames.
     static float rms(const std::vector<float>& x, std::size_t from, std::size_t n) {
         double sum = 0.0;
-        for (std::size_t k = from; k < from + n; ++k) sum += static_cast<double>(x[k]) * x[k];
+        for (std::size_t k = from; k < from + n; ++k)
+            sum += static_cast<double>(x[k]) * x[k];
         return static_cast<float>(std::sqrt(sum / static_cast<double>(n)));
     }
     RenderRig rig;
@@ -87,7 +93,8 @@ TEST(AM_SimpleVoiceMixerCircuit, ANoteThroughBothMixersGivesTheirSummedLevelOnBo
     MixedVoices m;
     EXPECT_FLOAT_EQ(m.rig.engine.getParameterValue(m.rig.engine.getParameter("VCA1", "Vol"), false), 30.0f);
     m.chunks(2);
-    for (float x : m.left) ASSERT_EQ(x, 0.0f); // no note, no sound
+    for (float x : m.left)
+        ASSERT_EQ(x, 0.0f); // no note, no sound
     m.left.clear();
     m.right.clear();
     m.rig.on(0, 60);
@@ -120,7 +127,8 @@ TEST(AM_SimpleVoiceMixerCircuit, AReleasedVoiceEndsWhenItsVcaSourceStops) {
     m.chunk();
     EXPECT_EQ(m.rig.voice(v).playing, AM_VoicePlaying::kSilent);
     m.chunk();
-    for (std::size_t k = m.left.size() - 64; k < m.left.size(); ++k) ASSERT_EQ(m.left[k], 0.0f) << k;
+    for (std::size_t k = m.left.size() - 64; k < m.left.size(); ++k)
+        ASSERT_EQ(m.left[k], 0.0f) << k;
 }
 
 TEST(AM_SimpleVoiceMixerCircuit, AStolenVoiceFadesOutOver448Frames) {
@@ -144,9 +152,11 @@ TEST(AM_SimpleVoiceMixerCircuit, AStolenVoiceFadesOutOver448Frames) {
     // Once the new note's attack is over (64 samples) two voices hold their level and the rest is
     // the stolen one, falling to nothing at 448 frames.
     std::vector<float> fading;
-    for (std::size_t k = 64; k < 448; ++k) fading.push_back(m.left[k] - 2.0f * kVoiceLevel);
+    for (std::size_t k = 64; k < 448; ++k)
+        fading.push_back(m.left[k] - 2.0f * kVoiceLevel);
     EXPECT_GT(fading.front(), 0.3f * kVoiceLevel);
-    for (std::size_t k = 1; k < fading.size(); ++k) ASSERT_LE(fading[k], fading[k - 1] + 1e-6f) << k;
+    for (std::size_t k = 1; k < fading.size(); ++k)
+        ASSERT_LE(fading[k], fading[k - 1] + 1e-6f) << k;
     EXPECT_NEAR(fading.back(), 0.0f, 1e-5f);
     m.chunks(2);
     EXPECT_NEAR(MixedVoices::rms(m.left, m.left.size() - 64, 64), 2.0f * kVoiceLevel, 1e-4f);

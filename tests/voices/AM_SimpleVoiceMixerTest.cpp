@@ -1,8 +1,8 @@
 // The voice mixer on its own: records, the pan law, the attack smoothing, fade-out and the end of
 // a voice, and the linked pair as the product sets it up. The voice's audio arrives in work
 // channels 2 and 3; the mixers add into channels 0 and 1.
-#include "support/VoiceModuleRig.h"
 #include "voices/AM_SimpleVoiceMixer.h"
+#include "support/VoiceModuleRig.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr std::int32_t kMixVcaSource = 5;  // the source the VCA selector's index 0 maps to
+constexpr std::int32_t kMixVcaSource = 5; // the source the VCA selector's index 0 maps to
 constexpr std::int32_t kMixModSource = 6;
 constexpr std::int32_t kMixPanSource = 7;
 constexpr std::int32_t kMixIn = 2;
@@ -36,16 +36,18 @@ struct MixerPair {
         setSource(kMixPanSource, 0.0f);
     }
     void setSource(std::int32_t source, float value, std::int32_t activity = 1) {
-        for (float& x : rig.ctx().modWindows[source]) x = value;
+        for (float& x : rig.ctx().modWindows[source])
+            x = value;
         rig.ctx().modActivity[source] = activity;
     }
     // One chunk of one voice: both inputs hold 1 and 0.5 (VCA1's and VCA2's), the outputs start at
     // 0; returns the flags the chain ends with.
-    std::int32_t chunk(std::int32_t voice = 0, std::int32_t start = 0, std::int32_t length = 4, float in1 = 1.0f,
-                       float in2 = 0.5f) {
+    std::int32_t chunk(std::int32_t voice = 0, std::int32_t start = 0, std::int32_t length = 4,
+                       float in1 = 1.0f, float in2 = 0.5f) {
         AM_CircuitContext& c = rig.ctx();
         for (int r = 0; r < 4; ++r)
-            for (float& x : c.work[r]) x = 0.0f;
+            for (float& x : c.work[r])
+                x = 0.0f;
         for (std::int32_t k = 16 * start; k < 16 * (start + length); ++k) {
             c.work[kMixIn][k] = in1;
             c.work[kMixIn + 1][k] = in2;
@@ -110,7 +112,8 @@ TEST(AM_SimpleVoiceMixer, PublishesItsNineRecords) {
     EXPECT_EQ(m.getParameterPointer(7), &m.params()->panModDepth);
     EXPECT_EQ(m.getParameterPointer(9), nullptr);
     // Selectors are stored back as whole numbers.
-    for (const std::int32_t selector : {AM_SimpleVoiceMixer::kGate, AM_SimpleVoiceMixer::kVca, AM_SimpleVoiceMixer::kModSource}) {
+    for (const std::int32_t selector :
+         {AM_SimpleVoiceMixer::kGate, AM_SimpleVoiceMixer::kVca, AM_SimpleVoiceMixer::kModSource}) {
         std::int32_t index = selector;
         float value = 3.6f, extra = 0.0f;
         m.parameterChanged(index, value, extra);
@@ -129,7 +132,7 @@ TEST(AM_SimpleVoiceMixer, PanAndVolumeFollowTheEqualPowerLaw) {
         {0, 100, 0, false, std::sqrt(0.5f), std::sqrt(0.5f)},
         {0, 30, 0, false, 0.3f * std::sqrt(0.5f), 0.3f * std::sqrt(0.5f)}, // the default volume
         {50, 100, 0, false, std::sqrt(0.25f), std::sqrt(0.75f)},
-        {-300, 100, 0, false, 1.0f, 0.0f},                                 // clamped
+        {-300, 100, 0, false, 1.0f, 0.0f}, // clamped
         // With the pan-depth-as-pan flag and no pan source, PanModDepth is the pan.
         {-100, 100, 100, true, 0.0f, 1.0f},
         {100, 100, -100, true, 1.0f, 0.0f},
@@ -163,8 +166,8 @@ TEST(AM_SimpleVoiceMixer, PanSourceAndAmplitudeModulationScaleTheirDepths) {
     pair.rig.setParam(*pair.vca1, AM_SimpleVoiceMixer::kPanModDepth, 100);
     pair.rig.setParam(*pair.vca1, AM_SimpleVoiceMixer::kModSource, kMixModSource);
     pair.rig.setParam(*pair.vca1, AM_SimpleVoiceMixer::kModDepth, -50);
-    pair.setSource(kMixPanSource, -1.0f);  // all left
-    pair.setSource(kMixModSource, 1.0f);   // (-0.5 x 1 + 1) = half the VCA level
+    pair.setSource(kMixPanSource, -1.0f); // all left
+    pair.setSource(kMixModSource, 1.0f);  // (-0.5 x 1 + 1) = half the VCA level
     pair.rig.gate(0, 1);
     pair.chunk();
     EXPECT_NEAR(pair.left[40], 0.5f, 1e-5f);
@@ -188,7 +191,8 @@ TEST(AM_SimpleVoiceMixer, AttackSmoothDecidesHowAVoiceStarts) {
         // Half way: gain (33/64 of its target) x attack ramp (32/64), the envelope settled.
         EXPECT_NEAR(pair.left[32], std::sqrt(0.5f) * (33.0f / 64.0f) * (32.0f / 64.0f), 1e-5f);
         pair.chunk();
-        for (std::size_t k = 0; k < 64; ++k) ASSERT_NEAR(pair.left[k], std::sqrt(0.5f), 1e-5f) << k;
+        for (std::size_t k = 0; k < 64; ++k)
+            ASSERT_NEAR(pair.left[k], std::sqrt(0.5f), 1e-5f) << k;
     }
     // Off: the full gain from the first sample.
     {
@@ -197,7 +201,8 @@ TEST(AM_SimpleVoiceMixer, AttackSmoothDecidesHowAVoiceStarts) {
         pair.rig.setParam(*pair.vca1, AM_SimpleVoiceMixer::kAttackSmooth, 0);
         pair.rig.gate(0, 1);
         pair.chunk();
-        for (std::size_t k = 0; k < 64; ++k) ASSERT_NEAR(pair.left[k], std::sqrt(0.5f), 1e-6f) << k;
+        for (std::size_t k = 0; k < 64; ++k)
+            ASSERT_NEAR(pair.left[k], std::sqrt(0.5f), 1e-6f) << k;
     }
     // A volume change later ramps across the chunk instead of jumping.
     {
@@ -237,9 +242,12 @@ TEST(AM_SimpleVoiceMixer, AHeldVoiceFollowsEachChangeOfWhatItsGainsComeFrom) {
         pair.rig.setParam(*pair.vca1, M::kPanModDepth, 100);
         if (!c.depthAsPan) pair.rig.setParam(*pair.vca1, M::kPanSource, kMixPanSource);
         pair.rig.gate(0, 1);
-        for (std::int32_t length : {4, 4, 2, 1, 4}) pair.chunk(0, 0, length);
-        if (c.parameter < 0) pair.setSource(kMixPanSource, c.value);
-        else pair.rig.setParam(*pair.vca1, c.parameter, c.value);
+        for (std::int32_t length : {4, 4, 2, 1, 4})
+            pair.chunk(0, 0, length);
+        if (c.parameter < 0)
+            pair.setSource(kMixPanSource, c.value);
+        else
+            pair.rig.setParam(*pair.vca1, c.parameter, c.value);
         pair.chunk();
         pair.chunk();
         for (std::size_t k = 0; k < 64; ++k) {
@@ -247,9 +255,12 @@ TEST(AM_SimpleVoiceMixer, AHeldVoiceFollowsEachChangeOfWhatItsGainsComeFrom) {
             ASSERT_NEAR(pair.right[k], c.right, 1e-5f) << c.what << " @" << k;
         }
         // And back, the held voice's earlier targets again.
-        if (c.parameter < 0) pair.setSource(kMixPanSource, 0.0f);
-        else if (c.parameter == M::kPanModDepth) pair.rig.setParam(*pair.vca1, c.parameter, c.depthAsPan ? 0.0f : 100.0f);
-        else pair.rig.setParam(*pair.vca1, c.parameter, c.parameter == M::kPan ? 0.0f : 100.0f);
+        if (c.parameter < 0)
+            pair.setSource(kMixPanSource, 0.0f);
+        else if (c.parameter == M::kPanModDepth)
+            pair.rig.setParam(*pair.vca1, c.parameter, c.depthAsPan ? 0.0f : 100.0f);
+        else
+            pair.rig.setParam(*pair.vca1, c.parameter, c.parameter == M::kPan ? 0.0f : 100.0f);
         pair.chunk();
         pair.chunk();
         for (std::size_t k = 0; k < 64; ++k) {
@@ -265,7 +276,8 @@ TEST(AM_SimpleVoiceMixer, ClearsItsInputsAndTakesTwoInMode2) {
     pair.rig.setParam(*pair.vca1, AM_SimpleVoiceMixer::kVolume, 100);
     pair.rig.gate(0, 1);
     pair.chunk(0, 0, 4, 1.0f, 0.5f);
-    for (int k = 0; k < 64; ++k) ASSERT_EQ(pair.rig.ctx().work[kMixIn][k], 0.0f) << k;
+    for (int k = 0; k < 64; ++k)
+        ASSERT_EQ(pair.rig.ctx().work[kMixIn][k], 0.0f) << k;
     EXPECT_EQ(pair.rig.ctx().work[kMixIn + 1][10], 0.5f); // one input: the next channel is not its own
 
     pair.vca1->setProcessMode(2);

@@ -1,8 +1,8 @@
 // ".tun" files from real fixtures and small texts: cents become semitones, odd lines are skipped
 // or logged, "[Exact Tuning]" wins over "[Tuning]".
+#include "voices/AM_TuningFile.h"
 #include "foundation/AM_FileView.h"
 #include "support/LogCapture.h"
-#include "voices/AM_TuningFile.h"
 
 #include <gtest/gtest.h>
 
@@ -34,12 +34,12 @@ TEST(AM_TuningFile, CentsBecomeSemitonesAndOddLinesAreSkippedOrLogged) {
     ktest::LogCapture log;
     TunTable t;
     EXPECT_EQ(AM_readTuningFile(t.k, text.c_str()), t.k);
-    EXPECT_FLOAT_EQ(t.k[69], 69.005f);  // leading blanks before "note"
-    EXPECT_FLOAT_EQ(t.k[70], 70.0f);    // a tab
-    EXPECT_FLOAT_EQ(t.k[71], 71.0f);    // a comment line
-    EXPECT_FLOAT_EQ(t.k[60], 60.0f);    // not a number: logged, skipped
-    EXPECT_FLOAT_EQ(t.k[61], 61.0f);    // another section ends this one
-    EXPECT_FLOAT_EQ(t.k[127], 127.0f);  // note 200 is ignored, nothing written out of range
+    EXPECT_FLOAT_EQ(t.k[69], 69.005f); // leading blanks before "note"
+    EXPECT_FLOAT_EQ(t.k[70], 70.0f);   // a tab
+    EXPECT_FLOAT_EQ(t.k[71], 71.0f);   // a comment line
+    EXPECT_FLOAT_EQ(t.k[60], 60.0f);   // not a number: logged, skipped
+    EXPECT_FLOAT_EQ(t.k[61], 61.0f);   // another section ends this one
+    EXPECT_FLOAT_EQ(t.k[127], 127.0f); // note 200 is ignored, nothing written out of range
     EXPECT_TRUE(log.contains("bad line! found vars: 0"));
     EXPECT_EQ(log.count("bad line!"), 1);
 }
@@ -66,9 +66,11 @@ TEST(AM_TuningFile, WithoutASectionTheTableIsTheIdentity) {
     };
     for (const Case& c : cases) {
         TunTable t;
-        for (float& v : t.k) v = -7.0f;
+        for (float& v : t.k)
+            v = -7.0f;
         AM_readTuningFile(t.k, c.text.c_str());
-        for (int k = 0; k < 128; ++k) ASSERT_FLOAT_EQ(t.k[k], static_cast<float>(k)) << c.name << " key " << k;
+        for (int k = 0; k < 128; ++k)
+            ASSERT_FLOAT_EQ(t.k[k], static_cast<float>(k)) << c.name << " key " << k;
     }
     TunTable t;
     AM_readTuningFile(t.k, nullptr);
@@ -86,9 +88,9 @@ TEST(AM_TuningFile, ValuesThatAreNoUsableNumberAreLogged) {
         {"note 60 = -150", -1.5f, false},
         {"note 60=6000,5", 60.005f, false}, // the framework reads ',' as a decimal point too
         {"note 60 =", 60.0f, true},
-        {"note 60 6000", 60.0f, true},      // no '='
+        {"note 60 6000", 60.0f, true}, // no '='
         {"note 60 = .5", 60.0f, true},
-        {"note -1 = 100", 60.0f, false},    // a key out of range is skipped silently
+        {"note -1 = 100", 60.0f, false}, // a key out of range is skipped silently
         {"note x = 100", 60.0f, false},
     };
     for (const Case& c : cases) {

@@ -22,11 +22,14 @@ std::vector<std::string> vcValueNames(AM_VoiceCircuit& vc, std::int32_t j) {
     const AM_NameSlot* list = nullptr;
     const std::int32_t n = vc.getParameterValueNames(vc.firstOwnParameter() + j, list);
     std::vector<std::string> out;
-    for (std::int32_t i = 0; i < n; ++i) out.emplace_back(list[i]);
+    for (std::int32_t i = 0; i < n; ++i)
+        out.emplace_back(list[i]);
     return out;
 }
 
-const ParameterInfo& vcRecord(AM_VoiceCircuit& vc, std::int32_t j) { return *vc.getParameterInfo(vc.firstOwnParameter() + j); }
+const ParameterInfo& vcRecord(AM_VoiceCircuit& vc, std::int32_t j) {
+    return *vc.getParameterInfo(vc.firstOwnParameter() + j);
+}
 
 } // namespace
 
@@ -158,7 +161,8 @@ TEST(AM_VoiceCircuit, AlternativeRecordsForTheCountTableMinimalSetContinuousEnvA
     EXPECT_EQ(vcRecord(vc, P::kVoices).maxValue, 7.0f);
     EXPECT_EQ(vcRecord(vc, P::kVoices).defaultValue, 5.0f);
     EXPECT_EQ(vcRecord(vc, P::kVoices).flags, 0x84u);
-    EXPECT_EQ(vcValueNames(vc, P::kVoices), (std::vector<std::string>{"2", "3", "4", "5", "6", "8", "12", "16"}));
+    EXPECT_EQ(vcValueNames(vc, P::kVoices),
+              (std::vector<std::string>{"2", "3", "4", "5", "6", "8", "12", "16"}));
     EXPECT_EQ(vcRecord(vc, P::kContinuousEnv).defaultValue, 0.0f);
     vc.setContinuousEnvelopes(true);
     EXPECT_EQ(vcRecord(vc, P::kContinuousEnv).defaultValue, 1.0f);
@@ -166,15 +170,16 @@ TEST(AM_VoiceCircuit, AlternativeRecordsForTheCountTableMinimalSetContinuousEnvA
     const AM_NameSlot modes[5] = {"Poly", "mono", "unison", "poly2", "arpeggiator"};
     vc.setVoiceModeNames(modes, 5);
     EXPECT_EQ(vcRecord(vc, P::kMode).maxValue, 4.0f);
-    EXPECT_EQ(vcValueNames(vc, P::kMode), (std::vector<std::string>{"Poly", "mono", "unison", "poly2", "arpeggiator"}));
+    EXPECT_EQ(vcValueNames(vc, P::kMode),
+              (std::vector<std::string>{"Poly", "mono", "unison", "poly2", "arpeggiator"}));
 }
 
 TEST(AM_VoiceCircuit, OutputsCarryTheirNamesAndFlags) {
     AM_VoiceCircuit vc(nullptr);
     vc.useStandardParameters();
     const std::pair<const char*, std::uint32_t> expected[8] = {
-        {"Gate", 0x410002},   {"Velocity", 0x30000}, {"Pressure", 0x40002}, {"KeyFollow", 0x20001},
-        {"KeyFollow2", 1},    {"Alternate", 1},      {"Random", 0xa0002},   {"StackVoice", 1},
+        {"Gate", 0x410002}, {"Velocity", 0x30000}, {"Pressure", 0x40002}, {"KeyFollow", 0x20001},
+        {"KeyFollow2", 1},  {"Alternate", 1},      {"Random", 0xa0002},   {"StackVoice", 1},
     };
     for (std::int32_t i = 0; i < 8; ++i) {
         ModulationSourceName out;
@@ -197,8 +202,8 @@ TEST(AM_VoiceCircuit, CountsFollowVoicesStackAndContinuousEnv) {
         {true, 0, 8, false, {2, 2, 1, 2}},   // stack 8 with 2 voices: one cluster of 2
         {false, 0, 1, false, {4, 1, 4, 16}}, // "few" without the table
         {false, 2, 1, false, {16, 1, 16, 16}},
-        {true, 5, 3, true, {8, 3, 2, 2}},    // ContinuousEnv searches only the allowed clusters
-        {true, 5, 0, false, {8, 1, 8, 16}},  // a zeroed stack counts as 1
+        {true, 5, 3, true, {8, 3, 2, 2}},   // ContinuousEnv searches only the allowed clusters
+        {true, 5, 0, false, {8, 1, 8, 16}}, // a zeroed stack counts as 1
         {true, 99, 1, false, {16, 1, 16, 16}},
         {false, -4, 1, false, {4, 1, 4, 16}},
     };
@@ -233,7 +238,8 @@ TEST(AM_VoiceCircuit, SetupAndResetLeaveEveryVoiceIdleWithItsMarkers) {
         EXPECT_EQ(v.pitch, 69.0f);
         EXPECT_EQ(v.stamp, 0u);
     }
-    for (std::int32_t k = 0; k < 128; ++k) ASSERT_EQ(s.tuningTable[k], static_cast<float>(k));
+    for (std::int32_t k = 0; k < 128; ++k)
+        ASSERT_EQ(s.tuningTable[k], static_cast<float>(k));
     EXPECT_EQ(s.maxVoices, 16);
     EXPECT_EQ(s.firstOutput, vc.firstOutput);
     EXPECT_GT(vc.firstOutput, 0);
@@ -268,7 +274,8 @@ TEST(AM_VoiceCircuit, SetupAndResetLeaveEveryVoiceIdleWithItsMarkers) {
         vc.reset();
     }
     rig.engine.setResetting(false);
-    for (std::int32_t i = 0; i < 16; ++i) EXPECT_EQ(rig.voice(i).resetPending, 1);
+    for (std::int32_t i = 0; i < 16; ++i)
+        EXPECT_EQ(rig.voice(i).resetPending, 1);
 }
 
 TEST(AM_VoiceCircuit, ReportsTheFirstVoiceAndTheLastOneUnlessAnotherObjectReports) {
@@ -368,8 +375,8 @@ TEST(AM_VoiceCircuit, ModeValueThreeIsDuoAndProductModeNamesSelectModes) {
     const AM_NameSlot modes[5] = {"Poly", "unison", "poly2", "arpeggiator", "chords"};
     VoiceRig rig([&](AM_VoiceCircuit& vc) { vc.setVoiceModeNames(modes, 5); });
     const std::pair<std::int32_t, std::int32_t> cases[] = {
-        {1, kVoiceModeUnison}, {0, kVoiceModePoly}, {2, kVoiceModePoly2}, {3, kVoiceModeArpeggiator},
-        {4, kVoiceModeArpeggiator}, // an unknown name keeps the mode
+        {1, kVoiceModeUnison},      {0, kVoiceModePoly},        {2, kVoiceModePoly2},
+        {3, kVoiceModeArpeggiator}, {4, kVoiceModeArpeggiator}, // an unknown name keeps the mode
     };
     for (const auto& [value, mode] : cases) {
         rig.set(P::kMode, static_cast<float>(value));
@@ -419,7 +426,8 @@ TEST(AM_VoiceCircuit, InternalVelocityAndWheelsFeedTheEngineMidiInput) {
     EXPECT_FLOAT_EQ(rig.get(P::kModWheelMeter), 50.0f);
     EXPECT_FLOAT_EQ(rig.get(P::kPitchWheelMeter), -25.0f);
     // The wheel parameters live in the circuit, the others in its settings block.
-    EXPECT_EQ(rig.vc->getParameterPointer(rig.vc->firstOwnParameter() + P::kVoices), &rig.vc->getSettings()->voices);
+    EXPECT_EQ(rig.vc->getParameterPointer(rig.vc->firstOwnParameter() + P::kVoices),
+              &rig.vc->getSettings()->voices);
     const void* wheel = rig.vc->getParameterPointer(rig.vc->firstOwnParameter() + P::kInternalModWheel);
     ASSERT_NE(wheel, nullptr);
     EXPECT_FLOAT_EQ(*static_cast<const float*>(wheel), 50.0f);
@@ -431,7 +439,8 @@ TEST(AM_VoiceCircuit, ControllersPressureAndOutOfRangeChannels) {
     rig.event(AM_MidiEventType::kPressure, 3, 300.0f, 0.9f); // key clamped to 127
     rig.event(AM_MidiEventType::kControlA, 2, 0.0f, 0.25f);
     rig.event(AM_MidiEventType::kControlB, 2, 0.0f, 0.75f);
-    for (std::int32_t k = 0; k < 127; ++k) ASSERT_EQ(rig.vc->polyPressureOf(3, k), 0.5f) << k;
+    for (std::int32_t k = 0; k < 127; ++k)
+        ASSERT_EQ(rig.vc->polyPressureOf(3, k), 0.5f) << k;
     EXPECT_EQ(rig.vc->polyPressureOf(3, 127), 0.9f);
     EXPECT_EQ(rig.vc->polyPressureOf(4, 10), 0.0f);
     EXPECT_EQ(rig.vc->getNoteState()->pressurePerKey[10], 0.5f);
@@ -439,7 +448,8 @@ TEST(AM_VoiceCircuit, ControllersPressureAndOutOfRangeChannels) {
     EXPECT_EQ(rig.vc->controlBOf(2), 0.75f);
     // Channels outside 0..15 would index past the tables: dropped, whatever the type.
     for (std::int32_t channel : {-1, 16, 1000}) {
-        for (std::int32_t type : {0, 3, 4, 5, 7, 9, 17, 18}) rig.event(type, channel, 60.0f, 100.0f);
+        for (std::int32_t type : {0, 3, 4, 5, 7, 9, 17, 18})
+            rig.event(type, channel, 60.0f, 100.0f);
     }
     EXPECT_EQ(rig.summary(), "");
     EXPECT_EQ(rig.keys(), "held | hist");
@@ -497,13 +507,16 @@ TEST(AM_VoiceCircuit, NoteInputAndAllocationAllocateNothing) {
         AM_AudioThread::Scope audio;
         ktest::AllocationCounter counter;
         for (int round = 0; round < 8; ++round) {
-            for (int k = 0; k < 6; ++k) rig.vc->receiveMidiEvent(0, round % 3, 48.0f + k * 3, 100.0f, 16 * k, -1);
+            for (int k = 0; k < 6; ++k)
+                rig.vc->receiveMidiEvent(0, round % 3, 48.0f + k * 3, 100.0f, 16 * k, -1);
             rig.vc->receiveMidiEvent(9, 0, 0.0f, 127.0f, 0, -1);
-            for (int k = 0; k < 6; ++k) rig.vc->receiveMidiEvent(0, round % 3, 48.0f + k * 3, 0.0f, 8, -1);
+            for (int k = 0; k < 6; ++k)
+                rig.vc->receiveMidiEvent(0, round % 3, 48.0f + k * 3, 0.0f, 8, -1);
             rig.vc->receiveMidiEvent(5, 1, -1.0f, 0.3f, 0, -1);
             rig.vc->receiveMidiEvent(9, 0, 0.0f, 0.0f, 0, -1);
             rig.vc->receiveMidiEvent(7, 2, 0.0f, 0.0f, 0, -1);
-            for (std::int32_t v = 0; v < 16; ++v) rig.vc->advanceVoice(v);
+            for (std::int32_t v = 0; v < 16; ++v)
+                rig.vc->advanceVoice(v);
             rig.vc->reportNoteEnds();
         }
         allocations = counter.count();

@@ -19,7 +19,6 @@
 
 namespace {
 
-
 // A per-voice tone: a sine at the voice's KeyFollow pitch times Gate and its "Lvl", added once
 // into each of the circuit's two channels. Keeps everything it learns in its voice state.
 class ToneVoice : public AM_AudioObject {
@@ -43,13 +42,15 @@ public:
     const ParameterInfo* getParameterInfo(std::int32_t i) override { return i == 0 ? &level : nullptr; }
     void* getParameterPointer(std::int32_t i) override { return i == 0 ? getSharedState() : nullptr; }
     AM_ProcessRoutine getProcessRoutine(AM_ProcessContext&) override { return &ToneVoice::render; }
-    static void render(std::int32_t& start, std::int32_t& length, AM_RunRecord& record, AM_ProcessContext& context) {
+    static void render(std::int32_t& start, std::int32_t& length, AM_RunRecord& record,
+                       AM_ProcessContext& context) {
         auto& ctx = static_cast<AM_CircuitContext&>(context);
         auto* self = static_cast<ToneVoice*>(record.module);
         auto* st = static_cast<State*>(record.voiceState);
         const float gain = *static_cast<const float*>(record.parameterBlock);
         const std::uint32_t mode = AM_FloatingPointGuard::controlState();
-        const std::uint32_t wanted = AM_FloatingPointGuard::kFlushToZero | AM_FloatingPointGuard::kDenormalsAreZero;
+        const std::uint32_t wanted =
+            AM_FloatingPointGuard::kFlushToZero | AM_FloatingPointGuard::kDenormalsAreZero;
         st->flushToZero = (mode & wanted) == wanted ? 1 : 0;
         st->seenLevel = gain;
         st->seenGlide = self->glide != nullptr ? *self->glide : 0.0f;
@@ -59,7 +60,8 @@ public:
             const float gate = ctx.modWindows[self->gateSource][step];
             const double increment = 440.0 * std::exp2((key - 69.0) / 12.0) / ctx.sampleRate;
             for (std::int32_t f = 4 * step; f < 4 * step + 4; ++f) {
-                const float x = 0.1f * gain * gate * static_cast<float>(std::sin(6.283185307179586 * st->phase));
+                const float x =
+                    0.1f * gain * gate * static_cast<float>(std::sin(6.283185307179586 * st->phase));
                 ctx.work[record.outputChannel][f] += x;
                 ctx.work[record.outputChannel + 1][f] += 0.5f * x;
                 st->phase += increment;
@@ -76,7 +78,8 @@ enum class Renderers { kOff, kWorkers, kPoolThreads, kPoolRefuses };
 struct ClusterRig {
     // minWork: the clusters' minimum hand-over work; 0 hands over every voice, however light.
     explicit ClusterRig(Renderers mode_, bool paraMods = false, std::int64_t minWork = 0) : mode(mode_) {
-        if (mode == Renderers::kPoolThreads || mode == Renderers::kPoolRefuses) engine.setThreadPoolRequest(&request, this);
+        if (mode == Renderers::kPoolThreads || mode == Renderers::kPoolRefuses)
+            engine.setThreadPoolRequest(&request, this);
         engine.build = [this, paraMods](ktest::TestEngine& e) {
             e.addModule(new ktest::ControllerSources(&e));
             if (paraMods) paraMods_ = &AM_ParaModSet::create(e);
@@ -110,11 +113,13 @@ struct ClusterRig {
         if (rig->mode == Renderers::kPoolRefuses) return false;
         std::vector<std::thread> threads;
         threads.reserve(count);
-        for (std::uint32_t i = 0; i < count; ++i) threads.emplace_back([rig, i] {
-            AM_AudioThread::Scope audio;
-            rig->engine.runClusterTask(i);
-        });
-        for (std::thread& t : threads) t.join();
+        for (std::uint32_t i = 0; i < count; ++i)
+            threads.emplace_back([rig, i] {
+                AM_AudioThread::Scope audio;
+                rig->engine.runClusterTask(i);
+            });
+        for (std::thread& t : threads)
+            t.join();
         rig->tasks.fetch_add(static_cast<std::int32_t>(count));
         return true;
     }
@@ -126,7 +131,8 @@ struct ClusterRig {
     }
     void note(std::int32_t channel, float key, float velocity, std::int32_t position = 0) {
         AM_AudioThread::Scope audio;
-        vc->receiveMidiEvent(AM_MidiEventType::kNote, channel, key, velocity, position, AM_VoiceCircuit::kNoTag);
+        vc->receiveMidiEvent(AM_MidiEventType::kNote, channel, key, velocity, position,
+                             AM_VoiceCircuit::kNoTag);
     }
     // One chunk of 64 frames; its two channels go to out.
     void chunk(std::vector<float>* out = nullptr) {
@@ -146,7 +152,8 @@ struct ClusterRig {
     AM_VoiceClusters& clusters() { return *vc->getClusters(); }
     ToneVoice::State& toneState(std::int32_t voice) {
         return *reinterpret_cast<ToneVoice::State*>(static_cast<char*>(tone->voiceState) +
-                                                    static_cast<std::ptrdiff_t>(voice) * vc->getSettings()->childStride);
+                                                    static_cast<std::ptrdiff_t>(voice) *
+                                                        vc->getSettings()->childStride);
     }
     bool allIdle() {
         for (std::int32_t i = 0; i < AM_VoiceClusters::kClusters; ++i)
@@ -180,7 +187,8 @@ TEST(AM_VoiceClustersThreads, EightVoicesRenderTheSameOnEveryKindOfRenderer) {
     ClusterRig off(Renderers::kOff);
     const std::vector<float> reference = playScene(off);
     float peak = 0.0f;
-    for (float x : reference) peak = std::max(peak, std::fabs(x));
+    for (float x : reference)
+        peak = std::max(peak, std::fabs(x));
     ASSERT_GT(peak, 0.05f); // the scene sounds
     EXPECT_EQ(off.clusters().handedOut(), 0);
 
@@ -215,8 +223,10 @@ TEST(AM_VoiceClustersThreads, VoicesAreHandedOverOnlyWhenTheirMeasuredWorkPays) 
         bool handsOut;
     };
     const Case cases[] = {
-        {Renderers::kWorkers, 1, true},           {Renderers::kPoolThreads, 1, true},
-        {Renderers::kWorkers, 1000000000, false}, {Renderers::kPoolThreads, 1000000000, false},
+        {Renderers::kWorkers, 1, true},
+        {Renderers::kPoolThreads, 1, true},
+        {Renderers::kWorkers, 1000000000, false},
+        {Renderers::kPoolThreads, 1000000000, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "mode " << static_cast<int>(c.mode) << " minimum " << c.minWork);
@@ -247,7 +257,8 @@ TEST(AM_VoiceClustersThreads, ClusterModeFollowsMultiCoreModeAndStack) {
         {0, kVoiceModeMono, 3, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "MultiCore " << c.multiCore << " mode " << c.mode << " stack " << c.stack);
+        SCOPED_TRACE(::testing::Message()
+                     << "MultiCore " << c.multiCore << " mode " << c.mode << " stack " << c.stack);
         ClusterRig rig(Renderers::kWorkers);
         rig.set(AM_VoiceParam::kMultiCore, c.multiCore);
         rig.set(AM_VoiceParam::kMode, c.mode);
@@ -255,7 +266,8 @@ TEST(AM_VoiceClustersThreads, ClusterModeFollowsMultiCoreModeAndStack) {
         rig.chunk();
         rig.note(0, 60, 100);
         rig.note(0, 64, 100);
-        for (std::int32_t i = 0; i < 4; ++i) rig.chunk();
+        for (std::int32_t i = 0; i < 4; ++i)
+            rig.chunk();
         EXPECT_EQ(rig.clusters().handedOut() > 0, c.handsOut);
         if (!c.handsOut) {
             EXPECT_EQ(rig.clusters().wakeCount(), 0);
@@ -267,7 +279,8 @@ TEST(AM_VoiceClustersThreads, ClusterModeFollowsMultiCoreModeAndStack) {
 TEST(AM_VoiceClustersThreads, AChunkWithOnlyTheCurrentVoiceHandsOutNothing) {
     ClusterRig rig(Renderers::kWorkers);
     rig.note(0, 60, 100);
-    for (std::int32_t i = 0; i < 6; ++i) rig.chunk();
+    for (std::int32_t i = 0; i < 6; ++i)
+        rig.chunk();
     EXPECT_EQ(rig.clusters().handedOut(), 0);
     EXPECT_EQ(rig.clusters().wakeCount(), 0);
     EXPECT_GT(rig.toneState(rig.context().currentVoice).runs, 0);
@@ -278,10 +291,13 @@ TEST(AM_VoiceClustersThreads, RenderersRunWithFlushToZeroAndTheCallersModeComesB
         SCOPED_TRACE(static_cast<int>(mode));
         ClusterRig rig(mode);
         const std::uint32_t caller = AM_FloatingPointGuard::controlState();
-        const std::uint32_t plain = caller & ~(AM_FloatingPointGuard::kFlushToZero | AM_FloatingPointGuard::kDenormalsAreZero);
-        for (std::int32_t k = 0; k < 6; ++k) rig.note(0, 60.0f + static_cast<float>(k), 100);
+        const std::uint32_t plain =
+            caller & ~(AM_FloatingPointGuard::kFlushToZero | AM_FloatingPointGuard::kDenormalsAreZero);
+        for (std::int32_t k = 0; k < 6; ++k)
+            rig.note(0, 60.0f + static_cast<float>(k), 100);
         AM_FloatingPointGuard::setControlState(plain);
-        for (std::int32_t i = 0; i < 4; ++i) rig.chunk();
+        for (std::int32_t i = 0; i < 4; ++i)
+            rig.chunk();
         EXPECT_EQ(AM_FloatingPointGuard::controlState(), plain);
         AM_FloatingPointGuard::setControlState(caller);
         ASSERT_GT(rig.clusters().handedOut(), 0);
@@ -298,12 +314,14 @@ TEST(AM_VoiceClustersThreads, NothingIsAllocatedOnTheAudioThreadOrInARender) {
     for (Renderers mode : {Renderers::kWorkers, Renderers::kPoolRefuses}) {
         SCOPED_TRACE(static_cast<int>(mode));
         ClusterRig rig(mode);
-        for (std::int32_t k = 0; k < 8; ++k) rig.note(k & 1, 50.0f + static_cast<float>(3 * k), 100, 9 * k);
+        for (std::int32_t k = 0; k < 8; ++k)
+            rig.note(k & 1, 50.0f + static_cast<float>(3 * k), 100, 9 * k);
         rig.chunk();
         std::int64_t handed = rig.clusters().handedOut();
         {
             ktest::AudioThreadChecker checker;
-            for (std::int32_t i = 0; i < 8; ++i) rig.chunk();
+            for (std::int32_t i = 0; i < 8; ++i)
+                rig.chunk();
             checker.finish();
         }
         EXPECT_GT(rig.clusters().handedOut(), handed);
@@ -324,8 +342,10 @@ TEST(AM_VoiceClustersThreads, CircuitsMadeAndDestroyedInATightLoopNeverHang) {
     // Destroying a circuit that rendered with its workers ends them too.
     {
         ClusterRig rig(Renderers::kWorkers);
-        for (std::int32_t k = 0; k < 4; ++k) rig.note(0, 60.0f + static_cast<float>(k), 100);
-        for (std::int32_t i = 0; i < 3; ++i) rig.chunk();
+        for (std::int32_t k = 0; k < 4; ++k)
+            rig.note(0, 60.0f + static_cast<float>(k), 100);
+        for (std::int32_t i = 0; i < 3; ++i)
+            rig.chunk();
         EXPECT_GT(rig.clusters().workerRenders() + rig.clusters().handedOut(), 0);
     }
 }
@@ -360,7 +380,8 @@ TEST(AM_VoiceClustersThreads, VoicesWithDifferentPerNoteValuesEachGetTheirOwn) {
     pool->setModulation(glide, 0, 60, 5.0f, now);
     pool->setModulation(glide, 0, 64, 20.0f, now);
     const std::int64_t handed = rig.clusters().handedOut();
-    for (std::int32_t i = 0; i < 3; ++i) rig.chunk();
+    for (std::int32_t i = 0; i < 3; ++i)
+        rig.chunk();
     std::int32_t seen = 0;
     for (std::int32_t v = 0; v < 16; ++v) {
         std::int32_t channel = -1, key = -1;

@@ -50,7 +50,8 @@ struct Take {
 Take renderHeldNotes(bool busy, AM_VoiceCircuit::VoicePairing pairing) {
     // The noise generators are process-wide: each take starts them alike.
     AM_STD::setFastRandomState(1, 2);
-    for (const bool calibrated : {false, true}) Korvane_Osc::whiteNoiseState(calibrated).store(0x12345678u);
+    for (const bool calibrated : {false, true})
+        Korvane_Osc::whiteNoiseState(calibrated).store(0x12345678u);
     ktest::KorvaneEngine engine;
     engine.engage();
     auto* circuit = dynamic_cast<AM_VoiceCircuit*>(engine.findModule("VCC"));
@@ -72,7 +73,8 @@ Take renderHeldNotes(bool busy, AM_VoiceCircuit::VoicePairing pairing) {
     for (int block = 0; block < kBlocks; ++block) {
         if (block == 0)
             for (int v = 0; v < kNotes; ++v)
-                engine.receiveMidiEvent(AM_MidiEventType::kNote, 0, static_cast<float>(36 + (7 * v) % 60), 100.0f, 0);
+                engine.receiveMidiEvent(AM_MidiEventType::kNote, 0, static_cast<float>(36 + (7 * v) % 60),
+                                        100.0f, 0);
         engine.process();
         take.left.insert(take.left.end(), left.begin(), left.end());
         take.right.insert(take.right.end(), right.begin(), right.end());
@@ -80,7 +82,8 @@ Take renderHeldNotes(bool busy, AM_VoiceCircuit::VoicePairing pairing) {
     take.pairs = circuit->voicePairsRendered();
     take.shown = osc->sequencer.shown;
     for (std::int32_t i = 0; i < circuit->getRunRecordCount(); ++i)
-        if (const AM_RunRecord* r = circuit->getRunRecord(i)) take.recordFlags.push_back(static_cast<std::int32_t>(r->flags));
+        if (const AM_RunRecord* r = circuit->getRunRecord(i))
+            take.recordFlags.push_back(static_cast<std::int32_t>(r->flags));
     return take;
 }
 
@@ -101,7 +104,8 @@ TEST_P(VoicePairRenderTest, HeldNotesSoundAsVoiceByVoice) {
         constexpr std::int64_t kChunks = kBlocks * kBlock / 64;
         EXPECT_GE(paired.pairs, 8 * (kChunks - 1));
         float peak = 0.0f;
-        for (float x : alone.left) peak = std::max(peak, std::fabs(x));
+        for (float x : alone.left)
+            peak = std::max(peak, std::fabs(x));
         EXPECT_GT(peak, 0.01f);
         EXPECT_TRUE(sameBits(alone.left, paired.left));
         EXPECT_TRUE(sameBits(alone.right, paired.right));
@@ -117,7 +121,8 @@ TEST_P(VoicePairRenderTest, HeldNotesSoundAsVoiceByVoice) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, VoicePairRenderTest, testing::ValuesIn(ktest::availableRenderPaths()), ktest::renderPathName);
+INSTANTIATE_TEST_SUITE_P(Paths, VoicePairRenderTest, testing::ValuesIn(ktest::availableRenderPaths()),
+                         ktest::renderPathName);
 
 } // namespace
 
@@ -135,7 +140,8 @@ TEST(VoicePairRender, AConnectionToAnotherChildStopsThePairsWhileItLasts) {
     engine.reset();
     AM_AudioObject* other = nullptr;
     for (std::int32_t i = 0; i < circuit->getRunRecordCount() && other == nullptr; ++i)
-        if (const AM_RunRecord* r = circuit->getRunRecord(i); r != nullptr && r->module != nullptr && r->module != osc)
+        if (const AM_RunRecord* r = circuit->getRunRecord(i);
+            r != nullptr && r->module != nullptr && r->module != osc)
             other = r->module;
     ASSERT_NE(other, nullptr);
     std::vector<float> left(kBlock), right(kBlock);
@@ -146,7 +152,8 @@ TEST(VoicePairRender, AConnectionToAnotherChildStopsThePairsWhileItLasts) {
     for (int v = 0; v < kNotes; ++v)
         engine.receiveMidiEvent(AM_MidiEventType::kNote, 0, static_cast<float>(36 + (7 * v) % 60), 100.0f, 0);
     const auto blocks = [&](int count) {
-        for (int b = 0; b < count; ++b) engine.process();
+        for (int b = 0; b < count; ++b)
+            engine.process();
         return circuit->voicePairsRendered();
     };
     const std::int64_t before = blocks(4);
@@ -156,4 +163,3 @@ TEST(VoicePairRender, AConnectionToAnotherChildStopsThePairsWhileItLasts) {
     other->addInputConnection(false);
     EXPECT_GT(blocks(3), before) << other->name;
 }
-

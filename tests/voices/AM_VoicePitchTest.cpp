@@ -1,9 +1,9 @@
 // Key to pitch as one table of cases, the MTS-ESP master through the tests' master library, and
 // the glide helpers.
+#include "voices/AM_VoicePitch.h"
 #include "sdk/mts/MTS_Client.h"
 #include "support/MtsMasterScope.h"
 #include "voices/AM_VoiceData.h"
-#include "voices/AM_VoicePitch.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,8 @@ VoiceCircuitSettings pitchSettings() {
     std::memset(&s, 0, sizeof s);
     s.transpose = -12;
     s.drift = 0;
-    for (int k = 0; k < 128; ++k) s.tuningTable[k] = static_cast<float>(k);
+    for (int k = 0; k < 128; ++k)
+        s.tuningTable[k] = static_cast<float>(k);
     return s;
 }
 

@@ -41,7 +41,9 @@ std::string gateKinds(const ktest::SourceTap& tap) {
     return out;
 }
 
-void flushLog() { AM_flushAudioThreadLog(); }
+void flushLog() {
+    AM_flushAudioThreadLog();
+}
 
 } // namespace
 
@@ -144,7 +146,8 @@ TEST_P(AM_VoiceRenderRetrigger, ASoundingVoiceFadesFirstUnlessEnvelopesContinue)
     RenderRig rig;
     rig.set(P::kVoices, 7); // 16 voices, all of them held below
     rig.set(P::kContinuousEnv, GetParam().continuousEnv);
-    for (std::int32_t k = 0; k < 16; ++k) rig.on(0, static_cast<float>(48 + k));
+    for (std::int32_t k = 0; k < 16; ++k)
+        rig.on(0, static_cast<float>(48 + k));
     rig.chunk();
     const std::int32_t v60 = voiceOf(rig, 60);
     rig.off(0, 60);
@@ -180,8 +183,10 @@ TEST_P(AM_VoiceRenderRetrigger, ASoundingVoiceFadesFirstUnlessEnvelopesContinue)
     EXPECT_EQ(rig.voice(v).key, 80);
     EXPECT_FLOAT_EQ(rig.tap->lastRunOf(v).values[0].front(), 1.0f);
 }
-INSTANTIATE_TEST_SUITE_P(ContinuousEnv, AM_VoiceRenderRetrigger, ::testing::Values(RetriggerCase{0}, RetriggerCase{1}),
-                         [](const auto& info) { return info.param.continuousEnv ? std::string("On") : std::string("Off"); });
+INSTANTIATE_TEST_SUITE_P(ContinuousEnv, AM_VoiceRenderRetrigger,
+                         ::testing::Values(RetriggerCase{0}, RetriggerCase{1}), [](const auto& info) {
+                             return info.param.continuousEnv ? std::string("On") : std::string("Off");
+                         });
 
 // ---------------------------------------------------------------- end of voices
 
@@ -460,7 +465,8 @@ TEST_P(AM_VoiceRenderFastRelease, FadesOverTwentyEightUnitsAndAlertsUnlessSoundi
     rig.tap->gates.clear();
     rig.tap->runs.clear();
     rig.chunk();
-    EXPECT_EQ(log.count("ALERT:  myVoiceData[ voice ].state == voiceData::scheduleFastRelease while "), c.alert ? 1 : 0);
+    EXPECT_EQ(log.count("ALERT:  myVoiceData[ voice ].state == voiceData::scheduleFastRelease while "),
+              c.alert ? 1 : 0);
     if (c.alert != nullptr) {
         EXPECT_TRUE(log.contains(c.alert));
     }
@@ -479,7 +485,7 @@ TEST_P(AM_VoiceRenderFastRelease, FadesOverTwentyEightUnitsAndAlertsUnlessSoundi
     rig.chunks(5);
     EXPECT_EQ(d.playing, AM_VoicePlaying::kFading); // 24 units
     rig.chunk();
-    EXPECT_EQ(d.playing, AM_VoicePlaying::kSilent); // 28 units
+    EXPECT_EQ(d.playing, AM_VoicePlaying::kSilent);              // 28 units
     EXPECT_NEAR(rig.current(0), 1.0f / (112.0f * 112.0f), 1e-7); // the last of 112 values
     rig.chunk();
     EXPECT_EQ(d.state, AM_VoiceState::kIdle);
@@ -546,13 +552,16 @@ TEST_P(AM_VoiceRenderArpRelease, ReleasesTheVoiceOnceNothingHoldsIt) {
 }
 INSTANTIATE_TEST_SUITE_P(
     Holds, AM_VoiceRenderArpRelease,
-    ::testing::Values(
-        ArpReleaseCase{"NothingHolds", {}, {}},
-        ArpReleaseCase{"SustainPedal",
-                       [](RenderRig& rig, voiceData&) { rig.event(AM_MidiEventType::kSustain, 0, 0.0f, 127.0f); },
-                       [](RenderRig& rig, voiceData&) { rig.event(AM_MidiEventType::kSustain, 0, 0.0f, 0.0f); }},
-        ArpReleaseCase{"NoteNotStarted", [](RenderRig&, voiceData& d) { d.noteStarted = 0; },
-                       [](RenderRig&, voiceData& d) { d.noteStarted = 1; }}),
+    ::testing::Values(ArpReleaseCase{"NothingHolds", {}, {}},
+                      ArpReleaseCase{"SustainPedal",
+                                     [](RenderRig& rig, voiceData&) {
+                                         rig.event(AM_MidiEventType::kSustain, 0, 0.0f, 127.0f);
+                                     },
+                                     [](RenderRig& rig, voiceData&) {
+                                         rig.event(AM_MidiEventType::kSustain, 0, 0.0f, 0.0f);
+                                     }},
+                      ArpReleaseCase{"NoteNotStarted", [](RenderRig&, voiceData& d) { d.noteStarted = 0; },
+                                     [](RenderRig&, voiceData& d) { d.noteStarted = 1; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- note ends
@@ -571,7 +580,8 @@ public:
 
 TEST(AM_VoiceRender, NoteEndsAreReportedOncePerChunkAndTheHostHearsOfAnEndOnce) {
     CountingEndsCircuit* circuit = nullptr;
-    RenderRig rig(48000.0f, {}, 0, false, [&](ktest::TestEngine& e) { return circuit = new CountingEndsCircuit(&e); });
+    RenderRig rig(48000.0f, {}, 0, false,
+                  [&](ktest::TestEngine& e) { return circuit = new CountingEndsCircuit(&e); });
     rig.engine.listen();
     AM_NoteCounter* counter = rig.engine.getNoteCounter();
     ASSERT_NE(counter, nullptr);
@@ -592,8 +602,9 @@ TEST(AM_VoiceRender, NoteEndsAreReportedOncePerChunkAndTheHostHearsOfAnEndOnce) 
     chunks += 3;
     EXPECT_EQ(circuit->reports, chunks);
     auto ends = [&](std::int32_t key) {
-        return std::count(rig.engine.callbacks.begin(), rig.engine.callbacks.end(),
-                          std::pair<std::int32_t, std::int32_t>{VoiceCircuit_NoteCountOps::kHostNoteEnded, key});
+        return std::count(
+            rig.engine.callbacks.begin(), rig.engine.callbacks.end(),
+            std::pair<std::int32_t, std::int32_t>{VoiceCircuit_NoteCountOps::kHostNoteEnded, key});
     };
     EXPECT_EQ(ends(61), 0); // still releasing
     rig.tap->endVoice = voiceOf(rig, 61);
@@ -680,10 +691,12 @@ TEST_P(AM_VoiceRenderSourceSets, FillOnlyTheirSources) {
     rig.on(0, 60);
     AM_CircuitContext& ctx = rig.context();
     for (std::int32_t i = 0; i < 8; ++i)
-        for (float& x : ctx.modWindows[rig.b + i]) x = -99.0f;
+        for (float& x : ctx.modWindows[rig.b + i])
+            x = -99.0f;
     rig.chunk();
     for (std::int32_t i = 0; i < 8; ++i)
-        EXPECT_EQ(ctx.modWindows[rig.b + i][5] != -99.0f, i < GetParam().written) << GetParam().name << " source " << i;
+        EXPECT_EQ(ctx.modWindows[rig.b + i][5] != -99.0f, i < GetParam().written)
+            << GetParam().name << " source " << i;
 }
 INSTANTIATE_TEST_SUITE_P(
     Sets, AM_VoiceRenderSourceSets,
@@ -743,8 +756,10 @@ TEST_P(AM_VoiceRenderSmoothing, ControllersNeverLeaveTheirRanges) {
                 ASSERT_GE(p, -1.0f);
                 ASSERT_LE(p, 1.0f);
                 // Never past the target.
-                if (wheelTargets[t] >= previousWheel) ASSERT_LE(w, wheelTargets[t] + 1e-6f);
-                else ASSERT_GE(w, wheelTargets[t] - 1e-6f);
+                if (wheelTargets[t] >= previousWheel)
+                    ASSERT_LE(w, wheelTargets[t] + 1e-6f);
+                else
+                    ASSERT_GE(w, wheelTargets[t] - 1e-6f);
             }
         }
         if (GetParam().mode == 0) {
@@ -752,7 +767,8 @@ TEST_P(AM_VoiceRenderSmoothing, ControllersNeverLeaveTheirRanges) {
         }
     }
 }
-INSTANTIATE_TEST_SUITE_P(Modes, AM_VoiceRenderSmoothing, ::testing::Values(SmoothingCase{0}, SmoothingCase{1}, SmoothingCase{2}),
+INSTANTIATE_TEST_SUITE_P(Modes, AM_VoiceRenderSmoothing,
+                         ::testing::Values(SmoothingCase{0}, SmoothingCase{1}, SmoothingCase{2}),
                          [](const auto& info) { return "Mode" + std::to_string(info.param.mode); });
 
 TEST(AM_VoiceRender, SmoothingModeZeroReachesTheTargetInOneChunkAndTinyDifferencesSnap) {
@@ -763,7 +779,8 @@ TEST(AM_VoiceRender, SmoothingModeZeroReachesTheTargetInOneChunkAndTinyDifferenc
     rig.chunk();
     rig.event(AM_MidiEventType::kModWheel, 0, 1.0f, 0.8f);
     rig.chunk();
-    for (std::int32_t i = 0; i < 16; ++i) EXPECT_NEAR(rig.context().modWindows[wheel][i], 0.8f * (i + 1) / 16.0f, 1e-6);
+    for (std::int32_t i = 0; i < 16; ++i)
+        EXPECT_NEAR(rig.context().modWindows[wheel][i], 0.8f * (i + 1) / 16.0f, 1e-6);
     EXPECT_EQ(rig.context().modLastValues[wheel], 0.8f);
     const std::int32_t v = voiceOf(rig, 60);
     EXPECT_EQ(rig.vc->controllerSlopeOf(0, 0), 0.0f);
@@ -771,7 +788,8 @@ TEST(AM_VoiceRender, SmoothingModeZeroReachesTheTargetInOneChunkAndTinyDifferenc
     rig.event(AM_MidiEventType::kModWheel, 0, 1.0f, 0.8f + 5e-5f);
     rig.context().smoothingMode = 2;
     rig.chunk();
-    for (std::int32_t i = 0; i < 16; ++i) EXPECT_EQ(rig.context().modWindows[wheel][i], 0.8f + 5e-5f);
+    for (std::int32_t i = 0; i < 16; ++i)
+        EXPECT_EQ(rig.context().modWindows[wheel][i], 0.8f + 5e-5f);
     EXPECT_EQ(rig.voice(v).controllers[0], 0.8f + 5e-5f);
 }
 
@@ -787,7 +805,8 @@ TEST(AM_VoiceRender, PressureSlewsAtTheLimitOfItsSmoothingMode) {
         rig.chunk();
         const std::vector<float>& p = rig.tap->runs.back().values[0];
         for (std::size_t i = 0; i < p.size(); ++i)
-            EXPECT_NEAR(p[i], limits[mode] * static_cast<float>(i + 1), 1e-6) << "mode " << mode << " step " << i;
+            EXPECT_NEAR(p[i], limits[mode] * static_cast<float>(i + 1), 1e-6)
+                << "mode " << mode << " step " << i;
     }
 }
 
@@ -807,9 +826,14 @@ TEST(AM_VoiceRender, KeyFollowAddsDetuneBendAndFineTune) {
         {"bend up 2 (default)", [](RenderRig&) {}, 1.0f, -2.0f / 64.0f},
         {"bend up index 25", [](RenderRig& r) { r.set(P::kPitchBendUp, 25.0f); }, 1.0f, 32.0f / 64.0f},
         {"bend up index 26", [](RenderRig& r) { r.set(P::kPitchBendUp, 26.0f); }, 1.0f, 44.0f / 64.0f},
-        {"bend down index 26", [](RenderRig& r) { r.set(P::kPitchBendDown, 26.0f); r.set(P::kPitchBendUp, 0.0f); },
+        {"bend down index 26",
+         [](RenderRig& r) {
+             r.set(P::kPitchBendDown, 26.0f);
+             r.set(P::kPitchBendUp, 0.0f);
+         },
          -1.0f, -52.0f / 64.0f},
-        {"bend down uses the down range", [](RenderRig& r) { r.set(P::kPitchBendUp, 26.0f); }, -0.5f, -5.0f / 64.0f},
+        {"bend down uses the down range", [](RenderRig& r) { r.set(P::kPitchBendUp, 26.0f); }, -0.5f,
+         -5.0f / 64.0f},
     };
     for (const Case& c : cases) {
         RenderRig rig;
@@ -908,7 +932,8 @@ TEST_P(AM_VoiceRenderGlide, TheGlideMovesLinearlyAcrossEachChunk) {
     rig->chunk();
     const std::vector<float>& k = rig->tap->runs.back().values[1];
     EXPECT_NEAR(k.front(), (48.0f - 64.0f) / 64.0f, 1e-6); // step 0 holds the segment start
-    for (std::size_t i = 1; i + 1 < k.size(); ++i) EXPECT_NEAR(k[i + 1] - k[i], k[1] - k[0], 1e-7);
+    for (std::size_t i = 1; i + 1 < k.size(); ++i)
+        EXPECT_NEAR(k[i + 1] - k[i], k[1] - k[0], 1e-7);
     EXPECT_GT(k.back(), k.front());
 }
 
@@ -960,11 +985,13 @@ TEST_P(AM_VoiceRenderGlide, Glide2AndTheGlideFactorTable) {
     }
     static const float factors[1] = {1.0f};
     static const float* table = factors;
-    std::unique_ptr<RenderRig> rig(new RenderRig(rate, [](AM_VoiceCircuit& vc) { vc.setGlideTimeFactors(&table, 1); }));
+    std::unique_ptr<RenderRig> rig(
+        new RenderRig(rate, [](AM_VoiceCircuit& vc) { vc.setGlideTimeFactors(&table, 1); }));
     rig->set(P::kDrift, 0.0f);
     rig->setNow(P::kGlide, 50.0f);
     // f = 1.9: 0.5 s x 1.9^3.
-    const std::int32_t expected = static_cast<std::int32_t>(std::ceil(0.5f * 1.9f * 1.9f * 1.9f * rate / 64.0f));
+    const std::int32_t expected =
+        static_cast<std::int32_t>(std::ceil(0.5f * 1.9f * 1.9f * 1.9f * rate / 64.0f));
     EXPECT_NEAR(chunksToGlide(*rig, 48, 60), expected, 1);
 }
 
@@ -988,7 +1015,8 @@ TEST_P(AM_VoiceRenderGlide, DuoPitchesFollowTheLowestAndHighestHeldKey) {
     EXPECT_EQ(d.duoHigh, 72);
     // The low pitch stays where it is; the high one glides from 60 towards 72.
     const auto& run = rig->tap->lastRunOf(v);
-    for (float k : run.values[1]) EXPECT_NEAR(k, (48.0f - 64.0f) / 64.0f, 1e-6);
+    for (float k : run.values[1])
+        EXPECT_NEAR(k, (48.0f - 64.0f) / 64.0f, 1e-6);
     EXPECT_NEAR(run.values[2].front(), (60.0f - 64.0f) / 64.0f, 1e-6);
     EXPECT_GT(run.values[2].back(), run.values[2].front());
     EXPECT_LT(d.glideProgress2, 1.0f);
@@ -1011,10 +1039,12 @@ TEST_P(AM_VoiceRenderGlide, DuoLowPitchGlidesBesideAStandingHighOne) {
     rig->on(0, 36);
     rig->chunk();
     const auto& run = rig->tap->lastRunOf(v);
-    for (float k : run.values[2]) EXPECT_NEAR(k, (72.0f - 64.0f) / 64.0f, 1e-6);
+    for (float k : run.values[2])
+        EXPECT_NEAR(k, (72.0f - 64.0f) / 64.0f, 1e-6);
     const std::vector<float>& low = run.values[1];
     EXPECT_NEAR(low.front(), (48.0f - 64.0f) / 64.0f, 1e-6);
-    for (std::size_t i = 1; i + 1 < low.size(); ++i) EXPECT_NEAR(low[i + 1] - low[i], low[1] - low[0], 1e-7);
+    for (std::size_t i = 1; i + 1 < low.size(); ++i)
+        EXPECT_NEAR(low[i + 1] - low[i], low[1] - low[0], 1e-7);
     EXPECT_LT(low.back(), low.front());
 }
 
@@ -1076,8 +1106,8 @@ public:
                         void*) override {
         return 0.0f;
     }
-    bool applyForVoice(AM_InputRecord*, std::int32_t voice, std::int32_t valueIndex, AM_ProcessContext&, void* block,
-                       std::int32_t depth) override {
+    bool applyForVoice(AM_InputRecord*, std::int32_t voice, std::int32_t valueIndex, AM_ProcessContext&,
+                       void* block, std::int32_t depth) override {
         events.push_back("apply" + std::to_string(voice) + "@" + std::to_string(valueIndex));
         EXPECT_NE(block, nullptr);
         EXPECT_EQ(depth, 0);
@@ -1111,10 +1141,12 @@ TEST(AM_VoiceRender, ATestProcessorModulatesTheCircuitVoiceByVoice) {
     rig.tap->events = &events;
     events.clear();
     rig.chunk();
-    const std::string a = std::to_string(rig.tap->probed[0].first), b = std::to_string(rig.tap->probed[1].first);
-    EXPECT_EQ(events, (std::vector<std::string>{"apply" + a + "@15", "run" + a, "restore VCC", "apply" + b + "@15",
-                                                "run" + b, "restore VCC"}));
-    for (const auto& [voice, cents] : rig.tap->probed) EXPECT_FLOAT_EQ(cents, 5.0f + 10.0f * (voice + 1));
+    const std::string a = std::to_string(rig.tap->probed[0].first),
+                      b = std::to_string(rig.tap->probed[1].first);
+    EXPECT_EQ(events, (std::vector<std::string>{"apply" + a + "@15", "run" + a, "restore VCC",
+                                                "apply" + b + "@15", "run" + b, "restore VCC"}));
+    for (const auto& [voice, cents] : rig.tap->probed)
+        EXPECT_FLOAT_EQ(cents, 5.0f + 10.0f * (voice + 1));
     EXPECT_EQ(s.fineTuneCents, 5.0f);
     // The modulated fine tune reaches the voice's KeyFollow.
     const std::int32_t v = rig.tap->probed[1].first;
@@ -1130,12 +1162,14 @@ TEST(AM_VoiceRender, ATestProcessorModulatesTheCircuitVoiceByVoice) {
 TEST(AM_VoiceRender, EveryChildRunsWithItsOwnVoicesRecord) {
     RenderRig rig;
     rig.set(P::kVoices, 7); // 16 voices
-    for (std::int32_t k = 0; k < 6; ++k) rig.on(0, static_cast<float>(48 + 5 * k), 100.0f, 16 * (k % 3));
+    for (std::int32_t k = 0; k < 6; ++k)
+        rig.on(0, static_cast<float>(48 + 5 * k), 100.0f, 16 * (k % 3));
     const std::int32_t stride = rig.vc->getSettings()->childStride & ~3;
     ASSERT_GT(stride, 0);
     for (int c = 0; c < 12; ++c) {
         if (c == 8)
-            for (std::int32_t k = 0; k < 6; ++k) rig.off(0, static_cast<float>(48 + 5 * k));
+            for (std::int32_t k = 0; k < 6; ++k)
+                rig.off(0, static_cast<float>(48 + 5 * k));
         rig.tap->runs.clear();
         if (c % 2 == 0) {
             rig.chunk();
@@ -1147,12 +1181,14 @@ TEST(AM_VoiceRender, EveryChildRunsWithItsOwnVoicesRecord) {
             }
         }
         ASSERT_FALSE(rig.tap->runs.empty());
-        const char* first = static_cast<const char*>(rig.tap->runs.front().state) - rig.tap->runs.front().voiceOffset * 4;
+        const char* first =
+            static_cast<const char*>(rig.tap->runs.front().state) - rig.tap->runs.front().voiceOffset * 4;
         std::vector<std::pair<std::int32_t, std::int32_t>> spans; // voice, start: each at most once
         for (const ktest::SourceTap::Run& run : rig.tap->runs) {
             SCOPED_TRACE(testing::Message() << "chunk " << c << " voice " << run.voice);
             EXPECT_EQ(run.voiceOffset, run.voice * stride / 4);
-            EXPECT_EQ(static_cast<const char*>(run.state), first + static_cast<std::ptrdiff_t>(run.voice) * stride);
+            EXPECT_EQ(static_cast<const char*>(run.state),
+                      first + static_cast<std::ptrdiff_t>(run.voice) * stride);
             EXPECT_EQ(std::count(spans.begin(), spans.end(), std::pair{run.voice, run.start}), 0);
             spans.emplace_back(run.voice, run.start);
         }
@@ -1165,10 +1201,12 @@ TEST(AM_VoiceRender, EveryChildRunsWithItsOwnVoicesRecord) {
 TEST(AM_VoiceRender, SixteenSoundingVoicesRenderWithoutAllocating) {
     RenderRig rig;
     rig.set(P::kVoices, 7); // 16 voices
-    for (std::int32_t k = 0; k < 16; ++k) rig.on(0, static_cast<float>(48 + k), 100.0f, 16 * (k % 4));
+    for (std::int32_t k = 0; k < 16; ++k)
+        rig.on(0, static_cast<float>(48 + k), 100.0f, 16 * (k % 4));
     rig.chunk();
     std::int32_t sounding = 0;
-    for (std::int32_t i = 0; i < 16; ++i) sounding += rig.voice(i).playing == AM_VoicePlaying::kSounding;
+    for (std::int32_t i = 0; i < 16; ++i)
+        sounding += rig.voice(i).playing == AM_VoicePlaying::kSounding;
     ASSERT_EQ(sounding, 16);
     rig.tap->quiet = true;
     rig.tap->watchedQuiet = rig.b + 3;

@@ -5,6 +5,7 @@
 // whole and short chunks (the stand holds for each length apart); it stands most of the time it
 // is idle; and no stand outlives a path of the voice's that ends it (what only those
 // paths write is not compared every chunk, so a stand kept past one would go unseen).
+#include "voices/AM_VoiceStand.h"
 #include "../synth/KorvaneRenderRig.h"
 #include "engine/AM_CircuitContext.h"
 #include "engine/AM_HostBlock.h"
@@ -15,10 +16,9 @@
 #include "synth/Korvane_Osc.h"
 #include "synth/Korvane_OscParams.h"
 #include "synth/Korvane_OscRenderPath.h"
-#include "synth/RenderPathTest.h"
 #include "synth/Korvane_SeqClock.h"
+#include "synth/RenderPathTest.h"
 #include "voices/AM_VoiceCircuit.h"
-#include "voices/AM_VoiceStand.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,8 @@ constexpr std::int32_t kHostFrames[] = {kBlock, 32, 37};
 using Engine = ktest::KorvaneEngine;
 
 // The voice circuit's children whose voice states are compared.
-constexpr const char* kModules[] = {"PhsIV", "ENV1", "ENV2", "ENV3", "ENV4", "LFO1", "LFO2", "Ramp1", "Ramp2", "MMap1", "MMap2"};
+constexpr const char* kModules[] = {"PhsIV", "ENV1",  "ENV2",  "ENV3",  "ENV4", "LFO1",
+                                    "LFO2",  "Ramp1", "Ramp2", "MMap1", "MMap2"};
 
 // Whether the event ends a stand taken before it: kAtOnce, the act itself (a reset, a
 // reconfiguration); kInBlock, the voice's start in the block's render.
@@ -56,8 +57,7 @@ struct Event {
 
 void setAllSteps(Engine& e, float value) {
     for (int snapshot = 1; snapshot <= 8; ++snapshot)
-        for (int step = 1; step <= 16; ++step)
-        {
+        for (int step = 1; step <= 16; ++step) {
             // Appended, not by operator+ (GCC's false -Wstringop-overflow in an optimised build).
             std::string name = "V";
             name.append(std::to_string(snapshot)).append("_").append(std::to_string(step));
@@ -67,17 +67,26 @@ void setAllSteps(Engine& e, float value) {
 
 const std::vector<Event>& events() {
     static const std::vector<Event> table = {
-        {20, "note on", [](Engine& e) { e.receiveMidiEvent(AM_MidiEventType::kNote, 0, 60.0f, 100.0f, 0); }, Ends::kInBlock},
+        {20, "note on", [](Engine& e) { e.receiveMidiEvent(AM_MidiEventType::kNote, 0, 60.0f, 100.0f, 0); },
+         Ends::kInBlock},
         {40, "note off", [](Engine& e) { e.receiveMidiEvent(AM_MidiEventType::kNote, 0, 60.0f, 0.0f, 0); }},
-        {130, "mod wheel", [](Engine& e) { e.receiveMidiEvent(AM_MidiEventType::kModWheel, 0, 0.0f, 0.5f, 0); }},
-        {150, "pitch bend", [](Engine& e) { e.receiveMidiEvent(AM_MidiEventType::kPitchBend, 0, 0.0f, -0.25f, 0); }},
-        {165, "poly pressure", [](Engine& e) { e.receiveMidiEvent(AM_MidiEventType::kPressure, 0, 60.0f, 0.7f, 0); }},
-        {180, "channel pressure", [](Engine& e) { e.receiveMidiEvent(AM_MidiEventType::kPressure, 0, -1.0f, 0.3f, 0); }},
-        {195, "control A", [](Engine& e) { e.receiveMidiEvent(AM_MidiEventType::kControlA, 0, 0.0f, 0.8f, 0); }},
-        {200, "control B", [](Engine& e) { e.receiveMidiEvent(AM_MidiEventType::kControlB, 0, 0.0f, 0.4f, 0); }},
-        {210, "CV1 follows Seq16", [](Engine& e) { e.set("PhsIV", "CVSrc1", static_cast<float>(Korvane_ModSource::kSeq + 3)); }},
+        {130, "mod wheel",
+         [](Engine& e) { e.receiveMidiEvent(AM_MidiEventType::kModWheel, 0, 0.0f, 0.5f, 0); }},
+        {150, "pitch bend",
+         [](Engine& e) { e.receiveMidiEvent(AM_MidiEventType::kPitchBend, 0, 0.0f, -0.25f, 0); }},
+        {165, "poly pressure",
+         [](Engine& e) { e.receiveMidiEvent(AM_MidiEventType::kPressure, 0, 60.0f, 0.7f, 0); }},
+        {180, "channel pressure",
+         [](Engine& e) { e.receiveMidiEvent(AM_MidiEventType::kPressure, 0, -1.0f, 0.3f, 0); }},
+        {195, "control A",
+         [](Engine& e) { e.receiveMidiEvent(AM_MidiEventType::kControlA, 0, 0.0f, 0.8f, 0); }},
+        {200, "control B",
+         [](Engine& e) { e.receiveMidiEvent(AM_MidiEventType::kControlB, 0, 0.0f, 0.4f, 0); }},
+        {210, "CV1 follows Seq16",
+         [](Engine& e) { e.set("PhsIV", "CVSrc1", static_cast<float>(Korvane_ModSource::kSeq + 3)); }},
         // A second row of the clock, and a source heard anew: the chain is found again.
-        {215, "CV2 follows Seq4", [](Engine& e) { e.set("PhsIV", "CVSrc2", static_cast<float>(Korvane_ModSource::kSeq)); }},
+        {215, "CV2 follows Seq4",
+         [](Engine& e) { e.set("PhsIV", "CVSrc2", static_cast<float>(Korvane_ModSource::kSeq)); }},
         {230, "every step 50", [](Engine& e) { setAllSteps(e, 50.0f); }},
         {260, "one step -30", [](Engine& e) { e.set("Seq1", "V1_5", -30.0f); }},
         {290, "every step -20", [](Engine& e) { setAllSteps(e, -20.0f); }},
@@ -90,18 +99,25 @@ const std::vector<Event>& events() {
         {325, "oscillator tune", [](Engine& e) { e.set("Osc1", "Tune", 7.0f); }},
         {330, "filter cutoff", [](Engine& e) { e.set("Filt1", "Cutoff", 80.0f); }},
         {340, "release", [](Engine& e) { e.set("ENV1", "Rel", 60.0f); }},
-        {360, "short note", [](Engine& e) { e.receiveMidiEvent(AM_MidiEventType::kNote, 0, 64.0f, 90.0f, 0); }, Ends::kInBlock},
+        {360, "short note",
+         [](Engine& e) { e.receiveMidiEvent(AM_MidiEventType::kNote, 0, 64.0f, 90.0f, 0); }, Ends::kInBlock},
         {362, "its end", [](Engine& e) { e.receiveMidiEvent(AM_MidiEventType::kNote, 0, 64.0f, 0.0f, 0); }},
-        {420, "rate", [](Engine& e) {
+        {420, "rate",
+         [](Engine& e) {
              e.setSampleRate(44100.0f);
              e.reset();
-         }, Ends::kAtOnce},
+         },
+         Ends::kAtOnce},
         {470, "every step 0", [](Engine& e) { setAllSteps(e, 0.0f); }},
-        {490, "fewer voices", [](Engine& e) {
+        {490, "fewer voices",
+         [](Engine& e) {
              e.set("VCC", "Voices", 0.0f);
-             if (auto* circuit = dynamic_cast<AM_VoiceCircuit*>(e.findModule("VCC"))) circuit->applyPendingChanges();
-         }, Ends::kAtOnce},
-        {500, "editor reads a gate", [](Engine& e) {
+             if (auto* circuit = dynamic_cast<AM_VoiceCircuit*>(e.findModule("VCC")))
+                 circuit->applyPendingChanges();
+         },
+         Ends::kAtOnce},
+        {500, "editor reads a gate",
+         [](Engine& e) {
              float value = 0.0f;
              if (auto* osc = e.findModule("PhsIV")) osc->getNamedValue("GateOn V:0|M:8", &value);
          }},
@@ -112,7 +128,8 @@ const std::vector<Event>& events() {
 // FNV-1a over bytes, folded into h.
 void fold(std::uint64_t& h, const void* p, std::size_t n) {
     const auto* b = static_cast<const unsigned char*>(p);
-    for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 0x100000001b3ull;
+    for (std::size_t i = 0; i < n; ++i)
+        h = (h ^ b[i]) * 0x100000001b3ull;
 }
 
 // What one block leaves: the output, and digests of the modules' voice states, the context's
@@ -133,7 +150,8 @@ struct Take {
 Take render(AM_VoiceCircuit::VoiceStanding standing, std::int32_t hostFrames) {
     // The noise generators are process-wide: each take starts them alike.
     AM_STD::setFastRandomState(1, 2);
-    for (const bool calibrated : {false, true}) Korvane_Osc::whiteNoiseState(calibrated).store(0x12345678u);
+    for (const bool calibrated : {false, true})
+        Korvane_Osc::whiteNoiseState(calibrated).store(0x12345678u);
     Engine engine;
     engine.engage();
     auto* circuit = dynamic_cast<AM_VoiceCircuit*>(engine.findModule("VCC"));
@@ -141,8 +159,10 @@ Take render(AM_VoiceCircuit::VoiceStanding standing, std::int32_t hostFrames) {
     EXPECT_NE(circuit, nullptr);
     EXPECT_NE(osc, nullptr);
     if (circuit == nullptr || osc == nullptr) return {};
-    for (const char* p : {"CVSrc1", "CVSrc2"}) EXPECT_GE(engine.id("PhsIV", p), 0) << p;
-    for (const char* p : {"V1_5", "SnMo", "SnMD"}) EXPECT_GE(engine.id("Seq1", p), 0) << p;
+    for (const char* p : {"CVSrc1", "CVSrc2"})
+        EXPECT_GE(engine.id("PhsIV", p), 0) << p;
+    for (const char* p : {"V1_5", "SnMo", "SnMD"})
+        EXPECT_GE(engine.id("Seq1", p), 0) << p;
     EXPECT_GE(engine.id("ENV1", "Rel"), 0);
     EXPECT_GE(engine.id("Osc1", "Tune"), 0);
     EXPECT_GE(engine.id("Filt1", "Cutoff"), 0);
@@ -188,7 +208,8 @@ Take render(AM_VoiceCircuit::VoiceStanding standing, std::int32_t hostFrames) {
             std::uint64_t h = 0xcbf29ce484222325ull;
             // Voice v's copy lies v strides past voice 0's (getVoiceState counts channel groups).
             for (std::int32_t v = 0; v < m->voiceCopies && m->voiceState != nullptr; ++v) {
-                const void* state = static_cast<const char*>(m->voiceState) + static_cast<std::ptrdiff_t>(v) * (m->voiceStride & ~3);
+                const void* state = static_cast<const char*>(m->voiceState) +
+                                    static_cast<std::ptrdiff_t>(v) * (m->voiceStride & ~3);
                 if (m == osc) {
                     // Less the tap maps' addresses, each engine's own.
                     Korvane_OscVoice copy;
@@ -227,7 +248,8 @@ TEST_P(VoiceStandTest, AnIdleVoiceThatStandsRendersAndKeepsWhatItsRenderWould) {
         ASSERT_EQ(rendered.blocks.size(), standing.blocks.size());
         EXPECT_EQ(rendered.stood, 0);
         EXPECT_TRUE(standing.kept.empty()) << "a stand outlived " << standing.kept.front();
-        EXPECT_EQ(standing.ending, std::count_if(events().begin(), events().end(), [](const Event& e) { return e.ends != Ends::kNo; }))
+        EXPECT_EQ(standing.ending, std::count_if(events().begin(), events().end(),
+                                                 [](const Event& e) { return e.ends != Ends::kNo; }))
             << "an event that ends the stand came with none taken";
         // Idle for most of the blocks (four chunks each at least), and standing for many of them.
         EXPECT_GT(standing.stood, kBlocks * 4 / 2);
@@ -235,18 +257,21 @@ TEST_P(VoiceStandTest, AnIdleVoiceThatStandsRendersAndKeepsWhatItsRenderWould) {
         std::string since = "the start";
         int failures = 0;
         for (std::size_t b = 0; b < rendered.blocks.size() && failures < 5; ++b) {
-            for (; event < events().size() && events()[event].block == static_cast<int>(b); ++event) since = events()[event].what;
+            for (; event < events().size() && events()[event].block == static_cast<int>(b); ++event)
+                since = events()[event].what;
             const BlockTake& x = rendered.blocks[b];
             const BlockTake& y = standing.blocks[b];
             const bool sound = std::memcmp(x.left.data(), y.left.data(), kBlock * sizeof(float)) == 0 &&
                                std::memcmp(x.right.data(), y.right.data(), kBlock * sizeof(float)) == 0;
-            const bool same = sound && x.states == y.states && x.context == y.context && x.display == y.display;
+            const bool same =
+                sound && x.states == y.states && x.context == y.context && x.display == y.display;
             if (!same) ++failures;
             std::string states;
             for (std::size_t m = 0; m < std::min(x.states.size(), y.states.size()); ++m)
                 if (x.states[m] != y.states[m]) states.append(" ").append(kModules[m]);
-            EXPECT_TRUE(same) << "block " << b << " after " << since << ": sound " << sound << ", states differ:" << states
-                              << ", context " << (x.context == y.context) << ", display " << (x.display == y.display);
+            EXPECT_TRUE(same) << "block " << b << " after " << since << ": sound " << sound
+                              << ", states differ:" << states << ", context " << (x.context == y.context)
+                              << ", display " << (x.display == y.display);
         }
     }
 }
@@ -265,20 +290,26 @@ TEST(VoiceStandClock, AStandingMoveLeavesTheVoiceAsTheUnitsWould) {
         double phase;
     };
     const Case cases[] = {
-        {"phase steps", M::kNone, 1.5f, 7.999}, {"phase stands", M::kNone, 0.0f, 2.5}, {"negative zero", M::kNone, 0.0f, -0.0},
-        {"phase at eight", M::kNone, 0.0f, 8.0}, {"phase not a number", M::kNone, 0.0f, std::numeric_limits<double>::quiet_NaN()},
-        {"source no row writes", M::kMap1, 3.0f, 1.0}, {"source a row writes", M::kSeq + 3, 6.0f, 0.0},
+        {"phase steps", M::kNone, 1.5f, 7.999},
+        {"phase stands", M::kNone, 0.0f, 2.5},
+        {"negative zero", M::kNone, 0.0f, -0.0},
+        {"phase at eight", M::kNone, 0.0f, 8.0},
+        {"phase not a number", M::kNone, 0.0f, std::numeric_limits<double>::quiet_NaN()},
+        {"source no row writes", M::kMap1, 3.0f, 1.0},
+        {"source a row writes", M::kSeq + 3, 6.0f, 0.0},
     };
     int stepMoves = 0;
     for (const Case& c : cases)
         for (const bool threeRows : {false, true})
             for (std::int32_t units = 1; units <= 4; ++units) {
-                SCOPED_TRACE(testing::Message() << c.name << (threeRows ? " three rows" : " one row") << " units " << units);
+                SCOPED_TRACE(testing::Message()
+                             << c.name << (threeRows ? " three rows" : " one row") << " units " << units);
                 ktest::KorvaneRenderRig units1(44100.0f, 0), standing(44100.0f, 0);
                 for (ktest::KorvaneRenderRig* r : {&units1, &standing}) {
                     Korvane_SequencerData& d = r->rig.osc->sequencer;
                     for (auto& snapshot : d.stepTable)
-                        for (int s = 0; s < 16; ++s) snapshot[s] = !threeRows ? 25.0f : s < 4 ? 30.0f : s < 12 ? -20.0f : 0.0f;
+                        for (int s = 0; s < 16; ++s)
+                            snapshot[s] = !threeRows ? 25.0f : s < 4 ? 30.0f : s < 12 ? -20.0f : 0.0f;
                     Korvane_OscParams& p = r->params();
                     p.selectors[S::kInverterSource1] = threeRows ? M::kSeq : 0;
                     p.selectors[S::kRectifierSource1] = threeRows ? M::kSeq + 2 : 0;
@@ -296,12 +327,15 @@ TEST(VoiceStandClock, AStandingMoveLeavesTheVoiceAsTheUnitsWould) {
                 const AM_CircuitContext& ctx = standing.context();
                 const std::int32_t stepBefore = standing.voice().rowLastStep[0];
                 for (int k = 0; k < 3; ++k) {
-                    Korvane_SeqClock::advanceUnits(units1.voice(), units1.params(), units1.rig.osc->sequencer, units1.rig.osc, 0,
-                                                   units1.context().tempo, units1.context().sampleRate, false, units);
+                    Korvane_SeqClock::advanceUnits(units1.voice(), units1.params(), units1.rig.osc->sequencer,
+                                                   units1.rig.osc, 0, units1.context().tempo,
+                                                   units1.context().sampleRate, false, units);
                     // Another voice than the displayed one: the display is the render's own.
-                    Korvane_SeqClock::moveStanding(standing.voice(), standing.params(), standing.rig.osc->sequencer,
-                                                   standing.rig.osc, ctx.currentVoice + 1, ctx, 0, units);
-                    ASSERT_EQ(std::memcmp(&units1.voice(), &standing.voice(), sizeof(Korvane_OscVoice)), 0) << k;
+                    Korvane_SeqClock::moveStanding(standing.voice(), standing.params(),
+                                                   standing.rig.osc->sequencer, standing.rig.osc,
+                                                   ctx.currentVoice + 1, ctx, 0, units);
+                    ASSERT_EQ(std::memcmp(&units1.voice(), &standing.voice(), sizeof(Korvane_OscVoice)), 0)
+                        << k;
                 }
                 stepMoves += standing.voice().rowLastStep[0] != stepBefore;
             }
@@ -317,18 +351,24 @@ TEST(VoiceStandClock, TheShortWalkLeavesThePhaseWrapPhaseLeaves) {
         float rate;
     };
     const Case cases[] = {
-        {"a step and a half a unit", 0.0, 1.5238f},   {"half the length", 15.5, 8.0f},
-        {"just above half", 15.5, 8.000001f},          {"a sum rounding to twice the length", 16.0 - 0x1p-49, 16.0f},
-        {"slow clock", 3.25, 0.00267f},                {"standing, negative zero", -0.0, 0.0f},
-        {"rate above the length", 1.0, 40.0f},         {"negative rate", 8.0, -0.75f},
-        {"phase at the length", 16.0, 0.5f},           {"phase below zero", -0.5, 0.5f},
+        {"a step and a half a unit", 0.0, 1.5238f},
+        {"half the length", 15.5, 8.0f},
+        {"just above half", 15.5, 8.000001f},
+        {"a sum rounding to twice the length", 16.0 - 0x1p-49, 16.0f},
+        {"slow clock", 3.25, 0.00267f},
+        {"standing, negative zero", -0.0, 0.0f},
+        {"rate above the length", 1.0, 40.0f},
+        {"negative rate", 8.0, -0.75f},
+        {"phase at the length", 16.0, 0.5f},
+        {"phase below zero", -0.5, 0.5f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ktest::KorvaneRenderRig units1(44100.0f, 0), standing(44100.0f, 0);
         for (ktest::KorvaneRenderRig* r : {&units1, &standing}) {
             for (auto& snapshot : r->rig.osc->sequencer.stepTable)
-                for (int s = 0; s < 16; ++s) snapshot[s] = 25.0f;
+                for (int s = 0; s < 16; ++s)
+                    snapshot[s] = 25.0f;
             r->chunk();
             r->chunk();
             r->voice().rowPhase[0] = c.phase;
@@ -339,10 +379,11 @@ TEST(VoiceStandClock, TheShortWalkLeavesThePhaseWrapPhaseLeaves) {
         ASSERT_TRUE(Korvane_SeqClock::standsStill(standing.voice(), standing.rig.osc->sequencer));
         const AM_CircuitContext& ctx = standing.context();
         for (int k = 0; k < 3; ++k) {
-            Korvane_SeqClock::advanceUnits(units1.voice(), units1.params(), units1.rig.osc->sequencer, units1.rig.osc, 0,
-                                           units1.context().tempo, units1.context().sampleRate, false, 64);
-            Korvane_SeqClock::moveStanding(standing.voice(), standing.params(), standing.rig.osc->sequencer, standing.rig.osc,
-                                           ctx.currentVoice + 1, ctx, 0, 64);
+            Korvane_SeqClock::advanceUnits(units1.voice(), units1.params(), units1.rig.osc->sequencer,
+                                           units1.rig.osc, 0, units1.context().tempo,
+                                           units1.context().sampleRate, false, 64);
+            Korvane_SeqClock::moveStanding(standing.voice(), standing.params(), standing.rig.osc->sequencer,
+                                           standing.rig.osc, ctx.currentVoice + 1, ctx, 0, 64);
             ASSERT_EQ(std::memcmp(&units1.voice(), &standing.voice(), sizeof(Korvane_OscVoice)), 0) << k;
         }
     }
@@ -351,7 +392,8 @@ TEST(VoiceStandClock, TheShortWalkLeavesThePhaseWrapPhaseLeaves) {
 // The compare reads each region by loads of its size class that overlap inside it: a word
 // changed anywhere in a region of any length is seen, one between regions is not.
 TEST(VoiceStandCompare, SeesEveryWordOfEveryRegionAndNoneBetween) {
-    constexpr std::size_t sizes[] = {4, 8, 12, 16, 20, 28, 32, 36, 60, 64, 68, 124, 128, 132, 252, 256, 260, 380, 516, 1004, 1984};
+    constexpr std::size_t sizes[] = {4,   8,   12,  16,  20,  28,  32,  36,  60,   64,  68,
+                                     124, 128, 132, 252, 256, 260, 380, 516, 1004, 1984};
     struct Placed {
         std::size_t from, bytes;
     };
@@ -378,7 +420,8 @@ TEST(VoiceStandCompare, SeesEveryWordOfEveryRegionAndNoneBetween) {
     int seen = 0, words = 0;
     for (std::size_t w = 0; w < memory.size(); ++w) {
         const std::size_t b = 4 * w;
-        const bool inside = std::any_of(placed.begin(), placed.end(), [b](const Placed& p) { return b >= p.from && b < p.from + p.bytes; });
+        const bool inside = std::any_of(placed.begin(), placed.end(),
+                                        [b](const Placed& p) { return b >= p.from && b < p.from + p.bytes; });
         for (const std::uint32_t flip : {0x1u, 0x80000000u}) {
             memory[w] ^= flip;
             const bool same = stand.same();
@@ -392,6 +435,7 @@ TEST(VoiceStandCompare, SeesEveryWordOfEveryRegionAndNoneBetween) {
     EXPECT_TRUE(stand.same());
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, VoiceStandTest, testing::ValuesIn(ktest::availableRenderPaths()), ktest::renderPathName);
+INSTANTIATE_TEST_SUITE_P(Paths, VoiceStandTest, testing::ValuesIn(ktest::availableRenderPaths()),
+                         ktest::renderPathName);
 
 } // namespace voicestand

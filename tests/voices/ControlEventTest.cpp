@@ -14,14 +14,16 @@ namespace {
 
 std::string controlBytes(std::initializer_list<unsigned> values) {
     std::string s;
-    for (unsigned v : values) s.push_back(static_cast<char>(v));
+    for (unsigned v : values)
+        s.push_back(static_cast<char>(v));
     return s;
 }
 
 std::string controlWords(std::initializer_list<std::uint32_t> words) {
     std::string s;
     for (std::uint32_t w : words)
-        for (int b = 0; b < 4; ++b) s.push_back(static_cast<char>((w >> (8 * b)) & 0xFF));
+        for (int b = 0; b < 4; ++b)
+            s.push_back(static_cast<char>((w >> (8 * b)) & 0xFF));
     return s;
 }
 
@@ -40,7 +42,8 @@ TEST(ControlEvent, WritesMarkerControlAndValueBitsAsThreeLittleEndianWords) {
     };
     const Case cases[] = {
         {ControlEvent(5, 7, 0.5f), controlBytes({0x60, 0x03, 0, 0, 0x07, 0, 0, 0, 0, 0, 0, 0x3F})},
-        {ControlEvent(0, -1, -1.0f), controlBytes({0x60, 0x03, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0x80, 0xBF})},
+        {ControlEvent(0, -1, -1.0f),
+         controlBytes({0x60, 0x03, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0x80, 0xBF})},
         {ControlEvent(15, 1164, 0.0f), controlBytes({0x60, 0x03, 0, 0, 0x8C, 0x04, 0, 0, 0, 0, 0, 0})},
     };
     for (const Case& c : cases) {
@@ -61,7 +64,8 @@ TEST(ControlEvent, ReadsBackControlAndValueAndKeepsItsChannel) {
                                     ControlEvent(3, 127, 1.0f), ControlEvent(3, 1164, 3.0e-5f),
                                     ControlEvent(3, 1, -123456.5f)};
     std::string stream;
-    for (const ControlEvent& e : written) e.serialize(stream);
+    for (const ControlEvent& e : written)
+        e.serialize(stream);
     std::size_t at = 0;
     for (const ControlEvent& e : written) {
         ControlEvent back(11, 99, 9.0f);
@@ -108,8 +112,10 @@ TEST(ControlEvent, ShortBufferIsRefusedAndChangesNothing) {
         std::size_t size;
     };
     std::vector<Case> cases;
-    for (std::size_t n = 0; n < 12; ++n) cases.push_back({&marked, n});
-    for (std::size_t n = 0; n < 8; ++n) cases.push_back({&plain, n});
+    for (std::size_t n = 0; n < 12; ++n)
+        cases.push_back({&marked, n});
+    for (std::size_t n = 0; n < 8; ++n)
+        cases.push_back({&plain, n});
     for (const Case& c : cases) {
         ControlEvent e(4, 33, 0.125f);
         std::size_t used = 77;
@@ -149,13 +155,15 @@ TEST(ControlEvent, FromMidiEventMapsControllerLikeTypesAndRefusesOthers) {
         EXPECT_EQ(e.value, c.value) << c.event.type;
         EXPECT_EQ(log.messages(), 0);
     }
-    for (std::int32_t type : {kNote, kNoteOff, kAllNotesOff, kSustain, kKeyValue, kKeyInt, kControlA, 42, -3}) {
+    for (std::int32_t type :
+         {kNote, kNoteOff, kAllNotesOff, kSustain, kKeyValue, kKeyInt, kControlA, 42, -3}) {
         ktest::LogCapture log;
         const ControlEvent e = fromMidiEvent(AM_MidiEvent(type, 5, 60.0f, 0.5f, 0));
         EXPECT_EQ(e.channel, -99) << type;
         EXPECT_EQ(e.control, 0) << type;
         EXPECT_EQ(e.value, 0.0f) << type;
-        EXPECT_TRUE(log.contains("ControlEvent fromMidiEvent(AM_MidiEvent e) bad type: " + std::to_string(type)))
+        EXPECT_TRUE(
+            log.contains("ControlEvent fromMidiEvent(AM_MidiEvent e) bad type: " + std::to_string(type)))
             << log.joined();
     }
 }

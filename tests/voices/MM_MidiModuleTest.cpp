@@ -36,11 +36,17 @@ public:
     void note(std::int32_t channel, std::int32_t key, float velocity) override {
         calls.push_back(callText("note %g %g %g", channel, key, velocity));
     }
-    void control(ControlEvent e) override { calls.push_back(callText("control %g %g %g", e.channel, e.control, e.value)); }
+    void control(ControlEvent e) override {
+        calls.push_back(callText("control %g %g %g", e.channel, e.control, e.value));
+    }
     void allNotesOff() override { calls.push_back("allNotesOff"); }
     void sustain(float value) override { calls.push_back(callText("sustain %g", value)); }
-    void keyValueEvent(float key, float value) override { calls.push_back(callText("keyValue %g %g", key, value)); }
-    void keyIntEvent(float key, std::int32_t value) override { calls.push_back(callText("keyInt %g %g", key, value)); }
+    void keyValueEvent(float key, float value) override {
+        calls.push_back(callText("keyValue %g %g", key, value));
+    }
+    void keyIntEvent(float key, std::int32_t value) override {
+        calls.push_back(callText("keyInt %g %g", key, value));
+    }
 
     bool dispatch;
     bool answer = false;
@@ -127,7 +133,7 @@ TEST(MM_MidiModule, DefaultOperationsHandTheirArgumentsUnchangedToNext) {
     plain.keyValueEvent(60.25f, -0.5f);
     plain.keyIntEvent(59.5f, -7);
     EXPECT_EQ(end.calls, (ChainCalls{"note 9 61 0.5", "control 3 1164 0.25", "allNotesOff", "sustain 127",
-                                "keyValue 60.25 -0.5", "keyInt 59.5 -7"}));
+                                     "keyValue 60.25 -0.5", "keyInt 59.5 -7"}));
 }
 
 TEST(MM_MidiModule, EventsTravelThroughPlainModulesToTheChainsEnd) {
@@ -143,7 +149,7 @@ TEST(MM_MidiModule, EventsTravelThroughPlainModulesToTheChainsEnd) {
     // Each plain module both hands allNotesOff on and passes the event on, so behind two of them the
     // end hears allNotesOff twice before the event itself.
     EXPECT_EQ(end.calls, (ChainCalls{"note 1 64 90", "control 1 74 0.5", "allNotesOff", "allNotesOff",
-                                "event 7 1 0 0 4", "event 18 1 0 0.5 8"}));
+                                     "event 7 1 0 0 4", "event 18 1 0 0.5 8"}));
 }
 
 TEST(MM_MidiModule, UnlinkedModuleEndsAtTheNullModule) {

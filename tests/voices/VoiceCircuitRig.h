@@ -36,8 +36,10 @@ public:
                           AM_ProcessContext&) override {
         gates.push_back({voice, kind, velocity, pitch});
     }
-    void process(std::int32_t& start, std::int32_t& length, AM_RunRecord& record, AM_ProcessContext&) override {
-        runs.push_back(std::to_string(record.voiceNumber) + ":" + std::to_string(start) + "+" + std::to_string(length));
+    void process(std::int32_t& start, std::int32_t& length, AM_RunRecord& record,
+                 AM_ProcessContext&) override {
+        runs.push_back(std::to_string(record.voiceNumber) + ":" + std::to_string(start) + "+" +
+                       std::to_string(length));
         if (endVoice == record.voiceNumber) record.flags |= 0x20;
     }
     std::vector<Gate> gates;
@@ -165,20 +167,26 @@ struct VoiceRig {
         std::int32_t earlier = 0;
         for (std::int32_t i = 0; i < AM_VoiceCircuit::kMaxVoices; ++i) {
             if (voice(i).state == AM_VoiceState::kIdle) continue;
-            if (voice(i).stamp < mark) ++earlier;
-            else order.push_back(i);
+            if (voice(i).stamp < mark)
+                ++earlier;
+            else
+                order.push_back(i);
         }
-        std::stable_sort(order.begin(), order.end(), [this](std::int32_t a, std::int32_t b) { return voice(a).stamp < voice(b).stamp; });
+        std::stable_sort(order.begin(), order.end(),
+                         [this](std::int32_t a, std::int32_t b) { return voice(a).stamp < voice(b).stamp; });
         std::string out;
         for (std::int32_t i : order) {
             const voiceData& v = voice(i);
             if (!out.empty()) out += " ";
-            out += "v" + std::to_string(i) + "=" + names[v.state & 7] + ":" + std::to_string(v.event.keyIndex);
-            if (v.chunksTillNextEvent < AM_VoiceMarker::kNoEvent) out += "@" + std::to_string(v.chunksTillNextEvent);
+            out +=
+                "v" + std::to_string(i) + "=" + names[v.state & 7] + ":" + std::to_string(v.event.keyIndex);
+            if (v.chunksTillNextEvent < AM_VoiceMarker::kNoEvent)
+                out += "@" + std::to_string(v.chunksTillNextEvent);
             if (v.pendingRelease) out += " pr" + std::to_string(v.releaseDelay);
             if (v.legato) out += " L";
         }
-        if (earlier > 0) out += (out.empty() ? "" : " ") + std::string("| ") + std::to_string(earlier) + " earlier";
+        if (earlier > 0)
+            out += (out.empty() ? "" : " ") + std::string("| ") + std::to_string(earlier) + " earlier";
         return out;
     }
     // Held counts "ch:key=n", sustained offs "ch:key~n" and held history entries "ch:key".
@@ -187,16 +195,20 @@ struct VoiceRig {
         for (std::int32_t c = 0; c < AM_VoiceCircuit::kChannels; ++c)
             for (std::int32_t k = 0; k < AM_VoiceCircuit::kKeys; ++k) {
                 const std::string at = std::to_string(c) + ":" + std::to_string(k);
-                if (vc->heldCountOf(c, k) != 0) held += " " + at + "=" + std::to_string(vc->heldCountOf(c, k));
-                if (vc->sustainedOffsOf(c, k) != 0) held += " " + at + "~" + std::to_string(vc->sustainedOffsOf(c, k));
+                if (vc->heldCountOf(c, k) != 0)
+                    held += " " + at + "=" + std::to_string(vc->heldCountOf(c, k));
+                if (vc->sustainedOffsOf(c, k) != 0)
+                    held += " " + at + "~" + std::to_string(vc->sustainedOffsOf(c, k));
             }
         std::vector<std::string> entries;
         for (std::int32_t i = 0; i < AM_VoiceCircuit::kHistorySize; ++i) {
             const NoteHistoryEntry& e = vc->historyEntry(i);
-            if (e.velocity > 0.0f) entries.push_back(std::to_string(e.channel) + ":" + std::to_string(static_cast<int>(e.key)));
+            if (e.velocity > 0.0f)
+                entries.push_back(std::to_string(e.channel) + ":" + std::to_string(static_cast<int>(e.key)));
         }
         std::sort(entries.begin(), entries.end());
-        for (const std::string& e : entries) history += " " + e;
+        for (const std::string& e : entries)
+            history += " " + e;
         return "held" + held + " | hist" + history;
     }
 

@@ -26,7 +26,8 @@ TEST(VoiceCircuit_NoteCountOpsThreads, CountsFromTheHostAndEndsOnTheAudioThreadB
     });
     {
         AM_AudioThread::Scope audio;
-        while (!done.load()) rig.vc->reportNoteEnds();
+        while (!done.load())
+            rig.vc->reportNoteEnds();
     }
     host.join();
     rig.vc->reportNoteEnds();

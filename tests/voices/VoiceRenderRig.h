@@ -22,7 +22,9 @@ namespace ktest {
 // The four per-channel controller sources, in the main circuit; the voice circuit writes them.
 class ControllerSources : public AM_AudioObject {
 public:
-    explicit ControllerSources(AM_AudioObjectOwner* owner) : AM_AudioObject(owner, "Midi: Midi") { numOutputs = 4; }
+    explicit ControllerSources(AM_AudioObjectOwner* owner) : AM_AudioObject(owner, "Midi: Midi") {
+        numOutputs = 4;
+    }
     std::int32_t getVoiceDataSize() override { return 16; }
     std::int32_t getSharedDataSize() override { return 16; }
     void getOutputInfo(std::int32_t output, ModulationSourceName& out) override {
@@ -66,16 +68,26 @@ public:
                           AM_ProcessContext&) override {
         gates.push_back({voice, kind, velocity, pitch});
     }
-    void process(std::int32_t& start, std::int32_t& length, AM_RunRecord& record, AM_ProcessContext& context) override {
+    void process(std::int32_t& start, std::int32_t& length, AM_RunRecord& record,
+                 AM_ProcessContext& context) override {
         auto& ctx = static_cast<AM_CircuitContext&>(context);
         if (quiet) {
-            for (std::int32_t i = 4 * start; i < 4 * (start + length); ++i) sum += ctx.modWindows[watchedQuiet][i];
+            for (std::int32_t i = 4 * start; i < 4 * (start + length); ++i)
+                sum += ctx.modWindows[watchedQuiet][i];
             return;
         }
-        Run run{record.voiceNumber, start, length, {}, ctx.currentKey, ctx.currentVelocity, record.flags, record.voiceState,
+        Run run{record.voiceNumber,
+                start,
+                length,
+                {},
+                ctx.currentKey,
+                ctx.currentVelocity,
+                record.flags,
+                record.voiceState,
                 record.voiceOffset};
         for (std::int32_t source : watched)
-            run.values.emplace_back(ctx.modWindows[source] + 4 * start, ctx.modWindows[source] + 4 * (start + length));
+            run.values.emplace_back(ctx.modWindows[source] + 4 * start,
+                                    ctx.modWindows[source] + 4 * (start + length));
         runs.push_back(std::move(run));
         if (probe != nullptr) probed.push_back({record.voiceNumber, *probe});
         if (events != nullptr) events->push_back("run" + std::to_string(record.voiceNumber));
@@ -83,7 +95,8 @@ public:
         ++*count;
         if (numOutputs > 0)
             for (std::int32_t i = 4 * start; i < 4 * (start + length); ++i)
-                ctx.modWindows[firstOutput][i] = 1000.0f * (record.voiceNumber + 1) + static_cast<float>(*count);
+                ctx.modWindows[firstOutput][i] =
+                    1000.0f * (record.voiceNumber + 1) + static_cast<float>(*count);
         if (endVoice == record.voiceNumber) record.flags |= 0x20;
     }
     // A modulation source: it runs only while something reads one of its outputs.
@@ -91,10 +104,13 @@ public:
     // It reads the sources it watches by fixed wiring, so they run for it.
     void addSourcesRead(std::uint32_t words[2]) const override {
         const auto add = [words](std::int32_t s) {
-            if (s >= 1 && s <= 23) words[0] |= 1u << (s - 1);
-            else if (s >= 24 && s <= 46) words[1] |= 1u << (s - 24);
+            if (s >= 1 && s <= 23)
+                words[0] |= 1u << (s - 1);
+            else if (s >= 24 && s <= 46)
+                words[1] |= 1u << (s - 24);
         };
-        for (std::int32_t s : watched) add(s);
+        for (std::int32_t s : watched)
+            add(s);
         if (quiet) add(watchedQuiet);
     }
     // The latest run of a voice; runs.back() when it has none.
@@ -115,11 +131,11 @@ public:
     std::vector<Run> runs;
     std::vector<Gate> gates;
     std::int32_t endVoice = -1;
-    bool quiet = false;          // reads one source, records nothing (allocation tests)
+    bool quiet = false; // reads one source, records nothing (allocation tests)
     std::int32_t watchedQuiet = 0;
     float sum = 0.0f;
-    const float* probe = nullptr;                        // a value read at every run
-    std::vector<std::pair<std::int32_t, float>> probed;  // voice, value
+    const float* probe = nullptr;                       // a value read at every run
+    std::vector<std::pair<std::int32_t, float>> probed; // voice, value
     std::vector<std::string>* events = nullptr;
 };
 
@@ -177,8 +193,10 @@ struct RenderRig {
         const ParameterInfo* info = vc->getParameterInfo(local);
         void* field = vc->getParameterPointer(local);
         if (info == nullptr || field == nullptr) return;
-        if (info->kind() == AM_ParamKind::kFloat) *static_cast<float*>(field) = value;
-        else *static_cast<std::int32_t*>(field) = static_cast<std::int32_t>(value);
+        if (info->kind() == AM_ParamKind::kFloat)
+            *static_cast<float*>(field) = value;
+        else
+            *static_cast<std::int32_t*>(field) = static_cast<std::int32_t>(value);
     }
     void event(std::int32_t type, std::int32_t channel, float key, float value, std::int32_t position = 0) {
         AM_AudioThread::Scope audio;
@@ -194,12 +212,14 @@ struct RenderRig {
     void chunk(std::int32_t length = 4) {
         AM_AudioThread::Scope audio;
         std::int32_t start = 0, n = length;
-        engine.getMainLoopCircuit()->collectActiveModules(*engine.getMainLoopCircuit()->getRunRecord(0), context());
+        engine.getMainLoopCircuit()->collectActiveModules(*engine.getMainLoopCircuit()->getRunRecord(0),
+                                                          context());
         AM_VoiceCircuit::processChunk(start, n, *record, context());
         context().unitCounter += length;
     }
     void chunks(std::int32_t count, std::int32_t length = 4) {
-        for (std::int32_t i = 0; i < count; ++i) chunk(length);
+        for (std::int32_t i = 0; i < count; ++i)
+            chunk(length);
     }
     voiceData& voice(std::int32_t i) { return *vc->getVoice(i); }
     // The current value (end of the last span) of voice source i.

@@ -11,7 +11,9 @@ namespace {
 std::vector<std::string> schedulerEvents(const note_scheduler& s) {
     std::vector<std::string> out;
     for (const note_scheduler::Node* n = s.events().head; n != nullptr; n = n->next)
-        if (n->key != -1) out.push_back(std::to_string(n->key) + "/" + std::to_string(n->velocity) + "@" + std::to_string(n->time));
+        if (n->key != -1)
+            out.push_back(std::to_string(n->key) + "/" + std::to_string(n->velocity) + "@" +
+                          std::to_string(n->time));
     return out;
 }
 
@@ -32,7 +34,8 @@ TEST(note_scheduler, ANoteLastsAtLeast128TimeUnits) {
 
 TEST(note_scheduler, TheSixtyFifthHeldNoteFindsNoNodeAndIsDropped) {
     note_scheduler s;
-    for (int k = 0; k < 65; ++k) s.putEvent(k + 1, 100, static_cast<std::uint32_t>(k));
+    for (int k = 0; k < 65; ++k)
+        s.putEvent(k + 1, 100, static_cast<std::uint32_t>(k));
     EXPECT_EQ(s.countEvents(), 64);
     const std::vector<std::string> got = schedulerEvents(s);
     EXPECT_EQ(std::find(got.begin(), got.end(), "65/100@64"), got.end());

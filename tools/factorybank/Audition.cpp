@@ -19,13 +19,17 @@ constexpr float kRate = kAuditionRate;
 constexpr std::int32_t kBlock = 256;
 
 // The same chord and phrase the bank's render script plays.
-const std::vector<DemoNote> kPhrase = {{0, 1.5, 48, 100},     {0, 1.5, 55, 100},     {0, 1.5, 60, 100},
-                                      {0, 1.5, 64, 100},     {1.75, 0.25, 67, 115}, {2.0, 0.25, 69, 100},
-                                      {2.25, 0.5, 72, 115},  {2.75, 0.75, 64, 90}};
+const std::vector<DemoNote> kPhrase = {{0, 1.5, 48, 100},    {0, 1.5, 55, 100},     {0, 1.5, 60, 100},
+                                       {0, 1.5, 64, 100},    {1.75, 0.25, 67, 115}, {2.0, 0.25, 69, 100},
+                                       {2.25, 0.5, 72, 115}, {2.75, 0.75, 64, 90}};
 constexpr double kSeconds = 4.5;
 
-void put32(std::ofstream& out, std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); }
-void put16(std::ofstream& out, std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); }
+void put32(std::ofstream& out, std::uint32_t v) {
+    out.write(reinterpret_cast<const char*>(&v), 4);
+}
+void put16(std::ofstream& out, std::uint16_t v) {
+    out.write(reinterpret_cast<const char*>(&v), 2);
+}
 
 bool writeWav(const std::filesystem::path& path, const std::vector<float>& interleaved) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -70,7 +74,8 @@ bool renderNotes(const std::string& presetText, const std::vector<DemoNote>& not
         io.frames = kBlock;
         io.outputs[0] = left.data();
         io.outputs[1] = right.data();
-        const double from = static_cast<double>(b * kBlock) / kRate, to = static_cast<double>((b + 1) * kBlock) / kRate;
+        const double from = static_cast<double>(b * kBlock) / kRate,
+                     to = static_cast<double>((b + 1) * kBlock) / kRate;
         for (const DemoNote& n : notes) {
             if (n.start >= from && n.start < to)
                 engine.receiveMidiEvent(AM_MidiEventType::kNote, 0, static_cast<float>(n.key), n.velocity, 0);

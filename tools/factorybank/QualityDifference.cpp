@@ -16,7 +16,9 @@ constexpr int kSizeCode = 13; // 8192 points: 5.9 Hz bins, fine enough for the l
 constexpr std::size_t kSize = std::size_t{1} << kSizeCode;
 constexpr double kLowestHz = 20.0, kHighestHz = 20000.0;
 
-double toDb(double powerRatio) { return 10.0 * std::log10(std::max(powerRatio, 1e-30)); }
+double toDb(double powerRatio) {
+    return 10.0 * std::log10(std::max(powerRatio, 1e-30));
+}
 
 struct Spectra {
     std::vector<double> signal, difference; // power per bin summed over frames and channels
@@ -33,7 +35,8 @@ Spectra spectra(const std::vector<float>& reference, const std::vector<float>& o
     for (std::size_t channel = 0; channel < 2; ++channel)
         for (std::size_t start = 0; start + kSize <= frames; start += kSize / 2) {
             for (std::size_t i = 0; i < kSize; ++i) {
-                const double hann = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / kSize);
+                const double hann =
+                    0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / kSize);
                 a[i] = static_cast<float>(hann * reference[2 * (start + i) + channel]);
                 b[i] = static_cast<float>(hann * other[2 * (start + i) + channel]);
             }
@@ -49,7 +52,9 @@ Spectra spectra(const std::vector<float>& reference, const std::vector<float>& o
     return out;
 }
 
-double binHz(std::size_t k) { return static_cast<double>(k) * kAuditionRate / kSize; }
+double binHz(std::size_t k) {
+    return static_cast<double>(k) * kAuditionRate / kSize;
+}
 
 double bandPower(const std::vector<double>& power, double low, double high) {
     double sum = 0.0;
@@ -69,8 +74,10 @@ QualityDifference qualityDifference(const std::vector<float>& reference, const s
     result.totalDb = toDb(bandPower(error, kLowestHz, kHighestHz) / signalPower);
     result.worstBandDb = -300.0;
     const double third = std::pow(2.0, 1.0 / 6.0);
-    for (double centre = 25.0; centre / third < kHighestHz; centre *= third * third) { // ISO-like centres from 25 Hz
-        const double db = toDb(bandPower(error, centre / third, std::min(centre * third, kHighestHz)) / signalPower);
+    for (double centre = 25.0; centre / third < kHighestHz;
+         centre *= third * third) { // ISO-like centres from 25 Hz
+        const double db =
+            toDb(bandPower(error, centre / third, std::min(centre * third, kHighestHz)) / signalPower);
         if (db > result.worstBandDb) {
             result.worstBandDb = db;
             result.worstBandHz = centre;

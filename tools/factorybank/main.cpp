@@ -23,8 +23,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <iomanip>
 #include <fstream>
+#include <iomanip>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
@@ -39,7 +39,8 @@ namespace {
 std::vector<std::string> words(const char* text) {
     std::vector<std::string> out;
     std::istringstream in(text ? text : "");
-    for (std::string w; in >> w;) out.push_back(w);
+    for (std::string w; in >> w;)
+        out.push_back(w);
     return out;
 }
 
@@ -64,8 +65,8 @@ void applyEffects(Korvane_AudioMan& engine, const char* chain) {
     const AM_GridStructure& layout = grid->parameterCopy();
     for (std::uint32_t row = 0; row < layout.gridRows; ++row)
         for (std::uint32_t column = 0; column < layout.gridChannels; ++column)
-            if (layout.cells[row][column].name[0]) grid->setCellActive(static_cast<std::int32_t>(row),
-                                                                       static_cast<std::int32_t>(column), 0);
+            if (layout.cells[row][column].name[0])
+                grid->setCellActive(static_cast<std::int32_t>(row), static_cast<std::int32_t>(column), 0);
     std::int32_t row = 0;
     for (const std::string& effect : words(chain)) {
         const std::int32_t module = engine.findModuleId(effect.c_str());
@@ -89,7 +90,8 @@ void applyMeta(Korvane_AudioMan& engine, const FactoryPatch& patch) {
 std::string presetText(const FactoryPatch& patch) {
     Korvane_AudioMan engine(Korvane_AudioMan::kPluginId, &Korvane_productModules());
     engine.engage();
-    for (const std::string& setting : words(patch.settings.c_str())) applySetting(engine, setting);
+    for (const std::string& setting : words(patch.settings.c_str()))
+        applySetting(engine, setting);
     applyEffects(engine, patch.effects);
     applyMeta(engine, patch);
     engine.setPresetName((std::string(patch.name) + ".vkp").c_str());
@@ -192,7 +194,8 @@ int main(int argc, char** argv) {
             if (audition) {
                 fs::create_directories(target);
                 std::string error;
-                if (!kbank::audition(presetText(patch), fs::path(target) / (std::string(patch.name) + ".wav"), error))
+                if (!kbank::audition(presetText(patch), fs::path(target) / (std::string(patch.name) + ".wav"),
+                                     error))
                     throw std::runtime_error(std::string(patch.name) + ": " + error);
                 continue;
             }

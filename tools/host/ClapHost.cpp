@@ -16,7 +16,8 @@ namespace khost {
 namespace {
 
 std::int64_t nowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -58,7 +59,8 @@ struct StringIn {
     std::size_t at = 0;
     static std::int64_t read(const clap_istream_t* s, void* buffer, std::uint64_t size) {
         auto* self = static_cast<StringIn*>(s->ctx);
-        const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(size), self->bytes->size() - self->at);
+        const std::size_t n =
+            std::min<std::size_t>(static_cast<std::size_t>(size), self->bytes->size() - self->at);
         std::memcpy(buffer, self->bytes->data() + self->at, n);
         self->at += n;
         return static_cast<std::int64_t>(n);
@@ -95,11 +97,14 @@ TempoPoint tempoAt(const std::vector<TempoPoint>& map, double seconds) {
 struct ClapHostCalls {
     static void log(const clap_host_t* h, clap_log_severity severity, const char* msg) {
         ClapHost* self = ClapHost::self(h);
-        if (severity == CLAP_LOG_HOST_MISBEHAVING || severity == CLAP_LOG_PLUGIN_MISBEHAVING) ++self->misbehaviour_;
+        if (severity == CLAP_LOG_HOST_MISBEHAVING || severity == CLAP_LOG_PLUGIN_MISBEHAVING)
+            ++self->misbehaviour_;
         std::lock_guard<std::mutex> lock(self->logMutex_);
         self->log_.push_back(std::to_string(severity) + ": " + (msg != nullptr ? msg : ""));
     }
-    static bool isMain(const clap_host_t* h) { return std::this_thread::get_id() == ClapHost::self(h)->mainThread_; }
+    static bool isMain(const clap_host_t* h) {
+        return std::this_thread::get_id() == ClapHost::self(h)->mainThread_;
+    }
     static bool isAudio(const clap_host_t* h) {
         const ClapHost* self = ClapHost::self(h);
         const std::thread::id audio = self->audioThread_.load();
@@ -126,21 +131,26 @@ struct ClapHostCalls {
     static bool unregisterTimer(const clap_host_t* h, clap_id id) {
         ClapHost* self = ClapHost::self(h);
         std::lock_guard<std::mutex> lock(self->timerMutex_);
-        const auto at = std::find_if(self->timers_.begin(), self->timers_.end(), [id](const auto& t) { return t.id == id; });
+        const auto at = std::find_if(self->timers_.begin(), self->timers_.end(),
+                                     [id](const auto& t) { return t.id == id; });
         if (at == self->timers_.end()) return false;
         self->timers_.erase(at);
         return true;
     }
-    static bool requestExec(const clap_host_t* h, std::uint32_t tasks) { return ClapHost::self(h)->runPool(tasks); }
+    static bool requestExec(const clap_host_t* h, std::uint32_t tasks) {
+        return ClapHost::self(h)->runPool(tasks);
+    }
 };
 
 namespace {
 const clap_host_log_t logRecord = {&ClapHostCalls::log};
 const clap_host_thread_check_t threadCheckRecord = {&ClapHostCalls::isMain, &ClapHostCalls::isAudio};
-const clap_host_params_t paramsRecord = {&ClapHostCalls::rescan, &ClapHostCalls::clear, &ClapHostCalls::requestFlush};
+const clap_host_params_t paramsRecord = {&ClapHostCalls::rescan, &ClapHostCalls::clear,
+                                         &ClapHostCalls::requestFlush};
 const clap_host_state_t stateRecord = {&ClapHostCalls::markDirty};
 const clap_host_latency_t latencyRecord = {&ClapHostCalls::latencyChanged};
-const clap_host_timer_support_t timerRecord = {&ClapHostCalls::registerTimer, &ClapHostCalls::unregisterTimer};
+const clap_host_timer_support_t timerRecord = {&ClapHostCalls::registerTimer,
+                                               &ClapHostCalls::unregisterTimer};
 const clap_host_thread_pool_t poolRecord = {&ClapHostCalls::requestExec};
 } // namespace
 
@@ -157,7 +167,8 @@ ClapHost::ClapHost(std::string hostName, clap_version_t version) : name_(std::mo
     host_.request_process = &requestProcess;
     host_.request_callback = &requestCallback;
     const unsigned n = std::max(2u, std::min(4u, std::thread::hardware_concurrency()));
-    for (unsigned i = 0; i < n - 1; ++i) workers_.emplace_back([this] { workerLoop(); });
+    for (unsigned i = 0; i < n - 1; ++i)
+        workers_.emplace_back([this] { workerLoop(); });
 }
 
 ClapHost::~ClapHost() {
@@ -167,7 +178,8 @@ ClapHost::~ClapHost() {
         poolStop_ = true;
     }
     poolWake_.notify_all();
-    for (std::thread& w : workers_) w.join();
+    for (std::thread& w : workers_)
+        w.join();
 }
 
 const void* ClapHost::getExtension(const clap_host_t* h, const char* id) {
@@ -182,9 +194,13 @@ const void* ClapHost::getExtension(const clap_host_t* h, const char* id) {
     return nullptr;
 }
 
-void ClapHost::requestRestart(const clap_host_t* h) { ++self(h)->restarts_; }
+void ClapHost::requestRestart(const clap_host_t* h) {
+    ++self(h)->restarts_;
+}
 void ClapHost::requestProcess(const clap_host_t*) {}
-void ClapHost::requestCallback(const clap_host_t* h) { self(h)->callbackRequested_.store(true); }
+void ClapHost::requestCallback(const clap_host_t* h) {
+    self(h)->callbackRequested_.store(true);
+}
 
 std::vector<std::string> ClapHost::logLines() const {
     std::lock_guard<std::mutex> lock(logMutex_);
@@ -232,9 +248,8 @@ bool ClapHost::create(const std::string& pluginId, std::string& error) {
     }
     std::string id = pluginId;
     if (id.empty()) {
-        const clap_plugin_descriptor_t* d = factory_->get_plugin_count(factory_) > 0
-                                                ? factory_->get_plugin_descriptor(factory_, 0)
-                                                : nullptr;
+        const clap_plugin_descriptor_t* d =
+            factory_->get_plugin_count(factory_) > 0 ? factory_->get_plugin_descriptor(factory_, 0) : nullptr;
         if (d == nullptr || d->id == nullptr) {
             error = "the plug-in library describes no plug-in";
             return false;
@@ -353,9 +368,11 @@ bool ClapHost::pushOutput(const clap_event_header_t* e) {
     o.frame = blockStartFrame_ + e->time;
     o.type = e->type;
     if ((e->type == CLAP_EVENT_PARAM_VALUE || e->type == CLAP_EVENT_PARAM_GESTURE_BEGIN ||
-         e->type == CLAP_EVENT_PARAM_GESTURE_END) && e->size >= sizeof(clap_event_param_gesture_t)) {
+         e->type == CLAP_EVENT_PARAM_GESTURE_END) &&
+        e->size >= sizeof(clap_event_param_gesture_t)) {
         o.paramId = reinterpret_cast<const clap_event_param_gesture_t*>(e)->param_id;
-        if (e->size >= sizeof(clap_event_param_value_t)) o.value = reinterpret_cast<const clap_event_param_value_t*>(e)->value;
+        if (e->size >= sizeof(clap_event_param_value_t))
+            o.value = reinterpret_cast<const clap_event_param_value_t*>(e)->value;
     } else if (e->type <= CLAP_EVENT_NOTE_END && e->size >= sizeof(clap_event_note_t)) {
         const auto* n = reinterpret_cast<const clap_event_note_t*>(e);
         o.channel = n->channel;
@@ -379,11 +396,13 @@ void ClapHost::pumpMainThread() {
             }
     }
     if (timer != nullptr)
-        for (clap_id id : due) timer->on_timer(plugin_, id);
+        for (clap_id id : due)
+            timer->on_timer(plugin_, id);
     if (plugin_ != nullptr && callbackRequested_.exchange(false)) plugin_->on_main_thread(plugin_);
 }
 
-bool ClapHost::render(const RenderPlan& plan, std::vector<float>& left, std::vector<float>& right, std::string& error) {
+bool ClapHost::render(const RenderPlan& plan, std::vector<float>& left, std::vector<float>& right,
+                      std::string& error) {
     if (plugin_ == nullptr) {
         error = "no plug-in";
         return false;
@@ -411,12 +430,14 @@ bool ClapHost::render(const RenderPlan& plan, std::vector<float>& left, std::vec
     return ok;
 }
 
-void ClapHost::audioLoop(const RenderPlan& plan, std::vector<float>& left, std::vector<float>& right, bool& ok) {
+void ClapHost::audioLoop(const RenderPlan& plan, std::vector<float>& left, std::vector<float>& right,
+                         bool& ok) {
     audioThread_.store(std::this_thread::get_id());
     processCpuSeconds_ = 0.0;
     ok = plugin_->start_processing(plugin_);
     std::vector<NoteEvent> events = plan.events;
-    std::stable_sort(events.begin(), events.end(), [](const NoteEvent& a, const NoteEvent& b) { return a.seconds < b.seconds; });
+    std::stable_sort(events.begin(), events.end(),
+                     [](const NoteEvent& a, const NoteEvent& b) { return a.seconds < b.seconds; });
     std::mt19937 random(plan.seed);
     std::vector<float> outL(4096), outR(4096);
     float* channels[2] = {outL.data(), outR.data()};
@@ -430,7 +451,8 @@ void ClapHost::audioLoop(const RenderPlan& plan, std::vector<float>& left, std::
         list.slots.clear();
         while (nextEvent < events.size()) {
             const NoteEvent& ev = events[nextEvent];
-            const std::uint64_t frame = static_cast<std::uint64_t>(std::llround(std::max(0.0, ev.seconds) * plan.sampleRate));
+            const std::uint64_t frame =
+                static_cast<std::uint64_t>(std::llround(std::max(0.0, ev.seconds) * plan.sampleRate));
             if (frame >= position + n) break;
             const std::uint32_t time = frame > position ? static_cast<std::uint32_t>(frame - position) : 0;
             EventSlot slot;
@@ -458,10 +480,13 @@ void ClapHost::audioLoop(const RenderPlan& plan, std::vector<float>& left, std::
             transport.flags = CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_BEATS_TIMELINE |
                               CLAP_TRANSPORT_HAS_SECONDS_TIMELINE | CLAP_TRANSPORT_HAS_TIME_SIGNATURE |
                               CLAP_TRANSPORT_IS_PLAYING;
-            transport.song_pos_beats = static_cast<clap_beattime>(std::llround(t.beats * CLAP_BEATTIME_FACTOR));
-            transport.song_pos_seconds = static_cast<clap_sectime>(std::llround(t.seconds * CLAP_SECTIME_FACTOR));
+            transport.song_pos_beats =
+                static_cast<clap_beattime>(std::llround(t.beats * CLAP_BEATTIME_FACTOR));
+            transport.song_pos_seconds =
+                static_cast<clap_sectime>(std::llround(t.seconds * CLAP_SECTIME_FACTOR));
             transport.tempo = t.bpm;
-            transport.bar_start = static_cast<clap_beattime>(std::floor(t.beats / 4.0) * 4.0 * CLAP_BEATTIME_FACTOR);
+            transport.bar_start =
+                static_cast<clap_beattime>(std::floor(t.beats / 4.0) * 4.0 * CLAP_BEATTIME_FACTOR);
             transport.bar_number = static_cast<std::int32_t>(std::floor(t.beats / 4.0));
             transport.tsig_num = 4;
             transport.tsig_denom = 4;
@@ -516,7 +541,8 @@ bool ClapHost::runPool(std::uint32_t tasks) {
         pool->exec(plugin_, i);
         poolDone_.fetch_add(1);
     }
-    while (poolDone_.load() < tasks) std::this_thread::yield();
+    while (poolDone_.load() < tasks)
+        std::this_thread::yield();
     return true;
 }
 

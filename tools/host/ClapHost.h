@@ -26,7 +26,7 @@ struct NoteEvent {
     double seconds = 0.0;
     std::int16_t channel = 0;
     std::int16_t key = 60;
-    double velocity = 0.8;         // notes: 0..1
+    double velocity = 0.8; // notes: 0..1
     std::uint8_t midi[3] = {0, 0, 0};
 };
 
@@ -93,7 +93,8 @@ public:
 
     // Activates at the plan's rate when needed, renders on the audio thread, deactivates. Pumps
     // timers and main-thread callbacks while the audio thread runs. Left and right get frames each.
-    bool render(const RenderPlan& plan, std::vector<float>& left, std::vector<float>& right, std::string& error);
+    bool render(const RenderPlan& plan, std::vector<float>& left, std::vector<float>& right,
+                std::string& error);
 
     // ---- what the host saw ----
     std::vector<std::string> logLines() const;

@@ -21,8 +21,10 @@ namespace {
 
 std::string trimmed(const std::string& s) {
     std::size_t a = 0, b = s.size();
-    while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
-    while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
+    while (a < b && std::isspace(static_cast<unsigned char>(s[a])))
+        ++a;
+    while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1])))
+        --b;
     return s.substr(a, b - a);
 }
 
@@ -36,7 +38,8 @@ bool parseNumber(const std::string& text, double& out) {
 }
 
 std::uint32_t bigEndian32(const unsigned char* p) {
-    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | std::uint32_t(p[3]);
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 |
+           std::uint32_t(p[3]);
 }
 
 // The chunk structure of a standard MIDI file: "MThd" of at least 6 bytes first, then chunks whose
@@ -76,7 +79,8 @@ bool checkChunks(const std::string& path, std::string& why) {
         at += 8 + length;
     }
     if (found != tracks) {
-        why = "the header counts " + std::to_string(tracks) + " tracks, the file holds " + std::to_string(found);
+        why = "the header counts " + std::to_string(tracks) + " tracks, the file holds " +
+              std::to_string(found);
         return false;
     }
     return true;
@@ -133,8 +137,8 @@ bool parseNoteList(const std::string& text, std::vector<NoteEvent>& events, std:
         double at = 0.0, velocity = 0.0, length = 0.0;
         const int key = fields.size() == 4 ? parseKey(fields[1]) : -1;
         if (fields.size() != 4 || !parseNumber(fields[0], at) || at < 0 || key < 0 ||
-            !parseNumber(fields[2], velocity) || velocity < 0 || velocity > 1 || !parseNumber(fields[3], length) ||
-            length <= 0) {
+            !parseNumber(fields[2], velocity) || velocity < 0 || velocity > 1 ||
+            !parseNumber(fields[3], length) || length <= 0) {
             error = "note " + std::to_string(number) + " (\"" + entry +
                     "\") is not start:key:velocity:length (seconds, 0..127 or a note name, 0..1, seconds)";
             return false;
@@ -161,7 +165,8 @@ bool readMidiFile(const std::string& path, std::vector<NoteEvent>& events, std::
         error = "cannot read MIDI file " + path + ": " + why;
         return false;
     }
-    const guint handler = g_log_set_handler(nullptr, static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK), &quietLog, nullptr);
+    const guint handler =
+        g_log_set_handler(nullptr, static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK), &quietLog, nullptr);
     std::unique_ptr<smf_t, void (*)(smf_t*)> smf(smf_load(path.c_str()), &smf_delete);
     g_log_remove_handler(nullptr, handler);
     if (!smf) {
@@ -191,7 +196,8 @@ bool readMidiFile(const std::string& path, std::vector<NoteEvent>& events, std::
         NoteEvent ev;
         ev.kind = NoteEvent::kMidi;
         ev.seconds = e->time_seconds;
-        for (int i = 0; i < 3; ++i) ev.midi[i] = i < e->midi_buffer_length ? e->midi_buffer[i] : 0;
+        for (int i = 0; i < 3; ++i)
+            ev.midi[i] = i < e->midi_buffer_length ? e->midi_buffer[i] : 0;
         events.push_back(ev);
     }
     return true;
@@ -199,7 +205,8 @@ bool readMidiFile(const std::string& path, std::vector<NoteEvent>& events, std::
 
 double endOf(const std::vector<NoteEvent>& events) {
     double end = 0.0;
-    for (const NoteEvent& e : events) end = std::max(end, e.seconds);
+    for (const NoteEvent& e : events)
+        end = std::max(end, e.seconds);
     return end;
 }
 

@@ -33,10 +33,14 @@ struct EventBlock {
 
 Vst2Host::Vst2Host(std::string productString) : product_(std::move(productString)) {}
 
-Vst2Host::~Vst2Host() { unload(); }
+Vst2Host::~Vst2Host() {
+    unload();
+}
 
-VstIntPtr Vst2Host::callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
-    Vst2Host* self = effect != nullptr && effect->user != nullptr ? static_cast<Vst2Host*>(effect->user) : constructing;
+VstIntPtr Vst2Host::callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                             float opt) {
+    Vst2Host* self =
+        effect != nullptr && effect->user != nullptr ? static_cast<Vst2Host*>(effect->user) : constructing;
     if (self == nullptr) return opcode == audioMasterVersion ? kVstVersion : 0;
     return self->answer(opcode, index, value, ptr, opt);
 }
@@ -44,7 +48,8 @@ VstIntPtr Vst2Host::callback(AEffect* effect, VstInt32 opcode, VstInt32 index, V
 VstIntPtr Vst2Host::answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
     if (VstIntPtr result = 0; hook_ && hook_(opcode, index, value, ptr, opt, result)) return result;
     switch (opcode) {
-    case audioMasterVersion: return version_;
+    case audioMasterVersion:
+        return version_;
     case audioMasterGetProductString:
         if (ptr == nullptr || product_.empty()) return 0;
         std::snprintf(static_cast<char*>(ptr), kVstMaxProductStrLen, "%s", product_.c_str());
@@ -52,16 +57,26 @@ VstIntPtr Vst2Host::answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, voi
     case audioMasterGetVendorString:
         if (ptr != nullptr) std::snprintf(static_cast<char*>(ptr), kVstMaxVendorStrLen, "%s", "tavr tests");
         return 1;
-    case audioMasterGetCurrentProcessLevel: return processLevel_;
+    case audioMasterGetCurrentProcessLevel:
+        return processLevel_;
     case audioMasterGetTime:
         timeRequests_.fetch_add(1);
         lastTimeRequest_.store(static_cast<VstInt32>(value));
         return giveTime_ ? reinterpret_cast<VstIntPtr>(&time_) : 0;
-    case audioMasterWantMidi: wantMidi_.fetch_add(1); return 1;
-    case audioMasterIOChanged: ioChanges_.fetch_add(1); return 1;
-    case audioMasterUpdateDisplay: updateDisplays_.fetch_add(1); return 1;
-    case audioMasterCanDo: return ptr != nullptr && std::strcmp(static_cast<const char*>(ptr), "receiveVstTimeInfo") == 0 ? 1 : 0;
-    default: return 0;
+    case audioMasterWantMidi:
+        wantMidi_.fetch_add(1);
+        return 1;
+    case audioMasterIOChanged:
+        ioChanges_.fetch_add(1);
+        return 1;
+    case audioMasterUpdateDisplay:
+        updateDisplays_.fetch_add(1);
+        return 1;
+    case audioMasterCanDo:
+        return ptr != nullptr && std::strcmp(static_cast<const char*>(ptr), "receiveVstTimeInfo") == 0 ? 1
+                                                                                                       : 0;
+    default:
+        return 0;
     }
 }
 
@@ -72,7 +87,8 @@ bool Vst2Host::load(const std::string& path, std::string& error) {
         return false;
     }
     entry_ = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(dlsym(library_, "VSTPluginMain"));
-    if (entry_ == nullptr) entry_ = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(dlsym(library_, "main"));
+    if (entry_ == nullptr)
+        entry_ = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(dlsym(library_, "main"));
     if (entry_ == nullptr) {
         error = "the file exports no VSTPluginMain or main";
         return false;
@@ -132,7 +148,8 @@ VstInt32 Vst2Host::findParam(const std::string& nameOrIndex) {
     if (effect_ == nullptr) return -1;
     char* end = nullptr;
     const long n = std::strtol(nameOrIndex.c_str(), &end, 10);
-    if (!nameOrIndex.empty() && end != nullptr && *end == 0) return n >= 0 && n < effect_->numParams ? static_cast<VstInt32>(n) : -1;
+    if (!nameOrIndex.empty() && end != nullptr && *end == 0)
+        return n >= 0 && n < effect_->numParams ? static_cast<VstInt32>(n) : -1;
     for (VstInt32 i = 0; i < effect_->numParams; ++i) {
         char name[64] = {};
         dispatch(effGetParamName, i, 0, name);
@@ -145,9 +162,12 @@ void Vst2Host::setParam(VstInt32 index, float normalized) {
     if (effect_ != nullptr) effect_->setParameter(effect_, index, normalized);
 }
 
-float Vst2Host::getParam(VstInt32 index) { return effect_ != nullptr ? effect_->getParameter(effect_, index) : 0.0f; }
+float Vst2Host::getParam(VstInt32 index) {
+    return effect_ != nullptr ? effect_->getParameter(effect_, index) : 0.0f;
+}
 
-bool Vst2Host::render(const RenderPlan& plan, std::vector<float>& left, std::vector<float>& right, std::string& error) {
+bool Vst2Host::render(const RenderPlan& plan, std::vector<float>& left, std::vector<float>& right,
+                      std::string& error) {
     if (effect_ == nullptr) {
         error = "no plug-in";
         return false;
@@ -174,18 +194,22 @@ bool Vst2Host::render(const RenderPlan& plan, std::vector<float>& left, std::vec
 
 void Vst2Host::audioLoop(const RenderPlan& plan, std::vector<float>& left, std::vector<float>& right) {
     std::vector<NoteEvent> events = plan.events;
-    std::stable_sort(events.begin(), events.end(), [](const NoteEvent& a, const NoteEvent& b) { return a.seconds < b.seconds; });
+    std::stable_sort(events.begin(), events.end(),
+                     [](const NoteEvent& a, const NoteEvent& b) { return a.seconds < b.seconds; });
     std::mt19937 random(plan.seed);
     std::vector<float> outL(kMaxBlock), outR(kMaxBlock);
     std::vector<float*> outputs(static_cast<std::size_t>(effect_->numOutputs), nullptr);
-    std::vector<std::vector<float>> spare(static_cast<std::size_t>(effect_->numOutputs), std::vector<float>(kMaxBlock));
-    for (std::size_t c = 0; c < outputs.size(); ++c) outputs[c] = spare[c].data();
+    std::vector<std::vector<float>> spare(static_cast<std::size_t>(effect_->numOutputs),
+                                          std::vector<float>(kMaxBlock));
+    for (std::size_t c = 0; c < outputs.size(); ++c)
+        outputs[c] = spare[c].data();
     outputs[0] = outL.data();
     outputs[1] = outR.data();
     std::vector<std::vector<float>> inputBuffers(static_cast<std::size_t>(std::max(effect_->numInputs, 0)),
                                                  std::vector<float>(kMaxBlock, 0.0f));
     std::vector<float*> inputs;
-    for (auto& b : inputBuffers) inputs.push_back(b.data());
+    for (auto& b : inputBuffers)
+        inputs.push_back(b.data());
     std::vector<VstMidiEvent> midi(kMaxEventsPerBlock);
     auto block = std::make_unique<EventBlock>();
     std::size_t nextEvent = 0;
@@ -197,7 +221,8 @@ void Vst2Host::audioLoop(const RenderPlan& plan, std::vector<float>& left, std::
         block->numEvents = 0;
         while (nextEvent < events.size() && static_cast<std::size_t>(block->numEvents) < kMaxEventsPerBlock) {
             const NoteEvent& ev = events[nextEvent];
-            const std::uint64_t frame = static_cast<std::uint64_t>(std::llround(std::max(0.0, ev.seconds) * plan.sampleRate));
+            const std::uint64_t frame =
+                static_cast<std::uint64_t>(std::llround(std::max(0.0, ev.seconds) * plan.sampleRate));
             if (frame >= position + n) break;
             ++nextEvent;
             VstMidiEvent& m = midi[static_cast<std::size_t>(block->numEvents)];
@@ -229,11 +254,13 @@ void Vst2Host::audioLoop(const RenderPlan& plan, std::vector<float>& left, std::
             time_.ppqPos = t.beats;
             time_.barStartPos = std::floor(t.beats / 4.0) * 4.0;
             time_.tempo = t.bpm;
-            time_.flags = kVstTransportPlaying | kVstPpqPosValid | kVstTempoValid | kVstBarsValid | kVstTimeSigValid;
+            time_.flags =
+                kVstTransportPlaying | kVstPpqPosValid | kVstTempoValid | kVstBarsValid | kVstTimeSigValid;
             if (!wasPlaying) time_.flags |= kVstTransportChanged;
             wasPlaying = true;
         }
-        effect_->processReplacing(effect_, inputs.empty() ? nullptr : inputs.data(), outputs.data(), static_cast<VstInt32>(n));
+        effect_->processReplacing(effect_, inputs.empty() ? nullptr : inputs.data(), outputs.data(),
+                                  static_cast<VstInt32>(n));
         std::copy(outL.begin(), outL.begin() + n, left.begin() + static_cast<std::ptrdiff_t>(position));
         std::copy(outR.begin(), outR.begin() + n, right.begin() + static_cast<std::ptrdiff_t>(position));
         position += n;

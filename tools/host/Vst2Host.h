@@ -32,7 +32,8 @@ public:
     void unload();  // destroy, dlclose
 
     AEffect* effect() const { return effect_; }
-    VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0.0f);
+    VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
+                       float opt = 0.0f);
 
     // ---- main thread ----
     bool saveState(std::string& bytes, bool program = false);
@@ -43,7 +44,8 @@ public:
     float getParam(VstInt32 index);
 
     // Sets the rate, resumes, renders on the audio thread, suspends. Left and right get frames each.
-    bool render(const RenderPlan& plan, std::vector<float>& left, std::vector<float>& right, std::string& error);
+    bool render(const RenderPlan& plan, std::vector<float>& left, std::vector<float>& right,
+                std::string& error);
 
     // ---- what the host answers and saw ----
     void setVersionAnswer(VstIntPtr version) { version_ = version; }
@@ -57,11 +59,12 @@ public:
     // The time answer of the next blocks (tests); the plan's tempo map fills it while rendering.
     VstTimeInfo& timeInfo() { return time_; }
     // Answers calls before the host does (editor tests): true when it answered, in result.
-    using AnswerHook = std::function<bool(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt,
-                                          VstIntPtr& result)>;
+    using AnswerHook = std::function<bool(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                                          float opt, VstIntPtr& result)>;
     void setAnswerHook(AnswerHook hook) { hook_ = std::move(hook); }
 
-    static VstIntPtr callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
+    static VstIntPtr callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                              float opt);
 
 private:
     VstIntPtr answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);

@@ -28,7 +28,8 @@ public:
     tresult getName(String128 out) override {
         // ASCII names only here, so the units are the bytes.
         const std::size_t n = std::min<std::size_t>(name.size(), 127);
-        for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<char16>(static_cast<unsigned char>(name[i]));
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] = static_cast<char16>(static_cast<unsigned char>(name[i]));
         out[n] = 0;
         return kResultOk;
     }
@@ -104,9 +105,12 @@ bool Vst3Host::create(std::string& error) {
     }
     for (int32 i = 0; i < factory_->countClasses(); ++i) {
         PClassInfo info{};
-        if (factory_->getClassInfo(i, &info) != kResultOk || std::strcmp(info.category, "Audio Module Class") != 0) continue;
+        if (factory_->getClassInfo(i, &info) != kResultOk ||
+            std::strcmp(info.category, "Audio Module Class") != 0)
+            continue;
         void* obj = nullptr;
-        if (factory_->createInstance(info.cid, IComponent::iid.bytes, &obj) != kResultOk || obj == nullptr) continue;
+        if (factory_->createInstance(info.cid, IComponent::iid.bytes, &obj) != kResultOk || obj == nullptr)
+            continue;
         component_ = static_cast<IComponent*>(obj);
         break;
     }
@@ -118,7 +122,8 @@ bool Vst3Host::create(std::string& error) {
         error = "the component refused initialize";
         return false;
     }
-    if (component_->queryInterface(IAudioProcessor::iid.bytes, reinterpret_cast<void**>(&processor_)) != kResultOk) {
+    if (component_->queryInterface(IAudioProcessor::iid.bytes, reinterpret_cast<void**>(&processor_)) !=
+        kResultOk) {
         error = "the component is no audio processor";
         return false;
     }
@@ -145,14 +150,16 @@ void Vst3Host::unload() {
     factory_ = nullptr;
     if (library_ != nullptr) {
         if (entered_)
-            if (auto exitFunction = reinterpret_cast<bool (*)()>(dlsym(library_, "ModuleExit"))) exitFunction();
+            if (auto exitFunction = reinterpret_cast<bool (*)()>(dlsym(library_, "ModuleExit")))
+                exitFunction();
         dlclose(library_);
     }
     entered_ = false;
     library_ = nullptr;
 }
 
-bool Vst3Host::render(const RenderPlan& plan, std::vector<float>& left, std::vector<float>& right, std::string& error) {
+bool Vst3Host::render(const RenderPlan& plan, std::vector<float>& left, std::vector<float>& right,
+                      std::string& error) {
     if (processor_ == nullptr) {
         error = "no plug-in";
         return false;
@@ -174,9 +181,11 @@ bool Vst3Host::render(const RenderPlan& plan, std::vector<float>& left, std::vec
     return ok;
 }
 
-void Vst3Host::audioLoop(const RenderPlan& plan, std::vector<float>& left, std::vector<float>& right, bool& ok) {
+void Vst3Host::audioLoop(const RenderPlan& plan, std::vector<float>& left, std::vector<float>& right,
+                         bool& ok) {
     std::vector<NoteEvent> events = plan.events;
-    std::stable_sort(events.begin(), events.end(), [](const NoteEvent& a, const NoteEvent& b) { return a.seconds < b.seconds; });
+    std::stable_sort(events.begin(), events.end(),
+                     [](const NoteEvent& a, const NoteEvent& b) { return a.seconds < b.seconds; });
     std::mt19937 random(plan.seed);
     std::vector<float> outL(4096), outR(4096);
     float* channels[2] = {outL.data(), outR.data()};
@@ -190,7 +199,8 @@ void Vst3Host::audioLoop(const RenderPlan& plan, std::vector<float>& left, std::
         list.events.clear();
         while (nextEvent < events.size()) {
             const NoteEvent& ev = events[nextEvent];
-            const std::uint64_t frame = static_cast<std::uint64_t>(std::llround(std::max(0.0, ev.seconds) * plan.sampleRate));
+            const std::uint64_t frame =
+                static_cast<std::uint64_t>(std::llround(std::max(0.0, ev.seconds) * plan.sampleRate));
             if (frame >= position + n) break;
             ++nextEvent;
             if (ev.kind == NoteEvent::kMidi) continue; // the mapping parameters carry MIDI in VST3
@@ -214,8 +224,9 @@ void Vst3Host::audioLoop(const RenderPlan& plan, std::vector<float>& left, std::
         ProcessContext context{};
         if (!plan.tempoMap.empty()) {
             const TempoPoint t = tempoAt(plan.tempoMap, static_cast<double>(position) / plan.sampleRate);
-            context.state = ProcessContext::kPlaying | ProcessContext::kTempoValid | ProcessContext::kTimeSigValid |
-                            ProcessContext::kProjectTimeMusicValid | ProcessContext::kBarPositionValid;
+            context.state = ProcessContext::kPlaying | ProcessContext::kTempoValid |
+                            ProcessContext::kTimeSigValid | ProcessContext::kProjectTimeMusicValid |
+                            ProcessContext::kBarPositionValid;
             context.sampleRate = plan.sampleRate;
             context.projectTimeSamples = static_cast<TSamples>(position);
             context.projectTimeMusic = t.beats;

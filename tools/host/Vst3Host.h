@@ -33,7 +33,8 @@ public:
 
     // Sets up at the plan's rate, activates, renders on the audio thread, deactivates. Left and
     // right get plan.frames each.
-    bool render(const RenderPlan& plan, std::vector<float>& left, std::vector<float>& right, std::string& error);
+    bool render(const RenderPlan& plan, std::vector<float>& left, std::vector<float>& right,
+                std::string& error);
 
 private:
     class App;

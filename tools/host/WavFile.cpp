@@ -51,7 +51,8 @@ bool readWav(const std::string& path, std::vector<float>& left, std::vector<floa
         error = "cannot read " + path + ": " + sf_strerror(nullptr);
         return false;
     }
-    std::vector<float> frames(static_cast<std::size_t>(info.frames) * static_cast<std::size_t>(info.channels));
+    std::vector<float> frames(static_cast<std::size_t>(info.frames) *
+                              static_cast<std::size_t>(info.channels));
     const sf_count_t got = sf_readf_float(file, frames.data(), info.frames);
     sf_close(file);
     if (got != info.frames || info.channels < 1) {

@@ -1,7 +1,8 @@
 // korvane-host: renders notes through a CLAP plug-in (or the VST3 bundle, or the library as a VST2
 // plug-in when the file ends in ".so") into a WAV file.
 //
-//   korvane-host PLUGIN.clap|BUNDLE.vst3|PLUGIN.so --out OUT.wav [--notes LIST | --notes-file FILE | --midi FILE]
+//   korvane-host PLUGIN.clap|BUNDLE.vst3|PLUGIN.so --out OUT.wav [--notes LIST | --notes-file FILE | --midi
+//   FILE]
 //                [--rate 44100|48000|96000] [--block N|random] [--seed N] [--seconds S]
 //                [--param NAME_OR_ID=VALUE]... [--params "NAME=VALUE, ..."] [--load-state FILE]
 //                [--save-state FILE] [--plugin-id ID] [--strict] [--verbose]
@@ -10,9 +11,9 @@
 // Bad input (an unknown plug-in, a broken MIDI file, an unreadable state, a bad option) prints one
 // line and exits with 1 without writing the WAV file.
 #include "ClapHost.h"
+#include "NoteSource.h"
 #include "Vst2Host.h"
 #include "Vst3Host.h"
-#include "NoteSource.h"
 #include "WavFile.h"
 
 #include <cctype>
@@ -119,8 +120,10 @@ struct Options {
 // One "NAME_OR_ID=VALUE" setting; the name may hold '=' ("A=B=1" sets "A=B").
 bool parseSetting(const std::string& text, Options& o, std::string& error) {
     std::size_t a = 0, b = text.size();
-    while (a < b && std::isspace(static_cast<unsigned char>(text[a]))) ++a;
-    while (b > a && std::isspace(static_cast<unsigned char>(text[b - 1]))) --b;
+    while (a < b && std::isspace(static_cast<unsigned char>(text[a])))
+        ++a;
+    while (b > a && std::isspace(static_cast<unsigned char>(text[b - 1])))
+        --b;
     const std::string v = text.substr(a, b - a);
     const std::size_t eq = v.rfind('=');
     char* end = nullptr;
@@ -131,7 +134,8 @@ bool parseSetting(const std::string& text, Options& o, std::string& error) {
         return false;
     }
     std::string name = v.substr(0, eq);
-    while (!name.empty() && std::isspace(static_cast<unsigned char>(name.back()))) name.pop_back();
+    while (!name.empty() && std::isspace(static_cast<unsigned char>(name.back())))
+        name.pop_back();
     o.params.emplace_back(name, x);
     return true;
 }
@@ -152,16 +156,26 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
             o.help = true;
             return true;
         }
-        if (a == "--out") { if (!value(o.out)) return false; }
-        else if (a == "--notes") { if (!value(o.notes)) return false; }
-        else if (a == "--notes-file") { if (!value(o.notesFile)) return false; }
-        else if (a == "--midi") { if (!value(o.midi)) return false; }
-        else if (a == "--load-state") { if (!value(o.loadState)) return false; }
-        else if (a == "--save-state") { if (!value(o.saveState)) return false; }
-        else if (a == "--plugin-id") { if (!value(o.pluginId)) return false; }
-        else if (a == "--strict") o.strict = true;
-        else if (a == "--list-params") o.listParams = true;
-        else if (a == "--verbose") o.verbose = true;
+        if (a == "--out") {
+            if (!value(o.out)) return false;
+        } else if (a == "--notes") {
+            if (!value(o.notes)) return false;
+        } else if (a == "--notes-file") {
+            if (!value(o.notesFile)) return false;
+        } else if (a == "--midi") {
+            if (!value(o.midi)) return false;
+        } else if (a == "--load-state") {
+            if (!value(o.loadState)) return false;
+        } else if (a == "--save-state") {
+            if (!value(o.saveState)) return false;
+        } else if (a == "--plugin-id") {
+            if (!value(o.pluginId)) return false;
+        } else if (a == "--strict")
+            o.strict = true;
+        else if (a == "--list-params")
+            o.listParams = true;
+        else if (a == "--verbose")
+            o.verbose = true;
         else if (a == "--rate") {
             if (!value(v)) return false;
             o.rate = std::atof(v.c_str());
@@ -171,7 +185,8 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
             }
         } else if (a == "--block") {
             if (!value(v)) return false;
-            if (v == "random") o.block = 0;
+            if (v == "random")
+                o.block = 0;
             else {
                 char* end = nullptr;
                 const long n = std::strtol(v.c_str(), &end, 10);
@@ -222,7 +237,8 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
         }
     }
     if (o.plugin.empty()) {
-        error = "usage: korvane-host PLUGIN.clap|BUNDLE.vst3|PLUGIN.so --out OUT.wav [options] (--help lists them)";
+        error = "usage: korvane-host PLUGIN.clap|BUNDLE.vst3|PLUGIN.so --out OUT.wav [options] (--help lists "
+                "them)";
         return false;
     }
     if (o.out.empty() && o.saveState.empty() && !o.listParams) {
@@ -254,9 +270,11 @@ int main(int argc, char** argv) {
     plan.blockFrames = o.block;
     plan.seed = o.seed;
     std::string listText = o.notes;
-    if (!o.notesFile.empty() && !readFile(o.notesFile, listText)) return fail("cannot read note list " + o.notesFile);
+    if (!o.notesFile.empty() && !readFile(o.notesFile, listText))
+        return fail("cannot read note list " + o.notesFile);
     if (!listText.empty() && !khost::parseNoteList(listText, plan.events, error)) return fail(error);
-    if (!o.midi.empty() && !khost::readMidiFile(o.midi, plan.events, plan.tempoMap, error)) return fail(error);
+    if (!o.midi.empty() && !khost::readMidiFile(o.midi, plan.events, plan.tempoMap, error))
+        return fail(error);
     std::string state;
     if (!o.loadState.empty() && !readFile(o.loadState, state))
         return fail("cannot read state " + o.loadState + ": not a readable file");
@@ -272,20 +290,23 @@ int main(int argc, char** argv) {
         plan.frames = static_cast<std::uint64_t>(std::llround(seconds * plan.sampleRate));
         std::vector<float> left, right;
         if (!vst3.render(plan, left, right, error)) return fail(error);
-        if (!khost::writeWav(o.out, left, right, static_cast<int>(plan.sampleRate), error)) return fail(error);
-        std::cout << "wrote " << std::filesystem::absolute(o.out).string() << ": " << left.size() << " frames at "
-                  << plan.sampleRate << " Hz\n";
+        if (!khost::writeWav(o.out, left, right, static_cast<int>(plan.sampleRate), error))
+            return fail(error);
+        std::cout << "wrote " << std::filesystem::absolute(o.out).string() << ": " << left.size()
+                  << " frames at " << plan.sampleRate << " Hz\n";
         return 0;
     }
 
     if (std::filesystem::path(o.plugin).extension() == ".so") {
         khost::Vst2Host vst2;
         if (!vst2.load(o.plugin, error) || !vst2.create(error)) return fail(error);
-        if (!o.loadState.empty() && !vst2.loadState(state)) return fail("the plug-in refused the state " + o.loadState);
+        if (!o.loadState.empty() && !vst2.loadState(state))
+            return fail("the plug-in refused the state " + o.loadState);
         for (const auto& [name, value] : o.params) {
             const VstInt32 index = vst2.findParam(name);
             if (index < 0) return fail("the plug-in has no parameter " + name);
-            if (!(value >= 0.0 && value <= 1.0)) return fail("VST2 parameter values are normalized (0..1): " + name);
+            if (!(value >= 0.0 && value <= 1.0))
+                return fail("VST2 parameter values are normalized (0..1): " + name);
             vst2.setParam(index, static_cast<float>(value));
         }
         if (!o.out.empty()) {
@@ -293,9 +314,10 @@ int main(int argc, char** argv) {
             plan.frames = static_cast<std::uint64_t>(std::llround(seconds * plan.sampleRate));
             std::vector<float> left, right;
             if (!vst2.render(plan, left, right, error)) return fail(error);
-            if (!khost::writeWav(o.out, left, right, static_cast<int>(plan.sampleRate), error)) return fail(error);
-            std::cout << "wrote " << std::filesystem::absolute(o.out).string() << ": " << left.size() << " frames at "
-                      << plan.sampleRate << " Hz\n";
+            if (!khost::writeWav(o.out, left, right, static_cast<int>(plan.sampleRate), error))
+                return fail(error);
+            std::cout << "wrote " << std::filesystem::absolute(o.out).string() << ": " << left.size()
+                      << " frames at " << plan.sampleRate << " Hz\n";
         }
         if (!o.saveState.empty()) {
             if (!vst2.saveState(state)) return fail("the plug-in could not save its state");
@@ -306,7 +328,8 @@ int main(int argc, char** argv) {
 
     khost::ClapHost host;
     if (!host.load(o.plugin, error) || !host.create(o.pluginId, error)) return fail(error);
-    if (!o.loadState.empty() && !host.loadState(state)) return fail("the plug-in refused the state " + o.loadState);
+    if (!o.loadState.empty() && !host.loadState(state))
+        return fail("the plug-in refused the state " + o.loadState);
     for (const auto& [name, value] : o.params) {
         const clap_id id = host.findParam(name);
         if (id == CLAP_INVALID_ID) return fail("the plug-in has no parameter " + name);
@@ -322,8 +345,8 @@ int main(int argc, char** argv) {
             if (!params->get_info(host.plugin(), i, &info)) continue;
             params->get_value(host.plugin(), info.id, &value);
             params->value_to_text(host.plugin(), info.id, value, text, sizeof text);
-            std::cout << info.id << "\t" << info.name << "\t" << info.min_value << ".." << info.max_value << "\t"
-                      << value << "\t" << text << "\n";
+            std::cout << info.id << "\t" << info.name << "\t" << info.min_value << ".." << info.max_value
+                      << "\t" << value << "\t" << text << "\n";
         }
         host.unload();
         return 0;
@@ -333,25 +356,28 @@ int main(int argc, char** argv) {
         plan.frames = static_cast<std::uint64_t>(std::llround(seconds * plan.sampleRate));
         std::vector<float> left, right;
         if (!host.render(plan, left, right, error)) return fail(error);
-        if (!khost::writeWav(o.out, left, right, static_cast<int>(plan.sampleRate), error)) return fail(error);
+        if (!khost::writeWav(o.out, left, right, static_cast<int>(plan.sampleRate), error))
+            return fail(error);
         double peak = 0.0, sum = 0.0;
         for (std::size_t i = 0; i < left.size(); ++i) {
             peak = std::max({peak, std::fabs(double(left[i])), std::fabs(double(right[i]))});
             sum += double(left[i]) * left[i] + double(right[i]) * right[i];
         }
         const double rms = left.empty() ? 0.0 : std::sqrt(sum / (2.0 * double(left.size())));
-        std::cout << "wrote " << std::filesystem::absolute(o.out).string() << ": " << left.size() << " frames at "
-                  << plan.sampleRate << " Hz, peak " << peak << " (" << dbText(peak) << "), RMS " << rms << " ("
-                  << dbText(rms) << ")\n";
+        std::cout << "wrote " << std::filesystem::absolute(o.out).string() << ": " << left.size()
+                  << " frames at " << plan.sampleRate << " Hz, peak " << peak << " (" << dbText(peak)
+                  << "), RMS " << rms << " (" << dbText(rms) << ")\n";
     }
     if (!o.saveState.empty()) {
         if (!host.saveState(state)) return fail("the plug-in could not save its state");
         if (!writeFileSafely(o.saveState, state)) return fail("cannot write state " + o.saveState);
     }
     if (o.verbose)
-        for (const std::string& line : host.logLines()) std::cerr << line << "\n";
+        for (const std::string& line : host.logLines())
+            std::cerr << line << "\n";
     const int misbehaviour = host.misbehaviourCount();
     host.unload();
-    if (o.strict && misbehaviour > 0) return fail(std::to_string(misbehaviour) + " misbehaviour line(s) logged");
+    if (o.strict && misbehaviour > 0)
+        return fail(std::to_string(misbehaviour) + " misbehaviour line(s) logged");
     return 0;
 }

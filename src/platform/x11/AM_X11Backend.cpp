@@ -24,9 +24,15 @@ int users = 0;
 std::string windowClassName;
 } // namespace
 
-Backend* Backend::instance() { return theBackend; }
-int Backend::useCount() { return users; }
-const std::string& Backend::className() { return windowClassName; }
+Backend* Backend::instance() {
+    return theBackend;
+}
+int Backend::useCount() {
+    return users;
+}
+const std::string& Backend::className() {
+    return windowClassName;
+}
 
 Backend* Backend::acquire() {
     if (theBackend) {
@@ -78,7 +84,8 @@ Backend::Backend(Display* d) : dpy(d) {
 Backend::~Backend() {
     services.clear(); // they make requests on the connection as they go
     filters.clear();
-    for (auto& [record, cursor] : cursors) XFreeCursor(dpy, cursor);
+    for (auto& [record, cursor] : cursors)
+        XFreeCursor(dpy, cursor);
     cursors.clear();
     XFreeGC(dpy, gc);
     XSync(dpy, False);
@@ -91,9 +98,9 @@ Backend::~Backend() {
 int Backend::onError(Display* d, XErrorEvent* e) {
     char text[256] = {};
     XGetErrorText(d, e->error_code, text, sizeof text);
-    AM_printMessage("ERROR[X11]: %s (error %d, request %d.%d, resource 0x%x)", text, static_cast<int>(e->error_code),
-                    static_cast<int>(e->request_code), static_cast<int>(e->minor_code),
-                    static_cast<unsigned>(e->resourceid));
+    AM_printMessage("ERROR[X11]: %s (error %d, request %d.%d, resource 0x%x)", text,
+                    static_cast<int>(e->error_code), static_cast<int>(e->request_code),
+                    static_cast<int>(e->minor_code), static_cast<unsigned>(e->resourceid));
     if (theBackend && theBackend->dpy == d) {
         ++theBackend->errors;
         // No Xlib call is allowed in here: the window is closed at the next dispatch.
@@ -111,7 +118,8 @@ Atom Backend::atom(const char* name) {
     return a;
 }
 
-void Backend::sendClientMessage(Window to, const char* type, Window from, long l1, long l2, long l3, long l4) {
+void Backend::sendClientMessage(Window to, const char* type, Window from, long l1, long l2, long l3,
+                                long l4) {
     XEvent e{};
     e.xclient.type = ClientMessage;
     e.xclient.window = to;
@@ -139,9 +147,13 @@ int Backend::addEventFilter(std::function<bool(XEvent&)> filter) {
     return nextFilter++;
 }
 
-void Backend::removeEventFilter(int id) { filters.erase(id); }
+void Backend::removeEventFilter(int id) {
+    filters.erase(id);
+}
 
-void Backend::addHandler(Window window, EventHandler* handler) { handlers[window] = handler; }
+void Backend::addHandler(Window window, EventHandler* handler) {
+    handlers[window] = handler;
+}
 void Backend::removeHandler(Window window) {
     handlers.erase(window);
     gone.erase(window);
@@ -161,11 +173,22 @@ void Backend::handleGone() {
 
 void Backend::route(XEvent& event) {
     switch (event.type) {
-    case KeyPress: case KeyRelease: lastEventTime = event.xkey.time; break;
-    case ButtonPress: case ButtonRelease: lastEventTime = event.xbutton.time; break;
-    case MotionNotify: lastEventTime = event.xmotion.time; break;
-    case PropertyNotify: lastEventTime = event.xproperty.time; break;
-    default: break;
+    case KeyPress:
+    case KeyRelease:
+        lastEventTime = event.xkey.time;
+        break;
+    case ButtonPress:
+    case ButtonRelease:
+        lastEventTime = event.xbutton.time;
+        break;
+    case MotionNotify:
+        lastEventTime = event.xmotion.time;
+        break;
+    case PropertyNotify:
+        lastEventTime = event.xproperty.time;
+        break;
+    default:
+        break;
     }
     if (fixesEventBase >= 0 && event.type == fixesEventBase + XFixesSelectionNotify) {
         ++ownerChanges;
@@ -239,7 +262,8 @@ Cursor Backend::cursorFor(const AM_WindowCursorRecord& record) {
             bestW = bestH = 0;
         const AM_WindowCursorPicture picture =
             AM_WindowCursor::pictureFor(record, static_cast<int32_t>(bestW), static_cast<int32_t>(bestH));
-        if (!picture.pixels.empty()) c = hasRender() ? makeColourCursor(picture) : makeTwoColourCursor(picture);
+        if (!picture.pixels.empty())
+            c = hasRender() ? makeColourCursor(picture) : makeTwoColourCursor(picture);
     }
     if (c != None) cursors.emplace(&record, c);
     return c;
@@ -273,7 +297,8 @@ Cursor Backend::makeColourCursor(const AM_WindowCursorPicture& picture) {
         return None;
     }
     for (unsigned y = 0; y < h; ++y)
-        for (unsigned x = 0; x < w; ++x) XPutPixel(image, static_cast<int>(x), static_cast<int>(y), picture.pixels[y * w + x]);
+        for (unsigned x = 0; x < w; ++x)
+            XPutPixel(image, static_cast<int>(x), static_cast<int>(y), picture.pixels[y * w + x]);
     GC pixmapGc = XCreateGC(dpy, pixmap, 0, nullptr);
     XPutImage(dpy, pixmap, pixmapGc, image, 0, 0, 0, 0, w, h);
     XFreeGC(dpy, pixmapGc);
@@ -298,8 +323,10 @@ Cursor Backend::makeTwoColourCursor(const AM_WindowCursorPicture& picture) {
             if (a > 127) mask[at] = static_cast<char>(mask[at] | (1 << (x % 8)));
             if (a > 127 && lum < 128 * a / 255) source[at] = static_cast<char>(source[at] | (1 << (x % 8)));
         }
-    Pixmap s = XCreateBitmapFromData(dpy, rootWindow, source.data(), static_cast<unsigned>(w), static_cast<unsigned>(h));
-    Pixmap m = XCreateBitmapFromData(dpy, rootWindow, mask.data(), static_cast<unsigned>(w), static_cast<unsigned>(h));
+    Pixmap s = XCreateBitmapFromData(dpy, rootWindow, source.data(), static_cast<unsigned>(w),
+                                     static_cast<unsigned>(h));
+    Pixmap m = XCreateBitmapFromData(dpy, rootWindow, mask.data(), static_cast<unsigned>(w),
+                                     static_cast<unsigned>(h));
     XColor black{}, white{};
     white.red = white.green = white.blue = 0xFFFF;
     const Cursor c = XCreatePixmapCursor(dpy, s, m, &black, &white, static_cast<unsigned>(picture.hotspotX),
@@ -320,7 +347,9 @@ void forgetCursor(const AM_WindowCursorRecord* record) {
     if (theBackend) theBackend->forgetCursor(record);
 }
 
-AM_DeviceContext Backend::getDC(AM_WindowHandle window) { return window; }
+AM_DeviceContext Backend::getDC(AM_WindowHandle window) {
+    return window;
+}
 void Backend::releaseDC(AM_WindowHandle, AM_DeviceContext) {}
 
 bool Backend::setParent(AM_WindowHandle child, AM_WindowHandle parent) {
@@ -329,11 +358,12 @@ bool Backend::setParent(AM_WindowHandle child, AM_WindowHandle parent) {
     return true;
 }
 
-void Backend::copyPixels(AM_DeviceContext dc, const AM_DeviceRect& destination, const uint32_t* pixels, int width,
-                         int height, const AM_DeviceRect& source) {
+void Backend::copyPixels(AM_DeviceContext dc, const AM_DeviceRect& destination, const uint32_t* pixels,
+                         int width, int height, const AM_DeviceRect& source) {
     const Window w = toWindow(dc);
     // Only our own live windows: a context may still hold the device of a window that vanished.
-    if (!w || !handlers.count(w) || gone.count(w) || !pixels || width <= 0 || height <= 0 || (depth != 24 && depth != 32))
+    if (!w || !handlers.count(w) || gone.count(w) || !pixels || width <= 0 || height <= 0 ||
+        (depth != 24 && depth != 32))
         return;
     const int sw = std::min(source.right - source.left, destination.right - destination.left);
     const int sh = std::min(source.bottom - source.top, destination.bottom - destination.top);
@@ -341,8 +371,8 @@ void Backend::copyPixels(AM_DeviceContext dc, const AM_DeviceRect& destination, 
     if (sw <= 0 || sh <= 0 || sx < 0 || sy < 0 || sx + sw > width || sy + sh > height) return;
     // Premultiplied 0xAARRGGBB words are the server's 32-bit little-endian xRGB pixels as they stand.
     XImage* image = XCreateImage(dpy, visual, static_cast<unsigned>(depth), ZPixmap, 0,
-                                 reinterpret_cast<char*>(const_cast<uint32_t*>(pixels)), static_cast<unsigned>(width),
-                                 static_cast<unsigned>(height), 32, width * 4);
+                                 reinterpret_cast<char*>(const_cast<uint32_t*>(pixels)),
+                                 static_cast<unsigned>(width), static_cast<unsigned>(height), 32, width * 4);
     if (!image) return;
     image->byte_order = LSBFirst;
     XPutImage(dpy, w, gc, image, sx, sy, destination.left, destination.top, static_cast<unsigned>(sw),

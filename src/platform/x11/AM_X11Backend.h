@@ -69,7 +69,8 @@ public:
     template <typename T> T& service() {
         static const int key = 0;
         auto it = services.find(&key);
-        if (it == services.end()) it = services.emplace(&key, std::shared_ptr<void>(std::make_shared<T>(*this))).first;
+        if (it == services.end())
+            it = services.emplace(&key, std::shared_ptr<void>(std::make_shared<T>(*this))).first;
         return *static_cast<T*>(it->second.get());
     }
 
@@ -127,7 +128,11 @@ private:
     int (*previousHandler)(Display*, XErrorEvent*) = nullptr;
 };
 
-inline Window toWindow(AM_WindowHandle handle) { return static_cast<Window>(reinterpret_cast<uintptr_t>(handle)); }
-inline AM_WindowHandle toHandle(Window window) { return reinterpret_cast<AM_WindowHandle>(static_cast<uintptr_t>(window)); }
+inline Window toWindow(AM_WindowHandle handle) {
+    return static_cast<Window>(reinterpret_cast<uintptr_t>(handle));
+}
+inline AM_WindowHandle toHandle(Window window) {
+    return reinterpret_cast<AM_WindowHandle>(static_cast<uintptr_t>(window));
+}
 
 } // namespace AM_X11

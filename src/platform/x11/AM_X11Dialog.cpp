@@ -58,20 +58,26 @@ const DialogSpec* specOf(int32_t resource) {
                                        {{ItemSpec::kMultiField, 1003, "", 12, 12, 296, 130},
                                         {ItemSpec::kButton, 1, "OK", 132, 160, 84, 28},
                                         {ItemSpec::kButton, 2, "Cancel", 224, 160, 84, 28}}};
-    static const DialogSpec presetExists{"Preset exists",
-                                         400,
-                                         128,
-                                         {{ItemSpec::kLabel, 0, "A preset with that filename already exists!", 12, 12, 376, 20},
-                                          {ItemSpec::kLabel, 0, "What do you want me to do?", 12, 36, 376, 20},
-                                          {ItemSpec::kButton, 1, "Backup + Save", 12, 84, 120, 28},
-                                          {ItemSpec::kButton, 1006, "Overwrite", 140, 84, 120, 28},
-                                          {ItemSpec::kButton, 2, "Cancel", 268, 84, 120, 28}}};
+    static const DialogSpec presetExists{
+        "Preset exists",
+        400,
+        128,
+        {{ItemSpec::kLabel, 0, "A preset with that filename already exists!", 12, 12, 376, 20},
+         {ItemSpec::kLabel, 0, "What do you want me to do?", 12, 36, 376, 20},
+         {ItemSpec::kButton, 1, "Backup + Save", 12, 84, 120, 28},
+         {ItemSpec::kButton, 1006, "Overwrite", 140, 84, 120, 28},
+         {ItemSpec::kButton, 2, "Cancel", 268, 84, 120, 28}}};
     switch (resource) {
-    case AM_NativeDialogs::kSavePreset: return &savePreset;
-    case AM_NativeDialogs::kEnterText: return &enterText;
-    case AM_NativeDialogs::kEnterTextMultiLine: return &enterLines;
-    case AM_NativeDialogs::kPresetExists: return &presetExists;
-    default: return nullptr;
+    case AM_NativeDialogs::kSavePreset:
+        return &savePreset;
+    case AM_NativeDialogs::kEnterText:
+        return &enterText;
+    case AM_NativeDialogs::kEnterTextMultiLine:
+        return &enterLines;
+    case AM_NativeDialogs::kPresetExists:
+        return &presetExists;
+    default:
+        return nullptr;
     }
 }
 
@@ -117,11 +123,11 @@ public:
         y = std::clamp(y, 0, std::max(0, DisplayHeight(dpy, screen) - spec.height));
         XSetWindowAttributes wa{};
         wa.background_pixel = 0xECECEC;
-        wa.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | KeyPressMask | StructureNotifyMask |
-                        FocusChangeMask;
+        wa.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | KeyPressMask |
+                        StructureNotifyMask | FocusChangeMask;
         window = XCreateWindow(dpy, backend.root(), x, y, static_cast<unsigned>(spec.width),
-                               static_cast<unsigned>(spec.height), 0, CopyFromParent, InputOutput, CopyFromParent,
-                               CWBackPixel | CWEventMask, &wa);
+                               static_cast<unsigned>(spec.height), 0, CopyFromParent, InputOutput,
+                               CopyFromParent, CWBackPixel | CWEventMask, &wa);
         if (!window) return false;
         backend.countResource(1);
         backend.addHandler(window, this);
@@ -186,16 +192,20 @@ public:
         }
         case ButtonRelease: {
             const int i = itemAt(e.xbutton.x, e.xbutton.y);
-            const bool click = i >= 0 && i == pressed && spec.items[static_cast<std::size_t>(i)].kind == ItemSpec::kButton;
+            const bool click =
+                i >= 0 && i == pressed && spec.items[static_cast<std::size_t>(i)].kind == ItemSpec::kButton;
             pressed = -1;
             if (click) return end(spec.items[static_cast<std::size_t>(i)].id);
             break;
         }
-        case KeyPress: key(e.xkey); break;
+        case KeyPress:
+            key(e.xkey);
+            break;
         case ClientMessage:
             if (static_cast<Atom>(e.xclient.data.l[0]) == backend.atom("WM_DELETE_WINDOW")) return end(0);
             break;
-        default: break;
+        default:
+            break;
         }
     }
     void windowGone() override {
@@ -213,7 +223,8 @@ private:
     }
     int indexOf(int32_t item) const {
         for (std::size_t i = 0; i < spec.items.size(); ++i)
-            if (spec.items[i].id == item && spec.items[i].kind != ItemSpec::kLabel) return static_cast<int>(i);
+            if (spec.items[i].id == item && spec.items[i].kind != ItemSpec::kLabel)
+                return static_cast<int>(i);
         return -1;
     }
     int itemAt(int x, int y) const {
@@ -237,13 +248,19 @@ private:
         if (!InputMethod::lookup(k, ic, sym, typed)) return;
         TextField* field = focused >= 0 ? fields[static_cast<std::size_t>(focused)].get() : nullptr;
         TextField::Result r = TextField::Result::kNone;
-        if (field) r = field->handleKey(sym, k.state, typed);
-        else if (sym == XK_Return || sym == XK_KP_Enter) r = TextField::Result::kCommit;
-        else if (sym == XK_Escape) r = TextField::Result::kCancel;
-        else if (sym == XK_Tab) r = TextField::Result::kNext;
+        if (field)
+            r = field->handleKey(sym, k.state, typed);
+        else if (sym == XK_Return || sym == XK_KP_Enter)
+            r = TextField::Result::kCommit;
+        else if (sym == XK_Escape)
+            r = TextField::Result::kCancel;
+        else if (sym == XK_Tab)
+            r = TextField::Result::kNext;
         switch (r) {
-        case TextField::Result::kCommit: return end(AM_NativeDialogs::kOk);
-        case TextField::Result::kCancel: return end(AM_NativeDialogs::kCancel);
+        case TextField::Result::kCommit:
+            return end(AM_NativeDialogs::kOk);
+        case TextField::Result::kCancel:
+            return end(AM_NativeDialogs::kCancel);
         case TextField::Result::kNext: {
             AM_printMessage("WM_NEXTDLGCTL");
             const int n = static_cast<int>(fields.size());
@@ -257,8 +274,11 @@ private:
             redraw();
             break;
         }
-        case TextField::Result::kChanged: redraw(); break;
-        case TextField::Result::kNone: break;
+        case TextField::Result::kChanged:
+            redraw();
+            break;
+        case TextField::Result::kNone:
+            break;
         }
     }
 
@@ -346,7 +366,8 @@ int32_t X11Dialogs::runModal(int32_t resource, AM_WindowHandle parent) {
     });
     Backend* backend = Backend::instance();
     if (!dialog || !backend) return 0;
-    while (!done) backend->waitUntil([&] { return done; }, 60000);
+    while (!done)
+        backend->waitUntil([&] { return done; }, 60000);
     return answer;
 }
 

@@ -4,7 +4,8 @@ namespace AM_X11 {
 
 DragPicture::DragPicture(Backend& b, std::vector<uint32_t> p, int w, int h)
     : backend(b), pixels(std::move(p)), width(w), height(h) {
-    if (width <= 0 || height <= 0 || pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
+    if (width <= 0 || height <= 0 ||
+        pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
         return;
     XSetWindowAttributes a{};
     a.override_redirect = True;

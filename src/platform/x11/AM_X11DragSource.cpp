@@ -26,8 +26,9 @@ public:
         unsigned long n = 0, after = 0;
         unsigned char* data = nullptr;
         long version = 0;
-        if (XGetWindowProperty(backend.display(), w, backend.atom("XdndAware"), 0, 1, False, XA_ATOM, &type, &format,
-                               &n, &after, &data) == Success && data && n == 1 && format == 32)
+        if (XGetWindowProperty(backend.display(), w, backend.atom("XdndAware"), 0, 1, False, XA_ATOM, &type,
+                               &format, &n, &after, &data) == Success &&
+            data && n == 1 && format == 32)
             version = reinterpret_cast<const long*>(data)[0];
         if (data) XFree(data);
         return version;
@@ -40,7 +41,9 @@ public:
         for (int depth = 0; depth < 32; ++depth) {
             Window child = 0;
             int cx = 0, cy = 0;
-            if (!XTranslateCoordinates(backend.display(), backend.root(), w, x, y, &cx, &cy, &child) || !child) break;
+            if (!XTranslateCoordinates(backend.display(), backend.root(), w, x, y, &cx, &cy, &child) ||
+                !child)
+                break;
             if (const long v = xdndVersion(child); v >= 3) found = child, version = v;
             w = child;
         }
@@ -110,7 +113,8 @@ public:
     }
 
     bool filter(XEvent& e, const std::vector<Atom>& types) {
-        if ((e.type == MotionNotify || e.type == ButtonRelease || e.type == ButtonPress) && e.xany.window == grab) {
+        if ((e.type == MotionNotify || e.type == ButtonRelease || e.type == ButtonPress) &&
+            e.xany.window == grab) {
             if (e.type == MotionNotify) {
                 x = e.xmotion.x_root, y = e.xmotion.y_root, time = e.xmotion.time;
                 if (!released) {
@@ -135,12 +139,15 @@ public:
                 accepted = (e.xclient.data.l[1] & 1) != 0;
                 // A release while this answer was on its way: the target hears where the button
                 // came up, and answers for that place, before the drop.
-                if (positionPending) position();
-                else if (released && !droppedSent) drop();
+                if (positionPending)
+                    position();
+                else if (released && !droppedSent)
+                    drop();
             } else if (type == backend.atom("XdndFinished")) {
                 result.dropped = targetVersion < 5 || (e.xclient.data.l[1] & 1) != 0;
                 result.performed = targetVersion >= 5 && result.dropped
-                                       ? AM_Win::effectFromActionName(backend.atomName(static_cast<Atom>(e.xclient.data.l[2])))
+                                       ? AM_Win::effectFromActionName(
+                                             backend.atomName(static_cast<Atom>(e.xclient.data.l[2])))
                                        : AM_Win::kEffectNone;
                 finished = true;
             }
@@ -173,7 +180,8 @@ DragResult runDragLoop(Backend& backend, Window grabWindow, const AM_Win::DataOb
     Selection& selection = backend.service<Selection>();
     const Atom xdndSelection = backend.atom("XdndSelection");
     std::vector<Atom> types;
-    for (const auto& f : data.all()) types.push_back(backend.atom(f.first.c_str()));
+    for (const auto& f : data.all())
+        types.push_back(backend.atom(f.first.c_str()));
     XChangeProperty(dpy, selection.window(), backend.atom("XdndTypeList"), XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(types.data()), static_cast<int>(types.size()));
     std::vector<Atom> actions;
@@ -186,14 +194,16 @@ DragResult runDragLoop(Backend& backend, Window grabWindow, const AM_Win::DataOb
         AM_printMessage("ERROR[startDragSession]: the drag selection could not be owned");
         return loop.result;
     }
-    const bool grabbed = XGrabPointer(dpy, grabWindow, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
-                                      GrabModeAsync, GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
+    const bool grabbed =
+        XGrabPointer(dpy, grabWindow, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                     GrabModeAsync, GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
     const int filterId = backend.addEventFilter([&](XEvent& e) { return loop.filter(e, types); });
     if (picture) {
         Window root = 0, child = 0;
         int px = 0, py = 0, wx = 0, wy = 0;
         unsigned mask = 0;
-        if (XQueryPointer(dpy, backend.root(), &root, &child, &px, &py, &wx, &wy, &mask)) picture->follow(px, py);
+        if (XQueryPointer(dpy, backend.root(), &root, &child, &px, &py, &wx, &wy, &mask))
+            picture->follow(px, py);
     }
     backend.waitUntil(
         [&] {

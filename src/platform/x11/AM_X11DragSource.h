@@ -15,9 +15,9 @@ namespace AM_X11 {
 class DragPicture;
 
 struct DragResult {
-    bool dropped = false;        // a target accepted the drop and finished
-    uint32_t performed = 0;      // the effect it reported (AM_Win::kEffect...)
-    int rootX = 0, rootY = 0;    // where the pointer was released
+    bool dropped = false;     // a target accepted the drop and finished
+    uint32_t performed = 0;   // the effect it reported (AM_Win::kEffect...)
+    int rootX = 0, rootY = 0; // where the pointer was released
 };
 
 // effects: the AM_Win effects offered. Ends at the release, or when no event came for timeoutMs.

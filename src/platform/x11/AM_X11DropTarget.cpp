@@ -11,7 +11,8 @@
 
 #include <X11/Xatom.h>
 
-CDropTarget::CDropTarget(AM_WindowsWindow& w, AM_X11::Backend& b, unsigned long x) : window(w), backend(b), xwindow(x) {
+CDropTarget::CDropTarget(AM_WindowsWindow& w, AM_X11::Backend& b, unsigned long x)
+    : window(w), backend(b), xwindow(x) {
     const long version = kXdndVersion;
     XChangeProperty(backend.display(), xwindow, backend.atom("XdndAware"), XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&version), 1);
@@ -54,8 +55,9 @@ void CDropTarget::onEnter(const XClientMessageEvent& m) {
         int format = 0;
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
-        if (XGetWindowProperty(backend.display(), source, backend.atom("XdndTypeList"), 0, 1024, False, XA_ATOM, &type,
-                               &format, &count, &after, &data) == Success && data && format == 32)
+        if (XGetWindowProperty(backend.display(), source, backend.atom("XdndTypeList"), 0, 1024, False,
+                               XA_ATOM, &type, &format, &count, &after, &data) == Success &&
+            data && format == 32)
             for (unsigned long i = 0; i < count; ++i)
                 types.push_back(backend.atomName(static_cast<Atom>(reinterpret_cast<const long*>(data)[i])));
         if (data) XFree(data);
@@ -71,8 +73,9 @@ uint32_t CDropTarget::offeredEffects(unsigned long action) {
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(backend.display(), source, backend.atom("XdndActionList"), 0, 64, False, XA_ATOM, &type,
-                           &format, &count, &after, &data) == Success && data && format == 32)
+    if (XGetWindowProperty(backend.display(), source, backend.atom("XdndActionList"), 0, 64, False, XA_ATOM,
+                           &type, &format, &count, &after, &data) == Success &&
+        data && format == 32)
         for (unsigned long i = 0; i < count; ++i)
             effects |= AM_Win::effectFromActionName(
                 backend.atomName(static_cast<Atom>(reinterpret_cast<const long*>(data)[i])));
@@ -198,8 +201,9 @@ uint32_t CDropTarget::drop() {
     entered = false;
     if (!content) return AM_Win::kEffectNone;
     AM_DragDrop::SessionCoreWin& core = content->getDragCore();
-    const uint32_t effect =
-        content->drop() ? AM_DragDrop::mapActionToDropEffect(core.currentDropInfo.dropEffect) : AM_Win::kEffectNone;
+    const uint32_t effect = content->drop()
+                                ? AM_DragDrop::mapActionToDropEffect(core.currentDropInfo.dropEffect)
+                                : AM_Win::kEffectNone;
     core.droppedHere = true;
     content->endDrop();
     if (!core.dragLoopRunning) core.reset();

@@ -60,10 +60,10 @@ private:
     AM_WindowsWindow& window;
     AM_X11::Backend& backend;
     unsigned long xwindow = 0;
-    unsigned long source = 0;         // the XDND source of the drag now over the window
-    std::vector<std::string> types;   // what it offers
-    bool entered = false;             // the first position arrived: dragEnter ran
-    bool busy = false;                // reading the drag's data; messages meanwhile wait
+    unsigned long source = 0;       // the XDND source of the drag now over the window
+    std::vector<std::string> types; // what it offers
+    bool entered = false;           // the first position arrived: dragEnter ran
+    bool busy = false;              // reading the drag's data; messages meanwhile wait
     std::vector<XEvent> deferred;
     int writes = 0, clears = 0;
     std::string description;

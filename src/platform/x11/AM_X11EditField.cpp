@@ -53,27 +53,34 @@ public:
         case Expose:
             if (e.xexpose.count == 0) paint();
             break;
-        case FocusIn: focused = true; break;
+        case FocusIn:
+            focused = true;
+            break;
         case FocusOut:
             // A grab (a menu, a drag) takes the focus only for a while.
-            if (focused && e.xfocus.mode == NotifyNormal && e.xfocus.detail != NotifyInferior) return end(true);
+            if (focused && e.xfocus.mode == NotifyNormal && e.xfocus.detail != NotifyInferior)
+                return end(true);
             break;
         case KeyPress: {
             unsigned long sym = 0;
             std::string typed;
             if (!InputMethod::lookup(e.xkey, ic, sym, typed)) break;
             switch (field.handleKey(sym, e.xkey.state, typed)) {
-            case TextField::Result::kCommit: return end(true);
-            case TextField::Result::kCancel: return end(false);
+            case TextField::Result::kCommit:
+                return end(true);
+            case TextField::Result::kCancel:
+                return end(false);
             case TextField::Result::kChanged:
                 render();
                 paint();
                 break;
-            default: break;
+            default:
+                break;
             }
             break;
         }
-        default: break;
+        default:
+            break;
         }
     }
     void windowGone() override {
@@ -92,7 +99,8 @@ public:
     void render() {
         context.setColourHex(background);
         context.fillRect({0, 0, static_cast<float>(width), static_cast<float>(height)});
-        field.draw(context, {0, 0, static_cast<float>(width), static_cast<float>(height)}, fontSize, background, true);
+        field.draw(context, {0, 0, static_cast<float>(width), static_cast<float>(height)}, fontSize,
+                   background, true);
     }
     void paint() {
         if (!mapped || gone) return;
@@ -141,8 +149,14 @@ std::unique_ptr<EditField> EditField::open(AM_WindowHandle parent, int x, int y,
 
 EditField::EditField(std::unique_ptr<Impl> i) : impl(std::move(i)) {}
 EditField::~EditField() = default;
-bool EditField::isOpen() const { return impl->win != 0 && !impl->gone; }
-AM_WindowHandle EditField::handle() const { return toHandle(impl->win); }
-const std::string& EditField::text() const { return impl->field.text(); }
+bool EditField::isOpen() const {
+    return impl->win != 0 && !impl->gone;
+}
+AM_WindowHandle EditField::handle() const {
+    return toHandle(impl->win);
+}
+const std::string& EditField::text() const {
+    return impl->field.text();
+}
 
 } // namespace AM_X11

@@ -47,7 +47,8 @@ public:
             XUngrabPointer(dpy, CurrentTime);
             XUngrabKeyboard(dpy, CurrentTime);
         }
-        while (!levels.empty()) closeDeepest(false);
+        while (!levels.empty())
+            closeDeepest(false);
         XFlush(dpy);
     }
 
@@ -74,7 +75,9 @@ public:
         case Expose:
             if (Level* l = levelOf(e.xexpose.window); l && e.xexpose.count == 0) paint(*l);
             break;
-        case MotionNotify: hover(e.xmotion.x_root, e.xmotion.y_root); break;
+        case MotionNotify:
+            hover(e.xmotion.x_root, e.xmotion.y_root);
+            break;
         case ButtonPress:
             pressSeen = true;
             if (!hit(e.xbutton.x_root, e.xbutton.y_root).first) finish(0);
@@ -82,8 +85,11 @@ public:
         case ButtonRelease:
             if (pressSeen) release(e.xbutton.x_root, e.xbutton.y_root);
             break;
-        case KeyPress: key(e.xkey); break;
-        default: break;
+        case KeyPress:
+            key(e.xkey);
+            break;
+        default:
+            break;
         }
     }
     void windowGone() override { finish(0); }
@@ -125,7 +131,8 @@ private:
         int height = 4;
         for (const auto& e : entries) {
             level->labels.push_back(AM_NativeText::parseMenuLabel(e.label));
-            if (!e.separator) widest = std::max(widest, measure.getTextWidth(level->labels.back().text.c_str()));
+            if (!e.separator)
+                widest = std::max(widest, measure.getTextWidth(level->labels.back().text.c_str()));
             height += e.separator ? kSeparatorHeight : kRowHeight;
         }
         height += 4;
@@ -148,14 +155,16 @@ private:
         a.background_pixel = 0xF2F2F2;
         a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
                        StructureNotifyMask;
-        level->window = XCreateWindow(dpy, backend.root(), x, y, static_cast<unsigned>(width),
-                                      static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
-                                      CWOverrideRedirect | CWSaveUnder | CWBackPixel | CWEventMask, &a);
+        level->window =
+            XCreateWindow(dpy, backend.root(), x, y, static_cast<unsigned>(width),
+                          static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                          CWOverrideRedirect | CWSaveUnder | CWBackPixel | CWEventMask, &a);
         if (!level->window) return;
         backend.countResource(1);
         backend.addHandler(level->window, this);
         for (std::size_t i = 0; i < entries.size(); ++i)
-            if (entries[i].preselected && !entries[i].separator && !entries[i].disabled) level->highlighted = static_cast<int>(i);
+            if (entries[i].preselected && !entries[i].separator && !entries[i].disabled)
+                level->highlighted = static_cast<int>(i);
         level->context = std::make_unique<AM_AGG_Context>(width, height);
         render(*level);
         XMapRaised(dpy, level->window);
@@ -178,7 +187,8 @@ private:
 
     // Leaves open the levels up to and including depth.
     void closeBelow(std::size_t depth) {
-        while (levels.size() > depth + 1) closeDeepest(true);
+        while (levels.size() > depth + 1)
+            closeDeepest(true);
     }
 
     void grab() {
@@ -235,15 +245,19 @@ private:
         }
         setHighlight(*l, row->entry);
         const PopupEntry& e = entryOf(*l, row->entry);
-        if (e.subMenu >= 0 && !e.disabled) openSubMenuOf(*l, row->entry);
-        else closeBelow(depthOf(l));
+        if (e.subMenu >= 0 && !e.disabled)
+            openSubMenuOf(*l, row->entry);
+        else
+            closeBelow(depthOf(l));
     }
 
     void activate(Level& l, int entry) {
         const PopupEntry& e = entryOf(l, entry);
         if (!selectable(e)) return;
-        if (e.subMenu >= 0) openSubMenuOf(l, entry);
-        else finish(e.id);
+        if (e.subMenu >= 0)
+            openSubMenuOf(l, entry);
+        else
+            finish(e.id);
     }
 
     void release(int x, int y) {
@@ -258,25 +272,35 @@ private:
         const int count = static_cast<int>(description.menus[l.menu].size());
         const auto step = [&](int direction) {
             for (int n = 1; n <= count; ++n) {
-                const int i = ((l.highlighted < 0 ? (direction > 0 ? -1 : count) : l.highlighted) + direction * n +
-                               count * 2) % count;
+                const int i = ((l.highlighted < 0 ? (direction > 0 ? -1 : count) : l.highlighted) +
+                               direction * n + count * 2) %
+                              count;
                 if (!entryOf(l, i).separator) return setHighlight(l, i);
             }
         };
         switch (sym) {
-        case XK_Escape: finish(0); return;
-        case XK_Down: step(1); return;
-        case XK_Up: step(-1); return;
+        case XK_Escape:
+            finish(0);
+            return;
+        case XK_Down:
+            step(1);
+            return;
+        case XK_Up:
+            step(-1);
+            return;
         case XK_Right:
             if (l.highlighted >= 0 && entryOf(l, l.highlighted).subMenu >= 0) activate(l, l.highlighted);
             return;
         case XK_Left:
             if (levels.size() > 1) closeDeepest(true);
             return;
-        case XK_Return: case XK_KP_Enter: case XK_space:
+        case XK_Return:
+        case XK_KP_Enter:
+        case XK_space:
             if (l.highlighted >= 0) activate(l, l.highlighted);
             return;
-        default: break;
+        default:
+            break;
         }
         char text[8] = {};
         KeySym ignored = 0;
@@ -327,12 +351,14 @@ private:
             }
             if (e.icon.size() == 16 * 16) blendIcon(c, e.icon, kIconLeft, static_cast<int>(top) + 3);
             const auto& label = l.labels[static_cast<std::size_t>(row.entry)];
-            c.drawText(label.text.c_str(), {static_cast<float>(kTextLeft), top, w - kTextLeft - kArrowRoom, rh}, 0,
-                       true);
+            c.drawText(label.text.c_str(),
+                       {static_cast<float>(kTextLeft), top, w - kTextLeft - kArrowRoom, rh}, 0, true);
             if (label.mnemonicAt >= 0) {
                 const std::string before = label.text.substr(0, static_cast<std::size_t>(label.mnemonicAt));
                 std::size_t end = static_cast<std::size_t>(label.mnemonicAt) + 1;
-                while (end < label.text.size() && (static_cast<unsigned char>(label.text[end]) & 0xC0u) == 0x80u) ++end;
+                while (end < label.text.size() &&
+                       (static_cast<unsigned char>(label.text[end]) & 0xC0u) == 0x80u)
+                    ++end;
                 const std::string upTo = label.text.substr(0, end);
                 const float x0 = kTextLeft + c.getTextWidth(before.c_str());
                 const float x1 = kTextLeft + c.getTextWidth(upTo.c_str());
@@ -406,6 +432,8 @@ bool PopupMenu::pointerPosition(Backend& backend, int& x, int& y) {
     return XQueryPointer(backend.display(), backend.root(), &root, &child, &x, &y, &wx, &wy, &mask) == True;
 }
 
-void PopupMenu::setOpenedHook(std::function<void(const PopupView&)> hook) { openedHook = std::move(hook); }
+void PopupMenu::setOpenedHook(std::function<void(const PopupView&)> hook) {
+    openedHook = std::move(hook);
+}
 
 } // namespace AM_X11

@@ -7,14 +7,17 @@
 namespace AM_X11 {
 
 namespace {
-void internTarget(const char* target, void* context) { static_cast<Backend*>(context)->atom(target); }
+void internTarget(const char* target, void* context) {
+    static_cast<Backend*>(context)->atom(target);
+}
 } // namespace
 
 Selection::Selection(Backend& b) : backend(b) {
     Display* dpy = backend.display();
     XSetWindowAttributes a{};
     a.event_mask = PropertyChangeMask;
-    owner = XCreateWindow(dpy, backend.root(), -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent, CWEventMask, &a);
+    owner =
+        XCreateWindow(dpy, backend.root(), -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent, CWEventMask, &a);
     backend.countResource(1);
     AM_Win::registerClipboardFormats(&internTarget, &backend);
     filterId = backend.addEventFilter([this](XEvent& e) { return filter(e); });
@@ -82,9 +85,11 @@ void Selection::serve(const XSelectionRequestEvent& r) {
         const std::string name = backend.atomName(r.target);
         if (r.target == backend.atom("TARGETS")) {
             std::vector<Atom> targets{backend.atom("TARGETS")};
-            for (const auto& f : it->second.all()) targets.push_back(backend.atom(f.first.c_str()));
+            for (const auto& f : it->second.all())
+                targets.push_back(backend.atom(f.first.c_str()));
             XChangeProperty(dpy, r.requestor, property, XA_ATOM, 32, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(targets.data()), static_cast<int>(targets.size()));
+                            reinterpret_cast<const unsigned char*>(targets.data()),
+                            static_cast<int>(targets.size()));
             reply.xselection.property = property;
         } else if (const std::string* bytes = it->second.get(name)) {
             const long limit = std::max(XExtendedMaxRequestSize(dpy), XMaxRequestSize(dpy)) * 4 - 256;
@@ -93,7 +98,8 @@ void Selection::serve(const XSelectionRequestEvent& r) {
                                 static_cast<int>(bytes->size()));
             } else {
                 XChangeProperty(dpy, r.requestor, property, r.target, 8, PropModeReplace,
-                                reinterpret_cast<const unsigned char*>(bytes->data()), static_cast<int>(bytes->size()));
+                                reinterpret_cast<const unsigned char*>(bytes->data()),
+                                static_cast<int>(bytes->size()));
                 reply.xselection.property = property;
             }
         }
@@ -103,7 +109,8 @@ void Selection::serve(const XSelectionRequestEvent& r) {
     ++servedCount;
 }
 
-std::optional<std::string> Selection::readTarget(Atom selection, const std::string& target, Time time, int timeoutMs) {
+std::optional<std::string> Selection::readTarget(Atom selection, const std::string& target, Time time,
+                                                 int timeoutMs) {
     Display* dpy = backend.display();
     const Atom property = backend.atom("KORVANE_SELECTION");
     XDeleteProperty(dpy, owner, property);
@@ -117,8 +124,8 @@ std::optional<std::string> Selection::readTarget(Atom selection, const std::stri
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(dpy, owner, notifiedProperty, 0, 0x1FFFFFFF, True, AnyPropertyType, &type, &format, &count,
-                           &after, &data) != Success)
+    if (XGetWindowProperty(dpy, owner, notifiedProperty, 0, 0x1FFFFFFF, True, AnyPropertyType, &type, &format,
+                           &count, &after, &data) != Success)
         return std::nullopt;
     std::optional<std::string> out;
     if (type == backend.atom("INCR")) {

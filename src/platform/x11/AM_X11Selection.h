@@ -31,7 +31,8 @@ public:
     // The targets another owner offers (TARGETS); nothing without an owner or an answer.
     std::optional<std::vector<std::string>> readTargetList(Atom selection, Time time, int timeoutMs);
     // The bytes of one target; nothing when the owner refuses or does not answer.
-    std::optional<std::string> readTarget(Atom selection, const std::string& target, Time time, int timeoutMs);
+    std::optional<std::string> readTarget(Atom selection, const std::string& target, Time time,
+                                          int timeoutMs);
     // Everything the owner offers of the known formats (the table, the file lists), in its order.
     std::optional<AM_Win::DataObject> read(Atom selection, Time time = CurrentTime, int timeoutMs = 2000);
 

@@ -13,7 +13,9 @@
 namespace AM_X11 {
 
 namespace {
-bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0u) == 0x80u; }
+bool isContinuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0u) == 0x80u;
+}
 } // namespace
 
 void TextField::setText(std::string text) {
@@ -30,7 +32,8 @@ std::size_t TextField::previous(std::size_t at) const {
     if (at == 0) return 0;
     if (at >= 2 && value.compare(at - 2, 2, "\r\n") == 0) return at - 2; // a line end is one step
     std::size_t p = at - 1;
-    while (p > 0 && isContinuation(value[p])) --p;
+    while (p > 0 && isContinuation(value[p]))
+        --p;
     return p;
 }
 
@@ -38,7 +41,8 @@ std::size_t TextField::next(std::size_t at) const {
     if (at >= value.size()) return value.size();
     if (value.compare(at, 2, "\r\n") == 0) return at + 2;
     std::size_t n = at + 1;
-    while (n < value.size() && isContinuation(value[n])) ++n;
+    while (n < value.size() && isContinuation(value[n]))
+        ++n;
     return n;
 }
 
@@ -71,7 +75,9 @@ std::vector<std::pair<std::size_t, std::size_t>> TextField::rows(AM_AGG_Context&
     const auto all = lines();
     if (!multi) return all;
     std::vector<std::pair<std::size_t, std::size_t>> out;
-    const auto width = [&](std::size_t from, std::size_t to) { return c.getTextWidth(value.substr(from, to - from).c_str()); };
+    const auto width = [&](std::size_t from, std::size_t to) {
+        return c.getTextWidth(value.substr(from, to - from).c_str());
+    };
     for (const auto& [lineStart, lineEnd] : all) {
         std::size_t start = lineStart;
         while (width(start, lineEnd) > room) {
@@ -80,7 +86,8 @@ std::vector<std::pair<std::size_t, std::size_t>> TextField::rows(AM_AGG_Context&
             for (std::size_t at = start; at < lineEnd;) {
                 std::size_t wordEnd = value.find(' ', at);
                 wordEnd = wordEnd == std::string::npos || wordEnd >= lineEnd ? lineEnd : wordEnd;
-                while (wordEnd < lineEnd && value[wordEnd] == ' ') ++wordEnd;
+                while (wordEnd < lineEnd && value[wordEnd] == ' ')
+                    ++wordEnd;
                 const std::size_t inkEnd = value.find_last_not_of(' ', wordEnd - 1) + 1;
                 if (width(start, std::max(inkEnd, at)) > room) break;
                 cut = at = wordEnd;
@@ -88,7 +95,8 @@ std::vector<std::pair<std::size_t, std::size_t>> TextField::rows(AM_AGG_Context&
             if (cut == start) {
                 // One word wider than the room: as many characters as fit, at least one.
                 cut = next(start);
-                while (cut < lineEnd && width(start, next(cut)) <= room) cut = next(cut);
+                while (cut < lineEnd && width(start, next(cut)) <= room)
+                    cut = next(cut);
             }
             if (cut >= lineEnd) break;
             out.emplace_back(start, cut);
@@ -107,9 +115,13 @@ TextField::Result TextField::handleKey(unsigned long sym, unsigned state, const 
         return std::pair<std::size_t, std::size_t>{0, value.size()};
     };
     switch (sym) {
-    case XK_Escape: return Result::kCancel;
-    case XK_Tab: case XK_ISO_Left_Tab: return Result::kNext;
-    case XK_Return: case XK_KP_Enter:
+    case XK_Escape:
+        return Result::kCancel;
+    case XK_Tab:
+    case XK_ISO_Left_Tab:
+        return Result::kNext;
+    case XK_Return:
+    case XK_KP_Enter:
         if (!multi) return Result::kCommit;
         insert("\r\n");
         return Result::kChanged;
@@ -117,33 +129,40 @@ TextField::Result TextField::handleKey(unsigned long sym, unsigned state, const 
         if (!hasSelection()) anchor = previous(caret);
         eraseSelection();
         return Result::kChanged;
-    case XK_Delete: case XK_KP_Delete:
+    case XK_Delete:
+    case XK_KP_Delete:
         if (!hasSelection()) anchor = next(caret);
         eraseSelection();
         return Result::kChanged;
-    case XK_Left: case XK_KP_Left:
+    case XK_Left:
+    case XK_KP_Left:
         caret = hasSelection() && !shift ? std::min(anchor, caret) : previous(caret);
         if (!shift) anchor = caret;
         return Result::kChanged;
-    case XK_Right: case XK_KP_Right:
+    case XK_Right:
+    case XK_KP_Right:
         caret = hasSelection() && !shift ? std::max(anchor, caret) : next(caret);
         if (!shift) anchor = caret;
         return Result::kChanged;
-    case XK_Home: case XK_KP_Home:
+    case XK_Home:
+    case XK_KP_Home:
         caret = multi ? lineOf(caret).first : 0;
         if (!shift) anchor = caret;
         return Result::kChanged;
-    case XK_End: case XK_KP_End:
+    case XK_End:
+    case XK_KP_End:
         caret = multi ? lineOf(caret).second : value.size();
         if (!shift) anchor = caret;
         return Result::kChanged;
-    default: break;
+    default:
+        break;
     }
     if ((state & ControlMask) && (sym == XK_a || sym == XK_A)) {
         selectAll();
         return Result::kChanged;
     }
-    if (typed.empty() || static_cast<unsigned char>(typed[0]) < 0x20 || typed[0] == 0x7F) return Result::kNone;
+    if (typed.empty() || static_cast<unsigned char>(typed[0]) < 0x20 || typed[0] == 0x7F)
+        return Result::kNone;
     insert(typed);
     return Result::kChanged;
 }
@@ -152,7 +171,8 @@ float TextField::lineHeightFor(float fontSize) {
     return std::ceil(fontSize * 1.35f);
 }
 
-void TextField::draw(AM_AGG_Context& c, const AM_Rect& r, float fontSize, uint32_t background, bool focused) const {
+void TextField::draw(AM_AGG_Context& c, const AM_Rect& r, float fontSize, uint32_t background,
+                     bool focused) const {
     c.setColourHex(focused ? 0x3473C8FFu : 0x8A8A8AFFu);
     c.fillRect(r);
     c.setColourHex(background);
@@ -186,8 +206,8 @@ void TextField::draw(AM_AGG_Context& c, const AM_Rect& r, float fontSize, uint32
     for (std::size_t n = first; n < all.size(); ++n) {
         // Named copies, not structured bindings: clang before 16 cannot capture bindings in a lambda.
         const std::size_t start = all[n].first, end = all[n].second;
-        const float top = multi ? r.y + 3 + lineHeight * static_cast<float>(n - first)
-                                : r.y + (r.height - lineHeight) / 2;
+        const float top =
+            multi ? r.y + 3 + lineHeight * static_cast<float>(n - first) : r.y + (r.height - lineHeight) / 2;
         if (multi && top + lineHeight > r.y + r.height + 1) break;
         const std::string line = value.substr(start, end - start);
         const auto widthTo = [&](std::size_t at) {
@@ -228,8 +248,8 @@ InputMethod::~InputMethod() {
 
 XIC InputMethod::createContext(Window window) {
     if (!im) return nullptr;
-    return XCreateIC(im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, window, XNFocusWindow,
-                     window, nullptr);
+    return XCreateIC(im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, window,
+                     XNFocusWindow, window, nullptr);
 }
 
 bool InputMethod::lookup(XKeyEvent& event, XIC context, unsigned long& sym, std::string& typed) {
@@ -242,10 +262,12 @@ bool InputMethod::lookup(XKeyEvent& event, XIC context, unsigned long& sym, std:
     if (context) {
         Status status = 0;
         const int n = Xutf8LookupString(context, &event, buffer, sizeof buffer - 1, &keysym, &status);
-        if (status == XLookupChars || status == XLookupBoth) typed.assign(buffer, static_cast<std::size_t>(n));
+        if (status == XLookupChars || status == XLookupBoth)
+            typed.assign(buffer, static_cast<std::size_t>(n));
     } else {
         const int n = XLookupString(&event, buffer, sizeof buffer - 1, &keysym, nullptr);
-        for (int i = 0; i < n; ++i) AM_STD::appendUTF8(static_cast<unsigned char>(buffer[i]), typed);
+        for (int i = 0; i < n; ++i)
+            AM_STD::appendUTF8(static_cast<unsigned char>(buffer[i]), typed);
     }
     sym = keysym != NoSymbol ? keysym : XLookupKeysym(&event, 0);
     return true;

@@ -39,7 +39,8 @@ public:
     std::vector<std::pair<std::size_t, std::size_t>> rows(AM_AGG_Context& context, float room) const;
     // A single line longer than the rectangle scrolls so that the caret stays in view; a multi-line
     // field wraps its lines and scrolls down to the caret's row; nothing is shortened.
-    void draw(AM_AGG_Context& context, const AM_Rect& rect, float fontSize, uint32_t background, bool focused) const;
+    void draw(AM_AGG_Context& context, const AM_Rect& rect, float fontSize, uint32_t background,
+              bool focused) const;
     // The height of one line of text at fontSize (pixels).
     static float lineHeightFor(float fontSize);
 

@@ -28,19 +28,35 @@ int32_t virtualKeyFromKeysym(unsigned long k) {
     if (k >= XK_0 && k <= XK_9) return static_cast<int32_t>('0' + (k - XK_0));
     if (k >= XK_F1 && k <= XK_F12) return static_cast<int32_t>(kF1 + (k - XK_F1));
     switch (k) {
-    case XK_Left: return kLeft;
-    case XK_Right: return kRight;
-    case XK_Up: return kUp;
-    case XK_Down: return kDown;
-    case XK_Escape: return kEscape;
-    case XK_Tab: return kTab;
-    case XK_Return: case XK_KP_Enter: return kReturn;
-    case XK_Prior: case XK_KP_Prior: return kPrior;
-    case XK_Next: case XK_KP_Next: return kNext;
-    case XK_BackSpace: return kBack;
-    case XK_Delete: return kDelete;
-    case XK_space: return kSpace;
-    default: return 0;
+    case XK_Left:
+        return kLeft;
+    case XK_Right:
+        return kRight;
+    case XK_Up:
+        return kUp;
+    case XK_Down:
+        return kDown;
+    case XK_Escape:
+        return kEscape;
+    case XK_Tab:
+        return kTab;
+    case XK_Return:
+    case XK_KP_Enter:
+        return kReturn;
+    case XK_Prior:
+    case XK_KP_Prior:
+        return kPrior;
+    case XK_Next:
+    case XK_KP_Next:
+        return kNext;
+    case XK_BackSpace:
+        return kBack;
+    case XK_Delete:
+        return kDelete;
+    case XK_space:
+        return kSpace;
+    default:
+        return 0;
     }
 }
 
@@ -56,12 +72,13 @@ WindowPeer::WindowPeer(AM_WindowsWindow& o, Backend& b, AM_WindowHandle parentHa
     const Window parent = parentHandle ? toWindow(parentHandle) : backend.root();
     XSetWindowAttributes attributes{};
     attributes.background_pixmap = None; // the editor paints every pixel; no erase
-    attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
-                            StructureNotifyMask | FocusChangeMask | EnterWindowMask | LeaveWindowMask;
+    attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                            KeyPressMask | StructureNotifyMask | FocusChangeMask | EnterWindowMask |
+                            LeaveWindowMask;
     const int screen = DefaultScreen(dpy);
     window = XCreateWindow(dpy, parent, 0, 0, static_cast<unsigned>(std::max(width, 1)),
-                           static_cast<unsigned>(std::max(height, 1)), 0, DefaultDepth(dpy, screen), InputOutput,
-                           DefaultVisual(dpy, screen), CWBackPixmap | CWEventMask, &attributes);
+                           static_cast<unsigned>(std::max(height, 1)), 0, DefaultDepth(dpy, screen),
+                           InputOutput, DefaultVisual(dpy, screen), CWBackPixmap | CWEventMask, &attributes);
     // A parent that does not exist fails the request: the error handler logs it, the sync sees it.
     XSync(dpy, False);
     Window rootReturn = 0, parentReturn = 0;
@@ -95,7 +112,9 @@ WindowPeer::~WindowPeer() {
     backend.countResource(-1);
 }
 
-int WindowPeer::refreshRate() const { return 0; } // core X reports no refresh rate: 25 Hz
+int WindowPeer::refreshRate() const {
+    return 0;
+} // core X reports no refresh rate: 25 Hz
 
 void WindowPeer::focus() {
     if (!isOpen() || !viewable) return;
@@ -124,15 +143,17 @@ void WindowPeer::releaseFocus() {
         XSetInputFocus(dpy, focusBefore, RevertToPointerRoot, CurrentTime);
         XSync(dpy, False);
     }
-    if (focusBefore == None || backend.errorCount() != before) XSetInputFocus(dpy, PointerRoot, RevertToPointerRoot, CurrentTime);
+    if (focusBefore == None || backend.errorCount() != before)
+        XSetInputFocus(dpy, PointerRoot, RevertToPointerRoot, CurrentTime);
     focusBefore = None;
     XFlush(dpy);
 }
 
 void WindowPeer::grab() {
     if (!isOpen() || !viewable) return;
-    grabbed = XGrabPointer(backend.display(), window, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
-                           GrabModeAsync, GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
+    grabbed = XGrabPointer(backend.display(), window, False,
+                           ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                           GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
 }
 
 void WindowPeer::ungrab() {
@@ -225,20 +246,33 @@ void WindowPeer::handleEvent(XEvent& e) {
     case Expose:
         if (e.xexpose.count == 0) owner.onPaint();
         break;
-    case MapNotify: viewable = true; break;
-    case UnmapNotify: viewable = false; break;
-    case FocusIn: owner.onFocus(); break;
-    case EnterNotify: owner.onSetCursor(); break;
+    case MapNotify:
+        viewable = true;
+        break;
+    case UnmapNotify:
+        viewable = false;
+        break;
+    case FocusIn:
+        owner.onFocus();
+        break;
+    case EnterNotify:
+        owner.onSetCursor();
+        break;
     case LeaveNotify:
         // Into a child (a text field) or inside a grab (a drag, a menu) is no leaving.
-        if (e.xcrossing.mode == NotifyNormal && e.xcrossing.detail != NotifyInferior && !grabbed) owner.onLeave();
+        if (e.xcrossing.mode == NotifyNormal && e.xcrossing.detail != NotifyInferior && !grabbed)
+            owner.onLeave();
         break;
     case ButtonPress: {
         const unsigned b = e.xbutton.button;
         // The state is the one before this press: the pressed button joins it, so that a
         // right-button press is one.
-        const unsigned pressed = b == Button1 ? Button1Mask : b == Button2 ? Button2Mask : b == Button3 ? Button3Mask : 0u;
-        const int32_t mods = modifiersFromState(e.xbutton.state | pressed, AM_WindowsWindow::buttonsSwapped());
+        const unsigned pressed = b == Button1   ? Button1Mask
+                                 : b == Button2 ? Button2Mask
+                                 : b == Button3 ? Button3Mask
+                                                : 0u;
+        const int32_t mods =
+            modifiersFromState(e.xbutton.state | pressed, AM_WindowsWindow::buttonsSwapped());
         if (b == Button4 || b == Button5)
             owner.onWheel(e.xbutton.x, e.xbutton.y, b == Button4 ? 120 : -120, mods);
         else if (b <= Button3)
@@ -255,14 +289,16 @@ void WindowPeer::handleEvent(XEvent& e) {
         break;
     case KeyPress: {
         const KeySym k = XLookupKeysym(&e.xkey, 0);
-        owner.onKeyDown(virtualKeyFromKeysym(k), modifiersFromState(e.xkey.state, false) & ~AM_WindowInput::kModRightButton);
+        owner.onKeyDown(virtualKeyFromKeysym(k),
+                        modifiersFromState(e.xkey.state, false) & ~AM_WindowInput::kModRightButton);
         break;
     }
     case ClientMessage:
     case SelectionNotify:
         if (CDropTarget* target = owner.getDropTarget()) target->handleEvent(e);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 

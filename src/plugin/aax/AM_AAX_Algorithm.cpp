@@ -2,9 +2,9 @@
 // either the bypass path or the engine's block. Nothing here allocates, locks or throws.
 #include "plugin/aax/AM_AAX_Algorithm.h"
 
-#include "engineroot/AM_AudioMan.h"
 #include "engine/AM_CircuitContext.h"
 #include "engine/AM_HostBlock.h"
+#include "engineroot/AM_AudioMan.h"
 #include "foundation/AM_AudioThread.h"
 #include "foundation/AM_Log.h"
 
@@ -27,7 +27,8 @@ void passMidi(const AM_AAX_AlgorithmContext& c, AM_AudioMan& engine) {
             c.midiOut->PostMIDIPacket(&packet);
             if (out != nullptr) out->mBufferSize = n - i;
         }
-        const std::int32_t length = static_cast<std::int32_t>(std::min<std::uint32_t>(packet.mLength, sizeof packet.mData));
+        const std::int32_t length =
+            static_cast<std::int32_t>(std::min<std::uint32_t>(packet.mLength, sizeof packet.mData));
         engine.receiveMidiBytes(packet.mData, length, static_cast<std::int32_t>(packet.mTimestamp));
     }
 }
@@ -93,7 +94,8 @@ void processContext(const AM_AAX_AlgorithmContext& c, bool stereo) {
     if (engine->getPluginInfo().inputCount > 1 && c.sideChain != nullptr && c.audioIn != nullptr) {
         const std::int32_t side = *c.sideChain;
         // The side chain's index counts among the inputs the host gave this component.
-        if (side > 0 && side <= inputs && c.audioIn[side] != nullptr) io.sideChains[0] = io.sideChains[1] = c.audioIn[side];
+        if (side > 0 && side <= inputs && c.audioIn[side] != nullptr)
+            io.sideChains[0] = io.sideChains[1] = c.audioIn[side];
     }
 
     AM_CircuitContext* context = engine->getCircuitContext();

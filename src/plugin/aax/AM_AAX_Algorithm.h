@@ -12,20 +12,22 @@
 class AM_AudioMan;
 
 struct AM_AAX_AlgorithmContext {
-    const std::int32_t* bypass = nullptr;     // 0: the master bypass packet, non-zero = bypassed
-    AAX_IMIDINode* midiIn = nullptr;          // 1
-    AAX_IMIDINode* midiOut = nullptr;         // 2: MIDI thru
-    AAX_IMIDINode* midiTransport = nullptr;   // 3
-    AM_AudioMan* const* engine = nullptr;     // 4: private data, filled by ResetFieldData
-    const float* const* audioIn = nullptr;    // 5
-    float* const* audioOut = nullptr;         // 6
+    const std::int32_t* bypass = nullptr;       // 0: the master bypass packet, non-zero = bypassed
+    AAX_IMIDINode* midiIn = nullptr;            // 1
+    AAX_IMIDINode* midiOut = nullptr;           // 2: MIDI thru
+    AAX_IMIDINode* midiTransport = nullptr;     // 3
+    AM_AudioMan* const* engine = nullptr;       // 4: private data, filled by ResetFieldData
+    const float* const* audioIn = nullptr;      // 5
+    float* const* audioOut = nullptr;           // 6
     const std::int32_t* bufferLength = nullptr; // 7: frames
-    float* const* meters = nullptr;           // 8
-    const std::int32_t* sideChain = nullptr;  // 9: index of the side-chain channel among the inputs
+    float* const* meters = nullptr;             // 8
+    const std::int32_t* sideChain = nullptr;    // 9: index of the side-chain channel among the inputs
 };
 
 namespace AM_AAX_Field {
-constexpr AAX_CFieldIndex of(std::size_t offset) { return static_cast<AAX_CFieldIndex>(offset / sizeof(void*)); }
+constexpr AAX_CFieldIndex of(std::size_t offset) {
+    return static_cast<AAX_CFieldIndex>(offset / sizeof(void*));
+}
 constexpr AAX_CFieldIndex kBypass = of(offsetof(AM_AAX_AlgorithmContext, bypass));
 constexpr AAX_CFieldIndex kMidiIn = of(offsetof(AM_AAX_AlgorithmContext, midiIn));
 constexpr AAX_CFieldIndex kMidiOut = of(offsetof(AM_AAX_AlgorithmContext, midiOut));
@@ -36,8 +38,8 @@ constexpr AAX_CFieldIndex kAudioOut = of(offsetof(AM_AAX_AlgorithmContext, audio
 constexpr AAX_CFieldIndex kBufferLength = of(offsetof(AM_AAX_AlgorithmContext, bufferLength));
 constexpr AAX_CFieldIndex kMeters = of(offsetof(AM_AAX_AlgorithmContext, meters));
 constexpr AAX_CFieldIndex kSideChain = of(offsetof(AM_AAX_AlgorithmContext, sideChain));
-static_assert(kBypass == 0 && kMidiIn == 1 && kMidiOut == 2 && kMidiTransport == 3 && kEngine == 4 && kAudioIn == 5 &&
-                  kAudioOut == 6 && kBufferLength == 7 && kMeters == 8 && kSideChain == 9,
+static_assert(kBypass == 0 && kMidiIn == 1 && kMidiOut == 2 && kMidiTransport == 3 && kEngine == 4 &&
+                  kAudioIn == 5 && kAudioOut == 6 && kBufferLength == 7 && kMeters == 8 && kSideChain == 9,
               "the host addresses the context by these field numbers");
 } // namespace AM_AAX_Field
 

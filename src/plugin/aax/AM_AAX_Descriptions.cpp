@@ -30,7 +30,7 @@ struct Meter {
     AAX_CPropertyValue type, orientation;
 };
 constexpr Meter kMeters[] = {
-    {"Min ", "Input", 0, 0},   {"MinL", "LeftIn", 0, 0},   {"MinR", "RightIn", 0, 0},
+    {"Min ", "Input", 0, 0},  {"MinL", "LeftIn", 0, 0},  {"MinR", "RightIn", 0, 0},
     {"MdsO", "Output", 1, 0}, {"MdsL", "LeftOut", 1, 0}, {"MdsR", "RightOut", 1, 0},
 };
 
@@ -56,11 +56,14 @@ std::uint32_t AM_AAX_categoryOf(std::int32_t code) {
 }
 
 AAX_CEffectParametersCreateProc AM_AAX_createCallback(std::int32_t index) {
-    static constexpr auto kCallbacks = makeCallbacks(std::make_integer_sequence<int, kAM_AAX_CreateCallbacks>());
-    return index >= 0 && index < kAM_AAX_CreateCallbacks ? kCallbacks[static_cast<std::size_t>(index)] : nullptr;
+    static constexpr auto kCallbacks =
+        makeCallbacks(std::make_integer_sequence<int, kAM_AAX_CreateCallbacks>());
+    return index >= 0 && index < kAM_AAX_CreateCallbacks ? kCallbacks[static_cast<std::size_t>(index)]
+                                                         : nullptr;
 }
 
-AAX_Result AM_AAX_describeComponent(std::int32_t stem, AAX_IComponentDescriptor& c, std::int32_t recordIndex) {
+AAX_Result AM_AAX_describeComponent(std::int32_t stem, AAX_IComponentDescriptor& c,
+                                    std::int32_t recordIndex) {
     const PluginDefinition* d = recordAt(recordIndex);
     const bool sideChain = d != nullptr && d->inputCount == 2;
     c.AddAudioIn(AM_AAX_Field::kAudioIn);
@@ -88,18 +91,21 @@ AAX_Result AM_AAX_describeComponent(std::int32_t stem, AAX_IComponentDescriptor&
     AAX_IPropertyMap* properties = c.NewPropertyMap();
     if (properties == nullptr) return AAX_SUCCESS;
     const std::int32_t pluginId = d != nullptr ? d->pluginId : 0;
-    properties->AddProperty(AAX_eProperty_ManufacturerID, static_cast<AAX_CPropertyValue>(AM_AAX_Parameters::kManufacturerId));
+    properties->AddProperty(AAX_eProperty_ManufacturerID,
+                            static_cast<AAX_CPropertyValue>(AM_AAX_Parameters::kManufacturerId));
     properties->AddProperty(AAX_eProperty_ProductID, pluginId);
     properties->AddProperty(AAX_eProperty_InputStemFormat, stem);
     properties->AddProperty(AAX_eProperty_OutputStemFormat, stem);
     properties->AddProperty(AAX_eProperty_CanBypass, 1);
     if (sideChain) properties->AddProperty(AAX_eProperty_SupportsSideChainInput, 1);
     // Unsigned arithmetic: the sum may pass the top of the signed range.
-    const auto nativeId = static_cast<std::int32_t>(static_cast<std::uint32_t>(pluginId) + static_cast<std::uint32_t>(stem) * 8u);
+    const auto nativeId = static_cast<std::int32_t>(static_cast<std::uint32_t>(pluginId) +
+                                                    static_cast<std::uint32_t>(stem) * 8u);
     AM_printMessage("aax NativeID %d", nativeId);
     if (stem != AAX_eStemFormat_Mono && stem != AAX_eStemFormat_Stereo) return AAX_SUCCESS;
     properties->AddProperty(AAX_eProperty_PlugInID_Native, nativeId);
-    c.AddProcessProc_Native(stem == AAX_eStemFormat_Mono ? &AM_AAX_algorithmProcessMono : &AM_AAX_algorithmProcessStereo,
+    c.AddProcessProc_Native(stem == AAX_eStemFormat_Mono ? &AM_AAX_algorithmProcessMono
+                                                         : &AM_AAX_algorithmProcessStereo,
                             properties, nullptr, nullptr);
     return AAX_SUCCESS;
 }
@@ -128,7 +134,8 @@ AAX_Result AM_AAX_describeEffect(AAX_IEffectDescriptor& effect, std::int32_t rec
     }
     AM_printMessage("iProcPtr %X", static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(create)));
     effect.AddProcPtr(reinterpret_cast<void*>(create), AAX_eProcPtrID_Create_EffectParameters);
-    effect.AddProcPtr(reinterpret_cast<void*>(&AM_AAX_EffectGUI_Win::Create), AAX_eProcPtrID_Create_EffectGUI);
+    effect.AddProcPtr(reinterpret_cast<void*>(&AM_AAX_EffectGUI_Win::Create),
+                      AAX_eProcPtrID_Create_EffectGUI);
 
     for (const Meter& m : kMeters) {
         AAX_IPropertyMap* properties = effect.NewPropertyMap();

@@ -15,5 +15,6 @@ std::uint32_t AM_AAX_categoryOf(std::int32_t processCategory);
 AAX_CEffectParametersCreateProc AM_AAX_createCallback(std::int32_t index);
 
 AAX_Result AM_AAX_describeEffect(AAX_IEffectDescriptor& effect, std::int32_t recordIndex);
-AAX_Result AM_AAX_describeComponent(std::int32_t stemFormat, AAX_IComponentDescriptor& component, std::int32_t recordIndex);
+AAX_Result AM_AAX_describeComponent(std::int32_t stemFormat, AAX_IComponentDescriptor& component,
+                                    std::int32_t recordIndex);
 AAX_Result GetEffectDescriptions(AAX_ICollection* collection);

@@ -10,14 +10,18 @@
 #include <cctype>
 #include <cstring>
 
-AAX_CEffectGUI* AM_AAX_EffectGUI_Win::Create() { return new AM_AAX_EffectGUI_Win(); }
+AAX_CEffectGUI* AM_AAX_EffectGUI_Win::Create() {
+    return new AM_AAX_EffectGUI_Win();
+}
 
 AM_AAX_EffectGUI_Win::~AM_AAX_EffectGUI_Win() {
     AM_printMessage("~AM_AAX_EffectGUI_Win");
     if (viewInterface) DeleteViewContainer();
 }
 
-void AM_AAX_EffectGUI_Win::CreateViewContents() { AM_printMessage("Hello CreateViewContents"); }
+void AM_AAX_EffectGUI_Win::CreateViewContents() {
+    AM_printMessage("Hello CreateViewContents");
+}
 
 void AM_AAX_EffectGUI_Win::CreateViewContainer() {
     AAX_IViewContainer* c = GetViewContainer();
@@ -36,7 +40,8 @@ void AM_AAX_EffectGUI_Win::CreateViewContainer() {
         AM_printMessage("AM_AAX_EffectGUI_Win::CreateViewContainer: the editor window could not be made");
         return;
     }
-    if (AM_AGG_ViewMan* manager = editor.getViewMan()) manager->setModifierSource([this] { return getKeyModifiers(); });
+    if (AM_AGG_ViewMan* manager = editor.getViewMan())
+        manager->setModifierSource([this] { return getKeyModifiers(); });
     // The container takes the height first, as GetViewSize and setWindowSize give it.
     AAX_Point size;
     size.vert = static_cast<float>(editor.getHeight());
@@ -71,9 +76,11 @@ AAX_Result AM_AAX_EffectGUI_Win::ParameterUpdated(AAX_CParamID id) {
     // An id without a leading hexadecimal digit ("MasterBypassID") names no published parameter.
     if (!std::isxdigit(static_cast<unsigned char>(id[0]))) return AAX_SUCCESS;
     const ParameterInfo* info = viewInterface->getParameterInfo(AM_AAX_parseHexId(id), true);
-    if (!info || info->kind() == AM_ParamKind::kMeter || (info->flags & AM_ParamFlag::kInternal)) return AAX_SUCCESS;
+    if (!info || info->kind() == AM_ParamKind::kMeter || (info->flags & AM_ParamFlag::kInternal))
+        return AAX_SUCCESS;
     const auto index = static_cast<std::int32_t>(info->ParamID);
-    if (const void* value = viewInterface->getParameterValue(index)) viewInterface->extern_setParameter(index, value, false);
+    if (const void* value = viewInterface->getParameterValue(index))
+        viewInterface->extern_setParameter(index, value, false);
     return AAX_SUCCESS;
 }
 

@@ -23,7 +23,9 @@ AM_AAX_EXPORT AAX_Result ACFShutdown(void*) {
     return AAX_SUCCESS;
 }
 
-AM_AAX_EXPORT AAX_Result ACFRegisterPlugin(void*, AAX_ICollection* collection) { return GetEffectDescriptions(collection); }
+AM_AAX_EXPORT AAX_Result ACFRegisterPlugin(void*, AAX_ICollection* collection) {
+    return GetEffectDescriptions(collection);
+}
 
 AM_AAX_EXPORT AAX_Result ACFRegisterComponent(void*, std::uint32_t index, void** component) {
     if (component != nullptr) *component = nullptr;
@@ -48,7 +50,9 @@ AM_AAX_EXPORT AAX_Result ACFGetClassFactory(void*, const char* effectId, void** 
     return AAX_ERROR_NULL_OBJECT;
 }
 
-AM_AAX_EXPORT AAX_Result ACFCanUnloadNow(void*) { return AM_AAX_Parameters::liveInstances() == 0 ? AAX_SUCCESS : kACF_Busy; }
+AM_AAX_EXPORT AAX_Result ACFCanUnloadNow(void*) {
+    return AM_AAX_Parameters::liveInstances() == 0 ? AAX_SUCCESS : kACF_Busy;
+}
 
 AM_AAX_EXPORT AAX_Result ACFGetSDKVersion(std::uint64_t* version) {
     if (version == nullptr) return AAX_ERROR_NULL_OBJECT;

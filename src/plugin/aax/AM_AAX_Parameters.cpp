@@ -1,10 +1,10 @@
 // The AAX data model's life cycle, parameters, notifications, coefficients and field data.
 #include "plugin/aax/AM_AAX_Parameters.h"
 
-#include "engineroot/Korvane_ProductModules.h"
 #include "engine/AM_CircuitContext.h"
 #include "engine/AM_PluginDefinition.h"
 #include "engineroot/Korvane_AudioMan.h"
+#include "engineroot/Korvane_ProductModules.h"
 #include "foundation/AM_Log.h"
 #include "params/ParameterInfo.h"
 #include "plugin/AM_PluginCommon.h"
@@ -18,17 +18,25 @@
 
 namespace {
 
-std::int64_t systemSeconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
+std::int64_t systemSeconds() {
+    return static_cast<std::int64_t>(std::time(nullptr));
+}
 std::atomic<AM_AAX_Parameters::WallClock> wallClock{nullptr};
 
-bool isWholeKind(std::uint32_t kind) { return kind == AM_ParamKind::kInteger || kind == AM_ParamKind::kReference; }
-bool isFloatKind(std::uint32_t kind) { return kind == AM_ParamKind::kFloat || kind == AM_ParamKind::kMeta; }
+bool isWholeKind(std::uint32_t kind) {
+    return kind == AM_ParamKind::kInteger || kind == AM_ParamKind::kReference;
+}
+bool isFloatKind(std::uint32_t kind) {
+    return kind == AM_ParamKind::kFloat || kind == AM_ParamKind::kMeta;
+}
 
 } // namespace
 
 std::atomic<std::int32_t> AM_AAX_Parameters::instances{0};
 
-void AM_AAX_Parameters::setWallClock(WallClock clock) { wallClock.store(clock); }
+void AM_AAX_Parameters::setWallClock(WallClock clock) {
+    wallClock.store(clock);
+}
 
 std::int64_t AM_AAX_Parameters::nowSeconds() {
     const WallClock clock = wallClock.load();
@@ -39,16 +47,21 @@ std::int32_t AM_AAX_parseHexId(const char* id) {
     std::uint32_t value = 0;
     for (const char* c = id; c != nullptr && *c != '\0'; ++c) {
         std::uint32_t digit = 0;
-        if (*c >= '0' && *c <= '9') digit = static_cast<std::uint32_t>(*c - '0');
-        else if (*c >= 'a' && *c <= 'f') digit = static_cast<std::uint32_t>(*c - 'a' + 10);
-        else if (*c >= 'A' && *c <= 'F') digit = static_cast<std::uint32_t>(*c - 'A' + 10);
-        else break;
+        if (*c >= '0' && *c <= '9')
+            digit = static_cast<std::uint32_t>(*c - '0');
+        else if (*c >= 'a' && *c <= 'f')
+            digit = static_cast<std::uint32_t>(*c - 'a' + 10);
+        else if (*c >= 'A' && *c <= 'F')
+            digit = static_cast<std::uint32_t>(*c - 'A' + 10);
+        else
+            break;
         value = value << 4 | digit;
     }
     return static_cast<std::int32_t>(value);
 }
 
-AM_AAX_Parameters::AM_AAX_Parameters(std::int32_t index) : definitionIndex(index), mainThread(std::this_thread::get_id()) {
+AM_AAX_Parameters::AM_AAX_Parameters(std::int32_t index)
+    : definitionIndex(index), mainThread(std::this_thread::get_id()) {
     const PluginDefinition* d =
         index >= 0 && index < kAM_PluginDefinitionCount ? &AM_pluginDefinitions()[index] : nullptr;
     pluginId = d != nullptr ? d->pluginId : 0;
@@ -136,16 +149,21 @@ void AM_AAX_Parameters::addPublishedParameters() {
         const float value = engine->getParameterValue(n, true);
         AAX_IParameter* parameter = nullptr;
         if (isWholeKind(info->kind())) {
-            const auto minimum = static_cast<std::int32_t>(info->minValue), maximum = static_cast<std::int32_t>(info->maxValue);
-            parameter = new AAX_CParameter<std::int32_t>(id, name, static_cast<std::int32_t>(value),
-                                                         AAX_CLinearTaperDelegate<std::int32_t>(minimum, maximum),
-                                                         AAX_CNumberDisplayDelegate<std::int32_t, 2>(), true);
+            const auto minimum = static_cast<std::int32_t>(info->minValue),
+                       maximum = static_cast<std::int32_t>(info->maxValue);
+            parameter =
+                new AAX_CParameter<std::int32_t>(id, name, static_cast<std::int32_t>(value),
+                                                 AAX_CLinearTaperDelegate<std::int32_t>(minimum, maximum),
+                                                 AAX_CNumberDisplayDelegate<std::int32_t, 2>(), true);
             parameter->SetNumberOfSteps(maximum - minimum);
         } else {
-            parameter = new AAX_CParameter<float>(id, name, value, AAX_CLinearTaperDelegate<float>(info->minValue, info->maxValue),
-                                                  AAX_CNumberDisplayDelegate<float, 2>(), true);
+            parameter = new AAX_CParameter<float>(
+                id, name, value, AAX_CLinearTaperDelegate<float>(info->minValue, info->maxValue),
+                AAX_CNumberDisplayDelegate<float, 2>(), true);
             const double steps = (static_cast<double>(info->maxValue) - info->minValue) * 100.0;
-            parameter->SetNumberOfSteps(std::isfinite(steps) && steps < INT_MAX ? static_cast<std::int32_t>(std::lround(steps)) : INT_MAX);
+            parameter->SetNumberOfSteps(std::isfinite(steps) && steps < INT_MAX
+                                            ? static_cast<std::int32_t>(std::lround(steps))
+                                            : INT_MAX);
         }
         mParameterManager.AddParameter(parameter);
         positions[static_cast<std::size_t>(n)] = mParameterManager.NumParameters() - 1;
@@ -192,11 +210,14 @@ std::int32_t AM_AAX_Parameters::positionOfPublished(std::int32_t publishedId) co
     return positions[static_cast<std::size_t>(publishedId)];
 }
 
-AAX_Result AM_AAX_Parameters::UpdateParameterNormalizedValue(AAX_CParamID id, double value, AAX_EUpdateSource) {
-    if (!engineCall("UpdateParameterNormalizedValue", static_cast<std::int64_t>(value * 1000.0))) return AAX_ERROR_NULL_OBJECT;
+AAX_Result AM_AAX_Parameters::UpdateParameterNormalizedValue(AAX_CParamID id, double value,
+                                                             AAX_EUpdateSource) {
+    if (!engineCall("UpdateParameterNormalizedValue", static_cast<std::int64_t>(value * 1000.0)))
+        return AAX_ERROR_NULL_OBJECT;
     AAX_IParameter* parameter = mParameterManager.GetParameterByID(id);
     if (parameter == nullptr) {
-        AM_printMessage("AAX UpdateParameterNormalizedValue: no parameter '%s'", id != nullptr ? id : "(null)");
+        AM_printMessage("AAX UpdateParameterNormalizedValue: no parameter '%s'",
+                        id != nullptr ? id : "(null)");
         return AAX_ERROR_INVALID_PARAMETER_ID;
     }
     parameter->SetNormalizedValue(value);
@@ -218,26 +239,29 @@ void AM_AAX_Parameters::setHostValue(std::int32_t position, std::int32_t publish
     const ParameterInfo* info = engine->getParameterInfo(publishedId, true);
     if (parameter == nullptr || info == nullptr) return;
     const float value = engine->getParameterValue(publishedId, true);
-    if (isWholeKind(info->kind())) parameter->SetValueWithInt32(static_cast<std::int32_t>(std::floor(value + 0.5f)));
-    else if (isFloatKind(info->kind())) parameter->SetValueWithFloat(value);
+    if (isWholeKind(info->kind()))
+        parameter->SetValueWithInt32(static_cast<std::int32_t>(std::floor(value + 0.5f)));
+    else if (isFloatKind(info->kind()))
+        parameter->SetValueWithFloat(value);
 }
 
 void AM_AAX_Parameters::UpdateParametersInHost() {
     AM_printMessage("%s", "AM_AAX_Parameters::UpdateParametersInHost()");
     if (engine)
-        for (std::size_t k = 0; k < publishedAt.size(); ++k) setHostValue(static_cast<std::int32_t>(k) + 1, publishedAt[k]);
+        for (std::size_t k = 0; k < publishedAt.size(); ++k)
+            setHostValue(static_cast<std::int32_t>(k) + 1, publishedAt[k]);
     AM_printMessage("%s", "/ AM_AAX_Parameters::UpdateParametersInHost()");
 }
 
 void AM_AAX_Parameters::setLatency() {
     if (!engine) return;
     const ProcessDescription& info = engine->getPluginInfo();
-    AM_printMessage("%s AAX telling %s about %d samples latency", info.pluginName, engine->getHostName(), info.latency);
+    AM_printMessage("%s AAX telling %s about %d samples latency", info.pluginName, engine->getHostName(),
+                    info.latency);
     if (AAX_IController* controller = Controller()) controller->SetSignalLatency(info.latency);
 }
 
-template <class F>
-void AM_AAX_Parameters::withEditor(F&& call) {
+template <class F> void AM_AAX_Parameters::withEditor(F&& call) {
     // Sequentially consistent on both sides: either the swap sees this caller inside, or this
     // caller sees the new link.
     editorUsers.fetch_add(1);
@@ -247,10 +271,12 @@ void AM_AAX_Parameters::withEditor(F&& call) {
 
 void AM_AAX_Parameters::setEditorLink(AM_AAX_EditorLink* link) {
     editor.store(link);
-    while (editorUsers.load() != 0) std::this_thread::yield();
+    while (editorUsers.load() != 0)
+        std::this_thread::yield();
 }
 
-void AM_AAX_Parameters::handleEngineCallback(std::int32_t kind, std::int32_t index, void* user, std::int32_t) {
+void AM_AAX_Parameters::handleEngineCallback(std::int32_t kind, std::int32_t index, void* user,
+                                             std::int32_t) {
     auto* self = static_cast<AM_AAX_Parameters*>(user);
     if (self == nullptr || !self->engine) return;
     switch (kind) {
@@ -273,8 +299,11 @@ void AM_AAX_Parameters::handleEngineCallback(std::int32_t kind, std::int32_t ind
         self->UpdateParametersInHost();
         self->withEditor([](AM_AAX_EditorLink& e) { e.presentPresetChanged(); });
         break;
-    case 3: self->setLatency(); break;
-    default: break;
+    case 3:
+        self->setLatency();
+        break;
+    default:
+        break;
     }
 }
 
@@ -287,7 +316,8 @@ AAX_Result AM_AAX_Parameters::GenerateCoefficients() {
     bool on = false;
     if (bypass != nullptr) bypass->GetValueAsBool(&on);
     const std::int32_t packet = on ? 1 : 0;
-    if (controller == nullptr || controller->PostPacket(kBypassField, &packet, sizeof packet) != AAX_SUCCESS) {
+    if (controller == nullptr ||
+        controller->PostPacket(kBypassField, &packet, sizeof packet) != AAX_SUCCESS) {
         AM_printMessage("AAX GenerateCoefficients: bypass %d not posted", packet);
         return AAX_ERROR_NULL_OBJECT; // the flag stays: the next call posts again
     }

@@ -61,7 +61,7 @@ public:
     static constexpr std::int32_t kSampleDelayLength = 4096;
     static constexpr std::uint32_t kParamInfoBytes = 224; // one parameter record of the editor's list
     static constexpr std::uint32_t kModuleInfoBytes = 68;
-    static constexpr std::uint32_t kValueTextBytes = 40;  // index, value, then 32 bytes of text
+    static constexpr std::uint32_t kValueTextBytes = 40; // index, value, then 32 bytes of text
     static constexpr std::uint32_t kPluginInfoBytes = 1240;
 
     enum CustomBlock : std::uint32_t {
@@ -88,7 +88,8 @@ public:
 
     AAX_Result Uninitialize() override;
     AAX_Result NotificationReceived(AAX_CTypeID type, const void* data, std::uint32_t size) override;
-    AAX_Result UpdateParameterNormalizedValue(AAX_CParamID id, double value, AAX_EUpdateSource source) override;
+    AAX_Result UpdateParameterNormalizedValue(AAX_CParamID id, double value,
+                                              AAX_EUpdateSource source) override;
     AAX_Result GenerateCoefficients() override;
     AAX_Result ResetFieldData(AAX_CFieldIndex field, void* data, std::uint32_t size) override;
     AAX_Result GetChunkIDFromIndex(std::int32_t index, AAX_CTypeID* id) override;
@@ -96,7 +97,8 @@ public:
     AAX_Result GetChunk(AAX_CTypeID id, AAX_SPlugInChunk* chunk) override;
     AAX_Result SetChunk(AAX_CTypeID id, const AAX_SPlugInChunk* chunk) override;
     AAX_Result CompareActiveChunk(const AAX_SPlugInChunk* chunk, bool* equal) override;
-    AAX_Result GetCustomData(AAX_CTypeID block, std::uint32_t size, void* data, std::uint32_t* written) override;
+    AAX_Result GetCustomData(AAX_CTypeID block, std::uint32_t size, void* data,
+                             std::uint32_t* written) override;
     AAX_Result SetCustomData(AAX_CTypeID block, std::uint32_t size, const void* data) override;
 
     // Copies every published value into the host's parameters.
@@ -143,8 +145,7 @@ private:
     bool stateCacheValid = false;
     // Engine notifications may come from the audio thread: they enter (editorUsers), read the link,
     // call it and leave without waiting; setEditorLink swaps the link and waits until none is inside.
-    template <class F>
-    void withEditor(F&& call);
+    template <class F> void withEditor(F&& call);
     std::atomic<AM_AAX_EditorLink*> editor{nullptr};
     std::atomic<std::int32_t> editorUsers{0};
     // By published id: the host's parameter position, -1 for none.

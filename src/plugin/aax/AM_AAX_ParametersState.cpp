@@ -22,7 +22,8 @@ namespace {
 
 constexpr AAX_Result kBufferTooSmall = AAX_ERROR_NULL_OBJECT;
 
-static_assert(sizeof(ParameterInfo) <= AM_AAX_Parameters::kParamInfoBytes, "a parameter record fits its slot");
+static_assert(sizeof(ParameterInfo) <= AM_AAX_Parameters::kParamInfoBytes,
+              "a parameter record fits its slot");
 static_assert(sizeof(AM_ModuleInfo) <= AM_AAX_Parameters::kModuleInfoBytes, "a module record fits its slot");
 
 std::uint32_t readU32(const void* data) {
@@ -31,7 +32,8 @@ std::uint32_t readU32(const void* data) {
     return v;
 }
 
-static_assert(sizeof(AM_AAX_PluginInfoBlock) <= AM_AAX_Parameters::kPluginInfoBytes, "the plug-in information fits its block");
+static_assert(sizeof(AM_AAX_PluginInfoBlock) <= AM_AAX_Parameters::kPluginInfoBytes,
+              "the plug-in information fits its block");
 
 void copyName(char (&to)[32], const char* from) {
     std::memset(to, 0, sizeof to);
@@ -105,11 +107,11 @@ AAX_Result AM_AAX_Parameters::CompareActiveChunk(const AAX_SPlugInChunk* chunk, 
 
 // ---------------------------------------------------------------- custom data
 
-bool AM_AAX_Parameters::writeBlock(const char* name, const void* source, std::uint32_t bytes, std::uint32_t size,
-                                   void* data, std::uint32_t* written) {
+bool AM_AAX_Parameters::writeBlock(const char* name, const void* source, std::uint32_t bytes,
+                                   std::uint32_t size, void* data, std::uint32_t* written) {
     if (data == nullptr || size < bytes) {
-        AM_printMessage("AAX GetCustomData %s: %d bytes do not fit a buffer of %d", name, static_cast<int>(bytes),
-                        static_cast<int>(size));
+        AM_printMessage("AAX GetCustomData %s: %d bytes do not fit a buffer of %d", name,
+                        static_cast<int>(bytes), static_cast<int>(size));
         return false;
     }
     if (bytes > 0) std::memcpy(data, source, bytes);
@@ -131,8 +133,10 @@ std::uint32_t AM_AAX_Parameters::getPropertySize(std::uint32_t block) {
         AM_printMessage("GetCustomData k_ModuleList numInfos %d", n);
         return static_cast<std::uint32_t>(n) * kModuleInfoBytes;
     }
-    case kValueText: return kValueTextBytes;
-    case kPluginInfo: return kPluginInfoBytes;
+    case kValueText:
+        return kValueTextBytes;
+    case kPluginInfo:
+        return kPluginInfoBytes;
     case kState: {
         stateCache.clear();
         stateCacheValid = false;
@@ -149,16 +153,22 @@ std::uint32_t AM_AAX_Parameters::getPropertySize(std::uint32_t block) {
         return static_cast<std::uint32_t>(stateCache.size());
     }
     case kEngine:
-    case kProcessId: return 8;
-    default: break;
+    case kProcessId:
+        return 8;
+    default:
+        break;
     }
     const std::int32_t index = static_cast<std::int32_t>(block);
-    const ParameterInfo* info = index >= 0 && index < engine->getNumParameters(false) ? engine->getParameterInfo(index, false) : nullptr;
-    if (info != nullptr && info->kind() == AM_ParamKind::kComplex) return static_cast<std::uint32_t>(std::max(info->maxValue, 0.0f));
+    const ParameterInfo* info = index >= 0 && index < engine->getNumParameters(false)
+                                    ? engine->getParameterInfo(index, false)
+                                    : nullptr;
+    if (info != nullptr && info->kind() == AM_ParamKind::kComplex)
+        return static_cast<std::uint32_t>(std::max(info->maxValue, 0.0f));
     return 4;
 }
 
-AAX_Result AM_AAX_Parameters::GetCustomData(AAX_CTypeID block, std::uint32_t size, void* data, std::uint32_t* written) {
+AAX_Result AM_AAX_Parameters::GetCustomData(AAX_CTypeID block, std::uint32_t size, void* data,
+                                            std::uint32_t* written) {
     if (written != nullptr) *written = 0;
     if (!engineCall("GetCustomData", static_cast<std::int64_t>(block))) return AAX_ERROR_NULL_OBJECT;
     bool ok = true;
@@ -182,7 +192,8 @@ AAX_Result AM_AAX_Parameters::GetCustomData(AAX_CTypeID block, std::uint32_t siz
         std::memset(data, 0, bytes);
         for (std::int32_t i = 0; i < n; ++i)
             if (const ParameterInfo* info = engine->getParameterInfo(i, false))
-                std::memcpy(static_cast<char*>(data) + static_cast<std::size_t>(i) * kParamInfoBytes, info, sizeof *info);
+                std::memcpy(static_cast<char*>(data) + static_cast<std::size_t>(i) * kParamInfoBytes, info,
+                            sizeof *info);
         if (written != nullptr) *written = bytes;
         break;
     }
@@ -196,7 +207,8 @@ AAX_Result AM_AAX_Parameters::GetCustomData(AAX_CTypeID block, std::uint32_t siz
         std::memset(data, 0, bytes);
         for (std::int32_t i = 0; i < n; ++i)
             if (const AM_ModuleInfo* info = engine->getModuleInfo(i))
-                std::memcpy(static_cast<char*>(data) + static_cast<std::size_t>(i) * kModuleInfoBytes, info, sizeof *info);
+                std::memcpy(static_cast<char*>(data) + static_cast<std::size_t>(i) * kModuleInfoBytes, info,
+                            sizeof *info);
         if (written != nullptr) *written = bytes;
         break;
     }
@@ -211,22 +223,28 @@ AAX_Result AM_AAX_Parameters::GetCustomData(AAX_CTypeID block, std::uint32_t siz
         std::memcpy(&index, bytes, 4);
         std::memcpy(&value, bytes + 4, 4);
         char* text = bytes + 8;
-        const ParameterInfo* info = index >= 0 && index < engine->getNumParameters(false) ? engine->getParameterInfo(index, false) : nullptr;
+        const ParameterInfo* info = index >= 0 && index < engine->getNumParameters(false)
+                                        ? engine->getParameterInfo(index, false)
+                                        : nullptr;
         if (info != nullptr && info->kind() == AM_ParamKind::kInteger) {
             const AM_NameSlot* names = nullptr;
             const std::int32_t count = engine->getParameterValueNames(index, names, false);
             // A host's value may lie anywhere: converted only once it is known to be a name's place.
             const double offset = static_cast<double>(value) - info->minValue;
-            const std::int32_t entry = std::isfinite(offset) && offset >= 0.0 && offset < count ? static_cast<std::int32_t>(offset) : -1;
+            const std::int32_t entry = std::isfinite(offset) && offset >= 0.0 && offset < count
+                                           ? static_cast<std::int32_t>(offset)
+                                           : -1;
             const std::size_t room = kValueTextBytes - 8;
             if (names != nullptr && count > 0) {
                 if (entry >= 0 && entry < count) {
                     std::memset(text, 0, room);
-                    std::memcpy(text, names[entry], std::min(strnlen(names[entry], sizeof names[entry]), room - 1));
+                    std::memcpy(text, names[entry],
+                                std::min(strnlen(names[entry], sizeof names[entry]), room - 1));
                 }
             } else if (std::isfinite(value)) {
                 std::snprintf(text, room, "%d",
-                              static_cast<int>(std::clamp<double>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())));
+                              static_cast<int>(std::clamp<double>(value, std::numeric_limits<int>::min(),
+                                                                  std::numeric_limits<int>::max())));
             }
         }
         if (written != nullptr) *written = kValueTextBytes;
@@ -254,15 +272,18 @@ AAX_Result AM_AAX_Parameters::GetCustomData(AAX_CTypeID block, std::uint32_t siz
             AM_printMessage("%s", "can not get k_State prior to size query");
             break;
         }
-        ok = writeBlock("k_State", stateCache.data(), static_cast<std::uint32_t>(stateCache.size()), size, data, written);
+        ok = writeBlock("k_State", stateCache.data(), static_cast<std::uint32_t>(stateCache.size()), size,
+                        data, written);
         if (ok) {
             stateCache.clear();
             stateCacheValid = false;
         }
         break;
-    case kEditorInterface: break;
+    case kEditorInterface:
+        break;
     case kEngine: {
-        const std::uint64_t pointer = reinterpret_cast<std::uintptr_t>(static_cast<AM_AudioMan*>(engine.get()));
+        const std::uint64_t pointer =
+            reinterpret_cast<std::uintptr_t>(static_cast<AM_AudioMan*>(engine.get()));
         ok = writeBlock("engine", &pointer, 8, size, data, written);
         break;
     }
@@ -273,7 +294,9 @@ AAX_Result AM_AAX_Parameters::GetCustomData(AAX_CTypeID block, std::uint32_t siz
     }
     default: {
         const std::int32_t index = static_cast<std::int32_t>(block);
-        const ParameterInfo* info = index >= 0 && index < engine->getNumParameters(false) ? engine->getParameterInfo(index, false) : nullptr;
+        const ParameterInfo* info = index >= 0 && index < engine->getNumParameters(false)
+                                        ? engine->getParameterInfo(index, false)
+                                        : nullptr;
         if (info == nullptr) {
             AM_printMessage("AAX GetCustomData: no parameter %d", index);
             ok = false;
@@ -284,8 +307,10 @@ AAX_Result AM_AAX_Parameters::GetCustomData(AAX_CTypeID block, std::uint32_t siz
                 break;
             }
             const void* value = engine->getParameterValueComplex(index, false);
-            if (value != nullptr) std::memcpy(data, value, bytes);
-            else std::memset(data, 0, bytes);
+            if (value != nullptr)
+                std::memcpy(data, value, bytes);
+            else
+                std::memset(data, 0, bytes);
             if (written != nullptr) *written = bytes;
         } else {
             const float value = engine->getParameterValue(index, false);
@@ -302,7 +327,8 @@ AAX_Result AM_AAX_Parameters::SetCustomData(AAX_CTypeID block, std::uint32_t siz
     switch (block) {
     case kState:
         if (data == nullptr) return AAX_SUCCESS;
-        engine->setStateInfo(static_cast<const char*>(data), static_cast<std::int32_t>(std::min<std::uint32_t>(size, 0x7FFFFFFF)), 0);
+        engine->setStateInfo(static_cast<const char*>(data),
+                             static_cast<std::int32_t>(std::min<std::uint32_t>(size, 0x7FFFFFFF)), 0);
         UpdateParametersInHost();
         return AAX_SUCCESS;
     case kEditorInterface: {
@@ -317,11 +343,15 @@ AAX_Result AM_AAX_Parameters::SetCustomData(AAX_CTypeID block, std::uint32_t siz
     case kValueText:
     case kPluginInfo:
     case kEngine:
-    case kProcessId: return AAX_SUCCESS;
-    default: break;
+    case kProcessId:
+        return AAX_SUCCESS;
+    default:
+        break;
     }
     const std::int32_t index = static_cast<std::int32_t>(block);
-    const ParameterInfo* info = index >= 0 && index < engine->getNumParameters(false) ? engine->getParameterInfo(index, false) : nullptr;
+    const ParameterInfo* info = index >= 0 && index < engine->getNumParameters(false)
+                                    ? engine->getParameterInfo(index, false)
+                                    : nullptr;
     if (info == nullptr || data == nullptr) {
         AM_printMessage("AAX SetCustomData: no parameter %d", index);
         return AAX_SUCCESS;

@@ -13,14 +13,19 @@
 #include <cstring>
 #include <unistd.h>
 
-AM_IEditorEngine* AM_AAX_ViewInterface::getEngine() { return engine; }
+AM_IEditorEngine* AM_AAX_ViewInterface::getEngine() {
+    return engine;
+}
 
-AM_AAX_ViewInterface::AM_AAX_ViewInterface(AAX_CEffectParameters& p, AM_AAX_EffectGUI_Win& g, void* parentWindow)
+AM_AAX_ViewInterface::AM_AAX_ViewInterface(AAX_CEffectParameters& p, AM_AAX_EffectGUI_Win& g,
+                                           void* parentWindow)
     : parameters(p), gui(g), parent(parentWindow) {
     presetExtension = "tfx";
 }
 
-AM_AAX_ViewInterface::~AM_AAX_ViewInterface() { releaseTables(); }
+AM_AAX_ViewInterface::~AM_AAX_ViewInterface() {
+    releaseTables();
+}
 
 std::string AM_AAX_ViewInterface::hexId(std::int32_t publishedId) {
     char text[16];
@@ -59,7 +64,8 @@ void AM_AAX_ViewInterface::setViewMan(AM_IViewInterfaceHost* manager) {
     const std::uint32_t moduleBytes = sizeOf(AM_AAX_Parameters::kModuleList);
     std::vector<char> raw(moduleBytes);
     if (moduleBytes > 0 && fetch(AM_AAX_Parameters::kModuleList, raw.data(), moduleBytes)) {
-        for (std::uint32_t at = 0; at + AM_AAX_Parameters::kModuleInfoBytes <= moduleBytes; at += AM_AAX_Parameters::kModuleInfoBytes) {
+        for (std::uint32_t at = 0; at + AM_AAX_Parameters::kModuleInfoBytes <= moduleBytes;
+             at += AM_AAX_Parameters::kModuleInfoBytes) {
             AM_ModuleInfo info{};
             std::memcpy(&info, raw.data() + at, sizeof info);
             modules.emplace_back(info);
@@ -70,7 +76,8 @@ void AM_AAX_ViewInterface::setViewMan(AM_IViewInterfaceHost* manager) {
     const std::uint32_t recordBytes = sizeOf(AM_AAX_Parameters::kParamInfoList);
     raw.assign(recordBytes, 0);
     if (recordBytes > 0 && fetch(AM_AAX_Parameters::kParamInfoList, raw.data(), recordBytes)) {
-        for (std::uint32_t at = 0; at + AM_AAX_Parameters::kParamInfoBytes <= recordBytes; at += AM_AAX_Parameters::kParamInfoBytes) {
+        for (std::uint32_t at = 0; at + AM_AAX_Parameters::kParamInfoBytes <= recordBytes;
+             at += AM_AAX_Parameters::kParamInfoBytes) {
             records.emplace_back();
             std::memcpy(static_cast<void*>(&records.back()), raw.data() + at, sizeof(ParameterInfo));
         }
@@ -86,7 +93,9 @@ void AM_AAX_ViewInterface::setViewMan(AM_IViewInterfaceHost* manager) {
         if (r.flags & AM_ParamFlag::kAutomatable) {
             if (r.publishedIndex >= static_cast<std::int32_t>(automatableTable.size()))
                 automatableTable.resize(static_cast<std::size_t>(r.publishedIndex) + 1, -1);
-            if (r.publishedIndex >= 0) automatableTable[static_cast<std::size_t>(r.publishedIndex)] = static_cast<std::int32_t>(r.ParamID);
+            if (r.publishedIndex >= 0)
+                automatableTable[static_cast<std::size_t>(r.publishedIndex)] =
+                    static_cast<std::int32_t>(r.ParamID);
             ++automatableCount;
         }
         // The selector whose range holds the range of the one kept so far.
@@ -94,13 +103,16 @@ void AM_AAX_ViewInterface::setViewMan(AM_IViewInterfaceHost* manager) {
             (!selector || (r.minValue <= selector->minValue && r.maxValue >= selector->maxValue)))
             selector = &r;
     }
-    if (automatableCount > 0) AM_printMessage("numAutomatable %d - numParams %d", automatableCount, static_cast<int>(records.size()));
+    if (automatableCount > 0)
+        AM_printMessage("numAutomatable %d - numParams %d", automatableCount,
+                        static_cast<int>(records.size()));
     if (selector) createModulatorList(selector);
     registerLink(true);
 
     // The engine only when it lives in this very process.
     std::uint64_t pid = 0, pointer = 0;
-    if (fetch(AM_AAX_Parameters::kProcessId, &pid, sizeof pid) && pid == static_cast<std::uint64_t>(getpid()) &&
+    if (fetch(AM_AAX_Parameters::kProcessId, &pid, sizeof pid) &&
+        pid == static_cast<std::uint64_t>(getpid()) &&
         fetch(AM_AAX_Parameters::kEngine, &pointer, sizeof pointer))
         engine = reinterpret_cast<AM_AudioMan*>(static_cast<std::uintptr_t>(pointer));
     else
@@ -120,7 +132,9 @@ std::int32_t AM_AAX_ViewInterface::getNumParameters(bool published) {
     return published ? automatableCount : getNumParametersDefault();
 }
 
-std::int32_t AM_AAX_ViewInterface::getNumParametersDefault() { return static_cast<std::int32_t>(records.size()); }
+std::int32_t AM_AAX_ViewInterface::getNumParametersDefault() {
+    return static_cast<std::int32_t>(records.size());
+}
 
 const void* AM_AAX_ViewInterface::getParameterValue(std::int32_t id) {
     const ParameterInfo* info = getParameterInfo(id, false);
@@ -134,9 +148,11 @@ const void* AM_AAX_ViewInterface::getParameterValue(std::int32_t id) {
     if (info->flags & AM_ParamFlag::kAutomatable) {
         double normalized = 0.0;
         parameters.GetParameterNormalizedValue(hexId(info->publishedIndex).c_str(), &normalized);
-        lastValue = info->maxValue == info->minValue
-                        ? info->minValue
-                        : static_cast<float>(info->minValue + normalized * (static_cast<double>(info->maxValue) - info->minValue));
+        lastValue =
+            info->maxValue == info->minValue
+                ? info->minValue
+                : static_cast<float>(info->minValue +
+                                     normalized * (static_cast<double>(info->maxValue) - info->minValue));
         return &lastValue;
     }
     float v = 0.0f;
@@ -166,11 +182,14 @@ void AM_AAX_ViewInterface::touchParameter(std::int32_t id, bool begin) {
     const ParameterInfo* info = getParameterInfo(id, false);
     if (!info || !(info->flags & AM_ParamFlag::kAutomatable)) return;
     const std::string hex = hexId(info->publishedIndex);
-    if (begin) parameters.TouchParameter(hex.c_str());
-    else parameters.ReleaseParameter(hex.c_str());
+    if (begin)
+        parameters.TouchParameter(hex.c_str());
+    else
+        parameters.ReleaseParameter(hex.c_str());
 }
 
-void AM_AAX_ViewInterface::formatParameterValue(std::int32_t id, const void* value, char* out, std::size_t outSize) {
+void AM_AAX_ViewInterface::formatParameterValue(std::int32_t id, const void* value, char* out,
+                                                std::size_t outSize) {
     const ParameterInfo* info = getParameterInfo(id, false);
     if (!out || outSize == 0) return;
     if (!info || info->kind() != AM_ParamKind::kInteger) {
@@ -184,16 +203,20 @@ void AM_AAX_ViewInterface::formatParameterValue(std::int32_t id, const void* val
     std::memcpy(block, &id, 4);
     std::memcpy(block + 4, &v, 4);
     std::uint32_t written = 0;
-    const AAX_Result r = parameters.GetCustomData(AM_AAX_Parameters::kValueText, sizeof block, block, &written);
-    if (r != AAX_SUCCESS) std::snprintf(out, outSize, "err %d", static_cast<int>(r));
-    else std::snprintf(out, outSize, "%.*s", static_cast<int>(sizeof block - 8), block + 8);
+    const AAX_Result r =
+        parameters.GetCustomData(AM_AAX_Parameters::kValueText, sizeof block, block, &written);
+    if (r != AAX_SUCCESS)
+        std::snprintf(out, outSize, "err %d", static_cast<int>(r));
+    else
+        std::snprintf(out, outSize, "%.*s", static_cast<int>(sizeof block - 8), block + 8);
 }
 
 bool AM_AAX_ViewInterface::handleParameterClick(std::int32_t id, std::uint32_t) {
     const ParameterInfo* info = getParameterInfo(id, false);
     AAX_IViewContainer* container = gui.container();
     if (!info || !container || !(info->flags & AM_ParamFlag::kAutomatable)) return false;
-    return container->HandleParameterMouseDown(hexId(info->publishedIndex).c_str(), gui.getKeyModifiers()) == AAX_SUCCESS;
+    return container->HandleParameterMouseDown(hexId(info->publishedIndex).c_str(), gui.getKeyModifiers()) ==
+           AAX_SUCCESS;
 }
 
 void AM_AAX_ViewInterface::setWindowSize(std::int32_t width, std::int32_t height) {

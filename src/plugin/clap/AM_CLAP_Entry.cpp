@@ -43,7 +43,8 @@ std::mutex& tablesLock() {
 std::int32_t countDefinitions() {
     const PluginDefinition* table = AM_pluginDefinitions();
     std::int32_t n = 0;
-    while (n < kAM_PluginDefinitionCount && table[n].pluginId != 0) ++n;
+    while (n < kAM_PluginDefinitionCount && table[n].pluginId != 0)
+        ++n;
     return n;
 }
 
@@ -57,17 +58,27 @@ const clap_vst2_converter_t* converterGetCall(const clap_vst2_converter_factory_
     return index < tables().converterCount ? &tables().converters[index] : nullptr;
 }
 
-const clap_plugin_factory_t pluginFactory = {&AM_CLAP_factoryCount, &AM_CLAP_factoryDescriptor, &AM_CLAP_factoryCreate};
+const clap_plugin_factory_t pluginFactory = {&AM_CLAP_factoryCount, &AM_CLAP_factoryDescriptor,
+                                             &AM_CLAP_factoryCreate};
 const clap_vst2_converter_factory_t converterFactory = {&converterCountCall, &converterGetCall};
 
-bool entryInitCall(const char* path) { return AM_CLAP_entryInit(path); }
-void entryDeinitCall() { AM_CLAP_entryDeinit(); }
-const void* entryFactoryCall(const char* id) { return AM_CLAP_getFactory(id); }
+bool entryInitCall(const char* path) {
+    return AM_CLAP_entryInit(path);
+}
+void entryDeinitCall() {
+    AM_CLAP_entryDeinit();
+}
+const void* entryFactoryCall(const char* id) {
+    return AM_CLAP_getFactory(id);
+}
 
 } // namespace
 
 extern "C" const clap_plugin_entry_t clap_entry = {
-    {CLAP_VERSION_MAJOR, CLAP_VERSION_MINOR, CLAP_VERSION_REVISION}, &entryInitCall, &entryDeinitCall, &entryFactoryCall};
+    {CLAP_VERSION_MAJOR, CLAP_VERSION_MINOR, CLAP_VERSION_REVISION},
+    &entryInitCall,
+    &entryDeinitCall,
+    &entryFactoryCall};
 
 const char* AM_CLAP_bundlePath() {
     std::lock_guard<std::mutex> guard(tablesLock());
@@ -143,15 +154,17 @@ const clap_plugin_descriptor_t* AM_CLAP_factoryDescriptor(const clap_plugin_fact
     return index < tables().descriptorCount ? &tables().descriptors[index] : nullptr;
 }
 
-const clap_plugin_t* AM_CLAP_factoryCreate(const clap_plugin_factory_t*, const clap_host_t* host, const char* pluginId) {
+const clap_plugin_t* AM_CLAP_factoryCreate(const clap_plugin_factory_t*, const clap_host_t* host,
+                                           const char* pluginId) {
     if (pluginId == nullptr || host == nullptr) return nullptr;
     if (std::strncmp(pluginId, kIdPrefix, kIdPrefixLength) != 0) return nullptr; // not ours: no line
     if (!clap_version_is_compatible(host->clap_version)) {
-        AM_printMessage("%s is incompatible with %s due to incompatible versions: plugin:%d.%d.%d vs host:%d.%d.%d",
-                        pluginId, host->name != nullptr ? host->name : "", static_cast<int>(CLAP_VERSION_MAJOR),
-                        static_cast<int>(CLAP_VERSION_MINOR), static_cast<int>(CLAP_VERSION_REVISION),
-                        static_cast<int>(host->clap_version.major), static_cast<int>(host->clap_version.minor),
-                        static_cast<int>(host->clap_version.revision));
+        AM_printMessage(
+            "%s is incompatible with %s due to incompatible versions: plugin:%d.%d.%d vs host:%d.%d.%d",
+            pluginId, host->name != nullptr ? host->name : "", static_cast<int>(CLAP_VERSION_MAJOR),
+            static_cast<int>(CLAP_VERSION_MINOR), static_cast<int>(CLAP_VERSION_REVISION),
+            static_cast<int>(host->clap_version.major), static_cast<int>(host->clap_version.minor),
+            static_cast<int>(host->clap_version.revision));
         return nullptr;
     }
     const PluginDefinition* defs = AM_pluginDefinitions();
@@ -175,7 +188,8 @@ const clap_plugin_t* AM_CLAP_factoryCreate(const clap_plugin_factory_t*, const c
     return nullptr;
 }
 
-bool AM_CLAP_convertVst2State(const clap_vst2_converter_t*, const clap_istream_t* vst2, const clap_ostream_t* clap) {
+bool AM_CLAP_convertVst2State(const clap_vst2_converter_t*, const clap_istream_t* vst2,
+                              const clap_ostream_t* clap) {
     if (vst2 == nullptr || clap == nullptr || vst2->read == nullptr || clap->write == nullptr) return false;
     constexpr std::int64_t kPiece = 16384;
     char buffer[kPiece];
@@ -185,15 +199,16 @@ bool AM_CLAP_convertVst2State(const clap_vst2_converter_t*, const clap_istream_t
         if (got < 0 || got > kPiece) return false;
         std::int64_t written = 0;
         while (written < got) {
-            const std::int64_t w = clap->write(clap, buffer + written, static_cast<std::uint64_t>(got - written));
+            const std::int64_t w =
+                clap->write(clap, buffer + written, static_cast<std::uint64_t>(got - written));
             if (w <= 0 || w > got - written) return false;
             written += w;
         }
     }
 }
 
-bool AM_CLAP_convertVst2Value(const clap_vst2_converter_t*, std::uint32_t vst2ParamId, double value, clap_id* clapParamId,
-                              double* clapValue) {
+bool AM_CLAP_convertVst2Value(const clap_vst2_converter_t*, std::uint32_t vst2ParamId, double value,
+                              clap_id* clapParamId, double* clapValue) {
     if (clapParamId == nullptr || clapValue == nullptr) return false;
     *clapParamId = vst2ParamId;
     *clapValue = value;

@@ -17,7 +17,8 @@ bool AM_CLAP_entryInit(const char* bundlePath);
 void AM_CLAP_entryDeinit();
 const void* AM_CLAP_getFactory(const char* factoryId);
 std::uint32_t AM_CLAP_factoryCount(const clap_plugin_factory_t* factory);
-const clap_plugin_descriptor_t* AM_CLAP_factoryDescriptor(const clap_plugin_factory_t* factory, std::uint32_t index);
+const clap_plugin_descriptor_t* AM_CLAP_factoryDescriptor(const clap_plugin_factory_t* factory,
+                                                          std::uint32_t index);
 const clap_plugin_t* AM_CLAP_factoryCreate(const clap_plugin_factory_t* factory, const clap_host_t* host,
                                            const char* pluginId);
 bool AM_CLAP_convertVst2State(const clap_vst2_converter_t* converter, const clap_istream_t* vst2,

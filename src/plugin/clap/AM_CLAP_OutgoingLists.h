@@ -27,9 +27,12 @@ public:
     }
     std::int32_t size() const { return count; }
     std::int32_t indexAt(std::int32_t n) const { return order[static_cast<std::size_t>(n)]; }
-    float valueAt(std::int32_t n) const { return latest[static_cast<std::size_t>(order[static_cast<std::size_t>(n)])]; }
+    float valueAt(std::int32_t n) const {
+        return latest[static_cast<std::size_t>(order[static_cast<std::size_t>(n)])];
+    }
     void clear() {
-        for (std::int32_t n = 0; n < count; ++n) pending[static_cast<std::size_t>(order[static_cast<std::size_t>(n)])] = 0;
+        for (std::int32_t n = 0; n < count; ++n)
+            pending[static_cast<std::size_t>(order[static_cast<std::size_t>(n)])] = 0;
         count = 0;
     }
 
@@ -56,7 +59,8 @@ public:
     std::int32_t channelAt(std::int32_t n) const { return static_cast<std::int32_t>(words[n] >> 16); }
     std::int32_t keyAt(std::int32_t n) const { return static_cast<std::int32_t>(words[n] & 0x7F); }
     void clear() {
-        for (std::int32_t n = 0; n < count; ++n) listed[(words[n] >> 16) * kKeys + (words[n] & 0x7F)] = 0;
+        for (std::int32_t n = 0; n < count; ++n)
+            listed[(words[n] >> 16) * kKeys + (words[n] & 0x7F)] = 0;
         count = 0;
     }
 
@@ -77,9 +81,12 @@ public:
     void release(std::int32_t channel, std::int32_t key) {
         if (valid(channel, key)) held[channel * kKeys + key] = 0;
     }
-    bool isHeld(std::int32_t channel, std::int32_t key) const { return valid(channel, key) && held[channel * kKeys + key]; }
+    bool isHeld(std::int32_t channel, std::int32_t key) const {
+        return valid(channel, key) && held[channel * kKeys + key];
+    }
     void clear() {
-        for (auto& h : held) h = 0;
+        for (auto& h : held)
+            h = 0;
     }
     // Calls f(channel, key) for every held key matching channel and key (-1: any), releasing it.
     template <typename F> void releaseMatching(std::int32_t channel, std::int32_t key, F&& f) {

@@ -2,15 +2,15 @@
 // latency, render mode, thread pool, timer).
 #include "plugin/clap/AM_CLAP_Plugin.h"
 
-#include "engineroot/Korvane_ProductModules.h"
 #include "engine/AM_CircuitContext.h"
 #include "engine/AM_PluginDefinition.h"
 #include "engineroot/Korvane_AudioMan.h"
+#include "engineroot/Korvane_ProductModules.h"
 #include "foundation/AM_AudioThread.h"
 #include "foundation/AM_Log.h"
 #include "params/AM_ParaMan.h"
-#include "plugin/AM_PluginCommon.h"
 #include "platform/AM_HiddenWindow.h"
+#include "plugin/AM_PluginCommon.h"
 #include "plugin/AM_PluginEditor.h"
 #include "plugin/clap/AM_CLAP_PluginEvents.h"
 #include "plugin/clap/AM_CLAP_View_Interface.h"
@@ -25,7 +25,8 @@
 namespace {
 
 std::int64_t millisecondsSinceStart() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -44,7 +45,8 @@ const PluginDefinition& definitionOf(std::int32_t pluginId) {
 
 AM_CLAP_Plugin::AM_CLAP_Plugin(std::int32_t definitionIndex_, const clap_plugin_descriptor_t* descriptor,
                                const clap_host_t* host_)
-    : AM_CLAP_PluginBase(descriptor, host_), definitionIndex(definitionIndex_), eventQueue(new EventQueue(*this)) {
+    : AM_CLAP_PluginBase(descriptor, host_), definitionIndex(definitionIndex_),
+      eventQueue(new EventQueue(*this)) {
     const PluginDefinition& d = AM_pluginDefinitions()[definitionIndex];
     engine.reset(new Korvane_AudioMan(d.pluginId, &Korvane_productModules()));
     engine->setPluginApi("CLAP");
@@ -158,7 +160,8 @@ void AM_CLAP_Plugin::audioManHostCallback(std::int32_t kind, std::int32_t index,
     case 8:
     case 9:
     case 10:
-        if (!known || audio) self->handleAudioMessage(kind, index);
+        if (!known || audio)
+            self->handleAudioMessage(kind, index);
         else if (!self->audioRing.push(message))
             AM_printMessage("%s", "CLAP: Host Callback couldn't be enqueued and will be dropped!");
         break;
@@ -172,7 +175,9 @@ void AM_CLAP_Plugin::audioManHostCallback(std::int32_t kind, std::int32_t index,
             self->requestMainCallback();
         }
         break;
-    default: AM_printMessage("%s", "Detecting thread for hostcallback message failed!"); break;
+    default:
+        AM_printMessage("%s", "Detecting thread for hostcallback message failed!");
+        break;
     }
 }
 
@@ -180,18 +185,22 @@ void AM_CLAP_Plugin::handleAudioMessage(std::int32_t kind, std::int32_t index) {
     switch (kind) {
     case 1: {
         const ParameterInfo* info = engine->getParameterInfo(index, false);
-        if (info == nullptr || info->kind() == AM_ParamKind::kComplex) return; // complex values go to the editor
+        if (info == nullptr || info->kind() == AM_ParamKind::kComplex)
+            return; // complex values go to the editor
         const float value = engine->getParameterValue(index, false);
         if (!isProjectRecall() && (info->flags & AM_ParamFlag::kAutomatable) && outEvents != nullptr)
             sendParameterValue(outEvents, CLAP_EVENT_PARAM_VALUE, CLAP_EVENT_DONT_RECORD, index, value);
         break;
     }
-    case 9: endedNotes.add(static_cast<std::uint32_t>(index) & ~0xFF80u); break;
+    case 9:
+        endedNotes.add(static_cast<std::uint32_t>(index) & ~0xFF80u);
+        break;
     case 10:
         voiceCapacity = index / 65536;
         voiceCount = index & 0x7F;
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -215,7 +224,8 @@ void AM_CLAP_Plugin::handleMainMessage(std::int32_t kind, std::int32_t) {
 
 void AM_CLAP_Plugin::drainMainRing() {
     HostMessage message;
-    while (mainRing.pop(message)) handleMainMessage(message.kind, message.index);
+    while (mainRing.pop(message))
+        handleMainMessage(message.kind, message.index);
 }
 
 void AM_CLAP_Plugin::requestMainCallback() {
@@ -243,7 +253,9 @@ void AM_CLAP_Plugin::idleCallback(void* user) {
     self->lastReportedVoiceCount = self->voiceCount;
 }
 
-void AM_CLAP_Plugin::parameterChanged(std::int32_t id, float value) { changes.add(id, value); }
+void AM_CLAP_Plugin::parameterChanged(std::int32_t id, float value) {
+    changes.add(id, value);
+}
 
 bool AM_CLAP_Plugin::isProjectRecall() const {
     if (strcasecmp(engine->getHostName(), "Cakewalk") == 0) return true;
@@ -264,7 +276,9 @@ bool AM_CLAP_Plugin::renderSetMode(clap_plugin_render_mode mode) {
     return true;
 }
 
-void AM_CLAP_Plugin::threadPoolExec(std::uint32_t taskIndex) { engine->runClusterTask(taskIndex); }
+void AM_CLAP_Plugin::threadPoolExec(std::uint32_t taskIndex) {
+    engine->runClusterTask(taskIndex);
+}
 
 void AM_CLAP_Plugin::onTimer(clap_id id) {
     if (guiTimerRegistered && id == guiTimerId) {
@@ -310,7 +324,9 @@ bool AM_CLAP_Plugin::audioPortsInfo(std::uint32_t index, bool isInput, clap_audi
     return false;
 }
 
-std::uint32_t AM_CLAP_Plugin::notePortsCount(bool isInput) { return isInput ? 1 : 0; }
+std::uint32_t AM_CLAP_Plugin::notePortsCount(bool isInput) {
+    return isInput ? 1 : 0;
+}
 
 bool AM_CLAP_Plugin::notePortsInfo(std::uint32_t index, bool isInput, clap_note_port_info_t* info) {
     if (info == nullptr || !isInput || index != 0) return false;

@@ -14,8 +14,8 @@
 #pragma once
 
 #include "engine/AM_MidiQueue.h"
-#include "params/AM_ParaManEngine.h"
 #include "graphics/AM_WindowDevice.h"
+#include "params/AM_ParaManEngine.h"
 #include "plugin/AM_EditorChangeFlags.h"
 #include "plugin/AM_HostParameters.h"
 #include "plugin/clap/AM_CLAP_OutgoingLists.h"
@@ -54,7 +54,8 @@ public:
         std::int32_t kind = 5;
     };
 
-    AM_CLAP_Plugin(std::int32_t definitionIndex, const clap_plugin_descriptor_t* descriptor, const clap_host_t* host);
+    AM_CLAP_Plugin(std::int32_t definitionIndex, const clap_plugin_descriptor_t* descriptor,
+                   const clap_host_t* host);
     ~AM_CLAP_Plugin() override;
 
     Korvane_AudioMan* getEngine() const { return engine.get(); }
@@ -97,7 +98,8 @@ private:
     void handleClapTimingEvent(const clap_event_transport_t& transport);
     void applyDefaultTiming();
     // offset: frames into the chunk (or, after the block, the next block's rendering) it falls in.
-    void handleInputEvent(const clap_event_header_t* event, const clap_output_events_t* out, std::int32_t offset);
+    void handleInputEvent(const clap_event_header_t* event, const clap_output_events_t* out,
+                          std::int32_t offset);
     void noteOff(std::int32_t channel, std::int32_t key, std::int32_t offset);
     void sendParameterValue(const clap_output_events_t* out, std::uint16_t type, std::uint32_t flags,
                             std::int32_t internalIndex, float value);
@@ -184,16 +186,16 @@ private:
     AM_CLAP_EndedNotes endedNotes;
     AM_CLAP_HeldKeys heldKeys;
     std::int32_t voiceCount = 16, lastReportedVoiceCount = -1, voiceCapacity = 16;
-    std::int64_t creationTime = 0;  // wall clock, seconds
-    std::int64_t initTickMs = 0;    // milliseconds since system start
+    std::int64_t creationTime = 0;   // wall clock, seconds
+    std::int64_t initTickMs = 0;     // milliseconds since system start
     std::int32_t fileParameter = -1; // "PCore":"PFile"
 
     AM_CLAP_Ring<HostMessage, kRingSlots> audioRing;
     AM_CLAP_Ring<HostMessage, kRingSlots> mainRing;
     AM_CLAP_Ring<GuiMessage, kGuiRingSlots> guiRing;
-    std::vector<clap_id> guiHeld; // room for every parameter, reserved in init
+    std::vector<clap_id> guiHeld;   // room for every parameter, reserved in init
     AM_StartupValues startupValues; // the defaults the host is told
-    bool hasViewInterface = false; // the editor comes later
+    bool hasViewInterface = false;  // the editor comes later
     bool lastPlaying = false;
     std::atomic<bool> callbackRequested{false};
     std::int32_t reportedLatency = 0; // what the host was last told

@@ -28,15 +28,21 @@ AM_CLAP_PluginBase* AM_CLAP_PluginBase::from(const clap_plugin_t* plugin) {
     return plugin != nullptr ? static_cast<AM_CLAP_PluginBase*>(plugin->plugin_data) : nullptr;
 }
 
-void AM_CLAP_PluginBase::log(clap_log_severity, const char* message) { AM_printMessage("[CLAP] %s", message); }
+void AM_CLAP_PluginBase::log(clap_log_severity, const char* message) {
+    AM_printMessage("[CLAP] %s", message);
+}
 
 void AM_CLAP_PluginBase::report(clap_log_severity severity, const char* text) const {
     if (hostLog != nullptr) hostLog->log(host, severity, text);
     const_cast<AM_CLAP_PluginBase*>(this)->log(severity, text);
 }
 
-void AM_CLAP_PluginBase::hostMisbehaving(const char* text) const { report(CLAP_LOG_HOST_MISBEHAVING, text); }
-void AM_CLAP_PluginBase::pluginMisbehaving(const char* text) const { report(CLAP_LOG_PLUGIN_MISBEHAVING, text); }
+void AM_CLAP_PluginBase::hostMisbehaving(const char* text) const {
+    report(CLAP_LOG_HOST_MISBEHAVING, text);
+}
+void AM_CLAP_PluginBase::pluginMisbehaving(const char* text) const {
+    report(CLAP_LOG_PLUGIN_MISBEHAVING, text);
+}
 
 bool AM_CLAP_PluginBase::onMainThread_() const {
     return hostThreadCheck == nullptr || hostThreadCheck->is_main_thread(host);
@@ -57,9 +63,11 @@ bool AM_CLAP_PluginBase::checkMainThread(const char* call) const {
 void AM_CLAP_PluginBase::noteAudioThread(const char* call) {
     if (onAudioThread_() || audioThreadHintLogged.exchange(true)) return;
     char text[200];
-    std::snprintf(text, sizeof text,
-                  "the host's thread check says %s is not on an audio thread (an offline render?); processed as "
-                  "one, logged once per activation", call);
+    std::snprintf(
+        text, sizeof text,
+        "the host's thread check says %s is not on an audio thread (an offline render?); processed as "
+        "one, logged once per activation",
+        call);
     report(CLAP_LOG_WARNING, text);
 }
 
@@ -156,13 +164,15 @@ bool AM_CLAP_PluginBase::activateCall(const clap_plugin_t* plugin, double sample
         return false;
     }
     if (!AM_PluginCommon::isSupportedSampleRate(sampleRate)) {
-        std::snprintf(text, sizeof text, "clap_plugin.activate() called with an invalid sample rate: %f", sampleRate);
+        std::snprintf(text, sizeof text, "clap_plugin.activate() called with an invalid sample rate: %f",
+                      sampleRate);
         self->hostMisbehaving(text);
         return false;
     }
     if (minFrames < 1 || maxFrames < minFrames) {
-        std::snprintf(text, sizeof text, "clap_plugin.activate() called with invalid frame counts: min %u max %u",
-                      minFrames, maxFrames);
+        std::snprintf(text, sizeof text,
+                      "clap_plugin.activate() called with invalid frame counts: min %u max %u", minFrames,
+                      maxFrames);
         self->hostMisbehaving(text);
         return false;
     }
@@ -198,7 +208,8 @@ bool AM_CLAP_PluginBase::startProcessingCall(const clap_plugin_t* plugin) {
         return false;
     }
     if (self->processing) {
-        self->hostMisbehaving("clap_plugin.start_processing() was called while the plugin is already processing");
+        self->hostMisbehaving(
+            "clap_plugin.start_processing() was called while the plugin is already processing");
         return true;
     }
     self->processing = self->startProcessing();
@@ -228,7 +239,8 @@ void AM_CLAP_PluginBase::resetCall(const clap_plugin_t* plugin) {
     self->reset();
 }
 
-clap_process_status AM_CLAP_PluginBase::processCall(const clap_plugin_t* plugin, const clap_process_t* process) {
+clap_process_status AM_CLAP_PluginBase::processCall(const clap_plugin_t* plugin,
+                                                    const clap_process_t* process) {
     AM_CLAP_PluginBase* self = from(plugin);
     if (self == nullptr) return CLAP_PROCESS_ERROR;
     self->noteAudioThread("clap_plugin.process");
@@ -248,7 +260,8 @@ clap_process_status AM_CLAP_PluginBase::processCall(const clap_plugin_t* plugin,
     for (std::uint32_t i = 0; i < process->audio_outputs_count; ++i) {
         const clap_audio_buffer_t& b = process->audio_outputs[i];
         if (process->frames_count > 0 && b.channel_count > 0 && b.data32 == nullptr) {
-            std::snprintf(text, sizeof text, "clap_plugin.process(): output port %u has no 32-bit buffers", i);
+            std::snprintf(text, sizeof text, "clap_plugin.process(): output port %u has no 32-bit buffers",
+                          i);
             self->hostMisbehaving(text);
             return CLAP_PROCESS_ERROR;
         }

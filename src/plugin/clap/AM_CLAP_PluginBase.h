@@ -34,7 +34,9 @@ public:
 protected:
     // ---- what a plug-in overrides (called only after the checks passed) ----
     virtual bool init() { return true; }
-    virtual bool activate(double /*sampleRate*/, std::uint32_t /*minFrames*/, std::uint32_t /*maxFrames*/) { return true; }
+    virtual bool activate(double /*sampleRate*/, std::uint32_t /*minFrames*/, std::uint32_t /*maxFrames*/) {
+        return true;
+    }
     virtual void deactivate() {}
     virtual bool startProcessing() { return true; }
     virtual void stopProcessing() {}
@@ -77,7 +79,8 @@ private:
 
     static bool initCall(const clap_plugin_t* plugin);
     static void destroyCall(const clap_plugin_t* plugin);
-    static bool activateCall(const clap_plugin_t* plugin, double sampleRate, std::uint32_t minFrames, std::uint32_t maxFrames);
+    static bool activateCall(const clap_plugin_t* plugin, double sampleRate, std::uint32_t minFrames,
+                             std::uint32_t maxFrames);
     static void deactivateCall(const clap_plugin_t* plugin);
     static bool startProcessingCall(const clap_plugin_t* plugin);
     static void stopProcessingCall(const clap_plugin_t* plugin);

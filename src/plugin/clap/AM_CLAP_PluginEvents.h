@@ -21,7 +21,8 @@ public:
     }
     // Audio thread, while the engine renders: the events that fall before end on the rendered
     // timeline (a host frame t falls on t + delay).
-    void midiDispatched(std::uint32_t start, std::uint32_t end, std::uint32_t delay, std::int32_t eventCount) override;
+    void midiDispatched(std::uint32_t start, std::uint32_t end, std::uint32_t delay,
+                        std::int32_t eventCount) override;
     bool quietUntil(std::uint32_t end) const override;
     // The events left after the block (blocks shorter than a chunk render none), kept by the engine
     // for its next block at their place on the rendered timeline, in the host's order; a time past
@@ -43,7 +44,7 @@ private:
     const clap_input_events_t* in = nullptr;
     const clap_output_events_t* out = nullptr;
     std::uint32_t handled = 0, total = 0;
-    std::uint32_t frames = 0; // of the host's block
+    std::uint32_t frames = 0;      // of the host's block
     std::uint32_t renderedEnd = 0; // where the engine's rendering of this block ended so far
     std::uint32_t delay = 0;
 };

@@ -7,7 +7,9 @@
 #include <cstring>
 
 struct AM_CLAP_PluginCalls {
-    static AM_CLAP_Plugin* self(const clap_plugin_t* p) { return static_cast<AM_CLAP_Plugin*>(AM_CLAP_PluginBase::from(p)); }
+    static AM_CLAP_Plugin* self(const clap_plugin_t* p) {
+        return static_cast<AM_CLAP_Plugin*>(AM_CLAP_PluginBase::from(p));
+    }
     // Main-thread entries refuse other threads, like the core calls do.
     static AM_CLAP_Plugin* mainSelf(const clap_plugin_t* p, const char* call) {
         AM_CLAP_Plugin* s = self(p);
@@ -27,7 +29,8 @@ struct AM_CLAP_PluginCalls {
         return s != nullptr && s->presetLoadFromFile(path);
     }
     // Only preset files: the plug-in holds no presets of its own and no file holds several.
-    static bool presetFromLocation(const clap_plugin_t* p, std::uint32_t kind, const char* location, const char* key) {
+    static bool presetFromLocation(const clap_plugin_t* p, std::uint32_t kind, const char* location,
+                                   const char* key) {
         AM_CLAP_Plugin* s = mainSelf(p, "clap_plugin_preset_load.from_location");
         if (s == nullptr || kind != CLAP_PRESET_DISCOVERY_LOCATION_FILE || location == nullptr) return false;
         if (key != nullptr && key[0] != 0) return false;
@@ -46,7 +49,8 @@ struct AM_CLAP_PluginCalls {
         AM_CLAP_Plugin* s = mainSelf(p, "clap_plugin_audio_ports.count");
         return s != nullptr ? s->audioPortsCount(isInput) : 0;
     }
-    static bool audioPortsGet(const clap_plugin_t* p, std::uint32_t index, bool isInput, clap_audio_port_info_t* info) {
+    static bool audioPortsGet(const clap_plugin_t* p, std::uint32_t index, bool isInput,
+                              clap_audio_port_info_t* info) {
         AM_CLAP_Plugin* s = mainSelf(p, "clap_plugin_audio_ports.get");
         return s != nullptr && s->audioPortsInfo(index, isInput, info);
     }
@@ -54,7 +58,8 @@ struct AM_CLAP_PluginCalls {
         AM_CLAP_Plugin* s = mainSelf(p, "clap_plugin_note_ports.count");
         return s != nullptr ? s->notePortsCount(isInput) : 0;
     }
-    static bool notePortsGet(const clap_plugin_t* p, std::uint32_t index, bool isInput, clap_note_port_info_t* info) {
+    static bool notePortsGet(const clap_plugin_t* p, std::uint32_t index, bool isInput,
+                             clap_note_port_info_t* info) {
         AM_CLAP_Plugin* s = mainSelf(p, "clap_plugin_note_ports.get");
         return s != nullptr && s->notePortsInfo(index, isInput, info);
     }
@@ -127,7 +132,8 @@ struct AM_CLAP_PluginCalls {
         AM_CLAP_Plugin* s = mainSelf(p, "clap_plugin_params.get_value");
         return s != nullptr && s->paramsValue(id, value);
     }
-    static bool paramsToText(const clap_plugin_t* p, clap_id id, double value, char* buffer, std::uint32_t size) {
+    static bool paramsToText(const clap_plugin_t* p, clap_id id, double value, char* buffer,
+                             std::uint32_t size) {
         AM_CLAP_Plugin* s = mainSelf(p, "clap_plugin_params.value_to_text");
         return s != nullptr && s->paramsValueToText(id, value, buffer, size);
     }
@@ -135,7 +141,8 @@ struct AM_CLAP_PluginCalls {
         AM_CLAP_Plugin* s = mainSelf(p, "clap_plugin_params.text_to_value");
         return s != nullptr && s->paramsTextToValue(id, text, value);
     }
-    static void paramsFlush(const clap_plugin_t* p, const clap_input_events_t* in, const clap_output_events_t* out) {
+    static void paramsFlush(const clap_plugin_t* p, const clap_input_events_t* in,
+                            const clap_output_events_t* out) {
         AM_CLAP_Plugin* s = self(p);
         if (s == nullptr || !s->isInitialised()) return;
         // While processing the audio thread flushes (an offline render's may be any thread: the
@@ -145,7 +152,9 @@ struct AM_CLAP_PluginCalls {
     }
     static std::uint32_t quickControlsCount(const clap_plugin_t*) { return 0; } // the product has no pages
     static bool quickControlsGet(const clap_plugin_t*, std::uint32_t, void*) { return false; }
-    static bool remoteControlsGet(const clap_plugin_t*, std::uint32_t, clap_remote_controls_page_t*) { return false; }
+    static bool remoteControlsGet(const clap_plugin_t*, std::uint32_t, clap_remote_controls_page_t*) {
+        return false;
+    }
 };
 
 namespace {
@@ -167,11 +176,10 @@ const clap_plugin_note_ports_t notePortsRecord = {&C::notePortsCount, &C::notePo
 const clap_plugin_thread_pool_t threadPoolRecord = {&C::poolExec};
 const clap_plugin_timer_support_t timerRecord = {&C::onTimer};
 const clap_plugin_posix_fd_support_t posixFdRecord = {&C::onFd};
-const clap_plugin_gui_t guiRecord = {&C::guiIsApiSupported, &C::guiGetPreferredApi, &C::guiCreate,
-                                     &C::guiDestroy,        &C::guiSetScale,        &C::guiGetSize,
-                                     &C::guiCanResize,      &C::guiResizeHints,     &C::guiAdjustSize,
-                                     &C::guiSetSize,        &C::guiSetParent,       &C::guiSetTransient,
-                                     &C::guiSuggestTitle,   &C::guiShow,            &C::guiHide};
+const clap_plugin_gui_t guiRecord = {
+    &C::guiIsApiSupported, &C::guiGetPreferredApi, &C::guiCreate,       &C::guiDestroy,    &C::guiSetScale,
+    &C::guiGetSize,        &C::guiCanResize,       &C::guiResizeHints,  &C::guiAdjustSize, &C::guiSetSize,
+    &C::guiSetParent,      &C::guiSetTransient,    &C::guiSuggestTitle, &C::guiShow,       &C::guiHide};
 const clap_plugin_params_t paramsRecord = {&C::paramsCount,  &C::paramsInfo,     &C::paramsValue,
                                            &C::paramsToText, &C::paramsFromText, &C::paramsFlush};
 const QuickControlsRecord quickControlsRecord = {&C::quickControlsCount, &C::quickControlsGet};
@@ -186,13 +194,20 @@ const void* AM_CLAP_Plugin::extension(const char* id) {
         const void* record;
     };
     static const Row rows[] = {
-        {CLAP_EXT_STATE, &stateRecord},          {CLAP_EXT_PRESET_LOAD, &presetLoadRecord},
-        {CLAP_EXT_RENDER, &renderRecord},        {CLAP_EXT_LATENCY, &latencyRecord},
-        {CLAP_EXT_AUDIO_PORTS, &audioPortsRecord}, {CLAP_EXT_PARAMS, &paramsRecord},
-        {CLAP_EXT_QUICK_CONTROLS, &quickControlsRecord}, {CLAP_EXT_NOTE_PORTS, &notePortsRecord},
-        {CLAP_EXT_THREAD_POOL, &threadPoolRecord}, {CLAP_EXT_TIMER_SUPPORT, &timerRecord},
-        {CLAP_EXT_POSIX_FD_SUPPORT, &posixFdRecord}, {CLAP_EXT_GUI, &guiRecord},
-        {CLAP_EXT_PRESET_LOAD_FINAL, &presetLoadFinalRecord}, {CLAP_EXT_REMOTE_CONTROLS, &remoteControlsRecord},
+        {CLAP_EXT_STATE, &stateRecord},
+        {CLAP_EXT_PRESET_LOAD, &presetLoadRecord},
+        {CLAP_EXT_RENDER, &renderRecord},
+        {CLAP_EXT_LATENCY, &latencyRecord},
+        {CLAP_EXT_AUDIO_PORTS, &audioPortsRecord},
+        {CLAP_EXT_PARAMS, &paramsRecord},
+        {CLAP_EXT_QUICK_CONTROLS, &quickControlsRecord},
+        {CLAP_EXT_NOTE_PORTS, &notePortsRecord},
+        {CLAP_EXT_THREAD_POOL, &threadPoolRecord},
+        {CLAP_EXT_TIMER_SUPPORT, &timerRecord},
+        {CLAP_EXT_POSIX_FD_SUPPORT, &posixFdRecord},
+        {CLAP_EXT_GUI, &guiRecord},
+        {CLAP_EXT_PRESET_LOAD_FINAL, &presetLoadFinalRecord},
+        {CLAP_EXT_REMOTE_CONTROLS, &remoteControlsRecord},
     };
     for (const Row& r : rows)
         if (std::strcmp(id, r.id) == 0) return r.record;

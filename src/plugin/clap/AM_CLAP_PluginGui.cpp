@@ -24,11 +24,14 @@ bool AM_CLAP_Plugin::guiCreate(const char* api, bool floating) {
         hostGui = static_cast<const clap_host_gui_t*>(hostExtension(CLAP_EXT_GUI));
         if (hostGui != nullptr && hostGui->request_resize == nullptr) hostGui = nullptr;
         hostFd = static_cast<const clap_host_posix_fd_support_t*>(hostExtension(CLAP_EXT_POSIX_FD_SUPPORT));
-        if (hostFd != nullptr && (hostFd->register_fd == nullptr || hostFd->unregister_fd == nullptr)) hostFd = nullptr;
+        if (hostFd != nullptr && (hostFd->register_fd == nullptr || hostFd->unregister_fd == nullptr))
+            hostFd = nullptr;
         hostMenu = static_cast<const clap_host_context_menu_t*>(hostExtension(CLAP_EXT_CONTEXT_MENU));
         if (hostMenu == nullptr)
-            hostMenu = static_cast<const clap_host_context_menu_t*>(hostExtension(CLAP_EXT_CONTEXT_MENU_COMPAT));
-        if (hostMenu != nullptr && (hostMenu->populate == nullptr || hostMenu->perform == nullptr)) hostMenu = nullptr;
+            hostMenu =
+                static_cast<const clap_host_context_menu_t*>(hostExtension(CLAP_EXT_CONTEXT_MENU_COMPAT));
+        if (hostMenu != nullptr && (hostMenu->populate == nullptr || hostMenu->perform == nullptr))
+            hostMenu = nullptr;
     }
     hiddenWindow = std::make_unique<AM_HiddenWindow>(static_cast<std::int32_t>(kEditorWidth),
                                                      static_cast<std::int32_t>(kEditorHeight));
@@ -143,7 +146,9 @@ bool AM_CLAP_Plugin::guiShow() {
     return true;
 }
 
-AM_WindowHandle AM_CLAP_Plugin::editorWindowHandle() const { return editor ? editor->getHandle() : nullptr; }
+AM_WindowHandle AM_CLAP_Plugin::editorWindowHandle() const {
+    return editor ? editor->getHandle() : nullptr;
+}
 
 void AM_CLAP_Plugin::startGuiDelivery() {
     if (hostTimerSupport != nullptr) {
@@ -152,12 +157,14 @@ void AM_CLAP_Plugin::startGuiDelivery() {
         guiTimerId = guiTimerRegistered ? id : CLAP_INVALID_ID;
     }
     const int fd = AM_PluginEditor::connectionFd();
-    if (hostFd != nullptr && fd >= 0 && hostFd->register_fd(host, fd, CLAP_POSIX_FD_READ | CLAP_POSIX_FD_ERROR))
+    if (hostFd != nullptr && fd >= 0 &&
+        hostFd->register_fd(host, fd, CLAP_POSIX_FD_READ | CLAP_POSIX_FD_ERROR))
         registeredFd = fd;
 }
 
 void AM_CLAP_Plugin::stopGuiDelivery() {
-    if (guiTimerRegistered && hostTimerSupport != nullptr) hostTimerSupport->unregister_timer(host, guiTimerId);
+    if (guiTimerRegistered && hostTimerSupport != nullptr)
+        hostTimerSupport->unregister_timer(host, guiTimerId);
     guiTimerRegistered = false;
     guiTimerId = CLAP_INVALID_ID;
     if (registeredFd >= 0 && hostFd != nullptr) hostFd->unregister_fd(host, registeredFd);
@@ -186,7 +193,8 @@ void AM_CLAP_Plugin::requestParamsFlush() const {
 
 bool AM_CLAP_Plugin::requestGuiResize(std::int32_t width, std::int32_t height) const {
     if (hostGui == nullptr || width < 0 || height < 0) return false;
-    return hostGui->request_resize(host, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
+    return hostGui->request_resize(host, static_cast<std::uint32_t>(width),
+                                   static_cast<std::uint32_t>(height));
 }
 
 void AM_CLAP_Plugin::rescanParamValues() const {

@@ -23,7 +23,9 @@ const ParameterInfo* AM_CLAP_Plugin::recordOfId(clap_id id) const {
     return internal >= 0 ? engine->getParameterInfo(internal, false) : nullptr;
 }
 
-bool AM_CLAP_Plugin::isValidParamId(clap_id id) const { return recordOfId(id) != nullptr; }
+bool AM_CLAP_Plugin::isValidParamId(clap_id id) const {
+    return recordOfId(id) != nullptr;
+}
 
 std::uint32_t AM_CLAP_Plugin::paramsCount() {
     if (!engine) return 0;
@@ -43,7 +45,8 @@ bool AM_CLAP_Plugin::paramsInfo(std::uint32_t index, clap_param_info_t* info) {
     const char* colon = module != nullptr ? std::strstr(module, ": ") : nullptr;
     if (colon != nullptr) {
         std::snprintf(info->module, sizeof info->module, "%s", module);
-        std::snprintf(info->name, sizeof info->name, "%.*s: %s", static_cast<int>(colon - module), module, r->longName);
+        std::snprintf(info->name, sizeof info->name, "%.*s: %s", static_cast<int>(colon - module), module,
+                      r->longName);
     } else {
         std::snprintf(info->name, sizeof info->name, "%s", r->longName);
     }
@@ -51,13 +54,15 @@ bool AM_CLAP_Plugin::paramsInfo(std::uint32_t index, clap_param_info_t* info) {
     const std::uint32_t kind = r->kind();
     if (kind == AM_ParamKind::kInteger || kind == AM_ParamKind::kReference) flags |= CLAP_PARAM_IS_STEPPED;
     if (r->flags & AM_ParamFlag::kLocked) flags |= CLAP_PARAM_IS_READONLY;
-    if (strcasecmp(r->longName, "Bypass") == 0 || strcasecmp(r->shortName, "Bypass") == 0) flags |= CLAP_PARAM_IS_BYPASS;
+    if (strcasecmp(r->longName, "Bypass") == 0 || strcasecmp(r->shortName, "Bypass") == 0)
+        flags |= CLAP_PARAM_IS_BYPASS;
     if (r->flags & AM_ParamFlag::kAutomatable) {
         flags |= CLAP_PARAM_IS_AUTOMATABLE;
         if (r->extraFlags & AM_ParamExtraFlag::kHostModulatable) {
             flags |= CLAP_PARAM_IS_MODULATABLE;
             if (r->extraFlags & AM_ParamExtraFlag::kHostModPerKey) flags |= CLAP_PARAM_IS_MODULATABLE_PER_KEY;
-            if (r->extraFlags & AM_ParamExtraFlag::kHostModPerChannel) flags |= CLAP_PARAM_IS_MODULATABLE_PER_CHANNEL;
+            if (r->extraFlags & AM_ParamExtraFlag::kHostModPerChannel)
+                flags |= CLAP_PARAM_IS_MODULATABLE_PER_CHANNEL;
         }
     }
     info->flags = flags;
@@ -109,12 +114,14 @@ void AM_CLAP_Plugin::paramsFlush(const clap_input_events_t* in, const clap_outpu
     // While processing the host flushes on its audio thread, which then keeps the audio thread's rules.
     std::optional<AM_AudioThread::Scope> audioThread;
     if (isProcessing()) audioThread.emplace();
-    if (out != nullptr && out->try_push != nullptr && (!hasThreadCheck() || onAudioThread_())) updateGuiGestures(out);
+    if (out != nullptr && out->try_push != nullptr && (!hasThreadCheck() || onAudioThread_()))
+        updateGuiGestures(out);
     if (in != nullptr && in->size != nullptr && in->get != nullptr) {
         const std::uint32_t n = in->size(in);
         for (std::uint32_t i = 0; i < n; ++i) {
             const clap_event_header_t* e = in->get(in, i);
-            if (e == nullptr || e->space_id != CLAP_CORE_EVENT_SPACE_ID || e->type != CLAP_EVENT_PARAM_VALUE) continue;
+            if (e == nullptr || e->space_id != CLAP_CORE_EVENT_SPACE_ID || e->type != CLAP_EVENT_PARAM_VALUE)
+                continue;
             if (e->size < sizeof(clap_event_param_value_t)) continue;
             applyHostParameterValue(*reinterpret_cast<const clap_event_param_value_t*>(e));
         }
@@ -140,11 +147,15 @@ void AM_CLAP_Plugin::updateGuiGestures(const clap_output_events_t* out) {
         const clap_id id = static_cast<clap_id>(published);
         const auto at = std::find(guiHeld.begin(), guiHeld.end(), id);
         if (m.kind == CLAP_EVENT_PARAM_GESTURE_BEGIN) {
-            if (at != guiHeld.end()) AM_printMessage("GUI is already holding param %d, won't readd!", published);
-            else if (guiHeld.size() < guiHeld.capacity()) guiHeld.push_back(id); // never grows here
+            if (at != guiHeld.end())
+                AM_printMessage("GUI is already holding param %d, won't readd!", published);
+            else if (guiHeld.size() < guiHeld.capacity())
+                guiHeld.push_back(id); // never grows here
         } else if (m.kind == CLAP_EVENT_PARAM_GESTURE_END) {
-            if (at == guiHeld.end()) AM_printMessage("GUI wasn't holding param %d anymore, so cannot drop!", published);
-            else guiHeld.erase(at);
+            if (at == guiHeld.end())
+                AM_printMessage("GUI wasn't holding param %d anymore, so cannot drop!", published);
+            else
+                guiHeld.erase(at);
         }
     }
 }

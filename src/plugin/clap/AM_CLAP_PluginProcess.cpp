@@ -21,7 +21,9 @@ namespace {
 constexpr double kDefaultTempo = 110.0;
 constexpr float kDefaultQuartersPerBar = 4.0f;
 
-double fromBeatTime(clap_beattime t) { return static_cast<double>(t) / static_cast<double>(CLAP_BEATTIME_FACTOR); }
+double fromBeatTime(clap_beattime t) {
+    return static_cast<double>(t) / static_cast<double>(CLAP_BEATTIME_FACTOR);
+}
 
 } // namespace
 
@@ -33,7 +35,8 @@ void AM_CLAP_Plugin::EventQueue::applyOne(std::int32_t offset) {
     ++handled;
 }
 
-void AM_CLAP_Plugin::EventQueue::midiDispatched(std::uint32_t start, std::uint32_t end, std::uint32_t delay_, std::int32_t) {
+void AM_CLAP_Plugin::EventQueue::midiDispatched(std::uint32_t start, std::uint32_t end, std::uint32_t delay_,
+                                                std::int32_t) {
     delay = delay_;
     renderedEnd = end;
     while (in != nullptr && handled < total) {
@@ -41,8 +44,8 @@ void AM_CLAP_Plugin::EventQueue::midiDispatched(std::uint32_t start, std::uint32
         const std::uint32_t at = e != nullptr ? rendered(e->time) : start;
         if (at >= end) break;
         if (at < start)
-            AM_printMessage("AM_CLAP_Plugin::AM_CLAP_EventQueue: out of order event %d - %d", static_cast<int>(handled),
-                            static_cast<int>(e->time));
+            AM_printMessage("AM_CLAP_Plugin::AM_CLAP_EventQueue: out of order event %d - %d",
+                            static_cast<int>(handled), static_cast<int>(e->time));
         applyOne(at > start ? static_cast<std::int32_t>(at - start) : 0);
     }
 }
@@ -84,13 +87,17 @@ clap_process_status AM_CLAP_Plugin::process(const clap_process_t* p) {
     }
     outEvents = p->out_events != nullptr && p->out_events->try_push != nullptr ? p->out_events : nullptr;
     currentEventTime = 0;
-    if (p->transport != nullptr) handleClapTimingEvent(*p->transport);
-    else applyDefaultTiming();
+    if (p->transport != nullptr)
+        handleClapTimingEvent(*p->transport);
+    else
+        applyDefaultTiming();
     updateGuiGestures(outEvents);
     HostMessage message;
-    while (audioRing.pop(message)) handleAudioMessage(message.kind, message.index);
+    while (audioRing.pop(message))
+        handleAudioMessage(message.kind, message.index);
 
-    const bool hasEvents = p->in_events != nullptr && p->in_events->size != nullptr && p->in_events->get != nullptr;
+    const bool hasEvents =
+        p->in_events != nullptr && p->in_events->size != nullptr && p->in_events->get != nullptr;
     eventQueue->begin(hasEvents ? p->in_events : nullptr, outEvents, p->frames_count);
     engine->setMidiDispatchListener(eventQueue.get());
     if (p->frames_count > 0) {
@@ -157,8 +164,8 @@ void AM_CLAP_Plugin::sendBlockEnd(std::uint32_t frames) {
     endedNotes.clear();
 }
 
-void AM_CLAP_Plugin::sendParameterValue(const clap_output_events_t* out, std::uint16_t type, std::uint32_t flags,
-                                        std::int32_t internalIndex, float value) {
+void AM_CLAP_Plugin::sendParameterValue(const clap_output_events_t* out, std::uint16_t type,
+                                        std::uint32_t flags, std::int32_t internalIndex, float value) {
     if (out == nullptr) return;
     const std::int32_t published = engine->getPublishedIndex(internalIndex);
     if (published < 0 || engine->getInternalIndex(published) != internalIndex) return; // not published
@@ -196,7 +203,8 @@ void AM_CLAP_Plugin::handleClapTimingEvent(const clap_event_transport_t& t) {
         if (playing) engine->reset();
     }
     if (std::isfinite(t.tempo) && t.tempo > 0.0) c->tempo = t.tempo;
-    if (t.tsig_denom != 0) c->quartersPerBar = static_cast<float>(t.tsig_num) * 4.0f / static_cast<float>(t.tsig_denom);
+    if (t.tsig_denom != 0)
+        c->quartersPerBar = static_cast<float>(t.tsig_num) * 4.0f / static_cast<float>(t.tsig_denom);
     if (t.flags & CLAP_TRANSPORT_HAS_BEATS_TIMELINE)
         c->setCurrentQuarter(fromBeatTime(t.song_pos_beats), fromBeatTime(t.bar_start), playing);
     // The context has no loop cycle yet: the loop flags are read by nobody.
@@ -220,7 +228,8 @@ void AM_CLAP_Plugin::handleInputEvent(const clap_event_header_t* e, const clap_o
         const auto& n = *reinterpret_cast<const clap_event_note_t*>(e);
         const double v = std::isfinite(n.velocity) ? n.velocity * 127.0 : 0.0;
         const float velocity = static_cast<float>(std::clamp(v, 1.0, 127.0));
-        engine->receiveMidiEvent(AM_MidiEventType::kNote, n.channel, static_cast<float>(n.key), velocity, offset);
+        engine->receiveMidiEvent(AM_MidiEventType::kNote, n.channel, static_cast<float>(n.key), velocity,
+                                 offset);
         heldKeys.press(n.channel, n.key);
         copyOut();
         break;
@@ -230,7 +239,8 @@ void AM_CLAP_Plugin::handleInputEvent(const clap_event_header_t* e, const clap_o
         const auto& n = *reinterpret_cast<const clap_event_note_t*>(e);
         if (n.channel < 0 || n.key < 0) {
             // A wildcard: every held key it matches ends.
-            heldKeys.releaseMatching(n.channel, n.key, [&](std::int32_t c, std::int32_t k) { noteOff(c, k, offset); });
+            heldKeys.releaseMatching(n.channel, n.key,
+                                     [&](std::int32_t c, std::int32_t k) { noteOff(c, k, offset); });
         } else {
             heldKeys.release(n.channel, n.key);
             noteOff(n.channel, n.key, offset);
@@ -275,8 +285,10 @@ void AM_CLAP_Plugin::handleInputEvent(const clap_event_header_t* e, const clap_o
         const std::int32_t key = m.data[1] & 0x7F, value = m.data[2] & 0x7F;
         if (status == 0x90 || status == 0x80) {
             const bool on = status == 0x90 && value != 0;
-            if (on) heldKeys.press(channel, key);
-            else heldKeys.release(channel, key);
+            if (on)
+                heldKeys.press(channel, key);
+            else
+                heldKeys.release(channel, key);
             engine->receiveMidiEvent(AM_MidiEventType::kNote, channel, static_cast<float>(key),
                                      on ? static_cast<float>(value) : 0.0f, offset);
         } else if (status == 0xA0) {
@@ -292,7 +304,10 @@ void AM_CLAP_Plugin::handleInputEvent(const clap_event_header_t* e, const clap_o
         break;
     }
     case CLAP_EVENT_MIDI_SYSEX:
-    case CLAP_EVENT_MIDI2: copyOut(); break;
-    default: break;
+    case CLAP_EVENT_MIDI2:
+        copyOut();
+        break;
+    default:
+        break;
     }
 }

@@ -3,8 +3,8 @@
 #include "engineroot/Korvane_AudioMan.h"
 #include "foundation/AM_Log.h"
 #include "params/ParameterInfo.h"
-#include "presetfile/AM_HostStateCheck.h"
 #include "plugin/clap/AM_CLAP_Plugin.h"
+#include "presetfile/AM_HostStateCheck.h"
 
 #include <cstring>
 #include <exception>
@@ -29,7 +29,8 @@ void storeFileName(Korvane_AudioMan& engine, std::int32_t fileParameter, std::st
     const ParameterInfo* info = engine.getParameterInfo(fileParameter, false);
     std::int32_t capacity = info != nullptr ? static_cast<std::int32_t>(info->maxValue) : 0;
     if (capacity <= 0) capacity = 256;
-    if (static_cast<std::int32_t>(name.size()) >= capacity) name.resize(static_cast<std::size_t>(capacity - 1));
+    if (static_cast<std::int32_t>(name.size()) >= capacity)
+        name.resize(static_cast<std::size_t>(capacity - 1));
     engine.setParameterValueComplex(fileParameter, name.c_str(), static_cast<std::int32_t>(name.size() + 1));
 }
 
@@ -40,16 +41,18 @@ bool AM_CLAP_Plugin::stateSave(const clap_ostream_t* stream) {
     try {
         std::string name;
         if (fileParameter >= 0)
-            if (const char* text = static_cast<const char*>(engine->getParameterValueComplex(fileParameter, false)))
+            if (const char* text =
+                    static_cast<const char*>(engine->getParameterValueComplex(fileParameter, false)))
                 name = text;
         // ".x" or "..x" is no name a user gave.
-        if (name.empty() || (name[0] == '.' && name.size() < 3) || name.rfind("..", 0) == 0) name = "initialize";
+        if (name.empty() || (name[0] == '.' && name.size() < 3) || name.rfind("..", 0) == 0)
+            name = "initialize";
         std::int32_t length = 0;
         const char* text = engine->getStateInfo(&length, 0, nullptr);
         if (text == nullptr || length < 0) return false;
         // Sealed behind the program line, as the other formats' states are.
-        const std::string state =
-            AM_HostStateCheck::seal("#pgm=" + name + "\n" + std::string(text, static_cast<std::size_t>(length)));
+        const std::string state = AM_HostStateCheck::seal(
+            "#pgm=" + name + "\n" + std::string(text, static_cast<std::size_t>(length)));
         return writeAll(stream, state.data(), state.size());
     } catch (...) {
         AM_printMessage("%s", "AM_CLAP_Plugin::stateSave failed");
@@ -72,8 +75,9 @@ bool AM_CLAP_Plugin::stateLoad(const clap_istream_t* stream) {
             }
             // Refused as soon as it passes the bound: the rest is not read.
             if (text.size() + static_cast<std::size_t>(got) > AM_HostStateCheck::kMaxStateBytes) {
-                AM_printMessage("AM_CLAP_Plugin::stateLoad refused a state of more than %d bytes; the sound stays",
-                                static_cast<int>(AM_HostStateCheck::kMaxStateBytes));
+                AM_printMessage(
+                    "AM_CLAP_Plugin::stateLoad refused a state of more than %d bytes; the sound stays",
+                    static_cast<int>(AM_HostStateCheck::kMaxStateBytes));
                 return false;
             }
             text.append(piece, static_cast<std::size_t>(got));
@@ -81,7 +85,8 @@ bool AM_CLAP_Plugin::stateLoad(const clap_istream_t* stream) {
         // Refused before the engine reads any of it: the sound stays as it was.
         std::string why;
         if (!AM_HostStateCheck::isOwnState(text, engine->getProductName(), &why)) {
-            AM_printMessage("AM_CLAP_Plugin::stateLoad refused %d bytes: %s", static_cast<int>(text.size()), why);
+            AM_printMessage("AM_CLAP_Plugin::stateLoad refused %d bytes: %s", static_cast<int>(text.size()),
+                            why);
             return false;
         }
         std::string program;

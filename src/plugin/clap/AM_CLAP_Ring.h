@@ -24,7 +24,9 @@ public:
         readPos.store((r + 1) % Slots, std::memory_order_release);
         return true;
     }
-    bool empty() const { return readPos.load(std::memory_order_acquire) == writePos.load(std::memory_order_acquire); }
+    bool empty() const {
+        return readPos.load(std::memory_order_acquire) == writePos.load(std::memory_order_acquire);
+    }
     // Only while neither side runs.
     void clear() {
         readPos.store(0);

@@ -16,7 +16,9 @@ AM_CLAP_View_Interface::AM_CLAP_View_Interface(AM_CLAP_Plugin& p)
 
 AM_CLAP_View_Interface::~AM_CLAP_View_Interface() = default;
 
-void* AM_CLAP_View_Interface::getDialogParent() { return plugin.editorWindowHandle(); }
+void* AM_CLAP_View_Interface::getDialogParent() {
+    return plugin.editorWindowHandle();
+}
 
 const void* AM_CLAP_View_Interface::getParameterValue(std::int32_t id) {
     const void* value = readEngineValue(id, false);
@@ -38,8 +40,10 @@ void AM_CLAP_View_Interface::view_setParameter(std::int32_t id, const void* valu
         float v = 0.0f;
         std::memcpy(&v, value, sizeof v);
         const AM_CLAP_Plugin::GuiMessage message{id, v, true, 5};
-        if (info->extraFlags & kSendAtOnce) sendToAudio(message);
-        else pendingValues[id] = message;
+        if (info->extraFlags & kSendAtOnce)
+            sendToAudio(message);
+        else
+            pendingValues[id] = message;
         // The page is the editor's, never read by the audio side: it is the engine's at once, so
         // that the state a host saves holds the page the user is on.
         if (!isSetUp() || id == pageId) {
@@ -58,13 +62,17 @@ void AM_CLAP_View_Interface::touchParameter(std::int32_t id, bool begin) {
     const ParameterInfo* info = getParameterInfo(id, false);
     if (!plugin.hasHostParams() || !info || info->kind() == AM_ParamKind::kComplex) return;
     const AM_CLAP_Plugin::GuiMessage message{id, 0.0f, false, begin ? 7 : 8};
-    if (begin || (info->extraFlags & kSendAtOnce)) sendToAudio(message);
-    else pendingEnds[id] = message;
+    if (begin || (info->extraFlags & kSendAtOnce))
+        sendToAudio(message);
+    else
+        pendingEnds[id] = message;
 }
 
 void AM_CLAP_View_Interface::flushGestures() {
-    for (const auto& [id, message] : pendingValues) sendToAudio(message);
-    for (const auto& [id, message] : pendingEnds) sendToAudio(message);
+    for (const auto& [id, message] : pendingValues)
+        sendToAudio(message);
+    for (const auto& [id, message] : pendingEnds)
+        sendToAudio(message);
     pendingValues.clear();
     pendingEnds.clear();
     for (auto it = guiValues.begin(); it != guiValues.end();) {
@@ -99,14 +107,17 @@ bool AM_CLAP_View_Interface::sendToAudio(const AM_CLAP_Plugin::GuiMessage& messa
         queued = plugin.pushGuiMessage(message);
     }
     if (!queued) {
-        AM_printMessage("Host didn't react to our request to flush the parameters. Parameter changes via GUI will be dropped.");
+        AM_printMessage("Host didn't react to our request to flush the parameters. Parameter changes via GUI "
+                        "will be dropped.");
         return false;
     }
     plugin.requestParamsFlush();
     return true;
 }
 
-void AM_CLAP_View_Interface::setWindowSize(std::int32_t width, std::int32_t height) { plugin.resizeEditorWindow(width, height); }
+void AM_CLAP_View_Interface::setWindowSize(std::int32_t width, std::int32_t height) {
+    plugin.resizeEditorWindow(width, height);
+}
 
 void AM_CLAP_View_Interface::setStateInfo(const char* text, std::uint32_t bytes, const char* listName) {
     AM_Base_View_Interface::setStateInfo(text, bytes, listName);
@@ -170,18 +181,23 @@ struct HostMenuCollector {
         }
         case CLAP_CONTEXT_MENU_ITEM_TITLE: {
             if (data == nullptr) return false;
-            self.add(static_cast<const clap_context_menu_item_title_t*>(data)->title, false, false, CLAP_INVALID_ID);
+            self.add(static_cast<const clap_context_menu_item_title_t*>(data)->title, false, false,
+                     CLAP_INVALID_ID);
             return true;
         }
         // Our menu has no submenus: a submenu's items follow its label, set apart by separators.
         case CLAP_CONTEXT_MENU_ITEM_BEGIN_SUBMENU:
             if (data == nullptr) return false;
             self.separator();
-            self.add(static_cast<const clap_context_menu_submenu_t*>(data)->label, false, false, CLAP_INVALID_ID);
+            self.add(static_cast<const clap_context_menu_submenu_t*>(data)->label, false, false,
+                     CLAP_INVALID_ID);
             return true;
         case CLAP_CONTEXT_MENU_ITEM_END_SUBMENU:
-        case CLAP_CONTEXT_MENU_ITEM_SEPARATOR: self.separator(); return true;
-        default: return false;
+        case CLAP_CONTEXT_MENU_ITEM_SEPARATOR:
+            self.separator();
+            return true;
+        default:
+            return false;
         }
     }
     static bool supports(const clap_context_menu_builder_t*, clap_context_menu_item_kind_t kind) {
@@ -198,7 +214,8 @@ std::vector<AM_View_Interface::HostMenuItem> AM_CLAP_View_Interface::getHostMenu
     const ParameterInfo* info = getParameterInfo(id, false);
     if (!info || !(info->flags & AM_ParamFlag::kAutomatable) || info->publishedIndex < 0) return items;
     HostMenuCollector collector{items, hostMenuActions};
-    const clap_context_menu_builder_t builder{&collector, &HostMenuCollector::addItem, &HostMenuCollector::supports};
+    const clap_context_menu_builder_t builder{&collector, &HostMenuCollector::addItem,
+                                              &HostMenuCollector::supports};
     const auto param = static_cast<clap_id>(info->publishedIndex);
     if (!plugin.populateHostMenu(param, &builder)) {
         items.clear();

@@ -1,7 +1,7 @@
 // The VST2 entry: VSTPluginMain (the library exports the same code as "main" as well, through the
 // linker) builds one plug-in with its editor for a host that answers its version.
-#include "foundation/AM_Log.h"
 #include "plugin/vst2/AM_VST2_Main.h"
+#include "foundation/AM_Log.h"
 #include "plugin/vst2/AM_VST_Edit.h"
 
 #include <exception>

@@ -14,4 +14,5 @@ struct AM_VST2_MidiCall {
 };
 
 // status, data 1 and data 2 as the event carries them; deltaFrames as the host gave it.
-AM_VST2_MidiCall AM_VST2_translateMidi(std::uint8_t status, std::uint8_t data1, std::uint8_t data2, std::int32_t deltaFrames);
+AM_VST2_MidiCall AM_VST2_translateMidi(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
+                                       std::int32_t deltaFrames);

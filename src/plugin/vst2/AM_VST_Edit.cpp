@@ -3,10 +3,10 @@
 #include "engine/AM_ControllerLayout.h"
 #include "engineroot/Korvane_AudioMan.h"
 #include "foundation/AM_Log.h"
-#include "presetfile/ControllerAssignmentChunk.h"
-#include "presetfile/MsgPackStream.h"
 #include "plugin/vst2/AM_VST_Editor.h"
 #include "plugin/vst2/AM_VST_View_Interface.h"
+#include "presetfile/ControllerAssignmentChunk.h"
+#include "presetfile/MsgPackStream.h"
 
 #include <cstring>
 #include <exception>
@@ -14,27 +14,37 @@
 AM_VST_Edit::AM_VST_Edit(audioMasterCallback audioMaster)
     : AM_VST_base(audioMaster), editor(std::make_unique<AM_VST_Editor>(*this)) {}
 
-AM_VST_Edit::~AM_VST_Edit() { editor.reset(); } // before the engine goes
+AM_VST_Edit::~AM_VST_Edit() {
+    editor.reset();
+} // before the engine goes
 
 VstIntPtr AM_VST_Edit::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
     switch (opcode) {
-    case effEditGetRect: return editor->getRect(static_cast<ERect**>(ptr)) ? 1 : 0;
-    case effEditOpen: return editor->open(ptr) ? 1 : 0;
-    case effEditClose: editor->close(); return 0;
+    case effEditGetRect:
+        return editor->getRect(static_cast<ERect**>(ptr)) ? 1 : 0;
+    case effEditOpen:
+        return editor->open(ptr) ? 1 : 0;
+    case effEditClose:
+        editor->close();
+        return 0;
     case effEditIdle:
         AM_VST_base::dispatcher(opcode, index, value, ptr, opt); // the engine's timers
         editor->idle();
         return 0;
-    case effEditKeyDown: return editor->onKeyDown(index, static_cast<std::int32_t>(value)) ? 1 : 0;
-    case effEditKeyUp: return 0;
-    case effVendorSpecific: return vendorSpecific(index, value, ptr, opt);
+    case effEditKeyDown:
+        return editor->onKeyDown(index, static_cast<std::int32_t>(value)) ? 1 : 0;
+    case effEditKeyUp:
+        return 0;
+    case effVendorSpecific:
+        return vendorSpecific(index, value, ptr, opt);
     case effCanDo:
         if (ptr != nullptr && std::strcmp(static_cast<const char*>(ptr), "NKSCallbacks") == 0) {
             AM_printMessage("nks::vse::effect_can_nks_string()");
             return 1;
         }
         break;
-    default: break;
+    default:
+        break;
     }
     return AM_VST_base::dispatcher(opcode, index, value, ptr, opt);
 }
@@ -47,7 +57,8 @@ struct NksProperty {
     std::int64_t size;
     bool settable;
 };
-constexpr NksProperty kNksProperties[] = {{12, 3, 4, false}, {13, 0, 4, true}, {28, 1, 1, false}, {32, 1, 8, true}};
+constexpr NksProperty kNksProperties[] = {
+    {12, 3, 4, false}, {13, 0, 4, true}, {28, 1, 1, false}, {32, 1, 8, true}};
 
 const NksProperty* nksProperty(VstInt32 number) {
     for (const NksProperty& p : kNksProperties)
@@ -66,7 +77,8 @@ VstIntPtr AM_VST_Edit::vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr
         AM_printMessage("nks::vse::PROPERTY_GET");
         if (!known || !ptr) return 0;
         // Each property is written at its own size.
-        if (known->size == 1) *static_cast<std::uint8_t*>(ptr) = static_cast<std::uint8_t>(known->value);
+        if (known->size == 1)
+            *static_cast<std::uint8_t*>(ptr) = static_cast<std::uint8_t>(known->value);
         else if (known->size == 4) {
             const std::int32_t v = static_cast<std::int32_t>(known->value);
             std::memcpy(ptr, &v, sizeof v);
@@ -88,7 +100,9 @@ VstIntPtr AM_VST_Edit::vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr
         if (property == 13 && ptr && value == 4) {
             std::int32_t mode = 0;
             std::memcpy(&mode, ptr, sizeof mode);
-            AM_printMessage("Set the plugin to %s view", mode == 2 ? "compact" : mode == 1 ? "big" : "not embedded");
+            AM_printMessage("Set the plugin to %s view", mode == 2   ? "compact"
+                                                         : mode == 1 ? "big"
+                                                                     : "not embedded");
             return 1;
         }
         if (property == 32 && ptr && value == 8) {
@@ -98,11 +112,13 @@ VstIntPtr AM_VST_Edit::vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr
             return 1;
         }
         if (property == 34) {
-            if (value != 0) AM_printMessage("nks::vse::CONTROLLER_ASSIGNMENTS_CHANGED %d", static_cast<int>(value));
+            if (value != 0)
+                AM_printMessage("nks::vse::CONTROLLER_ASSIGNMENTS_CHANGED %d", static_cast<int>(value));
             return 1;
         }
         return 0;
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
@@ -126,7 +142,8 @@ void AM_VST_Edit::sendKeyStates(const std::uint8_t* held) {
         for (int bit = 0; bit < 8 && changed; ++bit) {
             if (!(changed & (1u << bit))) continue;
             const bool pressed = (held[byte] & (1u << bit)) != 0;
-            std::uint8_t record[2] = {static_cast<std::uint8_t>(byte * 8 + bit), static_cast<std::uint8_t>(pressed ? 127 : 0)};
+            std::uint8_t record[2] = {static_cast<std::uint8_t>(byte * 8 + bit),
+                                      static_cast<std::uint8_t>(pressed ? 127 : 0)};
             sendVendorSpecific(19, record, sizeof record);
         }
         previousKeys[byte] = held[byte];
@@ -154,12 +171,18 @@ void AM_VST_Edit::onProgramLoaded() {
 
 void AM_VST_Edit::onEngineNotification(std::int32_t kind, std::int32_t index) {
     switch (kind) {
-    case 4: sendKeyLevels(index); break;
-    case 5: sendControllerAssignments(); break;
+    case 4:
+        sendKeyLevels(index);
+        break;
+    case 5:
+        sendControllerAssignments();
+        break;
     case 7:
         if (getKeyStateParameter() > 0)
-            sendKeyStates(static_cast<const std::uint8_t*>(getEngine()->getParameterValueComplex(getKeyStateParameter(), false)));
+            sendKeyStates(static_cast<const std::uint8_t*>(
+                getEngine()->getParameterValueComplex(getKeyStateParameter(), false)));
         break;
-    default: break;
+    default:
+        break;
     }
 }

@@ -14,7 +14,9 @@ AM_VST_Editor::AM_VST_Editor(AM_VST_Edit& p) : plugin(p) {
     rect.bottom = static_cast<VstInt16>(AM_PluginEditor::kDefaultHeight);
 }
 
-AM_VST_Editor::~AM_VST_Editor() { close(); }
+AM_VST_Editor::~AM_VST_Editor() {
+    close();
+}
 
 bool AM_VST_Editor::getRect(ERect** out) {
     if (out) *out = &rect;
@@ -70,7 +72,8 @@ bool AM_VST_Editor::onKeyDown(std::int32_t character, std::int32_t virtualKey) {
         AM_printMessage("key handled by tavr plugin");
         return true;
     }
-    AM_printMessage("tavr plugin doesn't use key, returns false (VST) or jumps to default key handler (WindowProc)");
+    AM_printMessage(
+        "tavr plugin doesn't use key, returns false (VST) or jumps to default key handler (WindowProc)");
     return false;
 }
 

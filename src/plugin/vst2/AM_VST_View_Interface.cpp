@@ -21,18 +21,24 @@ void AM_VST_View_Interface::hostEdit(const ParameterInfo& info, float value) {
 void AM_VST_View_Interface::touchParameter(std::int32_t id, bool begin) {
     const ParameterInfo* info = getParameterInfo(id, false);
     if (!info || !(info->flags & AM_ParamFlag::kAutomatable)) return;
-    if (begin) plugin.beginEdit(info->publishedIndex);
-    else plugin.endEdit(info->publishedIndex);
+    if (begin)
+        plugin.beginEdit(info->publishedIndex);
+    else
+        plugin.endEdit(info->publishedIndex);
 }
 
-void AM_VST_View_Interface::setWindowSize(std::int32_t width, std::int32_t height) { editor.sizeWindow(width, height); }
+void AM_VST_View_Interface::setWindowSize(std::int32_t width, std::int32_t height) {
+    editor.sizeWindow(width, height);
+}
 
 void AM_VST_View_Interface::setStateInfo(const char* text, std::uint32_t bytes, const char* listName) {
     AM_Base_View_Interface::setStateInfo(text, bytes, listName);
     plugin.updateDisplay();
 }
 
-void* AM_VST_View_Interface::getDialogParent() { return editor.getCore().getHandle(); }
+void* AM_VST_View_Interface::getDialogParent() {
+    return editor.getCore().getHandle();
+}
 
 void AM_VST_View_Interface::presetLoadedInEditor(const char* name) {
     if (name && *name) plugin.applyProgramName(name);

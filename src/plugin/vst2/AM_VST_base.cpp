@@ -1,9 +1,9 @@
 // The VST2 object's construction, life cycle, host texts and the engine's notifications.
 #include "plugin/vst2/AM_VST_base.h"
 
-#include "engineroot/Korvane_ProductModules.h"
 #include "engine/AM_PluginDefinition.h"
 #include "engineroot/Korvane_AudioMan.h"
+#include "engineroot/Korvane_ProductModules.h"
 #include "foundation/AM_Log.h"
 #include "params/ParameterInfo.h"
 #include "plugin/AM_PluginCommon.h"
@@ -22,16 +22,20 @@ constexpr const char* kNoFolderText =
     "Error! could not get location of .so. This might cause problems when trying to load the GUI!";
 
 std::int64_t vst2SteadyMilliseconds() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
-void copyVst2Text(char* out, std::size_t size, const char* text) { std::snprintf(out, size, "%s", text); }
+void copyVst2Text(char* out, std::size_t size, const char* text) {
+    std::snprintf(out, size, "%s", text);
+}
 
 } // namespace
 
 AM_VST_base::AM_VST_base(audioMasterCallback audioMaster_)
-    : AudioEffectX(audioMaster_, 1, 0), creatorThread(std::this_thread::get_id()), timerThread(creatorThread) {
+    : AudioEffectX(audioMaster_, 1, 0), creatorThread(std::this_thread::get_id()),
+      timerThread(creatorThread) {
     // 1. The library's folder (with its final "/") and, after its zero, the file name.
     getDllFolder(dllPath);
     AM_printMessage("%s", dllPath);
@@ -100,7 +104,8 @@ void AM_VST_base::setupChannels() {
     const VstInt32 inB = info.inputCount, outB = info.channelRenderMode, cpb = info.outputCount;
     if (cpb == 2 || forceStereo) {
         setNumInputs(inB > 0 ? inB * 2 : 0);
-        if (inB > 0 && allocateArrangement(&inputArrangement, inB * 2)) inputArrangement->type = kSpeakerArrStereo;
+        if (inB > 0 && allocateArrangement(&inputArrangement, inB * 2))
+            inputArrangement->type = kSpeakerArrStereo;
         setNumOutputs(outB * 2);
         if (allocateArrangement(&outputArrangement, 2)) outputArrangement->type = kSpeakerArrStereo;
     } else {
@@ -108,10 +113,12 @@ void AM_VST_base::setupChannels() {
         setNumOutputs(outB * cpb);
         const bool in = inB > 0;
         if (cpb == 0 || cpb == 1) {
-            if (in && allocateArrangement(&inputArrangement, inB * 2)) inputArrangement->type = kSpeakerArrStereo;
+            if (in && allocateArrangement(&inputArrangement, inB * 2))
+                inputArrangement->type = kSpeakerArrStereo;
             if (allocateArrangement(&outputArrangement, 2)) outputArrangement->type = kSpeakerArrStereo;
         } else if (cpb == 6 || cpb == 8) {
-            if (in && allocateArrangement(&inputArrangement, cpb * inB)) inputArrangement->type = kSpeakerArr51;
+            if (in && allocateArrangement(&inputArrangement, cpb * inB))
+                inputArrangement->type = kSpeakerArr51;
             if (allocateArrangement(&outputArrangement, cpb)) outputArrangement->type = kSpeakerArr51;
         } else {
             AM_printMessage("%s", "WRONG NUMBER OF CHANNELS - FLEASE PIX!");
@@ -142,7 +149,8 @@ AM_VST_base::~AM_VST_base() {
 }
 
 void AM_VST_base::reportBadCall(const char* call, long long value) {
-    AM_printMessage("VST2 refused %s (%d)", call, static_cast<int>(std::clamp<long long>(value, INT32_MIN, INT32_MAX)));
+    AM_printMessage("VST2 refused %s (%d)", call,
+                    static_cast<int>(std::clamp<long long>(value, INT32_MIN, INT32_MAX)));
 }
 
 VstIntPtr AM_VST_base::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
@@ -189,7 +197,9 @@ void AM_VST_base::getDllFolder(char* buffer) {
     for (std::ptrdiff_t i = std::min<std::ptrdiff_t>(p, 510); i >= 1; --i)
         if (buffer[i] == '/') {
             // The folder keeps its final "/"; the file name follows after the zero.
-            std::memmove(buffer + i + 2, buffer + i + 1, std::min<std::size_t>(length - static_cast<std::size_t>(i) - 1, 510 - static_cast<std::size_t>(i)));
+            std::memmove(buffer + i + 2, buffer + i + 1,
+                         std::min<std::size_t>(length - static_cast<std::size_t>(i) - 1,
+                                               510 - static_cast<std::size_t>(i)));
             buffer[i + 1] = 0;
             buffer[511] = 0;
             return;
@@ -240,7 +250,8 @@ void AM_VST_base::setSampleRate(float rate) {
     if (!AM_PluginCommon::isSupportedSampleRate(rate)) {
         // The engine keeps the rate it runs at.
         AM_printMessage("AM_VST_base::setSampleRate refused rate %f", static_cast<double>(rate));
-        badCall("effSetSampleRate", std::isfinite(rate) ? static_cast<long long>(std::clamp(rate, -1e9f, 1e9f)) : -1);
+        badCall("effSetSampleRate",
+                std::isfinite(rate) ? static_cast<long long>(std::clamp(rate, -1e9f, 1e9f)) : -1);
         return;
     }
     AudioEffectX::setSampleRate(rate);
@@ -286,7 +297,9 @@ bool AM_VST_base::getVendorString(char* text) {
     return true;
 }
 
-VstInt32 AM_VST_base::getVendorVersion() { return engine ? engine->getPluginInfo().version : 0; }
+VstInt32 AM_VST_base::getVendorVersion() {
+    return engine ? engine->getPluginInfo().version : 0;
+}
 
 VstInt32 AM_VST_base::canDo(char* text) {
     static const char* const kCan[] = {"receiveVstEvents", "receiveVstMidiEvent", "receiveVstTimeInfo",
@@ -296,7 +309,9 @@ VstInt32 AM_VST_base::canDo(char* text) {
     return 0;
 }
 
-VstInt32 AM_VST_base::getPlugCategory() { return synth ? kPlugCategSynth : kPlugCategEffect; }
+VstInt32 AM_VST_base::getPlugCategory() {
+    return synth ? kPlugCategSynth : kPlugCategEffect;
+}
 
 // ---------------------------------------------------------------- engine notifications
 
@@ -311,16 +326,20 @@ void AM_VST_base::audioManHostCallback(std::int32_t kind, std::int32_t index, vo
         if (info == nullptr || info->kind() == AM_ParamKind::kComplex) return; // the editor's alone
         // Setting the value back may notify again: one level is enough.
         if (self->notifyDepth.fetch_add(1) == 0) {
-            const VstInt32 hostIndex = (info->flags & AM_ParamFlag::kAutomatable) ? static_cast<VstInt32>(info->publishedIndex)
-                                                                                  : index + kInternalBase;
+            const VstInt32 hostIndex = (info->flags & AM_ParamFlag::kAutomatable)
+                                           ? static_cast<VstInt32>(info->publishedIndex)
+                                           : index + kInternalBase;
             const double value = self->engine->getParameterValue(index, false);
             double normalized = 0.0;
             if (info->maxValue != info->minValue)
-                normalized = std::clamp((value - info->minValue) / (static_cast<double>(info->maxValue) - info->minValue), 0.0, 1.0);
+                normalized = std::clamp((value - info->minValue) /
+                                            (static_cast<double>(info->maxValue) - info->minValue),
+                                        0.0, 1.0);
             if (!std::isfinite(normalized)) normalized = 0.0;
             self->setParameter(hostIndex, static_cast<float>(normalized));
             // A value the engine set on its own (a learned controller): the host's view follows.
-            if (info->flags & AM_ParamFlag::kAutomatable) self->setParameterAutomated(hostIndex, static_cast<float>(normalized));
+            if (info->flags & AM_ParamFlag::kAutomatable)
+                self->setParameterAutomated(hostIndex, static_cast<float>(normalized));
         }
         self->notifyDepth.fetch_sub(1);
         break;
@@ -333,13 +352,14 @@ void AM_VST_base::audioManHostCallback(std::int32_t kind, std::int32_t index, vo
     }
     case 3: {
         const ProcessDescription& info = self->engine->getPluginInfo();
-        AM_printMessage("%s VST telling %s about %d samples latency", info.pluginName, self->engine->getHostName(),
-                        info.latency);
+        AM_printMessage("%s VST telling %s about %d samples latency", info.pluginName,
+                        self->engine->getHostName(), info.latency);
         self->setInitialDelay(info.latency);
         self->ioChanged();
         break;
     }
-    default: break;
+    default:
+        break;
     }
     self->onEngineNotification(kind, index);
 }

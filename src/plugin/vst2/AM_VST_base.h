@@ -90,7 +90,8 @@ public:
     virtual const char* getDllFolderTail();
 
     // The block entry the library exports by name.
-    __attribute__((visibility("default"))) void processReplacing13510(float** inputs, float** outputs, VstInt32 sampleFrames);
+    __attribute__((visibility("default"))) void processReplacing13510(float** inputs, float** outputs,
+                                                                      VstInt32 sampleFrames);
 
     // Parameters the engine changed, for the editor's next tick (marked on any thread).
     AM_EditorChangeFlags& editorChanges() { return changedForEditor; }
@@ -118,7 +119,9 @@ private:
     void applyTime();
     // The thread that drives the engine's timers: the creating one until the host's editor idle
     // arrives, then the idle's (hosts such as Ardour run the editor on a thread of its own).
-    bool onTimerThread() const { return std::this_thread::get_id() == timerThread.load(std::memory_order_relaxed); }
+    bool onTimerThread() const {
+        return std::this_thread::get_id() == timerThread.load(std::memory_order_relaxed);
+    }
     void allocateScratch(VstInt32 frames);
 
     std::unique_ptr<Korvane_AudioMan> engine;

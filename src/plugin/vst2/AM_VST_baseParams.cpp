@@ -21,13 +21,15 @@ constexpr std::size_t kParameterText = 24;
 
 const ParameterInfo* AM_VST_base::recordOfHostIndex(VstInt32 index) {
     if (!engine || index < 0) return nullptr;
-    return index < kInternalBase ? engine->getParameterInfo(index, true) : engine->getParameterInfo(index - kInternalBase, false);
+    return index < kInternalBase ? engine->getParameterInfo(index, true)
+                                 : engine->getParameterInfo(index - kInternalBase, false);
 }
 
 void AM_VST_base::setParameter(VstInt32 index, float value) {
     const ParameterInfo* info = recordOfHostIndex(index);
     if (info == nullptr) return;
-    double plain = info->minValue + static_cast<double>(value) * (static_cast<double>(info->maxValue) - info->minValue);
+    double plain =
+        info->minValue + static_cast<double>(value) * (static_cast<double>(info->maxValue) - info->minValue);
     const std::uint32_t kind = info->kind();
     if (kind == AM_ParamKind::kInteger || kind == AM_ParamKind::kReference) plain = std::floor(plain + 0.5);
     engine->setParameterValue(static_cast<std::int32_t>(info->ParamID), static_cast<float>(plain), false);
@@ -39,7 +41,8 @@ float AM_VST_base::getParameter(VstInt32 index) {
     // A fixed range has no position: 0, not its plain value.
     if (info->maxValue == info->minValue) return 0.0f;
     const double plain = engine->getParameterValue(static_cast<std::int32_t>(info->ParamID), false);
-    const double normalized = (plain - info->minValue) / (static_cast<double>(info->maxValue) - info->minValue);
+    const double normalized =
+        (plain - info->minValue) / (static_cast<double>(info->maxValue) - info->minValue);
     return std::isfinite(normalized) ? static_cast<float>(normalized) : 0.0f;
 }
 
@@ -67,7 +70,8 @@ void AM_VST_base::getParameterLabel(VstInt32 index, char* label) {
     }
     const ParameterInfo* info = recordOfHostIndex(index);
     if (info == nullptr) {
-        AM_printMessage("%s", "Warning: AM_VST_base::getParameterLabel paramInfo is null. That's unexpected!");
+        AM_printMessage("%s",
+                        "Warning: AM_VST_base::getParameterLabel paramInfo is null. That's unexpected!");
         std::snprintf(label, kParameterText, "%s", "unit");
         return;
     }
@@ -121,7 +125,9 @@ void AM_VST_base::setProgramName(char* name) {
     applyProgramName(incoming);
 }
 
-void AM_VST_base::getProgramName(char* name) { showProgramName(programName, name); }
+void AM_VST_base::getProgramName(char* name) {
+    showProgramName(programName, name);
+}
 
 // A host's buffer for a name holds 24 bytes: longer names end in "...".
 void AM_VST_base::showProgramName(const char* stored, char* name) {

@@ -16,7 +16,8 @@
 namespace {
 
 constexpr double kVst2DefaultTempo = 120.0;
-constexpr VstInt32 kVst2TimeRequest = 0xAE06; // playing, cycle, song position, tempo, bars, time signature, clock
+constexpr VstInt32 kVst2TimeRequest =
+    0xAE06; // playing, cycle, song position, tempo, bars, time signature, clock
 
 std::atomic<bool> vst2ProcessLogged{false};
 
@@ -42,16 +43,19 @@ void AM_VST_base::processDoubleReplacing(double** inputs, double** outputs, VstI
     const VstInt32 n = scratchFrames;
     float* out[2] = {scratch.data(), scratch.data() + n};
     float* in[2] = {scratch.data() + 2 * n, scratch.data() + 3 * n};
-    const VstInt32 ins = std::min<VstInt32>(cEffect->numInputs, 2), outs = std::min<VstInt32>(cEffect->numOutputs, 2);
+    const VstInt32 ins = std::min<VstInt32>(cEffect->numInputs, 2),
+                   outs = std::min<VstInt32>(cEffect->numOutputs, 2);
     for (VstInt32 done = 0; done < sampleFrames; done += n) {
         const VstInt32 frames = std::min(n, sampleFrames - done);
         for (VstInt32 c = 0; c < ins; ++c)
             for (VstInt32 i = 0; i < frames; ++i)
-                in[c][i] = inputs != nullptr && inputs[c] != nullptr ? static_cast<float>(inputs[c][done + i]) : 0.0f;
+                in[c][i] = inputs != nullptr && inputs[c] != nullptr ? static_cast<float>(inputs[c][done + i])
+                                                                     : 0.0f;
         renderFloat(in, out, frames);
         for (VstInt32 c = 0; c < outs; ++c)
             if (outputs != nullptr && outputs[c] != nullptr)
-                for (VstInt32 i = 0; i < frames; ++i) outputs[c][done + i] = out[c][i];
+                for (VstInt32 i = 0; i < frames; ++i)
+                    outputs[c][done + i] = out[c][i];
     }
     if (outputs == nullptr) return;
     for (VstInt32 c = outs; c < cEffect->numOutputs; ++c)
@@ -76,7 +80,8 @@ void AM_VST_base::process(float** inputs, float** outputs, VstInt32 sampleFrames
         renderFloat(in, out, frames);
         for (VstInt32 c = 0; c < outs; ++c)
             if (outputs != nullptr && outputs[c] != nullptr)
-                for (VstInt32 i = 0; i < frames; ++i) outputs[c][done + i] += out[c][i];
+                for (VstInt32 i = 0; i < frames; ++i)
+                    outputs[c][done + i] += out[c][i];
     }
 }
 
@@ -92,13 +97,17 @@ void AM_VST_base::renderFloat(float** inputs, float** outputs, VstInt32 frames) 
     const ProcessDescription& info = engine->getPluginInfo();
     const VstInt32 cpb = std::max<VstInt32>(info.outputCount, 1);
     const VstInt32 inputBusses =
-        synth ? 0 : std::max<VstInt32>(1, (inputArrangement != nullptr ? inputArrangement->numChannels : 0) / cpb);
+        synth
+            ? 0
+            : std::max<VstInt32>(1, (inputArrangement != nullptr ? inputArrangement->numChannels : 0) / cpb);
     AM_HostBlock& io = engine->getHostBlock();
     io = AM_HostBlock();
     io.frames = frames;
-    const VstInt32 hostInputs = inputs != nullptr ? std::min<VstInt32>(cEffect->numInputs, AM_HostBlock::kChannels) : 0;
+    const VstInt32 hostInputs =
+        inputs != nullptr ? std::min<VstInt32>(cEffect->numInputs, AM_HostBlock::kChannels) : 0;
     // A null table is no channels; a null channel in one is no channel (the engine skips it).
-    const VstInt32 hostOutputs = outputs != nullptr ? std::min<VstInt32>(cEffect->numOutputs, AM_HostBlock::kChannels) : 0;
+    const VstInt32 hostOutputs =
+        outputs != nullptr ? std::min<VstInt32>(cEffect->numOutputs, AM_HostBlock::kChannels) : 0;
     if (!surroundAware.load(std::memory_order_relaxed)) {
         if (inputBusses > 0 && hostInputs >= 2) {
             io.inputs[0] = inputs[0];
@@ -108,35 +117,46 @@ void AM_VST_base::renderFloat(float** inputs, float** outputs, VstInt32 frames) 
                 io.sideChains[1] = inputs[3];
             }
         }
-        for (VstInt32 c = 0; c < std::min<VstInt32>(hostOutputs, 2); ++c) io.outputs[c] = outputs[c];
+        for (VstInt32 c = 0; c < std::min<VstInt32>(hostOutputs, 2); ++c)
+            io.outputs[c] = outputs[c];
     } else {
-        const VstInt32 inChannels = inputArrangement != nullptr ? std::min<VstInt32>(inputArrangement->numChannels, hostInputs) : 0;
-        const VstInt32 outChannels =
-            outputArrangement != nullptr ? std::min<VstInt32>(outputArrangement->numChannels, hostOutputs) : hostOutputs;
+        const VstInt32 inChannels =
+            inputArrangement != nullptr ? std::min<VstInt32>(inputArrangement->numChannels, hostInputs) : 0;
+        const VstInt32 outChannels = outputArrangement != nullptr
+                                         ? std::min<VstInt32>(outputArrangement->numChannels, hostOutputs)
+                                         : hostOutputs;
         if (!surroundLogged) {
             surroundLogged = true;
             AM_printMessage("SurroundAware! numInputBusses = %d", inputBusses);
             AM_printMessage("plugOutput->numChannels = %d", outChannels);
             if (inputBusses == 0) {
-                AM_printMessage("%s", "ERROR?: SurroundAware but busses == 0? not sure we cover that case at the moment?");
+                AM_printMessage(
+                    "%s",
+                    "ERROR?: SurroundAware but busses == 0? not sure we cover that case at the moment?");
             } else {
-                AM_printMessage("VST2ProcessReplacing(): numInputBusses = %d, numChannels = %d", inputBusses, inChannels);
-                if (inChannels == 4 && inputBusses == 2) AM_printMessage("%s", "yo, stereo input + stereo sidechain");
-                else if (inChannels == 2 && inputBusses == 1) AM_printMessage("%s", "hm, stereo input.. and nothing else.. thanks host.");
+                AM_printMessage("VST2ProcessReplacing(): numInputBusses = %d, numChannels = %d", inputBusses,
+                                inChannels);
+                if (inChannels == 4 && inputBusses == 2)
+                    AM_printMessage("%s", "yo, stereo input + stereo sidechain");
+                else if (inChannels == 2 && inputBusses == 1)
+                    AM_printMessage("%s", "hm, stereo input.. and nothing else.. thanks host.");
             }
         }
         if (inputBusses > 0 && inChannels > 0) {
             const VstInt32 f = std::max<VstInt32>(1, inChannels / inputBusses);
             for (VstInt32 i = 0; i < inChannels; ++i) {
-                if (i < f) io.inputs[i] = inputs[i];
-                else if (i - f < AM_HostBlock::kChannels) io.sideChains[i - f] = inputs[i];
+                if (i < f)
+                    io.inputs[i] = inputs[i];
+                else if (i - f < AM_HostBlock::kChannels)
+                    io.sideChains[i - f] = inputs[i];
             }
             if (inChannels == 2 && inputBusses == 2) {
                 io.inputs[1] = io.inputs[0];
                 io.sideChains[1] = io.sideChains[0];
             }
         }
-        for (VstInt32 c = 0; c < outChannels; ++c) io.outputs[c] = outputs[c];
+        for (VstInt32 c = 0; c < outChannels; ++c)
+            io.outputs[c] = outputs[c];
         if (outChannels == 1) io.outputs[1] = io.outputs[0];
     }
     applyTime();
@@ -182,21 +202,24 @@ VstInt32 AM_VST_base::processEvents(VstEvents* events) {
         const VstEvent* e = list[n];
         if (e == nullptr || e->type != kVstMidiType) continue;
         const auto* m = reinterpret_cast<const VstMidiEvent*>(e);
-        const AM_VST2_MidiCall call =
-            AM_VST2_translateMidi(static_cast<std::uint8_t>(m->midiData[0]), static_cast<std::uint8_t>(m->midiData[1]),
-                                  static_cast<std::uint8_t>(m->midiData[2]), m->deltaFrames);
+        const AM_VST2_MidiCall call = AM_VST2_translateMidi(
+            static_cast<std::uint8_t>(m->midiData[0]), static_cast<std::uint8_t>(m->midiData[1]),
+            static_cast<std::uint8_t>(m->midiData[2]), m->deltaFrames);
         switch (call.kind) {
-        case AM_VST2_MidiCall::kEvent: engine->receiveMidiEvent(call.type, call.channel, call.field1, call.field2, call.offset); break;
+        case AM_VST2_MidiCall::kEvent:
+            engine->receiveMidiEvent(call.type, call.channel, call.field1, call.field2, call.offset);
+            break;
         case AM_VST2_MidiCall::kController:
-            engine->handleMidiController(call.channel, static_cast<std::int32_t>(call.field1), static_cast<std::int32_t>(call.field2),
-                                         call.offset);
+            engine->handleMidiController(call.channel, static_cast<std::int32_t>(call.field1),
+                                         static_cast<std::int32_t>(call.field2), call.offset);
             break;
         case AM_VST2_MidiCall::kProgram: {
             char name[64] = {};
             if (engine->setMidiProgram(static_cast<std::int32_t>(call.field1), name)) applyProgramName(name);
             break;
         }
-        case AM_VST2_MidiCall::kNone: break;
+        case AM_VST2_MidiCall::kNone:
+            break;
         }
     }
     return 1;

@@ -2,8 +2,8 @@
 // the pins and the speaker arrangements.
 #include "engineroot/Korvane_AudioMan.h"
 #include "foundation/AM_Log.h"
-#include "presetfile/AM_HostStateCheck.h"
 #include "plugin/vst2/AM_VST_base.h"
+#include "presetfile/AM_HostStateCheck.h"
 
 #include <algorithm>
 #include <chrono>
@@ -16,14 +16,15 @@
 namespace {
 
 std::int64_t steadyMillisecondsNow() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
 VstInt32 arrangementTypeForChannels(VstInt32 channels) {
-    static const VstInt32 kTypes[] = {kSpeakerArrUserDefined, kSpeakerArrMono, kSpeakerArrStereo, kSpeakerArr30Music,
-                                      kSpeakerArr40Music,     kSpeakerArr50,   kSpeakerArr51,     kSpeakerArr70Music,
-                                      kSpeakerArr71Music};
+    static const VstInt32 kTypes[] = {kSpeakerArrUserDefined, kSpeakerArrMono,    kSpeakerArrStereo,
+                                      kSpeakerArr30Music,     kSpeakerArr40Music, kSpeakerArr50,
+                                      kSpeakerArr51,          kSpeakerArr70Music, kSpeakerArr71Music};
     if (channels >= 0 && channels <= 8) return kTypes[channels];
     if (channels <= 11) return kSpeakerArr81Music;
     if (channels <= 18) return kSpeakerArr102;
@@ -67,8 +68,8 @@ VstInt32 AM_VST_base::setChunk(void* data, VstInt32 byteSize, bool) {
     }
     const char* text = static_cast<const char*>(data);
     std::string why;
-    if (!AM_HostStateCheck::isOwnState(std::string_view(text, static_cast<std::size_t>(byteSize)), engine->getProductName(),
-                                       &why)) {
+    if (!AM_HostStateCheck::isOwnState(std::string_view(text, static_cast<std::size_t>(byteSize)),
+                                       engine->getProductName(), &why)) {
         AM_printMessage("AM_VST_base::setChunk refused %d bytes: %s", byteSize, why);
         return 0;
     }
@@ -112,7 +113,8 @@ bool AM_VST_base::getInputProperties(VstInt32 index, VstPinProperties* propertie
         std::snprintf(properties->label, sizeof properties->label, "%s External Sidechain", effect);
     else
         std::snprintf(properties->label, sizeof properties->label, "%s-In%d", effect, index);
-    std::snprintf(properties->shortLabel, sizeof properties->shortLabel, "%.6s%c", effect, static_cast<char>('0' + index % 10));
+    std::snprintf(properties->shortLabel, sizeof properties->shortLabel, "%.6s%c", effect,
+                  static_cast<char>('0' + index % 10));
     properties->flags = kVstPinIsActive | (info.outputCount != 1 ? kVstPinIsStereo : 0);
     return true;
 }
@@ -123,7 +125,8 @@ bool AM_VST_base::getOutputProperties(VstInt32 index, VstPinProperties* properti
     if (index < 0 || index >= info.outputCount * info.channelRenderMode) return false;
     const char* effect = info.product.c_str();
     std::snprintf(properties->label, sizeof properties->label, "%s-Out%d", effect, index + 1);
-    std::snprintf(properties->shortLabel, sizeof properties->shortLabel, "%.6s%c", effect, static_cast<char>('1' + index % 10));
+    std::snprintf(properties->shortLabel, sizeof properties->shortLabel, "%.6s%c", effect,
+                  static_cast<char>('1' + index % 10));
     properties->flags = kVstPinIsActive | (info.outputCount != 1 ? kVstPinIsStereo : 0);
     return true;
 }
@@ -158,13 +161,15 @@ bool AM_VST_base::setSpeakerArrangement(VstSpeakerArrangement* input, VstSpeaker
                     input->numChannels, cpb * info.inputCount);
     bool accepted = true;
     if (input->numChannels > cpb * info.inputCount) {
-        if (allocateArrangement(&inputArrangement, cpb)) inputArrangement->type = arrangementTypeForChannels(cpb);
+        if (allocateArrangement(&inputArrangement, cpb))
+            inputArrangement->type = arrangementTypeForChannels(cpb);
         accepted = false;
     } else if (!matchArrangement(&inputArrangement, input)) {
         accepted = false;
     }
     if (output->numChannels > cpb) {
-        if (allocateArrangement(&outputArrangement, cpb)) outputArrangement->type = arrangementTypeForChannels(cpb);
+        if (allocateArrangement(&outputArrangement, cpb))
+            outputArrangement->type = arrangementTypeForChannels(cpb);
         accepted = false;
     } else if (!matchArrangement(&outputArrangement, output)) {
         accepted = false;

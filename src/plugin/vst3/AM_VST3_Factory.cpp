@@ -24,9 +24,13 @@ constexpr const char* kSdkVersion = "VST 3.7.0";
 
 void* moduleHandle = nullptr;
 
-void versionText(char* out, std::size_t size) { std::snprintf(out, size, "%d.%d.%d", 1, 1, 2); }
+void versionText(char* out, std::size_t size) {
+    std::snprintf(out, size, "%d.%d.%d", 1, 1, 2);
+}
 
-template <std::size_t N> void copyText(char (&out)[N], const char* text) { std::snprintf(out, N, "%s", text); }
+template <std::size_t N> void copyText(char (&out)[N], const char* text) {
+    std::snprintf(out, N, "%s", text);
+}
 
 } // namespace
 
@@ -48,7 +52,9 @@ tresult AM_VST3_Factory::queryInterface(const TUID queriedIid, void** obj) {
     return kNoInterface;
 }
 
-uint32 AM_VST3_Factory::addRef() { return static_cast<uint32>(refCount.fetch_add(1) + 1); }
+uint32 AM_VST3_Factory::addRef() {
+    return static_cast<uint32>(refCount.fetch_add(1) + 1);
+}
 
 uint32 AM_VST3_Factory::release() {
     const int32 left = refCount.fetch_sub(1) - 1;
@@ -136,10 +142,16 @@ bool ModuleEntry(void* sharedLibraryHandle) {
     return true;
 }
 
-bool ModuleExit() { return true; }
+bool ModuleExit() {
+    return true;
+}
 
-bool InitDll() { return true; }
+bool InitDll() {
+    return true;
+}
 
-bool ExitDll() { return true; }
+bool ExitDll() {
+    return true;
+}
 
 } // extern "C"

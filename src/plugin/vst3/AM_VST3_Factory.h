@@ -21,7 +21,8 @@ public:
     Steinberg::tresult getFactoryInfo(Steinberg::PFactoryInfo* info) override;
     Steinberg::int32 countClasses() override { return 1; }
     Steinberg::tresult getClassInfo(Steinberg::int32 index, Steinberg::PClassInfo* info) override;
-    Steinberg::tresult createInstance(Steinberg::FIDString cid, Steinberg::FIDString queriedIid, void** obj) override;
+    Steinberg::tresult createInstance(Steinberg::FIDString cid, Steinberg::FIDString queriedIid,
+                                      void** obj) override;
     Steinberg::tresult getClassInfo2(Steinberg::int32 index, Steinberg::PClassInfo2* info) override;
     Steinberg::tresult getClassInfoUnicode(Steinberg::int32 index, Steinberg::PClassInfoW* info) override;
     Steinberg::tresult setHostContext(Steinberg::FUnknown* context) override;

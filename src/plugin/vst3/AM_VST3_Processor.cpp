@@ -1,10 +1,10 @@
 // The VST3 object's life cycle, interface query, buses, setup and the engine's notifications.
 #include "plugin/vst3/AM_VST3_Processor.h"
 
-#include "engineroot/Korvane_ProductModules.h"
 #include "engine/AM_CircuitContext.h"
 #include "engine/AM_PluginDefinition.h"
 #include "engineroot/Korvane_AudioMan.h"
+#include "engineroot/Korvane_ProductModules.h"
 #include "foundation/AM_AudioThread.h"
 #include "foundation/AM_Log.h"
 #include "params/AM_ParaMan.h"
@@ -25,7 +25,8 @@
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
-AM_VST3_Processor::AM_VST3_Processor(std::int32_t pluginId_) : pluginId(pluginId_), creatingThread(std::this_thread::get_id()) {}
+AM_VST3_Processor::AM_VST3_Processor(std::int32_t pluginId_)
+    : pluginId(pluginId_), creatingThread(std::this_thread::get_id()) {}
 
 AM_VST3_Processor_TpQ4::AM_VST3_Processor_TpQ4() : AM_VST3_Processor(AM_fourCharCode("TpQ4")) {}
 
@@ -43,17 +44,23 @@ AM_VST3_Processor::~AM_VST3_Processor() {
 tresult AM_VST3_Processor::queryInterface(const TUID queriedIid, void** obj) {
     if (obj == nullptr) return kInvalidArgument;
     void* found = nullptr;
-    if (IEditController::iid.equals(queriedIid)) found = static_cast<IEditController*>(this);
-    else if (IMidiMapping::iid.equals(queriedIid)) found = static_cast<IMidiMapping*>(this);
-    else if (IUnitInfo::iid.equals(queriedIid)) found = static_cast<IUnitInfo*>(this);
-    else found = queryBaseInterface(queriedIid);
+    if (IEditController::iid.equals(queriedIid))
+        found = static_cast<IEditController*>(this);
+    else if (IMidiMapping::iid.equals(queriedIid))
+        found = static_cast<IMidiMapping*>(this);
+    else if (IUnitInfo::iid.equals(queriedIid))
+        found = static_cast<IUnitInfo*>(this);
+    else
+        found = queryBaseInterface(queriedIid);
     *obj = found;
     if (found == nullptr) return kNoInterface;
     addRef();
     return kResultOk;
 }
 
-uint32 AM_VST3_Processor::addRef() { return static_cast<uint32>(refCount.fetch_add(1) + 1); }
+uint32 AM_VST3_Processor::addRef() {
+    return static_cast<uint32>(refCount.fetch_add(1) + 1);
+}
 
 uint32 AM_VST3_Processor::release() {
     const std::int32_t left = refCount.fetch_sub(1) - 1;
@@ -81,7 +88,8 @@ AM_VST3_Processor::ControllerCall::ControllerCall(AM_VST3_Processor& p, const ch
         ++p.controllerDepth;
     }
     if (self != p.creatingThread && !p.otherThreadLogged.exchange(true))
-        AM_printMessage("VST3 %s called from a thread other than the creating one; answered as from it", call);
+        AM_printMessage("VST3 %s called from a thread other than the creating one; answered as from it",
+                        call);
     if (needsEngine && !p.engine) {
         AM_printMessage("VST3 %s called without an engine (initialized %d)", call, p.initialized ? 1 : 0);
         ok = false;
@@ -94,7 +102,8 @@ AM_VST3_Processor::ControllerCall::ControllerCall(AM_VST3_Processor& p, const ch
 
 AM_VST3_Processor::ControllerCall::~ControllerCall() {
     if (!lock.owns_lock()) return;
-    if (--processor.controllerDepth == 0 && processor.pendingRestart.load() != 0 && !processor.restartTimer.attached())
+    if (--processor.controllerDepth == 0 && processor.pendingRestart.load() != 0 &&
+        !processor.restartTimer.attached())
         processor.restartThread.wake();
 }
 
@@ -135,7 +144,8 @@ tresult AM_VST3_Processor::initialize(FUnknown* context) {
     std::string hostName = "Unknown";
     if (context != nullptr) {
         IHostApplication* app = nullptr;
-        if (context->queryInterface(IHostApplication::iid.bytes, reinterpret_cast<void**>(&app)) == kResultOk &&
+        if (context->queryInterface(IHostApplication::iid.bytes, reinterpret_cast<void**>(&app)) ==
+                kResultOk &&
             app != nullptr) {
             String128 name{};
             if (app->getName(name) == kResultOk) hostName = AM_VST3_Text::toUtf8(name, 128);
@@ -144,7 +154,8 @@ tresult AM_VST3_Processor::initialize(FUnknown* context) {
     }
     if (hostName.size() > 255) hostName.resize(255);
     std::string lower = hostName;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     // Cubase handles program lists its own way: any part of the word turns ours off.
     programsOff = !lower.empty() && std::string_view("cubase").find(lower) != std::string_view::npos;
 
@@ -182,7 +193,8 @@ void AM_VST3_Processor::createAudioMan() {
 void AM_VST3_Processor::tellHostName() {
     std::string name = AM_PluginCommon::hostExecutableName();
     if (!name.empty()) {
-        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         const std::size_t dotExe = name.find(".exe");
         if (dotExe != std::string::npos) name.resize(dotExe);
         if (name.size() > 255) name.resize(255);
@@ -229,8 +241,8 @@ tresult AM_VST3_Processor::setActive(TBool state) {
 
 // ---------------------------------------------------------------- buses and setup
 
-tresult AM_VST3_Processor::setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
-                                              int32 numOuts) {
+tresult AM_VST3_Processor::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
+                                              SpeakerArrangement* outputs, int32 numOuts) {
     const ControllerCall call(*this, "setBusArrangements", false);
     if (!call) return kResultFalse;
     if (!engine) {
@@ -242,7 +254,8 @@ tresult AM_VST3_Processor::setBusArrangements(SpeakerArrangement* inputs, int32 
     if (outputs != nullptr && numOuts >= 1) outputArrangement = outputs[0];
     const ProcessDescription& info = engine->getPluginInfo();
     const std::int32_t engineIns = info.inputCount, engineOuts = info.channelRenderMode;
-    AM_printMessage("AM_VST3_Processor::setBusArrangements %d %d vs %d %d", numIns, numOuts, engineIns, engineOuts);
+    AM_printMessage("AM_VST3_Processor::setBusArrangements %d %d vs %d %d", numIns, numOuts, engineIns,
+                    engineOuts);
     const bool equal = numIns == engineIns && numOuts == engineOuts;
     const bool outputsFit = engineOuts == 0 || numOuts == 1 || numOuts == 2;
     const bool inputsFit = engineIns == 0 ? numIns == 0 : (numIns >= 0 && numIns <= 2);
@@ -291,7 +304,8 @@ tresult AM_VST3_Processor::setComponentHandler(IComponentHandler* handler) {
     componentHandler = handler;
     if (componentHandler != nullptr) componentHandler->addRef();
     // Pending flags go on the host's tick, or from our own thread when the host has no run loop.
-    if (componentHandler == nullptr) restartTimer.detach();
+    if (componentHandler == nullptr)
+        restartTimer.detach();
     else if (!restartTimer.attach(componentHandler, getHostContext()) && !restartThread.running()) {
         AM_printMessage("VST3: the host offers no run loop; restart requests go from a thread of their own");
         restartThread.start();
@@ -315,7 +329,8 @@ void AM_VST3_Processor::parameterChanged(std::int32_t index, float value) {
     changes[static_cast<std::size_t>(changeCount++)] = Change{index, value};
 }
 
-void AM_VST3_Processor::handleAudioManCallback(std::int32_t kind, std::int32_t index, void* user, std::int32_t) {
+void AM_VST3_Processor::handleAudioManCallback(std::int32_t kind, std::int32_t index, void* user,
+                                               std::int32_t) {
     auto* self = static_cast<AM_VST3_Processor*>(user);
     if (self == nullptr || !self->engine) return;
     switch (kind) {
@@ -328,14 +343,20 @@ void AM_VST3_Processor::handleAudioManCallback(std::int32_t kind, std::int32_t i
         if (info->flags & AM_ParamFlag::kAutomatable) self->changedForHost.mark(index);
         break;
     }
-    case 2: self->requestRestart(kParamValuesChanged); break;
+    case 2:
+        self->requestRestart(kParamValuesChanged);
+        break;
     case 3:
-        AM_printMessage("%s VST3 telling %s host about latency change, host should request number of latency samples next",
+        AM_printMessage("%s VST3 telling %s host about latency change, host should request number of latency "
+                        "samples next",
                         self->engine->getPluginInfo().pluginName, self->engine->getHostName());
         self->logLatency.store(true);
         self->requestRestart(kLatencyChanged);
         break;
-    case 8: self->requestRestart(kMidiCCAssignmentChanged); break;
-    default: break;
+    case 8:
+        self->requestRestart(kMidiCCAssignmentChanged);
+        break;
+    default:
+        break;
     }
 }

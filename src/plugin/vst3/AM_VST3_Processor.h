@@ -66,7 +66,8 @@ public:
     // at the block's start.
     static constexpr int32 kPointSlots = 2048;
     // The largest state we accept, checked before anything is allocated (the reasons are the bound's).
-    static constexpr std::int64_t kMaxStateBytes = static_cast<std::int64_t>(AM_HostStateCheck::kMaxStateBytes);
+    static constexpr std::int64_t kMaxStateBytes =
+        static_cast<std::int64_t>(AM_HostStateCheck::kMaxStateBytes);
 
     explicit AM_VST3_Processor(std::int32_t pluginId);
 
@@ -97,8 +98,10 @@ public:
     tresult setComponentState(Steinberg::IBStream*) override;
     int32 getParameterCount() override;
     tresult getParameterInfo(int32 paramIndex, Steinberg::Vst::ParameterInfo& info) override;
-    tresult getParamStringByValue(ParamID id, ParamValue valueNormalized, Steinberg::Vst::String128 string) override;
-    tresult getParamValueByString(ParamID id, Steinberg::Vst::TChar* string, ParamValue& valueNormalized) override;
+    tresult getParamStringByValue(ParamID id, ParamValue valueNormalized,
+                                  Steinberg::Vst::String128 string) override;
+    tresult getParamValueByString(ParamID id, Steinberg::Vst::TChar* string,
+                                  ParamValue& valueNormalized) override;
     ParamValue normalizedParamToPlain(ParamID id, ParamValue valueNormalized) override;
     ParamValue plainParamToNormalized(ParamID id, ParamValue plainValue) override;
     ParamValue getParamNormalized(ParamID id) override;
@@ -117,24 +120,31 @@ public:
     tresult getProgramListInfo(int32 listIndex, Steinberg::Vst::ProgramListInfo& info) override;
     tresult getProgramName(Steinberg::Vst::ProgramListID listId, int32 programIndex,
                            Steinberg::Vst::String128 name) override;
-    tresult getProgramInfo(Steinberg::Vst::ProgramListID, int32, Steinberg::CString, Steinberg::Vst::String128) override {
+    tresult getProgramInfo(Steinberg::Vst::ProgramListID, int32, Steinberg::CString,
+                           Steinberg::Vst::String128) override {
         return Steinberg::kNotImplemented;
     }
-    tresult hasProgramPitchNames(Steinberg::Vst::ProgramListID, int32) override { return Steinberg::kNotImplemented; }
-    tresult getProgramPitchName(Steinberg::Vst::ProgramListID, int32, Steinberg::int16, Steinberg::Vst::String128) override {
+    tresult hasProgramPitchNames(Steinberg::Vst::ProgramListID, int32) override {
+        return Steinberg::kNotImplemented;
+    }
+    tresult getProgramPitchName(Steinberg::Vst::ProgramListID, int32, Steinberg::int16,
+                                Steinberg::Vst::String128) override {
         return Steinberg::kNotImplemented;
     }
     Steinberg::Vst::UnitID getSelectedUnit() override { return 0; }
     tresult selectUnit(Steinberg::Vst::UnitID unitId) override;
     tresult getUnitByBus(Steinberg::Vst::MediaType, Steinberg::Vst::BusDirection, int32, int32,
                          Steinberg::Vst::UnitID& unitId) override;
-    tresult setUnitProgramData(int32, int32, Steinberg::IBStream*) override { return Steinberg::kNotImplemented; }
+    tresult setUnitProgramData(int32, int32, Steinberg::IBStream*) override {
+        return Steinberg::kNotImplemented;
+    }
 
     // ---- AM_ParameterChangeListener (audio thread, during process) ----
     void parameterChanged(std::int32_t index, float value) override;
 
     // ---- the engine's notifications (any thread) ----
-    static void handleAudioManCallback(std::int32_t kind, std::int32_t index, void* user, std::int32_t value2);
+    static void handleAudioManCallback(std::int32_t kind, std::int32_t index, void* user,
+                                       std::int32_t value2);
 
     // The editor's view asks for these (main thread); the flags are marked on any thread.
     Steinberg::Vst::IComponentHandler* getComponentHandler() const { return componentHandler; }
@@ -147,7 +157,9 @@ public:
     Korvane_AudioMan* getEngine() const { return engine.get(); }
     bool areProgramsOff() const { return programsOff; }
     std::int32_t getCurrentProgram() const { return currentProgram.load(std::memory_order_relaxed); }
-    std::uint8_t getMidiMapValue(int32 offset) const { return midiMap[static_cast<std::size_t>(offset)].load(std::memory_order_relaxed); }
+    std::uint8_t getMidiMapValue(int32 offset) const {
+        return midiMap[static_cast<std::size_t>(offset)].load(std::memory_order_relaxed);
+    }
     std::int32_t pendingRestartFlags() const { return pendingRestart.load(); }
 
 protected:
@@ -180,8 +192,12 @@ private:
     // then the pending flags to the host, called without the controller lock. From the host's
     // run-loop tick or the restart thread.
     void deliverPendingRestart(bool pumpEngine);
-    static void restartTick(void* self) { static_cast<AM_VST3_Processor*>(self)->deliverPendingRestart(true); }
-    static void restartRound(void* self) { static_cast<AM_VST3_Processor*>(self)->deliverPendingRestart(false); }
+    static void restartTick(void* self) {
+        static_cast<AM_VST3_Processor*>(self)->deliverPendingRestart(true);
+    }
+    static void restartRound(void* self) {
+        static_cast<AM_VST3_Processor*>(self)->deliverPendingRestart(false);
+    }
 
     // ---- processing (AM_VST3_ProcessorProcess.cpp) ----
     void applyParameterChanges(Steinberg::Vst::ProcessData& data);

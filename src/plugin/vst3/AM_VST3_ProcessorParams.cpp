@@ -1,8 +1,8 @@
 // The controller side of the VST3 object: the parameter list (published parameters, the MIDI
 // mapping, the program), conversions, the MIDI mapping and the units with the program list.
 #include "engine/AM_InstanceRecs.h"
-#include "engineroot/Korvane_AudioMan.h"
 #include "engine/AM_MidiEvent.h"
+#include "engineroot/Korvane_AudioMan.h"
 #include "foundation/AM_Log.h"
 #include "foundation/AM_NameSlot.h"
 #include "params/ParameterInfo.h"
@@ -101,10 +101,12 @@ tresult AM_VST3_Processor::getParameterInfo(int32 index, Vst::ParameterInfo& inf
     const TavrParameter parameter(*record, engine->getInternalIndex(index));
     info = parameter.getInfo();
     info.id = static_cast<ParamID>(record->publishedIndex);
-    info.defaultNormalizedValue = normalizedOfRecord(*record, startupValues.valueOf(index, record->defaultValue));
+    info.defaultNormalizedValue =
+        normalizedOfRecord(*record, startupValues.valueOf(index, record->defaultValue));
     // Lists and steps keep the step count the parameter object gives them, so hosts show steps.
     info.flags = (record->flags & AM_ParamFlag::kAutomatable) ? Vst::ParameterInfo::kCanAutomate : 0;
-    if (AM_HostParameters::valueNamesOf(*engine, *record, index).count > 0) info.flags |= Vst::ParameterInfo::kIsList;
+    if (AM_HostParameters::valueNamesOf(*engine, *record, index).count > 0)
+        info.flags |= Vst::ParameterInfo::kIsList;
     if (strcasecmp(record->longName, "Bypass") == 0 || strcasecmp(record->shortName, "Bypass") == 0) {
         info.flags |= Vst::ParameterInfo::kIsBypass;
         info.stepCount = 1;
@@ -198,14 +200,16 @@ tresult AM_VST3_Processor::setParamNormalized(ParamID id, ParamValue value) {
     const ControllerCall call(*this, "setParamNormalized", true);
     if (!call) return kNotInitialized;
     if (!std::isfinite(value)) {
-        AM_printMessage("VST3 setParamNormalized refused a value that is no number for %d", static_cast<int>(id));
+        AM_printMessage("VST3 setParamNormalized refused a value that is no number for %d",
+                        static_cast<int>(id));
         return kInvalidArgument;
     }
     if (isProgramId(id)) {
         const std::int32_t program = programOfNormalized(value);
         if (program == currentProgram.load(std::memory_order_relaxed)) return kResultOk;
         currentProgram.store(program, std::memory_order_relaxed);
-        if (engine->setMidiProgram(program) && view != nullptr && view->isAttached()) view->getEditor().showHostPreset(*view);
+        if (engine->setMidiProgram(program) && view != nullptr && view->isAttached())
+            view->getEditor().showHostPreset(*view);
         return kResultOk;
     }
     if (isMidiMapId(id)) {
@@ -214,13 +218,15 @@ tresult AM_VST3_Processor::setParamNormalized(ParamID id, ParamValue value) {
     }
     const ::ParameterInfo* record = publishedRecord(id);
     if (record == nullptr) return kInvalidArgument;
-    engine->setParameterValue(static_cast<std::int32_t>(id), static_cast<float>(plainOfRecord(*record, value)), true);
+    engine->setParameterValue(static_cast<std::int32_t>(id),
+                              static_cast<float>(plainOfRecord(*record, value)), true);
     return kResultOk;
 }
 
 // ---------------------------------------------------------------- MIDI mapping
 
-tresult AM_VST3_Processor::getMidiControllerAssignment(int32, int16 channel, CtrlNumber controller, ParamID& id) {
+tresult AM_VST3_Processor::getMidiControllerAssignment(int32, int16 channel, CtrlNumber controller,
+                                                       ParamID& id) {
     // Every controller of every channel has a parameter of its own; the process call turns it back
     // into MIDI. Ids beyond the mapping (program change, 130) are reported there as bad ones.
     id = kMidiMapBase + static_cast<ParamID>(static_cast<int32>(controller) * kMidiChannels + channel);
@@ -291,7 +297,8 @@ void AM_VST3_Processor::presetLoadedInEditor(const char* name) {
         const std::lock_guard<std::recursive_mutex> lock(controllerMutex);
         if (!engine || programsOff || engine->getMidiProgramCount() == 0) return;
         std::int32_t program = 0;
-        while (program < programCount() && programName(program) != name) ++program;
+        while (program < programCount() && programName(program) != name)
+            ++program;
         if (program == programCount()) return;
         currentProgram.store(program, std::memory_order_relaxed);
         normalized = normalizedOfProgram(program);
@@ -318,7 +325,9 @@ std::string AM_VST3_Processor::programName(std::int32_t programIndex) const {
     return "Program " + std::to_string(programIndex);
 }
 
-tresult AM_VST3_Processor::selectUnit(UnitID unitId) { return unitId == 0 ? kResultOk : kInvalidArgument; }
+tresult AM_VST3_Processor::selectUnit(UnitID unitId) {
+    return unitId == 0 ? kResultOk : kInvalidArgument;
+}
 
 tresult AM_VST3_Processor::getUnitByBus(MediaType, BusDirection, int32, int32, UnitID& unitId) {
     unitId = 0;

@@ -32,7 +32,8 @@ float plainOf(const ::ParameterInfo& info, double normalized) {
 
 double normalizedOf(const ::ParameterInfo& info, double plain) {
     if (info.maxValue == info.minValue) return 0.0;
-    return std::clamp((plain - info.minValue) / (static_cast<double>(info.maxValue) - info.minValue), 0.0, 1.0);
+    return std::clamp((plain - info.minValue) / (static_cast<double>(info.maxValue) - info.minValue), 0.0,
+                      1.0);
 }
 
 std::int32_t roundTo127(double normalized) {
@@ -42,7 +43,9 @@ std::int32_t roundTo127(double normalized) {
 
 } // namespace
 
-tresult AM_VST3_Processor::process(ProcessData& data) { return VST3Process(data); }
+tresult AM_VST3_Processor::process(ProcessData& data) {
+    return VST3Process(data);
+}
 
 tresult AM_VST3_Processor::VST3Process(ProcessData& data) {
     AM_AudioThread::Scope audioScope;
@@ -145,16 +148,20 @@ void AM_VST3_Processor::applyParameterChange(ParamID id, ParamValue value, int32
     AM_printMessage("VST3 got bad parameter %d", static_cast<int>(id));
 }
 
-void AM_VST3_Processor::applyMidiMapping(ParamID id, ParamValue normalized, int32 sampleOffset, bool fromProcess) {
+void AM_VST3_Processor::applyMidiMapping(ParamID id, ParamValue normalized, int32 sampleOffset,
+                                         bool fromProcess) {
     const std::int32_t offset = static_cast<std::int32_t>(id - kMidiMapBase);
     const std::int32_t controller = offset / kMidiChannels, channel = offset % kMidiChannels;
     const std::int32_t value = roundTo127(normalized);
-    midiMap[static_cast<std::size_t>(offset)].store(static_cast<std::uint8_t>(value), std::memory_order_relaxed);
+    midiMap[static_cast<std::size_t>(offset)].store(static_cast<std::uint8_t>(value),
+                                                    std::memory_order_relaxed);
     const double n = std::isfinite(normalized) ? std::clamp(normalized, 0.0, 1.0) : 0.0;
     if (controller == kAfterTouch) {
-        engine->receiveMidiEvent(AM_MidiEventType::kPressure, channel, -1.0f, static_cast<float>(n), sampleOffset);
+        engine->receiveMidiEvent(AM_MidiEventType::kPressure, channel, -1.0f, static_cast<float>(n),
+                                 sampleOffset);
     } else if (controller == kPitchBend) {
-        engine->receiveMidiEvent(AM_MidiEventType::kPitchBend, channel, 0.0f, static_cast<float>(n * 2.0 - 1.0), sampleOffset);
+        engine->receiveMidiEvent(AM_MidiEventType::kPitchBend, channel, 0.0f,
+                                 static_cast<float>(n * 2.0 - 1.0), sampleOffset);
     } else {
         engine->handleMidiController(channel, controller, value, sampleOffset);
         // Bank select changes the program names the host shows.
@@ -175,14 +182,15 @@ void AM_VST3_Processor::applyEvents(ProcessData& data) {
         case Event::kNoteOffEvent: {
             const bool on = e.type == Event::kNoteOnEvent;
             const std::int32_t channel = on ? e.noteOn.channel : e.noteOff.channel;
-            const std::int32_t pitch = std::clamp<std::int32_t>(on ? e.noteOn.pitch : e.noteOff.pitch, 0, 127);
+            const std::int32_t pitch =
+                std::clamp<std::int32_t>(on ? e.noteOn.pitch : e.noteOff.pitch, 0, 127);
             float tuning = on ? e.noteOn.tuning : e.noteOff.tuning;
             if (!std::isfinite(tuning)) tuning = 0.0f;
             float velocity = on ? e.noteOn.velocity * 127.0f : 0.0f;
             if (!std::isfinite(velocity)) velocity = 0.0f;
             engine->receiveMidiEvent(AM_MidiEventType::kNote, channel > 15 || channel < 0 ? 0 : channel,
-                                     static_cast<float>(pitch) + tuning / 100.0f, std::clamp(velocity, 0.0f, 127.0f),
-                                     offset);
+                                     static_cast<float>(pitch) + tuning / 100.0f,
+                                     std::clamp(velocity, 0.0f, 127.0f), offset);
             break;
         }
         case Event::kPolyPressureEvent: {
@@ -192,7 +200,8 @@ void AM_VST3_Processor::applyEvents(ProcessData& data) {
                                      static_cast<float>(e.polyPressure.pitch), pressure, offset);
             break;
         }
-        default: break;
+        default:
+            break;
         }
     }
 }
@@ -259,11 +268,14 @@ void AM_VST3_Processor::renderAudio(ProcessData& data) {
             if (info.inputCount >= 2 && sideChannels > 0) {
                 float** ch = data.inputs[1].channelBuffers32;
                 io.sideChains[0] = ch[0];
-                io.sideChains[1] = sideChannels >= 2 && sideChainArrangement != SpeakerArr::kMono ? ch[1] : ch[0];
+                io.sideChains[1] =
+                    sideChannels >= 2 && sideChainArrangement != SpeakerArr::kMono ? ch[1] : ch[0];
             }
             float** out = data.outputs[0].channelBuffers32;
             io.outputs[0] = out[0];
-            io.outputs[1] = outputArrangement == SpeakerArr::kMono ? out[0] : outChannels >= 2 ? out[1] : nullptr;
+            io.outputs[1] = outputArrangement == SpeakerArr::kMono ? out[0]
+                            : outChannels >= 2                     ? out[1]
+                                                                   : nullptr;
         } else {
             if (info.inputCount >= 1)
                 for (int32 i = 0; i < std::min<int32>(inChannels, AM_HostBlock::kChannels); ++i)

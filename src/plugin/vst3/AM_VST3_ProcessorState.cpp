@@ -2,10 +2,10 @@
 // "#pgm=" and the preset name.
 #include "engineroot/Korvane_AudioMan.h"
 #include "foundation/AM_Log.h"
-#include "presetfile/AM_HostStateCheck.h"
 #include "plugin/vst3/AM_VST3_Processor.h"
 #include "plugin/vst3/AM_VST3_Text.h"
 #include "plugin/vst3/AM_VST3_ViewInterface.h"
+#include "presetfile/AM_HostStateCheck.h"
 
 #include <algorithm>
 #include <cstring>
@@ -75,7 +75,8 @@ tresult AM_VST3_Processor::getState(IBStream* state) {
         std::string name;
         const std::int32_t file = engine->getParameter("PCore", "PFile");
         if (file >= 0)
-            if (const char* text = static_cast<const char*>(engine->getParameterValueComplex(file, false))) name = text;
+            if (const char* text = static_cast<const char*>(engine->getParameterValueComplex(file, false)))
+                name = text;
         std::string header = "#pgm=" + name;
         if (header.size() > 127) header.resize(127);
         std::int32_t length = 0;
@@ -107,9 +108,9 @@ tresult AM_VST3_Processor::setState(IBStream* state) {
         AM_printMessage("%s", "Failed to read plugin state");
         return r;
     }
-    const std::int32_t length = static_cast<std::int32_t>(static_cast<std::uint32_t>(head[0]) | static_cast<std::uint32_t>(head[1]) << 8 |
-                                                          static_cast<std::uint32_t>(head[2]) << 16 |
-                                                          static_cast<std::uint32_t>(head[3]) << 24);
+    const std::int32_t length = static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(head[0]) | static_cast<std::uint32_t>(head[1]) << 8 |
+        static_cast<std::uint32_t>(head[2]) << 16 | static_cast<std::uint32_t>(head[3]) << 24);
     // Checked before anything is allocated: the length comes from outside.
     if (length <= 8 || length > kMaxStateBytes) {
         AM_printMessage("Incorrect plugin state, byteSize: %d", length);
@@ -124,7 +125,8 @@ tresult AM_VST3_Processor::setState(IBStream* state) {
         }
         // Refused before the engine reads any of it: the sound stays as it was.
         std::string why;
-        if (!AM_HostStateCheck::isOwnState(std::string_view(text.data(), text.size()), engine->getProductName(), &why)) {
+        if (!AM_HostStateCheck::isOwnState(std::string_view(text.data(), text.size()),
+                                           engine->getProductName(), &why)) {
             AM_printMessage("AM_VST3_Processor::setState refused %d bytes: %s", length, why);
             return kResultFalse;
         }
@@ -145,7 +147,8 @@ tresult AM_VST3_Processor::setState(IBStream* state) {
         }
 
         IStreamAttributes* attributes = nullptr;
-        if (state->queryInterface(IStreamAttributes::iid.bytes, reinterpret_cast<void**>(&attributes)) != kResultOk ||
+        if (state->queryInterface(IStreamAttributes::iid.bytes, reinterpret_cast<void**>(&attributes)) !=
+                kResultOk ||
             attributes == nullptr) {
             AM_printMessage("%s", "No streamAttributes pointer");
         } else {
@@ -154,7 +157,8 @@ tresult AM_VST3_Processor::setState(IBStream* state) {
                 AM_printMessage("%s", "No streamAttributes attributes");
             } else {
                 std::vector<TChar> path(1024, 0);
-                if (list->getString("FilePathString", path.data(), static_cast<uint32>(path.size() * sizeof(TChar))) == kResultOk) {
+                if (list->getString("FilePathString", path.data(),
+                                    static_cast<uint32>(path.size() * sizeof(TChar))) == kResultOk) {
                     path.back() = 0;
                     const std::string utf8 = AM_VST3_Text::toUtf8(path.data(), path.size());
                     AM_printMessage("Preset path: '%s'", utf8.c_str());

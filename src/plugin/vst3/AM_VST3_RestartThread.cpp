@@ -19,8 +19,10 @@ void AM_VST3_RestartThread::stop() {
         stopping = true;
     }
     wakeUp.notify_all();
-    if (worker.get_id() == std::this_thread::get_id()) worker.detach();
-    else worker.join();
+    if (worker.get_id() == std::this_thread::get_id())
+        worker.detach();
+    else
+        worker.join();
 }
 
 void AM_VST3_RestartThread::wake() {

@@ -19,10 +19,12 @@ bool AM_VST3_RestartTimer::attach(FUnknown* first, FUnknown* second) {
 bool AM_VST3_RestartTimer::attachTo(FUnknown* object) {
     if (object == nullptr) return false;
     void* loop = nullptr;
-    if (object->queryInterface(Linux::IRunLoop::iid.bytes, &loop) != kResultOk || loop == nullptr) return false;
+    if (object->queryInterface(Linux::IRunLoop::iid.bytes, &loop) != kResultOk || loop == nullptr)
+        return false;
     auto* candidate = static_cast<Linux::IRunLoop*>(loop);
     if (candidate->registerTimer(this, kIntervalMs) != kResultOk) {
-        AM_printMessage("VST3: the host's run loop refused a timer; restart requests go at the end of its calls");
+        AM_printMessage(
+            "VST3: the host's run loop refused a timer; restart requests go at the end of its calls");
         candidate->release();
         return false;
     }

@@ -11,14 +11,16 @@ void toUtf16(const char* text, Steinberg::char16* out, std::size_t capacity) {
     std::size_t n = wide.size() < capacity - 1 ? wide.size() : capacity - 1;
     // A high surrogate without its partner would be an invalid text.
     if (n > 0 && n < wide.size() && wide[n - 1] >= 0xD800 && wide[n - 1] <= 0xDBFF) --n;
-    for (std::size_t i = 0; i < n; ++i) out[i] = wide[i];
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = wide[i];
     out[n] = 0;
 }
 
 std::string toUtf8(const Steinberg::char16* text, std::size_t capacity) {
     if (text == nullptr) return {};
     std::size_t n = 0;
-    while (n < capacity && text[n] != 0) ++n;
+    while (n < capacity && text[n] != 0)
+        ++n;
     return win32::wideToMultiByte(std::u16string_view(text, n));
 }
 

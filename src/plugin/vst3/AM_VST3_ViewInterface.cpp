@@ -26,16 +26,22 @@ AM_VST3_ViewInterface::~AM_VST3_ViewInterface() {
 tresult AM_VST3_ViewInterface::queryInterface(const TUID queriedIid, void** obj) {
     if (obj == nullptr) return kInvalidArgument;
     *obj = nullptr;
-    if (FUnknown::iid.equals(queriedIid) || IPlugView::iid.equals(queriedIid)) *obj = static_cast<IPlugView*>(this);
-    else if (IPlugViewContentScaleSupport::iid.equals(queriedIid)) *obj = static_cast<IPlugViewContentScaleSupport*>(this);
-    else if (Linux::IEventHandler::iid.equals(queriedIid)) *obj = static_cast<Linux::IEventHandler*>(this);
-    else if (Linux::ITimerHandler::iid.equals(queriedIid)) *obj = static_cast<Linux::ITimerHandler*>(this);
+    if (FUnknown::iid.equals(queriedIid) || IPlugView::iid.equals(queriedIid))
+        *obj = static_cast<IPlugView*>(this);
+    else if (IPlugViewContentScaleSupport::iid.equals(queriedIid))
+        *obj = static_cast<IPlugViewContentScaleSupport*>(this);
+    else if (Linux::IEventHandler::iid.equals(queriedIid))
+        *obj = static_cast<Linux::IEventHandler*>(this);
+    else if (Linux::ITimerHandler::iid.equals(queriedIid))
+        *obj = static_cast<Linux::ITimerHandler*>(this);
     if (*obj == nullptr) return kNoInterface;
     addRef();
     return kResultOk;
 }
 
-uint32 AM_VST3_ViewInterface::addRef() { return static_cast<uint32>(refCount.fetch_add(1) + 1); }
+uint32 AM_VST3_ViewInterface::addRef() {
+    return static_cast<uint32>(refCount.fetch_add(1) + 1);
+}
 
 uint32 AM_VST3_ViewInterface::release() {
     const std::int32_t left = refCount.fetch_sub(1) - 1;
@@ -44,11 +50,13 @@ uint32 AM_VST3_ViewInterface::release() {
 }
 
 tresult AM_VST3_ViewInterface::isPlatformTypeSupported(FIDString type) {
-    return type != nullptr && std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0 ? kResultTrue : kResultFalse;
+    return type != nullptr && std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0 ? kResultTrue
+                                                                                    : kResultFalse;
 }
 
 tresult AM_VST3_ViewInterface::attached(void* parent, FIDString type) {
-    if (parent == nullptr || isPlatformTypeSupported(type) != kResultTrue || processor == nullptr || engine == nullptr)
+    if (parent == nullptr || isPlatformTypeSupported(type) != kResultTrue || processor == nullptr ||
+        engine == nullptr)
         return kResultFalse;
     if (attachedFlag) removed();
     attachedFlag = true;
@@ -109,13 +117,16 @@ void AM_VST3_ViewInterface::unregisterFromRunLoop() {
 
 void AM_VST3_ViewInterface::stopWatchingInput() {
     if (runLoop == nullptr || !fdRegistered) return;
-    AM_printMessage("AM_VST3_ViewInterface: the host's run loop reports input on the X connection that is not "
-                    "there; its events are read on the timer from now on");
+    AM_printMessage(
+        "AM_VST3_ViewInterface: the host's run loop reports input on the X connection that is not "
+        "there; its events are read on the timer from now on");
     runLoop->unregisterEventHandler(this);
     fdRegistered = false;
 }
 
-void AM_VST3_ViewInterface::onFDIsSet(Linux::FileDescriptor) { inputWatch.called(AM_PluginEditor::pumpEvents()); }
+void AM_VST3_ViewInterface::onFDIsSet(Linux::FileDescriptor) {
+    inputWatch.called(AM_PluginEditor::pumpEvents());
+}
 
 void AM_VST3_ViewInterface::onTimer() {
     // Not from inside the host's own call for the descriptor.
@@ -159,7 +170,8 @@ tresult AM_VST3_ViewInterface::getSize(ViewRect* size) {
 tresult AM_VST3_ViewInterface::checkSizeConstraint(ViewRect* r) {
     if (r == nullptr) return kInvalidArgument;
     if (r->right < r->left || r->bottom < r->top) return kInvalidArgument;
-    auto w = static_cast<std::uint32_t>(r->right - r->left), h = static_cast<std::uint32_t>(r->bottom - r->top);
+    auto w = static_cast<std::uint32_t>(r->right - r->left),
+         h = static_cast<std::uint32_t>(r->bottom - r->top);
     if (!editor.fitScale(w, h)) return kResultOk; // no skin yet: any size
     r->right = r->left + static_cast<int32>(w);
     r->bottom = r->top + static_cast<int32>(h);
@@ -169,7 +181,8 @@ tresult AM_VST3_ViewInterface::checkSizeConstraint(ViewRect* r) {
 tresult AM_VST3_ViewInterface::onSize(ViewRect* r) {
     if (r == nullptr) return kInvalidArgument;
     if (r->right < r->left || r->bottom < r->top) return kInvalidArgument;
-    auto w = static_cast<std::uint32_t>(r->right - r->left), h = static_cast<std::uint32_t>(r->bottom - r->top);
+    auto w = static_cast<std::uint32_t>(r->right - r->left),
+         h = static_cast<std::uint32_t>(r->bottom - r->top);
     const auto asked = std::make_pair(w, h);
     const auto sw = static_cast<std::int32_t>(w), sh = static_cast<std::int32_t>(h);
     if (ownResizeTicks > 0 && sw >= ownWidth && sh >= ownHeight && (sw != ownWidth || sh != ownHeight)) {
@@ -201,7 +214,8 @@ tresult AM_VST3_ViewInterface::onSize(ViewRect* r) {
 
 tresult AM_VST3_ViewInterface::setContentScaleFactor(float factor) {
     AM_AGG_ViewMan* manager = attachedFlag ? editor.getViewMan() : nullptr;
-    if (manager != nullptr && std::isfinite(factor) && manager->getGuiScale() == 1.0f) manager->setGuiScale(factor);
+    if (manager != nullptr && std::isfinite(factor) && manager->getGuiScale() == 1.0f)
+        manager->setGuiScale(factor);
     return kResultOk;
 }
 
@@ -228,7 +242,9 @@ void AM_VST3_ViewInterface::resizeFrame(std::int32_t w, std::int32_t h) {
     editor.setSize(w, h);
 }
 
-void AM_VST3_ViewInterface::setWindowSize(std::int32_t w, std::int32_t h) { resizeFrame(w, h); }
+void AM_VST3_ViewInterface::setWindowSize(std::int32_t w, std::int32_t h) {
+    resizeFrame(w, h);
+}
 
 void AM_VST3_ViewInterface::extern_setParameter(std::int32_t index, const void* value, bool automatable) {
     if (attachedFlag) AM_Base_View_Interface::extern_setParameter(index, value, automatable);
@@ -245,8 +261,10 @@ void AM_VST3_ViewInterface::touchParameter(std::int32_t id, bool begin) {
     Vst::IComponentHandler* handler = processor ? processor->getComponentHandler() : nullptr;
     if (!info || !(info->flags & AM_ParamFlag::kAutomatable) || handler == nullptr) return;
     const auto published = static_cast<Vst::ParamID>(info->publishedIndex);
-    if (begin) handler->beginEdit(published);
-    else handler->endEdit(published);
+    if (begin)
+        handler->beginEdit(published);
+    else
+        handler->endEdit(published);
 }
 
 void AM_VST3_ViewInterface::presetLoadedInEditor(const char* name) {
@@ -262,7 +280,8 @@ void AM_VST3_ViewInterface::setStateInfo(const char* text, std::uint32_t bytes, 
     for (std::int32_t i = 0; i < n && attachedFlag; ++i) {
         const ParameterInfo* info = getParameterInfo(i, false);
         if (!info || info->kind() == AM_ParamKind::kMeter || i == pageId) continue;
-        if (info->flags & (AM_ParamFlag::kHidden | AM_ParamFlag::kDisplayOnly | AM_ParamFlag::kInternal)) continue;
+        if (info->flags & (AM_ParamFlag::kHidden | AM_ParamFlag::kDisplayOnly | AM_ParamFlag::kInternal))
+            continue;
         if (const void* v = getParameterValue(i)) extern_setParameter(i, v, false);
     }
 }
@@ -281,7 +300,8 @@ std::vector<AM_View_Interface::HostMenuItem> AM_VST3_ViewInterface::getHostMenuI
     Vst::IComponentHandler* handler = processor ? processor->getComponentHandler() : nullptr;
     if (!info || !(info->flags & AM_ParamFlag::kAutomatable) || handler == nullptr) return items;
     Vst::IComponentHandler3* menus = nullptr;
-    if (handler->queryInterface(Vst::IComponentHandler3::iid.bytes, reinterpret_cast<void**>(&menus)) != kResultOk ||
+    if (handler->queryInterface(Vst::IComponentHandler3::iid.bytes, reinterpret_cast<void**>(&menus)) !=
+            kResultOk ||
         menus == nullptr)
         return items;
     const auto published = static_cast<Vst::ParamID>(info->publishedIndex);

@@ -40,7 +40,9 @@ public:
     tresult removed() override;
     tresult onWheel(float) override { return Steinberg::kResultOk; }
     tresult onKeyDown(Steinberg::char16 key, Steinberg::int16 keyCode, Steinberg::int16 modifiers) override;
-    tresult onKeyUp(Steinberg::char16, Steinberg::int16, Steinberg::int16) override { return Steinberg::kResultOk; }
+    tresult onKeyUp(Steinberg::char16, Steinberg::int16, Steinberg::int16) override {
+        return Steinberg::kResultOk;
+    }
     tresult getSize(Steinberg::ViewRect* size) override;
     tresult onSize(Steinberg::ViewRect* newSize) override;
     tresult onFocus(Steinberg::TBool) override { return Steinberg::kResultOk; }

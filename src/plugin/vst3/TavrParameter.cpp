@@ -11,18 +11,23 @@
 using namespace Steinberg;
 using Steinberg::Vst::ParamID;
 
-TavrParameter::TavrParameter(const ::ParameterInfo& record_, Steinberg::int32 internalIndex) : record(record_) {
+TavrParameter::TavrParameter(const ::ParameterInfo& record_, Steinberg::int32 internalIndex)
+    : record(record_) {
     const bool automatable = (record.flags & AM_ParamFlag::kAutomatable) != 0;
     info.id = automatable ? static_cast<ParamID>(record.publishedIndex)
                           : kInternalBase + static_cast<ParamID>(internalIndex);
     switch (record.kind()) {
     case AM_ParamKind::kInteger:
-    case AM_ParamKind::kReference: info.stepCount = static_cast<Steinberg::int32>(record.maxValue - record.minValue); break;
+    case AM_ParamKind::kReference:
+        info.stepCount = static_cast<Steinberg::int32>(record.maxValue - record.minValue);
+        break;
     case 3:
         info.stepCount = 0;
         info.flags |= Vst::ParameterInfo::kIsReadOnly;
         break;
-    default: info.stepCount = 0; break;
+    default:
+        info.stepCount = 0;
+        break;
     }
     info.unitId = record.moduleIndex + 1;
     if (automatable) info.flags |= Vst::ParameterInfo::kCanAutomate;
@@ -48,7 +53,8 @@ double TavrParameter::toNormalized(double plain) const {
 
 void TavrParameter::toString(double normalized, char* text, int capacity) const {
     if (text == nullptr || capacity <= 0) return;
-    AM_HostParameters::valueToText(record, {}, toPlain(normalized), text, static_cast<std::uint32_t>(std::min(capacity, 32)));
+    AM_HostParameters::valueToText(record, {}, toPlain(normalized), text,
+                                   static_cast<std::uint32_t>(std::min(capacity, 32)));
 }
 
 bool TavrParameter::fromString(const char* text, double& normalized) const {

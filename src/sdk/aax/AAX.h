@@ -9,9 +9,9 @@
 #include <string>
 
 using AAX_Result = std::int32_t;
-using AAX_CTypeID = std::uint32_t;      // four characters, the first in the most significant byte
-using AAX_CFieldIndex = std::int32_t;   // index of a field of the algorithm's context
-using AAX_CParamID = const char*;       // a parameter's identifier text
+using AAX_CTypeID = std::uint32_t;    // four characters, the first in the most significant byte
+using AAX_CFieldIndex = std::int32_t; // index of a field of the algorithm's context
+using AAX_CParamID = const char*;     // a parameter's identifier text
 using AAX_CPropertyValue = std::int32_t;
 using AAX_CSampleRate = float;
 using AAX_CTimestamp = std::uint32_t;
@@ -56,7 +56,7 @@ private:
 // The chunk record: the header the plug-in fills, then fSize bytes of data. The host allocates
 // the header and the size GetChunkSize answered.
 struct AAX_SPlugInChunk {
-    std::int32_t fSize = 0;       // bytes of data
+    std::int32_t fSize = 0; // bytes of data
     std::int32_t fVersion = 0;
     AAX_CTypeID fManufacturerID = 0;
     AAX_CTypeID fProductID = 0;

@@ -19,7 +19,9 @@ std::int32_t AAX_CParameterManager::GetParameterIndex(AAX_CParamID id) const {
     return -1;
 }
 
-AAX_IParameter* AAX_CParameterManager::GetParameterByID(AAX_CParamID id) const { return GetParameter(GetParameterIndex(id)); }
+AAX_IParameter* AAX_CParameterManager::GetParameterByID(AAX_CParamID id) const {
+    return GetParameter(GetParameterIndex(id));
+}
 
 AAX_Result AAX_CEffectParameters::Initialize(AAX_IController* controller) {
     mController = controller;
@@ -31,7 +33,9 @@ AAX_Result AAX_CEffectParameters::Uninitialize() {
     return AAX_SUCCESS;
 }
 
-AAX_Result AAX_CEffectParameters::NotificationReceived(AAX_CTypeID, const void*, std::uint32_t) { return AAX_SUCCESS; }
+AAX_Result AAX_CEffectParameters::NotificationReceived(AAX_CTypeID, const void*, std::uint32_t) {
+    return AAX_SUCCESS;
+}
 
 AAX_Result AAX_CEffectParameters::GetNumberOfParameters(std::int32_t* count) const {
     if (count == nullptr) return AAX_ERROR_NULL_OBJECT;
@@ -39,7 +43,8 @@ AAX_Result AAX_CEffectParameters::GetNumberOfParameters(std::int32_t* count) con
     return AAX_SUCCESS;
 }
 
-AAX_Result AAX_CEffectParameters::UpdateParameterNormalizedValue(AAX_CParamID id, double value, AAX_EUpdateSource) {
+AAX_Result AAX_CEffectParameters::UpdateParameterNormalizedValue(AAX_CParamID id, double value,
+                                                                 AAX_EUpdateSource) {
     AAX_IParameter* parameter = mParameterManager.GetParameterByID(id);
     if (parameter == nullptr) return AAX_ERROR_INVALID_PARAMETER_ID;
     parameter->SetNormalizedValue(value);
@@ -88,15 +93,27 @@ AAX_Result AAX_CEffectParameters::GetNumberOfChunks(std::int32_t* count) const {
     return AAX_SUCCESS;
 }
 
-AAX_Result AAX_CEffectParameters::GetChunkIDFromIndex(std::int32_t, AAX_CTypeID*) { return AAX_ERROR_INVALID_CHUNK_INDEX; }
-AAX_Result AAX_CEffectParameters::GetChunkSize(AAX_CTypeID, std::uint32_t*) { return AAX_SUCCESS; }
-AAX_Result AAX_CEffectParameters::GetChunk(AAX_CTypeID, AAX_SPlugInChunk*) { return AAX_SUCCESS; }
-AAX_Result AAX_CEffectParameters::SetChunk(AAX_CTypeID, const AAX_SPlugInChunk*) { return AAX_SUCCESS; }
-AAX_Result AAX_CEffectParameters::CompareActiveChunk(const AAX_SPlugInChunk*, bool*) { return AAX_SUCCESS; }
+AAX_Result AAX_CEffectParameters::GetChunkIDFromIndex(std::int32_t, AAX_CTypeID*) {
+    return AAX_ERROR_INVALID_CHUNK_INDEX;
+}
+AAX_Result AAX_CEffectParameters::GetChunkSize(AAX_CTypeID, std::uint32_t*) {
+    return AAX_SUCCESS;
+}
+AAX_Result AAX_CEffectParameters::GetChunk(AAX_CTypeID, AAX_SPlugInChunk*) {
+    return AAX_SUCCESS;
+}
+AAX_Result AAX_CEffectParameters::SetChunk(AAX_CTypeID, const AAX_SPlugInChunk*) {
+    return AAX_SUCCESS;
+}
+AAX_Result AAX_CEffectParameters::CompareActiveChunk(const AAX_SPlugInChunk*, bool*) {
+    return AAX_SUCCESS;
+}
 
 AAX_Result AAX_CEffectParameters::GetCustomData(AAX_CTypeID, std::uint32_t, void*, std::uint32_t* written) {
     if (written != nullptr) *written = 0;
     return AAX_SUCCESS;
 }
 
-AAX_Result AAX_CEffectParameters::SetCustomData(AAX_CTypeID, std::uint32_t, const void*) { return AAX_SUCCESS; }
+AAX_Result AAX_CEffectParameters::SetCustomData(AAX_CTypeID, std::uint32_t, const void*) {
+    return AAX_SUCCESS;
+}

@@ -38,7 +38,9 @@ public:
         std::string parameterId;
         AAX_CFieldIndex field = 0;
     };
-    void RegisterPacket(AAX_CParamID id, AAX_CFieldIndex field) { registrations_.push_back({id != nullptr ? id : "", field}); }
+    void RegisterPacket(AAX_CParamID id, AAX_CFieldIndex field) {
+        registrations_.push_back({id != nullptr ? id : "", field});
+    }
     const std::vector<Registration>& Registrations() const { return registrations_; }
 
 private:
@@ -58,7 +60,8 @@ public:
     virtual AAX_Result NotificationReceived(AAX_CTypeID type, const void* data, std::uint32_t size);
 
     virtual AAX_Result GetNumberOfParameters(std::int32_t* count) const;
-    virtual AAX_Result UpdateParameterNormalizedValue(AAX_CParamID id, double value, AAX_EUpdateSource source);
+    virtual AAX_Result UpdateParameterNormalizedValue(AAX_CParamID id, double value,
+                                                      AAX_EUpdateSource source);
     virtual AAX_Result GenerateCoefficients() { return AAX_SUCCESS; }
     virtual AAX_Result ResetFieldData(AAX_CFieldIndex field, void* data, std::uint32_t size);
     virtual AAX_Result GetNumberOfChanges(std::int32_t* changes) const;
@@ -71,7 +74,8 @@ public:
     virtual AAX_Result CompareActiveChunk(const AAX_SPlugInChunk* chunk, bool* equal);
 
     // written: bytes written into data (size bytes long).
-    virtual AAX_Result GetCustomData(AAX_CTypeID block, std::uint32_t size, void* data, std::uint32_t* written);
+    virtual AAX_Result GetCustomData(AAX_CTypeID block, std::uint32_t size, void* data,
+                                     std::uint32_t* written);
     virtual AAX_Result SetCustomData(AAX_CTypeID block, std::uint32_t size, const void* data);
 
     // The editor's parameter calls: a value set through here reaches the parameter and the

@@ -62,13 +62,17 @@ public:
     AAX_CLinearTaperDelegate(T minimum, T maximum) : min_(minimum), max_(maximum) {}
     T NormalizedToReal(double normalized) const override {
         const double n = std::isfinite(normalized) ? std::fmin(std::fmax(normalized, 0.0), 1.0) : 0.0;
-        const double real = static_cast<double>(min_) + n * (static_cast<double>(max_) - static_cast<double>(min_));
-        if constexpr (std::is_integral_v<T>) return static_cast<T>(std::floor(real + 0.5));
-        else return static_cast<T>(real);
+        const double real =
+            static_cast<double>(min_) + n * (static_cast<double>(max_) - static_cast<double>(min_));
+        if constexpr (std::is_integral_v<T>)
+            return static_cast<T>(std::floor(real + 0.5));
+        else
+            return static_cast<T>(real);
     }
     double RealToNormalized(T real) const override {
         if (max_ == min_) return 0.0;
-        const double n = (static_cast<double>(real) - static_cast<double>(min_)) / (static_cast<double>(max_) - static_cast<double>(min_));
+        const double n = (static_cast<double>(real) - static_cast<double>(min_)) /
+                         (static_cast<double>(max_) - static_cast<double>(min_));
         return std::fmin(std::fmax(n, 0.0), 1.0);
     }
     T Minimum() const override { return min_; }
@@ -90,7 +94,8 @@ public:
 
 template <typename T> class AAX_CBinaryDisplayDelegate : public AAX_IDisplayDelegate<T> {
 public:
-    AAX_CBinaryDisplayDelegate(const char* falseText, const char* trueText) : false_(falseText), true_(trueText) {}
+    AAX_CBinaryDisplayDelegate(const char* falseText, const char* trueText)
+        : false_(falseText), true_(trueText) {}
     bool ValueToString(T value, AAX_CString* text) const override {
         text->Set(value ? true_.Get() : false_.Get());
         return true;
@@ -120,10 +125,11 @@ public:
 template <typename T> class AAX_CParameter : public AAX_IParameter {
 public:
     // Keeps copies of the delegates.
-    AAX_CParameter(AAX_CParamID id, const AAX_CString& name, T defaultValue, const AAX_ITaperDelegate<T>& taper,
-                   const AAX_IDisplayDelegate<T>& display, bool automatable)
-        : id_(id != nullptr ? id : ""), name_(name), taper_(taper.Clone()), display_(display.Clone()), automatable_(automatable),
-          default_(taper.RealToNormalized(defaultValue)), value_(default_) {}
+    AAX_CParameter(AAX_CParamID id, const AAX_CString& name, T defaultValue,
+                   const AAX_ITaperDelegate<T>& taper, const AAX_IDisplayDelegate<T>& display,
+                   bool automatable)
+        : id_(id != nullptr ? id : ""), name_(name), taper_(taper.Clone()), display_(display.Clone()),
+          automatable_(automatable), default_(taper.RealToNormalized(defaultValue)), value_(default_) {}
     ~AAX_CParameter() override {
         delete taper_;
         delete display_;
@@ -155,7 +161,9 @@ public:
     bool SetValueWithBool(bool value) override { return set(value); }
     bool SetValueWithInt32(std::int32_t value) override { return set(value); }
     bool SetValueWithFloat(float value) override { return set(value); }
-    bool GetValueString(AAX_CString* text) const override { return text != nullptr && display_->ValueToString(GetValue(), text); }
+    bool GetValueString(AAX_CString* text) const override {
+        return text != nullptr && display_->ValueToString(GetValue(), text);
+    }
 
 private:
     // Only the parameter's own type answers.

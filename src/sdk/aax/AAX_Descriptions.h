@@ -34,7 +34,10 @@ enum AAX_EMIDINodeType : std::int32_t {
 enum AAX_EPrivateDataOptions : std::uint32_t { AAX_ePrivateDataOptions_DefaultOptions = 0 };
 
 // What a procedure pointer added to an effect is for.
-enum AAX_EProcPtrID : std::int32_t { AAX_eProcPtrID_Create_EffectParameters = 0, AAX_eProcPtrID_Create_EffectGUI = 1 };
+enum AAX_EProcPtrID : std::int32_t {
+    AAX_eProcPtrID_Create_EffectParameters = 0,
+    AAX_eProcPtrID_Create_EffectGUI = 1
+};
 
 using AAX_CEffectParametersCreateProc = AAX_CEffectParameters* (*)();
 // The real-time algorithm: the contexts due for this block, [begin, end).
@@ -57,13 +60,16 @@ public:
     virtual AAX_Result AddAudioBufferLength(AAX_CFieldIndex field) = 0;
     virtual AAX_Result AddSideChainIn(AAX_CFieldIndex field) = 0;
     virtual AAX_Result AddMeters(AAX_CFieldIndex field, const AAX_CTypeID* meterIds, std::uint32_t count) = 0;
-    virtual AAX_Result AddDataInPort(AAX_CFieldIndex field, std::uint32_t packetSize, AAX_EDataInPortType type) = 0;
-    virtual AAX_Result AddMIDINode(AAX_CFieldIndex field, AAX_EMIDINodeType type, const char* name, std::uint32_t channelMask) = 0;
+    virtual AAX_Result AddDataInPort(AAX_CFieldIndex field, std::uint32_t packetSize,
+                                     AAX_EDataInPortType type) = 0;
+    virtual AAX_Result AddMIDINode(AAX_CFieldIndex field, AAX_EMIDINodeType type, const char* name,
+                                   std::uint32_t channelMask) = 0;
     virtual AAX_Result AddPrivateData(AAX_CFieldIndex field, std::int32_t size, std::uint32_t options) = 0;
     // nullptr when the host has none to give; owned by the host.
     virtual AAX_IPropertyMap* NewPropertyMap() = 0;
     virtual AAX_Result AddProcessProc_Native(AAX_CProcessProc proc, AAX_IPropertyMap* properties,
-                                             AAX_CInstanceInitProc initProc, AAX_CBackgroundProc backgroundProc) = 0;
+                                             AAX_CInstanceInitProc initProc,
+                                             AAX_CBackgroundProc backgroundProc) = 0;
 };
 
 class AAX_IEffectDescriptor {
@@ -76,7 +82,8 @@ public:
     virtual AAX_Result AddCategory(std::uint32_t category) = 0;
     virtual AAX_Result AddProcPtr(void* proc, AAX_EProcPtrID id) = 0;
     virtual AAX_IPropertyMap* NewPropertyMap() = 0;
-    virtual AAX_Result AddMeterDescription(AAX_CTypeID meterId, const char* name, AAX_IPropertyMap* properties) = 0;
+    virtual AAX_Result AddMeterDescription(AAX_CTypeID meterId, const char* name,
+                                           AAX_IPropertyMap* properties) = 0;
 };
 
 class AAX_ICollection {

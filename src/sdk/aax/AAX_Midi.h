@@ -29,7 +29,8 @@ public:
     virtual AAX_Result GetBarBeatPosition(std::int32_t* bars, std::int32_t* beats, std::int64_t* displayTicks,
                                           std::int64_t sampleLocation) const = 0;
     virtual AAX_Result GetCurrentMeter(std::int32_t* numerator, std::int32_t* denominator) const = 0;
-    virtual AAX_Result GetCurrentLoopPosition(bool* looping, std::int64_t* loopStartTicks, std::int64_t* loopEndTicks) const = 0;
+    virtual AAX_Result GetCurrentLoopPosition(bool* looping, std::int64_t* loopStartTicks,
+                                              std::int64_t* loopEndTicks) const = 0;
 };
 
 class AAX_IMIDINode {

@@ -24,7 +24,9 @@ static constexpr std::uint32_t CLAP_VERSION_MINOR = 1;
 static constexpr std::uint32_t CLAP_VERSION_REVISION = 1;
 
 // 0.x were development versions.
-inline bool clap_version_is_compatible(const clap_version_t v) { return v.major >= 1; }
+inline bool clap_version_is_compatible(const clap_version_t v) {
+    return v.major >= 1;
+}
 
 typedef struct clap_plugin_entry {
     clap_version_t clap_version;
@@ -126,7 +128,8 @@ typedef struct clap_vst2_converter {
 
 typedef struct clap_vst2_converter_factory {
     std::uint32_t (*count)(const struct clap_vst2_converter_factory* factory);
-    const clap_vst2_converter_t* (*get)(const struct clap_vst2_converter_factory* factory, std::uint32_t index);
+    const clap_vst2_converter_t* (*get)(const struct clap_vst2_converter_factory* factory,
+                                        std::uint32_t index);
 } clap_vst2_converter_factory_t;
 
 } // extern "C"

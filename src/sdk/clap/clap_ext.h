@@ -71,7 +71,8 @@ typedef struct clap_plugin_params {
                           std::uint32_t out_buffer_capacity);
     bool (*text_to_value)(const clap_plugin_t* plugin, clap_id param_id, const char* param_value_text,
                           double* out_value);
-    void (*flush)(const clap_plugin_t* plugin, const clap_input_events_t* in, const clap_output_events_t* out);
+    void (*flush)(const clap_plugin_t* plugin, const clap_input_events_t* in,
+                  const clap_output_events_t* out);
 } clap_plugin_params_t;
 
 enum : std::uint32_t {
@@ -80,7 +81,11 @@ enum : std::uint32_t {
     CLAP_PARAM_RESCAN_INFO = 4,
     CLAP_PARAM_RESCAN_ALL = 8,
 };
-enum : std::uint32_t { CLAP_PARAM_CLEAR_ALL = 1, CLAP_PARAM_CLEAR_AUTOMATIONS = 2, CLAP_PARAM_CLEAR_MODULATIONS = 4 };
+enum : std::uint32_t {
+    CLAP_PARAM_CLEAR_ALL = 1,
+    CLAP_PARAM_CLEAR_AUTOMATIONS = 2,
+    CLAP_PARAM_CLEAR_MODULATIONS = 4
+};
 
 typedef struct clap_host_params {
     void (*rescan)(const clap_host_t* host, std::uint32_t flags);
@@ -120,7 +125,8 @@ typedef struct clap_audio_port_info {
 
 typedef struct clap_plugin_audio_ports {
     std::uint32_t (*count)(const clap_plugin_t* plugin, bool is_input);
-    bool (*get)(const clap_plugin_t* plugin, std::uint32_t index, bool is_input, clap_audio_port_info_t* info);
+    bool (*get)(const clap_plugin_t* plugin, std::uint32_t index, bool is_input,
+                clap_audio_port_info_t* info);
 } clap_plugin_audio_ports_t;
 
 // ---- note ports ----
@@ -358,7 +364,8 @@ typedef struct clap_context_menu_builder {
     void* ctx;
     bool (*add_item)(const struct clap_context_menu_builder* builder, clap_context_menu_item_kind_t item_kind,
                      const void* item_data);
-    bool (*supports)(const struct clap_context_menu_builder* builder, clap_context_menu_item_kind_t item_kind);
+    bool (*supports)(const struct clap_context_menu_builder* builder,
+                     clap_context_menu_item_kind_t item_kind);
 } clap_context_menu_builder_t;
 
 typedef struct clap_host_context_menu {
@@ -366,11 +373,13 @@ typedef struct clap_host_context_menu {
                      const clap_context_menu_builder_t* builder);
     bool (*perform)(const clap_host_t* host, const clap_context_menu_target_t* target, clap_id action_id);
     bool (*can_popup)(const clap_host_t* host);
-    bool (*popup)(const clap_host_t* host, const clap_context_menu_target_t* target, std::int32_t screen_index,
-                  std::int32_t x, std::int32_t y);
+    bool (*popup)(const clap_host_t* host, const clap_context_menu_target_t* target,
+                  std::int32_t screen_index, std::int32_t x, std::int32_t y);
 } clap_host_context_menu_t;
 
-static_assert(sizeof(clap_context_menu_target_t) == 8 && sizeof(clap_context_menu_entry_t) == 16, "clap menu records");
-static_assert(sizeof(clap_context_menu_builder_t) == 24 && sizeof(clap_host_context_menu_t) == 32, "clap menu records");
+static_assert(sizeof(clap_context_menu_target_t) == 8 && sizeof(clap_context_menu_entry_t) == 16,
+              "clap menu records");
+static_assert(sizeof(clap_context_menu_builder_t) == 24 && sizeof(clap_host_context_menu_t) == 32,
+              "clap menu records");
 
 } // extern "C"

@@ -29,7 +29,8 @@ std::vector<std::string> mtsCandidates() {
         if (auto path = store.readString(root, kMtsSettingsKey, kMtsSettingsValue); path && !path->empty())
             out.push_back(*path);
     if (const char* env = std::getenv(kMtsEnvironment); env != nullptr && *env != '\0') out.emplace_back(env);
-    for (const char* path : kMtsSystemLibraries) out.emplace_back(path);
+    for (const char* path : kMtsSystemLibraries)
+        out.emplace_back(path);
     return out;
 }
 
@@ -60,7 +61,8 @@ MTSClient* MTS_RegisterClient() {
         client->path = candidate;
         client->hasMaster = hasMaster;
         client->tuning = tuning;
-        client->channelTuning = reinterpret_cast<GetChannelTuningFn>(dlsym(library, "MTSLib_GetMultiChannelTuning"));
+        client->channelTuning =
+            reinterpret_cast<GetChannelTuningFn>(dlsym(library, "MTSLib_GetMultiChannelTuning"));
         client->deregister = reinterpret_cast<NotifyFn>(dlsym(library, "MTSLib_DeregisterClient"));
         if (auto notify = reinterpret_cast<NotifyFn>(dlsym(library, "MTSLib_RegisterClient"))) notify();
         break;
@@ -85,7 +87,8 @@ double MTS_RetuningInSemitones(const MTSClient* client, char midiNote, char midi
     if (!MTS_HasMaster(client)) return 0.0;
     const int note = static_cast<unsigned char>(midiNote) & 127;
     const double* table = nullptr;
-    if (client->channelTuning != nullptr && midiChannel >= 0 && midiChannel < 16) table = client->channelTuning(midiChannel);
+    if (client->channelTuning != nullptr && midiChannel >= 0 && midiChannel < 16)
+        table = client->channelTuning(midiChannel);
     if (table == nullptr) table = client->tuning();
     if (table == nullptr) return 0.0;
     const double frequency = table[note];
@@ -94,4 +97,6 @@ double MTS_RetuningInSemitones(const MTSClient* client, char midiNote, char midi
     return 12.0 * std::log2(frequency / equal);
 }
 
-const char* MTS_LibraryPath(const MTSClient* client) { return client != nullptr ? client->path.c_str() : ""; }
+const char* MTS_LibraryPath(const MTSClient* client) {
+    return client != nullptr ? client->path.c_str() : "";
+}

@@ -18,7 +18,8 @@ struct Vst2RecordStore {
 
     AEffect* take() {
         std::lock_guard<std::mutex> lock(mutex);
-        // Reuse only after many closes, so that a late call right after a close still finds its record retired.
+        // Reuse only after many closes, so that a late call right after a close still finds its record
+        // retired.
         if (free.size() > 256) {
             AEffect* e = free.front();
             free.erase(free.begin());
@@ -59,39 +60,61 @@ bool needsPointer(VstInt32 opcode) {
     case effGetVendorString:
     case effGetProductString:
     case effCanDo:
-    case effGetSpeakerArrangement: return true;
-    default: return false;
+    case effGetSpeakerArrangement:
+        return true;
+    default:
+        return false;
     }
 }
 
 const char* opcodeName(VstInt32 opcode) {
     switch (opcode) {
-    case effSetProgramName: return "effSetProgramName";
-    case effGetProgramName: return "effGetProgramName";
-    case effGetParamLabel: return "effGetParamLabel";
-    case effGetParamDisplay: return "effGetParamDisplay";
-    case effGetParamName: return "effGetParamName";
-    case effGetChunk: return "effGetChunk";
-    case effSetChunk: return "effSetChunk";
-    case effProcessEvents: return "effProcessEvents";
-    case effString2Parameter: return "effString2Parameter";
-    case effGetProgramNameIndexed: return "effGetProgramNameIndexed";
-    case effGetInputProperties: return "effGetInputProperties";
-    case effGetOutputProperties: return "effGetOutputProperties";
-    case effSetSpeakerArrangement: return "effSetSpeakerArrangement";
-    case effGetEffectName: return "effGetEffectName";
-    case effGetVendorString: return "effGetVendorString";
-    case effGetProductString: return "effGetProductString";
-    case effCanDo: return "effCanDo";
-    case effGetSpeakerArrangement: return "effGetSpeakerArrangement";
-    default: return "dispatcher";
+    case effSetProgramName:
+        return "effSetProgramName";
+    case effGetProgramName:
+        return "effGetProgramName";
+    case effGetParamLabel:
+        return "effGetParamLabel";
+    case effGetParamDisplay:
+        return "effGetParamDisplay";
+    case effGetParamName:
+        return "effGetParamName";
+    case effGetChunk:
+        return "effGetChunk";
+    case effSetChunk:
+        return "effSetChunk";
+    case effProcessEvents:
+        return "effProcessEvents";
+    case effString2Parameter:
+        return "effString2Parameter";
+    case effGetProgramNameIndexed:
+        return "effGetProgramNameIndexed";
+    case effGetInputProperties:
+        return "effGetInputProperties";
+    case effGetOutputProperties:
+        return "effGetOutputProperties";
+    case effSetSpeakerArrangement:
+        return "effSetSpeakerArrangement";
+    case effGetEffectName:
+        return "effGetEffectName";
+    case effGetVendorString:
+        return "effGetVendorString";
+    case effGetProductString:
+        return "effGetProductString";
+    case effCanDo:
+        return "effCanDo";
+    case effGetSpeakerArrangement:
+        return "effGetSpeakerArrangement";
+    default:
+        return "dispatcher";
     }
 }
 
 } // namespace
 
 AudioEffect::AudioEffect(audioMasterCallback audioMaster_, VstInt32 numPrograms_, VstInt32 numParams_)
-    : audioMaster(audioMaster_), cEffect(vst2Records().take()), numPrograms(numPrograms_), numParams(numParams_) {
+    : audioMaster(audioMaster_), cEffect(vst2Records().take()), numPrograms(numPrograms_),
+      numParams(numParams_) {
     cEffect->magic = kEffectMagic;
     cEffect->dispatcher = &dispatchEffectClass;
     cEffect->process = &processClass;
@@ -131,23 +154,42 @@ VstIntPtr AudioEffect::callHost(VstInt32 opcode, VstInt32 index, VstIntPtr value
 }
 
 VstInt32 AudioEffect::getMasterVersion() {
-    return audioMaster != nullptr ? static_cast<VstInt32>(audioMaster(cEffect, audioMasterVersion, 0, 0, nullptr, 0.0f)) : 0;
+    return audioMaster != nullptr
+               ? static_cast<VstInt32>(audioMaster(cEffect, audioMasterVersion, 0, 0, nullptr, 0.0f))
+               : 0;
 }
 
 VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
     switch (opcode) {
-    case effOpen: open(); return 0;
-    case effClose: close(); return 0;
-    case effSetProgram:
-        if (value >= 0 && value < numPrograms) setProgram(static_cast<VstInt32>(value));
-        else badCall("effSetProgram", value);
+    case effOpen:
+        open();
         return 0;
-    case effGetProgram: return getProgram();
-    case effSetProgramName: setProgramName(static_cast<char*>(ptr)); return 0;
-    case effGetProgramName: getProgramName(static_cast<char*>(ptr)); return 0;
-    case effGetParamLabel: getParameterLabel(index, static_cast<char*>(ptr)); return 0;
-    case effGetParamDisplay: getParameterDisplay(index, static_cast<char*>(ptr)); return 0;
-    case effGetParamName: getParameterName(index, static_cast<char*>(ptr)); return 0;
+    case effClose:
+        close();
+        return 0;
+    case effSetProgram:
+        if (value >= 0 && value < numPrograms)
+            setProgram(static_cast<VstInt32>(value));
+        else
+            badCall("effSetProgram", value);
+        return 0;
+    case effGetProgram:
+        return getProgram();
+    case effSetProgramName:
+        setProgramName(static_cast<char*>(ptr));
+        return 0;
+    case effGetProgramName:
+        getProgramName(static_cast<char*>(ptr));
+        return 0;
+    case effGetParamLabel:
+        getParameterLabel(index, static_cast<char*>(ptr));
+        return 0;
+    case effGetParamDisplay:
+        getParameterDisplay(index, static_cast<char*>(ptr));
+        return 0;
+    case effGetParamName:
+        getParameterName(index, static_cast<char*>(ptr));
+        return 0;
     case effSetSampleRate:
         if (!(opt > 0.0f) || opt > 1.0e7f) {
             badCall("effSetSampleRate", static_cast<long long>(opt));
@@ -175,14 +217,16 @@ VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
         // No editor: no rectangle.
         if (ptr != nullptr) *static_cast<ERect**>(ptr) = nullptr;
         return 0;
-    case effGetChunk: return getChunk(static_cast<void**>(ptr), index != 0);
+    case effGetChunk:
+        return getChunk(static_cast<void**>(ptr), index != 0);
     case effSetChunk:
         if (value < 0 || value > 0x7FFFFFFF) {
             badCall("effSetChunk", value);
             return 0;
         }
         return setChunk(ptr, static_cast<VstInt32>(value), index != 0);
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
@@ -198,7 +242,8 @@ template <typename T> bool AudioEffect::mayProcess(const char* call, T** outputs
         }
     if (!isResumed()) {
         // The host's buffers still get silence: they are ours to replace.
-        for (VstInt32 c = 0; c < cEffect->numOutputs; ++c) std::memset(outputs[c], 0, sizeof(T) * static_cast<std::size_t>(frames));
+        for (VstInt32 c = 0; c < cEffect->numOutputs; ++c)
+            std::memset(outputs[c], 0, sizeof(T) * static_cast<std::size_t>(frames));
         badCall(call, frames);
         return false;
     }
@@ -207,7 +252,8 @@ template <typename T> bool AudioEffect::mayProcess(const char* call, T** outputs
 
 // ---------------------------------------------------------------- the record's entries
 
-VstIntPtr AudioEffect::dispatchEffectClass(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
+VstIntPtr AudioEffect::dispatchEffectClass(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value,
+                                           void* ptr, float opt) {
     AudioEffect* self = of(e);
     if (self == nullptr) return 0; // closed, or not our record
     if (needsPointer(opcode) && ptr == nullptr) {
@@ -242,7 +288,8 @@ void AudioEffect::processReplacingClass(AEffect* e, float** inputs, float** outp
     self->processReplacing(inputs, outputs, frames);
 }
 
-void AudioEffect::processDoubleReplacingClass(AEffect* e, double** inputs, double** outputs, VstInt32 frames) {
+void AudioEffect::processDoubleReplacingClass(AEffect* e, double** inputs, double** outputs,
+                                              VstInt32 frames) {
     AudioEffect* self = of(e);
     if (self == nullptr || !self->mayProcess("processDoubleReplacing", outputs, frames)) return;
     self->processDoubleReplacing(inputs, outputs, frames);
@@ -272,27 +319,52 @@ float AudioEffect::getParameterClass(AEffect* e, VstInt32 index) {
 
 VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
     switch (opcode) {
-    case effProcessEvents: return processEvents(static_cast<VstEvents*>(ptr));
-    case effCanBeAutomated: return canParameterBeAutomated(index) ? 1 : 0;
-    case effGetProgramNameIndexed: return getProgramNameIndexed(static_cast<VstInt32>(value), index, static_cast<char*>(ptr)) ? 1 : 0;
-    case effConnectInput: inputConnected(index, value != 0); return 1;
-    case effConnectOutput: outputConnected(index, value != 0); return 1;
-    case effGetInputProperties: return getInputProperties(index, static_cast<VstPinProperties*>(ptr)) ? 1 : 0;
-    case effGetOutputProperties: return getOutputProperties(index, static_cast<VstPinProperties*>(ptr)) ? 1 : 0;
-    case effGetPlugCategory: return getPlugCategory();
+    case effProcessEvents:
+        return processEvents(static_cast<VstEvents*>(ptr));
+    case effCanBeAutomated:
+        return canParameterBeAutomated(index) ? 1 : 0;
+    case effGetProgramNameIndexed:
+        return getProgramNameIndexed(static_cast<VstInt32>(value), index, static_cast<char*>(ptr)) ? 1 : 0;
+    case effConnectInput:
+        inputConnected(index, value != 0);
+        return 1;
+    case effConnectOutput:
+        outputConnected(index, value != 0);
+        return 1;
+    case effGetInputProperties:
+        return getInputProperties(index, static_cast<VstPinProperties*>(ptr)) ? 1 : 0;
+    case effGetOutputProperties:
+        return getOutputProperties(index, static_cast<VstPinProperties*>(ptr)) ? 1 : 0;
+    case effGetPlugCategory:
+        return getPlugCategory();
     case effSetSpeakerArrangement:
-        return setSpeakerArrangement(reinterpret_cast<VstSpeakerArrangement*>(value), static_cast<VstSpeakerArrangement*>(ptr)) ? 1 : 0;
-    case effGetEffectName: return getEffectName(static_cast<char*>(ptr)) ? 1 : 0;
-    case effGetVendorString: return getVendorString(static_cast<char*>(ptr)) ? 1 : 0;
-    case effGetProductString: return getProductString(static_cast<char*>(ptr)) ? 1 : 0;
-    case effGetVendorVersion: return getVendorVersion();
-    case effCanDo: return canDo(static_cast<char*>(ptr));
-    case effGetVstVersion: return getVstVersion();
+        return setSpeakerArrangement(reinterpret_cast<VstSpeakerArrangement*>(value),
+                                     static_cast<VstSpeakerArrangement*>(ptr))
+                   ? 1
+                   : 0;
+    case effGetEffectName:
+        return getEffectName(static_cast<char*>(ptr)) ? 1 : 0;
+    case effGetVendorString:
+        return getVendorString(static_cast<char*>(ptr)) ? 1 : 0;
+    case effGetProductString:
+        return getProductString(static_cast<char*>(ptr)) ? 1 : 0;
+    case effGetVendorVersion:
+        return getVendorVersion();
+    case effCanDo:
+        return canDo(static_cast<char*>(ptr));
+    case effGetVstVersion:
+        return getVstVersion();
     case effGetSpeakerArrangement:
-        return getSpeakerArrangement(reinterpret_cast<VstSpeakerArrangement**>(value), static_cast<VstSpeakerArrangement**>(ptr)) ? 1 : 0;
-    case effStartProcess: return startProcess();
-    case effStopProcess: return stopProcess();
-    default: return AudioEffect::dispatcher(opcode, index, value, ptr, opt);
+        return getSpeakerArrangement(reinterpret_cast<VstSpeakerArrangement**>(value),
+                                     static_cast<VstSpeakerArrangement**>(ptr))
+                   ? 1
+                   : 0;
+    case effStartProcess:
+        return startProcess();
+    case effStopProcess:
+        return stopProcess();
+    default:
+        return AudioEffect::dispatcher(opcode, index, value, ptr, opt);
     }
 }
 
@@ -300,15 +372,21 @@ VstTimeInfo* AudioEffectX::getTimeInfo(VstInt32 filter) {
     return reinterpret_cast<VstTimeInfo*>(callHost(audioMasterGetTime, 0, filter, nullptr, 0.0f));
 }
 
-bool AudioEffectX::ioChanged() { return callHost(audioMasterIOChanged, 0, 0, nullptr, 0.0f) != 0; }
+bool AudioEffectX::ioChanged() {
+    return callHost(audioMasterIOChanged, 0, 0, nullptr, 0.0f) != 0;
+}
 
-bool AudioEffectX::updateDisplay() { return callHost(audioMasterUpdateDisplay, 0, 0, nullptr, 0.0f) != 0; }
+bool AudioEffectX::updateDisplay() {
+    return callHost(audioMasterUpdateDisplay, 0, 0, nullptr, 0.0f) != 0;
+}
 
 VstInt32 AudioEffectX::canHostDo(char* text) {
     return static_cast<VstInt32>(callHost(audioMasterCanDo, 0, 0, text, 0.0f));
 }
 
-bool AudioEffectX::wantEvents(VstInt32 filter) { return callHost(audioMasterWantMidi, 0, filter, nullptr, 0.0f) != 0; }
+bool AudioEffectX::wantEvents(VstInt32 filter) {
+    return callHost(audioMasterWantMidi, 0, filter, nullptr, 0.0f) != 0;
+}
 
 VstInt32 AudioEffectX::getCurrentProcessLevel() {
     return static_cast<VstInt32>(callHost(audioMasterGetCurrentProcessLevel, 0, 0, nullptr, 0.0f));
@@ -318,8 +396,12 @@ void AudioEffectX::setParameterAutomated(VstInt32 index, float value) {
     callHost(audioMasterAutomate, index, 0, nullptr, value);
 }
 
-bool AudioEffectX::beginEdit(VstInt32 index) { return callHost(audioMasterBeginEdit, index, 0, nullptr, 0.0f) != 0; }
-bool AudioEffectX::endEdit(VstInt32 index) { return callHost(audioMasterEndEdit, index, 0, nullptr, 0.0f) != 0; }
+bool AudioEffectX::beginEdit(VstInt32 index) {
+    return callHost(audioMasterBeginEdit, index, 0, nullptr, 0.0f) != 0;
+}
+bool AudioEffectX::endEdit(VstInt32 index) {
+    return callHost(audioMasterEndEdit, index, 0, nullptr, 0.0f) != 0;
+}
 
 bool AudioEffectX::sizeWindow(VstInt32 width, VstInt32 height) {
     return callHost(audioMasterSizeWindow, width, height, nullptr, 0.0f) != 0;
@@ -357,6 +439,7 @@ bool AudioEffectX::matchArrangement(VstSpeakerArrangement** to, const VstSpeaker
     if (from == nullptr || from->numChannels < 0 || from->numChannels > kMaxArrangementChannels) return false;
     if (!allocateArrangement(to, from->numChannels)) return false;
     (*to)->type = from->type;
-    std::memcpy((*to)->speakers, from->speakers, sizeof(VstSpeakerProperties) * static_cast<std::size_t>(from->numChannels));
+    std::memcpy((*to)->speakers, from->speakers,
+                sizeof(VstSpeakerProperties) * static_cast<std::size_t>(from->numChannels));
     return true;
 }

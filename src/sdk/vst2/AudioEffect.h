@@ -37,7 +37,8 @@ public:
     virtual void setSampleRate(float rate) { sampleRate = rate; }
     virtual void setBlockSize(VstInt32 size) { blockSize = size; }
     virtual void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) = 0;
-    virtual void processDoubleReplacing(double** /*inputs*/, double** /*outputs*/, VstInt32 /*sampleFrames*/) {}
+    virtual void processDoubleReplacing(double** /*inputs*/, double** /*outputs*/,
+                                        VstInt32 /*sampleFrames*/) {}
     // The deprecated accumulating form: adds into the outputs.
     virtual void process(float** /*inputs*/, float** /*outputs*/, VstInt32 /*sampleFrames*/) {}
     virtual void setParameter(VstInt32 /*index*/, float /*value*/) {}
@@ -83,7 +84,9 @@ protected:
     virtual void reportBadCall(const char* call, long long value);
     void badCall(const char* call, long long value);
     VstIntPtr callHost(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
-    void setFlag(VstInt32 flag, bool on) { cEffect->flags = on ? (cEffect->flags | flag) : (cEffect->flags & ~flag); }
+    void setFlag(VstInt32 flag, bool on) {
+        cEffect->flags = on ? (cEffect->flags | flag) : (cEffect->flags & ~flag);
+    }
 
     audioMasterCallback audioMaster = nullptr;
     AEffect* cEffect = nullptr; // outlives this object (see of)
@@ -94,7 +97,8 @@ protected:
     VstInt32 curProgram = 0;
 
 private:
-    static VstIntPtr dispatchEffectClass(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
+    static VstIntPtr dispatchEffectClass(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value,
+                                         void* ptr, float opt);
     static void processClass(AEffect* e, float** inputs, float** outputs, VstInt32 frames);
     static void processReplacingClass(AEffect* e, float** inputs, float** outputs, VstInt32 frames);
     static void processDoubleReplacingClass(AEffect* e, double** inputs, double** outputs, VstInt32 frames);
@@ -117,10 +121,14 @@ public:
     // ---- 2.x operations ----
     virtual VstInt32 processEvents(VstEvents* /*events*/) { return 0; }
     virtual bool canParameterBeAutomated(VstInt32 index) { return index >= 0 && index < numParams; }
-    virtual bool getProgramNameIndexed(VstInt32 /*category*/, VstInt32 /*index*/, char* /*text*/) { return false; }
+    virtual bool getProgramNameIndexed(VstInt32 /*category*/, VstInt32 /*index*/, char* /*text*/) {
+        return false;
+    }
     virtual bool getInputProperties(VstInt32 /*index*/, VstPinProperties* /*properties*/) { return false; }
     virtual bool getOutputProperties(VstInt32 /*index*/, VstPinProperties* /*properties*/) { return false; }
-    virtual bool setSpeakerArrangement(VstSpeakerArrangement* /*input*/, VstSpeakerArrangement* /*output*/) { return false; }
+    virtual bool setSpeakerArrangement(VstSpeakerArrangement* /*input*/, VstSpeakerArrangement* /*output*/) {
+        return false;
+    }
     virtual bool getSpeakerArrangement(VstSpeakerArrangement** input, VstSpeakerArrangement** output) {
         *input = *output = nullptr;
         return false;

@@ -13,12 +13,13 @@ using VstIntPtr = std::intptr_t;
 struct AEffect;
 
 // The host's callback and the plug-in's entry points: plain System V calls.
-using audioMasterCallback = VstIntPtr (*)(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
-                                          float opt);
+using audioMasterCallback = VstIntPtr (*)(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
+                                          void* ptr, float opt);
 using AEffectDispatcherProc = VstIntPtr (*)(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
                                             void* ptr, float opt);
 using AEffectProcessProc = void (*)(AEffect* effect, float** inputs, float** outputs, VstInt32 sampleFrames);
-using AEffectProcessDoubleProc = void (*)(AEffect* effect, double** inputs, double** outputs, VstInt32 sampleFrames);
+using AEffectProcessDoubleProc = void (*)(AEffect* effect, double** inputs, double** outputs,
+                                          VstInt32 sampleFrames);
 using AEffectSetParameterProc = void (*)(AEffect* effect, VstInt32 index, float parameter);
 using AEffectGetParameterProc = float (*)(AEffect* effect, VstInt32 index);
 
@@ -197,9 +198,9 @@ struct VstTimeInfo {
     double samplePos;
     double sampleRate;
     double nanoSeconds;
-    double ppqPos;       // quarter notes
-    double tempo;        // beats per minute
-    double barStartPos;  // quarter notes
+    double ppqPos;      // quarter notes
+    double tempo;       // beats per minute
+    double barStartPos; // quarter notes
     double cycleStartPos;
     double cycleEndPos;
     VstInt32 timeSigNumerator;

@@ -5,7 +5,9 @@
 
 namespace Steinberg::Vst {
 
-int32 channelCountOf(SpeakerArrangement arrangement) { return static_cast<int32>(std::popcount(arrangement)); }
+int32 channelCountOf(SpeakerArrangement arrangement) {
+    return static_cast<int32>(std::popcount(arrangement));
+}
 
 AudioEffect::AudioEffect() {
     processSetup.processMode = kRealtime;
@@ -20,11 +22,13 @@ AudioEffect::~AudioEffect() {
 }
 
 void* AudioEffect::queryBaseInterface(const TUID queriedIid) {
-    if (FUnknown::iid.equals(queriedIid) || IPluginBase::iid.equals(queriedIid) || IComponent::iid.equals(queriedIid))
+    if (FUnknown::iid.equals(queriedIid) || IPluginBase::iid.equals(queriedIid) ||
+        IComponent::iid.equals(queriedIid))
         return static_cast<IComponent*>(this);
     if (IAudioProcessor::iid.equals(queriedIid)) return static_cast<IAudioProcessor*>(this);
     if (IConnectionPoint::iid.equals(queriedIid)) return static_cast<IConnectionPoint*>(this);
-    if (IProcessContextRequirements::iid.equals(queriedIid)) return static_cast<IProcessContextRequirements*>(this);
+    if (IProcessContextRequirements::iid.equals(queriedIid))
+        return static_cast<IProcessContextRequirements*>(this);
     return nullptr;
 }
 
@@ -47,7 +51,8 @@ tresult AudioEffect::terminate() {
 tresult AudioEffect::getControllerClassId(TUID classId) {
     // No separate controller: the host uses this object as its controller.
     if (classId != nullptr)
-        for (int i = 0; i < 16; ++i) classId[i] = 0;
+        for (int i = 0; i < 16; ++i)
+            classId[i] = 0;
     return kResultFalse;
 }
 
@@ -71,7 +76,8 @@ tresult AudioEffect::getBusInfo(MediaType type, BusDirection dir, int32 index, B
     info.direction = dir;
     info.channelCount = bus.channelCount;
     const std::size_t n = bus.name.size() < 127 ? bus.name.size() : 127;
-    for (std::size_t i = 0; i < n; ++i) info.name[i] = bus.name[i];
+    for (std::size_t i = 0; i < n; ++i)
+        info.name[i] = bus.name[i];
     info.name[n] = 0;
     info.busType = bus.busType;
     info.flags = bus.flags;
@@ -130,11 +136,13 @@ tresult AudioEffect::disconnect(IConnectionPoint* other) {
 }
 
 void AudioEffect::addAudioInput(const char16* name, SpeakerArrangement arrangement, BusType type) {
-    audioInputs.push_back(Bus{name, type, channelCountOf(arrangement), arrangement, BusInfo::kDefaultActive, false});
+    audioInputs.push_back(
+        Bus{name, type, channelCountOf(arrangement), arrangement, BusInfo::kDefaultActive, false});
 }
 
 void AudioEffect::addAudioOutput(const char16* name, SpeakerArrangement arrangement, BusType type) {
-    audioOutputs.push_back(Bus{name, type, channelCountOf(arrangement), arrangement, BusInfo::kDefaultActive, false});
+    audioOutputs.push_back(
+        Bus{name, type, channelCountOf(arrangement), arrangement, BusInfo::kDefaultActive, false});
 }
 
 void AudioEffect::addEventInput(const char16* name, int32 channels) {

@@ -46,7 +46,9 @@ public:
     tresult setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
                                int32 numOuts) override;
     tresult getBusArrangement(BusDirection dir, int32 index, SpeakerArrangement& arr) override;
-    tresult canProcessSampleSize(int32 size) override { return size == kSample32 ? kResultTrue : kResultFalse; }
+    tresult canProcessSampleSize(int32 size) override {
+        return size == kSample32 ? kResultTrue : kResultFalse;
+    }
     uint32 getLatencySamples() override { return 0; }
     tresult setupProcessing(ProcessSetup& setup) override;
     tresult setProcessing(TBool) override { return kNotImplemented; }
@@ -77,8 +79,8 @@ protected:
     ProcessSetup processSetup{};
 
 private:
-    FUnknown* hostContext = nullptr; // referenced
-    IConnectionPoint* peer = nullptr;  // referenced
+    FUnknown* hostContext = nullptr;  // referenced
+    IConnectionPoint* peer = nullptr; // referenced
     std::vector<Bus> audioInputs, audioOutputs, eventInputs, eventOutputs;
 };
 

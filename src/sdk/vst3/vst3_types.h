@@ -46,13 +46,14 @@ constexpr IidBytes makeIid(uint32 l1, uint32 l2, uint32 l3, uint32 l4) {
     IidBytes id{};
     const uint32 words[4] = {l1, l2, l3, l4};
     for (int w = 0; w < 4; ++w)
-        for (int b = 0; b < 4; ++b) id.bytes[w * 4 + b] = static_cast<char>((words[w] >> (24 - 8 * b)) & 0xFF);
+        for (int b = 0; b < 4; ++b)
+            id.bytes[w * 4 + b] = static_cast<char>((words[w] >> (24 - 8 * b)) & 0xFF);
     return id;
 }
 
 } // namespace Steinberg
 
-#define KORVANE_VST3_IID(l1, l2, l3, l4) \
+#define KORVANE_VST3_IID(l1, l2, l3, l4)                                                                     \
     static constexpr ::Steinberg::IidBytes iid = ::Steinberg::makeIid(l1, l2, l3, l4);
 
 namespace Steinberg {
@@ -93,7 +94,13 @@ public:
 // ---- factory ----
 
 struct PFactoryInfo {
-    enum { kNoFlags = 0, kClassesDiscardable = 1, kLicenseCheck = 2, kComponentNonDiscardable = 8, kUnicode = 16 };
+    enum {
+        kNoFlags = 0,
+        kClassesDiscardable = 1,
+        kLicenseCheck = 2,
+        kComponentNonDiscardable = 8,
+        kUnicode = 16
+    };
     char8 vendor[64];
     char8 url[256];
     char8 email[128];

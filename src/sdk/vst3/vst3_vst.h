@@ -372,8 +372,8 @@ public:
 
 class IMidiMapping : public FUnknown {
 public:
-    virtual tresult getMidiControllerAssignment(int32 busIndex, int16 channel, CtrlNumber midiControllerNumber,
-                                                ParamID& id) = 0;
+    virtual tresult getMidiControllerAssignment(int32 busIndex, int16 channel,
+                                                CtrlNumber midiControllerNumber, ParamID& id) = 0;
     KORVANE_VST3_IID(0xDF0FF9F7, 0x49B74669, 0xB63AB732, 0x7ADBF5E5)
 };
 
@@ -387,10 +387,12 @@ public:
     virtual tresult getProgramInfo(ProgramListID listId, int32 programIndex, CString attributeId,
                                    String128 attributeValue) = 0;
     virtual tresult hasProgramPitchNames(ProgramListID listId, int32 programIndex) = 0;
-    virtual tresult getProgramPitchName(ProgramListID listId, int32 programIndex, int16 midiPitch, String128 name) = 0;
+    virtual tresult getProgramPitchName(ProgramListID listId, int32 programIndex, int16 midiPitch,
+                                        String128 name) = 0;
     virtual UnitID getSelectedUnit() = 0;
     virtual tresult selectUnit(UnitID unitId) = 0;
-    virtual tresult getUnitByBus(MediaType type, BusDirection dir, int32 busIndex, int32 channel, UnitID& unitId) = 0;
+    virtual tresult getUnitByBus(MediaType type, BusDirection dir, int32 busIndex, int32 channel,
+                                 UnitID& unitId) = 0;
     virtual tresult setUnitProgramData(int32 listOrUnitId, int32 programIndex, IBStream* data) = 0;
     KORVANE_VST3_IID(0x3D4BD6B5, 0x913A4FD2, 0xA886E768, 0xA5EB92C1)
 };

@@ -19,7 +19,9 @@ struct Bitmap {
     std::size_t strideBytes() const { return static_cast<std::size_t>(width) * 4; }
     // Row r counted from the bottom.
     std::uint8_t* row(int r) { return pixels.data() + static_cast<std::size_t>(r) * strideBytes(); }
-    const std::uint8_t* row(int r) const { return pixels.data() + static_cast<std::size_t>(r) * strideBytes(); }
+    const std::uint8_t* row(int r) const {
+        return pixels.data() + static_cast<std::size_t>(r) * strideBytes();
+    }
 };
 
 // Largest side accepted; a cursor or drag image is far smaller.

@@ -12,8 +12,12 @@ void* currentUser = nullptr;
 std::atomic<bool> toStderr{false};
 } // namespace
 
-void setDebugOutputToStderr(bool on) { toStderr.store(on, std::memory_order_relaxed); }
-bool debugOutputToStderr() { return toStderr.load(std::memory_order_relaxed); }
+void setDebugOutputToStderr(bool on) {
+    toStderr.store(on, std::memory_order_relaxed);
+}
+bool debugOutputToStderr() {
+    return toStderr.load(std::memory_order_relaxed);
+}
 
 void outputDebugString(const char* text) {
     if (!text) return;

@@ -15,10 +15,12 @@ public:
         // The answer that changes nothing: No, Cancel, or the only button.
         DialogAnswer answer = DialogAnswer::Ok;
         if (buttons == MessageButtons::YesNo) answer = DialogAnswer::No;
-        if (buttons == MessageButtons::OkCancel || buttons == MessageButtons::YesNoCancel) answer = DialogAnswer::Cancel;
+        if (buttons == MessageButtons::OkCancel || buttons == MessageButtons::YesNoCancel)
+            answer = DialogAnswer::Cancel;
         const char* names[] = {"OK", "Yes", "No", "Cancel"};
-        const std::string line = "[dialog] no display, answering " + std::string(names[static_cast<int>(answer)]) +
-                                 ": " + caption + " - " + text + "\n";
+        const std::string line = "[dialog] no display, answering " +
+                                 std::string(names[static_cast<int>(answer)]) + ": " + caption + " - " +
+                                 text + "\n";
         outputDebugString(line.c_str());
         return answer;
     }
@@ -50,12 +52,13 @@ DialogService* installedDialogs = nullptr;
 
 } // namespace
 
-std::optional<DialogAnswer> DialogService::labelledMessageBox(const std::string& caption, const std::string& text,
-                                                              MessageButtons buttons, MessageIcon icon,
-                                                              const std::vector<ButtonLabel>& labels, int type) {
+std::optional<DialogAnswer>
+DialogService::labelledMessageBox(const std::string& caption, const std::string& text, MessageButtons buttons,
+                                  MessageIcon icon, const std::vector<ButtonLabel>& labels, int type) {
     if (labels.empty()) return messageBox(caption, text, buttons, icon);
     std::vector<std::string> texts;
-    for (const ButtonLabel& l : labels) texts.push_back(l.label);
+    for (const ButtonLabel& l : labels)
+        texts.push_back(l.label);
     const std::optional<std::string> answer = messageBoxWithOptions(caption, text, texts, type);
     if (!answer) return std::nullopt;
     for (const ButtonLabel& l : labels)
@@ -129,10 +132,13 @@ std::string messageBoxWithOptions(const std::string& caption, const std::string&
     win32::MessageButtons buttons = win32::MessageButtons::Ok;
     std::vector<win32::ButtonLabel> shown; // also the answer table: button id to option
     switch (labels.size()) {
-    case 1: shown = {{DialogAnswer::Ok, platformText(labels[0])}}; break;
+    case 1:
+        shown = {{DialogAnswer::Ok, platformText(labels[0])}};
+        break;
     case 2:
         buttons = win32::MessageButtons::OkCancel;
-        shown = {{DialogAnswer::Ok, platformText(labels[0])}, {DialogAnswer::Cancel, platformText(labels[1])}};
+        shown = {{DialogAnswer::Ok, platformText(labels[0])},
+                 {DialogAnswer::Cancel, platformText(labels[1])}};
         break;
     case 3:
         buttons = win32::MessageButtons::YesNoCancel;
@@ -140,12 +146,13 @@ std::string messageBoxWithOptions(const std::string& caption, const std::string&
                  {DialogAnswer::No, platformText(labels[1])},
                  {DialogAnswer::Cancel, platformText(labels[2])}};
         break;
-    default: break; // the platform's own OK button, no answer
+    default:
+        break; // the platform's own OK button, no answer
     }
     std::optional<DialogAnswer> pressed;
     try {
-        pressed = win32::dialogService().labelledMessageBox(platformText(caption), platformText(text), buttons,
-                                                            iconForType(type), shown, type);
+        pressed = win32::dialogService().labelledMessageBox(platformText(caption), platformText(text),
+                                                            buttons, iconForType(type), shown, type);
     } catch (...) {
         pressed.reset(); // a failed box falls back like a closed one
     }
@@ -159,7 +166,8 @@ std::string messageBoxWithOptions(const std::string& caption, const std::string&
 
 std::string filterPattern(const std::vector<std::string>& extensions) {
     std::string pattern;
-    for (const std::string& e : extensions) pattern += "; *" + e;
+    for (const std::string& e : extensions)
+        pattern += "; *" + e;
     return pattern.size() >= 2 ? pattern.substr(2) : std::string();
 }
 
@@ -168,7 +176,8 @@ std::optional<std::filesystem::path> chooseFolder(const std::string& title,
     return win32::dialogService().chooseFolder(platformText(title), start);
 }
 
-std::optional<std::filesystem::path> chooseFile(const std::string& title, const std::optional<FileFilter>& filter,
+std::optional<std::filesystem::path> chooseFile(const std::string& title,
+                                                const std::optional<FileFilter>& filter,
                                                 const std::optional<std::filesystem::path>& start) {
     std::optional<win32::FileType> type;
     if (filter && !filter->extensions.empty())

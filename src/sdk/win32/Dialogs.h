@@ -33,13 +33,15 @@ class DialogService {
 public:
     virtual ~DialogService() = default;
     // No owner window. Returns the button pressed.
-    virtual DialogAnswer messageBox(const std::string& caption, const std::string& text, MessageButtons buttons,
-                                    MessageIcon icon) = 0;
+    virtual DialogAnswer messageBox(const std::string& caption, const std::string& text,
+                                    MessageButtons buttons, MessageIcon icon) = 0;
     // A box whose buttons carry the labels (one to three); type 3 shows a warning icon, 4 an error
     // icon, any other none. The label pressed, or nothing when the box ended another way. Services
     // that cannot show such a box keep this default.
-    virtual std::optional<std::string> messageBoxWithOptions(const std::string& caption, const std::string& text,
-                                                             const std::vector<std::string>& labels, int type) {
+    virtual std::optional<std::string> messageBoxWithOptions(const std::string& caption,
+                                                             const std::string& text,
+                                                             const std::vector<std::string>& labels,
+                                                             int type) {
         (void)caption, (void)text, (void)labels, (void)type;
         return std::nullopt;
     }
@@ -48,16 +50,17 @@ public:
     // only know labelled boxes keep this default: no labels is a plain box, labels go through
     // messageBoxWithOptions (with the caller's box type) in button order and the label answered is
     // mapped back to its button.
-    virtual std::optional<DialogAnswer> labelledMessageBox(const std::string& caption, const std::string& text,
-                                                           MessageButtons buttons, MessageIcon icon,
+    virtual std::optional<DialogAnswer> labelledMessageBox(const std::string& caption,
+                                                           const std::string& text, MessageButtons buttons,
+                                                           MessageIcon icon,
                                                            const std::vector<ButtonLabel>& labels, int type);
     // A folder, or nothing when the user cancelled.
-    virtual std::optional<std::filesystem::path> chooseFolder(const std::string& title,
-                                                              const std::optional<std::filesystem::path>& start) = 0;
+    virtual std::optional<std::filesystem::path>
+    chooseFolder(const std::string& title, const std::optional<std::filesystem::path>& start) = 0;
     // A file, or nothing when the user cancelled (or the service has no file chooser).
-    virtual std::optional<std::filesystem::path> chooseFile(const std::string& title,
-                                                            const std::optional<FileType>& filter,
-                                                            const std::optional<std::filesystem::path>& start) {
+    virtual std::optional<std::filesystem::path>
+    chooseFile(const std::string& title, const std::optional<FileType>& filter,
+               const std::optional<std::filesystem::path>& start) {
         (void)title, (void)filter, (void)start;
         return std::nullopt;
     }
@@ -101,10 +104,10 @@ struct FileFilter {
 std::string filterPattern(const std::vector<std::string>& extensions);
 
 // The chosen folder or file, nothing when cancelled. A filter without extensions is no filter.
-std::optional<std::filesystem::path> chooseFolder(const std::string& title,
-                                                  const std::optional<std::filesystem::path>& start = std::nullopt);
-std::optional<std::filesystem::path> chooseFile(const std::string& title,
-                                                const std::optional<FileFilter>& filter = std::nullopt,
-                                                const std::optional<std::filesystem::path>& start = std::nullopt);
+std::optional<std::filesystem::path>
+chooseFolder(const std::string& title, const std::optional<std::filesystem::path>& start = std::nullopt);
+std::optional<std::filesystem::path>
+chooseFile(const std::string& title, const std::optional<FileFilter>& filter = std::nullopt,
+           const std::optional<std::filesystem::path>& start = std::nullopt);
 
 } // namespace AM_Dialog

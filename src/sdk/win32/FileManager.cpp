@@ -20,7 +20,8 @@ void* launcherUser = nullptr;
 int spawnProgram(const std::vector<std::string>& argv, void*) {
     if (argv.empty()) return EINVAL;
     std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     pid_t pid = 0;
     int rc = posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);

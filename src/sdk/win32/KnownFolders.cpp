@@ -29,10 +29,18 @@ std::filesystem::path publicFoldersRoot() {
 std::optional<std::filesystem::path> knownFolderPath(KnownFolder folder) {
     std::optional<std::filesystem::path> path;
     switch (folder) {
-    case KnownFolder::Documents: path = documentsFolder(); break;
-    case KnownFolder::PublicDocuments: path = publicFoldersRoot() / "Documents"; break;
-    case KnownFolder::Desktop: path = desktopFolder(); break;
-    case KnownFolder::Downloads: path = downloadsFolder(); break;
+    case KnownFolder::Documents:
+        path = documentsFolder();
+        break;
+    case KnownFolder::PublicDocuments:
+        path = publicFoldersRoot() / "Documents";
+        break;
+    case KnownFolder::Desktop:
+        path = desktopFolder();
+        break;
+    case KnownFolder::Downloads:
+        path = downloadsFolder();
+        break;
     }
     if (!path) return std::nullopt;
     // Like the system lookup with its create flag: a known but missing folder is made.

@@ -3,7 +3,9 @@
 namespace win32 {
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 unsigned char folded(char c) {
     unsigned char u = static_cast<unsigned char>(c);
@@ -18,11 +20,15 @@ int compareNatural(std::string_view a, std::string_view b) {
         if (isDigit(a[i]) && isDigit(b[j])) {
             // Compare the numbers without their leading zeros: a longer run is larger, then digit by digit.
             std::size_t si = i, sj = j;
-            while (si < a.size() && a[si] == '0') ++si;
-            while (sj < b.size() && b[sj] == '0') ++sj;
+            while (si < a.size() && a[si] == '0')
+                ++si;
+            while (sj < b.size() && b[sj] == '0')
+                ++sj;
             std::size_t ei = si, ej = sj;
-            while (ei < a.size() && isDigit(a[ei])) ++ei;
-            while (ej < b.size() && isDigit(b[ej])) ++ej;
+            while (ei < a.size() && isDigit(a[ei]))
+                ++ei;
+            while (ej < b.size() && isDigit(b[ej]))
+                ++ej;
             if (ei - si != ej - sj) return ei - si < ej - sj ? -1 : 1;
             for (std::size_t k = 0; k < ei - si; ++k)
                 if (a[si + k] != b[sj + k]) return a[si + k] < b[sj + k] ? -1 : 1;

@@ -18,8 +18,8 @@ std::string percentEncoded(const std::string& path) {
     static const char hex[] = "0123456789ABCDEF";
     std::string out;
     for (unsigned char c : path) {
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' || c == '-' ||
-            c == '_' || c == '.' || c == '~') {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
+            c == '-' || c == '_' || c == '.' || c == '~') {
             out += static_cast<char>(c);
         } else {
             out += '%';
@@ -39,7 +39,9 @@ std::string deletionDate() {
     return buf;
 }
 
-int errnoOf(const std::error_code& ec) { return ec.value() ? ec.value() : EIO; }
+int errnoOf(const std::error_code& ec) {
+    return ec.value() ? ec.value() : EIO;
+}
 
 } // namespace
 

@@ -2,13 +2,13 @@
 
 #include "sdk/win32/UserFolders.h"
 
-#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <sstream>
 #include <system_error>
+#include <unistd.h>
 #include <vector>
 
 namespace win32 {
@@ -26,10 +26,14 @@ std::string lowered(std::string_view s) {
 std::string escaped(std::string_view data) {
     std::string out;
     for (char c : data) {
-        if (c == '\\') out += "\\\\";
-        else if (c == '\n') out += "\\n";
-        else if (c == '\r') out += "\\r";
-        else out += c;
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else
+            out += c;
     }
     return out;
 }
@@ -74,7 +78,8 @@ bool writeKeys(const std::filesystem::path& file, const std::vector<Key>& keys) 
     std::ostringstream out;
     for (const Key& k : keys) {
         out << '[' << k.name << "]\n";
-        for (const auto& [name, data] : k.values) out << name << '=' << escaped(data) << '\n';
+        for (const auto& [name, data] : k.values)
+            out << name << '=' << escaped(data) << '\n';
     }
     std::error_code ec;
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
@@ -169,7 +174,8 @@ std::optional<std::string> MemorySettingsStore::readString(SettingsRoot root, st
 bool MemorySettingsStore::writeString(SettingsRoot root, std::string_view key, std::string_view valueName,
                                       std::string_view data) {
     ++writes;
-    values_[std::to_string(static_cast<int>(root)) + lowered(key) + '\n' + lowered(valueName)] = std::string(data);
+    values_[std::to_string(static_cast<int>(root)) + lowered(key) + '\n' + lowered(valueName)] =
+        std::string(data);
     return true;
 }
 
@@ -191,7 +197,8 @@ SettingsStore& settingsStore() {
     }
     // The default store looks the files up on each call, so a changed HOME is followed.
     thread_local FileSettingsStore store({}, {});
-    store = FileSettingsStore(defaultUserSettingsFile().value_or(std::filesystem::path()), defaultSharedSettingsFile());
+    store = FileSettingsStore(defaultUserSettingsFile().value_or(std::filesystem::path()),
+                              defaultSharedSettingsFile());
     return store;
 }
 

@@ -32,8 +32,10 @@ public:
 class FileSettingsStore final : public SettingsStore {
 public:
     FileSettingsStore(std::filesystem::path userFile, std::filesystem::path sharedFile);
-    std::optional<std::string> readString(SettingsRoot root, std::string_view key, std::string_view valueName) override;
-    bool writeString(SettingsRoot root, std::string_view key, std::string_view valueName, std::string_view data) override;
+    std::optional<std::string> readString(SettingsRoot root, std::string_view key,
+                                          std::string_view valueName) override;
+    bool writeString(SettingsRoot root, std::string_view key, std::string_view valueName,
+                     std::string_view data) override;
     const std::filesystem::path& file(SettingsRoot root) const;
 
 private:
@@ -44,8 +46,10 @@ private:
 // Values in memory only, for tests.
 class MemorySettingsStore final : public SettingsStore {
 public:
-    std::optional<std::string> readString(SettingsRoot root, std::string_view key, std::string_view valueName) override;
-    bool writeString(SettingsRoot root, std::string_view key, std::string_view valueName, std::string_view data) override;
+    std::optional<std::string> readString(SettingsRoot root, std::string_view key,
+                                          std::string_view valueName) override;
+    bool writeString(SettingsRoot root, std::string_view key, std::string_view valueName,
+                     std::string_view data) override;
     int writes = 0;
 
 private:

@@ -42,7 +42,8 @@ std::string wideToMultiByte(std::u16string_view text) {
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
             c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
         } else if (c >= 0xD800 && c <= 0xDFFF) {
@@ -65,11 +66,21 @@ std::u16string decodeUtf8(std::string_view text, bool skipInvalid) {
         int more = 0;
         char32_t cp = 0;
         char32_t minimum = 0;
-        if (b < 0x80) { cp = b; }
-        else if (b >= 0xC2 && b <= 0xDF) { more = 1; cp = b & 0x1F; minimum = 0x80; }
-        else if (b >= 0xE0 && b <= 0xEF) { more = 2; cp = b & 0x0F; minimum = 0x800; }
-        else if (b >= 0xF0 && b <= 0xF4) { more = 3; cp = b & 0x07; minimum = 0x10000; }
-        else {
+        if (b < 0x80) {
+            cp = b;
+        } else if (b >= 0xC2 && b <= 0xDF) {
+            more = 1;
+            cp = b & 0x1F;
+            minimum = 0x80;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            more = 2;
+            cp = b & 0x0F;
+            minimum = 0x800;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            more = 3;
+            cp = b & 0x07;
+            minimum = 0x10000;
+        } else {
             if (!skipInvalid) appendUtf16(out, kReplacement);
             ++i;
             continue;
@@ -77,7 +88,10 @@ std::u16string decodeUtf8(std::string_view text, bool skipInvalid) {
         std::size_t j = i + 1;
         bool ok = true;
         for (int k = 0; k < more; ++k, ++j) {
-            if (j >= text.size() || (static_cast<unsigned char>(text[j]) & 0xC0) != 0x80) { ok = false; break; }
+            if (j >= text.size() || (static_cast<unsigned char>(text[j]) & 0xC0) != 0x80) {
+                ok = false;
+                break;
+            }
             cp = (cp << 6) | (static_cast<unsigned char>(text[j]) & 0x3F);
         }
         if (!ok || cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
@@ -93,8 +107,12 @@ std::u16string decodeUtf8(std::string_view text, bool skipInvalid) {
 
 } // namespace
 
-std::u16string multiByteToWide(std::string_view text) { return decodeUtf8(text, false); }
+std::u16string multiByteToWide(std::string_view text) {
+    return decodeUtf8(text, false);
+}
 
-std::u16string utf8ToWideSkippingInvalid(std::string_view text) { return decodeUtf8(text, true); }
+std::u16string utf8ToWideSkippingInvalid(std::string_view text) {
+    return decodeUtf8(text, true);
+}
 
 } // namespace win32

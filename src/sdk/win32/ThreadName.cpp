@@ -9,7 +9,8 @@ std::string_view systemThreadName(std::string_view name) {
     if (name.size() <= kSystemThreadNameBytes) return name;
     std::size_t cut = kSystemThreadNameBytes;
     // Step back over continuation bytes so that no character is split.
-    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+        --cut;
     return name.substr(0, cut);
 }
 

@@ -23,7 +23,7 @@ struct Service {
     std::mutex lock;
     std::map<std::uintptr_t, Timer> timers;
     std::uintptr_t nextId = 1;
-    std::uint64_t now = 0;          // service time, ms
+    std::uint64_t now = 0; // service time, ms
     std::int64_t lastPumpTicks = -1;
 };
 
@@ -76,7 +76,8 @@ int runDue(std::uint32_t ms, bool ownTimersOnly, std::thread::id alsoSetBy) {
             std::lock_guard<std::mutex> guard(s.lock);
             auto best = s.timers.end();
             for (auto it = s.timers.begin(); it != s.timers.end(); ++it)
-                if (it->second.due <= target && (!ownTimersOnly || it->second.owner == self ||
+                if (it->second.due <= target &&
+                    (!ownTimersOnly || it->second.owner == self ||
                      (alsoSetBy != std::thread::id() && it->second.owner == alsoSetBy)) &&
                     (best == s.timers.end() || it->second.due < best->second.due))
                     best = it;
@@ -98,7 +99,9 @@ int runDue(std::uint32_t ms, bool ownTimersOnly, std::thread::id alsoSetBy) {
 
 } // namespace
 
-int advanceTimers(std::uint32_t ms, bool ownTimersOnly) { return runDue(ms, ownTimersOnly, std::thread::id()); }
+int advanceTimers(std::uint32_t ms, bool ownTimersOnly) {
+    return runDue(ms, ownTimersOnly, std::thread::id());
+}
 
 int pumpTimers(std::thread::id alsoSetBy) {
     Service& s = service();
@@ -109,9 +112,11 @@ int pumpTimers(std::thread::id alsoSetBy) {
         // and the wrapped difference would run every timer for weeks of service time.
         const std::int64_t ticks = highResolutionTicks();
         if (s.lastPumpTicks >= 0 && ticks > s.lastPumpTicks)
-            ms = static_cast<std::uint32_t>(std::min<std::int64_t>((ticks - s.lastPumpTicks) / 1'000'000, UINT32_MAX));
+            ms = static_cast<std::uint32_t>(
+                std::min<std::int64_t>((ticks - s.lastPumpTicks) / 1'000'000, UINT32_MAX));
         // Keep the remainder below a millisecond for the next pump.
-        s.lastPumpTicks = s.lastPumpTicks < 0 ? ticks : s.lastPumpTicks + static_cast<std::int64_t>(ms) * 1'000'000;
+        s.lastPumpTicks =
+            s.lastPumpTicks < 0 ? ticks : s.lastPumpTicks + static_cast<std::int64_t>(ms) * 1'000'000;
     }
     return runDue(ms, true, alsoSetBy);
 }

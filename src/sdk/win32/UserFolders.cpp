@@ -15,10 +15,12 @@ std::optional<std::filesystem::path> fromEnv(const char* name) {
 
 // Expands a user-dirs.dirs value: "$HOME/Desktop" or an absolute path, in double quotes.
 std::optional<std::filesystem::path> expandUserDir(std::string value, const std::filesystem::path& home) {
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+        value = value.substr(1, value.size() - 2);
     if (value.rfind("$HOME", 0) == 0) {
         std::string rest = value.substr(5);
-        while (!rest.empty() && rest.front() == '/') rest.erase(rest.begin());
+        while (!rest.empty() && rest.front() == '/')
+            rest.erase(rest.begin());
         // "$HOME/" alone means the desktop is disabled and falls back to the home folder.
         return rest.empty() ? home : home / rest;
     }
@@ -28,7 +30,9 @@ std::optional<std::filesystem::path> expandUserDir(std::string value, const std:
 
 } // namespace
 
-std::optional<std::filesystem::path> homeFolder() { return fromEnv("HOME"); }
+std::optional<std::filesystem::path> homeFolder() {
+    return fromEnv("HOME");
+}
 
 std::optional<std::filesystem::path> configFolder() {
     if (auto p = fromEnv("XDG_CONFIG_HOME")) return p;
@@ -75,8 +79,14 @@ std::optional<std::filesystem::path> xdgUserDir(const char* variable, const char
 
 } // namespace
 
-std::optional<std::filesystem::path> desktopFolder() { return xdgUserDir("XDG_DESKTOP_DIR", "Desktop"); }
-std::optional<std::filesystem::path> documentsFolder() { return xdgUserDir("XDG_DOCUMENTS_DIR", "Documents"); }
-std::optional<std::filesystem::path> downloadsFolder() { return xdgUserDir("XDG_DOWNLOAD_DIR", "Downloads"); }
+std::optional<std::filesystem::path> desktopFolder() {
+    return xdgUserDir("XDG_DESKTOP_DIR", "Desktop");
+}
+std::optional<std::filesystem::path> documentsFolder() {
+    return xdgUserDir("XDG_DOCUMENTS_DIR", "Documents");
+}
+std::optional<std::filesystem::path> downloadsFolder() {
+    return xdgUserDir("XDG_DOWNLOAD_DIR", "Downloads");
+}
 
 } // namespace win32
