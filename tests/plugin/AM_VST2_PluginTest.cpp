@@ -7,6 +7,7 @@
 #include "engine/KorvaneRig.h"
 #include "engineroot/Korvane_AudioMan.h"
 #include "foundation/AM_NameSlot.h"
+#include "params/AM_ParameterText.h"
 #include "params/ParameterInfo.h"
 #include "plugin/vst2/AM_VST2_Main.h"
 #include "plugin/vst2/AM_VST2_Midi.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -321,7 +323,8 @@ TEST(AM_VST2_Parameters, NamesLabelsAndDisplays) {
     ktest::LogCapture log;
     Vst2Instance p;
     Korvane_AudioMan& engine = p.engine();
-    bool sawShortForm = false, sawAttack = false, sawValueName = false, sawNumber = false;
+    bool sawShortForm = false, sawAttack = false, sawValueName = false, sawNumber = false,
+         sawUnitText = false;
     for (VstInt32 i = 0; i < p.e()->numParams; ++i) {
         const ParameterInfo* r = engine.getParameterInfo(i, true);
         ASSERT_NE(r, nullptr);
@@ -336,10 +339,22 @@ TEST(AM_VST2_Parameters, NamesLabelsAndDisplays) {
         sawAttack |= name == "ENV1: Attack";
 
         const std::string label = p.text(effGetParamLabel, i);
+        const std::string display = p.text(effGetParamDisplay, i);
+        if (AM_ParameterText::hasUnit(*r)) {
+            // Number and unit read as the text the other formats show ("440" "Hz" for a cutoff held
+            // as a pitch), never the stored number beside the unit.
+            char whole[64] = {};
+            AM_ParameterText::format(*r, engine.getParameterValue(i, true), whole, sizeof whole);
+            std::string joined = display + " " + label, expected = whole;
+            joined.erase(std::remove(joined.begin(), joined.end(), ' '), joined.end());
+            expected.erase(std::remove(expected.begin(), expected.end(), ' '), expected.end());
+            EXPECT_EQ(joined, expected) << name;
+            sawUnitText = true;
+            continue;
+        }
         // The record's own unit, never a "%" guessed from a range of 0..100.
         EXPECT_EQ(label, r->unit) << name;
 
-        const std::string display = p.text(effGetParamDisplay, i);
         const AM_NameSlot* names = nullptr;
         const std::int32_t count =
             r->kind() == AM_ParamKind::kInteger ? engine.getParameterValueNames(i, names, true) : 0;
@@ -364,12 +379,38 @@ TEST(AM_VST2_Parameters, NamesLabelsAndDisplays) {
                   (std::string(m->shortName) + ": " + r->shortName).substr(0, 23));
         sawShortForm = true;
     }
-    EXPECT_TRUE(sawShortForm && sawAttack && sawValueName && sawNumber)
-        << sawShortForm << sawAttack << sawValueName << sawNumber;
+    EXPECT_TRUE(sawShortForm && sawAttack && sawValueName && sawNumber && sawUnitText)
+        << sawShortForm << sawAttack << sawValueName << sawNumber << sawUnitText;
     // A parameter without a record.
     EXPECT_EQ(p.text(effGetParamLabel, p.e()->numParams + 5), "unit");
     EXPECT_TRUE(
         log.contains("Warning: AM_VST_base::getParameterLabel paramInfo is null. That's unexpected!"));
+}
+
+// A value held in one unit and shown in another reads in the shown unit, number and label apart.
+TEST(AM_VST2_Parameters, ConvertedValuesShowTheirShownNumberAndUnit) {
+    Vst2Instance p;
+    Korvane_AudioMan& engine = p.engine();
+    const struct {
+        const char* module;
+        const char* parameter;
+        float value;
+        const char* display;
+        const char* label;
+    } cases[] = {{"Filt1", "Cutoff", 69.0f, "440", "Hz"},
+                 {"Filt3", "Cutoff", 150.0f, "47.36", "kHz"},
+                 {"ENV1", "Atk", 50.0f, "2.5", "s"},
+                 {"Osc1", "Vol", 50.0f, "50", "%"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.module) + ":" + c.parameter);
+        const std::int32_t internal = engine.getParameter(c.module, c.parameter);
+        ASSERT_GE(internal, 0);
+        const std::int32_t published = engine.getPublishedIndex(internal);
+        ASSERT_GE(published, 0);
+        engine.setParameterValue(internal, c.value, false);
+        EXPECT_EQ(p.text(effGetParamDisplay, published), c.display);
+        EXPECT_EQ(p.text(effGetParamLabel, published), c.label);
+    }
 }
 
 TEST(AM_VST2_Parameters, AnEngineChangeComesBackAsTheSameValue) {

@@ -114,6 +114,9 @@ protected:
 
 private:
     const ParameterInfo* recordOfHostIndex(VstInt32 index);
+    // The current value's text as every format shows it, split into number and unit (each
+    // kParameterText bytes).
+    void unitText(const ParameterInfo& info, char* number, char* unit);
     void setupChannels();
     void renderFloat(float** inputs, float** outputs, VstInt32 frames);
     void applyTime();

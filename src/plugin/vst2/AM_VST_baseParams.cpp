@@ -4,10 +4,12 @@
 #include "engineroot/Korvane_AudioMan.h"
 #include "foundation/AM_Log.h"
 #include "foundation/AM_NameSlot.h"
+#include "params/AM_ParameterText.h"
 #include "params/ParameterInfo.h"
 #include "plugin/vst2/AM_VST_base.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -75,7 +77,13 @@ void AM_VST_base::getParameterLabel(VstInt32 index, char* label) {
         std::snprintf(label, kParameterText, "%s", "unit");
         return;
     }
-    // The parameter's own unit, never one guessed from its range (a 0..100 count is no percentage).
+    // The parameter's own unit, never one guessed from its range (a 0..100 count is no percentage);
+    // with its value's text, the unit that text shows ("kHz" from 1000 Hz on).
+    if (AM_ParameterText::hasUnit(*info)) {
+        char number[kParameterText];
+        unitText(*info, number, label);
+        return;
+    }
     std::snprintf(label, kParameterText, "%s", info->unit);
 }
 
@@ -96,7 +104,30 @@ void AM_VST_base::getParameterDisplay(VstInt32 index, char* text) {
             return;
         }
     }
+    if (AM_ParameterText::hasUnit(*info)) {
+        char unit[kParameterText];
+        unitText(*info, text, unit);
+        return;
+    }
     std::snprintf(text, kParameterText, "%.2f", static_cast<double>(plain));
+}
+
+// The text every format shows for the current value, split into its number and its unit ("440" and
+// "Hz" for a cutoff held as a pitch); a text that does not start with a number stays whole ("Snap 2").
+void AM_VST_base::unitText(const ParameterInfo& info, char* number, char* unit) {
+    const float plain = engine->getParameterValue(static_cast<std::int32_t>(info.ParamID), false);
+    char whole[64] = {};
+    AM_ParameterText::format(info, plain, whole, sizeof whole);
+    std::size_t end = whole[0] == '-' || whole[0] == '+' ? 1 : 0;
+    const std::size_t digits = end;
+    while (std::isdigit(static_cast<unsigned char>(whole[end])) || whole[end] == '.')
+        ++end;
+    if (end == digits) end = std::strlen(whole);
+    std::snprintf(number, kParameterText, "%.*s", static_cast<int>(end), whole);
+    const char* rest = whole + end;
+    while (*rest == ' ')
+        ++rest;
+    std::snprintf(unit, kParameterText, "%s", rest);
 }
 
 // ---------------------------------------------------------------- the program
