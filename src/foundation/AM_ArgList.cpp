@@ -1,3 +1,5 @@
+// The argument list behind the log, print and scan calls: typed arguments laid out in the order of the
+// format's conversions, one 64-bit entry each, and read back in turn by the formatters.
 #include "foundation/AM_ArgList.h"
 
 #include "foundation/AM_AudioThread.h"

@@ -1,3 +1,5 @@
+// Typed preference values: the SmartEnum base with its lazily filled value lists, and the definitions
+// of every audio preference and default-controller preference with their texts and integers.
 #include "foundation/AM_AudioPrefEnums.h"
 
 #include "foundation/AM_MidiControllerNames.h"

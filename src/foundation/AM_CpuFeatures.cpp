@@ -1,3 +1,4 @@
+// Whether the processor offers AVX2 (and FMA), for the kernels that pick a code path at load.
 #include "foundation/AM_CpuFeatures.h"
 
 namespace AM_CpuFeatures {

@@ -1,3 +1,5 @@
+// Finding the data folder and the numbered folders below it, the known user folders, the plug-in file,
+// shortcut targets and registry strings; nothing is cached, so every call searches again.
 #include "foundation/AM_DataFolder.h"
 
 #include "foundation/AM_FileSystem.h"

@@ -1,3 +1,5 @@
+// Asking the user for a data folder the search did not find, checking the choice and storing it in
+// the user setting that the data-folder search reads.
 #include "foundation/AM_DataFolderRelocation.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,5 @@
+// Drag-and-drop helpers: the drag session's drop description, the choice of the drop effect a
+// receiver announces, and fitting a picture into a frame by its aspect ratio.
 #include "foundation/AM_DropEffect.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// A fast process-wide pseudo-random generator for audio-rate noise and jitter, with a settable state.
 #include "foundation/AM_FastRandom.h"
 
 #include <atomic>

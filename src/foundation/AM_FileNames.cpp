@@ -1,3 +1,5 @@
+// File-name checks and making: forbidden characters, sanitising, joining name and extension, finding
+// a numbered name not yet taken, and fopen with a UTF-8 path.
 #include "foundation/AM_FileNames.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,5 @@
+// File and folder operations beyond reading and writing: links, tree copy and move, permissions, the
+// recycle bin, revealing in the file manager, volumes, listing and counting; failures are logged.
 #include "foundation/AM_FileSystem.h"
 
 #include "foundation/AM_Log.h"

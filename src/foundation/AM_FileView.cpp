@@ -1,3 +1,4 @@
+// Read-only views of whole files behind one interface: a memory-mapped file or a buffer of owned bytes.
 #include "foundation/AM_FileView.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,5 @@
+// The foundation's share of the MIDI assignment map interface: the path of a product's assignment
+// file and the process-wide count of written assignment files.
 #include "foundation/AM_IMidiAssignMap.h"
 
 #include "foundation/AM_DataFolder.h"

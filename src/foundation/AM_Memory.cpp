@@ -1,3 +1,5 @@
+// Tracked memory: an allocator that tags each block with its source file and line and keeps a table
+// of live blocks, so leaks and counts can be reported when the module unloads.
 #include "foundation/AM_Memory.h"
 
 #include "foundation/AM_AudioThread.h"

@@ -1,3 +1,5 @@
+// Names of MIDI controllers, channels, assignment step modes and controller types, built into tables
+// while the library loads and only read afterwards.
 #include "foundation/AM_MidiControllerNames.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Filling one fixed 32-byte name slot from a text, cut to 31 characters and always terminated.
 #include "foundation/AM_NameSlot.h"
 
 void AM_fillNameSlot(AM_NameSlot& slot, const char* text) {

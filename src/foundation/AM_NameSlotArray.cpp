@@ -1,3 +1,4 @@
+// A growable array of 32-byte name slots: copying and appending a text cut to fit.
 #include "foundation/AM_NameSlotArray.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// Lookups in the preferences' value-name lists: the MIDI controller choices built at load, finding a
+// name among slots, the gamma index and the UI scale for a size name.
 #include "foundation/AM_NameTables.h"
 
 #include "foundation/AM_MidiControllerNames.h"

@@ -1,3 +1,5 @@
+// The base of every framework object: joining and leaving a host, sending through it, and the default
+// handling of received messages.
 #include "foundation/AM_Object.h"
 
 #include "foundation/AM_ObjectHost.h"

@@ -1,3 +1,5 @@
+// The registry of the live objects of one domain: a growing table of registered objects, their
+// removal, and the broadcast of a message to every object listening to its class.
 #include "foundation/AM_ObjectHost.h"
 
 #include <cstring>

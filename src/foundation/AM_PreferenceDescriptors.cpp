@@ -1,3 +1,5 @@
+// The constant descriptors (group, key, default text, value names) from which the editor sets up its
+// preference records, built on first use from the name tables.
 #include "foundation/AM_PreferenceDescriptors.h"
 
 #include "foundation/AM_NameTables.h"

@@ -1,3 +1,5 @@
+// Reading and writing a product's preference file of "V_PROPERTY" lines under one process-wide lock,
+// its file names and Support folder, and the author text saved with it.
 #include "foundation/AM_PreferenceFile.h"
 
 #include "foundation/AM_FileView.h"

@@ -1,3 +1,5 @@
+// The engine's audio preferences: one record per product per process with the current values and the
+// engine-side MIDI assignment map, applying the editor's commands, and the table of those records.
 #include "foundation/AM_PreferencesAudio.h"
 
 #include "foundation/AM_IInterComSender.h"

@@ -1,3 +1,5 @@
+// The editor's store of preference records: creating and updating them, their change listeners and
+// value names, saving to the preference file, and the editor's MIDI assignment map.
 #include "foundation/AM_PreferencesView.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,4 @@
+// Replacing a whole file safely: write a temporary beside it, flush it and rename it over the old one.
 #include "foundation/AM_ReplaceFile.h"
 
 #include <atomic>

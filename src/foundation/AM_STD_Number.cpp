@@ -1,3 +1,5 @@
+// Number-to-text conversions (integers, hexadecimal, fixed decimals) shared by the log, the buffer
+// printing and the display formatters; no terminating NUL is written.
 #include "foundation/AM_STD_Number.h"
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// Bounded printing into caller buffers with the log's conversion codes; the text is cut to fit and
+// always NUL-terminated.
 #include "foundation/AM_STD_Print.h"
 
 #include "foundation/AM_AudioThread.h"

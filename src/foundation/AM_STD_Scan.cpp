@@ -1,3 +1,5 @@
+// Reading values out of texts: a scanf-like walk over the format, with ',' and '.' both taken as the
+// decimal separator, and the reading of a float at the start of a text.
 #include "foundation/AM_STD_Scan.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,5 @@
+// Text helpers for the system's own text files: escaping and unescaping, splitting, trimming,
+// searching, upper-casing, removing extensions and a strlen that takes a null pointer.
 #include "foundation/AM_STD_Text.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The calling thread's call stack as text, one line per frame, and the log call built on it.
 #include "foundation/AM_StackTrace.h"
 
 #include "foundation/AM_Log.h"

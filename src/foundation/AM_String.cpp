@@ -1,3 +1,5 @@
+// A wide (UTF-16) text holder for the host interfaces that want UTF-16: copying, setting from an ANSI
+// text, appending and converting back.
 #include "foundation/AM_String.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,4 @@
+// Reading lines out of a text in memory, optionally skipping leading blanks and // and /* */ comments.
 #include "foundation/AM_TextReader.h"
 
 int AM_TextReader::readLine(char* destination, std::size_t destinationSize) {

@@ -1,3 +1,4 @@
+// Naming the calling thread for debuggers and system tools, keeping the full name for logs.
 #include "foundation/AM_ThreadName.h"
 
 #include "sdk/win32/ThreadName.h"

@@ -1,3 +1,5 @@
+// A framework object that lives in a tree (modules in circuits, controls in views): linking, unlinking,
+// counting, searching by name and reordering nodes.
 #include "foundation/AM_Tree.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// UTF-8 decoding and encoding, conversion from single-byte code pages and cutting a text at a
+// grapheme-cluster boundary.
 #include "foundation/AM_Utf8.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,5 @@
+// Small shared services of the platform layer: readable error texts, natural name order as file
+// managers sort, and a 32-bit bitmap of an editor graphic for mouse cursors.
 #include "foundation/AM_WinHelpers.h"
 
 #include "foundation/AM_Log.h"
