@@ -1,3 +1,5 @@
+// The icon of a colour cell in the colour view's palette: the fill colour over a checkerboard, so
+// transparency shows, with an outline.
 #include "patching/AM_ColourSwatch.h"
 
 #include "graphics/AM_Colour.h"

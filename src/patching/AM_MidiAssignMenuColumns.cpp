@@ -1,3 +1,5 @@
+// The columns and toolbar buttons of the MIDI assignment table with their interactions, and the
+// button action that makes the current control A/B the default.
 #include "patching/AM_MidiAssignMenuColumns.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,5 @@
+// The cell grid of one palette group during layout: testing, taking and placing cells, growing the
+// grid as needed, and measuring the rows and columns used.
 #include "patching/AM_PaletteGrid.h"
 
 #include <algorithm>

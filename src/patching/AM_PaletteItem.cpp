@@ -1,3 +1,5 @@
+// The label setter of a palette cell, cut without splitting a UTF-8 character, and the name tables
+// of cell spans, label places and alignments with their lookup.
 #include "patching/AM_PaletteItem.h"
 
 #include <cstring>

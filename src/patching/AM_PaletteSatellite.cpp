@@ -1,3 +1,5 @@
+// A client that shows one group of a master palette inside a second palette: copying the group's
+// items, following the master's states at each layout and passing clicks back to the master.
 #include "patching/AM_PaletteSatellite.h"
 
 #include "foundation/AM_Log.h"

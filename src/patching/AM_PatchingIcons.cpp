@@ -1,3 +1,5 @@
+// The built-in vector icons of the default theme for the tables and the tree graph, installed under
+// their names unless the skin brings its own.
 #include "patching/AM_PatchingIcons.h"
 
 #include "guibase/AM_IViewMan.h"

@@ -1,3 +1,5 @@
+// Table columns and toolbar buttons: colour and graphic slot requests, inspector properties, the
+// generic columns (trigger, float slider, float display, enum) and the add-row and delete-all buttons.
 #include "patching/AM_TableElements.h"
 
 #include "foundation/AM_Log.h"

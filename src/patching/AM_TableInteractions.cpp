@@ -1,3 +1,4 @@
+// The mouse handling shared by table elements: dragging an integer or a float value of a row.
 #include "patching/AM_TableInteractions.h"
 
 #include "foundation/AM_Log.h"

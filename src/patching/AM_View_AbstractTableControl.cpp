@@ -1,3 +1,5 @@
+// The base of the editor's table controls: layout, chaining of tables into pages, colours, drawing of
+// rows, header and scroll bar, mouse and wheel handling, the edit menu and the saved properties.
 #include "patching/AM_View_AbstractTableControl.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,5 @@
+// The layout editor's colour and gradient editor: showing and editing one theme colour, the palette
+// of all theme colours as its client, and handing a chosen colour back to the control that asked.
 #include "patching/AM_View_ColourView.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,5 @@
+// The table of the plug-in's MIDI controller assignments: reading rows from the editor's copy of the
+// map, sending every edit to the engine as an InterCom message, its menus and the reloads.
 #include "patching/AM_View_MidiAssignMenu.h"
 
 #include "engine/AM_IEditorEngine.h"

@@ -1,3 +1,5 @@
+// A labelled control for one modulation source: dragging it onto a control routes the source there,
+// and while published it shows the matrix spots of its destinations, kept current by its timer.
 #include "patching/AM_View_ModAssigner.h"
 
 #include "controls/AM_ModRouting.h"

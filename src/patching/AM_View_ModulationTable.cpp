@@ -1,3 +1,5 @@
+// The table of every routing that uses one watched modulation source: its columns, rows from the
+// source selectors, depth editing, deleting and adding routings with undo, and its edit menu.
 #include "patching/AM_View_ModulationTable.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,5 @@
+// The palette control's setup and clients: connecting and dropping clients, moving a group to another
+// palette, finding items and the saved per-item customisations; layout, paint and input are apart.
 #include "patching/AM_View_Palette.h"
 
 #include "foundation/AM_Log.h"

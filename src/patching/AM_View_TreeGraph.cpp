@@ -1,3 +1,5 @@
+// A GUI-editor tool listing the children of one control, one row each with eye, type icon, miniature
+// and name: painting, walking into children, hiding, selecting and dragging rows to reorder.
 #include "patching/AM_View_TreeGraph.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,5 @@
+// The input jack of a patch cable: creation, binding to its source-selector parameter, finding and
+// connecting to the output jack its value names, disconnecting, and its preferences and properties.
 #include "patching/AM_View_WireIn.h"
 
 #include "foundation/AM_Log.h"

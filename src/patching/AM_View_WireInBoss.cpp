@@ -1,3 +1,5 @@
+// The input jacks' shared bookkeeping through one elected boss jack: the cable order and colour texts,
+// re-sequencing, removing orphans, handling module moves, and the jack's messages and timer.
 #include "patching/AM_View_WireIn.h"
 
 #include "foundation/AM_Log.h"

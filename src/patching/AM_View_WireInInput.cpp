@@ -1,3 +1,5 @@
+// The input jack's user input: the list of live jacks, mouse presses and drags on the cable, the
+// source and edit menus, the wire-source clones and the raised z-layer of cables.
 #include "patching/AM_View_WireIn.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,5 @@
+// The input jack's painting: the cable path and bounds, direct and shaded painting, and the cached
+// cable images drawn by the background cache updater.
 #include "patching/AM_View_WireIn.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,5 @@
+// The output jack of a patch cable for one modulation source: dragging out a new cable onto an input
+// jack, its menus and painting, and the jack helpers shared with the input jacks.
 #include "patching/AM_View_WireOut.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,5 @@
+// The background painter of shaded cables: a process-wide job queue and one thread that renders jobs
+// into the jacks' compressed cable caches, and the unpacking of a cache for painting.
 #include "patching/AM_WireCacheUpdater.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,5 @@
+// The three-character key of an input jack in the cable order and colour texts, hashed from the
+// selector parameter's short name and its module's name; stored patches depend on it.
 #include "patching/AM_WireKey.h"
 
 #include <algorithm>

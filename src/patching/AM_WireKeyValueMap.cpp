@@ -1,3 +1,5 @@
+// A small ordered text map with a fixed capacity and its escaped one-line text form "k>v:k>v", used
+// for the cables' colour map and the orphan check.
 #include "patching/AM_WireKeyValueMap.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,5 @@
+// How every patch cable looks (weight, transparency, shading) as one process-wide setting, the state
+// of the cable drag in progress, and the counter that hands out cable colours.
 #include "patching/AM_WireLook.h"
 
 float AM_wireThickness(int weight) {

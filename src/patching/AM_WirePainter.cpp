@@ -1,3 +1,5 @@
+// Painting a patch cable as thin strokes, shaded strands or a filled outline lit as a tube, on the
+// GUI thread or into the cache painter's own context.
 #include "patching/AM_WirePainter.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,5 @@
+// The sagging path of a patch cable between two jack centres, its bounding rectangles and the tests
+// of whether it crosses a rectangle or passes near a point.
 #include "patching/AM_WirePath.h"
 
 #include "graphics/AM_Context.h"

@@ -1,3 +1,5 @@
+// The cable order text of "chained>upstream:" entries of jack keys: appending an entry within the
+// parameter's capacity and parsing the entries back.
 #include "patching/AM_WireSequence.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,5 @@
+// The base of a palette's clients: leaving the palette when destroyed, rebuilding the items and
+// naming the client after its control.
 #include "patching/iPaletteClient.h"
 
 #include "gui/AM_ViewControl.h"
