@@ -1,3 +1,5 @@
+// The records of a preset's data block, one per complex parameter with a 16-byte header: appending a
+// record, and finding one by index, byte-swapping records written on a big-endian machine.
 #include "presetfile/AM_DataRecords.h"
 
 #include "foundation/AM_Log.h"

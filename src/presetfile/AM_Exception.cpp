@@ -1,3 +1,5 @@
+// The out-of-line destructors of the chunk and NKS file exceptions, and the printf-style formatting
+// of their error texts.
 #include "presetfile/AM_Exception.h"
 
 #include <cstdarg>

@@ -1,3 +1,5 @@
+// The module type a module instance name stands for ("ENV2", "Osc/Main", "AmpEnv"), which tells which
+// module presets fit it.
 #include "presetfile/AM_ModuleTypeName.h"
 
 namespace AM_ModuleTypeName {

@@ -1,3 +1,5 @@
+// The preset text on the real parameter manager: the writer's and reader's view of the manager's
+// parameters, modules, value names, locks and meta texts, plugged into the manager's state calls.
 #include "presetfile/AM_ParaManPresetText.h"
 
 #include "foundation/AM_Log.h"

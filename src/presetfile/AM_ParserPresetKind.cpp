@@ -1,3 +1,5 @@
+// Whether a dropped or pasted file or folder fits a preset list, judged through small interfaces so
+// the clipboard and browser layers can hand in their own objects.
 #include "presetfile/AM_ParserPresetKind.h"
 
 #include "presetfile/AM_ParserScan.h"

@@ -1,3 +1,5 @@
+// Splitting the body of a preset text into "name=value" lines, skipping comments and blanks outside
+// apostrophes, handing script blocks over and stopping at the data section.
 #include "presetfile/AM_PresetLineReader.h"
 
 #include "foundation/AM_Log.h"

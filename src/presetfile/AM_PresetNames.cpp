@@ -1,3 +1,5 @@
+// Names in preset texts: legacy module and source names, "module:parameter" references, translation
+// of saved source indices to the current list, and escaping of meta values.
 #include "presetfile/AM_PresetNames.h"
 
 #include "foundation/AM_STD_Text.h"

@@ -1,3 +1,5 @@
+// The preset text reader: applying a preset text to a parameter manager (meta texts, values, locks,
+// source translation, data-section contents, scripts) and defaulting what the text leaves out.
 #include "presetfile/AM_PresetReader.h"
 
 #include "foundation/AM_Log.h"

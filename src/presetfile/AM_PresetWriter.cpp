@@ -1,3 +1,5 @@
+// The preset text writer: the serialised form of an instance's parameters, its meta and value lines,
+// and the whole state with its optional prefix line and data section.
 #include "presetfile/AM_PresetWriter.h"
 
 #include "foundation/AM_DataFolder.h"

@@ -1,3 +1,5 @@
+// The NICA chunk of an NKS file: pages of eight controller slots under "ni8", read from a file or
+// built from the engine's controller layout, validated and packed.
 #include "presetfile/ControllerAssignmentChunk.h"
 
 #include "engine/AM_ControllerLayout.h"

@@ -1,3 +1,5 @@
+// The base of the MessagePack chunk kinds of an NKS file: scalar properties keyed by the kind's key
+// definitions, read from a map, checked for required keys and packed back.
 #include "presetfile/MsgPackChunk.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,5 @@
+// The key families of the NKS chunk kinds (NISI, NICA page and slot, PLID), filled in the order a
+// chunk writes its scalars and checks its required keys.
 #include "presetfile/NKS_ChunkProperties.h"
 
 using Def = MsgPackKeyValuePairDefinition;

@@ -1,3 +1,5 @@
+// The in-memory form of one NKS preset file: its sound information, controller assignments, plug-in
+// information and the plug-in state bytes it owns.
 #include "presetfile/NKS_Data.h"
 
 #include "foundation/AM_Memory.h"

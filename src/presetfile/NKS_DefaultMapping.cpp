@@ -1,3 +1,5 @@
+// The mapping from tag-model categories, features and characters to NKS types and modes: lookup
+// tables keyed by canonical tag names, filled by the add calls and read by the converter.
 #include "presetfile/NKS_DefaultMapping.h"
 
 #include "presetfile/NKS_TagModel.h"

@@ -1,3 +1,5 @@
+// Reading and writing NKS preset files: a RIFF container of form "NIKS" with the chunks NISI, NICA,
+// PLID and PCHK, through libgig's RIFF module, checked for the NKS layout.
 #include "presetfile/NKS_File.h"
 
 #include "foundation/AM_FileView.h"

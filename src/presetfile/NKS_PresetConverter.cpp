@@ -1,3 +1,5 @@
+// Filling an NKS record from a preset text and a short sound description: the meta block's bank,
+// author and tags, mapped to the NKS types and modes the matching taxonomy knows.
 #include "presetfile/NKS_PresetConverter.h"
 
 #include "foundation/AM_Log.h"

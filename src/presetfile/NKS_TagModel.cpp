@@ -1,3 +1,5 @@
+// Lookups on the tag model for the NKS code: a group by alternative name, and resolving a tag or a
+// category and sub-category to their canonical names.
 #include "presetfile/NKS_TagModel.h"
 
 const NKS_TagGroup* NKS_findGroupNamed(const NKS_TagModel& tags, std::string_view name) {

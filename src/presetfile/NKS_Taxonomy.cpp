@@ -1,3 +1,5 @@
+// The NKS vocabularies: constant tables of the types, sub-types and modes NKS hosts know, for
+// instruments and effects in NKS 1.0 and 1.5, and the checks against them.
 #include "presetfile/NKS_Taxonomy.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// One controller slot of a NICA page: its construction and packing as a map of its set keys.
 #include "presetfile/ParameterAssignmetChunk.h"
 
 #include "presetfile/MsgPackValue.h"

@@ -1,3 +1,4 @@
+// The PLID chunk of an NKS file: the plug-in's four-character id as "VST.magic", packed and checked.
 #include "presetfile/PluginInfoChunk.h"
 
 #include "presetfile/MsgPackValue.h"

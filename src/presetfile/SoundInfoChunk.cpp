@@ -1,3 +1,5 @@
+// The NISI chunk of an NKS file: the sound's name, author, vendor and device type as scalars, and its
+// bank chain, types and modes as string lists, read, validated and packed.
 #include "presetfile/SoundInfoChunk.h"
 
 #include "foundation/AM_Log.h"
