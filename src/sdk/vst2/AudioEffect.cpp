@@ -1,3 +1,5 @@
+// The VST 2.4 plug-in base in the SDK's names: the effect record, the dispatch of the host's opcodes
+// and process calls to virtual operations, the 2.x operations and the host-call wrappers.
 #include "sdk/vst2/AudioEffect.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// Creating a plain 32-bit bottom-up bitmap, standing in for a device-independent bitmap section.
 #include "sdk/win32/Bitmap.h"
 
 #include <new>

@@ -1,3 +1,4 @@
+// The high-resolution clock: a monotonic count of nanoseconds.
 #include "sdk/win32/Clock.h"
 
 #include <time.h>

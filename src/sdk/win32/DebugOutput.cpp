@@ -1,3 +1,5 @@
+// Debugger output, where the log goes when no log file is open: standard error when asked for, and
+// a capture hook for tests.
 #include "sdk/win32/DebugOutput.h"
 
 #include <atomic>

@@ -1,3 +1,5 @@
+// Message boxes, file and folder pickers behind one replaceable service, with a headless default
+// that gives a fixed answer and writes the question to the debugger output.
 #include "sdk/win32/Dialogs.h"
 
 #include "sdk/win32/DebugOutput.h"

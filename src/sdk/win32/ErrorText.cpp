@@ -1,3 +1,4 @@
+// The system's readable text for an error number (errno values on Linux).
 #include "sdk/win32/ErrorText.h"
 
 #include <cstring>

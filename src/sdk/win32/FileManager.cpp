@@ -1,3 +1,5 @@
+// Showing an item in the file manager, opening files and web addresses: handing them to xdg-open
+// through a replaceable program launcher.
 #include "sdk/win32/FileManager.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Known folders (Documents, Public Documents, Desktop, Downloads) on the XDG user folders, the public
+// ones under one configurable root; missing folders are created.
 #include "sdk/win32/KnownFolders.h"
 
 #include "sdk/win32/UserFolders.h"

@@ -1,3 +1,5 @@
+// The file of the module that holds this code as the system loader recorded it, with an override
+// for tests.
 #include "sdk/win32/ModulePath.h"
 
 #include <dlfcn.h>

@@ -1,3 +1,5 @@
+// Moving one file over its destination (a rename, or across file systems a copy under a hidden name
+// renamed into place, then removal of the source), and renaming only when nothing is there.
 #include "sdk/win32/MoveFile.h"
 
 #include <atomic>

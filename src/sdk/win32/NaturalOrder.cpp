@@ -1,3 +1,4 @@
+// Name order as file managers sort: digit runs compare by value, letters without regard to case.
 #include "sdk/win32/NaturalOrder.h"
 
 namespace win32 {

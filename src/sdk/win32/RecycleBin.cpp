@@ -1,3 +1,5 @@
+// The recycle bin as the freedesktop.org Trash of the user's data folder: moving an item there and
+// writing the .trashinfo record of where it came from and when.
 #include "sdk/win32/RecycleBin.h"
 
 #include "sdk/win32/UserFolders.h"

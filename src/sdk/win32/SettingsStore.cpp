@@ -1,3 +1,5 @@
+// The settings store that stands in for the registry: text values by key path and value name in a
+// user and a shared root, kept in text files or, for tests, in memory.
 #include "sdk/win32/SettingsStore.h"
 
 #include "sdk/win32/UserFolders.h"

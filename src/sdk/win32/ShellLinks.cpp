@@ -1,3 +1,4 @@
+// Shortcuts as symbolic links: whether a path is a link and the target it stores.
 #include "sdk/win32/ShellLinks.h"
 
 #include <system_error>

@@ -1,3 +1,5 @@
+// Conversions at the Windows text boundary, where the ANSI code page is UTF-8: UTF-16 to UTF-8 and
+// back, invalid sequences becoming U+FFFD or skipped.
 #include "sdk/win32/TextConversion.h"
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// Giving the calling thread its system name (at most 15 bytes, cut at a UTF-8 boundary) and reading
+// it back.
 #include "sdk/win32/ThreadName.h"
 
 #include <cstring>

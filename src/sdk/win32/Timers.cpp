@@ -1,3 +1,5 @@
+// Thread timers without a window, in place of SetTimer / KillTimer: setting and killing timers, and
+// running the due ones on the thread that pumps or advances the service.
 #include "sdk/win32/Timers.h"
 
 #include "sdk/win32/Clock.h"

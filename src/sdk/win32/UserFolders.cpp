@@ -1,3 +1,5 @@
+// The user's folders on Linux: home, the XDG configuration, data and state folders, and the XDG user
+// folders such as desktop, documents and downloads.
 #include "sdk/win32/UserFolders.h"
 
 #include <cstdlib>
