@@ -1,4 +1,4 @@
-// Drag-and-drop helpers: the drag session's drop description, the choice of the drop effect a
+// Drag-and-drop helpers: the current drag's drop description, the choice of the drop effect a
 // receiver announces, and fitting a picture into a frame by its aspect ratio.
 #include "foundation/AM_DropEffect.h"
 

@@ -1,5 +1,5 @@
 // The base of every framework object: joining and leaving a host, sending through it, and the default
-// handling of received messages.
+// answers to the host-gone and reply-asked messages.
 #include "foundation/AM_Object.h"
 
 #include "foundation/AM_ObjectHost.h"

@@ -1,5 +1,5 @@
 // The registry of the live objects of one domain: a growing table of registered objects, their
-// removal, and the broadcast of a message to every object listening to its class.
+// removal, and the broadcast of a message to every other object whose message classes match.
 #include "foundation/AM_ObjectHost.h"
 
 #include <cstring>
