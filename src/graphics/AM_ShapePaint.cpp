@@ -1,4 +1,4 @@
-// The scoped paint colour of one filled shape part at an opacity, through a temporary copy of the
+// The scoped paint colour of one filled area of a shape at an opacity, through a temporary copy of the
 // colour below full opacity.
 #include "graphics/AM_ShapePaint.h"
 
