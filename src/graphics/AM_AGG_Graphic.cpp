@@ -1,3 +1,5 @@
+// The PNG graphic of the window context: loading through the shared image cache (decoding outside
+// its lock), reloads, the pre-scaled copies and the drawing, plain or turned and faded.
 #include "graphics/AM_AGG_Graphic.h"
 
 #include "foundation/AM_Log.h"

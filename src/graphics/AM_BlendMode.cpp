@@ -1,3 +1,5 @@
+// Blend modes: the table of their script names, the lookup by name and the blend of one
+// premultiplied pixel onto another in each mode.
 #include "graphics/AM_BlendMode.h"
 
 #include "graphics/AM_PixelOps.h"

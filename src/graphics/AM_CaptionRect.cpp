@@ -1,3 +1,5 @@
+// The rounded rectangle with a caption band: its parameters and script lines, and the drawing of
+// body, band and border, rounded or square, with the border split in two halves when asked.
 #include "graphics/AM_CaptionRect.h"
 
 #include "foundation/AM_STD_Print.h"

@@ -1,3 +1,5 @@
+// The cell-pattern texture shape: the shared random sequence, its properties, the automaton step on
+// the torus (disc sums from row prefix sums) and the drawing of the cells.
 #include "graphics/AM_CellShape.h"
 
 #include "graphics/AM_Context.h"

@@ -1,3 +1,5 @@
+// The editor's colour: construction from script text, unique names, gradient stops and sampling,
+// conversion to pixels, HSV shifts, the graphic adjustments and the script lines.
 #include "graphics/AM_Colour.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,5 @@
+// The drawing context's state and compositing: buffer size, paint colour, clip stack, the lights and
+// primitives of a paint, and the blending of one context into another.
 #include "graphics/AM_Context.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,5 @@
+// Cubic Bezier path geometry: flattening, bridging gaps, clipping to a convex polygon, the cubic
+// solver, Douglas-Peucker point reduction and the nearest point on a path.
 #include "graphics/AM_CurvePath.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,5 @@
+// Cutting cubic segments where they cross the edges of a polygon, and the point-in-polygon test, so
+// that a caller can keep the stretches of curve inside an outline.
 #include "graphics/AM_CurveSplit.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// One font file of the shared font list: named after the file's stem, with the UTF-8 form of its
+// path made on first use (refused when too long).
 #include "graphics/AM_Font.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,5 @@
+// The base graphic: the tree of graphics with lookup by name and theme, the user count, reloads,
+// the colour adjustments and the common script lines and properties.
 #include "graphics/AM_Graphic.h"
 
 #include "foundation/AM_Log.h"

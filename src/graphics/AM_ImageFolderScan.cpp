@@ -1,3 +1,5 @@
+// The scan of a skin's Images folder into PNG and SVG graphics, each named after its file and filed
+// under the category of its folder, and the table of those category names.
 #include "graphics/AM_ImageFolderScan.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,5 @@
+// The frame strip graphic: frames kept as children in name order, picked by the value, with the
+// size taken from a frame and the blended turn of "_rot" strips.
 #include "graphics/AM_MultiFrameGraphic.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,5 @@
+// Gradient noise: the fixed-seed lattice tables, single and octave-summed noise, and two painters
+// that fill a context with the noise as grey or as a gradient, keeping each pixel's alpha.
 #include "graphics/AM_PerlinNoise.h"
 
 #include "graphics/AM_Colour.h"

@@ -1,3 +1,5 @@
+// The process-wide cache of decoded images, keyed by path, file name and screen gamma, with use
+// counts; callers hold its mutex (the _NoLock calls).
 #include "graphics/AM_PixMapCache.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,4 @@
+// Allocation of decoded images, their transparency test, and the shared un-premultiply table.
 #include "graphics/AM_PixelMap.h"
 
 #include "foundation/AM_Log.h"

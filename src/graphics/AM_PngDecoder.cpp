@@ -1,3 +1,5 @@
+// PNG decoding with libpng into a BGRA pixel map: bounded allocations, skipped text chunks, format
+// conversions and gamma; libpng's errors jump back to the decoder and come back as a message.
 #include "graphics/AM_PngDecoder.h"
 
 #include "graphics/AM_PixelMap.h"

@@ -1,3 +1,5 @@
+// The PNG graphic's file lookup and its pixel adjustments (gamma, exposure, HSV shifts) applied in
+// place; loading and drawing are in AM_AGG_Graphic.
 #include "graphics/AM_PngGraphic.h"
 
 #include "graphics/AM_PixelMap.h"

@@ -1,3 +1,5 @@
+// The rounded rectangle shape: its border and radius parameters, script lines, the corner and
+// border sizes held to the rectangle, and the fill and border drawing.
 #include "graphics/AM_RoundRect.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,5 @@
+// The vector shape base: the shared property list for the shape editor, colour slots, numeric
+// parameters (names, nudging, ranges), readouts and the common script lines.
 #include "graphics/AM_Shape.h"
 
 #include "foundation/AM_Log.h"

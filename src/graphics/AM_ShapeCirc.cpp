@@ -1,3 +1,5 @@
+// The ring segment shape: its eight parameters (angles and radii of a minimum and a maximum state),
+// their script lines, and the drawing of the segment and its pointer line at a position.
 #include "graphics/AM_ShapeCirc.h"
 
 #include "foundation/AM_STD_Print.h"

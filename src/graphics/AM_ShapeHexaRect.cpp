@@ -1,3 +1,4 @@
+// The hexagon-ended rectangle shape: its property, outline, ray intersection and fill.
 #include "graphics/AM_ShapeHexaRect.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,5 @@
+// Outline builders shared by shapes and controls: the rounded rectangle, the hexagon-ended rectangle
+// and the rounded, bowed star, plus clamped truncation and points at a clock angle.
 #include "graphics/AM_ShapeOutlines.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,5 @@
+// The scoped paint colour of one filled area of a shape at an opacity, through a temporary copy of the
+// colour below full opacity.
 #include "graphics/AM_ShapePaint.h"
 
 #include "graphics/AM_Colour.h"

@@ -1,3 +1,4 @@
+// The turning arrowhead shape: its properties, its three-point outline at a position, and its fill.
 #include "graphics/AM_ShapeRotateTri.h"
 
 #include "graphics/AM_Context.h"

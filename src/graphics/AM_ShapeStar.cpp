@@ -1,3 +1,5 @@
+// The polygon and star shape: its parameters with their ranges and script names, its outline at a
+// position, and the fill and outline stroke.
 #include "graphics/AM_ShapeStar.h"
 
 #include "foundation/AM_STD_Print.h"

@@ -1,3 +1,5 @@
+// The tick ring shape: its properties, the placement of major and division ticks along the arc, and
+// their drawing as quadrilaterals or dots coloured along the gradient.
 #include "graphics/AM_ShapeTickRing.h"
 
 #include "graphics/AM_Context.h"

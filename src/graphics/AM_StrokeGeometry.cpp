@@ -1,3 +1,5 @@
+// Line geometry for strokes: segment intersection, the vector to a segment, the shared outline
+// buffer and the builders that turn a polyline into a fillable outline polygon.
 #include "graphics/AM_StrokeGeometry.h"
 
 #include "foundation/AM_Log.h"

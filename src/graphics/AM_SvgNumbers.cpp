@@ -1,3 +1,5 @@
+// The SVG reader's number scanning over bounded text: separators, finite decimal numbers, lengths
+// and number lists.
 #include "graphics/AM_SvgNumbers.h"
 
 #include <charconv>

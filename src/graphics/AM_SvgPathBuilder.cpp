@@ -1,3 +1,5 @@
+// Builds cubic paths from SVG path data and basic shapes: every path command in absolute and
+// relative form, arcs split into cubics of at most 90 degrees, quadratics raised to cubics.
 #include "graphics/AM_SvgPathBuilder.h"
 
 #include "graphics/AM_SvgNumbers.h"

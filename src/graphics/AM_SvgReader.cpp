@@ -1,3 +1,5 @@
+// The SVG reader: elements and attributes, nested transforms, style and presentation attributes,
+// gradients and references, turned into the shapes of paths with fill and stroke.
 #include "graphics/AM_SvgReader.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,4 @@
+// Compresses a mostly empty context into runs of its non-transparent pixels, for painting by copy.
 #include "graphics/AM_ViewCompressedImageData.h"
 
 #include "graphics/AM_Context.h"

@@ -1,3 +1,5 @@
+// The graphic stack tree node's shared behaviour: selection that never holds an element together
+// with its ancestors or descendants, and the neutral render.
 #include "graphics/AM_ViewNode.h"
 
 #include "graphics/AM_WatchedPointer.h"

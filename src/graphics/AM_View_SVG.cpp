@@ -1,3 +1,5 @@
+// The SVG vector graphic: parsing SVG text into shapes of colours, stroke widths and cubic paths,
+// recolouring by the adjustments, and drawing them scaled into the target rectangle.
 #include "graphics/AM_View_SVG.h"
 
 #include "foundation/AM_Log.h"

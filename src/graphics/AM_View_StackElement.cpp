@@ -1,3 +1,5 @@
+// The layers of a graphic stack: the common element (hide, move, resize, listener, properties),
+// folders that composite their children offscreen, images that draw a graphic, and their lines.
 #include "graphics/AM_View_StackElement.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,5 @@
+// The layered stack graphic: its element tree, drawing, selection, baking and script lines, and the
+// blur and HSV filter graphics that stack images can draw.
 #include "graphics/AM_View_StackGraphic.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,5 @@
+// The process-wide list of watched pointers: a link binds to an object and is cleared when that
+// object announces its destruction.
 #include "graphics/AM_WatchedPointer.h"
 
 namespace {

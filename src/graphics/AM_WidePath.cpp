@@ -1,3 +1,4 @@
+// UTF-8 text to a wide path string.
 #include "graphics/AM_WidePath.h"
 
 #include "foundation/AM_Utf8.h"

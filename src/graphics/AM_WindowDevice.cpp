@@ -1,3 +1,4 @@
+// The process-wide hook to the window device the platform code installs for the window context.
 #include "graphics/AM_WindowDevice.h"
 
 namespace {

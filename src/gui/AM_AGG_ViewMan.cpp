@@ -1,3 +1,5 @@
+// The real editor's view manager: the window and its AGG context, cursors, the window's pointer, key
+// and drop calls, double-click timing, drags out of the editor and the layout clients' timer ticks.
 #include "gui/AM_AGG_ViewMan.h"
 
 #include "foundation/AM_Log.h"

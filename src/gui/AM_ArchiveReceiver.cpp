@@ -1,3 +1,5 @@
+// Soundset install from the editor: the drop target for soundset archives and folders, their product
+// checks and drop feedback, the install job with its progress, and "Install Soundset...".
 #include "gui/AM_ArchiveReceiver.h"
 
 #include "browser/ModulePresetList.h"

@@ -1,3 +1,5 @@
+// Named mouse cursors: the system kinds by name, cursors made from a graphic with a hotspot, and the
+// record changes (reset, resize) with their effective size.
 #include "gui/AM_Cursor.h"
 
 #include "graphics/AM_Graphic.h"

@@ -1,3 +1,5 @@
+// The base of text controls: font, size and alignment with their inspector entries, script property
+// and edit menu items, and the shared font list scanned from the skin's font folder.
 #include "gui/AM_FontControl.h"
 
 #include "foundation/AM_Log.h"

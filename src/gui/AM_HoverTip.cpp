@@ -1,3 +1,5 @@
+// The hover tip's state and drawing: its subject and text, showing and hiding, its placement under
+// the anchor within the window, and its paint.
 #include "gui/AM_HoverTip.h"
 
 #include "graphics/AM_Context.h"

@@ -1,3 +1,5 @@
+// The context menu model: actions, separators and sub-menus with their callbacks, sorting by title,
+// building into the popup table and dispatch of the chosen identifier.
 #include "gui/AM_Menu.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Reading a menu parameter's block: whether its ready byte is set, and the menu built from its
+// titles.
 #include "gui/AM_MenuParameterData.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// Finds, for the hover tip, the caption label above a control's cell and the text of the value box
+// bound to the same parameter.
 #include "gui/AM_PageWords.h"
 
 #include "gui/AM_ViewControl.h"

@@ -1,3 +1,5 @@
+// The layout editor's root control: the drawing board and grid, snap-to-grid, the tool settings
+// (grid, transform, cloning) bound to listener ports, and the editor's main menu and its commands.
 #include "gui/AM_RootView.h"
 
 #include "gui/AM_EditMenu.h"

@@ -1,3 +1,5 @@
+// Splitting a GUI script or preference line into its command word and name='value' attributes, and
+// the table of attribute names readers ask for by row.
 #include "gui/AM_ScriptLine.h"
 
 #include "foundation/AM_Log.h"

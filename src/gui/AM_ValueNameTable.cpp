@@ -1,3 +1,5 @@
+// Builds the value text table of an integer parameter from the plug-in's formatter, one row per
+// whole value, when the range is small enough.
 #include "gui/AM_ValueNameTable.h"
 
 #include "foundation/AM_Memory.h"

@@ -1,3 +1,4 @@
+// The list of alternative skins: adding entries and finding them by index, name or loaded path.
 #include "gui/AM_ViewAlternatives.h"
 
 #include <cstring>

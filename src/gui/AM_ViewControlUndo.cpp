@@ -1,3 +1,5 @@
+// The undo records of controls: parameter values (by record or by port), the plug-in state with its
+// preset, control bounds and control removal, each capturing, undoing and redoing.
 #include "gui/AM_ViewControlUndo.h"
 
 #include "engine/AM_IEditorEngine.h"

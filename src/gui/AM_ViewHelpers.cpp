@@ -1,3 +1,5 @@
+// Small shared view routines: the default cursor name, cursor users of a tree, type-ahead name
+// search, the named entry table and the clone-mode names.
 #include "gui/AM_ViewHelpers.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,5 @@
+// The per-process records of plug-in instance keys shared by their editors: use counts, the table
+// of preference stores and the preferences name.
 #include "gui/AM_ViewInstanceRecord.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,5 @@
+// The flat popup menu table: starting and ending a menu, adding items and sub-menus with copied or
+// borrowed texts, and sorting items.
 #include "gui/AM_ViewMenuTable.h"
 
 #include "foundation/AM_Log.h"

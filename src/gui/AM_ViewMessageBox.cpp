@@ -1,3 +1,5 @@
+// The GUI's message-box calls on the platform dialog service: an OK box answering the button pressed,
+// and a box with the caller's button labels.
 #include "gui/AM_ViewMessageBox.h"
 
 #include "sdk/win32/Dialogs.h"

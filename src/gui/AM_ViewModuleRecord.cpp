@@ -1,3 +1,4 @@
+// The editor's copy of an engine module record and the match of a short name against its name list.
 #include "gui/AM_ViewModuleRecord.h"
 
 #include "params/AM_IParameterProvider.h"

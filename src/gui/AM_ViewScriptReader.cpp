@@ -1,3 +1,5 @@
+// The layout script reader: runs each line against a view manager, making controls, graphics,
+// shapes, colours and cursors, and handing properties, listeners, includes and themes on.
 #include "gui/AM_ViewScriptReader.h"
 
 #include "foundation/AM_Log.h"

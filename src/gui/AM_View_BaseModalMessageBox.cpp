@@ -1,3 +1,5 @@
+// The in-editor modal message box: loading its pane from a small layout script, filling title, text
+// and buttons, and showing, hiding and closing it with the blocker pane.
 #include "gui/AM_View_BaseModalMessageBox.h"
 
 #include "foundation/AM_Log.h"

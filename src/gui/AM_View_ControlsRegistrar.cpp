@@ -1,3 +1,5 @@
+// The process-wide registry of control types by script name: its lifetime, registration, lookup
+// and the value formatters it holds.
 #include "gui/AM_View_ControlsRegistrar.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,5 @@
+// The editor's tab bar control: binding to a page parameter, switching client panes to a layer, the
+// default view, mouse and wheel input, painting the segments, its edit menu and script properties.
 #include "gui/AM_View_LayerSelector.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,5 @@
+// The MIDI-learn overlay pane: collecting learnable controls, turning clicks and wheel steps into
+// learn commands, hiding other overlays while shown, and painting the marks over a dimmed editor.
 #include "gui/AM_View_MidiLearnPane.h"
 
 #include "foundation/AM_IMidiAssignMap.h"

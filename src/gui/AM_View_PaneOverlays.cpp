@@ -1,3 +1,5 @@
+// The overlay panes (preset browser, tags, general link) that a pane hides while it is shown and
+// shows again afterwards; the MIDI-learn pane, assign menus and the preferences menu use it.
 #include "gui/AM_View_Pane.h"
 
 const char* const AM_View_Pane::kOverlayPaneNames[kOverlayPaneCount] = {"PresetBrowserOVL", "TagPane",

@@ -1,3 +1,5 @@
+// The one-button message boxes: the plain OK box, the base-latency warning and the missing wavetable
+// file warning.
 #include "gui/AM_View_SimpleMessageBox.h"
 
 #include "foundation/AM_Log.h"

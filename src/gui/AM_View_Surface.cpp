@@ -1,3 +1,5 @@
+// The surface control: its compositing choices, an offscreen context kept at its pane's bounds, its
+// background paint and properties.
 #include "gui/AM_View_Surface.h"
 
 #include "foundation/AM_Log.h"

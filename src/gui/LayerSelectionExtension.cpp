@@ -1,3 +1,5 @@
+// The client-pane table of a layer-picking control: setting and forgetting panes, and showing the
+// picked layer on every pane.
 #include "gui/LayerSelectionExtension.h"
 
 #include "foundation/AM_Log.h"

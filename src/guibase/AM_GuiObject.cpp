@@ -1,3 +1,5 @@
+// The base editor object: its name and instance name, messages, the two state marks, a tree dump,
+// lookup of a descendant by name, and a string comparison helper.
 #include "guibase/AM_GuiObject.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,4 @@
+// Intersects a rectangle with another in place, for clip rectangles and dirty regions.
 #include "guibase/AM_IntersectRect.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The base undo record: preparing, capturing, undoing and redoing a record with its children, and
+// finding the last done and first undone records of the history chain.
 #include "guibase/AM_UndoObject.h"
 
 namespace {

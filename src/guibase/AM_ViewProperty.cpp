@@ -1,3 +1,5 @@
+// Inspector property records: makers for float, integer, text and on/off records, setting a record
+// from a script value, and writing the PROPERTY and GR_PROPERTY lines of edited records.
 #include "guibase/AM_ViewProperty.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,5 @@
+// The clipboard formats as X11 selection targets: the format table, file and URI lists, texts, the
+// private folders for promised files, and conversion between clipboard content and a data object.
 #include "platform/AM_ClipboardFormats.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,4 @@
+// The file kinds the system clipboard offers: the editor's formats among the CLIPBOARD targets.
 #include "platform/AM_ClipboardKinds.h"
 
 #include "platform/AM_ClipboardFormats.h"

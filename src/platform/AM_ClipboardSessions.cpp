@@ -1,3 +1,5 @@
+// Copy and paste with the X11 CLIPBOARD selection: publishing copied content, reading it for a
+// paste, and the owner-change count that decides whether a paste reads again.
 #include "platform/AM_ClipboardSessions.h"
 
 #include "foundation/AM_Log.h"

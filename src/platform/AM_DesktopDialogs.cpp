@@ -1,3 +1,5 @@
+// The Linux desktop's file and folder choosers, run as zenity or kdialog with an argument list (no
+// shell), installed as the dialog service when no other is; message boxes answer as headless.
 #include "platform/AM_DesktopDialogs.h"
 
 #include "sdk/win32/DebugOutput.h"

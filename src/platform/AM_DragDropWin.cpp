@@ -1,3 +1,5 @@
+// Drag actions and drop effects (XDND action names on X11), and the drop description block shown
+// with a drag, built and parsed.
 #include "platform/AM_DragDropWin.h"
 
 #include "sdk/win32/TextConversion.h"

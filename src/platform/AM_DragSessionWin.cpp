@@ -1,3 +1,5 @@
+// Starting a drag out of an editor window on X11: fills the content, builds the data object and the
+// drag picture, runs the XDND source loop and reports moved files and the end of the drag.
 #include "platform/AM_DragSessionWin.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,5 @@
+// Clipboard and drag items: typed entries (file, bytes, text, on-demand providers) and their
+// lookup, and the clipboard content's clearing and entry collection.
 #include "platform/AM_GuiClipboard.h"
 
 namespace AM_GuiClipboard {

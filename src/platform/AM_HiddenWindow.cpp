@@ -1,3 +1,5 @@
+// An unmapped X11 top-level window that holds an editor until the host gives it a parent window,
+// with a count of the live ones.
 #include "platform/AM_HiddenWindow.h"
 
 #include "platform/x11/AM_X11Backend.h"

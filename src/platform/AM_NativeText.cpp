@@ -1,3 +1,5 @@
+// Text rules of the native windows: '&' mnemonics in menu labels, dialog line ends, UTF-8 cuts,
+// menu icon premultiply and the bounds of a text input's length.
 #include "platform/AM_NativeText.h"
 
 #include "foundation/AM_Utf8.h"

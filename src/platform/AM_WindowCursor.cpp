@@ -1,3 +1,5 @@
+// The window's cursors: the system cursor table by type and name, cursor records made from a
+// graphic with a clamped hotspot, resizing, and the cursor picture drawn for the backend.
 #include "platform/AM_WindowCursor.h"
 
 #include "graphics/AM_AGG_Context.h"

@@ -1,3 +1,5 @@
+// Windowing-free input rules: pointer coordinates, the timer interval from the refresh rate, the
+// wheel step and the virtual-key to key-code table.
 #include "platform/AM_WindowInput.h"
 
 #include "foundation/AM_Log.h"

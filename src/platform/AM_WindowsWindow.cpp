@@ -1,3 +1,5 @@
+// The editor's native window on X11: its X window peer and drop target, the GUI timer, native input
+// turned into content calls, painting and dirty flushes, resizing, focus and the cursor.
 #include "platform/AM_WindowsWindow.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,5 @@
+// The process's shared X connection: acquired with the first window and released with the last,
+// event routing and filters, atoms, client messages, cursors, and the pixel copies into windows.
 #include "platform/x11/AM_X11Backend.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,5 @@
+// The native dialogs as X11 windows: the layout of each dialog's captions, fields and buttons, their
+// drawing with an AGG context, keyboard handling and the modal run.
 #include "platform/x11/AM_X11Dialog.h"
 
 #include "foundation/AM_Log.h"

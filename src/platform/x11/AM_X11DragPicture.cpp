@@ -1,3 +1,5 @@
+// The drag picture window: an override-redirect window beside the pointer, moved with it and painted
+// from premultiplied pixels.
 #include "platform/x11/AM_X11DragPicture.h"
 
 namespace AM_X11 {

@@ -1,3 +1,5 @@
+// The XDND source loop of a drag out of the editor: grabs the pointer, offers the data on
+// XdndSelection and talks enter, position, leave and drop to the window below until release.
 #include "platform/x11/AM_X11DragSource.h"
 
 #include "foundation/AM_Log.h"

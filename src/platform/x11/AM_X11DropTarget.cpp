@@ -1,3 +1,5 @@
+// The editor window's XDND drop target: enter, position, leave and drop messages turned into the
+// drag steps of the editor content, with the offered actions and the replies to the source.
 #include "platform/x11/AM_X11DropTarget.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,5 @@
+// The inline edit field: a child X11 window over a control with one text field, fitted to the
+// parent, drawn with an AGG context; Return and focus loss commit, Escape cancels.
 #include "platform/x11/AM_X11EditField.h"
 
 #include "graphics/AM_AGG_Context.h"

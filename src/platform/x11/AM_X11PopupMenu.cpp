@@ -1,3 +1,5 @@
+// The X11 popup menu: override-redirect windows per menu level drawn with an AGG context, and the
+// modal tracking loop with pointer and keyboard grabs, sub-menus, icons and check marks.
 #include "platform/x11/AM_X11PopupMenu.h"
 
 #include "foundation/AM_Log.h"

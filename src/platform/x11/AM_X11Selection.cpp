@@ -1,3 +1,5 @@
+// X selections for the clipboard and XDND: owning a selection with a data object, serving other
+// clients' conversion requests, and reading targets and their data from another owner.
 #include "platform/x11/AM_X11Selection.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,5 @@
+// The editable text of the native windows: UTF-8 text with caret and selection, the editing keys,
+// line breaking and drawing into an AGG context, and the X input method for typed text.
 #include "platform/x11/AM_X11TextField.h"
 
 #include "foundation/AM_Log.h"

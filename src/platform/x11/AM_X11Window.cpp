@@ -1,3 +1,5 @@
+// The X side of an editor window: creating and destroying it, focus, grabs, cursors, reparenting and
+// resizing, and its events turned into AM_WindowsWindow calls with key and modifier mapping.
 #include "platform/x11/AM_X11Window.h"
 
 #include "foundation/AM_Log.h"
