@@ -1,3 +1,5 @@
+// The preferences page: the ignored and renamed preferences and values, the groups and their layout,
+// scrolling, the value pop-ups and the choices stored, and its script properties; the paint is apart.
 #include "layout/AM_View_PreferencesMenu.h"
 
 #include "gui/AM_SkinParameter.h"
