@@ -1,3 +1,5 @@
+// The table of built-in view types: each type's name, its create function, default size, flags, group
+// and object size, in registration order, with the product's envelope and wave editors at the end.
 #include "gui/AM_ViewBuiltInTypes.h"
 
 #include "browserviews/AM_View_PresetBrowser.h"

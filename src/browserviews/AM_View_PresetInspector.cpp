@@ -1,3 +1,5 @@
+// The preset inspector: a scrolling stack of collapsible header sections about the current preset, its
+// rename through a text input, the layout and paint of the stack, mouse handling and the edit menu.
 #include "browserviews/AM_View_PresetInspector.h"
 
 #include "browser/ModulePresetList.h"

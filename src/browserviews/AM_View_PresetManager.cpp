@@ -1,3 +1,5 @@
+// The preset manager: the preset list's folder tree with its scroll bar, clicks, drags and double clicks
+// in the tree, the context menu, keeping the selection in view, and the view's saved properties.
 #include "browserviews/AM_View_PresetManager.h"
 
 #include "browser/AM_PresetListViewMan.h"

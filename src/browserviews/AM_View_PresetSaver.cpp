@@ -1,3 +1,5 @@
+// The preset saver: the control bound to a module (or a tuning table) that saves its preset in the
+// chosen format, with its paint, properties and an edit menu to attach a pane.
 #include "browserviews/AM_View_PresetSaver.h"
 
 #include "browser/ModulePresetList.h"

@@ -1,3 +1,5 @@
+// The preset selector: the preset list in rows or columns with scrolling, selection (single, range,
+// by key), double-click load, renaming, the edit menu, preferences and saved properties.
 #include "browserviews/AM_View_PresetSelector.h"
 
 #include "browser/ModulePresetList.h"

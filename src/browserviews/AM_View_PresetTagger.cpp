@@ -1,3 +1,5 @@
+// The preset tagger: the cells of one tag group, painted on or off for the current preset, and the
+// clicks that add tags to or remove them from it, with the group's exclusive and paired tags.
 #include "browserviews/AM_View_PresetTagger.h"
 
 #include "browser/AM_PresetListViewMan.h"

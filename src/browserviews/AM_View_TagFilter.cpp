@@ -1,3 +1,5 @@
+// The tag filter: builds header sections with lines of tag buttons from the tag model to filter the
+// preset list, lays them out in a scrolling stack and handles its clicks, wheel and edit commands.
 #include "browserviews/AM_View_TagFilter.h"
 
 #include "browser/ModulePresetList.h"

@@ -1,3 +1,5 @@
+// Helpers shared by the preset views: their label settings written and read as properties, the view
+// type name, the lookup of a named preset list, its database's scan state and the busy check.
 #include "browserviews/PresetViewText.h"
 
 #include "browser/ModulePresetList.h"

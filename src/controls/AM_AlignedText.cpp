@@ -1,3 +1,4 @@
+// Draws a control's text in a rectangle by the control's horizontal and vertical text alignment.
 #include "controls/AM_AlignedText.h"
 
 #include "graphics/AM_Context.h"

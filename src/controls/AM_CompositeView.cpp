@@ -1,3 +1,6 @@
+// The composite view: shows one of the graphic list's graphics with exposure, offset, gamma, hue,
+// saturation and brightness adjustments set through its ports, steps through the graphics, and copies
+// the adjustments between views.
 #include "controls/AM_CompositeView.h"
 
 #include "controls/AM_View_Slider.h"

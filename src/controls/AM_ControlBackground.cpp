@@ -1,3 +1,5 @@
+// Paints a control's background graphic and fill colour, choosing the on or off pair by whether the
+// control is enabled.
 #include "controls/AM_ControlBackground.h"
 
 #include "graphics/AM_Context.h"

@@ -1,3 +1,4 @@
+// Paints a control's frame: its graphic, a fill colour and a one-pixel border.
 #include "controls/AM_ControlFrame.h"
 
 #include "foundation/AM_DropEffect.h"

@@ -1,3 +1,5 @@
+// The tables of named choices for the controls' option properties (orientation, alignments, graph mode,
+// wire weight and more), their lookup by property, and the controls' preference descriptions.
 #include "controls/AM_ControlOptionTables.h"
 
 #include <array>

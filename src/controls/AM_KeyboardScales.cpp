@@ -1,3 +1,5 @@
+// The keyboard's named scales as step patterns (H, W, 3H...) and the turning of a pattern and root note
+// into the set of the twelve notes it holds.
 #include "controls/AM_KeyboardScales.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,5 @@
+// Modulation routing over the "MM" matrix modules: finding a free slot for a source, assigning and
+// clearing a routing with undo, a hash of a source's routings and the labels for their menus.
 #include "controls/AM_ModRouting.h"
 
 #include "foundation/AM_Log.h"

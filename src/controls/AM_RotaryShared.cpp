@@ -1,3 +1,5 @@
+// Small helpers shared by the rotary controls: reading a float from a port, rounding to hundredths,
+// drawing a graphic in a blend mode, and the table of a parameter's value names.
 #include "controls/AM_RotaryShared.h"
 
 #include "graphics/AM_Context.h"

@@ -1,3 +1,5 @@
+// A slider's snap positions: loaded from a module's block of positions and labels, and the snapping of a
+// value to the nearest position (or to 0 or 1 beyond the outermost ones).
 #include "controls/AM_SliderSnapList.h"
 
 #include "foundation/AM_Log.h"

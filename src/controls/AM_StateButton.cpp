@@ -1,3 +1,5 @@
+// A button of several states, each with its own colours, text and graphic: clicks go to its click and
+// context delegates, and the paint shows the current state with its progress bar.
 #include "controls/AM_StateButton.h"
 
 #include "controls/AM_AlignedText.h"

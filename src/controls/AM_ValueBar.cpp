@@ -1,3 +1,5 @@
+// Geometry shared by the bar controls: the bar drawn from zero to a value, and a handle graphic placed
+// along a vertical or horizontal track.
 #include "controls/AM_ValueBar.h"
 
 #include "graphics/AM_Graphic.h"

@@ -1,3 +1,5 @@
+// Helpers for the views that filter their parent's pixels: the area they cover, whether a paint reaches
+// it, the context to work in (the paint's own or the parent's off-screen one), and pixel access.
 #include "controls/AM_ViewFilterSupport.h"
 
 #include "graphics/AM_Context.h"

@@ -1,3 +1,5 @@
+// The graphic control: edits a stack graphic's elements (select, move, resize, add), with rows of the
+// stack's and the selected element's properties to draw and adjust, commands and menus, and a node view.
 #include "controls/AM_ViewGraphicControl.h"
 
 #include "controls/AM_View_NodeView.h"

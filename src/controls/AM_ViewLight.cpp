@@ -1,3 +1,5 @@
+// The light of the shaded views: its position and area, whether a primitive is lit from it (hard or
+// area light, with shadows from other primitives), its properties and the shared edit menu.
 #include "controls/AM_ViewShading.h"
 
 #include "graphics/AM_Colour.h"

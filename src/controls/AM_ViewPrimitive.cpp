@@ -1,3 +1,5 @@
+// A ray-traced primitive (sphere, cylinder or box) shaded by the view lights, with a reflection map:
+// the ray intersections, the shading, the rendering over its footprint, and its properties.
 #include "controls/AM_ViewShading.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,5 @@
+// The bump filter: lights the parent's pixels as a relief whose height is their alpha, each normal taken
+// from the triangles of the 3 x 3 neighbourhood, and blends white or black over them.
 #include "controls/AM_View_BumpFilter.h"
 
 #include "controls/AM_ViewFilterSupport.h"

@@ -1,3 +1,5 @@
+// The on-off button: its parameter and group ports, a command or push button, the pane it shows or
+// hides, the context and help menus (with the user guide lookup), the action menu and its paint.
 #include "controls/AM_View_Button.h"
 
 #include "controls/View_ButtonAction.h"

@@ -1,3 +1,5 @@
+// The control link: an overlay that passes its gestures to the one or two controls below it (the
+// first mirrored if chosen) and commits them as one, with MIDI learn for them, menus and properties.
 #include "controls/AM_View_ControlLink.h"
 
 #include "controls/AM_View_ModClient.h"

@@ -1,3 +1,5 @@
+// The value display: shows a parameter's value or value name, picks values by menu, iteration or drag,
+// offers modulation and companion menus, and as a reference drags a beam to assign a target control.
 #include "controls/AM_View_Display.h"
 
 #include "controls/AM_ControlFrame.h"

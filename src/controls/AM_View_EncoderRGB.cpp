@@ -1,3 +1,5 @@
+// The RGB encoder: an endless detent knob turned by the wheel, with a push button (latched by a
+// context click) and a light whose red, green and blue come from meter ports.
 #include "controls/AM_View_EncoderRGB.h"
 
 #include "controls/AM_RotaryShared.h"

@@ -1,3 +1,5 @@
+// The fader box: a row of faders, one per parameter port, dragged by the mouse and painted as bars,
+// with its edit menu and its direction (vertical or horizontal) kept in the control line.
 #include "controls/AM_View_FaderBox.h"
 
 #include "controls/AM_ControlFrame.h"

@@ -1,3 +1,5 @@
+// The graphics switch: a menu to choose the loaded skin (or make it the default), the window size,
+// text antialiasing and gamma, through the core's file and scale parameters.
 #include "controls/AM_View_GSwitch.h"
 
 #include "graphics/AM_Colour.h"

@@ -1,3 +1,5 @@
+// The graphics plotter: draws the graphics of a scene block the engine writes (position, slot, opacity,
+// scale per entry) and repaints when the engine marks the block changed.
 #include "controls/AM_View_GraphicsPlotter.h"
 
 #include "graphics/AM_Colour.h"

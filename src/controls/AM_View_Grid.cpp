@@ -1,3 +1,5 @@
+// The module grid: the engine's grid structure of module cells, which the mouse places, moves and
+// switches on or off, with cell menus, the rack shown in step, and the signal links drawn as curves.
 #include "controls/AM_View_Grid.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,5 @@
+// The section header: a collapsible title line with a triangle that opens or closes the section below,
+// marking the parent's layout, with its text, alignment, paint and properties.
 #include "controls/AM_View_Header.h"
 
 #include "controls/AM_AlignedText.h"

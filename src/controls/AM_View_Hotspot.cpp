@@ -1,3 +1,5 @@
+// The hotspot: a click prints an HTML image map of the parent view to the log, each hotspot adding its
+// style rule, link and tooltip.
 #include "controls/AM_View_Hotspot.h"
 
 #include "foundation/AM_Log.h"

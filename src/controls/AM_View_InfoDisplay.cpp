@@ -1,3 +1,5 @@
+// The info display: the product title, preset name, status text, job progress and parameter readouts,
+// with the menus for MIDI controllers, init, channel layout and surround, and the init-state action.
 #include "controls/AM_View_InfoDisplay.h"
 
 #include "browser/ModulePresetList.h"

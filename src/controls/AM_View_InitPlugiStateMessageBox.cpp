@@ -1,3 +1,5 @@
+// The message box that asks before the info display loads the init preset; it runs only if that display
+// is still in the view tree.
 #include "controls/AM_View_InitPlugiStateMessageBox.h"
 
 #include "controls/AM_View_InfoDisplay.h"

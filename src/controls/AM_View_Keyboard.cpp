@@ -1,3 +1,5 @@
+// The on-screen keyboard: the key layout by white and black keys, notes with velocity from the click
+// height sent to the engine, the held notes polled and drawn, and its edit menu.
 #include "controls/AM_View_Keyboard.h"
 
 #include "graphics/AM_Colour.h"

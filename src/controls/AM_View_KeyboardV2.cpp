@@ -1,3 +1,5 @@
+// The graphic keyboard: keys drawn from key images, notes and velocity from clicks and drags, a set of
+// enabled notes shown as dots, set by hand or from a scale and root, the locked mark over them, properties.
 #include "controls/AM_View_KeyboardV2.h"
 
 #include "controls/AM_KeyboardScales.h"

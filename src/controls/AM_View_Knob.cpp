@@ -1,3 +1,5 @@
+// The knob: a modulation client turned by drags (linear, angle or custom scale), wheel and double click,
+// with value names, modulation-source choice, context and names menus, and the edit menu.
 #include "controls/AM_View_Knob.h"
 
 #include "controls/AM_RotaryShared.h"

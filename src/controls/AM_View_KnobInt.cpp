@@ -1,3 +1,5 @@
+// The rotary switch: a knob of whole values with value names, stepped by drag, wheel and a value menu,
+// its position graphic and child labels, and its control line and properties.
 #include "controls/AM_View_KnobInt.h"
 
 #include "controls/AM_RotaryShared.h"

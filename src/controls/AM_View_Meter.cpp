@@ -1,3 +1,5 @@
+// The meter: polls its parameter and the engine's level records on the timer and shows them as frames of
+// a graphic strip, a bar or a running light (or refreshes its module), with menus, cloning, control line.
 #include "controls/AM_View_Meter.h"
 
 #include "controls/AM_ControlFrame.h"

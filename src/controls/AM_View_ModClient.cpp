@@ -1,3 +1,5 @@
+// The base of the controls a modulation matrix can target: the matrix spot, the modulation depth set by
+// drag, wheel or reset with gestures, the modulation menu and the depth overlays.
 #include "controls/AM_View_ModClient.h"
 
 #include "controls/AM_IModAssigner.h"

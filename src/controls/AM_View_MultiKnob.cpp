@@ -1,3 +1,5 @@
+// The multi knob: one knob for several parameter ports, each shown as a sector of its value (bipolar
+// values from the centre), with drags, wheel, value menus and its control line.
 #include "controls/AM_View_MultiKnob.h"
 
 #include "controls/AM_RotaryShared.h"

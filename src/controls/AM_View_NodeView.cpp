@@ -1,3 +1,5 @@
+// The node view: a scrolling tree list of view nodes, with selection, renaming by double click, drag
+// and drop between nodes and the row paint.
 #include "controls/AM_View_NodeView.h"
 
 #include "foundation/AM_Log.h"

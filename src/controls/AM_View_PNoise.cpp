@@ -1,3 +1,5 @@
+// The Perlin noise view: paints Perlin noise (plain or through a gradient colour) into its parent's
+// off-screen pixels, over its own or its parent's bounds, with octaves, alpha, beta and zoom properties.
 #include "controls/AM_View_PNoise.h"
 
 #include "controls/AM_ViewFilterSupport.h"

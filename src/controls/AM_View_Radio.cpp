@@ -1,3 +1,5 @@
+// The radio button group: one row per bit a parameter port's maximum holds, across its ports; a click
+// flips the row's bit and a right click opens MIDI learn, with its edit menu and the row paint.
 #include "controls/AM_View_Radio.h"
 
 #include "foundation/AM_Log.h"

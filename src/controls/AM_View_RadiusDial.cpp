@@ -1,3 +1,5 @@
+// The radius dial: a ball placed by an angle and a radius parameter, dragged around and out from the
+// centre, with meter ports shown on the timer.
 #include "controls/AM_View_RadiusDial.h"
 
 #include "graphics/AM_Context.h"

@@ -1,3 +1,5 @@
+// The range slider: a low and a high handle with the bar between them, setting a range that its client
+// views follow (zoom and scroll), with automatic sliding, mouse and wheel input, paint and edit menu.
 #include "controls/AM_View_RangeSlider.h"
 
 #include "controls/AM_ControlFrame.h"

@@ -1,3 +1,5 @@
+// The recording knob: a knob whose drags, while recording, write a value into the parameter of the
+// step the engine is playing (a step block of parameters), with its menu, paint and control line.
 #include "controls/AM_View_Rec_Knob.h"
 
 #include "foundation/AM_Log.h"

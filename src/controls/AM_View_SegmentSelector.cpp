@@ -1,3 +1,5 @@
+// The segment selector: up to four rows of eight segments, each row an integer port with a meter, laid
+// out in rows or squares, selected by click or drag, with rows chosen by buttons and animated paint.
 #include "controls/AM_View_SegmentSelector.h"
 
 #include "controls/AM_RotaryShared.h"

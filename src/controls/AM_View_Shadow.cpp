@@ -1,3 +1,5 @@
+// The shadow filter: builds a relief mask from the parent's pixels in the light's direction, blurs it,
+// and lays a highlight and a shade over the parent's off-screen pixels.
 #include "controls/AM_View_Shadow.h"
 
 #include "controls/AM_ViewFilterSupport.h"

@@ -1,3 +1,5 @@
+// The shape editor view: previews of the selected shape at several values, a strip of its parameters
+// dragged to change them, a menu to create shapes of each kind, and the colour slots it keeps in step.
 #include "controls/AM_View_ShapeView.h"
 
 #include "foundation/AM_Log.h"

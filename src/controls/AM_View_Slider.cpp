@@ -1,3 +1,5 @@
+// The slider: a modulation client's geometry (travel, handle, insets), its values and readout, its
+// preferences, the attached panes and the edit menu; the input and the paint are in files of their own.
 #include "controls/AM_View_Slider.h"
 
 #include "controls/AM_ControlOptionTables.h"

@@ -1,3 +1,5 @@
+// The slider's input: snap list and iterative steps, the context menu, press, drag, release, double
+// click and wheel with their parameter gestures and undo, and the timer.
 #include "controls/AM_View_Slider.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,5 @@
+// The slider's paint: frame, bar or handle graphic, and the modulation depth drawn on the travel or as
+// a beam.
 #include "controls/AM_View_Slider.h"
 
 #include "controls/AM_ControlFrame.h"

@@ -1,3 +1,5 @@
+// The snapshot dial: a ring of steps, each holding its own values of a list of snapshot parameters;
+// turning or clicking the ring selects a step and points the parameters at its values, with interpolation.
 #include "controls/AM_View_SnapshotDial.h"
 
 #include "controls/AM_ControlFrame.h"

@@ -1,3 +1,5 @@
+// The standard filter: adjusts its parent's pixels by brightness, contrast, gamma, blur, noise, hue,
+// saturation and value, an overlay colour and a fade.
 #include "controls/AM_View_StandardFilter.h"
 
 #include "controls/AM_ViewFilterSupport.h"

@@ -1,3 +1,5 @@
+// The text input: a line of text (or its placeholder) edited through the view manager's text box,
+// with value keys, its edit menu, paint and script properties.
 #include "controls/AM_View_TextInput.h"
 
 #include "controls/AM_AlignedText.h"

@@ -1,3 +1,5 @@
+// The value display: a parameter's value as a number or formatted text with its unit, refreshed on the
+// timer, and a typed value taken on double click.
 #include "controls/AM_View_ValueDisplay.h"
 
 #include "controls/AM_AlignedText.h"

@@ -1,3 +1,5 @@
+// Dragging and copying presets: turns the window's clipboard and drag content into preset clipboard
+// content and back, copy and paste through the view manager, and starting a drag.
 #include "controls/PresetViewDrag.h"
 
 #include "gui/AM_AGG_ViewMan.h"

@@ -1,3 +1,4 @@
+// A named action that a control offers to buttons, and the provider that collects its actions.
 #include "controls/View_ButtonAction.h"
 
 View_ButtonAction::View_ButtonAction(View_AbstractButtonActionProvider* owner, const std::string& actionName,

@@ -1,3 +1,5 @@
+// A button's list of actions: the live actions in the view tree, removal and pruning of gone ones,
+// the script property that names them, writing them out and performing them.
 #include "controls/View_ButtonActionClient.h"
 
 #include "controls/View_ButtonAction.h"

@@ -1,3 +1,5 @@
+// Splits a data row into at most three strokes for its highlight: the part between the "Off" and "On"
+// meter indices drawn wide, the rest dimmed.
 #include "editors/AM_DataGraphHighlight.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// What the data graph and the multi data graph share around their path layers: the layer's scale and
+// making, blurred trails, the alpha mask, and the "Graph Mode" preference with its style menu.
 #include "editors/AM_DataGraphLayers.h"
 
 #include "editors/AM_DataGraphStyle.h"

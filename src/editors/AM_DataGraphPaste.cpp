@@ -1,3 +1,4 @@
+// Reads numbers pasted as text into a data graph (lines of comma-separated decimals) into a data row.
 #include "editors/AM_DataGraphPaste.h"
 
 #include "foundation/AM_Log.h"

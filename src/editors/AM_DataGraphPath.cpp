@@ -1,3 +1,5 @@
+// The data graph's point path and its builders: scope levels, point clouds and data rows (lines, min/max
+// columns, envelopes), the level table, the spectrum's label columns and the decibel scale.
 #include "editors/AM_DataGraphPath.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Decides on each GUI timer tick whether a data graph redraws: a steady rate without a refresh trigger,
+// a burst after each change of the trigger with one, and a redraw at least every third tick.
 #include "editors/AM_DataGraphRefresh.h"
 
 bool AM_DataGraphRefresh::tick(bool eco, bool hasTrigger, float trigger, int redrawsBeforeStandby,

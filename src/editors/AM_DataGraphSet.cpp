@@ -1,3 +1,5 @@
+// Reads the data-row record a data graph draws (row and value counts, row names, label heights, values)
+// from a block, checking its counts against the block's size.
 #include "editors/AM_DataGraphSet.h"
 
 #include "foundation/AM_Log.h"

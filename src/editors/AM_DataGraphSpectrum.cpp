@@ -1,3 +1,5 @@
+// Turns an analyser block (FFT size, sample rate, packed spectrum) into one decibel value per column on
+// a logarithmic frequency axis: spline between bins at the low end, the largest bin at the high end.
 #include "editors/AM_DataGraphSpectrum.h"
 
 #include "engine/AM_FastAmpToDb.h"

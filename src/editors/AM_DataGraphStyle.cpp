@@ -1,3 +1,5 @@
+// The trail recolouring of the data graphs' "glow", "fire" and "wind" styles, the style names, and the
+// frequency and decibel label texts of the spectrum scale.
 #include "editors/AM_DataGraphStyle.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// What the graphical editors share: their colour, graphic and dot-shape names, the frame painted under
+// their content, the test whether two rectangles touch, and the line and dot properties.
 #include "editors/AM_EditorFrame.h"
 
 #include "graphics/AM_Context.h"

@@ -1,3 +1,5 @@
+// The multi-stage envelope record: clearing and sanitising it, its mode word (edit mode and snaps),
+// inserting and removing points, and a segment's curve as Bézier points and as a polynomial.
 #include "editors/AM_MSEGEnvelope.h"
 
 #include <algorithm>

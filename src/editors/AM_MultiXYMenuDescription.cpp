@@ -1,3 +1,5 @@
+// Builds the multi-XY pad's context menu from the engine's entries: actions, separators, sub-menus and
+// the flags that close menu levels.
 #include "editors/AM_MultiXYMenuDescription.h"
 
 #include <cstring>

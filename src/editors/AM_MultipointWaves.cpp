@@ -1,3 +1,5 @@
+// The multi-point wave editor's data operations: sanitising, Hermite segments, rendering a wave, point
+// and wave moves, copies and morphs, blur, sharpen, maximise, shapes, distribution and line-up.
 #include "editors/AM_MultipointWaves.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Reads the engine's render block for a multi data graph (axes, frame, graph records and their point
+// lists, each checked against the block) and maps a logarithmic axis.
 #include "editors/AM_RenderData.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,5 @@
+// The embedded scroll bar: the largest offset, the handle's layout in its track, its paint, and presses,
+// drags and wheel steps turned into an offset snapped to the step.
 #include "editors/AM_ScrollBar.h"
 
 #include "graphics/AM_Context.h"

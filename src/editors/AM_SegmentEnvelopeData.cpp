@@ -1,3 +1,5 @@
+// The segment envelope record: sanitising it, a slot's extent, the segment shape curves by wave type in
+// unit coordinates, the ratchet that repeats a curve, and the curve of a slot's segment.
 #include "editors/AM_SegmentEnvelopeData.h"
 
 #include <algorithm>

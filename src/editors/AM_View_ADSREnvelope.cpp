@@ -1,3 +1,5 @@
+// The ADSR envelope editor: the contour built from an envelope module's stage parameters, the stage
+// values read back from a dragged contour, the port binding and publishing of an edit.
 #include "editors/AM_View_ADSREnvelope.h"
 
 #include "params/ParameterInfo.h"

@@ -1,3 +1,6 @@
+// The data graph's ports, properties and path building (scope, spectrum, data rows, point cloud), its
+// timer, layers, "Graph Mode" preference and style, mouse, paste and scope-source choice; the paint is
+// in a file of its own.
 #include "editors/AM_View_DataGraph.h"
 
 #include "editors/AM_DataGraphLayers.h"

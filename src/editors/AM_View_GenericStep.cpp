@@ -1,3 +1,5 @@
+// The step editor's shared state, geometry, workbench (the steps under edit, the selection that
+// protects the unselected ones), ports, step hints, and the strokes: freehand, line, warp and Alt-Draw.
 #include "editors/AM_View_GenericStep.h"
 
 #include "editors/AM_EditorFrame.h"

@@ -1,3 +1,5 @@
+// The step editor's paint: the frame, then the steps as a staircase, a line, bars or a wave, with dots
+// coloured for the playing and the selected steps.
 #include "editors/AM_View_GenericStep.h"
 
 #include "editors/AM_EditorFrame.h"

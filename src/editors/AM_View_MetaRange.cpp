@@ -1,3 +1,5 @@
+// The meta range editor's binding to a meta axis target and its values, the timer, the handle and value
+// drags, binding by a typed entry and the edit commands; the paint is in a file of its own.
 #include "editors/AM_View_MetaRange.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,5 @@
+// The meta XY pad's properties, binding and values on their display curves, the drag that moves all its
+// parameters, wheel and double click, taking parameters from the selection, and the edit menu.
 #include "editors/AM_View_MetaXY.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,5 @@
+// The modulator wave pictures: the shared paint of a curve from a module's own parameters, the LFO's
+// cycle (symmetry, phase, polarity) and the ramp's pass (up, hold, down, rest at its clock).
 #include "editors/AM_View_ModWave.h"
 
 #include "effects/AM_LfoWave.h"

@@ -1,3 +1,5 @@
+// The multi data graph: its ports and properties, the render block's axes and point mapping, the path
+// layer with its trails and mask, the background (with blur), the timer, preferences and style menu.
 #include "editors/AM_View_MultiDataGraph.h"
 
 #include "editors/AM_DataGraphLayers.h"

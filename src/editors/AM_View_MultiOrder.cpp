@@ -1,3 +1,5 @@
+// The wave-order strip: its link to a multi-point editor, the tiles and their thumbnails, selecting,
+// moving and blending waves with the mouse, the tile menu (morph, duplicate, exchange) and properties.
 #include "editors/AM_View_MultiOrder.h"
 
 #include "editors/AM_View_Multipoint.h"

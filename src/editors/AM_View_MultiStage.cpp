@@ -1,3 +1,5 @@
+// The multi-stage editor's records (the envelopes on their data and phase ports, the current one, the
+// copied envelope), publishing, messages, visibility, the playback pointer and the view's time span.
 #include "editors/AM_View_MultiStage.h"
 
 #include "foundation/AM_Log.h"

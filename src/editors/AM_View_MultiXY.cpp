@@ -1,3 +1,5 @@
+// The multi-XY pad's handles: their states, positions, draw order and hit test, focus, the drags,
+// wheel and double click that move them, and the commands sent back for the engine's menu.
 #include "editors/AM_View_MultiXY.h"
 
 #include "foundation/AM_Log.h"

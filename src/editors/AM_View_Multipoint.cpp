@@ -1,3 +1,5 @@
+// The multi-point wave editor: ports and the sending of points and waves, point selection, insertion
+// and removal, the mouse in point and draw modes, and the paint of both modes.
 #include "editors/AM_View_Multipoint.h"
 
 #include "editors/AM_View_MultiOrder.h"

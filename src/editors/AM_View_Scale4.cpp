@@ -1,3 +1,5 @@
+// The key and velocity scale editor: the points of the two curves in their packed word, the nearest
+// point, dragging it with its hint, the menu, the control line and the paint.
 #include "editors/AM_View_Scale4.h"
 
 #include "editors/AM_EditorFrame.h"

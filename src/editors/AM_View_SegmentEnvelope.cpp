@@ -1,3 +1,5 @@
+// The segment envelope editor's record, usage profile and publishing, its listeners, and the coupling
+// with a second editor that serves as its magnifier; the input and the paint are in files of their own.
 #include "editors/AM_View_SegmentEnvelope.h"
 
 #include "foundation/AM_Log.h"

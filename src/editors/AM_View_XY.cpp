@@ -1,3 +1,5 @@
+// The plain XY pad: two float parameters set by the pointer's position, reset by double click, with
+// MIDI learn on the right button and the paint of the pad.
 #include "editors/AM_View_XY.h"
 
 #include "graphics/AM_Context.h"

@@ -1,3 +1,5 @@
+// The graphic each view manager remembers from the composite view's "Copy Graphic", kept by a watched
+// pointer so that it clears itself with its graphic.
 #include "layout/AM_CopiedGraphics.h"
 
 #include "graphics/AM_Graphic.h"

@@ -1,3 +1,5 @@
+// The base of the layouters: collecting and counting children, marking a new pass, running the pass
+// before painting, aligned placement, undo, and hit tests that pass through outside edit mode.
 #include "layout/AM_LayoutBase.h"
 
 #include <cmath>

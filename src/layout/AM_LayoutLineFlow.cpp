@@ -1,3 +1,5 @@
+// The line-flow layout: children flowed left to right into lines of one height (or kept in pairs in
+// mode "pairs"), with margins, paint and properties.
 #include "layout/AM_LayoutLineFlow.h"
 
 #include "layout/AM_LayoutStack.h"

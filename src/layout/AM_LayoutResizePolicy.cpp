@@ -1,3 +1,4 @@
+// The properties of a control's resize wishes: the horizontal and vertical resize type and weight.
 #include "layout/AM_LayoutResizePolicy.h"
 
 namespace AM_Layout {

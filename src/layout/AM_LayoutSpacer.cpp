@@ -1,3 +1,4 @@
+// The spacer: room inside a stack with an optional separator line, its paint, hit test and properties.
 #include "layout/AM_LayoutSpacer.h"
 
 #include "graphics/AM_Colour.h"

@@ -1,3 +1,5 @@
+// The stack layout: shares the free length among flexible children by weight and places them top to
+// bottom or left to right, aligned across, with its measure, background paint and properties.
 #include "layout/AM_LayoutStack.h"
 
 #include "graphics/AM_Colour.h"

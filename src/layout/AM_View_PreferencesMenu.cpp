@@ -1,3 +1,5 @@
+// The preferences page: the ignored and renamed preferences and values, the groups and their layout,
+// scrolling, the value pop-ups and storing a choice, script properties; the paint has a file of its own.
 #include "layout/AM_View_PreferencesMenu.h"
 
 #include "gui/AM_SkinParameter.h"

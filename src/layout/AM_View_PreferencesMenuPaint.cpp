@@ -1,3 +1,5 @@
+// The preferences page's paint: the group headers with their expand buttons, each preference's name and
+// value box, and the scroll bar.
 #include "layout/AM_View_PreferencesMenu.h"
 
 #include "foundation/AM_PreferenceRecord.h"
