@@ -1,3 +1,5 @@
+// Clipboard items as the browser's folders read a drag: each adapter answers texts, user data,
+// product checks and file providers from one clipboard item; ClipboardDrag gathers them into one drag.
 #include "browser/ClipboardDragItem.h"
 
 #include "browser/ModulePresetList.h"

@@ -1,3 +1,5 @@
+// Locating the plug-in state inside other hosts' preset files (".fxp" headers, the VST3 chunk list and
+// its component state, ".tfx"), with every offset and size checked against the file's length.
 #include "browser/PresetFileContainers.h"
 
 #include <fmt/format.h>

@@ -1,3 +1,5 @@
+// The browser's preset-file writes: a probe file that tests whether a path can be created, and the
+// state write that replaces the file only once the new bytes are complete, logging each failure.
 #include "browser/PresetFileWriting.h"
 
 #include "foundation/AM_Log.h"

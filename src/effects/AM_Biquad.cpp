@@ -1,3 +1,5 @@
+// The biquad's coefficients from type, frequency, Q, sample rate and gain (Audio EQ Cookbook forms),
+// worked out again only when an input changes.
 #include "effects/AM_Biquad.h"
 
 #include <algorithm>

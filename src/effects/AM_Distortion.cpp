@@ -1,3 +1,5 @@
+// The stereo distortion: its parameter table, the valve stages, the tilt and post filters (shelf or
+// cabinet), the oversampling choice and the voice's oversampled shaping and soft limiting per chunk.
 #include "effects/AM_Distortion.h"
 
 #include "engine/AM_BlockKernels.h"

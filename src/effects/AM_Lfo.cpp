@@ -1,3 +1,5 @@
+// The framework LFO: parameters, gate and restart handling, tempo-synced and free phase increments, and
+// the per-voice rendering of its four outputs (triangle, square, random, sine) with fade-in and swing.
 #include "effects/AM_Lfo.h"
 
 #include "effects/AM_LfoWave.h"

@@ -1,3 +1,5 @@
+// The spring reverb: delay-line and all-pass kernels, the per-channel spring, the set-up of rates,
+// lengths, dispersion and tone, the parameter table, and the decimated per-voice processing.
 #include "effects/AM_SpringReverb.h"
 
 #include "engine/AM_BlockKernels.h"

@@ -1,3 +1,5 @@
+// The per-voice trapezoid ramp: its parameters and outputs, stage lengths in free time or at the host
+// tempo, restarts on notes, and the free and synced process routines.
 #include "effects/Zelk_Ramp.h"
 
 #include "params/AM_ParameterRow.h"

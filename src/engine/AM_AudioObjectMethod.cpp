@@ -1,3 +1,4 @@
+// The script method base: its argument types, the modules it may act on and the one the script chose.
 #include "engine/AM_AudioObjectMethod.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The circuit context's per-chunk work: marking the modulation windows unwritten, and applying and
+// restoring a row of modulation slots around a circuit's children.
 #include "engine/AM_CircuitContext.h"
 
 void AM_CircuitContext::markWindowsUnwritten() {

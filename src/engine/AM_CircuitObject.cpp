@@ -1,3 +1,5 @@
+// The circuit base: child list and messages, memory sizes, routing parameters, prepare, the run records
+// and active list, and the chunk loop that runs the children, shared by the top, grid and voice circuits.
 #include "engine/AM_CircuitObject.h"
 
 #include "engine/AM_CircuitContext.h"

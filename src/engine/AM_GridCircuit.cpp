@@ -1,3 +1,5 @@
+// The effect grid circuit: its script methods for cells, the "Grid Structure" parameter, module lookup,
+// and rebuilding the run order and channel routing from the layout, row by row.
 #include "engine/AM_GridCircuit.h"
 
 #include "engine/AM_AudioObjectMethod.h"

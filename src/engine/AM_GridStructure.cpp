@@ -1,3 +1,5 @@
+// The effect grid's 780-byte layout block: bounded 8-byte cell names, the empty layout, the validity
+// check, the byte-order conversion and the cell searches.
 #include "engine/AM_GridStructure.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Clearing the host block (frame count and channel pointers) without a compiler-made memset.
 #include "engine/AM_HostBlock.h"
 
 #include "engine/AM_BlockKernelBodies.h"

@@ -1,3 +1,5 @@
+// The process-wide table of per-plug-in-id records: finding one, counting instances in and out under
+// the table's lock, and clearing the shared lists when the last instance of an id goes.
 #include "engine/AM_InstanceRecs.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,5 @@
+// The InterCom module: a ring of text slots from engine to editor (writers take tickets, readers a lock),
+// and the parsing and delivery of texts the editor writes to its parameter to engine-side receivers.
 #include "engine/AM_InterCom.h"
 
 #include "foundation/AM_AudioThread.h"

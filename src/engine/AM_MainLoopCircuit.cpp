@@ -1,3 +1,5 @@
+// The engine's top circuit: the four smoothed MIDI controller sources and their windows, the master
+// output, resting chunks, value-change notes, and the standard and simple process routines.
 #include "engine/AM_MainLoopCircuit.h"
 
 #include "engine/AM_CircuitContext.h"

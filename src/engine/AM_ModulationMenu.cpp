@@ -1,3 +1,5 @@
+// The installed lookup of a product's modulation menu, and the parse of menu item texts into source
+// indices (-1 for separators and "default").
 #include "engine/AM_ModulationMenu.h"
 
 #include <atomic>

@@ -1,3 +1,5 @@
+// Applying one modulation slot (base plus source times depth and via, kept in range) and putting the
+// target's base value back afterwards.
 #include "engine/AM_ModulationSlot.h"
 
 void AM_ModulationSlot::apply(float sourceValue, float viaValue) {

@@ -1,3 +1,5 @@
+// The plug-in definition table, filled by the product once when the library loads, its lookups by name
+// and by id, the packed version number and the installer's getPlugName.
 #include "engine/AM_PluginDefinition.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,5 @@
+// The standalone application's module: two hidden data parameters for the audio interface choice and
+// the list of interfaces, stored by the engine for the application and the editor.
 #include "engine/AM_StandAloneParams.h"
 
 #include "params/ParameterInfo.h"

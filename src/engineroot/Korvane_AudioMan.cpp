@@ -1,3 +1,5 @@
+// The product's engine root: building the module tree and the effect grid, engaging the effects, the
+// parameter policy for modulation sources, the default state and per-note host modulation.
 #include "engineroot/Korvane_AudioMan.h"
 
 #include "engine/AM_GridCircuit.h"

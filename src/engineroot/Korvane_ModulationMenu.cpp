@@ -1,3 +1,5 @@
+// The product's modulation menu items (engine source indices grouped by kind) and the install of the
+// lookup that answers them for "Korvane".
 #include "engineroot/Korvane_ModulationMenu.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// The product's module set: creating the voice circuit with its envelopes, LFOs, ramps, mappers,
+// oscillator section and mixers, the sequencer and scope, and placing the four effects in the grid.
 #include "engineroot/Korvane_ProductModules.h"
 
 #include "effects/AM_Distortion.h"

@@ -1,3 +1,5 @@
+// The module base class: names, the module tree and its searches, voice groups, memory sizing and
+// assignment, and the recursive walks over parameters, messages and process set-up.
 #include "params/AM_AudioObject.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,5 @@
+// Reading and writing the binary parameter-state records of a host's saved project, and the check and
+// byte-order fix of binary chunks, every size bounded by the buffer.
 #include "params/AM_BinaryState.h"
 
 #include "foundation/AM_Log.h"

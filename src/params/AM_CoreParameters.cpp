@@ -1,3 +1,5 @@
+// The parameter manager's own "PCore" records: meta controls and their targets, the usage meters,
+// matrix slots and fixed patch parameters, their value names and the legacy text conversion.
 #include "params/AM_CoreParameters.h"
 
 #include "foundation/AM_MidiControllerNames.h"

@@ -1,3 +1,5 @@
+// The processing block's time base per block: the host's quarter and bar position, song position
+// advance with loops and rewinds, swing, and the end-of-chunk counters.
 #include "params/AM_ProcessContext.h"
 
 #include <atomic>

@@ -1,3 +1,5 @@
+// The one-voice-object-per-copy module base: voice construction and teardown, the lock-free change
+// ring and its per-voice lists, and applying resets, gates and parameter changes before each process.
 #include "params/AM_SimpleAudioObject.h"
 
 #include "foundation/AM_AudioThread.h"

@@ -1,3 +1,4 @@
+// The CPU meter module: timing each block and averaging the load over a ring of 64-frame slots.
 #include "params/AM_StopWatch.h"
 
 #include "foundation/AM_Log.h"

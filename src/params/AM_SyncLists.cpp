@@ -1,3 +1,5 @@
+// The constant lists of musical time: note-value names (plain, dotted, triplet, whole-note multiples),
+// the LFO's list with its leading seconds, each note value's rate, and the bar-count names.
 #include "params/AM_SyncLists.h"
 
 const AM_NameSlot AM_SyncNoteNames[kSyncNoteCount] = {

@@ -1,3 +1,5 @@
+// The value-to-text formatters (plain, ratio, hertz, milliseconds, percent, mix and the rest) and their
+// lookup by name, printing in the "C" locale with round-to-nearest.
 #include "params/AM_ValueToStringObject.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,5 @@
+// The public parameter table: reading the publicparams file, assigning host slots to named parameters,
+// the cross-reference to global ids, and filling the slots the file left free.
 #include "params/CustomParamTable.h"
 
 #include "foundation/AM_DataFolder.h"

@@ -1,3 +1,5 @@
+// The parameter record's constructor and builders (names, unit, depth name), its modulation-source check
+// and its short-name match.
 #include "params/ParameterInfo.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,5 @@
+// The in-process editor's view interface: tables copied from the engine, values read, set, formatted
+// and normalised, the preset name and ".fxp" export, and engine changes shown on the GUI thread.
 #include "plugin/AM_Base_View_Interface.h"
 
 #include "engineroot/AM_AudioMan.h"

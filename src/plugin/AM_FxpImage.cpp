@@ -1,3 +1,5 @@
+// Building the ".fxp" program image of a state (header, name and opaque chunk) and splitting a preset
+// file name into name and extension.
 #include "plugin/AM_FxpImage.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The plain exports the installer calls: build number, plug-in names, write-permission test, shortcut
+// resolver, log and test hooks, with wide texts converted to UTF-8.
 #include "plugin/AM_InstallerExports.h"
 
 #include "engine/AM_PluginDefinition.h"

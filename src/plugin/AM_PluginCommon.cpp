@@ -1,3 +1,5 @@
+// Steps every format adapter shares: naming the first preset, setting a checked sample rate in the
+// processing block, and the host executable's file name.
 #include "plugin/AM_PluginCommon.h"
 
 #include "engine/AM_CircuitContext.h"

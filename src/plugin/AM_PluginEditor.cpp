@@ -1,3 +1,5 @@
+// The editor each format opens in its host's window: the view manager, the skin from the data folder,
+// the native child window, sizing steps, file choosers, source menus, the timer tick and events.
 #include "plugin/AM_PluginEditor.h"
 
 #include "engineroot/Korvane_AudioMan.h"

@@ -1,3 +1,5 @@
+// The search history and saved searches of an open preset database: creating or loading their tables
+// when the database opens, reading them again on a repeated open, and their change notices.
 #include "presetdb/AM_DatabaseSearchLists.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,4 @@
+// logTableCount: one statistics line of the preset library, a label and the count of a one-value SELECT.
 #include "presetdb/AM_LogTableCount.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,5 @@
+// Reading the NKS mapping file: each line's keyword and arguments checked against the NKS taxonomy and
+// inserted into the NKS tables of the tags database, with the kind and version set in tagGlobals.
 #include "presetdb/AM_NksMapFile.h"
 
 #include "foundation/AM_FileView.h"

@@ -1,3 +1,5 @@
+// Preset format codes and their file extensions both ways, and the tests for a supported preset file,
+// a visible file name and a native preset file.
 #include "presetdb/AM_PresetFormats.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// A preset list item's wide name, converted from its UTF-8 name on first use and kept.
 #include "presetdb/AM_PresetListItem.h"
 
 #include "sdk/win32/TextConversion.h"

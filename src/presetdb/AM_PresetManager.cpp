@@ -1,3 +1,5 @@
+// The process-wide preset manager: the SQLite log hook, the preset lists and their folder trees, one
+// shared database per main file, and the names of module preset folders and module types.
 #include "presetdb/AM_PresetManager.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,5 @@
+// The parse delegate that fills one scan record from a preset's meta block: the favourite, the texts
+// and the tag ids found in the database's tag model.
 #include "presetdb/AM_PresetParseDelegate.h"
 
 #include "foundation/AM_Log.h"

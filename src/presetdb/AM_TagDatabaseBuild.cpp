@@ -1,3 +1,5 @@
+// Building the tags database from the tag definition file (and the NKS mapping file) into a temporary
+// file renamed over the old one, and the creation delegate that inserts the groups and tags read.
 #include "presetdb/AM_TagDatabaseBuild.h"
 
 #include "foundation/AM_FileView.h"

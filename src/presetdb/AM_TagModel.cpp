@@ -1,3 +1,5 @@
+// The in-memory tag vocabulary: tag groups and tags with their alternative names, the look-ups by name,
+// alternative and id in exact or case-folded comparison, and the load from the tags database.
 #include "presetdb/AM_TagModel.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,4 @@
+// The tags database's row operations: finding a tag group or a tag, and inserting them, all values bound.
 #include "presetdb/AM_TagRows.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,5 @@
+// The open steps for tags: updating the tags database from the definition and NKS map files, loading
+// the tag model from the attached database, and loading or reloading the search lists.
 #include "presetdb/AM_TagSteps.h"
 
 #include "foundation/AM_Log.h"

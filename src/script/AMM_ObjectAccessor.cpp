@@ -1,3 +1,4 @@
+// The object accessor's destructor, which deletes the rest of its list one by one without recursion.
 #include "engine/AMM_ObjectAccessor.h"
 
 AMM_ObjectAccessor::~AMM_ObjectAccessor() {

@@ -1,3 +1,5 @@
+// The preset reader's script engine: a machine made at the first script section that compiles and runs
+// each section with the reader's sandbox, then lists and frees the variables at the end.
 #include "script/AM_MachineScriptHandOver.h"
 
 #include "script/AM_MachineCompiler.h"

@@ -1,3 +1,5 @@
+// The property accessors of the parameter keyword manager: the fields of a parameter or a series of
+// them, a module's parameters by number, module properties and engine counts, read and set by scripts.
 #include "script/AM_ParamProperty.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,5 @@
+// A script function symbol: its name, parameters added with their signature letters, and the deletion
+// of the rest of the symbol list without recursion.
 #include "script/AM_Symbol.h"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// The check that a wavetable path from a preset stays below the wavetable folder, the joined file path,
+// and the load of a referenced wavetable through it.
 #include "script/AM_WavetablePath.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,5 @@
+// The keyword manager base: built-in function look-up, the lists of script functions and of accessors
+// it owns, and their deletion on reset.
 #include "script/KeyWordMan.h"
 
 #include "engine/AMM_ObjectAccessor.h"

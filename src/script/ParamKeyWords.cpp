@@ -1,3 +1,5 @@
+// The parameter manager's keyword manager: splitting dotted names into module, parameter and field,
+// and making the property accessors, method objects and modulator queries that scripts use.
 #include "script/ParamKeyWords.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,5 @@
+// The soundset content folders and their map to the product's data folders per sub-product, with the
+// look-up of one archive entry's destination, refusing paths that leave it.
 #include "soundsets/AM_FolderMap.h"
 
 #include "foundation/AM_DataFolder.h"

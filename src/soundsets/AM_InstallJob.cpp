@@ -1,3 +1,5 @@
+// The install job on its own thread: every archive planned first, one replace question for all
+// conflicts on the GUI thread, then each plan carried out and its receipt written.
 #include "soundsets/AM_InstallJob.h"
 
 #include "foundation/AM_DataFolder.h"

@@ -1,3 +1,5 @@
+// The plan for one soundset archive: each entry's destination, filters and same-file checks, the free
+// space test, and carrying the plan out with backups or deletions as the overwrite mode says.
 #include "soundsets/AM_InstallPlan.h"
 
 #include "foundation/AM_FileNames.h"

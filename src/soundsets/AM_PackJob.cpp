@@ -1,3 +1,5 @@
+// The pack job: soundset folders or archives written into new archives under a temporary name, renamed
+// when closed, asking on the GUI thread before an existing archive is replaced.
 #include "soundsets/AM_PackJob.h"
 
 #include "foundation/AM_FileSystem.h"

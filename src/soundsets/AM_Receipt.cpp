@@ -1,3 +1,5 @@
+// Install receipts: the JSON file of a soundset title in the receipts folder, its path, read and write,
+// and the forms that find the folder from maker and product.
 #include "soundsets/AM_Receipt.h"
 
 #include "foundation/AM_ReplaceFile.h"

@@ -1,3 +1,5 @@
+// The unpack job: archives extracted into a hidden staging folder and renamed into place, with folder
+// creation, free-space and path checks, the replace question, and the synchronous unpackSynced.
 #include "soundsets/AM_UnpackJob.h"
 
 #include "foundation/AM_FileSystem.h"

@@ -1,3 +1,5 @@
+// The verify job's thread: each soundset verified in order with its report kept, then packed on the same
+// thread when all passed and the job is not verification only.
 #include "soundsets/AM_VerifyJob.h"
 
 #include "foundation/AM_FinalAction.h"

@@ -1,3 +1,5 @@
+// The verification steps on collected findings: pairing presets, NKS presets and previews per
+// sub-product, checking the top folders, and writing a report in sorted order.
 #include "soundsets/AM_VerifyReport.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The verify job's end: each soundset's report written to a log beside it, which is opened when
+// something is wrong.
 #include "soundsets/AM_VerifyThreadContext.h"
 
 #include "sdk/win32/FileManager.h"

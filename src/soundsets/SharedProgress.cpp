@@ -1,3 +1,4 @@
+// The shared progress record's texts: each new text stored where it never moves, then published whole.
 #include "soundsets/SharedProgress.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// The older curve editor's store of Bezier segments: segment clamping, handles, splitting and solving
+// for x, and the curve operations on the packed block of 1024 records.
 #include "spline/SplineContainer.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,4 @@
+// Turning the points of a wavetable script's Curve and PX lines into curves of the spline model.
 #include "spline/UnoSplineScriptCurves.h"
 
 namespace UnoSpline {

@@ -1,3 +1,5 @@
+// The older curve editor view: mapping between curve and screen, picking, dragging and re-inserting
+// points and control points, deleting the selection from its menu, and painting the curve.
 #include "splineedit/AM_SplineWaveEditor.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,5 @@
+// The curve-set module's curve editor view: the module descriptor and its parameter ports, the edit
+// curve and morph target read from them and sent back, navigation between positions, and the grid.
 #include "splineedit/AM_UnorderedSplineEditor.h"
 
 #include "foundation/AM_Log.h"

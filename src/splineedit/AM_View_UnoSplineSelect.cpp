@@ -1,3 +1,5 @@
+// The curve list selector view: each curve's box and preview along the morph axis, choosing the curve
+// to edit, dragging curves along the axis, and the menu that adds, removes, spreads and reverses them.
 #include "splineedit/AM_View_UnoSplineSelect.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,5 @@
+// A curve parameter's short name from a descriptor's format: the check for exactly one "%d" and the
+// name built by hand into a bounded buffer, never through printf.
 #include "splineedit/CurveNameFormat.h"
 
 #include <cstring>

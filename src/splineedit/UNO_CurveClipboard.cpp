@@ -1,3 +1,5 @@
+// The curve controllers' clipboard through the view manager's sessions: copying one text item and
+// reading the entries of a paste.
 #include "splineedit/UNO_CurveClipboard.h"
 
 #include "platform/AM_ClipboardSessions.h"

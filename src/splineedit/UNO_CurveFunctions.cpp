@@ -1,3 +1,5 @@
+// The curve editor's function codes: selection changes, flips, simplification, sine shaping, lining up
+// and spreading points, and the operations that shape a guide by the current curve.
 #include "splineedit/UNO_CurveFunctions.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,5 @@
+// The curve editor's edit mode: the edit curve and its guides, the tools it registers, the context
+// menu codes, painting and the function codes it runs.
 #include "splineedit/UNO_Curve_EditController.h"
 
 #include "foundation/AM_Log.h"

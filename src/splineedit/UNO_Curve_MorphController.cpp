@@ -1,3 +1,5 @@
+// The curve editor's morph mode: source and target in two halves, picking and dragging their points,
+// the morphed curve at the dragged amount, and the lines that pair the points.
 #include "splineedit/UNO_Curve_MorphController.h"
 
 #include "graphics/AM_Context.h"

@@ -1,3 +1,5 @@
+// The function tool: a menu or palette action run on the target point, once, on the target itself or
+// once per selected run, and whether it is enabled there.
 #include "splineedit/UNO_FunctionTool.h"
 
 #include "foundation/AM_Log.h"

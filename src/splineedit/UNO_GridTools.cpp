@@ -1,3 +1,5 @@
+// The grid tools: the cells between press and pointer, drawing horizontal steps, lifting a column and
+// placing a shape into the cells, with the range flip they share.
 #include "splineedit/UNO_GridTools.h"
 
 #include "guibase/AM_IntersectRect.h"

@@ -1,3 +1,5 @@
+// The freehand paint tool: stroke samples kept inside the curve, a straight-segment preview while
+// dragging, and the Bezier fit at the release.
 #include "splineedit/UNO_PaintTool.h"
 
 #include "graphics/AM_CurvePath.h"

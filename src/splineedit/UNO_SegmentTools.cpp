@@ -1,3 +1,5 @@
+// The segment tools: the shaped tools that give the pressed segment one of a family of Bezier shapes by
+// a vertical drag, and the cut tool that splits it keeping its shape.
 #include "splineedit/UNO_SegmentTools.h"
 
 #include "graphics/AM_StrokeGeometry.h"

@@ -1,3 +1,5 @@
+// The curve editor's shapes mode: the built-in shapes, the grid tools that place them, lift columns
+// and draw steps, and its menu codes, palette states and painting.
 #include "splineedit/UNO_Shapes_EditController.h"
 
 #include "foundation/AM_Log.h"

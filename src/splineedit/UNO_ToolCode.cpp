@@ -1,3 +1,4 @@
+// The names of the curve editor's palette and menu codes 0..102.
 #include "splineedit/UNO_ToolCode.h"
 
 namespace ToolCode {

@@ -1,3 +1,5 @@
+// The transform tools on the selected run a press finds: scale, clone (multiply), cyclic rotation,
+// warp and pinch.
 #include "splineedit/UNO_TransformTools.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,5 @@
+// The product's envelope generator: its parameter table, stage changes on gates and modes, and the
+// per-voice rendering of exponential segments scaled by velocity and a level source.
 #include "synth/Korvane_ADSR.h"
 
 #include "params/AM_ParameterRow.h"

@@ -1,3 +1,5 @@
+// The filter section modules' parameter tables (full and reduced variant), their value names, and
+// the pointers into the lanes of the voice module's filter arrays.
 #include "synth/Korvane_Filter.h"
 
 #include "params/AM_RelaxedAccess.h"

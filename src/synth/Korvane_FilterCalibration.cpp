@@ -1,3 +1,5 @@
+// The filter's stored calibration tables by quality and sample rate, their interpolation to the
+// running rate, and the build of the cutoff coefficient table from them.
 #include "synth/Korvane_FilterCalibration.h"
 
 #include "synth/Korvane_Ladder.h"

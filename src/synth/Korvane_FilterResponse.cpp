@@ -1,3 +1,5 @@
+// The filters' set-up targets (pitch, resonance, drive), and the response the editor draws, measured
+// from an impulse through the filter's own ladder step on a voice of its own.
 #include "synth/Korvane_FilterResponse.h"
 
 #include "engine/AM_FastMath.h"

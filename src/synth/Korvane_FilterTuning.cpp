@@ -1,3 +1,5 @@
+// The filter tuning table of one voice module: resetting it to identity, and the tuning aid writing
+// the latest filter pitch and coefficient into the entries at the latest oscillator pitch.
 #include "synth/Korvane_FilterTuning.h"
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// The lag section modules: their parameter table (Attack and Release shared by two lanes), value
+// names, and the pointers into the voice module's lag arrays.
 #include "synth/Korvane_Lag.h"
 
 #include "synth/Korvane_Osc.h"

@@ -1,3 +1,5 @@
+// The oscillator section modules: their 25 parameters at a lane of the voice module's arrays, the
+// "Cycle" picture of the wave for the editor, and the conversion of older presets by revision.
 #include "synth/Korvane_ModOsc.h"
 
 #include "foundation/AM_Log.h"

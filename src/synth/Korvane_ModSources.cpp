@@ -1,3 +1,5 @@
+// The product's list of per-voice modulation sources: their names and their positions in the voice's
+// source values.
 #include "synth/Korvane_ModSources.h"
 
 #include <array>

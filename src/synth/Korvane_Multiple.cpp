@@ -1,3 +1,5 @@
+// The multiple section modules (small mixers with a ring-modulation input): their parameter table,
+// value names and pointers into the voice module's multiple arrays.
 #include "synth/Korvane_Multiple.h"
 
 #include "synth/Korvane_Osc.h"

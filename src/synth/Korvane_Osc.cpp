@@ -1,3 +1,5 @@
+// The product's voice module (its render lives in other files): patch-wide parameters, the shared
+// block and the voices, prepare and reset with filter calibration, tap maps, gate lanes and "CV1"/"CV2".
 #include "synth/Korvane_Osc.h"
 
 #include "foundation/AM_FastRandom.h"

@@ -1,3 +1,5 @@
+// The voice's four phase-distortion oscillators: table choice, pitch and increment, ramped depths and
+// selectors in the block set-up, and the four-lane oscillator step at the oversampled rate.
 #include "synth/Korvane_OscCore.h"
 
 #include "engine/AM_CircuitContext.h"

@@ -1,3 +1,5 @@
+// One cycle of an oscillator's raw wave for the editor's picture, rendered by the voice's own
+// oscillator set-up and step on a voice of its own.
 #include "synth/Korvane_OscCycle.h"
 
 #include "engine/AM_CircuitContext.h"

@@ -1,3 +1,4 @@
+// The voice module's 37 patch-wide parameter records and their value-name lists, built once.
 #include "synth/Korvane_OscTable.h"
 
 #include "params/AM_ParameterRow.h"

@@ -1,3 +1,5 @@
+// The section module base: the parameter block of the owning voice module, the copies of records with
+// the section's names, and the source-selector records and their names.
 #include "synth/Korvane_SectionModule.h"
 
 #include "params/AM_ParameterRow.h"

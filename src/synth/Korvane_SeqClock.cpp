@@ -1,3 +1,5 @@
+// The sequencer clock in the voice render: row set-up from the Seq4..Seq16 ends, step rates at the
+// clock and tempo, snapshot morphing of step values, the row gates and the start at a song position.
 #include "synth/Korvane_SeqClock.h"
 
 #include "engine/AM_CircuitContext.h"

@@ -1,3 +1,5 @@
+// The step sequencer module: its parameter table, the pointers into the voice module's block and step
+// table, and the process routine that refreshes the editor's meters from the snapshot morph.
 #include "synth/Korvane_Sequencer.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,5 @@
+// The block set-up of the voice's small sections: noise, ring sources, multiples, lag coefficients
+// and the selectors of sample and hold, quantiser, inverters and rectifiers.
 #include "synth/Korvane_VoiceUtilities.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The MIDI controller assignment table: rows binding channel and controller to a parameter, controller
+// pages, name look-ups, the assignment file read and written, and the map kept per product.
 #include "voices/AM_MidiAssignMap.h"
 
 #include "foundation/AM_AudioThread.h"

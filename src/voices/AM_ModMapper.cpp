@@ -1,3 +1,5 @@
+// The modulation mapper: its parameters, the step list an input is mapped onto (key, a source or the
+// note count) with smoothing, and the staircase tap maps it publishes for the oscillators.
 #include "voices/AM_ModMapper.h"
 
 #include "engine/AM_CircuitContext.h"

@@ -1,3 +1,5 @@
+// The per-voice VCA and panner: its parameters, the window of its VCA and modulation sources, the
+// equal-power mix into the stereo pair, and the end of the voice once its VCA source has stopped.
 #include "voices/AM_SimpleVoiceMixer.h"
 
 #include "engine/AM_CircuitContext.h"

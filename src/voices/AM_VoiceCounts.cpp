@@ -1,3 +1,4 @@
+// AM_computeVoiceCounts: the voices, stack voices and clusters given by the circuit's voice settings.
 #include "voices/AM_VoiceCounts.h"
 
 #include "foundation/AM_Log.h"

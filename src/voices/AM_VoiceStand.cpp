@@ -1,3 +1,5 @@
+// The voice stand: named memory regions a render reads, copied once and compared with what they hold
+// now, with a comparison chosen for the instruction set.
 #include "voices/AM_VoiceStand.h"
 
 #include "foundation/AM_CpuFeatures.h"

@@ -1,3 +1,5 @@
+// The voice circuit's note counts per channel and key, and the report to the host of each key that no
+// voice sounds any more, at the end of every chunk.
 #include "voices/VoiceCircuit_NoteCountOps.h"
 
 #include "engine/AM_IEngineRoot.h"

@@ -1,3 +1,5 @@
+// The arpeggiator's time-ordered note store: the two fixed node pools of note events and held notes,
+// and putting, moving, counting and clearing their nodes.
 #include "voices/note_scheduler.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,5 @@
+// The AAX effect-GUI object: building the view interface, view manager and window in the host's view
+// container and taking them down, the view size, parameter updates and the mapping of key modifiers.
 #include "plugin/aax/AM_AAX_EffectGUI_Win.h"
 
 #include "foundation/AM_Log.h"

@@ -1,3 +1,5 @@
+// The AAX editor's side of the instance: records, texts and state fetched as custom-data blocks of the
+// effect parameters, and edits sent back as blocks or as the host's normalized values with touch.
 #include "plugin/aax/AM_AAX_ViewInterface.h"
 
 #include "engineroot/AM_AudioMan.h"

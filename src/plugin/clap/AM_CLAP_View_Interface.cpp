@@ -1,3 +1,5 @@
+// The CLAP editor's side of the instance: edits and gestures queued as GUI messages for the audio
+// thread and flushed at the timer tick, the window size, and the state and preset hand-over.
 #include "plugin/clap/AM_CLAP_View_Interface.h"
 
 #include "engineroot/Korvane_AudioMan.h"

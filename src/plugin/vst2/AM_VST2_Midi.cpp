@@ -1,3 +1,5 @@
+// The translation of one VST2 MIDI event (status, two data bytes, delta frames) into the engine call
+// it asks for: a timed event, a controller, a program change or nothing.
 #include "plugin/vst2/AM_VST2_Midi.h"
 
 #include "engine/AM_MidiEvent.h"

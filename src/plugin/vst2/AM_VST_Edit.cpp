@@ -1,3 +1,5 @@
+// The VST2 instrument with its editor: the dispatcher's editor opcodes, the NKS hosts' vendor-specific
+// calls and properties, key and controller reports to the host, and engine notifications.
 #include "plugin/vst2/AM_VST_Edit.h"
 
 #include "engine/AM_ControllerLayout.h"

@@ -1,3 +1,5 @@
+// The VST2 editor window: the rectangle for effEditGetRect, opening in the host's X11 window, the idle
+// tick, closing, key mapping for the view manager and asking the host for a new size.
 #include "plugin/vst2/AM_VST_Editor.h"
 
 #include "engineroot/Korvane_AudioMan.h"

@@ -1,3 +1,5 @@
+// The VST2 editor's side of the instance: edits to the engine, automatable ones also to the host between
+// beginEdit and endEdit, the window size, the state hand-over and the dialog parent.
 #include "plugin/vst2/AM_VST_View_Interface.h"
 
 #include "engineroot/Korvane_AudioMan.h"

@@ -1,3 +1,5 @@
+// The VST3 processor's delivery thread for hosts without a run loop: start, stop, wake, and the loop
+// that passes raised restart flags to the host outside the host's own calls.
 #include "plugin/vst3/AM_VST3_RestartThread.h"
 
 #include "foundation/AM_ThreadName.h"

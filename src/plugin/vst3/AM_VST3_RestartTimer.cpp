@@ -1,3 +1,5 @@
+// The VST3 processor's timer on the host's run loop, attached to the first object that offers one, which
+// passes raised restart flags outside the host's own calls.
 #include "plugin/vst3/AM_VST3_RestartTimer.h"
 
 #include "foundation/AM_Log.h"

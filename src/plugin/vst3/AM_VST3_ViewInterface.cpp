@@ -1,3 +1,5 @@
+// The VST3 plug-in view and editor side in one object: reference counting, attach and remove in the
+// host's X11 window, run-loop event and timer handlers, content scaling and the edits sent to the host.
 #include "plugin/vst3/AM_VST3_ViewInterface.h"
 
 #include "engineroot/Korvane_AudioMan.h"
