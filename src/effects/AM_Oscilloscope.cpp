@@ -55,6 +55,18 @@ struct ScopeModeNames {
     }
 };
 
+// What Input feeds the capture: the main output's rows, mixed or one of them, or the source its
+// "Mod in" jack selects.
+struct ScopeInputNames {
+    AM_NameSlot slots[4];
+    ScopeInputNames() {
+        AM_fillNameSlot(slots[0], "Out L+R");
+        AM_fillNameSlot(slots[1], "Out left");
+        AM_fillNameSlot(slots[2], "Out right");
+        AM_fillNameSlot(slots[3], "Mod in");
+    }
+};
+
 inline void storeByte(std::uint8_t& at, std::uint8_t value) {
     std::atomic_ref<std::uint8_t>(at).store(value, std::memory_order_relaxed);
 }
@@ -138,6 +150,11 @@ const ParameterInfo* AM_Oscilloscope::getParameterInfo(std::int32_t index) {
 
 std::int32_t AM_Oscilloscope::getParameterValueNames(std::int32_t index, const AM_NameSlot*& names) {
     static const ScopeModeNames modeNames;
+    static const ScopeInputNames inputNames;
+    if (index == kInput) {
+        names = inputNames.slots;
+        return 4;
+    }
     if (index != kMode) {
         names = nullptr;
         return 0;

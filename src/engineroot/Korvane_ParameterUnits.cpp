@@ -61,6 +61,8 @@ const UnitRow kUnits[] = {
     {"PCore", 0, T::kPercent, {"Swing"}},
     {"VCC", 0, T::kPercent, {"Porta", "Porta2", "PRange"}},
     {"VCC", 0, T::kCents, {"FTun"}},
+    {"VCC", 0, T::kKeyMask, {"QtzKeys"}}, // the keys a note is pulled to
+    {"VCC", 0, T::kVoices, {"Voicing"}},  // the voices a note stacks
     {"VCC", 0, T::kSemitones, {"Trsp", "Vc1", "Vc2", "Vc3", "Vc4", "Vc5", "Vc6", "Vc7", "Vc8"}},
     {"main", 0, T::kPercent, {"CcOp"}},
 };

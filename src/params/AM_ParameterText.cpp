@@ -18,7 +18,7 @@ namespace {
 
 // How the number is written: after it ("50%"), after it and a space ("4 steps"), before it ("/2",
 // "Snap 2"); Hz turning to kHz and ms to s from 1000 on.
-enum class Shown { kSuffix, kWord, kPrefix, kHertz, kMillis };
+enum class Shown { kSuffix, kWord, kPrefix, kHertz, kMillis, kKeys };
 
 struct Unit {
     const char* code;
@@ -103,6 +103,8 @@ constexpr Unit kUnits[] = {
     {kSteps, 0, Shown::kWord, "steps", nullptr, nullptr},
     {kSnapshots, 0, Shown::kWord, "snaps", nullptr, nullptr},
     {kDivisor, 0, Shown::kPrefix, "/", nullptr, nullptr},
+    {kVoices, 0, Shown::kWord, "voices", nullptr, nullptr},
+    {kKeyMask, 0, Shown::kKeys, "keys", nullptr, nullptr},
     {kHalfDecibel, 1, Shown::kSuffix, "dB", halfDecibels, doubleDecibels},
     {kPitch, 2, Shown::kHertz, "Hz", pitchToHertz, hertzToPitch},
     {kPitchLow, 3, Shown::kHertz, "Hz", pitchLowToHertz, hertzToPitchLow},
@@ -182,6 +184,44 @@ std::string_view trimmed(std::string_view s) {
     return s;
 }
 
+// The twelve keys of a key mask, bit k the key k semitones above C.
+constexpr std::uint32_t kAllKeys = 0xFFFu;
+constexpr const char* kKeyNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+
+void writeKeys(char* out, std::size_t size, double value) {
+    const std::uint32_t mask = static_cast<std::uint32_t>(std::clamp(std::floor(value + 0.5), 0.0, 4095.0));
+    if (mask == 0 || mask == kAllKeys) {
+        AM_NumberText::format(out, size, "%s", "all");
+        return;
+    }
+    std::string text;
+    for (int k = 0; k < 12; ++k)
+        if (mask & (1u << k)) text += (text.empty() ? "" : " ") + std::string(kKeyNames[k]);
+    AM_NumberText::format(out, size, "%s", text.c_str());
+}
+
+// Note names apart by spaces or commas, a sharp or flat after the letter; false on anything else.
+bool readKeys(std::string_view text, double& value) {
+    std::uint32_t mask = 0;
+    std::size_t i = 0;
+    constexpr int kLetterKeys[7] = {9, 11, 0, 2, 4, 5, 7}; // A B C D E F G
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == ' ' || c == ',' || c == '\t') {
+            ++i;
+            continue;
+        }
+        const int letter = std::toupper(static_cast<unsigned char>(c)) - 'A';
+        if (letter < 0 || letter > 6) return false;
+        int key = kLetterKeys[letter];
+        if (++i < text.size() && (text[i] == '#' || text[i] == 'b')) key += text[i++] == '#' ? 1 : -1;
+        mask |= 1u << ((key + 12) % 12);
+    }
+    if (mask == 0) return false;
+    value = mask == kAllKeys ? 0.0 : static_cast<double>(mask);
+    return true;
+}
+
 bool startsWithCaseless(std::string_view text, std::string_view start) {
     if (text.size() < start.size()) return false;
     for (std::size_t i = 0; i < start.size(); ++i)
@@ -227,6 +267,10 @@ void format(const ParameterInfo& record, double value, char* out, std::size_t si
         AM_NumberText::format(out, size, "%.2f", value);
         return;
     }
+    if (unit->shown == Shown::kKeys) {
+        writeKeys(out, size, value);
+        return;
+    }
     const char* suffix = unit->unit;
     const bool thousands = unit->shown == Shown::kHertz || unit->shown == Shown::kMillis;
     if (thousands && std::fabs(shown) >= 1000.0) {
@@ -239,6 +283,19 @@ void format(const ParameterInfo& record, double value, char* out, std::size_t si
 bool parse(const ParameterInfo& record, std::string_view text, double& value) {
     const Unit* unit = unitOf(record);
     std::string number(trimmed(text));
+    if (unit != nullptr && unit->shown == Shown::kKeys) {
+        if (startsWithCaseless(number, "all") && number.size() == 3) {
+            value = 0.0;
+            return true;
+        }
+        double mask = 0.0;
+        if (!number.empty() && std::isdigit(static_cast<unsigned char>(number[0])) &&
+            AM_NumberText::parseDouble(number, mask) == number.size() && mask >= 0.0 && mask <= 4095.0) {
+            value = std::floor(mask + 0.5);
+            return true;
+        }
+        return readKeys(number, value);
+    }
     if (unit != nullptr && unit->shown == Shown::kPrefix && startsWithCaseless(number, unit->unit))
         number = std::string(trimmed(std::string_view(number).substr(std::strlen(unit->unit))));
     for (char& c : number)

@@ -34,6 +34,8 @@ inline constexpr const char* kDoublePercent = "%x2";    // -0.5..0.5 shown as -1
 inline constexpr const char* kSnapshot = "snap";        // a position among 8 snapshots: 0 = "Snap 1"
 inline constexpr const char* kSnapshots = "snaps";      // a distance in snapshots: "2 snaps"
 inline constexpr const char* kDivisor = "/";            // a rate divided by the value: "/2"
+inline constexpr const char* kVoices = "voices";        // a count of voices: "1 voice", "4 voices"
+inline constexpr const char* kKeyMask = "keys";         // 12 bits, bit 0 = C: "C E G"; 0 or all 12: "all"
 
 // Writes code's unit and scale into the record's unit and unitScale; an unknown code clears both.
 void setUnit(ParameterInfo& record, const char* code);
@@ -44,11 +46,13 @@ bool hasUnit(const ParameterInfo& record);
 // Writes the text of value (always terminated when size > 0): the shown quantity with as many
 // decimals as it takes to read back within 0.005 of value (at most six, zeros after the point
 // left off: "50%", "12.6%", "440Hz", "2.5s") with its unit ("Snap 2.5" before it). Without a known
-// unit: "%.2f".
+// unit: "%.2f". A key mask names its keys ("C E G"); no key or every key reads "all" (a mask of
+// none lets every key through).
 void format(const ParameterInfo& record, double value, char* out, std::size_t size);
 
 // Reads a text back: a number, optionally with the unit it shows ("1.5kHz", "250ms", "2.50s",
 // "-6dB", "Snap 3"); a bare number is taken in the unit the text shows. False when no number.
+// A key mask reads note names ("C E G", "C# Eb", "all") or a bare mask number.
 bool parse(const ParameterInfo& record, std::string_view text, double& value);
 
 } // namespace AM_ParameterText

@@ -137,7 +137,7 @@ void* Korvane_Filter::getParameterData(std::int32_t index, std::int32_t* size) {
         const char* const names[R::kOutputs] = {"0 dB", "", "", ""};
         const float labels[R::kOutputs] = {-kResponseFloorDb / kResponseRangeDb, -1.0f, -1.0f,
                                            -1.0f}; // the 0 dB line
-        Korvane_GraphBlock::write(responseBlock, rows, R::kPoints, names, labels, &gains[0][0]);
+        AM_GraphBlock::write(responseBlock, rows, R::kPoints, names, labels, &gains[0][0]);
         responseFrom = now;
         responseMade = true;
     }

@@ -5,8 +5,8 @@
 // filter's list, "Resp": its response for the editor's picture (display only).
 #pragma once
 
+#include "engine/AM_GraphBlock.h"
 #include "synth/Korvane_FilterResponse.h"
-#include "synth/Korvane_GraphBlock.h"
 #include "synth/Korvane_SectionModule.h"
 
 #include <cstdint>
@@ -30,7 +30,7 @@ public:
     static constexpr std::int32_t kParamResModDepth = 13;
     static constexpr std::uint32_t kFrameworkSelectorFlags = 0x14;
     static constexpr std::int32_t kResponseBytes =
-        Korvane_GraphBlock::bytes(Korvane_FilterResponse::kOutputs, Korvane_FilterResponse::kPoints);
+        AM_GraphBlock::bytes(Korvane_FilterResponse::kOutputs, Korvane_FilterResponse::kPoints);
     // The gains the response shows, from its foot to its top, in dB.
     static constexpr float kResponseFloorDb = -48.0f, kResponseRangeDb = 72.0f;
 

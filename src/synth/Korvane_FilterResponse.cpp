@@ -4,8 +4,8 @@
 
 #include "engine/AM_FastMath.h"
 #include "engine/AM_FloatingPointGuard.h"
+#include "engine/AM_GraphBlock.h"
 #include "params/AM_RelaxedAccess.h"
-#include "synth/Korvane_GraphBlock.h"
 #include "synth/Korvane_Ladder.h"
 #include "synth/Korvane_ModSources.h"
 #include "synth/Korvane_Osc.h"
@@ -47,9 +47,9 @@ int measure(const Korvane_OscParams& block, int lane, float out[kOutputs][kPoint
     // no source moving them.
     Korvane_OscParams settings{};
     constexpr std::size_t kFirst = offsetof(Korvane_OscParams, filterInputGain);
-    Korvane_GraphBlock::copyValues(reinterpret_cast<const unsigned char*>(&block) + kFirst,
-                                   reinterpret_cast<unsigned char*>(&settings) + kFirst,
-                                   Korvane_OscVoice::kFilterParamBytes);
+    AM_GraphBlock::copyValues(reinterpret_cast<const unsigned char*>(&block) + kFirst,
+                              reinterpret_cast<unsigned char*>(&settings) + kFirst,
+                              Korvane_OscVoice::kFilterParamBytes);
     settings.quality = AM_Relaxed::loadInt(&block.quality);
     settings.filterHP = AM_Relaxed::loadInt(&block.filterHP);
     settings.filterLink = AM_Relaxed::loadInt(&block.filterLink);

@@ -199,7 +199,7 @@ void* Korvane_ModOsc::getParameterData(std::int32_t index, std::int32_t* size) {
         v = std::isfinite(v) ? 0.5f + 0.45f * std::clamp(v, -1.0f, 1.0f) : 0.5f;
     const char* const names[] = {""};
     const float zero[] = {0.5f};
-    Korvane_GraphBlock::write(cycleBlock, 1, Korvane_OscCycle::kPoints, names, zero, wave);
+    AM_GraphBlock::write(cycleBlock, 1, Korvane_OscCycle::kPoints, names, zero, wave);
     if (size) *size = kCycleBytes;
     return cycleBlock;
 }

@@ -4,7 +4,7 @@
 // the preset reader announces their revision (message 89).
 #pragma once
 
-#include "synth/Korvane_GraphBlock.h"
+#include "engine/AM_GraphBlock.h"
 #include "synth/Korvane_OscCycle.h"
 #include "synth/Korvane_SectionModule.h"
 
@@ -15,7 +15,7 @@ public:
     static constexpr std::int32_t kParamPhaseModRes = 8;
     static constexpr std::int32_t kLabel = 24;
     static constexpr std::int32_t kCycle = 25;
-    static constexpr std::int32_t kCycleBytes = Korvane_GraphBlock::bytes(1, Korvane_OscCycle::kPoints);
+    static constexpr std::int32_t kCycleBytes = AM_GraphBlock::bytes(1, Korvane_OscCycle::kPoints);
     // Presets up to this revision ran the linear phase modulation at twice the depth in "Good".
     static constexpr std::int32_t kLastHalvedRevision = 2402;
     static constexpr std::int32_t kStateReadMessage = 89;

@@ -4,7 +4,7 @@
 
 #include "engine/AM_CircuitContext.h"
 #include "engine/AM_FloatingPointGuard.h"
-#include "synth/Korvane_GraphBlock.h"
+#include "engine/AM_GraphBlock.h"
 #include "synth/Korvane_OscCore.h"
 
 #include <algorithm>
@@ -19,7 +19,7 @@ void render(const Korvane_OscParams& block, int lane, const float* table, float 
     AM_FloatingPointGuard guard; // the step's contract
     // The picture shows the wave as set: the oscillators' values and tables, no source moving it.
     Korvane_OscParams settings{};
-    Korvane_GraphBlock::copyValues(&block, &settings, Korvane_OscVoice::kOscParamBytes);
+    AM_GraphBlock::copyValues(&block, &settings, Korvane_OscVoice::kOscParamBytes);
     settings.tapMap1 = std::atomic_ref<const float*>(const_cast<const float*&>(block.tapMap1))
                            .load(std::memory_order_relaxed);
     settings.tapMap2 = std::atomic_ref<const float*>(const_cast<const float*&>(block.tapMap2))

@@ -29,6 +29,8 @@ constexpr AM_ParameterRow kMapperRows[AM_ModMapper::kParameterCount] = {
     {"Stps", "Steps", kStepsBlock, 0, 4 * AM_ModMapperParams::kSteps, 0, 0x80},
     {"Run", "Running", AM_ParamKind::kMeter, 0, 127, 0, 0},
     {"Num", "Number", AM_ParamKind::kInteger, 0, 17, 17, 0x80},
+    {"Curve", "MapCurve", AM_ParamKind::kComplexFloatBlock, 0, AM_ModMapper::kCurveBytes, 0,
+     AM_ParamFlag::kDisplayOnly | AM_ParamFlag::kNotStored},
 };
 
 const auto& mapperTable() {
@@ -61,6 +63,30 @@ void repeatGuard(float* table) {
 
 float stepAt(const AM_ModMapperParams& p, std::int32_t index) {
     return AM_Relaxed::load(p.steps[std::clamp<std::int32_t>(index, 0, AM_ModMapperParams::kSteps - 1)]);
+}
+
+// The map's output at input position y (0 .. steps, the step count b): Map Smooth runs linearly from
+// each step to the next, holding the last one; the other mappings hold the step y falls on. shown
+// is the step's index. The render and the editor's curve both read it.
+inline float mappedValue(const AM_ModMapperParams& p, bool smooth, std::int32_t b, float y,
+                         std::int32_t& shown) {
+    if (!std::isfinite(y)) y = 0.0f;
+    const std::int32_t t = static_cast<std::int32_t>(std::clamp(y, -1.0e6f, 1.0e6f));
+    if (!smooth) {
+        shown = std::clamp(t, 0, b - 1);
+        return stepAt(p, shown);
+    }
+    const std::int32_t j = std::max(t, 0);
+    std::int32_t index = b - 1;
+    float fraction = 0.0f;
+    if (j < b) {
+        index = j;
+        fraction = t < 0 ? 0.0f : y - static_cast<float>(j);
+    }
+    const std::int32_t next = j + 1 < b ? j + 1 : index;
+    const float here = stepAt(p, index);
+    shown = index;
+    return here + (stepAt(p, next) - here) * fraction;
 }
 
 } // namespace
@@ -133,6 +159,25 @@ void* AM_ModMapper::getParameterPointer(std::int32_t index) {
     default:
         return nullptr;
     }
+}
+
+void* AM_ModMapper::getParameterData(std::int32_t index, std::int32_t* size) {
+    if (size) *size = 0;
+    const AM_ModMapperParams* p = params();
+    if (index != kCurve || !p) return nullptr;
+    const std::int32_t b = stepCount(AM_Relaxed::loadInt(&p->number));
+    const bool smooth = AM_Relaxed::loadInt(&p->mode) == kMapSmooth;
+    float curve[kCurvePoints];
+    for (int i = 0; i < kCurvePoints; ++i) {
+        std::int32_t shown = 0;
+        const float y = static_cast<float>(b) * static_cast<float>(i) / static_cast<float>(kCurvePoints - 1);
+        curve[i] = 0.5f + 0.45f * std::clamp(mappedValue(*p, smooth, b, y, shown), -1.0f, 1.0f);
+    }
+    const char* const names[] = {""};
+    const float zero[] = {0.5f};
+    AM_GraphBlock::write(curveBlock, 1, kCurvePoints, names, zero, curve);
+    if (size) *size = kCurveBytes;
+    return curveBlock;
 }
 
 void AM_ModMapper::parameterChanged(std::int32_t& index, float&, float&) {
@@ -402,39 +447,20 @@ void AM_ModMapper::updateTapMaps(std::int32_t& chunkStart, std::int32_t& chunkLe
     // 6. By mode.
     float out[AM_CircuitContext::kWindowValues];
     std::int32_t shown = 0;
-    switch (AM_Relaxed::loadInt(&p->mode)) {
+    const std::int32_t mode = AM_Relaxed::loadInt(&p->mode);
+    switch (mode) {
     case kKey: {
         shown = (v->key & 127) % b;
         std::fill(out, out + count, stepAt(*p, shown));
         break;
     }
     case kMapSmooth:
-        for (std::int32_t i = 0; i < count; ++i) {
-            float y = x[first + i] * scale + offset;
-            if (!std::isfinite(y)) y = 0.0f;
-            const std::int32_t t = static_cast<std::int32_t>(std::clamp(y, -1.0e6f, 1.0e6f));
-            const std::int32_t j = std::max(t, 0);
-            std::int32_t index = b - 1;
-            float fraction = 0.0f;
-            if (j < b) {
-                index = j;
-                fraction = t < 0 ? 0.0f : y - static_cast<float>(j);
-            }
-            const std::int32_t next = j + 1 < b ? j + 1 : index;
-            const float here = stepAt(*p, index);
-            out[i] = here + (stepAt(*p, next) - here) * fraction;
-            shown = index;
-        }
+    case kMapQuantise: {
+        const bool smooth = mode == kMapSmooth;
+        for (std::int32_t i = 0; i < count; ++i)
+            out[i] = mappedValue(*p, smooth, b, x[first + i] * scale + offset, shown);
         break;
-    case kMapQuantise:
-        for (std::int32_t i = 0; i < count; ++i) {
-            float y = x[first + i] * scale + offset;
-            if (!std::isfinite(y)) y = 0.0f;
-            const std::int32_t t = static_cast<std::int32_t>(std::clamp(y, -1.0e6f, 1.0e6f));
-            shown = std::clamp(t, 0, b - 1);
-            out[i] = stepAt(*p, shown);
-        }
-        break;
+    }
     default: {
         shown = ((v->stepCounter % b) + b) % b;
         std::fill(out, out + count, stepAt(*p, shown));

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "engine/AM_FFT.h"
+#include "engine/AM_GraphBlock.h"
 #include "foundation/AM_NameSlot.h"
 #include "params/AM_AudioObject.h"
 #include "params/AM_StandingChild.h"
@@ -47,12 +48,16 @@ struct AM_ModMapperVoice {
 
 class AM_ModMapper : public AM_AudioObject, public AM_StandingChild {
 public:
-    enum Parameter : std::int32_t { kMode, kSource, kSteps, kRunning, kNumber, kParameterCount };
+    enum Parameter : std::int32_t { kMode, kSource, kSteps, kRunning, kNumber, kCurve, kParameterCount };
     enum Mode : std::int32_t { kKey = 0, kMapSmooth = 1, kMapQuantise = 2, kIncrement = 3 };
     static constexpr int kTables = 10;
     static constexpr int kTableLength = 2052; // 2048 and 4 guard entries
     static constexpr int kCycle = 2048;
     static constexpr std::int32_t kTapMapBytes = 82144;
+    // "Curve": what the map puts out across its input, drawn by the editor; neither stored nor
+    // offered to hosts.
+    static constexpr int kCurvePoints = 256;
+    static constexpr std::int32_t kCurveBytes = AM_GraphBlock::bytes(1, kCurvePoints);
 
     AM_ModMapper(AM_AudioObjectOwner* owner, const char* instanceName);
     ~AM_ModMapper() override; // frees both blocks
@@ -64,6 +69,10 @@ public:
     const ParameterInfo* getParameterInfo(std::int32_t index) override;
     std::int32_t getParameterValueNames(std::int32_t index, const AM_NameSlot*& names) override;
     void* getParameterPointer(std::int32_t index) override;
+    // "Curve": the output at kCurvePoints positions from the input's foot (0) to its top, by the
+    // mode's own mapping (Key and Increment hold a step as Map Quantise does), 0 at the graph's
+    // middle, -1 and 1 near its foot and top. Editor thread; the steps are read relaxed.
+    void* getParameterData(std::int32_t index, std::int32_t* size) override;
     // "Steps": clamps the values to -1..1 and counts a change when any differs from the last seen;
     // "Number": counts a change of value.
     void parameterChanged(std::int32_t& index, float& value, float& extra) override;
@@ -144,5 +153,6 @@ private:
     std::int32_t lastNumber = -1; // parameter thread only
     std::atomic<std::int32_t> meteredVoice{0};
     std::atomic<std::int64_t> meteredTime{0};
-    AM_FFT fft; // serves the rebuild, one thread at a time under the claim
+    AM_FFT fft;                                 // serves the rebuild, one thread at a time under the claim
+    unsigned char curveBlock[kCurveBytes] = {}; // the editor's copy of "Curve"
 };

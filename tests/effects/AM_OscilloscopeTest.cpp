@@ -149,7 +149,13 @@ TEST(AM_Oscilloscope, TenRecordsWithTheirPlacesInTheBlock) {
     ASSERT_EQ(s.getParameterValueNames(0, names), 2);
     EXPECT_STREQ(names[0], "Continuous");
     EXPECT_STREQ(names[1], "Buffered");
-    EXPECT_EQ(s.getParameterValueNames(5, names), 0);
+    // Input names what it feeds the capture, in the order the capture reads it (0 the mix).
+    ASSERT_EQ(s.getParameterValueNames(5, names), 4);
+    EXPECT_STREQ(names[0], "Out L+R");
+    EXPECT_STREQ(names[1], "Out left");
+    EXPECT_STREQ(names[2], "Out right");
+    EXPECT_STREQ(names[3], "Mod in");
+    EXPECT_EQ(s.getParameterValueNames(1, names), 0);
 }
 
 TEST(AM_Oscilloscope, DisplayBytesClampTheAverageAndPinTheExtremes) {

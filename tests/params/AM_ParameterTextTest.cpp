@@ -48,6 +48,7 @@ TEST(AM_ParameterText, EachUnitShowsTheQuantityItsValueStandsFor) {
         {"snap", 0.0, "Snap 1"},     {"snap", 7.5, "Snap 8.5"},
         {"snap", 8.0, "Snap 9"},     {"steps", 1.0, "1 step"},
         {"snaps", -1.0, "-1 snap"},  {"/", 2.0, "/2"},
+        {"voices", 1.0, "1 voice"},  {"voices", 4.0, "4 voices"},
         {"", 3.14159, "3.14"},       {"furlongs", -0.001, "0.00"},
     };
     for (const TextCase& c : cases)
@@ -138,6 +139,37 @@ TEST(AM_ParameterText, EveryShownTextReadsBackToItsValueAndItsText) {
             EXPECT_NEAR(back, v, 0.005) << unit << " " << text;
             EXPECT_EQ(textOf(unit, back), text) << unit << " " << v;
         }
+}
+
+// The key mask of the tuning's quantiser names its keys, bit 0 = C; no key and every key let every
+// note through, so both read "all". Names, sharps or flats, or the bare mask read back.
+TEST(AM_ParameterText, AKeyMaskReadsAsTheNamesOfItsKeys) {
+    const TextCase shown[] = {{"keys", 0.0, "all"},
+                              {"keys", 4095.0, "all"},
+                              {"keys", 0x091, "C E G"},
+                              {"keys", 1.0, "C"},
+                              {"keys", 2048.0, "B"},
+                              {"keys", 0x402, "C# A#"},
+                              {"keys", 4094.0, "C# D D# E F F# G G# A A# B"}};
+    for (const TextCase& c : shown)
+        EXPECT_EQ(textOf(c.unit, c.value), c.text) << c.value;
+    const ParseCase read[] = {{"keys", "C E G", 0x091}, {"keys", "c, e,g", 0x091}, {"keys", "Eb Bb", 0x408},
+                              {"keys", "all", 0.0},     {"keys", "145", 0x091},    {"keys", "Cb", 2048.0}};
+    for (const ParseCase& c : read) {
+        double value = -1.0;
+        ASSERT_TRUE(AM_ParameterText::parse(floatWithUnit(c.unit), c.text, value)) << c.text;
+        EXPECT_EQ(value, c.value) << c.text;
+    }
+    for (const char* bad : {"", "H", "C+", "5000", "none"}) {
+        double value = 7.0;
+        EXPECT_FALSE(AM_ParameterText::parse(floatWithUnit("keys"), bad, value)) << bad;
+        EXPECT_EQ(value, 7.0) << bad;
+    }
+    for (double mask = 1.0; mask < 4095.0; mask += 37.0) {
+        double back = -1.0;
+        ASSERT_TRUE(AM_ParameterText::parse(floatWithUnit("keys"), textOf("keys", mask), back));
+        EXPECT_EQ(back, mask);
+    }
 }
 
 // The scales that hold only within a range, inside it: a morph position and a display gain.

@@ -1,7 +1,7 @@
 // The filters' response for the editor: each filter's own ladder fed an impulse on a voice of its
 // own, and what the filter module hands the editor's graph.
-#include "GraphBlockView.h"
 #include "KorvaneVoiceRig.h"
+#include "support/GraphBlockView.h"
 
 #include "synth/Korvane_Filter.h"
 #include "synth/Korvane_FilterResponse.h"

@@ -1,7 +1,7 @@
 // The oscillators' cycle for the editor: the render's own code on a voice of its own, and what the
 // oscillator module hands the editor's graph.
-#include "GraphBlockView.h"
 #include "KorvaneVoiceRig.h"
+#include "support/GraphBlockView.h"
 
 #include "synth/Korvane_ModOsc.h"
 #include "synth/Korvane_OscCycle.h"

@@ -4,6 +4,7 @@
 #include "foundation/AM_FastRandom.h"
 #include "foundation/AM_Memory.h"
 #include "params/AM_RunFlags.h"
+#include "support/GraphBlockView.h"
 #include "support/LogCapture.h"
 #include "support/VoiceModuleRig.h"
 
@@ -83,7 +84,7 @@ float peakOf(const float* values, int n) {
 
 } // namespace
 
-TEST(AM_ModMapper, PublishesItsFiveRecordsAndEighteenStepCounts) {
+TEST(AM_ModMapper, PublishesItsSixRecordsAndEighteenStepCounts) {
     MapperRig m;
     const struct {
         const char *shortName, *longName;
@@ -93,10 +94,10 @@ TEST(AM_ModMapper, PublishesItsFiveRecordsAndEighteenStepCounts) {
     } rows[] = {
         {"Mode", "Mode", 0, 0, 3, 3, 0},           {"MSrc", "MSrc", 0, 0, 0, 0, 0x10},
         {"Stps", "Steps", 0x904, 0, 512, 0, 0x80}, {"Run", "Running", 3, 0, 127, 0, 0},
-        {"Num", "Number", 0, 0, 17, 17, 0x80},
+        {"Num", "Number", 0, 0, 17, 17, 0x80},     {"Curve", "MapCurve", 0x104, 0, 1184, 0, 0x8400},
     };
-    ASSERT_EQ(m.mapper->numParameters, 5);
-    for (int i = 0; i < 5; ++i) {
+    ASSERT_EQ(m.mapper->numParameters, 6);
+    for (int i = 0; i < 6; ++i) {
         const ParameterInfo* p = m.mapper->getParameterInfo(i);
         ASSERT_NE(p, nullptr);
         EXPECT_STREQ(p->shortName, rows[i].shortName);
@@ -169,6 +170,55 @@ TEST(AM_ModMapper, ModesMapTheirInputOntoTheSteps) {
         EXPECT_EQ(m.mapper->getRunning(), c.running) << c.label;
         EXPECT_EQ(m.rig.activity(m.out), 1) << c.label;
     }
+}
+
+// The editor's curve is what the render puts out for the same input: across a unipolar input from 0
+// to 1, Map Smooth runs straight from step to step and the other modes hold each step.
+TEST(AM_ModMapper, TheCurveIsWhatTheMapPutsOutAcrossItsInput) {
+    const std::vector<float> four = {-1.0f, 1.0f, 0.5f, 0.0f};
+    constexpr int kLast = AM_ModMapper::kCurvePoints - 1;
+    const struct {
+        std::int32_t mode;
+        int point;     // of the curve, at input point / kLast
+        float between; // the output there, by the steps alone
+    } cases[] = {
+        {AM_ModMapper::kMapSmooth, 32, -1.0f + 2.0f * (4.0f * 32.0f / kLast)},
+        {AM_ModMapper::kMapSmooth, 96, 1.0f - 0.5f * (4.0f * 96.0f / kLast - 1.0f)},
+        {AM_ModMapper::kMapSmooth, 224, 0.0f},
+        {AM_ModMapper::kMapSmooth, kLast, 0.0f},
+        {AM_ModMapper::kMapQuantise, 32, -1.0f},
+        {AM_ModMapper::kMapQuantise, 96, 1.0f},
+        {AM_ModMapper::kMapQuantise, 160, 0.5f},
+        {AM_ModMapper::kKey, 200, 0.0f},
+        {AM_ModMapper::kIncrement, 20, -1.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + " at " + std::to_string(c.point));
+        MapperRig m;
+        m.rig.setParam(*m.mapper, AM_ModMapper::kMode, static_cast<float>(c.mode));
+        m.rig.setParam(*m.mapper, AM_ModMapper::kNumber, 2.0f); // 4 steps
+        m.rig.setParam(*m.mapper, AM_ModMapper::kSource, kMapInput);
+        m.mapper->reset();
+        m.setSteps(four);
+        std::int32_t size = 0;
+        const void* block = m.mapper->getParameterData(AM_ModMapper::kCurve, &size);
+        ASSERT_NE(block, nullptr);
+        ASSERT_EQ(size, AM_ModMapper::kCurveBytes);
+        const ktest::GraphBlockView view(block);
+        ASSERT_EQ(view.rows, 1);
+        ASSERT_EQ(view.count, AM_ModMapper::kCurvePoints);
+        EXPECT_FLOAT_EQ(view.firstLabel, 0.5f); // the zero line
+        const float shown = (view.values[static_cast<std::size_t>(c.point)] - 0.5f) / 0.45f;
+        EXPECT_NEAR(shown, c.between, 1e-5f);
+        if (c.mode == AM_ModMapper::kMapSmooth || c.mode == AM_ModMapper::kMapQuantise) {
+            m.setInput(static_cast<float>(c.point) / kLast, false);
+            m.rig.gate(0, 1, 1.0f, 60.0f);
+            EXPECT_NEAR(m.run().front(), shown, 1e-5f);
+        }
+    }
+    // Nothing to draw for another index, or before the module has its block.
+    MapperRig m;
+    EXPECT_EQ(m.mapper->getParameterData(AM_ModMapper::kSteps, nullptr), nullptr);
 }
 
 TEST(AM_ModMapper, IncrementTakesTheNextStepPerNoteAndRestartsWithTheTransportAndReset) {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace Korvane_GraphBlock {
+namespace AM_GraphBlock {
 
 constexpr int kHeaderBytes = 160;
 constexpr int kMaxRows = 4;
@@ -41,4 +41,4 @@ inline void copyValues(const void* from, void* to, std::size_t bytes) {
             std::atomic_ref<std::int32_t>(const_cast<std::int32_t&>(in[i])).load(std::memory_order_relaxed);
 }
 
-} // namespace Korvane_GraphBlock
+} // namespace AM_GraphBlock

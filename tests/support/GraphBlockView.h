@@ -1,8 +1,8 @@
 // A module's data-graph block read back for the tests: its row count, values per row, first
-// label height and values (Korvane_GraphBlock's layout).
+// label height and values (AM_GraphBlock's layout).
 #pragma once
 
-#include "synth/Korvane_GraphBlock.h"
+#include "engine/AM_GraphBlock.h"
 
 #include <cstdint>
 #include <cstring>
@@ -20,9 +20,9 @@ struct GraphBlockView {
         std::memcpy(&rows, block, 4);
         std::memcpy(&count, block + 4, 4);
         std::memcpy(&firstLabel, block + 144, 4);
-        if (rows < 1 || rows > Korvane_GraphBlock::kMaxRows || count < 0) return;
+        if (rows < 1 || rows > AM_GraphBlock::kMaxRows || count < 0) return;
         values.resize(static_cast<std::size_t>(rows) * static_cast<std::size_t>(count));
-        std::memcpy(values.data(), block + Korvane_GraphBlock::kHeaderBytes, values.size() * 4);
+        std::memcpy(values.data(), block + AM_GraphBlock::kHeaderBytes, values.size() * 4);
     }
 };
 
