@@ -122,10 +122,10 @@ def envelope(module):
 
 
 def lfo(module):
-    wave = Editor("LfoWave", 1, [("Symmetry", module, "Sym"), ("Phase", module, "Phse"), ("Polarity", module, "Polar")],
+    wave = Editor("LfoWave", 2, [("Symmetry", module, "Sym"), ("Phase", module, "Phse"), ("Polarity", module, "Polar")],
                   WAVE_COLOURS, columns=2, side=True)
     return [("Wave", "", wave), ("Rate", "Rate", "k"), ("Sym", "Symmetry", "k"), ("Phse", "Phase", "k"),
-            ("Dly", "Delay", "k"), ("Sync", "Sync", "m"), ("Trig", "Restart", "m"),
+            ("Dly", "Delay", "k"), ("Sync", "Sync", "m1"), ("Trig", "Restart", "m1"),
             ("Polar", "Polarity", "r"), ("FMS1", "Rate in", "j"), ("FMD1", "Rate mod", "k"), ("DMS1", "Depth in", "j"),
             ("DMD1", "Dpth mod", "k")]
 
@@ -135,10 +135,14 @@ def ramp(module):
                                   ("Rest", module, "Rest"), ("Clock", module, "Clock")], WAVE_COLOURS, columns=1, side=True)
     return [("Wave", "", wave), ("Up", "Up", "k"), ("Hold", "Hold", "k"), ("Down", "Down", "k"), ("Rest", "Rest", "k"),
             ("Clock", "Clock", "r")]
+# The steps drawn and edited, and beside them what the map puts out across its input (display only).
 def mmap(module):
     steps = Editor("GenericStep", 2, [("Steps", module, "Stps"), ("Meter", module, "Run"), ("NumSteps", module, "Num")],
-                   ("KvField", "KvBorder", "KvAccent", "KvAccent2", "KvText", "KvText", "KvAccent", "KvHeader"))
-    return [("Mode", "Mode", "m"), ("MSrc", "Input", "j"), ("Num", "Steps", "m"), ("Stps", "", steps)]
+                   ("KvField", "KvBorder", "KvAccent", "KvAccent2", "KvText", "KvText", "KvAccent", "KvHeader"),
+                   columns=5)
+    curve = Editor("DataGraph", 3, [("DataGraph Value", module, "Curve")], GRAPH_COLOURS, columns=3, side=True)
+    return [("Curve", "", curve), ("Mode", "Mode", "m"), ("MSrc", "Input", "j"), ("Num", "Steps", "m"),
+            ("Stps", "", steps)]
 LAG = [("Input", "Input A", "j"), ("Input2", "Input B", "j"), ("Attack", "Attack", "k"), ("Release", "Release", "k")]
 MULTI = [("In1A", "1 in A", "j"), ("In1B", "1 in B", "j"), ("Gain12", "Gain 1", "k"), ("InRM", "Ring in", "j"),
          ("In2A", "2 in A", "j"), ("In2B", "2 in B", "j"), ("Gain34", "Gain 2", "k")]
@@ -148,8 +152,8 @@ VCA = [("Vol", "Volume", "k"), ("VCA", "VCA in", "j"), ("ModSrc", "Mod in", "j")
 PAGES = [
     ("Oscillators", [(f"OSCILLATOR {i}", f"Osc{i}", 8, osc(f"Osc{i}")) for i in range(1, 5)]),
     ("Filters", [filter_card(i) for i in range(1, 5)]
-     + [("AMP 1", "VCA1", 4, VCA + [("AttS", "Smooth", "s")]), ("AMP 2", "VCA2", 4, VCA)]
-     + [(f"LAG {i}", f"Lag{i}", 3, LAG) for i in (1, 2)]),
+     + [("AMP 1", "VCA1", 3, VCA + [("AttS", "Smooth", "s")]), ("AMP 2", "VCA2", 3, VCA)]
+     + [(f"LAG {i}", f"Lag{i}", 2, LAG) for i in (1, 2)]),
     ("Envelopes", [(f"ENVELOPE {i}", f"ENV{i}", 8, envelope(f"ENV{i}")) for i in range(1, 5)]
      + [(f"LFO {i}", f"LFO{i}", 5, lfo(f"LFO{i}")) for i in (1, 2)]
      + [(f"RAMP {i}", f"Ramp{i}", 2, ramp(f"Ramp{i}")) for i in (1, 2)]),
@@ -212,7 +216,7 @@ PAGES = [
                                      ("Drft", "Drift", "s"), ("MuCore", "Multicore", "s")]),
                ("TUNING", "VCC", 8, [("PB", "Bend up", "m"), ("PBD", "Bend down", "m"), ("Trsp", "Transp.", "r"),
                                      ("FTun", "Fine tune", "k"), ("MTunS", "Tuning", "m"), ("MTunN", "Tuning file", "p"),
-                                     ("QtzKeys", "Keys", "r"), ("ContEn", "Cont. env", "s")]),
+                                     ("QtzKeys", "Keys", "kb"), ("ContEn", "Cont. env", "s")]),
                ("VOICE DETUNE", "VCC", 8, [(f"Vc{i}", f"Voice {i}", "k") for i in range(1, 9)]),
                ("GLOBAL", "PCore", 8, [("SBase", "Swing base", "m"), ("Swing", "Swing", "k"),
                                        ("STrig", "Re-trig", "s"), ("CtrlA", "Control A", "m"),
@@ -344,10 +348,13 @@ def jack_graphics(s):
 
 
 WIDE = ("m", "p")  # cells two columns wide: menus, file choosers (and toggles with a long name)
+KEYS_SPAN = 4      # a key mask's octave of keys
 SHORT_TOGGLE = 7   # the most characters a toggle's name has on a one-column button
 
 
 def cell_span(kind, label):
+    if kind == "kb":
+        return KEYS_SPAN
     return 2 if kind in WIDE or (kind == "s" and len(label) > SHORT_TOGGLE) else 1
 
 
@@ -355,7 +362,8 @@ def cell_width(kind, label=""):
     return U * cell_span(kind, label) if kind != "g" else STEP_W
 
 
-def cell(s, card, module, parameter, label, kind, x, y, arc, mask):
+def cell(s, card, module, parameter, label, kind, x, y, arc, mask, w=None):
+    """One cell at x, y, w wide (its columns' width, the cell's own when None)."""
     base = f"Kv{module}_{parameter}"
     if kind == "g":  # one step of a sequencer lane: a thin slider, its value on hover
         s.control("Slider", base, x + 14, y + 2, 16, GH - 4, card, mask)
@@ -366,11 +374,15 @@ def cell(s, card, module, parameter, label, kind, x, y, arc, mask):
         s.label(base + "Z", "", x + 15, y + GH // 2 - 1, 14, 1, card, mask=mask, back="KvDim")
         s.prop(base + "Z", "clickThrough", "yes")
         return
-    w = cell_width(kind, label)
+    w = cell_width(kind, label) if w is None else w
+    mid = x + w // 2  # knobs and jacks stand in the middle of their cell
+    if kind == "kb":
+        key_mask(s, card, module, parameter, label, x, y, w, mask)
+        return
     if kind != "s":  # a toggle carries its name on itself
         s.label(base + "L", label, x, y, w, 11, card, mask=mask)
     if kind in ("k", "r"):
-        s.control("Knob" if kind == "k" else "Rotary Switch", base, x + 10, y + 11, 28, 28, card, mask)
+        s.control("Knob" if kind == "k" else "Rotary Switch", base, mid - 14, y + 11, 28, 28, card, mask)
         s.prop(base, "graphics", "KvKnobTrack", 0)
         s.prop(base, "graphics", arc, 1)
         s.prop(base, "graphics", "none", 2)
@@ -401,14 +413,62 @@ def cell(s, card, module, parameter, label, kind, x, y, arc, mask):
         s.label(base + "N", label, x + 2, y + 15, w - 4, 20, card, size=VALUE, colour="KvText", mask=mask)
         s.prop(base + "N", "clickThrough", "yes")
     elif kind == "j":  # a socket on a square plate: a jack, never mistaken for a knob
-        s.label(base + "P", "", x + 11, y + 12, 26, 26, card, mask=mask, back="KvJackPlate")
+        s.label(base + "P", "", mid - 13, y + 12, 26, 26, card, mask=mask, back="KvJackPlate")
         s.prop(base + "P", "clickThrough", "yes")
-        s.control("Wire In", base, x + 12, y + 13, 24, 24, card, mask)
+        s.control("Wire In", base, mid - 12, y + 13, 24, 24, card, mask)
         s.prop(base, "graphics", "KvJackIn", 0)
         s.colours(base, "none", "none", "KvBorder")
         s.param(base, "Wire Param", module, parameter)
     else:
         raise ValueError(kind)
+
+
+# One octave of keys drawn under the graphic keyboard, which puts a dot on each key of the mask and
+# toggles a key's dot on a click: white keys and black keys in the keyboard's own places (its
+# default black-key positions, its black keys 0.6 of the height).
+KEY_H = 36
+BLACK_KEYS = ((1, 0.13), (3, 0.30), (6, 0.55), (8, 0.71), (10, 0.87))
+
+
+def key_mask(s, card, module, parameter, label, x, y, w, mask):
+    base = f"Kv{module}_{parameter}"
+    s.label(base + "L", label, x + 4, y, 40, 11, card, align=0, mask=mask)
+    # the mask's own text: the keys it holds by name
+    s.control("Display", base + "V", x + 44, y, w - 48, 11, card, mask)
+    s.prop(base + "V", "displayTextSize", f"{VALUE:.2f}")
+    s.colours(base + "V", "none", "none", "KvText", "KvDim")
+    s.param(base + "V", "integer", module, parameter)
+    white = (KEYS_SPAN * U - 8) // 7  # the keys' graphics measure the keyboard: one size
+    bw, bh = round(white * 0.62), round(KEY_H * 0.6)
+    kx, ky, kw = x + (w - 7 * white) // 2, y + 14, 7 * white
+    s.label(base + "W", "", kx, ky, kw, KEY_H, card, mask=mask, back="KvKeyWhite")
+    for k in range(1, 7):
+        s.label(f"{base}S{k}", "", kx + k * white, ky + bh, 1, KEY_H - bh, card, mask=mask, back="KvBorder")
+    for k, (_, at) in enumerate(BLACK_KEYS):
+        s.label(f"{base}B{k}", "", kx + round(kw * at - bw / 2), ky, bw, bh, card, mask=mask, back="KvKeyBlack")
+    for name in [base + "W"] + [f"{base}S{k}" for k in range(1, 7)] + [f"{base}B{k}" for k in range(5)]:
+        s.prop(name, "clickThrough", "yes")
+    s.control("KeyboardV2", base, kx, ky, kw, KEY_H, card, mask)
+    s.colours(base, "none", "none", "KvText", "KvAccent")
+    black = {semitone for semitone, _ in BLACK_KEYS}
+    for slot, graphic in [(0, "KvOctave"), (3, "KvWhiteKey")] + [
+            (4 + k, "KvBlackKey" if k in black else "KvWhiteKey") for k in range(12)]:
+        s.prop(base, "graphics", graphic, slot)
+    s.param(base, "QuantizeBits", module, parameter)
+
+
+def key_graphics(s):
+    """The key mask's keyboard measures its keys by these clear shapes: the octave, a white and a
+    black key (the keys themselves are the labels under it)."""
+    s.add("COLOUR name='KvClear' rgba='00000000'")
+    white = (KEYS_SPAN * U - 8) // 7
+    for name, w, h in (("KvOctave", 7 * white, KEY_H), ("KvWhiteKey", white, KEY_H),
+                       ("KvBlackKey", round(white * 0.62), round(KEY_H * 0.6))):
+        s.add(f"GRAPHIC type='rounded rect' name='{name}'")
+        s.add(f"GR_PROPERTY graphic='{name}' name='width' id='0' value='{w:.2f}'")
+        s.add(f"GR_PROPERTY graphic='{name}' name='height' id='0' value='{h:.2f}'")
+        for i in range(2):
+            s.add(f"GR_PROPERTY graphic='{name}' name='colour' id='{i}' value='KvClear'")
 
 
 def layout_cells(items, columns):
@@ -468,33 +528,57 @@ def column_size(column):
 
 
 def pack_cards(cards):
-    """Shelf packing inside the page; fails loudly when a page overflows. Yields (card, x, y, w, h,
-    grow): grow is what the card's editor gains to fill its column."""
-    x, y, shelf, placed = GAP, GAP, 0, []
+    """Shelf packing inside the page; fails loudly when a page overflows. The room a shelf leaves at
+    its right widens its cards, and the room under the last shelf heightens every shelf, so no card
+    area stays empty while its neighbours are cramped (a step grid keeps its fixed cells, and so
+    does its page). Yields (card, x, y, w, h, grow, base): grow is what the card's editor gains to
+    fill its column, base the card's size before it spread."""
+    if not cards:
+        return []
+    shelves, x = [[]], GAP
     for block in cards:
         w, h = column_size(block) if isinstance(block, Column) else card_size(block[2], block[3])
-        if x + w > PAGE_W - GAP + 0.01:
-            x, y, shelf = GAP, y + shelf + GAP, 0
-        if isinstance(block, Column):
-            at = y
-            for i, card in enumerate(block.cards):
-                cw, ch = card_size(card[2], card[3])
-                grow = PAGE_H - GAP - (y + h) if block.fill and i == len(block.cards) - 1 else 0
-                assert not grow or isinstance(card[3][-1][2], Editor), f"{card[0]}: only an editor fills a column"
-                placed.append((card, x, at, cw, ch + grow, grow))
-                at += ch + grow + GAP
-            h = at - GAP - y
-        else:
-            placed.append((block, x, y, w, h, 0))
+        if x + w > PAGE_W - GAP + 0.01 and shelves[-1]:
+            shelves.append([])
+            x = GAP
+        shelves[-1].append((block, w, h))
         x += w + GAP
-        shelf = max(shelf, h)
+    fixed = any(is_step_grid(c[3]) for b in cards for c in (b.cards if isinstance(b, Column) else [b]))
+    used = GAP + sum(max(h for _, _, h in sh) for sh in shelves) + GAP * (len(shelves) - 1)
+    assert used <= PAGE_H - GAP, f"page overflows: {[b[0] for b, _, _ in shelves[0] if not isinstance(b, Column)]} ends at {used}"
+    taller = 0 if fixed else (PAGE_H - GAP - used) // len(shelves)
+    placed, y = [], GAP
+    for sh in shelves:
+        wider = 0 if fixed else (PAGE_W - GAP - (GAP + sum(w for _, w, _ in sh) + GAP * (len(sh) - 1))) // len(sh)
+        height = max(h for _, _, h in sh) + taller
+        x = GAP
+        for block, w, h in sh:
+            if isinstance(block, Column):
+                sizes = [card_size(card[2], card[3]) for card in block.cards]
+                # the column's cards share what it gains, or its last editor takes it to the page's foot
+                spare = height - h
+                at = y
+                for i, (card, (cw, ch)) in enumerate(zip(block.cards, sizes)):
+                    last = i == len(block.cards) - 1
+                    if block.fill:
+                        grow = PAGE_H - GAP - (y + h) if last else 0
+                        assert not grow or isinstance(card[3][-1][2], Editor), f"{card[0]}: only an editor fills a column"
+                        placed.append((card, x, at, w + wider, ch + grow, grow, (cw, ch)))
+                        at += ch + grow + GAP
+                    else:
+                        gain = spare // len(block.cards) + (spare % len(block.cards) if last else 0)
+                        placed.append((card, x, at, w + wider, ch + gain, 0, (cw, ch)))
+                        at += ch + gain + GAP
+            else:
+                placed.append((block, x, y, w + wider, height, 0, (w, h)))
+            x += w + wider + GAP
+        y += height + GAP
     if "--report" in sys.argv:
-        print(f"{[c[0][0] for c in placed][:2]}... ends at {y + shelf} of {PAGE_H - GAP}")
-    assert y + shelf <= PAGE_H - GAP, f"page overflows: {[c[0][0] for c in placed]} ends at {y + shelf}"
+        print(f"{[c[0][0] for c in placed][:2]}... ends at {y - GAP} of {PAGE_H - GAP}")
     return placed
 
 
-def write_card(s, index, title, module, columns, items, x, y, w, h, mask, grow=0):
+def write_card(s, index, title, module, columns, items, x, y, w, h, mask, grow=0, base=None):
     card = f"KvCard{index}"
     s.control("Pane", card, x, y, w, h, "MainPane", mask)
     s.colours(card, "KvSection")
@@ -505,16 +589,25 @@ def write_card(s, index, title, module, columns, items, x, y, w, h, mask, grow=0
     arc = "KvKnobArc" if index % 2 == 0 else "KvKnobArc2"
     cw = column_width(items)
     left, top = PAD, HEAD + PAD
+    cells, height = layout_cells(items, columns)
+    spread = 1.0
     if is_step_grid(items):
         left, top = step_grid_frame(s, card, module, columns, cw, len(items) // columns, "ffffffff")
-    for (parameter, label, kind), col, y in layout_cells(items, columns)[0]:
+    elif base:  # a card that spread: wider columns, taller rows (an editor that fills keeps its rows)
+        cw = (w - 2 * PAD) // columns
+        spread = (h - grow - HEAD - 2 * PAD) / height
+
+    def at(v):  # a row's offset in the spread card
+        return round(v * spread)
+    for (parameter, label, kind), col, y in cells:
         if isinstance(kind, Editor):
             name = f"Kv{module}_{parameter}"
+            rows = at(y + kind.rows * CH) - at(y)
             if kind.columns:  # a cell of the row, or the card's last columns
-                ex, ey = left + col * cw + 2, top + y + 2
-                ew, eh = kind.columns * cw - 4, kind.rows * CH - 4 + grow
+                ex, ey = left + col * cw + 2, top + at(y) + 2
+                ew, eh = kind.columns * cw - 4, rows - 4 + grow
             else:
-                ex, ey, ew, eh = PAD, HEAD + PAD + y + 2, columns * cw, kind.rows * CH - 4 + grow
+                ex, ey, ew, eh = PAD, HEAD + PAD + at(y) + 2, columns * cw, rows - 4 + grow
             s.control(kind.kind, name, ex, ey, ew, eh, card)
             for k, (text, colour) in enumerate(kind.legend):
                 s.label(f"{name}K{k}", text, ex + 4 + k * LEGEND_W, ey + 2, LEGEND_W - 4, 10, card, size=8, align=0,
@@ -525,7 +618,9 @@ def write_card(s, index, title, module, columns, items, x, y, w, h, mask, grow=0
                 s.param(name, port, mod, par)
             editor_readouts(s, card, module, kind.readouts, ex, ey, ew, eh)
             continue
-        cell(s, card, module, parameter, label, kind, left + col * cw, top + y, arc, "ffffffff")
+        pitch = at(y + row_height(kind)) - at(y)  # the cell stands in the middle of its row
+        cell(s, card, module, parameter, label, kind, left + col * cw, top + at(y) + (pitch - row_height(kind)) // 2, arc,
+             "ffffffff", None if kind == "g" else cell_span(kind, label) * cw)
 
 
 def editor_readouts(s, card, module, readouts, x, y, w, h):
@@ -631,8 +726,8 @@ def pages(s):
         if callable(cards):  # a page that writes itself
             cards(s, GAP, GAP, PAGE_W - 2 * GAP, PAGE_H - 2 * GAP, "MainPane", mask)
             continue
-        for (title, module, columns, items), x, y, w, h, grow in pack_cards(cards):
-            write_card(s, index, title, module, columns, items, x, y, w, h, mask, grow)
+        for (title, module, columns, items), x, y, w, h, grow, base in pack_cards(cards):
+            write_card(s, index, title, module, columns, items, x, y, w, h, mask, grow, base)
             index += 1
     # The Settings page is the preferences page, a script of its own.
     s.add("INCLUDE filename='PreferencesMenu.txt'")
@@ -797,6 +892,7 @@ def korvane():
     knob_graphics(s)
     jack_graphics(s)
     wheel_graphics(s)
+    key_graphics(s)
     frame(s)
     pages(s)
     patch_bay(s)

@@ -1,9 +1,12 @@
-// The pictures on the Oscillators and Filters pages of the shipped editor, under the tests' Xvfb:
-// a value the host moves redraws the oscillator's cycle and the filter's response.
+// The pictures on the pages of the shipped editor, under the tests' Xvfb: a value the host moves
+// redraws the oscillator's cycle, the filter's response and the mod map's curve; the tuning's key
+// mask shows its keys and a click on a key's dot adds the key.
 #include "ClapTestHost.h"
 #include "EditorTestRig.h"
 #include "ShippedEditor.h"
 
+#include "controls/AM_View_Display.h"
+#include "controls/AM_View_KeyboardV2.h"
 #include "editors/AM_View_DataGraph.h"
 #include "engineroot/Korvane_AudioMan.h"
 
@@ -57,6 +60,12 @@ protected:
         ctest::InputEvents events;
         events.param(0, static_cast<clap_id>(editor->engine().getPublishedIndex(id)), value);
         editor->render(&events);
+    }
+    // A value from the host where it is a host parameter, else from the engine, as a preset sets it.
+    static void moveTo(std::int32_t id, float value) {
+        if (editor->engine().getPublishedIndex(id) >= 0) return hostSets(id, value);
+        editor->engine().setParameterValue(id, value, false);
+        editor->render();
     }
     // The graph named on page, shown and drawn.
     static AM_View_DataGraph* shownGraph(int page, const char* name) {
@@ -118,6 +127,64 @@ TEST_F(ClapSkinGraphs, TheFiltersResponseRedrawsWhenCutoffOrResonanceMoves) {
     ASSERT_NE(variant, nullptr);
     expectRedrawsFor(*variant, "Filt4", {{"Cutoff", 90.0f}});
     EXPECT_FALSE(editor->parent.screenshot("skin-graphs-filters").empty());
+}
+
+// The map's curve follows its mode and its step count: from Increment's staircase to Map Smooth's
+// lines between the steps, and to fewer steps.
+TEST_F(ClapSkinGraphs, TheModMapsCurveRedrawsWhenItsModeOrStepCountMoves) {
+    AM_View_DataGraph* graph = shownGraph(3, "KvMMap1_Curve");
+    ASSERT_NE(graph, nullptr);
+    EXPECT_EQ(graph->getGraphType(), AM_View_DataGraph::GraphType_HorizontalPath);
+    Korvane_AudioMan& engine = editor->engine();
+    const std::int32_t mode = engine.getParameter("MMap1", "Mode"),
+                       number = engine.getParameter("MMap1", "Num");
+    ASSERT_GE(mode, 0);
+    ASSERT_GE(number, 0);
+    const float oldMode = engine.getParameterValue(mode, false),
+                oldNumber = engine.getParameterValue(number, false);
+    std::vector<std::uint32_t> before = settled(*graph);
+    ASSERT_FALSE(before.empty());
+    for (const auto& [id, value] : {std::pair{mode, 1.0f}, std::pair{number, 2.0f}}) { // Map Smooth, 4 steps
+        moveTo(id, value);
+        ASSERT_FLOAT_EQ(engine.getParameterValue(id, false), value);
+        const std::vector<std::uint32_t> moved = settled(*graph);
+        EXPECT_NE(moved, before) << "the curve stood still";
+        before = moved;
+    }
+    EXPECT_FALSE(editor->parent.screenshot("skin-graphs-modmap").empty());
+    moveTo(number, oldNumber);
+    moveTo(mode, oldMode);
+}
+
+// The tuning's key mask reads as its keys: a mask the engine sets lights their dots and names them
+// ("C E G"), and a click on the D's dot adds D to the mask the engine reads.
+TEST_F(ClapSkinGraphs, TheKeyMaskShowsItsKeysAndAClickOnAKeyAddsIt) {
+    editor->showPage(6); // Voice
+    auto* keys = editor->find<AM_View_KeyboardV2>("KvVCC_QtzKeys");
+    auto* text = editor->find<AM_View_Display>("KvVCC_QtzKeysV");
+    ASSERT_NE(keys, nullptr);
+    ASSERT_NE(text, nullptr);
+    ASSERT_TRUE(keys->isVisible(false));
+    Korvane_AudioMan& engine = editor->engine();
+    const std::int32_t id = engine.getParameter("VCC", "QtzKeys");
+    ASSERT_GE(id, 0);
+    const float old = engine.getParameterValue(id, false);
+    moveTo(id, 0.0f);
+    const std::vector<std::uint32_t> none = settled(*keys);
+    EXPECT_EQ(text->valueText(0.0f), "all");
+    moveTo(id, 0x091);
+    EXPECT_NE(settled(*keys), none) << "the keys' dots stood still";
+    EXPECT_EQ(keys->getNotesSet(), 0x091u);
+    EXPECT_EQ(text->valueText(0x091), "C E G");
+    const float s = editor->manager().getGuiScale();
+    const AM_Rect& d = keys->getDotRect(2);
+    editor->parent.click(editor->window(), static_cast<int>((d.x + d.width / 2) * s),
+                         static_cast<int>((d.y + d.height / 2) * s));
+    EXPECT_TRUE(keditor::pollUntil([&] { editor->pumpAndRender(); },
+                                   [&] { return engine.getParameterValue(id, false) == 0x095; }))
+        << engine.getParameterValue(id, false);
+    EXPECT_EQ(text->valueText(0x095), "C D E G");
+    moveTo(id, old);
 }
 
 } // namespace skingraphs

@@ -401,6 +401,32 @@ TEST_F(ClapSkinPages, ListValuesShowTheirNames) {
     }
 }
 
+// No list value on a page reads as a bare number: every menu and switch text of an integer names its
+// value (the engine's value names) or says its unit, at each value of its range. A count says its
+// number: the scope's crossings (2^n zero crossings per logged frequency).
+TEST_F(ClapSkinPages, NoListValueOnAPageShowsABareNumber) {
+    const std::regex bare(R"(-?[0-9]+)");
+    const std::set<std::string> counts = {"KvScope1_pcV"};
+    int checked = 0;
+    forEachControl(editor->find("MainPane"), [&](AM_ViewControl& c) {
+        auto* shown = dynamic_cast<AM_View_Display*>(&c);
+        AM_ViewPort* port = shown ? shown->findPortByName("integer") : nullptr;
+        if (!port || !port->parameter || port->parameter->kind() != AM_ParamKind::kInteger) return;
+        const ParameterInfo& info = *port->parameter;
+        const AM_NameSlot* names = nullptr;
+        if (counts.count(c.getName()) || editor->engine().getParameterValueNames(
+                                             static_cast<std::int32_t>(info.ParamID), names, false) > 0)
+            return;
+        const float step = std::max(1.0f, std::floor((info.maxValue - info.minValue) / 64.0f));
+        for (float v = info.minValue; v <= info.maxValue; v += step) {
+            const std::string text = shown->valueText(v);
+            EXPECT_FALSE(std::regex_match(text, bare)) << c.getName() << " shows " << text << " for " << v;
+        }
+        ++checked;
+    });
+    EXPECT_GT(checked, 5);
+}
+
 // A whole number with a unit says it beside its rotary switch, as the host does: a transposition
 // in semitones, a sequencer row's rate divisor.
 TEST_F(ClapSkinPages, WholeNumbersShowTheirUnits) {
