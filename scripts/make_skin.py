@@ -55,8 +55,10 @@ class Editor:
     With columns it takes that many columns instead: a cell of the row (one row high), or with side
     the card's last columns at its top right over its rows, the other cells flowing round it."""
 
-    def __init__(self, kind, rows, bindings, colours=(), columns=0, side=False, legend=(), readouts=()):
+    def __init__(self, kind, rows, bindings, colours=(), columns=0, side=False, legend=(), readouts=(), widen=False):
         self.kind, self.rows, self.bindings, self.colours = kind, rows, bindings, colours
+        # widen: the card takes the room its shelf leaves, for this picture (the others keep theirs)
+        self.widen = widen
         self.columns, self.side, self.legend = columns, side, legend
         # (parameter, caption): a row of captions along its top edge, their values along its bottom
         self.readouts = readouts
@@ -132,7 +134,8 @@ def lfo(module):
 
 def ramp(module):
     wave = Editor("RampWave", 1, [("Up", module, "Up"), ("Hold", module, "Hold"), ("Down", module, "Down"),
-                                  ("Rest", module, "Rest"), ("Clock", module, "Clock")], WAVE_COLOURS, columns=1, side=True)
+                                  ("Rest", module, "Rest"), ("Clock", module, "Clock")], WAVE_COLOURS, columns=1, side=True,
+                  widen=True)
     return [("Wave", "", wave), ("Up", "Up", "k"), ("Hold", "Hold", "k"), ("Down", "Down", "k"), ("Rest", "Rest", "k"),
             ("Clock", "Clock", "r")]
 # The steps drawn and edited, and beside them what the map puts out across its input (display only).
@@ -548,11 +551,16 @@ def pack_cards(cards):
     assert used <= PAGE_H - GAP, f"page overflows: {[b[0] for b, _, _ in shelves[0] if not isinstance(b, Column)]} ends at {used}"
     taller = 0 if fixed else (PAGE_H - GAP - used) // len(shelves)
     placed, y = [], GAP
+    def widens(block):
+        return any(isinstance(k, Editor) and k.widen for c in (block.cards if isinstance(block, Column) else [block])
+                   for _, _, k in c[3])
     for sh in shelves:
-        wider = 0 if fixed else (PAGE_W - GAP - (GAP + sum(w for _, w, _ in sh) + GAP * (len(sh) - 1))) // len(sh)
+        takers = [b for b, _, _ in sh if widens(b)] or [b for b, _, _ in sh]
+        spare = 0 if fixed else PAGE_W - GAP - (GAP + sum(w for _, w, _ in sh) + GAP * (len(sh) - 1))
         height = max(h for _, _, h in sh) + taller
         x = GAP
         for block, w, h in sh:
+            wider = spare // len(takers) if any(block is t for t in takers) else 0
             if isinstance(block, Column):
                 sizes = [card_size(card[2], card[3]) for card in block.cards]
                 # the column's cards share what it gains, or its last editor takes it to the page's foot

@@ -264,6 +264,26 @@ TEST(Korvane_AudioMan, DefaultStateCarriesTheBuiltModulesComplexValuesUnderTheir
     }
 }
 
+// The editor's pictures are display only: the mod maps' curve, like the oscillators' cycle and the
+// filters' response, is in no state text, no data record and no host's list.
+TEST(Korvane_AudioMan, ThePicturesAreNeitherStoredNorPublished) {
+    ktest::KorvaneDataFolder folder;
+    KorvaneEngine engine(Korvane_AudioMan::kPluginId, &Korvane_productModules());
+    engine.engage();
+    const std::string state = engine.buildDefaultState();
+    std::size_t declared = 0;
+    EXPECT_EQ(dataSection(state, declared).size(), 8304u);
+    for (const auto& [module, parameter] : {std::pair{"MMap1", "Curve"}, std::pair{"MMap2", "Curve"},
+                                            std::pair{"Osc1", "Cycle"}, std::pair{"Filt1", "Resp"}}) {
+        SCOPED_TRACE(std::string(module) + ":" + parameter);
+        const std::int32_t id = engine.getParameter(module, parameter);
+        ASSERT_GE(id, 0);
+        EXPECT_LT(engine.getPublishedIndex(id), 0);
+        EXPECT_EQ(state.find("\n" + std::string(parameter) + "="), std::string::npos);
+    }
+    EXPECT_NE(state.find("#cm=MMap1\nMode=3\n"), std::string::npos);
+}
+
 namespace {
 
 class RecordingPool : public AM_ParaModPool {
