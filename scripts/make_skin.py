@@ -564,7 +564,7 @@ def pack_cards(cards):
             if isinstance(block, Column):
                 sizes = [card_size(card[2], card[3]) for card in block.cards]
                 # the column's cards share what it gains, or its last editor takes it to the page's foot
-                spare = height - h
+                room = height - h
                 at = y
                 for i, (card, (cw, ch)) in enumerate(zip(block.cards, sizes)):
                     last = i == len(block.cards) - 1
@@ -574,7 +574,7 @@ def pack_cards(cards):
                         placed.append((card, x, at, w + wider, ch + grow, grow, (cw, ch)))
                         at += ch + grow + GAP
                     else:
-                        gain = spare // len(block.cards) + (spare % len(block.cards) if last else 0)
+                        gain = room // len(block.cards) + (room % len(block.cards) if last else 0)
                         placed.append((card, x, at, w + wider, ch + gain, 0, (cw, ch)))
                         at += ch + gain + GAP
             else:
@@ -968,6 +968,9 @@ def skin_faults(text):
             if not named:
                 faults.append(f"toggle {name} has no name on it")
     cards = [(n, c) for n, c in controls.items() if n.startswith("KvCard") and c["parent"] == "MainPane"]
+    for n, c in cards:  # a card spread over its shelf and page stays on the page
+        if not inside(c["bounds"], (0, 0, PAGE_W, PAGE_H)):
+            faults.append(f"card {n} lies outside the page")
     for i, (a, ca) in enumerate(cards):  # cards packed in columns and shelves never cover each other
         for b, cb in cards[i + 1:]:
             if ca["mask"] & cb["mask"] and overlaps(ca["bounds"], cb["bounds"]):
