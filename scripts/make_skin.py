@@ -533,8 +533,8 @@ def column_size(column):
 def pack_cards(cards):
     """Shelf packing inside the page; fails loudly when a page overflows. The room a shelf leaves at
     its right widens its cards, and the room under the last shelf heightens every shelf, so no card
-    area stays empty while its neighbours are cramped (a step grid keeps its fixed cells, and so
-    does its page). Yields (card, x, y, w, h, grow, base): grow is what the card's editor gains to
+    area stays empty while its neighbours are cramped (a step grid keeps its fixed cells and its
+    shelf, and its page its height). Yields (card, x, y, w, h, grow, base): grow is what the card's editor gains to
     fill its column, base the card's size before it spread."""
     if not cards:
         return []
@@ -555,8 +555,9 @@ def pack_cards(cards):
         return any(isinstance(k, Editor) and k.widen for c in (block.cards if isinstance(block, Column) else [block])
                    for _, _, k in c[3])
     for sh in shelves:
-        takers = [b for b, _, _ in sh if widens(b)] or [b for b, _, _ in sh]
-        spare = 0 if fixed else PAGE_W - GAP - (GAP + sum(w for _, w, _ in sh) + GAP * (len(sh) - 1))
+        grid = [b for b, _, _ in sh if not isinstance(b, Column) and is_step_grid(b[3])]
+        takers = [b for b, _, _ in sh if widens(b)] or [b for b, _, _ in sh if not any(b is g for g in grid)]
+        spare = 0 if grid else PAGE_W - GAP - (GAP + sum(w for _, w, _ in sh) + GAP * (len(sh) - 1))
         height = max(h for _, _, h in sh) + taller
         x = GAP
         for block, w, h in sh:
