@@ -185,23 +185,23 @@ std::string_view trimmed(std::string_view s) {
 }
 
 // The twelve keys of a key mask, bit k the key k semitones above C.
-constexpr std::uint32_t kAllKeys = 0xFFFu;
-constexpr const char* kKeyNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+constexpr std::uint32_t kEveryKey = 0xFFFu;
+constexpr const char* kKeyMaskNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
 
-void writeKeys(char* out, std::size_t size, double value) {
+void writeKeyMask(char* out, std::size_t size, double value) {
     const std::uint32_t mask = static_cast<std::uint32_t>(std::clamp(std::floor(value + 0.5), 0.0, 4095.0));
-    if (mask == 0 || mask == kAllKeys) {
+    if (mask == 0 || mask == kEveryKey) {
         AM_NumberText::format(out, size, "%s", "all");
         return;
     }
     std::string text;
     for (int k = 0; k < 12; ++k)
-        if (mask & (1u << k)) text += (text.empty() ? "" : " ") + std::string(kKeyNames[k]);
+        if (mask & (1u << k)) text += (text.empty() ? "" : " ") + std::string(kKeyMaskNames[k]);
     AM_NumberText::format(out, size, "%s", text.c_str());
 }
 
 // Note names apart by spaces or commas, a sharp or flat after the letter; false on anything else.
-bool readKeys(std::string_view text, double& value) {
+bool readKeyMask(std::string_view text, double& value) {
     std::uint32_t mask = 0;
     std::size_t i = 0;
     constexpr int kLetterKeys[7] = {9, 11, 0, 2, 4, 5, 7}; // A B C D E F G
@@ -218,7 +218,7 @@ bool readKeys(std::string_view text, double& value) {
         mask |= 1u << ((key + 12) % 12);
     }
     if (mask == 0) return false;
-    value = mask == kAllKeys ? 0.0 : static_cast<double>(mask);
+    value = mask == kEveryKey ? 0.0 : static_cast<double>(mask);
     return true;
 }
 
@@ -268,7 +268,7 @@ void format(const ParameterInfo& record, double value, char* out, std::size_t si
         return;
     }
     if (unit->shown == Shown::kKeys) {
-        writeKeys(out, size, value);
+        writeKeyMask(out, size, value);
         return;
     }
     const char* suffix = unit->unit;
@@ -294,7 +294,7 @@ bool parse(const ParameterInfo& record, std::string_view text, double& value) {
             value = std::floor(mask + 0.5);
             return true;
         }
-        return readKeys(number, value);
+        return readKeyMask(number, value);
     }
     if (unit != nullptr && unit->shown == Shown::kPrefix && startsWithCaseless(number, unit->unit))
         number = std::string(trimmed(std::string_view(number).substr(std::strlen(unit->unit))));
