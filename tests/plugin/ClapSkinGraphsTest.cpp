@@ -129,8 +129,9 @@ TEST_F(ClapSkinGraphs, TheFiltersResponseRedrawsWhenCutoffOrResonanceMoves) {
     EXPECT_FALSE(editor->parent.screenshot("skin-graphs-filters").empty());
 }
 
-// The map's curve follows its mode and its step count: from Increment's staircase to Map Smooth's
-// lines between the steps, and to fewer steps.
+// The map's curve follows its mode and its step count (no host parameters: the engine moves them,
+// as a preset does), from Increment's staircase to Map Smooth's lines between the steps and to
+// fewer steps, and a step dragged in the map's step editor.
 TEST_F(ClapSkinGraphs, TheModMapsCurveRedrawsWhenItsModeOrStepCountMoves) {
     AM_View_DataGraph* graph = shownGraph(3, "KvMMap1_Curve");
     ASSERT_NE(graph, nullptr);
@@ -151,6 +152,15 @@ TEST_F(ClapSkinGraphs, TheModMapsCurveRedrawsWhenItsModeOrStepCountMoves) {
         EXPECT_NE(moved, before) << "the curve stood still";
         before = moved;
     }
+    // A step drawn higher in the map's own editor bends the curve.
+    const AM_ViewControl* steps = editor->find("KvMMap1_Stps");
+    ASSERT_NE(steps, nullptr);
+    const float s = editor->manager().getGuiScale();
+    const AM_Rect& b = steps->getBounds();
+    const int x = static_cast<int>((b.x + b.width * 0.05f) * s);
+    editor->parent.drag(editor->window(), {x, static_cast<int>((b.y + b.height * 0.9f) * s)},
+                        {x, static_cast<int>((b.y + b.height * 0.1f) * s)});
+    EXPECT_NE(settled(*graph), before) << "the curve did not follow the drawn step";
     EXPECT_FALSE(editor->parent.screenshot("skin-graphs-modmap").empty());
     moveTo(number, oldNumber);
     moveTo(mode, oldMode);
