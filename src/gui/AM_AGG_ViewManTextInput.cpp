@@ -3,6 +3,7 @@
 #include "gui/AM_AGG_ViewMan.h"
 
 #include "foundation/AM_Log.h"
+#include "foundation/AM_Tree.h"
 #include "graphics/AM_AGG_Context.h"
 #include "graphics/AM_Colour.h"
 #include "gui/AM_FontControl.h"
@@ -12,8 +13,10 @@
 #include "platform/AM_WindowsWindow.h"
 #include "platform/x11/AM_X11EditField.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -37,6 +40,67 @@ uint32_t editFieldBackground(const AM_ViewControl* control) {
         if (const AM_Colour* colour = c->getColour(0); colour && colour->getAlpha() >= 0.5f)
             return colour->getRGBA32() >> 8;
     return 0xFFFFFF;
+}
+
+using FieldPlace = AM_X11::EditField::Place;
+
+// A layout rectangle in whole device pixels, grown outward to every pixel it touches.
+FieldPlace devicePixelsAround(const AM_Rect& r, float scale, float offsetX, float offsetY) {
+    const int left = static_cast<int>(std::floor((r.x + offsetX) * scale)),
+              top = static_cast<int>(std::floor((r.y + offsetY) * scale));
+    return {left, top, static_cast<int>(std::ceil((r.x + r.width + offsetX) * scale)) - left,
+            static_cast<int>(std::ceil((r.y + r.height + offsetY) * scale)) - top};
+}
+
+bool editFieldMeets(const FieldPlace& a, const FieldPlace& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+// Every control shown beside the target (neither holding it nor held by it) that the field must
+// leave visible; one that already overlaps the target (a backdrop) cannot be spared and is left out.
+void collectNeighbours(AM_Tree* node, const AM_ViewControl* target, const FieldPlace& targetPlace,
+                       const AM_AGG_Context& context, std::vector<FieldPlace>& out) {
+    for (AM_Tree* at = node ? node->getFirstChild() : nullptr; at; at = at->getNextSibling()) {
+        auto* c = dynamic_cast<AM_ViewControl*>(at);
+        if (c == target) continue;
+        if (c) {
+            if (!c->isVisible(false)) continue; // nor anything inside it
+            const FieldPlace p = devicePixelsAround(c->getBounds(), context.getScale(),
+                                                    context.getDeviceOffsetX(), context.getDeviceOffsetY());
+            if (!editFieldMeets(p, targetPlace)) out.push_back(p);
+        }
+        collectNeighbours(at, target, targetPlace, context, out);
+    }
+}
+
+// The field over the control where it hides none of its neighbours: inside the control's card
+// (its parent), else inside the next container up, four font sizes wide or else as wide as the
+// control; as fitted about the control when no container has room.
+FieldPlace placeEditField(AM_GuiObject* topView, const AM_ViewControl* control, const FieldPlace& over,
+                          float fontSize, const AM_AGG_Context& context) {
+    const float s = context.getScale(), ox = context.getDeviceOffsetX(), oy = context.getDeviceOffsetY();
+    const auto* top = dynamic_cast<const AM_ViewControl*>(topView);
+    const FieldPlace window = top ? devicePixelsAround(top->getBounds(), s, ox, oy) : FieldPlace{};
+    const FieldPlace fitted = AM_X11::EditField::fit(over.x, over.y, over.width, over.height, fontSize,
+                                                     window.x + window.width, window.y + window.height);
+    if (!control) return fitted;
+    std::vector<FieldPlace> neighbours;
+    collectNeighbours(topView, control, over, context, neighbours);
+    for (const AM_ViewControl* area = control->getParentControl(); area; area = area->getParentControl()) {
+        // Inside the window too (a container may reach beyond it).
+        FieldPlace room = devicePixelsAround(area->getBounds(), s, ox, oy);
+        if (top) {
+            const int right = std::min(room.x + room.width, window.x + window.width),
+                      bottom = std::min(room.y + room.height, window.y + window.height);
+            room.x = std::max(room.x, window.x), room.y = std::max(room.y, window.y);
+            room.width = right - room.x, room.height = bottom - room.y;
+        }
+        // A control between two others keeps its own width (a longer text scrolls).
+        for (const int width : {fitted.width, std::max(over.width, 1)})
+            if (auto placed = AM_X11::EditField::place(over, width, fitted.height, room, neighbours))
+                return *placed;
+    }
+    return fitted;
 }
 
 } // namespace
@@ -107,20 +171,36 @@ void AM_AGG_ViewMan::beginTextInput(AM_ViewControl* control, int32_t maxLength, 
         buffer ? requestText(buffer, getTextInputMaxLength()) : std::string(initialText ? initialText : "");
     exchangeText() = text;
 
-    // The control's own face (a control without one draws in the default face, as the field does).
+    // The control's own face and size, so that the typed text looks as the control shows it (a
+    // control without text of its own: the default face at 15).
     const auto* fontControl = dynamic_cast<const AM_FontControl*>(control);
+    const float ownSize = fontControl ? fontControl->getFontSize() : 0.0f;
+    AM_X11::EditField::Look look;
+    look.font = fontControl ? fontControl->getFont() : nullptr;
+    look.fontSize = (ownSize > 0.0f ? ownSize : 15.0f) * getGuiScale();
+    look.background = editFieldBackground(control);
+    // The pages' text rendering (AM_ViewMan::draw reads the same preference).
+    const char* antialiasing = readPreference("AllViews", "Text Antialiasing", 0);
+    look.antialiased = !antialiasing || std::strcmp(antialiasing, "YES") == 0;
     const AM_Rect device = context->toDeviceRect(field);
-    editField = AM_X11::EditField::open(
-        window ? window->getHandle() : getDialogParent(), static_cast<int>(std::lround(device.x)),
-        static_cast<int>(std::lround(device.y)), static_cast<int>(std::lround(device.width)),
-        static_cast<int>(std::lround(device.height)), fontControl ? fontControl->getFont() : nullptr,
-        15.0f * getGuiScale(), editFieldBackground(control), text, [this](bool commit) {
-            if (commit)
-                commitTextInput(true);
-            else
-                abortTextInput(true);
-        });
-    setInputExclusionRect(&field);
+    const FieldPlace at = placeEditField(
+        getTopView(), control,
+        {static_cast<int>(std::lround(device.x)), static_cast<int>(std::lround(device.y)),
+         static_cast<int>(std::lround(device.width)), static_cast<int>(std::lround(device.height))},
+        look.fontSize, *context);
+    editField = AM_X11::EditField::open(window ? window->getHandle() : getDialogParent(), at, look, text,
+                                        [this](bool commit) {
+                                            if (commit)
+                                                commitTextInput(true);
+                                            else
+                                                abortTextInput(true);
+                                        });
+    // What the field's window covers, in layout units.
+    const float s = context->getScale() > 0.0f ? context->getScale() : 1.0f;
+    AM_Rect covered{static_cast<float>(at.x) / s - context->getDeviceOffsetX(),
+                    static_cast<float>(at.y) / s - context->getDeviceOffsetY(),
+                    static_cast<float>(at.width) / s, static_cast<float>(at.height) / s};
+    setInputExclusionRect(editField ? &covered : &field);
     setNativeDialogOpen(true);
     textInputActive = true;
 }

@@ -16,6 +16,7 @@
 #include "platform/x11/AM_X11Backend.h"
 #include "platform/x11/AM_X11Dialog.h"
 #include "sdk/win32/Timers.h"
+#include "support/TextInk.h"
 
 #include <X11/keysym.h>
 
@@ -193,10 +194,11 @@ TEST_F(TextInputWindowTest, DialogWindowsTakeTypingAndClicksOnTheirButtons) {
     shown = 0;
     manager->showSavePresetDialog("Main", "Glass Bells", 0);
     ASSERT_TRUE(until([&] { return shown != 0; }));
-    host.sendKey(shown, XK_K);
+    for (const KeySym key : {XK_K, XK_E, XK_Y})
+        host.sendKey(shown, key);
     ASSERT_TRUE(until([&] {
         const auto* d = manager->getDialogWindow();
-        return d && d->getItemText(1003) == std::string("k");
+        return d && d->getItemText(1003) == std::string("key");
     })) << "the typed name in place of the one shown";
     host.sendKey(shown, XK_Tab);
     host.sendKey(shown, XK_J);
@@ -206,6 +208,16 @@ TEST_F(TextInputWindowTest, DialogWindowsTakeTypingAndClicksOnTheirButtons) {
     }));
     const auto savePixels = host.pixels(shown, 440, 424);
     EXPECT_FALSE(ktest::writePng("save-preset-dialog", savePixels.data(), 440, 424, 440).empty());
+    // The name as the editor's own text path draws it (antialiased, the default face), inside
+    // the field's frame.
+    const auto name = placeOf(1003);
+    ASSERT_EQ(savePixels.size(), 440u * 424u);
+    ASSERT_GT(name.width, 2);
+    const ktest::InkMap nameInk = ktest::inkOf(savePixels.data(), 440, name.x + 1, name.y + 1, name.width - 2,
+                                               name.height - 2, 0xFFFFFFFFu);
+    EXPECT_LT(ktest::inkDifference(nameInk,
+                                   ktest::referenceInk("key", nullptr, AM_X11::X11Dialogs::kTextSize, true)),
+              0.05f);
     host.sendKey(shown, XK_Escape);
     ASSERT_TRUE(until([&] { return manager->getDialogWindow() == nullptr; }));
     EXPECT_FALSE(manager->isNativeDialogOpen());

@@ -1,6 +1,7 @@
 // The text of the native fields: a line is drawn whole and readable whatever the field's size (a
 // line taller than the field still shows, a longer one scrolls to the caret), and the inline field
-// over a control grows to hold its font, about the control's centre and inside the editor.
+// over a control grows to hold its font, about the control's centre and inside the editor, and is
+// placed where it hides none of the control's neighbours.
 #include <gtest/gtest.h>
 
 #include "WindowFont.h"
@@ -11,7 +12,9 @@
 #include <X11/keysym.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace textfieldtest {
 
@@ -143,6 +146,47 @@ TEST(AM_X11EditField, TheFieldGrowsToItsFontAboutTheControlAndStaysInsideTheEdit
         EXPECT_EQ(p.y, c.place.y) << c.x << "," << c.y;
         EXPECT_EQ(p.width, c.place.width) << c.x << "," << c.y;
         EXPECT_EQ(p.height, c.place.height) << c.x << "," << c.y;
+    }
+}
+
+// Placed over a control, the field covers it and hides none of its neighbours: centred where
+// there is room, moved aside (never off the control) where a neighbour would be hidden, kept inside
+// its area, and nowhere when the room is too small.
+TEST(AM_X11EditField, AFieldOverAControlStaysInItsAreaAndHidesNoNeighbour) {
+    using Place = AM_X11::EditField::Place;
+    const Place box{100, 100, 46, 8}, area{0, 0, 300, 200};
+    const Place knobAbove{109, 72, 28, 28}, captionBelow{100, 109, 46, 11};
+    // An envelope's value box in a row of boxes that touch.
+    const Place narrow{100, 100, 28, 9}, left{72, 99, 28, 12}, right{128, 99, 28, 12};
+    const struct {
+        const char* what;
+        Place control;
+        int width, height;
+        Place area;
+        std::vector<Place> others;
+        std::optional<Place> place;
+    } cases[] = {
+        {"room all round: centred", box, 46, 13, area, {}, Place{100, 97, 46, 13}},
+        {"a knob just above: grows down", box, 46, 13, area, {knobAbove}, Place{100, 100, 46, 13}},
+        {"a caption just below: grows up", box, 46, 13, area, {captionBelow}, Place{100, 96, 46, 13}},
+        {"both: no room", box, 46, 13, area, {knobAbove, captionBelow}, std::nullopt},
+        {"a neighbour on the left: grows right", narrow, 32, 11, area, {left}, Place{100, 99, 32, 11}},
+        {"neighbours on both sides: no room to grow", narrow, 32, 11, area, {left, right}, std::nullopt},
+        {"as wide as the control between them", narrow, 28, 11, area, {left, right}, Place{100, 99, 28, 11}},
+        {"at the area's edge: kept inside", {270, 194, 28, 6}, 40, 13, area, {}, Place{260, 187, 40, 13}},
+        {"an area lower than the field: nowhere", box, 46, 13, {0, 95, 300, 12}, {}, std::nullopt},
+        {"smaller than the control: the control's size", box, 20, 4, area, {}, Place{100, 100, 46, 8}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<Place> p =
+            AM_X11::EditField::place(c.control, c.width, c.height, c.area, c.others);
+        ASSERT_EQ(p.has_value(), c.place.has_value());
+        if (!p) continue;
+        EXPECT_EQ(p->x, c.place->x);
+        EXPECT_EQ(p->y, c.place->y);
+        EXPECT_EQ(p->width, c.place->width);
+        EXPECT_EQ(p->height, c.place->height);
     }
 }
 

@@ -10,14 +10,19 @@
 #include "controls/AM_View_InfoDisplay.h"
 #include "controls/AM_View_Keyboard.h"
 #include "controls/AM_View_Slider.h"
+#include "controls/AM_View_ValueDisplay.h"
 #include "foundation/AM_PreferenceRecord.h"
+#include "foundation/AM_Tree.h"
 #include "graphics/PngWriter.h"
+#include "gui/AM_FontControl.h"
 #include "layout/AM_View_Label.h"
 #include "layout/AM_View_PreferencesMenu.h"
 #include "platform/x11/AM_X11TextField.h"
+#include "support/TextInk.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -67,15 +72,20 @@ protected:
     static void pump() { editor->pump(); }
     static std::uint32_t pixelAt(int x, int y) { return editor->parent.pixel(editor->window(), x, y); }
 
-    // Types text into the inline field that opened, sees its text drawn whole in the field (ink of
-    // about the text's width at the field's font, inside the field), photographs it, and cancels.
-    static void typeAndSee(const std::string& text, const std::string& shot) {
+    // Types text into the inline field that opened on a control, sees its text drawn whole in the
+    // field (ink of about the text's width at the field's font, inside the field) in the pages'
+    // face, size and rendering, photographs it, and cancels.
+    static void typeAndSee(const AM_ViewControl& on, const std::string& text, const std::string& shot) {
         XWindowId field = 0;
         ASSERT_TRUE(keditor::pollUntil(pump, [&] {
             field = reinterpret_cast<std::uintptr_t>(editor->manager().getEditWindow());
             return field != 0 && editor->parent.viewable(field);
         })) << "no text field";
-        const float fontSize = 15.0f * editor->manager().getGuiScale();
+        // As the control shows its own text; one that shows none: the default face at 15.
+        const auto* own = dynamic_cast<const AM_FontControl*>(&on);
+        AM_Font* font = own ? own->getFont() : nullptr;
+        const float fontSize =
+            (own && own->getFontSize() > 0.0f ? own->getFontSize() : 15.0f) * editor->manager().getGuiScale();
         const auto [w, h] = editor->parent.size(field);
         EXPECT_GE(h, static_cast<int>(AM_X11::TextField::lineHeightFor(fontSize)))
             << "a line of the font fits";
@@ -83,12 +93,14 @@ protected:
         ASSERT_TRUE(keditor::pollUntil(pump, [&] { return editor->manager().getEditText() == text; }))
             << editor->manager().getEditText();
         AM_AGG_Context measure(8, 8);
+        measure.setFont(font);
         measure.setFontSize(fontSize);
         const float wanted = measure.getTextWidth(text.c_str());
         ASSERT_GT(wanted, 0.0f);
         int left = w, right = -1, ink = 0, backLight = 0, inkLight = 0;
+        std::vector<std::uint32_t> p;
         const auto measured = [&] {
-            const std::vector<std::uint32_t> p = editor->parent.pixels(field, w, h);
+            p = editor->parent.pixels(field, w, h);
             if (p.size() != static_cast<std::size_t>(w * h)) return false;
             const std::uint32_t back = p[static_cast<std::size_t>(2 * w + 2)];
             backLight = useLightness(back);
@@ -109,6 +121,16 @@ protected:
         // The skin's look, as the search field has it: light text on a field as dark as the panels.
         EXPECT_LT(backLight, 80) << shot << ": the field's background";
         EXPECT_GT(inkLight, 200) << shot << ": the text's colour";
+        // Glyph for glyph what the pages' own text path draws (inside the field's frame): another
+        // face, size or rendering (FreeType's 1-bit glyphs) differs by a third of the ink and more.
+        if (p.size() == static_cast<std::size_t>(w * h)) {
+            const ktest::InkMap shown =
+                ktest::inkOf(p.data(), w, 1, 1, w - 2, h - 2, p[static_cast<std::size_t>(2 * w + 2)]);
+            const bool antialiased = editor->manager().getWindowContext().getTextAntialiasing();
+            EXPECT_LT(ktest::inkDifference(shown, ktest::referenceInk(text, font, fontSize, antialiased)),
+                      0.05f)
+                << shot << ": the text as the pages draw it, whole";
+        }
         EXPECT_FALSE(editor->parent.screenshot(shot).empty());
         editor->parent.key(field, "Escape");
         EXPECT_TRUE(keditor::pollUntil(pump, [] { return editor->manager().getEditWindow() == nullptr; }));
@@ -119,32 +141,102 @@ protected:
 std::unique_ptr<keditor::ShippedEditor> ClapEditorUse::editor;
 
 TEST_F(ClapEditorUse, TypedTextShowsWholeInEveryTextField) {
-    editor->showPage(pageNamed("Oscillators"));
-    AM_ViewControl* box = editor->find("KvOsc1_VolV");
-    AM_ViewControl* knob = editor->find("KvOsc1_Vol");
-    ASSERT_TRUE(box && knob);
-    {
-        SCOPED_TRACE("a value box, double-clicked");
-        const auto [x, y] = editor->centre(*box);
-        editor->parent.click(editor->window(), x, y);
-        editor->parent.click(editor->window(), x, y);
-        typeAndSee("100", "text-field-value-box");
+    for (const float scale : {1.0f, keditor::kShippedBigScale}) {
+        const std::string size = scale == 1.0f ? "-100" : "-150";
+        SCOPED_TRACE(size);
+        editor->scale(scale);
+        editor->showPage(pageNamed("Oscillators"));
+        AM_ViewControl* box = editor->find("KvOsc1_VolV");
+        AM_ViewControl* knob = editor->find("KvOsc1_Vol");
+        ASSERT_TRUE(box && knob);
+        {
+            SCOPED_TRACE("a value box, double-clicked");
+            const auto [x, y] = editor->centre(*box);
+            editor->parent.click(editor->window(), x, y);
+            editor->parent.click(editor->window(), x, y);
+            typeAndSee(*box, "100", "text-field-value-box" + size);
+        }
+        {
+            SCOPED_TRACE("\"Enter Value...\" on a knob");
+            const auto [x, y] = editor->centre(*knob);
+            keditor::chooseFromMenuAt(editor->parent, editor->window(), pump, x, y, "Enter Value...");
+            typeAndSee(*knob, "100", "text-field-enter-value" + size);
+        }
+        {
+            SCOPED_TRACE("the Browser's search");
+            editor->showPage(pageNamed("Browser"));
+            AM_ViewControl* search = editor->find("_SearchTextInput");
+            ASSERT_NE(search, nullptr);
+            const auto [x, y] = editor->centre(*search);
+            editor->parent.click(editor->window(), x, y);
+            typeAndSee(*search, "pad", "text-field-search" + size);
+        }
     }
-    {
-        SCOPED_TRACE("\"Enter Value...\" on a knob");
-        const auto [x, y] = editor->centre(*knob);
-        keditor::chooseFromMenuAt(editor->parent, editor->window(), pump, x, y, "Enter Value...");
-        typeAndSee("100", "text-field-enter-value");
+    editor->scale(1.0f);
+    editor->showPage(0);
+}
+
+// A value box's field (double-click) hides none of the controls around it: for every value box of
+// every page at 100 % and 150 % it lies inside the box's card and meets no other control shown
+// there but those that hold the box.
+TEST_F(ClapEditorUse, AValueBoxFieldStaysInItsCardAndHidesNoNeighbour) {
+    const auto forEachShown = [](AM_Tree* node, auto&& visit, auto&& self) -> void {
+        for (AM_Tree* at = node ? node->getFirstChild() : nullptr; at; at = at->getNextSibling()) {
+            auto* c = dynamic_cast<AM_ViewControl*>(at);
+            if (c && !c->isVisible(false)) continue;
+            if (c) visit(*c);
+            self(at, visit, self);
+        }
+    };
+    const auto holds = [](const AM_Rect& a, const AM_Rect& b) {
+        return a.x <= b.x + 0.01f && a.y <= b.y + 0.01f && a.x + a.width >= b.x + b.width - 0.01f &&
+               a.y + a.height >= b.y + b.height - 0.01f;
+    };
+    std::size_t boxesTried = 0;
+    for (const float scale : {1.0f, keditor::kShippedBigScale}) {
+        editor->scale(scale);
+        for (int page = 0; page < editor->pages().getLayerCount(); ++page) {
+            editor->showPage(page);
+            std::vector<AM_ViewControl*> shown, boxes;
+            forEachShown(
+                editor->manager().getTopView(),
+                [&](AM_ViewControl& c) {
+                    shown.push_back(&c);
+                    if (dynamic_cast<AM_View_ValueDisplay*>(&c) && c.takesTypedValue()) boxes.push_back(&c);
+                },
+                forEachShown);
+            for (AM_ViewControl* box : boxes) {
+                SCOPED_TRACE(std::string(box->getName()) + " at " + std::to_string(scale));
+                ASSERT_TRUE(box->beginValueEntry());
+                const auto field = reinterpret_cast<std::uintptr_t>(editor->manager().getEditWindow());
+                ASSERT_NE(field, 0u);
+                const auto [x, y, w, h] = editor->parent.place(field);
+                EXPECT_GE(h, static_cast<int>(AM_X11::TextField::lineHeightFor(
+                                 dynamic_cast<AM_FontControl&>(*box).getFontSize() * scale)))
+                    << "a line of the font fits";
+                const AM_Rect f{static_cast<float>(x) / scale, static_cast<float>(y) / scale,
+                                static_cast<float>(w) / scale, static_cast<float>(h) / scale};
+                const AM_ViewControl* card = box->getParentControl();
+                ASSERT_NE(card, nullptr);
+                EXPECT_TRUE(holds(card->getBounds(), f))
+                    << "inside " << card->getName() << ": " << x << "," << y << " " << w << "x" << h;
+                for (const AM_ViewControl* other : shown) {
+                    if (other == box || holds(other->getBounds(), box->getBounds())) continue;
+                    const AM_Rect& o = other->getBounds();
+                    const float across = std::min(f.x + f.width, o.x + o.width) - std::max(f.x, o.x);
+                    const float down = std::min(f.y + f.height, o.y + o.height) - std::max(f.y, o.y);
+                    EXPECT_FALSE(across > 0.01f && down > 0.01f)
+                        << "covers " << other->getName() << ": " << x << "," << y << " " << w << "x" << h;
+                }
+                editor->manager().cancelTextInputIfOpen(0);
+                EXPECT_EQ(editor->manager().getEditWindow(), nullptr);
+                EXPECT_FALSE(box->isValueEntryOpen());
+                ++boxesTried;
+            }
+        }
     }
-    {
-        SCOPED_TRACE("the Browser's search");
-        editor->showPage(pageNamed("Browser"));
-        AM_ViewControl* search = editor->find("_SearchTextInput");
-        ASSERT_NE(search, nullptr);
-        const auto [x, y] = editor->centre(*search);
-        editor->parent.click(editor->window(), x, y);
-        typeAndSee("pad", "text-field-search");
-    }
+    EXPECT_GT(boxesTried, 300u) << "every value box, twice";
+    editor->scale(1.0f);
     editor->showPage(0);
 }
 

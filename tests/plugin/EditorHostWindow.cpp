@@ -57,6 +57,12 @@ std::pair<int, int> HostWindow::size(XWindowId child) const {
     return impl->host.size(child);
 }
 
+std::array<int, 4> HostWindow::place(XWindowId child) const {
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(impl->host.dpy, child, &a)) return {};
+    return {a.x, a.y, a.width, a.height};
+}
+
 void HostWindow::resize(int width, int height) {
     w = width, h = height;
     XResizeWindow(impl->host.dpy, window, static_cast<unsigned>(width), static_cast<unsigned>(height));

@@ -9,6 +9,7 @@
 #include "sdk/win32/SettingsStore.h"
 #include "support/TempDir.h"
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -80,6 +81,8 @@ public:
     bool exists(XWindowId w) const;
     bool viewable(XWindowId w) const;
     std::pair<int, int> size(XWindowId w) const;
+    // x, y (in its parent), width and height; zeros when unreadable.
+    std::array<int, 4> place(XWindowId w) const;
     void resize(int width, int height);
     // 0xAARRGGBB (alpha 255) as the server composes the window; empty when unreadable.
     std::vector<std::uint32_t> pixels(XWindowId w, int width, int height) const;

@@ -18,8 +18,6 @@ namespace {
 
 std::function<void(Window, const std::vector<X11Dialogs::ItemPlace>&)> shownHook;
 
-constexpr float kFontSize = 13.0f;
-
 struct ItemSpec {
     enum Kind { kLabel, kField, kMultiField, kButton } kind;
     int32_t id;
@@ -87,6 +85,8 @@ class DialogWindow final : public AM_NativeDialog, public EventHandler {
 public:
     DialogWindow(Backend& b, const DialogSpec& s, std::function<void(int32_t)> ended)
         : backend(b), spec(s), onButton(std::move(ended)), context(s.width, s.height) {
+        // Antialiased as the editor's pages draw text (FreeType's 1-bit glyphs look like another face).
+        context.setTextAntialiasing(true);
         for (const auto& item : spec.items)
             fields.push_back(item.kind == ItemSpec::kField || item.kind == ItemSpec::kMultiField
                                  ? std::make_unique<TextField>(item.kind == ItemSpec::kMultiField)
@@ -296,7 +296,7 @@ private:
         AM_AGG_Context& c = context;
         c.setColourHex(0xECECECFFu);
         c.fillRect({0, 0, static_cast<float>(spec.width), static_cast<float>(spec.height)});
-        c.setFontSize(kFontSize);
+        c.setFontSize(X11Dialogs::kTextSize);
         for (std::size_t i = 0; i < spec.items.size(); ++i) {
             const ItemSpec& s = spec.items[i];
             const AM_Rect r{static_cast<float>(s.x), static_cast<float>(s.y), static_cast<float>(s.width),
@@ -308,7 +308,7 @@ private:
                 break;
             case ItemSpec::kField:
             case ItemSpec::kMultiField:
-                fields[i]->draw(c, r, kFontSize, 0xFFFFFFFFu, static_cast<int>(i) == focused);
+                fields[i]->draw(c, r, X11Dialogs::kTextSize, 0xFFFFFFFFu, static_cast<int>(i) == focused);
                 break;
             case ItemSpec::kButton:
                 c.setColourHex(s.id == AM_NativeDialogs::kOk ? 0x3473C8FFu : 0x8A8A8AFFu);

@@ -14,6 +14,8 @@ namespace AM_X11 {
 
 class X11Dialogs final : public AM_NativeDialogs {
 public:
+    // The size of every text of the dialogs (pixels).
+    static constexpr float kTextSize = 13.0f;
     struct ItemPlace {
         int32_t item;
         int x, y, width, height; // in the dialog window

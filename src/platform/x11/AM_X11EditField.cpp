@@ -1,5 +1,6 @@
-// The inline edit field: a child X11 window over a control with one text field, fitted to the
-// parent, drawn with an AGG context; Return and focus loss commit, Escape cancels.
+// The inline edit field: a child X11 window over a control with one text field, drawn with an AGG
+// context; its size for the font and its place beside the control's neighbours; Return and focus
+// loss commit, Escape cancels.
 #include "platform/x11/AM_X11EditField.h"
 
 #include "graphics/AM_AGG_Context.h"
@@ -13,17 +14,20 @@ namespace AM_X11 {
 
 class EditField::Impl final : public EventHandler {
 public:
-    Impl(Backend& b, Window parent, const Place& place, AM_Font* font, float size, uint32_t bg,
-         const std::string& text, std::function<void(bool)> end)
-        : backend(b), width(place.width), height(place.height), fontSize(size), background(bg << 8 | 0xFFu),
-          onEnd(std::move(end)), context(width, height) {
+    Impl(Backend& b, Window parent, const Place& place, const Look& look, const std::string& text,
+         std::function<void(bool)> end)
+        : backend(b), width(place.width), height(place.height), fontSize(look.fontSize),
+          background(look.background << 8 | 0xFFu), onEnd(std::move(end)), context(width, height) {
         const int x = place.x, y = place.y;
-        context.setFont(font);
+        // The pages' own text path: without antialiasing FreeType's hinted 1-bit glyphs would make
+        // the same face look like another.
+        context.setFont(look.font);
+        context.setTextAntialiasing(look.antialiased);
         field.setText(text);
         field.selectAll();
         Display* dpy = backend.display();
         XSetWindowAttributes a{};
-        a.background_pixel = bg;
+        a.background_pixel = look.background;
         a.event_mask = ExposureMask | ButtonPressMask | KeyPressMask | StructureNotifyMask | FocusChangeMask;
         win = XCreateWindow(dpy, parent ? parent : backend.root(), x, y, static_cast<unsigned>(width),
                             static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
@@ -135,16 +139,39 @@ EditField::Place EditField::fit(int x, int y, int width, int height, float fontS
     return {left, top, std::max(w, 1), std::max(h, 1)};
 }
 
-std::unique_ptr<EditField> EditField::open(AM_WindowHandle parent, int x, int y, int width, int height,
-                                           AM_Font* font, float fontSize, uint32_t background,
+std::optional<EditField::Place> EditField::place(const Place& control, int width, int height,
+                                                 const Place& area, const std::vector<Place>& obstacles) {
+    const int w = std::max(width, control.width), h = std::max(height, control.height);
+    // Covering the control and inside the area.
+    const int xFrom = std::max(control.x + control.width - w, area.x),
+              xTo = std::min(control.x, area.x + area.width - w);
+    const int yFrom = std::max(control.y + control.height - h, area.y),
+              yTo = std::min(control.y, area.y + area.height - h);
+    const auto clear = [&](int x, int y) {
+        for (const Place& o : obstacles)
+            if (x < o.x + o.width && o.x < x + w && y < o.y + o.height && o.y < y + h) return false;
+        return true;
+    };
+    // Distances doubled, so that the centre between two pixels is a whole number.
+    const int centreX = 2 * control.x - (w - control.width), centreY = 2 * control.y - (h - control.height);
+    std::optional<Place> best;
+    int bestDistance = 0, bestUp = 0;
+    for (int y = yFrom; y <= yTo; ++y)
+        for (int x = xFrom; x <= xTo; ++x) {
+            const int up = std::abs(2 * y - centreY), distance = std::abs(2 * x - centreX) + up;
+            if (best && (distance > bestDistance || (distance == bestDistance && up >= bestUp))) continue;
+            if (!clear(x, y)) continue;
+            best = Place{x, y, w, h};
+            bestDistance = distance, bestUp = up;
+        }
+    return best;
+}
+
+std::unique_ptr<EditField> EditField::open(AM_WindowHandle parent, const Place& place, const Look& look,
                                            const std::string& text, std::function<void(bool)> onEnd) {
     Backend* backend = Backend::instance();
     if (!backend) return nullptr;
-    XWindowAttributes frame{};
-    if (!parent || !XGetWindowAttributes(backend->display(), toWindow(parent), &frame)) frame = {};
-    const Place place = fit(x, y, width, height, fontSize, frame.width, frame.height);
-    auto impl = std::make_unique<Impl>(*backend, toWindow(parent), place, font, fontSize, background, text,
-                                       std::move(onEnd));
+    auto impl = std::make_unique<Impl>(*backend, toWindow(parent), place, look, text, std::move(onEnd));
     if (!impl->win) return nullptr;
     return std::unique_ptr<EditField>(new EditField(std::move(impl)));
 }

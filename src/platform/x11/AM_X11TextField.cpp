@@ -225,8 +225,9 @@ void TextField::draw(AM_AGG_Context& c, const AM_Rect& r, float fontSize, uint32
             c.fillRect({x0, top, std::max(x1 - x0, 1.0f), lineHeight});
         }
         c.setColourHex(ink);
-        // Room for the whole line, so that it is never shortened.
-        c.drawText(line.c_str(), {left, top, lineWidth + 8, lineHeight}, 0, true);
+        // Room for the whole line, so that it is never shortened; centred on the line, the text's
+        // baseline would put descenders (0.24 of the size) below it, so it sits 0.15 higher.
+        c.drawText(line.c_str(), {left, top - 0.15f * fontSize, lineWidth + 8, lineHeight}, 0, true);
         if (focused && caretHere) {
             const float x = left + widthTo(caret);
             c.fillRect({x, top + 2, 1, lineHeight - 4});
