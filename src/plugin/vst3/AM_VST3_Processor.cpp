@@ -132,6 +132,10 @@ void AM_VST3_Processor::deliverPendingRestart(bool pumpEngine) {
     handler->release();
 }
 
+void AM_VST3_Processor::viewTick() {
+    if (!restartTimer.attached()) deliverPendingRestart(true);
+}
+
 // ---------------------------------------------------------------- life cycle
 
 tresult AM_VST3_Processor::initialize(FUnknown* context) {
@@ -185,6 +189,8 @@ void AM_VST3_Processor::createAudioMan() {
     creationTime = static_cast<std::int64_t>(std::time(nullptr));
     changedForEditor.resize(engine->getNumParameters(false));
     changedForHost.resize(engine->getNumParameters(false));
+    ownChangeCount = engine->getNumParameters(false);
+    ownChangeAt = std::make_unique<std::atomic<std::int64_t>[]>(static_cast<std::size_t>(ownChangeCount));
     engine->setHostCallback(&AM_VST3_Processor::handleAudioManCallback, this);
     AM_printMessage("Created AudioMan at %d", static_cast<int>(creationTime));
     AM_printMessage("/ INIT AudioProcessor %d", pluginId);
@@ -235,6 +241,7 @@ tresult AM_VST3_Processor::setActive(TBool state) {
     const ControllerCall call(*this, "setActive", true);
     if (!call) return kNotInitialized;
     active = state != 0;
+    secondAudioThreadLogged.store(false);
     if (engine) engine->setProcessingActive(active);
     return kResultOk;
 }
@@ -340,7 +347,9 @@ void AM_VST3_Processor::handleAudioManCallback(std::int32_t kind, std::int32_t i
         self->changedForEditor.mark(index);
         const ::ParameterInfo* info = self->engine->getParameterInfo(index, false);
         if (info == nullptr || info->kind() == AM_ParamKind::kComplex) return;
-        if (info->flags & AM_ParamFlag::kAutomatable) self->changedForHost.mark(index);
+        if (!(info->flags & AM_ParamFlag::kAutomatable)) return;
+        self->changedForHost.mark(index);
+        self->noteOwnChange(index);
         break;
     }
     case 2:
