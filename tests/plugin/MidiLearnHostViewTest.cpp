@@ -53,7 +53,11 @@ struct Vst3LearnHost {
     vtest::LoopHandler handler;
     std::map<Steinberg::Vst::ParamID, double> view;
 
-    Vst3LearnHost() { p.controller->setComponentHandler(&handler); }
+    // offerRunLoop false: a host with no run loop of its own and the editor closed (Ardour's).
+    explicit Vst3LearnHost(bool offerRunLoop = true) {
+        handler.offerRunLoop = offerRunLoop;
+        p.controller->setComponentHandler(&handler);
+    }
     ~Vst3LearnHost() { p.controller->setComponentHandler(nullptr); }
     void block() {
         p.outChanges.clear();
@@ -85,11 +89,9 @@ struct Vst3LearnHost {
     }
 };
 
-} // namespace midilearnview
-
-TEST(MidiLearnHostView, Vst3HostsViewFollowsALearnedControllerToTheEndOfTheRamp) {
-    using namespace midilearnview;
-    Vst3LearnHost host;
+// Learn, a CC ramp: the host's view and the engine follow it to its end.
+void expectVst3ViewFollowsRamp(bool offerRunLoop) {
+    Vst3LearnHost host(offerRunLoop);
     Korvane_AudioMan& engine = host.engine();
     const auto target = host.learn("Filt1", "Cutoff");
     ASSERT_TRUE(target) << "the host's loop runs the learn";
@@ -110,6 +112,16 @@ TEST(MidiLearnHostView, Vst3HostsViewFollowsALearnedControllerToTheEndOfTheRamp)
     EXPECT_TRUE(settle([&] { host.idle(); }, [&] { return host.view[published] == 1.0; }))
         << host.view[published];
     EXPECT_DOUBLE_EQ(host.p.controller->getParamNormalized(published), 1.0);
+}
+
+} // namespace midilearnview
+
+TEST(MidiLearnHostView, Vst3HostsViewFollowsALearnedControllerToTheEndOfTheRamp) {
+    midilearnview::expectVst3ViewFollowsRamp(true);
+}
+
+TEST(MidiLearnHostView, Vst3ALearnedControllerDrivesItsParameterForAHostWithoutARunLoopAndNoEditor) {
+    midilearnview::expectVst3ViewFollowsRamp(false);
 }
 
 // Ardour passes each value the processor reported on to the controller (setParamNormalized), later

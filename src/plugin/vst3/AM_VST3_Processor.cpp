@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -124,6 +125,10 @@ void AM_VST3_Processor::deliverPendingRestart(bool pumpEngine) {
         // The engine's idle work (learned controllers among it) runs here too, not only when the
         // host happens to call.
         if (pumpEngine && engine) win32::pumpTimers();
+        // Our own thread, for a host without a run loop: the engine's idle work too (learned
+        // controllers drive their parameters with the editor closed), unless an open editor's
+        // tick on the host's thread does it.
+        if (!pumpEngine && engine && !viewTickedRecently()) engine->idle();
         if (componentHandler == nullptr || (flags = pendingRestart.exchange(0)) == 0) return;
         handler = componentHandler;
         handler->addRef();
@@ -133,7 +138,15 @@ void AM_VST3_Processor::deliverPendingRestart(bool pumpEngine) {
 }
 
 void AM_VST3_Processor::viewTick() {
+    lastViewTick.store(std::chrono::steady_clock::now().time_since_epoch().count(),
+                       std::memory_order_relaxed);
     if (!restartTimer.attached()) deliverPendingRestart(true);
+}
+
+bool AM_VST3_Processor::viewTickedRecently() const {
+    const auto last = std::chrono::steady_clock::duration(lastViewTick.load(std::memory_order_relaxed));
+    return last.count() != 0 &&
+           std::chrono::steady_clock::now().time_since_epoch() - last < std::chrono::milliseconds(250);
 }
 
 // ---------------------------------------------------------------- life cycle

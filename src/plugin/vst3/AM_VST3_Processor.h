@@ -33,6 +33,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -244,6 +245,9 @@ private:
     std::atomic<bool> otherThreadLogged{false};
     // A host may process on a thread of a pool (Ardour): said once per activation.
     std::atomic<bool> secondAudioThreadLogged{false};
+    // The editor's last tick (steady clock): while it ticks, the engine's idle work goes with it.
+    std::atomic<std::chrono::steady_clock::rep> lastViewTick{0};
+    bool viewTickedRecently() const;
     std::atomic<std::thread::id> audioThread{}; // the last thread in process
 
     struct Change {
