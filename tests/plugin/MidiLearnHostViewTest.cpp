@@ -15,7 +15,9 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <utility>
 
 namespace midilearnview {
 
@@ -51,7 +53,11 @@ struct Vst3LearnHost {
     vtest::LoopHandler handler;
     std::map<Steinberg::Vst::ParamID, double> view;
 
-    Vst3LearnHost() { p.controller->setComponentHandler(&handler); }
+    // offerRunLoop false: a host with no run loop of its own and the editor closed (Ardour's).
+    explicit Vst3LearnHost(bool offerRunLoop = true) {
+        handler.offerRunLoop = offerRunLoop;
+        p.controller->setComponentHandler(&handler);
+    }
     ~Vst3LearnHost() { p.controller->setComponentHandler(nullptr); }
     void block() {
         p.outChanges.clear();
@@ -69,22 +75,28 @@ struct Vst3LearnHost {
         handler.tick();
         block();
     }
+    Korvane_AudioMan& engine() { return *p.object().getEngine(); }
+    // Learns the controller onto a parameter through the host's loop: its id and published id.
+    std::optional<std::pair<std::int32_t, Steinberg::Vst::ParamID>> learn(const char* module,
+                                                                          const char* name) {
+        const std::int32_t id = engine().getParameter(module, name);
+        if (id < 0) return std::nullopt;
+        engine().setMidiLearnParameter(id);
+        controller(64);
+        if (!settle([&] { idle(); }, [&] { return learned(engine(), id); })) return std::nullopt;
+        return std::make_pair(
+            id, static_cast<Steinberg::Vst::ParamID>(engine().getParameterInfo(id, false)->publishedIndex));
+    }
 };
 
-} // namespace midilearnview
-
-TEST(MidiLearnHostView, Vst3HostsViewFollowsALearnedControllerToTheEndOfTheRamp) {
-    using namespace midilearnview;
-    Vst3LearnHost host;
-    Korvane_AudioMan& engine = *host.p.object().getEngine();
-    const std::int32_t id = engine.getParameter("Filt1", "Cutoff");
-    ASSERT_GE(id, 0);
-    const auto published =
-        static_cast<Steinberg::Vst::ParamID>(engine.getParameterInfo(id, false)->publishedIndex);
-    engine.setMidiLearnParameter(id);
-    host.controller(64);
-    ASSERT_TRUE(settle([&] { host.idle(); }, [&] { return learned(engine, id); }))
-        << "the host's loop runs the learn";
+// Learn, a CC ramp: the host's view and the engine follow it to its end.
+void expectVst3ViewFollowsRamp(bool offerRunLoop) {
+    Vst3LearnHost host(offerRunLoop);
+    Korvane_AudioMan& engine = host.engine();
+    const auto target = host.learn("Filt1", "Cutoff");
+    ASSERT_TRUE(target) << "the host's loop runs the learn";
+    const std::int32_t id = target->first;
+    const Steinberg::Vst::ParamID published = target->second;
     for (int value = 0; value <= 127; value += 9) {
         const int v = std::min(value, 127);
         host.controller(v);
@@ -99,6 +111,44 @@ TEST(MidiLearnHostView, Vst3HostsViewFollowsALearnedControllerToTheEndOfTheRamp)
     host.controller(127);
     EXPECT_TRUE(settle([&] { host.idle(); }, [&] { return host.view[published] == 1.0; }))
         << host.view[published];
+    EXPECT_DOUBLE_EQ(host.p.controller->getParamNormalized(published), 1.0);
+}
+
+} // namespace midilearnview
+
+TEST(MidiLearnHostView, Vst3HostsViewFollowsALearnedControllerToTheEndOfTheRamp) {
+    midilearnview::expectVst3ViewFollowsRamp(true);
+}
+
+TEST(MidiLearnHostView, Vst3ALearnedControllerDrivesItsParameterForAHostWithoutARunLoopAndNoEditor) {
+    midilearnview::expectVst3ViewFollowsRamp(false);
+}
+
+// Ardour passes each value the processor reported on to the controller (setParamNormalized), later
+// and rounded to its control's steps: such an echo of an older value must not undo a newer one.
+TEST(MidiLearnHostView, Vst3LateEchoesOfReportedValuesLeaveTheRampsLastValue) {
+    using namespace midilearnview;
+    Vst3LearnHost host;
+    Korvane_AudioMan& engine = host.engine();
+    const auto target = host.learn("main", "CcOp");
+    ASSERT_TRUE(target);
+    const std::int32_t id = target->first;
+    const Steinberg::Vst::ParamID published = target->second;
+    double echo = -1.0;
+    for (int value = 100; value <= 127; ++value) {
+        host.controller(value);
+        ASSERT_TRUE(settle([&] { host.idle(); },
+                           [&] { return std::abs(normalizedValue(engine, id) - value / 127.0) < 0.02; }));
+        if (echo >= 0.0) host.p.controller->setParamNormalized(published, echo);
+        echo = std::round(host.view[published] * 200.0) / 200.0 - 0.005;
+    }
+    host.p.controller->setParamNormalized(published, echo);
+    EXPECT_TRUE(settle([&] { host.idle(); },
+                       [&] { return normalizedValue(engine, id) == 1.0 && host.view[published] == 1.0; }))
+        << "engine " << normalizedValue(engine, id) << ", host " << host.view[published];
+    for (int i = 0; i < 20; ++i) // the echo is not applied later either
+        host.idle();
+    EXPECT_EQ(normalizedValue(engine, id), 1.0);
     EXPECT_DOUBLE_EQ(host.p.controller->getParamNormalized(published), 1.0);
 }
 

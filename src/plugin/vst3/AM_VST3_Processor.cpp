@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -124,12 +125,28 @@ void AM_VST3_Processor::deliverPendingRestart(bool pumpEngine) {
         // The engine's idle work (learned controllers among it) runs here too, not only when the
         // host happens to call.
         if (pumpEngine && engine) win32::pumpTimers();
+        // Our own thread, for a host without a run loop: the engine's idle work too (learned
+        // controllers drive their parameters with the editor closed), unless an open editor's
+        // tick on the host's thread does it.
+        if (!pumpEngine && engine && !viewTickedRecently()) engine->idle();
         if (componentHandler == nullptr || (flags = pendingRestart.exchange(0)) == 0) return;
         handler = componentHandler;
         handler->addRef();
     }
     handler->restartComponent(flags);
     handler->release();
+}
+
+void AM_VST3_Processor::viewTick() {
+    lastViewTick.store(std::chrono::steady_clock::now().time_since_epoch().count(),
+                       std::memory_order_relaxed);
+    if (!restartTimer.attached()) deliverPendingRestart(true);
+}
+
+bool AM_VST3_Processor::viewTickedRecently() const {
+    const auto last = std::chrono::steady_clock::duration(lastViewTick.load(std::memory_order_relaxed));
+    return last.count() != 0 &&
+           std::chrono::steady_clock::now().time_since_epoch() - last < std::chrono::milliseconds(250);
 }
 
 // ---------------------------------------------------------------- life cycle
@@ -185,6 +202,8 @@ void AM_VST3_Processor::createAudioMan() {
     creationTime = static_cast<std::int64_t>(std::time(nullptr));
     changedForEditor.resize(engine->getNumParameters(false));
     changedForHost.resize(engine->getNumParameters(false));
+    ownChangeCount = engine->getNumParameters(false);
+    ownChangeAt = std::make_unique<std::atomic<std::int64_t>[]>(static_cast<std::size_t>(ownChangeCount));
     engine->setHostCallback(&AM_VST3_Processor::handleAudioManCallback, this);
     AM_printMessage("Created AudioMan at %d", static_cast<int>(creationTime));
     AM_printMessage("/ INIT AudioProcessor %d", pluginId);
@@ -235,6 +254,7 @@ tresult AM_VST3_Processor::setActive(TBool state) {
     const ControllerCall call(*this, "setActive", true);
     if (!call) return kNotInitialized;
     active = state != 0;
+    secondAudioThreadLogged.store(false);
     if (engine) engine->setProcessingActive(active);
     return kResultOk;
 }
@@ -340,7 +360,9 @@ void AM_VST3_Processor::handleAudioManCallback(std::int32_t kind, std::int32_t i
         self->changedForEditor.mark(index);
         const ::ParameterInfo* info = self->engine->getParameterInfo(index, false);
         if (info == nullptr || info->kind() == AM_ParamKind::kComplex) return;
-        if (info->flags & AM_ParamFlag::kAutomatable) self->changedForHost.mark(index);
+        if (!(info->flags & AM_ParamFlag::kAutomatable)) return;
+        self->changedForHost.mark(index);
+        self->noteOwnChange(index);
         break;
     }
     case 2:

@@ -33,6 +33,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -153,6 +154,9 @@ public:
     // The editor loaded a preset (GUI thread): when it is one of the programs, that program becomes
     // the current one and the host is told through an edit of the program parameter.
     void presetLoadedInEditor(const char* name);
+    // The editor's tick on the host's run loop (its main thread): for a host that offered no run loop
+    // to the processor, the engine's idle work (learned controllers) and pending restarts go from here.
+    void viewTick();
     // For tests and the bundle's own checks.
     Korvane_AudioMan* getEngine() const { return engine.get(); }
     bool areProgramsOff() const { return programsOff; }
@@ -239,6 +243,11 @@ private:
     AM_VST3_RestartThread restartThread{&AM_VST3_Processor::restartRound, this};
     std::thread::id creatingThread;
     std::atomic<bool> otherThreadLogged{false};
+    // A host may process on a thread of a pool (Ardour): said once per activation.
+    std::atomic<bool> secondAudioThreadLogged{false};
+    // The editor's last tick (steady clock): while it ticks, the engine's idle work goes with it.
+    std::atomic<std::chrono::steady_clock::rep> lastViewTick{0};
+    bool viewTickedRecently() const;
     std::atomic<std::thread::id> audioThread{}; // the last thread in process
 
     struct Change {
@@ -283,6 +292,14 @@ private:
     // Automatable values the engine set on its own (a learned controller): the next block reports
     // them in its output parameter changes, so the host's view follows.
     AM_EditorChangeFlags changedForHost;
+    // When the engine last set each of them on its own (steady clock, ns): a host passes the values
+    // a processor reported on to its controller (Ardour does, later and rounded), and such an echo
+    // of an older value must not undo the newer one a learned controller set since.
+    std::unique_ptr<std::atomic<std::int64_t>[]> ownChangeAt;
+    std::int32_t ownChangeCount = 0;
+    static constexpr std::int64_t kEchoWindowNs = 500'000'000;
+    void noteOwnChange(std::int32_t index);
+    bool isEchoOfOwnChange(std::int32_t index, double normalized) const;
     AM_VST3_ViewInterface* view = nullptr; // one reference is ours
 };
 

@@ -218,6 +218,7 @@ tresult AM_VST3_Processor::setParamNormalized(ParamID id, ParamValue value) {
     }
     const ::ParameterInfo* record = publishedRecord(id);
     if (record == nullptr) return kInvalidArgument;
+    if (isEchoOfOwnChange(static_cast<std::int32_t>(record->ParamID), value)) return kResultOk;
     engine->setParameterValue(static_cast<std::int32_t>(id),
                               static_cast<float>(plainOfRecord(*record, value)), true);
     return kResultOk;

@@ -12,6 +12,7 @@
 #include "plugin/vst3/AM_VST3_Processor.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 
@@ -36,12 +37,32 @@ double normalizedOf(const ::ParameterInfo& info, double plain) {
                       1.0);
 }
 
+std::int64_t vst3SteadyNanoseconds() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 std::int32_t roundTo127(double normalized) {
     const double v = std::isfinite(normalized) ? std::clamp(normalized, 0.0, 1.0) : 0.0;
     return static_cast<std::int32_t>(std::floor(v * 127.0 + 0.5));
 }
 
 } // namespace
+
+void AM_VST3_Processor::noteOwnChange(std::int32_t index) {
+    if (index >= 0 && index < ownChangeCount)
+        ownChangeAt[static_cast<std::size_t>(index)].store(vst3SteadyNanoseconds(),
+                                                           std::memory_order_relaxed);
+}
+
+bool AM_VST3_Processor::isEchoOfOwnChange(std::int32_t index, double normalized) const {
+    if (index < 0 || index >= ownChangeCount || !engine) return false;
+    const std::int64_t at = ownChangeAt[static_cast<std::size_t>(index)].load(std::memory_order_relaxed);
+    if (at == 0 || vst3SteadyNanoseconds() - at > kEchoWindowNs) return false;
+    const ::ParameterInfo* info = engine->getParameterInfo(index, false);
+    return info != nullptr && normalizedOf(*info, engine->getParameterValue(index, false)) != normalized;
+}
 
 tresult AM_VST3_Processor::process(ProcessData& data) {
     return VST3Process(data);
@@ -58,7 +79,7 @@ tresult AM_VST3_Processor::VST3Process(ProcessData& data) {
     }
     const std::thread::id self = std::this_thread::get_id();
     const std::thread::id last = audioThread.exchange(self, std::memory_order_relaxed);
-    if (last != self && last != std::thread::id())
+    if (last != self && last != std::thread::id() && !secondAudioThreadLogged.exchange(true))
         AM_printMessage("VST3 process called on a second audio thread (%d samples)", data.numSamples);
     if (data.numSamples < 0) {
         AM_printMessage("VST3 process refused %d samples", data.numSamples);

@@ -139,7 +139,9 @@ void AM_VST3_ViewInterface::onTimer() {
         frame->resizeView(this, &r);
     }
     fitWidth = fitHeight = 0;
-    if (attachedFlag) editor.tick();
+    if (!attachedFlag) return;
+    if (processor != nullptr) processor->viewTick();
+    editor.tick();
 }
 
 std::int32_t AM_VST3_ViewInterface::mapKey(std::int32_t keyCode) {
