@@ -331,7 +331,7 @@ bool Mirel_Delay::restsThrough(const AM_RunRecord& record, const AM_RestRun& run
 
 void Mirel_Delay::restChunks(AM_RunRecord& record, const AM_RestRun& run, AM_ProcessContext& context) {
     auto* v = static_cast<VoiceState*>(record.voiceState);
-    Line* line = v->mainLine;
+    Line* line = v ? v->mainLine : nullptr;
     if (!line || !line->data) return;
     const auto& ctx = static_cast<const AM_CircuitContext&>(context);
     const auto* p = static_cast<const float*>(record.parameterBlock);
