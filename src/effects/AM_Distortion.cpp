@@ -2,6 +2,8 @@
 // cabinet), the oversampling choice and the voice's oversampled shaping and soft limiting per chunk.
 #include "effects/AM_Distortion.h"
 
+#include "effects/AM_EffectRest.h"
+
 #include "engine/AM_BlockKernels.h"
 #include "engine/AM_CircuitContext.h"
 #include "params/AM_RelaxedAccess.h"
@@ -360,17 +362,10 @@ Chain chainFor(std::int32_t type, std::int32_t post) {
     }
 }
 
-} // namespace
-
-void AM_Distortion::DistortionVoice::process(std::int32_t& chunkStart, std::int32_t& chunkLength,
-                                             AM_RunRecord& record, AM_ProcessContext& context) {
-    auto& ctx = static_cast<AM_CircuitContext&>(context);
-    if (chunkStart < 0 || chunkLength <= 0 || chunkStart + chunkLength > 4 || !record.parameterBlock) return;
-    const int n = 16 * chunkLength;
-
-    // Whole 4-byte reads: the parameter manager writes the block from other threads.
-    Parameters p;
-    const auto* block = static_cast<const Parameters*>(record.parameterBlock);
+// Whole 4-byte reads: the parameter manager writes the block from other threads.
+AM_Distortion::Parameters readParameters(const void* parameterBlock) {
+    AM_Distortion::Parameters p;
+    const auto* block = static_cast<const AM_Distortion::Parameters*>(parameterBlock);
     p.type = AM_Relaxed::loadInt(&block->type);
     p.postFilter = AM_Relaxed::loadInt(&block->postFilter);
     p.input = AM_Relaxed::load(block->input);
@@ -380,6 +375,18 @@ void AM_Distortion::DistortionVoice::process(std::int32_t& chunkStart, std::int3
     p.centerFreq = AM_Relaxed::load(block->centerFreq);
     p.low = AM_Relaxed::load(block->low);
     p.high = AM_Relaxed::load(block->high);
+    return p;
+}
+
+} // namespace
+
+void AM_Distortion::DistortionVoice::process(std::int32_t& chunkStart, std::int32_t& chunkLength,
+                                             AM_RunRecord& record, AM_ProcessContext& context) {
+    auto& ctx = static_cast<AM_CircuitContext&>(context);
+    if (chunkStart < 0 || chunkLength <= 0 || chunkStart + chunkLength > 4 || !record.parameterBlock) return;
+    const int n = 16 * chunkLength;
+
+    const Parameters p = readParameters(record.parameterBlock);
 
     const int offset = 16 * chunkStart;
     const float* inL = ctx.work[record.inputChannel] + offset;
@@ -437,4 +444,20 @@ void AM_Distortion::DistortionVoice::process(std::int32_t& chunkStart, std::int3
         restingParameters = p;
         restingRate = ctx.sampleRate;
     }
+}
+
+bool AM_Distortion::restsThrough(const AM_RunRecord& record, const AM_RestRun& run,
+                                 const AM_ProcessContext& context) {
+    if (record.module != this || !record.voiceState || !record.parameterBlock ||
+        !nothingPending(record.voiceState) || !AM_restPairsSilent(record, run, context))
+        return false;
+    const auto* v = static_cast<const DistortionVoice*>(voiceAt(record.voiceState));
+    const Parameters p = readParameters(record.parameterBlock);
+    return v->restsOnSilence && v->resting && context.sampleRate == v->restingRate &&
+           std::memcmp(&p, &v->restingParameters, sizeof p) == 0;
+}
+
+void AM_Distortion::restChunks(AM_RunRecord& record, const AM_RestRun& run, AM_ProcessContext&) {
+    static_cast<DistortionVoice*>(voiceAt(record.voiceState))->skippedChunks +=
+        static_cast<std::uint64_t>(run.chunks);
 }

@@ -127,6 +127,10 @@ public:
     void* getParameterPointer(std::int32_t index) override;
     void createVoice(void* memory) override;
     std::int32_t getVoiceSize() override { return static_cast<std::int32_t>(sizeof(DistortionVoice)); }
+    // Resting on silent pairs with nothing waiting: the chunks are skipped as they would skip them.
+    bool restsThrough(const AM_RunRecord& record, const AM_RestRun& run,
+                      const AM_ProcessContext& context) override;
+    void restChunks(AM_RunRecord& record, const AM_RestRun& run, AM_ProcessContext& context) override;
 
     // Oversampling factor for a host rate: 4 below 64000 Hz, 2 below 128000, else 1.
     static std::int32_t oversampling(float fs);

@@ -2,6 +2,8 @@
 // lengths, dispersion and tone, the parameter table, and the decimated per-voice processing.
 #include "effects/AM_SpringReverb.h"
 
+#include "effects/AM_EffectRest.h"
+
 #include "engine/AM_BlockKernels.h"
 #include "engine/AM_CircuitContext.h"
 #include "foundation/AM_FastRandom.h"
@@ -606,4 +608,21 @@ void AM_SpringReverb::SpringReverbVoice::process(std::int32_t& chunkStart, std::
         if (S != 0.0f) s.shakeHighPass.setState(S);
         resting = true;
     }
+}
+
+bool AM_SpringReverb::restsThrough(const AM_RunRecord& record, const AM_RestRun& run,
+                                   const AM_ProcessContext& context) {
+    if (record.module != this || !record.voiceState || !nothingPending(record.voiceState) ||
+        !AM_restPairsSilent(record, run, context))
+        return false;
+    const auto* v = static_cast<const SpringReverbVoice*>(voiceAt(record.voiceState));
+    const ReverbState* s = v->state;
+    if (!s || !s->linesPresent || !v->resting || v->recomputeEveryChunk ||
+        v->clearRequest.load(std::memory_order_acquire))
+        return false;
+    // Resting, its chunks would only find the coefficients as they are and write silence.
+    const float controls[4] = {value(kTension), value(kDecay), value(kTone), value(kDrive)};
+    for (int i = 0; i < 4; ++i)
+        if (!(controls[i] == s->setForControls[i])) return false;
+    return context.sampleRate == s->setForRate && 2.0f * value(kShake) == v->lastShake;
 }

@@ -163,6 +163,9 @@ public:
     void createVoice(void* memory) override;
     std::int32_t getVoiceSize() override { return static_cast<std::int32_t>(sizeof(SpringReverbVoice)); }
     void updateVoices() override;
+    // Resting on silent pairs with nothing waiting: the chunks write silence and change nothing.
+    bool restsThrough(const AM_RunRecord& record, const AM_RestRun& run,
+                      const AM_ProcessContext& context) override;
 
     // Decimation factor for a host rate: 16 above 128000 Hz, 8 above 64000, 4 above 32000, else 2.
     static std::int32_t decimation(float fs);

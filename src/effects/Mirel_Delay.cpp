@@ -1,6 +1,7 @@
 // The tempo delay: its parameter table, its line over the shared block and its chunk routine.
 #include "effects/Mirel_Delay.h"
 
+#include "effects/AM_EffectRest.h"
 #include "effects/Mirel_FastExp2.h"
 #include "engine/AM_BlockKernels.h"
 #include "engine/AM_CircuitContext.h"
@@ -120,6 +121,41 @@ void updateFilters(Mirel_Delay::VoiceState& v, float lp, float hp, float fs) {
     ++v.filterUpdates;
 }
 
+struct DelayTaps {
+    float left, centre, right;
+};
+
+// Moves the wow phase over a chunk of m doubled-rate samples; the taps' targets at its end.
+DelayTaps nextDelayTargets(Mirel_Delay::VoiceState& v, const float* p, const AM_CircuitContext& ctx,
+                           std::int32_t m) {
+    const float e = p[Mirel_Delay::kWow] * 0.005f;
+    float t = v.wowPhase + static_cast<float>(m) * ctx.inverseSampleRate * (0.7f + 0.2f * e);
+    if (t >= 1.0f) t -= 1.0f;
+    if (!(t >= 0.0f && t < 1.0f)) t = 0.0f; // a rate change from nothing, or a bad sample rate
+    v.wowPhase = t;
+    const float u = static_cast<float>(static_cast<double>(ctx.sampleRate) * 60.0 / (2.0 * ctx.tempo));
+    return {clampTap(u * p[Mirel_Delay::kLeftDelay] + 150.0f * e * std::sin(kTwoPi * t)),
+            clampTap(u * p[Mirel_Delay::kCenterDelay] + 115.0f * e * std::sin(kTwoPi * (t + 0.33f))),
+            clampTap(u * p[Mirel_Delay::kRightDelay] + 150.0f * e * std::sin(kTwoPi * (t + 0.66f)))};
+}
+
+// Per doubled-rate sample (g: one over their count), from where the taps stand to the targets.
+DelayTaps delaySteps(const Mirel_Delay::VoiceState& v, const DelayTaps& target, float g) {
+    return {(target.left - v.tapLeft) * g, (target.centre - v.tapCenter) * g,
+            (target.right - v.tapRight) * g};
+}
+
+// A chunk at rest: the taps glide as the general step moves them, sample by sample, and the line
+// moves on over its zeros.
+void restDelayTaps(Mirel_Delay::VoiceState& v, Mirel_Delay::Line& line, const DelayTaps& step,
+                   std::int32_t m) {
+    v.tapLeft = AM_addRepeated(v.tapLeft, step.left, m);
+    v.tapCenter = AM_addRepeated(v.tapCenter, step.centre, m);
+    v.tapRight = AM_addRepeated(v.tapRight, step.right, m);
+    line.writeIndex = (line.writeIndex + m) & line.mask;
+    v.quietWrites = std::min(v.quietWrites, line.length - m) + m;
+}
+
 } // namespace
 
 Mirel_Delay::Mirel_Delay(AM_AudioObjectOwner* owner, const char* instanceName)
@@ -192,7 +228,6 @@ void Mirel_Delay::processDelay(std::int32_t& chunkStart, std::int32_t& chunkLeng
     const float hp = p[kHP] * 0.01f;
     const float lp = p[kLP] * 0.01f;
     const float dry = p[kDry] * 0.01f;
-    const float e = p[kWow] * 0.005f;
     const float g = 1.0f / static_cast<float>(m);
     const float fs = ctx.sampleRate;
 
@@ -205,45 +240,28 @@ void Mirel_Delay::processDelay(std::int32_t& chunkStart, std::int32_t& chunkLeng
     }
     if (!rests) AM_Polyphase::upsample2x(v->work, inLeft, inRight, n, v->up[0]);
 
-    float t = v->wowPhase + static_cast<float>(m) * ctx.inverseSampleRate * (0.7f + 0.2f * e);
-    if (t >= 1.0f) t -= 1.0f;
-    if (!(t >= 0.0f && t < 1.0f)) t = 0.0f; // a rate change from nothing, or a bad sample rate
-    v->wowPhase = t;
-
-    const float u = static_cast<float>(static_cast<double>(fs) * 60.0 / (2.0 * ctx.tempo));
-    const float targetLeft = clampTap(u * p[kLeftDelay] + 150.0f * e * std::sin(kTwoPi * t));
-    const float targetCenter = clampTap(u * p[kCenterDelay] + 115.0f * e * std::sin(kTwoPi * (t + 0.33f)));
-    const float targetRight = clampTap(u * p[kRightDelay] + 150.0f * e * std::sin(kTwoPi * (t + 0.66f)));
+    const DelayTaps target = nextDelayTargets(*v, p, ctx, m);
 
     if (v->needsReset) {
         v->needsReset = 0;
         std::memset(line->data, 0, sizeof(float) * static_cast<std::size_t>(line->length));
         v->lowpass = 0.0f;
         v->highpassX1 = v->highpassY1 = 0.0f;
-        v->tapLeft = targetLeft;
-        v->tapCenter = targetCenter;
-        v->tapRight = targetRight;
+        v->tapLeft = target.left;
+        v->tapCenter = target.centre;
+        v->tapRight = target.right;
         v->quietWrites = line->length;
     }
 
     float tapL = v->tapLeft, tapC = v->tapCenter, tapR = v->tapRight;
-    const float stepL = (targetLeft - tapL) * g;
-    const float stepC = (targetCenter - tapC) * g;
-    const float stepR = (targetRight - tapR) * g;
+    const DelayTaps steps = delaySteps(*v, target, g);
+    const float stepL = steps.left, stepC = steps.centre, stepR = steps.right;
     float s = v->lowpass, x1 = v->highpassX1, y1 = v->highpassY1;
     float* data = line->data;
     const std::int32_t mask = line->mask;
     std::int32_t wi = line->writeIndex;
     if (rests) {
-        // The taps glide as the general step moves them, sample by sample.
-        tapL = AM_addRepeated(tapL, stepL, m);
-        tapC = AM_addRepeated(tapC, stepC, m);
-        tapR = AM_addRepeated(tapR, stepR, m);
-        line->writeIndex = (wi + m) & mask;
-        v->tapLeft = tapL;
-        v->tapCenter = tapC;
-        v->tapRight = tapR;
-        v->quietWrites = std::min(v->quietWrites, line->length - m) + m;
+        restDelayTaps(*v, *line, steps, m);
         for (std::int32_t c = 0; c < 2; ++c)
             std::memset(ctx.work[record.outputChannel + c] + offset, 0,
                         static_cast<std::size_t>(n) * sizeof(float));
@@ -295,4 +313,31 @@ void Mirel_Delay::processDelay(std::int32_t& chunkStart, std::int32_t& chunkLeng
     AM_Polyphase::downsample2x(ctx.work[record.outputChannel] + offset,
                                ctx.work[record.outputChannel + 1] + offset, v->work, n, v->down[0]);
     if (cutDown) v->down[0].reset();
+}
+
+bool Mirel_Delay::restsThrough(const AM_RunRecord& record, const AM_RestRun& run,
+                               const AM_ProcessContext& context) {
+    const auto* v = static_cast<const VoiceState*>(record.voiceState);
+    const Line* line = v ? v->mainLine : nullptr;
+    // Without a line the chunks pass their silent input on: as at rest.
+    if (record.routine != &Mirel_Delay::processDelay || !AM_restPairsSilent(record, run, context))
+        return false;
+    if (!line || !line->data) return true;
+    // A chunk at rest writes one line's worth of quiet and keeps it so: every later one rests too.
+    const auto& ctx = static_cast<const AM_CircuitContext&>(context);
+    const float* left = ctx.work[record.inputChannel];
+    return restsThisChunk(*v, *line, left, ctx.work[record.inputChannel + 1], 0);
+}
+
+void Mirel_Delay::restChunks(AM_RunRecord& record, const AM_RestRun& run, AM_ProcessContext& context) {
+    auto* v = static_cast<VoiceState*>(record.voiceState);
+    Line* line = v ? v->mainLine : nullptr;
+    if (!line || !line->data) return;
+    const auto& ctx = static_cast<const AM_CircuitContext&>(context);
+    const auto* p = static_cast<const float*>(record.parameterBlock);
+    for (std::int32_t c = 0; c < run.chunks; ++c) {
+        const std::int32_t m = 32 * run.length(c);
+        const DelayTaps target = nextDelayTargets(*v, p, ctx, m);
+        restDelayTaps(*v, *line, delaySteps(*v, target, 1.0f / static_cast<float>(m)), m);
+    }
 }

@@ -79,6 +79,11 @@ public:
 
     static void processDelay(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,
                              AM_ProcessContext& context);
+    // Silent pairs into an empty line with its filters at rest: the taps glide on, the output stays
+    // silent.
+    bool restsThrough(const AM_RunRecord& record, const AM_RestRun& run,
+                      const AM_ProcessContext& context) override;
+    void restChunks(AM_RunRecord& record, const AM_RestRun& run, AM_ProcessContext& context) override;
 
 private:
     Line mainLine;

@@ -4,6 +4,7 @@
 
 #include "params/AM_ParameterRow.h"
 
+#include "effects/AM_EffectRest.h"
 #include "effects/Mirel_FastExp2.h"
 #include "engine/AM_CircuitContext.h"
 #include "foundation/AM_NameSlot.h"
@@ -470,4 +471,15 @@ void Mirel_Phaser::processType1(std::int32_t& chunkStart, std::int32_t& chunkLen
     v->wetRamp = wetRamp;
     AM_Polyphase::downsample4x(io.outL, io.outR, v->work, io.n, v->down[0], v->down[1]);
     v->silentChunks = sum < kSilence ? v->silentChunks + 1 : 0;
+}
+
+bool Mirel_Phaser::restsThrough(const AM_RunRecord& record, const AM_RestRun& run,
+                                const AM_ProcessContext& context) {
+    const bool flanged = record.routine == &Mirel_Phaser::processType1;
+    if ((!flanged && record.routine != &Mirel_Phaser::processType0) ||
+        !AM_restPairsSilent(record, run, context))
+        return false;
+    // Without its lines it passes the silent input on; with them, the bypass that holds copies it.
+    const auto* v = static_cast<const VoiceState*>(record.voiceState);
+    return !v || !v->lineA || (flanged && !v->lineB) || v->silentChunks > kSilentChunks;
 }

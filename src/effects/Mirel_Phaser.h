@@ -123,6 +123,9 @@ public:
                              AM_ProcessContext& context);
     static void processType1(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,
                              AM_ProcessContext& context);
+    // Silent pairs while the bypass holds (or without lines): the chunks copy the silence, nothing moves.
+    bool restsThrough(const AM_RunRecord& record, const AM_RestRun& run,
+                      const AM_ProcessContext& context) override;
 
 private:
     Mirel_Delay::Line lineA;

@@ -560,20 +560,53 @@ void AM_GridCircuit::processPlain(std::int32_t& start, std::int32_t& length, AM_
     run(false, start, length, record, context_);
 }
 
-bool AM_GridCircuit::restsThrough(const AM_RunRecord& record, const AM_RestRun&, const AM_ProcessContext&) {
+bool AM_GridCircuit::restsThrough(const AM_RunRecord& record, const AM_RestRun& run,
+                                  const AM_ProcessContext& context) {
     if (record.routine != &AM_GridCircuit::processPlain || record.module != this || planWaiting())
         return false;
     const SharedState* s = getCircuitState();
-    return s != nullptr && s->activeList[0] == kActiveListEnd;
+    if (s == nullptr) return false;
+    if (const std::int32_t* bypass = bypassValue(); bypass && *bypass != 0) return true;
+    // Every effect that runs answers for its chunks (none of them crossfades or takes the long way).
+    for (std::int32_t k = 0; k < kActiveListSize && s->activeList[k] != kActiveListEnd; ++k) {
+        const AM_RunRecord& own = s->runRecords[s->activeList[k]];
+        if (s->needsRunModule[k] || own.crossfading) return false;
+        if (!(own.flags & 1) || !own.routine) continue;
+        if (own.module == nullptr || !own.module->restsThrough(childRecord(own, record, 0), run, context))
+            return false;
+    }
+    return true;
 }
 
-void AM_GridCircuit::restChunks(AM_RunRecord& record, const AM_RestRun& run, AM_ProcessContext&) {
+void AM_GridCircuit::restChunks(AM_RunRecord& record, const AM_RestRun& run, AM_ProcessContext& context) {
     if (auto* v = static_cast<VoiceState*>(record.voiceState)) {
         v->chunkLength = run.last;
         v->chunkStart = 0;
     }
     if (const std::int32_t* bypass = bypassValue(); bypass && *bypass != 0) return;
-    record.flags &= ~0x20;
+    SharedState* s = getCircuitState();
+    std::int32_t carried = 0; // as run passes it
+    for (std::int32_t k = 0; k < kActiveListSize && s->activeList[k] != kActiveListEnd; ++k) {
+        const AM_RunRecord& own = s->runRecords[s->activeList[k]];
+        AM_RunRecord child = childRecord(own, record, carried);
+        if ((child.flags & 1) && child.routine) child.module->restChunks(child, run, context);
+        carried = child.flags & 0x20;
+    }
+    record.flags = (record.flags & ~0x20) | carried;
+}
+
+AM_RunRecord AM_GridCircuit::childRecord(const AM_RunRecord& own, const AM_RunRecord& record,
+                                         std::int32_t carried) {
+    // The grid's one set of effects runs in the voice it is called for.
+    AM_RunRecord child = own;
+    child.mode = record.mode;
+    child.secondMode = record.secondMode;
+    child.voiceNumber = record.voiceNumber;
+    child.voiceOffset = record.voiceOffset;
+    child.voiceData = record.voiceData;
+    if (child.voiceState) child.voiceState = static_cast<float*>(child.voiceState) + record.voiceOffset;
+    child.flags = (child.flags & ~0x20) | carried;
+    return child;
 }
 
 void AM_GridCircuit::run(bool modulated, std::int32_t& start, std::int32_t& length, AM_RunRecord& record,
@@ -596,14 +629,7 @@ void AM_GridCircuit::run(bool modulated, std::int32_t& start, std::int32_t& leng
     std::int32_t carried = 0; // bit 0x20, passed from child to child
     for (std::int32_t k = 0; k < kActiveListSize && s->activeList[k] != kActiveListEnd; ++k) {
         AM_RunRecord& own = s->runRecords[s->activeList[k]];
-        AM_RunRecord child = own;
-        child.mode = record.mode;
-        child.secondMode = record.secondMode;
-        child.voiceNumber = record.voiceNumber;
-        child.voiceOffset = record.voiceOffset;
-        child.voiceData = record.voiceData;
-        if (child.voiceState) child.voiceState = static_cast<float*>(child.voiceState) + record.voiceOffset;
-        child.flags = (child.flags & ~0x20) | carried;
+        AM_RunRecord child = childRecord(own, record, carried);
         if (s->needsRunModule[k])
             self->runModule(start, length, child, context_);
         else if (child.crossfading)

@@ -65,7 +65,8 @@ public:
                                  AM_ProcessContext& context);
     static void processPlain(std::int32_t& start, std::int32_t& length, AM_RunRecord& record,
                              AM_ProcessContext& context);
-    // No effect running, no plan waiting: its chunks only mark the record.
+    // No plan waiting and every effect that runs rests through the chunks (or the grid is
+    // bypassed): its chunks only mark the record and let the effects answer for theirs.
     bool restsThrough(const AM_RunRecord& record, const AM_RestRun& run,
                       const AM_ProcessContext& context) override;
     void restChunks(AM_RunRecord& record, const AM_RestRun& run, AM_ProcessContext& context) override;
@@ -74,6 +75,9 @@ protected:
     bool isBypassable(AM_AudioObject* child) override;
 
 private:
+    // An effect's record for one chunk of record's voice, carrying the bit 0x20 passed on so far.
+    static AM_RunRecord childRecord(const AM_RunRecord& own, const AM_RunRecord& record,
+                                    std::int32_t carried);
     bool applyLocked();
     void setShortNamesLocked();
     bool lookUpModule(std::int32_t moduleIndex, AM_ModuleRow& out);

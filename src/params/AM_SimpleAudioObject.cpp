@@ -209,6 +209,14 @@ void AM_SimpleAudioObject::applyPending(std::int32_t&, std::int32_t&, AM_RunReco
     }
 }
 
+bool AM_SimpleAudioObject::nothingPending(void* voiceMemory) const {
+    const VoiceHeader* header = headerAt(voiceMemory);
+    return header->pendingCount == 0 && header->overflowed == 0 &&
+           header->resetPending.load(std::memory_order_acquire) == 0 &&
+           header->pendingGate.load(std::memory_order_acquire) < 0 &&
+           header->ringPosition == lock->taken.load(std::memory_order_acquire);
+}
+
 void AM_SimpleAudioObject::process(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,
                                    AM_ProcessContext& context) {
     applyPending(chunkStart, chunkLength, record, context);

@@ -74,6 +74,9 @@ public:
     // Audio thread, before every voice's processing call.
     virtual void applyPending(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,
                               AM_ProcessContext& context);
+    // Audio thread: whether applyPending would apply nothing to the voice whose header starts at
+    // voiceMemory (no reset, gate or parameter change waits for it).
+    bool nothingPending(void* voiceMemory) const;
     // Under the lock on the caller's thread, for parameters with AM_ParamExtraFlag::kApplyNow; for a
     // change made on the audio thread, by the next change made on another one.
     virtual void applyParameterNow(std::int32_t /*index*/) {}

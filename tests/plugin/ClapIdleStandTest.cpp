@@ -4,6 +4,7 @@
 // and a block whose modules answer for its other chunks at once renders, shows and counts as when
 // every chunk runs.
 #include "ClapTestHost.h"
+#include "engine/AM_GridCircuit.h"
 #include "engine/AM_MainLoopCircuit.h"
 #include "engineroot/Korvane_AudioMan.h"
 #include "plugin/clap/AM_CLAP_Plugin.h"
@@ -226,7 +227,9 @@ std::size_t countDiffering(std::size_t count, Differs differs, std::size_t& firs
     return differ;
 }
 
-std::size_t framesThatDiffer(const Render& a, const Render& b, std::size_t& first) {
+// Render or EffectRender.
+template <typename Frames>
+std::size_t framesThatDiffer(const Frames& a, const Frames& b, std::size_t& first) {
     return countDiffering(
         a.left.size(),
         [&](std::size_t i) {
@@ -286,9 +289,11 @@ TEST_P(ClapIdleStand, BlocksAtRestRenderShowAndCountAsWhenEveryChunkRuns) {
     EXPECT_EQ(rested.uncompared, run.uncompared);
     EXPECT_EQ(rested.rested, run.rested);
     EXPECT_EQ(run.blockRested, 0);
-    // Blocks of more than one chunk rest where nothing runs but the stand (not with the effects on).
-    if (!c.effects && c.block > 64) {
-        EXPECT_GT(rested.blockRested, rested.rested / 2) << "rested " << rested.rested;
+    // Blocks of more than one chunk rest where nothing runs but the stand, and with the effects on
+    // where they rest too (before the first note, and where their tails have ended).
+    if (c.block > 64) {
+        EXPECT_GT(rested.blockRested, c.effects ? rested.rested / 16 : rested.rested / 2)
+            << "rested " << rested.rested;
     } else {
         EXPECT_EQ(rested.blockRested, 0);
     }
@@ -302,5 +307,106 @@ INSTANTIATE_TEST_SUITE_P(Blocks, ClapIdleStand,
                          [](const ::testing::TestParamInfo<Case>& info) {
                              return std::string(info.param.name);
                          });
+
+// ---- one effect of the grid on, idle and through a note's tail
+
+struct EffectCase {
+    const char* name;
+    const char* cell;    // the grid cell left on (nullptr: none)
+    const char* setting; // a parameter set before playing (nullptr: none)
+    double value;
+    double tailSeconds; // at least this much longer than without the effect the output sounds
+};
+
+struct EffectRender {
+    std::vector<float> left, right;
+    float peak = 0.0f;
+    std::int64_t restedIdle = 0,
+                 restedAtEnd = 0; // chunks rested in blocks before the note, in the last second
+    double lastSound = 0.0;       // seconds to the end of the last frame not silent
+};
+
+constexpr double kEffectIdleSeconds = 0.5, kEffectNoteSeconds = 0.25, kEffectSeconds = 20.0;
+
+EffectRender playEffect(const EffectCase& c, bool blockRest) {
+    EffectRender out;
+    TestHost host;
+    host.create();
+    EXPECT_TRUE(loadState(host, effectsPatch()));
+    EXPECT_TRUE(host.activate(kRate, 4096));
+    EXPECT_TRUE(host.startProcessing());
+    Korvane_AudioMan* engine =
+        static_cast<AM_CLAP_Plugin*>(AM_CLAP_PluginBase::from(host.plugin))->getEngine();
+    AM_MainLoopCircuit* main = engine->getMainLoopCircuit();
+    AM_GridCircuit* grid = engine->getEffectGrid();
+    EXPECT_NE(main, nullptr);
+    EXPECT_NE(grid, nullptr);
+    if (main == nullptr || grid == nullptr) return out;
+    main->setBlockRest(blockRest);
+    bool found = c.cell == nullptr;
+    const AM_GridStructure& layout = grid->parameterCopy();
+    for (std::uint32_t r = 0; r < AM_GridStructure::kMaxRows; ++r)
+        for (std::uint32_t k = 0; k < AM_GridStructure::kMaxColumns; ++k)
+            if (layout.cells[r][k].isNamed()) {
+                const bool on = c.cell != nullptr && layout.cells[r][k].nameEquals(c.cell);
+                found = found || on;
+                grid->setCellActive(static_cast<std::int32_t>(r), static_cast<std::int32_t>(k), on ? 1 : 0);
+            }
+    EXPECT_TRUE(found) << c.cell;
+    constexpr std::uint32_t block = 256;
+    const auto blocksIn = [](double seconds) { return static_cast<std::size_t>(seconds * kRate / block); };
+    const std::size_t noteOn = blocksIn(kEffectIdleSeconds), noteOff = noteOn + blocksIn(kEffectNoteSeconds);
+    const std::size_t blocks = blocksIn(kEffectSeconds), lastSecond = blocks - blocksIn(1.0);
+    std::size_t lastSoundFrame = 0;
+    for (std::size_t b = 0; b < blocks; ++b) {
+        InputEvents events;
+        if (b == 0 && c.setting != nullptr) events.param(0, paramId(host, c.setting), c.value);
+        if (b == noteOn) events.note(CLAP_EVENT_NOTE_ON, 100, 0, 60, 0.9);
+        if (b == noteOff) events.note(CLAP_EVENT_NOTE_OFF, 100, 0, 60, 0.0);
+        if (b == noteOn) out.restedIdle = main->chunksRestedInBlocks();
+        if (b == lastSecond) out.restedAtEnd = -main->chunksRestedInBlocks();
+        EXPECT_EQ(host.process(block, &events, nullptr, nullptr), CLAP_PROCESS_CONTINUE);
+        for (std::uint32_t k = 0; k < block; ++k) {
+            out.left.push_back(host.left[k]);
+            out.right.push_back(host.right[k]);
+            out.peak = std::max({out.peak, std::fabs(host.left[k]), std::fabs(host.right[k])});
+            if (host.left[k] != 0.0f || host.right[k] != 0.0f) lastSoundFrame = out.left.size();
+        }
+    }
+    out.restedAtEnd += main->chunksRestedInBlocks();
+    out.lastSound = static_cast<double>(lastSoundFrame) / kRate;
+    return out;
+}
+
+class ClapEffectRest : public ::testing::TestWithParam<EffectCase> {};
+
+// Idle, the note, its tail and the rest after it: bit for bit as when every chunk runs, and the
+// blocks rest before the note and once the tail has ended, not while it sounds.
+TEST_P(ClapEffectRest, RestsIdleAndAfterItsTailRenderingAsWhenEveryChunkRuns) {
+    const EffectCase& c = GetParam();
+    const EffectRender rested = playEffect(c, true);
+    const EffectRender run = playEffect(c, false);
+    const EffectRender dry = playEffect(EffectCase{"dry", nullptr, nullptr, 0.0, 0.0}, true);
+    EXPECT_GT(rested.peak, 0.01f) << "the note sounds";
+    ASSERT_EQ(rested.left.size(), run.left.size());
+    std::size_t first = 0;
+    const std::size_t differ = framesThatDiffer(rested, run, first);
+    EXPECT_EQ(differ, 0u) << "first at frame " << first;
+    EXPECT_EQ(run.restedIdle + run.restedAtEnd, 0);
+    EXPECT_GT(rested.restedIdle, static_cast<std::int64_t>(kEffectIdleSeconds * kRate / 64 / 4));
+    EXPECT_GT(rested.restedAtEnd, static_cast<std::int64_t>(kRate / 64 / 2))
+        << "last sound at " << rested.lastSound;
+    EXPECT_GE(rested.lastSound, dry.lastSound + c.tailSeconds) << "without the effect " << dry.lastSound;
+    EXPECT_LT(rested.lastSound, kEffectSeconds - 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Effects, ClapEffectRest,
+    ::testing::Values(EffectCase{"delay_echoes", "Delay1", nullptr, 0.0, 2.0},
+                      EffectCase{"reverb_tail", "SpRev1", nullptr, 0.0, 0.3},
+                      EffectCase{"phaser_stoned", "Phase1", "Phase1: Type", 0.0, 0.0},
+                      EffectCase{"phaser_flanged", "Phase1", nullptr, 0.0, 0.0},
+                      EffectCase{"distortion_hard_clip", "Dist1", "Dist1: Type", 3.0, 0.0}),
+    [](const ::testing::TestParamInfo<EffectCase>& info) { return std::string(info.param.name); });
 
 } // namespace
