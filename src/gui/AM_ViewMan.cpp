@@ -47,7 +47,7 @@ AM_ViewMan::AM_ViewMan(AM_View_Interface* vi, void* secondArgument, void* ownerO
     objectHost = std::make_unique<AM_ObjectHost>(kObjectHostEntries);
     setHost(objectHost.get());
     objectHost->setName("ViewHost");
-    registrar = AM_View_ControlsRegistrar::instance();
+    registries.attach(objectHost.get(), AM_View_ControlsRegistrar::instance());
     dirtySlots = std::make_unique<AM_Rect[]>(kDirtySlots);
 
     if (viewInterface) viewInterface->setViewMan(this);
@@ -84,8 +84,7 @@ AM_ViewMan::~AM_ViewMan() {
     // A manager destroyed without beforeDelete still frees what it owns.
     if (!shuttingDown) beforeDelete();
     menuModel.reset();
-    cursors.clear();
-    currentCursor = nullptr;
+    registries.clearCursors();
 }
 
 int32_t AM_ViewMan::getViewManCount() {
@@ -117,10 +116,7 @@ void AM_ViewMan::beforeDelete() {
     delete topView;
     topView = nullptr;
     activeControl = selectionHead = fallbackMessagePane = nullptr;
-    delete graphicHead;
-    graphicHead = graphicTail = nullptr;
-    delete colourRoot;
-    colourRoot = nullptr;
+    registries.deleteGraphicsAndColours();
     dirtySlots.reset();
     timerChainHead = firstEngineFollower = displayChainHead = nullptr;
     zLayers.reset();
@@ -138,7 +134,7 @@ void AM_ViewMan::beforeDelete() {
         return;
     }
     AM_View_ControlsRegistrar::destroyInstance();
-    registrar = nullptr;
+    registries.forgetRegistrar();
     AM_ViewInstanceRecord::deleteAll();
 }
 

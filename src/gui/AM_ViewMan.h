@@ -8,15 +8,24 @@
 // preference store; the last editor of the process to close deletes the records and the registrar.
 // The window-level subclass adds the native window, the drawing context and native menus.
 //
+// Services with their own state and header: AM_ViewRegistries.h (graphics, colours, cursors,
+// control types, formatters and the built-ins). The manager forwards to them.
+//
 // Files: AM_ViewMan.cpp (construction, shutdown, instance records, messages, accessors),
-// AM_ViewManRegistry.cpp (control creation, colours, graphics, formatters, cursors, paths),
-// AM_ViewManBuiltIns.cpp (built-in colours, formatters, cursors and control types),
-// AM_ViewManMenu.cpp (menu table and dispatch), AM_ViewManUndo.cpp (undo history),
-// AM_ViewManTick.cpp (timer tick, chains, idle tasks, message boxes, image loader),
-// AM_ViewManPaint.cpp (dirty rectangles, paint, z-layers), AM_ViewManPointer.cpp (pointer input,
-// hover, drop targets), AM_ViewManKeys.cpp (keys, navigation, edit-mode shortcuts),
-// AM_ViewManSetup.cpp (paths, script loading, root control, alternatives), AM_ViewManSave.cpp
-// (writing the skin's script back).
+// AM_ViewManRegistry.cpp (control creation, the top level, graphic categories and their menu),
+// AM_ViewManDefaultControls.cpp (a plain control per parameter of a pane without a layout),
+// AM_ViewManControls.cpp (what controls ask beyond the registries), AM_ViewManJoin.cpp (the control
+// base's side: creation, selection, edit commands, undo buttons), AM_ViewManMenu.cpp and
+// AM_ViewManMenus.cpp (menu table, dispatch, menu models), AM_ViewManUndo.cpp (undo history),
+// AM_ViewManTick.cpp (timer tick, chains, idle tasks, message boxes), AM_ViewManImageLoader.cpp
+// (the image loader thread), AM_ViewManPaint.cpp (dirty rectangles, paint, z-layers),
+// AM_ViewManPointer.cpp (pointer input, hover, drop targets), AM_ViewManKeys.cpp (keys,
+// navigation, edit-mode shortcuts), AM_ViewManTextInput.cpp (text input, file opener),
+// AM_ViewManInit.cpp (start-up), AM_ViewManThemes.cpp (themes, GUI file, fallback pane),
+// AM_ViewManPrefs.cpp (preferences, scale, gamma, MIDI learn), AM_ViewManCommands.cpp (commands,
+// engine messages), AM_ViewManSetup.cpp (paths, script loading, root control, alternatives),
+// AM_ViewManSave.cpp (writing the skin's script back), AM_ViewManSessions.cpp (clipboard, copy and
+// paste sessions), AM_ViewManSoundsets.cpp (the archive receiver).
 //
 // Threads: the editor's (host's main) thread only; nothing here is locked.
 #pragma once
@@ -33,6 +42,7 @@
 #include "gui/AM_ModalHolder.h"
 #include "gui/AM_ViewAlternatives.h"
 #include "gui/AM_ViewMenuTable.h"
+#include "gui/AM_ViewRegistries.h"
 #include "gui/AM_View_ControlsRegistrar.h"
 #include "params/AM_ValueToStringObject.h"
 #include "platform/AM_ViewModalMessageBox.h"
@@ -234,12 +244,14 @@ public:
 
     // ---------------------------------------------------------------- AM_IViewMan
     int32_t nextRunningNumber() override { return runningCounter++; }
-    AM_Colour* findColour(const char* name) override;
-    void addColour(AM_Colour* colour) override;
-    bool addGraphic(AM_Graphic* graphic) override;
-    AM_Graphic* findGraphicInTheme(const char* name, int32_t theme) override;
+    AM_Colour* findColour(const char* name) override { return registries.findColour(name); }
+    void addColour(AM_Colour* colour) override { registries.addColour(colour); }
+    bool addGraphic(AM_Graphic* graphic) override { return registries.addGraphic(graphic); }
+    AM_Graphic* findGraphicInTheme(const char* name, int32_t theme) override {
+        return registries.findGraphicInTheme(name, theme);
+    }
     // The graphic in the current theme, else the one of theme 0.
-    AM_Graphic* getGraphic(const char* name) override;
+    AM_Graphic* getGraphic(const char* name) override { return registries.findGraphic(name, currentTheme); }
     int32_t getCurrentTheme() const override { return currentTheme; }
     void setCurrentTheme(int32_t theme) { currentTheme = theme; }
     AM_ParameterReadout* getParameterReadout(int i) override;
@@ -307,25 +319,29 @@ public:
     // Fine display follows the active control once controls report it; false until then.
     bool isFineDisplay() override { return false; }
 
-    // ---------------------------------------------------------------- registries
+    // ---------------------------------------------------------------- registries (AM_ViewRegistries.h)
+    AM_ViewRegistries& getRegistries() { return registries; }
+    const AM_ViewRegistries& getRegistries() const { return registries; }
     // A new object of the registered type (exact, case-sensitive name) placed at bounds, or at
     // (0, 0) with the type's default size; nullptr (logged) for an unknown type.
     AM_GuiObject* createControlObject(const char* typeName, const AM_Rect* bounds);
     // Enters a new control: it joins the object host; without a parent it becomes the top view or
     // the top view's last sibling.
     void registerControlObject(AM_GuiObject* control, AM_GuiObject* parent);
-    const AM_View_ControlType* getControlTypeList() const;
-    // The size measure registered with the type whose factory this is; 0 when none has it.
-    virtual int32_t getControlTypeValue(AM_View_ControlType::Factory factory) const;
+    const AM_View_ControlType* getControlTypeList() const { return registries.firstControlType(); }
+    virtual int32_t getControlTypeValue(AM_View_ControlType::Factory factory) const {
+        return registries.controlTypeSize(factory);
+    }
     // Passes the value to the first graphic.
     virtual void forwardToGraphicList(float value);
-    AM_Graphic* getGraphicList() const { return graphicHead; }
-    // Takes formatter into the registrar; false (logged) when the name is taken: the caller keeps it.
-    virtual bool registerValueToStringObject(AM_ValueToStringObject* formatter);
-    // Logs an unknown name.
-    AM_ValueToStringObject* findValueToStringObject(const char* name) override;
-    // The first registered formatter; the others follow as its siblings.
-    AM_ValueToStringObject* getValueToStringList() const;
+    AM_Graphic* getGraphicList() const { return registries.firstGraphic(); }
+    virtual bool registerValueToStringObject(AM_ValueToStringObject* formatter) {
+        return registries.addFormatter(formatter);
+    }
+    AM_ValueToStringObject* findValueToStringObject(const char* name) override {
+        return registries.findFormatter(name);
+    }
+    AM_ValueToStringObject* getValueToStringList() const { return registries.firstFormatter(); }
     // Default controls (AM_ViewManDefaultControls.cpp): one per parameter of the module, in rows.
     struct DefaultControlLayout {
         float x = 12.0f, y = 12.0f, limit = 0.0f, tallest = 0.0f;
@@ -336,15 +352,12 @@ public:
                                      const AM_View_ControlType& type, const ParameterInfo& parameter);
     // The root view's grid snapping; true when a coordinate was snapped.
     virtual bool snapToGrid(const AM_Point& point, AM_Point& offset);
-    // A new name takes the cursor; a name already in the map keeps the first cursor (and the new one
-    // is destroyed).
     void addCursor(std::unique_ptr<AM_Cursor> cursor);
-    // nullptr (logged) for an unknown name.
-    AM_Cursor* getCursor(const char* name);
-    // The default cursor name or nullptr clears the current cursor. Returns the previous one.
-    virtual AM_Cursor* setCursor(AM_Cursor* cursor);
-    AM_Cursor* getCurrentCursor() const { return currentCursor; }
-    const std::map<std::string, std::unique_ptr<AM_Cursor>>& getCursors() const { return cursors; }
+    AM_Cursor* getCursor(const char* name) { return registries.findCursor(name); }
+    // Returns the previous cursor.
+    virtual AM_Cursor* setCursor(AM_Cursor* cursor) { return registries.setCurrentCursor(cursor); }
+    AM_Cursor* getCurrentCursor() const { return registries.getCurrentCursor(); }
+    const AM_ViewRegistries::CursorMap& getCursors() const { return registries.getCursors(); }
     // The graphic categories (image folders) 0..9.
     virtual int32_t getPathCount() const { return kPathCount; }
     virtual int32_t getPathIndex(const char* name) const;
@@ -356,7 +369,7 @@ public:
     const AM_NameTableEntry* findControlDefault(const char* name);
 
     // Fills the registries with the built-in colours, control types, formatters and cursors.
-    virtual void registerBuiltIns();
+    virtual void registerBuiltIns() { registries.registerBuiltIns(this); }
 
     // ---------------------------------------------------------------- menus
     virtual const char* createMainMenu(void* menuOwner, int32_t x, int32_t y, int32_t value);
@@ -904,13 +917,7 @@ private:
     AM_View_Interface* viewInterface = nullptr; // not owned
     void* owner = nullptr;
     std::unique_ptr<AM_ObjectHost> objectHost;
-    AM_View_ControlsRegistrar* registrar = nullptr; // process-wide
-
-    std::map<std::string, std::unique_ptr<AM_Cursor>> cursors;
-    AM_Cursor* currentCursor = nullptr;
-    AM_Graphic* graphicHead = nullptr; // owned, with its siblings
-    AM_Graphic* graphicTail = nullptr;
-    AM_Colour* colourRoot = nullptr; // owned, with its siblings
+    AM_ViewRegistries registries;    // its graphics leave the object host before it goes
     AM_GuiObject* topView = nullptr; // owned, with its siblings
     AM_GuiObject* activeControl = nullptr;
     AM_GuiObject* selectionHead = nullptr;

@@ -133,7 +133,7 @@ void AM_ViewMan::notifyPreferenceChanged(const char* name, const char* value) {
         return;
     }
     if (sameText(name, "Graphics Gamma")) {
-        if (graphicHead) graphicHead->reload(true);
+        if (AM_Graphic* graphics = registries.firstGraphic()) graphics->reload(true);
         if (!AM_Preferences::isLoading()) redrawAll();
         return;
     }
@@ -283,9 +283,9 @@ void AM_ViewMan::setGraphicsGamma(int32_t index) {
     }
     setPreference("AllViews", "Graphics Gamma", wanted, 0, 1, true);
     AM_printMessage("graphics Gamma %s", wanted);
-    if (graphicHead) {
+    if (AM_Graphic* graphics = registries.firstGraphic()) {
         AM_printMessage("RELOAD INITIATED");
-        graphicHead->reload(true);
+        graphics->reload(true);
     }
 }
 
