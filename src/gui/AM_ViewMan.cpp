@@ -48,7 +48,6 @@ AM_ViewMan::AM_ViewMan(AM_View_Interface* vi, void* secondArgument, void* ownerO
     setHost(objectHost.get());
     objectHost->setName("ViewHost");
     registries.attach(objectHost.get(), AM_View_ControlsRegistrar::instance());
-    dirtySlots = std::make_unique<AM_Rect[]>(kDirtySlots);
 
     if (viewInterface) viewInterface->setViewMan(this);
     requestIndicatorRefresh(false);
@@ -117,10 +116,8 @@ void AM_ViewMan::beforeDelete() {
     topView = nullptr;
     activeControl = selectionHead = fallbackMessagePane = nullptr;
     registries.deleteGraphicsAndColours();
-    dirtySlots.reset();
+    paintSchedule.release();
     timerChainHead = firstEngineFollower = displayChainHead = nullptr;
-    zLayers.reset();
-    zLayerCompanions.reset();
     hoveredControl = wheelTarget = keyReceiver = navigationAnchor = nullptr;
 
     --viewManCount;

@@ -9,7 +9,8 @@
 // The window-level subclass adds the native window, the drawing context and native menus.
 //
 // Services with their own state and header: AM_ViewRegistries.h (graphics, colours, cursors,
-// control types, formatters and the built-ins). The manager forwards to them.
+// control types, formatters and the built-ins), AM_ViewPaintSchedule.h (dirty slots, paint clip,
+// input exclusion, z-layer table, redraw hold). The manager forwards to them.
 //
 // Files: AM_ViewMan.cpp (construction, shutdown, instance records, messages, accessors),
 // AM_ViewManRegistry.cpp (control creation, the top level, graphic categories and their menu),
@@ -42,6 +43,7 @@
 #include "gui/AM_ModalHolder.h"
 #include "gui/AM_ViewAlternatives.h"
 #include "gui/AM_ViewMenuTable.h"
+#include "gui/AM_ViewPaintSchedule.h"
 #include "gui/AM_ViewRegistries.h"
 #include "gui/AM_View_ControlsRegistrar.h"
 #include "params/AM_ValueToStringObject.h"
@@ -130,7 +132,7 @@ public:
     static constexpr int32_t kObjectHostEntries = 10000;
     static constexpr int32_t kUndoLimit = 30;
     static constexpr int32_t kPathCount = 10;
-    static constexpr int32_t kDirtySlots = 8;
+    static constexpr int32_t kDirtySlots = AM_ViewPaintSchedule::kSlots;
     static constexpr uint32_t kObjectFlags = 512;
     static constexpr uint32_t kKindControl = 0x800;
     static constexpr int32_t kMsgHostGone = 0;
@@ -491,25 +493,33 @@ public:
     virtual void draw(const AM_Rect* rect);
     virtual void redrawAll();
     // nullptr sets the rectangle to zero.
-    virtual void setPaintClipRect(const AM_Rect* rect);
-    virtual void setInputExclusionRect(const AM_Rect* rect);
-    const AM_Rect& getInputExclusionRect() const { return exclusionRect; }
+    virtual void setPaintClipRect(const AM_Rect* rect) { paintSchedule.setPaintClip(rect); }
+    virtual void setInputExclusionRect(const AM_Rect* rect) { paintSchedule.setExclusion(rect); }
+    const AM_Rect& getInputExclusionRect() const { return paintSchedule.getExclusion(); }
     // The window's drawing context; none in the base.
     virtual AM_Context* getContext() { return nullptr; }
-    AM_Rect getDirtySlot(int i) const;
-    // Sorted: before the first control of a greater z-layer number; else at the first free entry.
-    // Either way a placed control is then handed the table and its companion (joinZLayer).
+    AM_Rect getDirtySlot(int i) const { return paintSchedule.getSlot(i); }
+    // The paint schedule (AM_ViewPaintSchedule.h): dirty slots, clip, exclusion, z-layers, hold.
+    AM_ViewPaintSchedule& getPaintSchedule() { return paintSchedule; }
+    const AM_ViewPaintSchedule& getPaintSchedule() const { return paintSchedule; }
     void setZLayer(AM_ViewControl* control, bool sorted) override { setZLayer(control, sorted, nullptr); }
-    void setZLayer(AM_ViewControl* control, bool sorted, void* extra);
+    void setZLayer(AM_ViewControl* control, bool sorted, void* extra) {
+        paintSchedule.placeInZLayers(control, sorted, extra);
+    }
     void removeFromZLayers(AM_ViewControl* control) override { removeFromZLayerTable(control); }
-    bool removeFromZLayerTable(const AM_ViewControl* control);
-    int32_t getZLayerIndex(const AM_ViewControl* control) const override;
-    AM_ViewControl** getZLayerCompanions() override { return zLayerCompanions.get(); }
-    AM_ViewControl** getZLayerList() override { return zLayers.get(); }
-    AM_ViewControl* getZLayerEntry(int i) const;
+    bool removeFromZLayerTable(const AM_ViewControl* control) {
+        return paintSchedule.removeFromZLayers(control);
+    }
+    int32_t getZLayerIndex(const AM_ViewControl* control) const override {
+        return paintSchedule.getZLayerIndex(control);
+    }
+    AM_ViewControl** getZLayerCompanions() override { return paintSchedule.getZLayerCompanions(); }
+    AM_ViewControl** getZLayerList() override { return paintSchedule.getZLayerList(); }
+    AM_ViewControl* getZLayerEntry(int i) const { return paintSchedule.getZLayerEntry(i); }
+    // Repaints everything when the hold starts or ends.
     virtual void setRedrawHold(bool hold);
-    int32_t getRedrawHold() const { return redrawHold; }
-    static constexpr int kZLayerEntries = 128;
+    int32_t getRedrawHold() const { return paintSchedule.getHold(); }
+    static constexpr int kZLayerEntries = AM_ViewPaintSchedule::kZLayerEntries;
 
     // ---- pointer ----
     // Points are window pixels on the way in and layout units (written back) on the way out.
@@ -902,12 +912,11 @@ protected:
     // Draws the dirty region at once.
     virtual void drawNow();
     // Whether a dirty rectangle waits for the next paint.
-    bool hasDirtyRegion() const { return dirtyRegion; }
+    bool hasDirtyRegion() const { return paintSchedule.hasDirtyRegion(); }
     // Whether a dirty slot holds more than a pixel (what draw(nullptr) paints).
-    bool anySlotDirty() const;
+    bool anySlotDirty() const { return paintSchedule.anySlotDirty(); }
 
     bool shuttingDown = false;
-    bool dirtyRegion = false;
 
 private:
     void deleteUndoChain(AM_UndoObject* first);
@@ -927,7 +936,7 @@ private:
     const ParameterInfo* recentParameters[10] = {};
     int32_t recentCount = 0; // the slot the next parameter goes into
 
-    std::unique_ptr<AM_Rect[]> dirtySlots;
+    AM_ViewPaintSchedule paintSchedule;
     AM_ViewMenuTable menuTable;
     std::unique_ptr<AM_ViewMenuModel> menuModel;
 
@@ -987,7 +996,6 @@ private:
     std::atomic<bool> imagesDecoded{false};
     void paintRegion(AM_Context& context, const AM_Rect& rect, bool given);
     void paintPart(AM_Context& context, const AM_Rect& part, bool given);
-    bool zEntryTouches(const AM_ViewControl* entry, const AM_Rect& rect) const;
     AM_ViewControl* topControl() const;
     AM_ViewControl* activeViewControl() const;
     AM_ViewControl* controlAt(float x, float y) const;
@@ -1024,12 +1032,6 @@ private:
     int32_t imageLoaderStarts = 0;
     std::atomic<uint8_t> imageLoaderRunning{0};
     std::thread imageLoader;
-    int32_t nextDirtySlot = 0;
-    AM_Rect paintClipRect;
-    AM_Rect exclusionRect;
-    std::unique_ptr<AM_ViewControl*[]> zLayers;
-    std::unique_ptr<AM_ViewControl*[]> zLayerCompanions;
-    int32_t redrawHold = 0;
     double startSeconds = 0.0;
     AM_Point viewOrigin;
     AM_ViewControl* wheelTarget = nullptr;
