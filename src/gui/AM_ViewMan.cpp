@@ -103,8 +103,7 @@ void AM_ViewMan::beforeDelete() {
     if (viewsPreferencesRegistered) unregisterViewsPreferenceListeners();
     shuttingDown = true;
     // A job still running goes on alone; what it needs at its end it holds itself.
-    archiveReceiver.reset();
-    retiredArchiveReceiver.reset();
+    sessions.releaseArchiveReceivers();
     saveAndReleaseInstanceRecord();
     if (viewInterface) viewInterface->editorClosing();
     flushUndoHistory();

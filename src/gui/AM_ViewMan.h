@@ -10,7 +10,8 @@
 //
 // Services with their own state and header: AM_ViewRegistries.h (graphics, colours, cursors,
 // control types, formatters and the built-ins), AM_ViewPaintSchedule.h (dirty slots, paint clip,
-// input exclusion, z-layer table, redraw hold). The manager forwards to them.
+// input exclusion, z-layer table, redraw hold), AM_ViewSessions.h (clipboard, copy and paste
+// sessions, the archive receiver held). The manager forwards to them.
 //
 // Files: AM_ViewMan.cpp (construction, shutdown, instance records, messages, accessors),
 // AM_ViewManRegistry.cpp (control creation, the top level, graphic categories and their menu),
@@ -45,6 +46,7 @@
 #include "gui/AM_ViewMenuTable.h"
 #include "gui/AM_ViewPaintSchedule.h"
 #include "gui/AM_ViewRegistries.h"
+#include "gui/AM_ViewSessions.h"
 #include "gui/AM_View_ControlsRegistrar.h"
 #include "params/AM_ValueToStringObject.h"
 #include "platform/AM_ViewModalMessageBox.h"
@@ -102,12 +104,6 @@ class Session;
 }
 
 // What the manager keeps of the plug-in instance's description.
-// The view manager owns its archive receiver, defined in the browser views.
-struct AM_ArchiveReceiverDeleter {
-    void operator()(AM_ArchiveReceiver* receiver) const;
-};
-using AM_ArchiveReceiverPtr = std::unique_ptr<AM_ArchiveReceiver, AM_ArchiveReceiverDeleter>;
-
 struct AM_ViewPluginDescription {
     AM_ProductRecord product;
     // The plug-in's name: editors with the same key share one instance record.
@@ -861,13 +857,15 @@ public:
     // ================================================================ clipboard, drag and paste sessions
     // (AM_ViewManSessions.cpp)
 
+    // The clipboard, its sessions and the archive receiver (AM_ViewSessions.h).
+    AM_ViewSessions& getSessions() { return sessions; }
     // The editor's clipboard: the items of the last copy or paste, made on first use.
     AM_GuiClipboard::Clipboard& getClipboard();
     // The file kinds of every entry of every item on the clipboard.
     virtual std::set<int32_t> getClipboardKinds();
     // The last system clipboard sequence number seen.
-    uint64_t getClipboardSequence() const { return clipboardSequence; }
-    virtual void rememberClipboardSequence(uint64_t sequence) { clipboardSequence = sequence; }
+    uint64_t getClipboardSequence() const { return sessions.getClipboardSequence(); }
+    virtual void rememberClipboardSequence(uint64_t sequence) { sessions.setClipboardSequence(sequence); }
     // One item per path whose type scan gives a file kind: the path, "DropSource" 0, the scanned
     // sub-product (kind 28) and module type (kind 29) when there are any.
     virtual void pasteItems(const std::vector<std::filesystem::path>& paths, AM_Clipboard::Content& content);
@@ -881,7 +879,7 @@ public:
     // "Install Soundset...": lets the user choose a soundset archive and installs it.
     virtual void installSoundsetWithFileChooser();
     // At most one archive receiver is held; while one is, it takes every drag of the window.
-    AM_ArchiveReceiver* getArchiveReceiver() const { return archiveReceiver.get(); }
+    AM_ArchiveReceiver* getArchiveReceiver() const { return sessions.getArchiveReceiver(); }
     // Holds receiver (nullptr: none); the one held before is destroyed.
     void setArchiveReceiver(AM_ArchiveReceiverPtr receiver);
     // The receiver's job is done: when it is the one held, it is destroyed after the current
@@ -892,8 +890,8 @@ public:
     void chooseArchiveReceiver(AM_DragDrop::Session& session);
     // The preset browser shown in this editor, which shows an installed soundset; none: the
     // receiver selects it in the list model itself.
-    void setSoundsetBrowser(AM_SoundsetBrowserHook* browser) { soundsetBrowser = browser; }
-    AM_SoundsetBrowserHook* getSoundsetBrowser() const { return soundsetBrowser; }
+    void setSoundsetBrowser(AM_SoundsetBrowserHook* browser) { sessions.setSoundsetBrowser(browser); }
+    AM_SoundsetBrowserHook* getSoundsetBrowser() const { return sessions.getSoundsetBrowser(); }
     // False only when the list "Presets" exists and its database reports ready (state 6).
     bool isPresetScanRunning() const override;
     // The tag model of the "Presets" list's database; none without that list or database.
@@ -1020,10 +1018,8 @@ private:
     std::vector<AM_TimerClient*> idleTasks;
     std::vector<AM_TimerClient*> idleRemovals;
     bool walkingIdleTasks = false;
-    // After the idle tasks: the receiver unregisters itself from them when destroyed.
-    AM_ArchiveReceiverPtr archiveReceiver;
-    AM_ArchiveReceiverPtr retiredArchiveReceiver;
-    AM_SoundsetBrowserHook* soundsetBrowser = nullptr; // not owned
+    // After the idle tasks: the archive receiver unregisters itself from them when destroyed.
+    AM_ViewSessions sessions;
     bool noDrawing = false;
     int32_t presetStepCount = 0;
     bool imageLoaderAllowed = false;
@@ -1072,9 +1068,4 @@ private:
     char* textInputBuffer = nullptr;
     void* textInputUserValue = nullptr;
     int32_t textInputNesting = 0;
-    // ---- clipboard sessions ----
-    std::shared_ptr<AM_GuiClipboard::Clipboard> clipboard;
-    std::weak_ptr<AM::Copy::Session> copySession;
-    std::weak_ptr<AM::Paste::Session> pasteSession;
-    uint64_t clipboardSequence = ~uint64_t{0}; // none seen yet: the first paste reads
 };

@@ -98,7 +98,7 @@ void AM_ViewMan::onTimer() {
         for (AM_TimerClient* task : idleRemovals)
             removeIdleTask(task);
         idleRemovals.clear();
-        retiredArchiveReceiver.reset();
+        sessions.destroyRetired();
 
         if (timerChainHead) {
             runTimerChainFrom(timerChainHead, firstEngineFollower);
