@@ -49,6 +49,7 @@ AM_ViewMan::AM_ViewMan(AM_View_Interface* vi, void* secondArgument, void* ownerO
     objectHost->setName("ViewHost");
     registries.attach(objectHost.get(), AM_View_ControlsRegistrar::instance());
 
+    midiLearn.attach(viewInterface);
     if (viewInterface) viewInterface->setViewMan(this);
     requestIndicatorRefresh(false);
 

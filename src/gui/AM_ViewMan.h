@@ -11,7 +11,8 @@
 // Services with their own state and header: AM_ViewRegistries.h (graphics, colours, cursors,
 // control types, formatters and the built-ins), AM_ViewPaintSchedule.h (dirty slots, paint clip,
 // input exclusion, z-layer table, redraw hold), AM_ViewSessions.h (clipboard, copy and paste
-// sessions, the archive receiver held). The manager forwards to them.
+// sessions, the archive receiver held), AM_ViewMidiLearn.h (MIDI-learn targets and commands). The
+// manager forwards to them.
 //
 // Files: AM_ViewMan.cpp (construction, shutdown, instance records, messages, accessors),
 // AM_ViewManRegistry.cpp (control creation, the top level, graphic categories and their menu),
@@ -24,7 +25,7 @@
 // AM_ViewManPointer.cpp (pointer input, hover, drop targets), AM_ViewManKeys.cpp (keys,
 // navigation, edit-mode shortcuts), AM_ViewManTextInput.cpp (text input, file opener),
 // AM_ViewManInit.cpp (start-up), AM_ViewManThemes.cpp (themes, GUI file, fallback pane),
-// AM_ViewManPrefs.cpp (preferences, scale, gamma, MIDI learn), AM_ViewManCommands.cpp (commands,
+// AM_ViewManPrefs.cpp (preferences, scale, gamma, MIDI file), AM_ViewManCommands.cpp (commands,
 // engine messages), AM_ViewManSetup.cpp (paths, script loading, root control, alternatives),
 // AM_ViewManSave.cpp (writing the skin's script back), AM_ViewManSessions.cpp (clipboard, copy and
 // paste sessions), AM_ViewManSoundsets.cpp (the archive receiver).
@@ -44,6 +45,7 @@
 #include "gui/AM_ModalHolder.h"
 #include "gui/AM_ViewAlternatives.h"
 #include "gui/AM_ViewMenuTable.h"
+#include "gui/AM_ViewMidiLearn.h"
 #include "gui/AM_ViewPaintSchedule.h"
 #include "gui/AM_ViewRegistries.h"
 #include "gui/AM_ViewSessions.h"
@@ -681,17 +683,18 @@ public:
     virtual void setGraphicsGamma(int32_t index);
 
     // ---- MIDI learn ----
-    static constexpr int32_t kMaxMidiLearnTargets = 8;
-    virtual void clearMidiLearnTargets();
-    virtual void setMidiLearnTarget(int32_t id);
-    bool isMidiLearnTarget(int32_t id) const override;
-    int32_t getMidiLearnTargetCount() const { return midiLearnCount; }
-    // The commands write (target, code) to "PCore" "MidiC"; without it they do nothing at all.
-    virtual void cancelMidiLearn();
-    virtual void setMidiLearnParameter(int32_t id);
-    virtual void addMidiLearnParameter(int32_t id);
-    virtual void removeMidiAssignment(int32_t id);
-    virtual void clearMidiAssignments();
+    // The targets and commands (AM_ViewMidiLearn.h).
+    static constexpr int32_t kMaxMidiLearnTargets = AM_ViewMidiLearn::kMaxTargets;
+    AM_ViewMidiLearn& getMidiLearn() { return midiLearn; }
+    virtual void clearMidiLearnTargets() { midiLearn.clearTargets(); }
+    virtual void setMidiLearnTarget(int32_t id) { midiLearn.setTarget(id); }
+    bool isMidiLearnTarget(int32_t id) const override { return midiLearn.isTarget(id); }
+    int32_t getMidiLearnTargetCount() const { return midiLearn.getTargetCount(); }
+    virtual void cancelMidiLearn() { midiLearn.cancel(); }
+    virtual void setMidiLearnParameter(int32_t id) { midiLearn.learn(id); }
+    virtual void addMidiLearnParameter(int32_t id) { midiLearn.add(id); }
+    virtual void removeMidiAssignment(int32_t id) { midiLearn.remove(id); }
+    virtual void clearMidiAssignments() { midiLearn.clearAll(); }
     void startMidiLearn(int32_t parameterIndex) override { setMidiLearnParameter(parameterIndex); }
     void unlearnMidi(int32_t parameterIndex) override { removeMidiAssignment(parameterIndex); }
     // Reads the maker's and product's assignment file into the instance's map.
@@ -1051,14 +1054,12 @@ private:
     int32_t textInputMode = 0;
     void* inspectorData = nullptr;
     // ---- preferences, gamma, MIDI learn ----
-    bool sendMidiLearnCommand(int32_t target, int32_t code);
     // The "DefaultSkin" descriptor (with two or more alternatives), the value stored when none is,
     // and the reaction to a new value.
     void appendSkinDescriptor(std::vector<AM_PreferenceDescriptor>& list);
     std::string defaultSkinValue();
     void defaultSkinChanged(const char* value);
-    int32_t midiLearnTargets[kMaxMidiLearnTargets] = {-1, -1, -1, -1, -1, -1, -1, -1};
-    int32_t midiLearnCount = 0;
+    AM_ViewMidiLearn midiLearn;
     bool viewsPreferencesRegistered = false;
     // ---- start-up and themes ----
     bool loadingSkin = false;
