@@ -9,7 +9,6 @@
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
 #include "gui/AM_IModulePresetList.h"
-#include "gui/AM_ViewMan.h"
 #include "gui/AM_View_Interface.h"
 #include "guibase/AM_MessagePayload.h"
 #include "guibase/AM_ViewProperty.h"

@@ -10,7 +10,7 @@
 #include "graphics/AM_Graphic.h"
 #include "gui/AM_EditMenu.h"
 #include "gui/AM_IModulePresetList.h"
-#include "gui/AM_ViewMan.h"
+#include "gui/AM_ViewMenuTable.h"
 #include "gui/AM_View_Interface.h"
 #include "guibase/AM_ViewProperty.h"
 #include "params/ParameterInfo.h"

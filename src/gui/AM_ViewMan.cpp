@@ -47,9 +47,9 @@ AM_ViewMan::AM_ViewMan(AM_View_Interface* vi, void* secondArgument, void* ownerO
     objectHost = std::make_unique<AM_ObjectHost>(kObjectHostEntries);
     setHost(objectHost.get());
     objectHost->setName("ViewHost");
-    registrar = AM_View_ControlsRegistrar::instance();
-    dirtySlots = std::make_unique<AM_Rect[]>(kDirtySlots);
+    registries.attach(objectHost.get(), AM_View_ControlsRegistrar::instance());
 
+    midiLearn.attach(viewInterface);
     if (viewInterface) viewInterface->setViewMan(this);
     requestIndicatorRefresh(false);
 
@@ -84,8 +84,7 @@ AM_ViewMan::~AM_ViewMan() {
     // A manager destroyed without beforeDelete still frees what it owns.
     if (!shuttingDown) beforeDelete();
     menuModel.reset();
-    cursors.clear();
-    currentCursor = nullptr;
+    registries.clearCursors();
 }
 
 int32_t AM_ViewMan::getViewManCount() {
@@ -105,8 +104,7 @@ void AM_ViewMan::beforeDelete() {
     if (viewsPreferencesRegistered) unregisterViewsPreferenceListeners();
     shuttingDown = true;
     // A job still running goes on alone; what it needs at its end it holds itself.
-    archiveReceiver.reset();
-    retiredArchiveReceiver.reset();
+    sessions.releaseArchiveReceivers();
     saveAndReleaseInstanceRecord();
     if (viewInterface) viewInterface->editorClosing();
     flushUndoHistory();
@@ -117,14 +115,9 @@ void AM_ViewMan::beforeDelete() {
     delete topView;
     topView = nullptr;
     activeControl = selectionHead = fallbackMessagePane = nullptr;
-    delete graphicHead;
-    graphicHead = graphicTail = nullptr;
-    delete colourRoot;
-    colourRoot = nullptr;
-    dirtySlots.reset();
+    registries.deleteGraphicsAndColours();
+    paintSchedule.release();
     timerChainHead = firstEngineFollower = displayChainHead = nullptr;
-    zLayers.reset();
-    zLayerCompanions.reset();
     hoveredControl = wheelTarget = keyReceiver = navigationAnchor = nullptr;
 
     --viewManCount;
@@ -138,7 +131,7 @@ void AM_ViewMan::beforeDelete() {
         return;
     }
     AM_View_ControlsRegistrar::destroyInstance();
-    registrar = nullptr;
+    registries.forgetRegistrar();
     AM_ViewInstanceRecord::deleteAll();
 }
 

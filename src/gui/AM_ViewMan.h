@@ -8,15 +8,27 @@
 // preference store; the last editor of the process to close deletes the records and the registrar.
 // The window-level subclass adds the native window, the drawing context and native menus.
 //
+// Services with their own state and header: AM_ViewRegistries.h (graphics, colours, cursors,
+// control types, formatters and the built-ins), AM_ViewPaintSchedule.h (dirty slots, paint clip,
+// input exclusion, z-layer table, redraw hold), AM_ViewSessions.h (clipboard, copy and paste
+// sessions, the archive receiver held), AM_ViewMidiLearn.h (MIDI-learn targets and commands). The
+// manager forwards to them.
+//
 // Files: AM_ViewMan.cpp (construction, shutdown, instance records, messages, accessors),
-// AM_ViewManRegistry.cpp (control creation, colours, graphics, formatters, cursors, paths),
-// AM_ViewManBuiltIns.cpp (built-in colours, formatters, cursors and control types),
-// AM_ViewManMenu.cpp (menu table and dispatch), AM_ViewManUndo.cpp (undo history),
-// AM_ViewManTick.cpp (timer tick, chains, idle tasks, message boxes, image loader),
-// AM_ViewManPaint.cpp (dirty rectangles, paint, z-layers), AM_ViewManPointer.cpp (pointer input,
-// hover, drop targets), AM_ViewManKeys.cpp (keys, navigation, edit-mode shortcuts),
-// AM_ViewManSetup.cpp (paths, script loading, root control, alternatives), AM_ViewManSave.cpp
-// (writing the skin's script back).
+// AM_ViewManRegistry.cpp (control creation, the top level, graphic categories and their menu),
+// AM_ViewManDefaultControls.cpp (a plain control per parameter of a pane without a layout),
+// AM_ViewManControls.cpp (what controls ask beyond the registries), AM_ViewManJoin.cpp (the control
+// base's side: creation, selection, edit commands, undo buttons), AM_ViewManMenu.cpp and
+// AM_ViewManMenus.cpp (menu table, dispatch, menu models), AM_ViewManUndo.cpp (undo history),
+// AM_ViewManTick.cpp (timer tick, chains, idle tasks, message boxes), AM_ViewManImageLoader.cpp
+// (the image loader thread), AM_ViewManPaint.cpp (dirty rectangles, paint, z-layers),
+// AM_ViewManPointer.cpp (pointer input, hover, drop targets), AM_ViewManKeys.cpp (keys,
+// navigation, edit-mode shortcuts), AM_ViewManTextInput.cpp (text input, file opener),
+// AM_ViewManInit.cpp (start-up), AM_ViewManThemes.cpp (themes, GUI file, fallback pane),
+// AM_ViewManPrefs.cpp (preferences, scale, gamma, MIDI file), AM_ViewManCommands.cpp (commands,
+// engine messages), AM_ViewManSetup.cpp (paths, script loading, root control, alternatives),
+// AM_ViewManSave.cpp (writing the skin's script back), AM_ViewManSessions.cpp (clipboard, copy and
+// paste sessions), AM_ViewManSoundsets.cpp (the archive receiver).
 //
 // Threads: the editor's (host's main) thread only; nothing here is locked.
 #pragma once
@@ -33,6 +45,10 @@
 #include "gui/AM_ModalHolder.h"
 #include "gui/AM_ViewAlternatives.h"
 #include "gui/AM_ViewMenuTable.h"
+#include "gui/AM_ViewMidiLearn.h"
+#include "gui/AM_ViewPaintSchedule.h"
+#include "gui/AM_ViewRegistries.h"
+#include "gui/AM_ViewSessions.h"
 #include "gui/AM_View_ControlsRegistrar.h"
 #include "params/AM_ValueToStringObject.h"
 #include "platform/AM_ViewModalMessageBox.h"
@@ -90,12 +106,6 @@ class Session;
 }
 
 // What the manager keeps of the plug-in instance's description.
-// The view manager owns its archive receiver, defined in the browser views.
-struct AM_ArchiveReceiverDeleter {
-    void operator()(AM_ArchiveReceiver* receiver) const;
-};
-using AM_ArchiveReceiverPtr = std::unique_ptr<AM_ArchiveReceiver, AM_ArchiveReceiverDeleter>;
-
 struct AM_ViewPluginDescription {
     AM_ProductRecord product;
     // The plug-in's name: editors with the same key share one instance record.
@@ -120,7 +130,7 @@ public:
     static constexpr int32_t kObjectHostEntries = 10000;
     static constexpr int32_t kUndoLimit = 30;
     static constexpr int32_t kPathCount = 10;
-    static constexpr int32_t kDirtySlots = 8;
+    static constexpr int32_t kDirtySlots = AM_ViewPaintSchedule::kSlots;
     static constexpr uint32_t kObjectFlags = 512;
     static constexpr uint32_t kKindControl = 0x800;
     static constexpr int32_t kMsgHostGone = 0;
@@ -234,12 +244,14 @@ public:
 
     // ---------------------------------------------------------------- AM_IViewMan
     int32_t nextRunningNumber() override { return runningCounter++; }
-    AM_Colour* findColour(const char* name) override;
-    void addColour(AM_Colour* colour) override;
-    bool addGraphic(AM_Graphic* graphic) override;
-    AM_Graphic* findGraphicInTheme(const char* name, int32_t theme) override;
+    AM_Colour* findColour(const char* name) override { return registries.findColour(name); }
+    void addColour(AM_Colour* colour) override { registries.addColour(colour); }
+    bool addGraphic(AM_Graphic* graphic) override { return registries.addGraphic(graphic); }
+    AM_Graphic* findGraphicInTheme(const char* name, int32_t theme) override {
+        return registries.findGraphicInTheme(name, theme);
+    }
     // The graphic in the current theme, else the one of theme 0.
-    AM_Graphic* getGraphic(const char* name) override;
+    AM_Graphic* getGraphic(const char* name) override { return registries.findGraphic(name, currentTheme); }
     int32_t getCurrentTheme() const override { return currentTheme; }
     void setCurrentTheme(int32_t theme) { currentTheme = theme; }
     AM_ParameterReadout* getParameterReadout(int i) override;
@@ -307,25 +319,29 @@ public:
     // Fine display follows the active control once controls report it; false until then.
     bool isFineDisplay() override { return false; }
 
-    // ---------------------------------------------------------------- registries
+    // ---------------------------------------------------------------- registries (AM_ViewRegistries.h)
+    AM_ViewRegistries& getRegistries() { return registries; }
+    const AM_ViewRegistries& getRegistries() const { return registries; }
     // A new object of the registered type (exact, case-sensitive name) placed at bounds, or at
     // (0, 0) with the type's default size; nullptr (logged) for an unknown type.
     AM_GuiObject* createControlObject(const char* typeName, const AM_Rect* bounds);
     // Enters a new control: it joins the object host; without a parent it becomes the top view or
     // the top view's last sibling.
     void registerControlObject(AM_GuiObject* control, AM_GuiObject* parent);
-    const AM_View_ControlType* getControlTypeList() const;
-    // The size measure registered with the type whose factory this is; 0 when none has it.
-    virtual int32_t getControlTypeValue(AM_View_ControlType::Factory factory) const;
+    const AM_View_ControlType* getControlTypeList() const { return registries.firstControlType(); }
+    virtual int32_t getControlTypeValue(AM_View_ControlType::Factory factory) const {
+        return registries.controlTypeSize(factory);
+    }
     // Passes the value to the first graphic.
     virtual void forwardToGraphicList(float value);
-    AM_Graphic* getGraphicList() const { return graphicHead; }
-    // Takes formatter into the registrar; false (logged) when the name is taken: the caller keeps it.
-    virtual bool registerValueToStringObject(AM_ValueToStringObject* formatter);
-    // Logs an unknown name.
-    AM_ValueToStringObject* findValueToStringObject(const char* name) override;
-    // The first registered formatter; the others follow as its siblings.
-    AM_ValueToStringObject* getValueToStringList() const;
+    AM_Graphic* getGraphicList() const { return registries.firstGraphic(); }
+    virtual bool registerValueToStringObject(AM_ValueToStringObject* formatter) {
+        return registries.addFormatter(formatter);
+    }
+    AM_ValueToStringObject* findValueToStringObject(const char* name) override {
+        return registries.findFormatter(name);
+    }
+    AM_ValueToStringObject* getValueToStringList() const { return registries.firstFormatter(); }
     // Default controls (AM_ViewManDefaultControls.cpp): one per parameter of the module, in rows.
     struct DefaultControlLayout {
         float x = 12.0f, y = 12.0f, limit = 0.0f, tallest = 0.0f;
@@ -336,15 +352,12 @@ public:
                                      const AM_View_ControlType& type, const ParameterInfo& parameter);
     // The root view's grid snapping; true when a coordinate was snapped.
     virtual bool snapToGrid(const AM_Point& point, AM_Point& offset);
-    // A new name takes the cursor; a name already in the map keeps the first cursor (and the new one
-    // is destroyed).
     void addCursor(std::unique_ptr<AM_Cursor> cursor);
-    // nullptr (logged) for an unknown name.
-    AM_Cursor* getCursor(const char* name);
-    // The default cursor name or nullptr clears the current cursor. Returns the previous one.
-    virtual AM_Cursor* setCursor(AM_Cursor* cursor);
-    AM_Cursor* getCurrentCursor() const { return currentCursor; }
-    const std::map<std::string, std::unique_ptr<AM_Cursor>>& getCursors() const { return cursors; }
+    AM_Cursor* getCursor(const char* name) { return registries.findCursor(name); }
+    // Returns the previous cursor.
+    virtual AM_Cursor* setCursor(AM_Cursor* cursor) { return registries.setCurrentCursor(cursor); }
+    AM_Cursor* getCurrentCursor() const { return registries.getCurrentCursor(); }
+    const AM_ViewRegistries::CursorMap& getCursors() const { return registries.getCursors(); }
     // The graphic categories (image folders) 0..9.
     virtual int32_t getPathCount() const { return kPathCount; }
     virtual int32_t getPathIndex(const char* name) const;
@@ -356,7 +369,7 @@ public:
     const AM_NameTableEntry* findControlDefault(const char* name);
 
     // Fills the registries with the built-in colours, control types, formatters and cursors.
-    virtual void registerBuiltIns();
+    virtual void registerBuiltIns() { registries.registerBuiltIns(this); }
 
     // ---------------------------------------------------------------- menus
     virtual const char* createMainMenu(void* menuOwner, int32_t x, int32_t y, int32_t value);
@@ -478,25 +491,33 @@ public:
     virtual void draw(const AM_Rect* rect);
     virtual void redrawAll();
     // nullptr sets the rectangle to zero.
-    virtual void setPaintClipRect(const AM_Rect* rect);
-    virtual void setInputExclusionRect(const AM_Rect* rect);
-    const AM_Rect& getInputExclusionRect() const { return exclusionRect; }
+    virtual void setPaintClipRect(const AM_Rect* rect) { paintSchedule.setPaintClip(rect); }
+    virtual void setInputExclusionRect(const AM_Rect* rect) { paintSchedule.setExclusion(rect); }
+    const AM_Rect& getInputExclusionRect() const { return paintSchedule.getExclusion(); }
     // The window's drawing context; none in the base.
     virtual AM_Context* getContext() { return nullptr; }
-    AM_Rect getDirtySlot(int i) const;
-    // Sorted: before the first control of a greater z-layer number; else at the first free entry.
-    // Either way a placed control is then handed the table and its companion (joinZLayer).
+    AM_Rect getDirtySlot(int i) const { return paintSchedule.getSlot(i); }
+    // The paint schedule (AM_ViewPaintSchedule.h): dirty slots, clip, exclusion, z-layers, hold.
+    AM_ViewPaintSchedule& getPaintSchedule() { return paintSchedule; }
+    const AM_ViewPaintSchedule& getPaintSchedule() const { return paintSchedule; }
     void setZLayer(AM_ViewControl* control, bool sorted) override { setZLayer(control, sorted, nullptr); }
-    void setZLayer(AM_ViewControl* control, bool sorted, void* extra);
+    void setZLayer(AM_ViewControl* control, bool sorted, void* extra) {
+        paintSchedule.placeInZLayers(control, sorted, extra);
+    }
     void removeFromZLayers(AM_ViewControl* control) override { removeFromZLayerTable(control); }
-    bool removeFromZLayerTable(const AM_ViewControl* control);
-    int32_t getZLayerIndex(const AM_ViewControl* control) const override;
-    AM_ViewControl** getZLayerCompanions() override { return zLayerCompanions.get(); }
-    AM_ViewControl** getZLayerList() override { return zLayers.get(); }
-    AM_ViewControl* getZLayerEntry(int i) const;
+    bool removeFromZLayerTable(const AM_ViewControl* control) {
+        return paintSchedule.removeFromZLayers(control);
+    }
+    int32_t getZLayerIndex(const AM_ViewControl* control) const override {
+        return paintSchedule.getZLayerIndex(control);
+    }
+    AM_ViewControl** getZLayerCompanions() override { return paintSchedule.getZLayerCompanions(); }
+    AM_ViewControl** getZLayerList() override { return paintSchedule.getZLayerList(); }
+    AM_ViewControl* getZLayerEntry(int i) const { return paintSchedule.getZLayerEntry(i); }
+    // Repaints everything when the hold starts or ends.
     virtual void setRedrawHold(bool hold);
-    int32_t getRedrawHold() const { return redrawHold; }
-    static constexpr int kZLayerEntries = 128;
+    int32_t getRedrawHold() const { return paintSchedule.getHold(); }
+    static constexpr int kZLayerEntries = AM_ViewPaintSchedule::kZLayerEntries;
 
     // ---- pointer ----
     // Points are window pixels on the way in and layout units (written back) on the way out.
@@ -662,17 +683,18 @@ public:
     virtual void setGraphicsGamma(int32_t index);
 
     // ---- MIDI learn ----
-    static constexpr int32_t kMaxMidiLearnTargets = 8;
-    virtual void clearMidiLearnTargets();
-    virtual void setMidiLearnTarget(int32_t id);
-    bool isMidiLearnTarget(int32_t id) const override;
-    int32_t getMidiLearnTargetCount() const { return midiLearnCount; }
-    // The commands write (target, code) to "PCore" "MidiC"; without it they do nothing at all.
-    virtual void cancelMidiLearn();
-    virtual void setMidiLearnParameter(int32_t id);
-    virtual void addMidiLearnParameter(int32_t id);
-    virtual void removeMidiAssignment(int32_t id);
-    virtual void clearMidiAssignments();
+    // The targets and commands (AM_ViewMidiLearn.h).
+    static constexpr int32_t kMaxMidiLearnTargets = AM_ViewMidiLearn::kMaxTargets;
+    AM_ViewMidiLearn& getMidiLearn() { return midiLearn; }
+    virtual void clearMidiLearnTargets() { midiLearn.clearTargets(); }
+    virtual void setMidiLearnTarget(int32_t id) { midiLearn.setTarget(id); }
+    bool isMidiLearnTarget(int32_t id) const override { return midiLearn.isTarget(id); }
+    int32_t getMidiLearnTargetCount() const { return midiLearn.getTargetCount(); }
+    virtual void cancelMidiLearn() { midiLearn.cancel(); }
+    virtual void setMidiLearnParameter(int32_t id) { midiLearn.learn(id); }
+    virtual void addMidiLearnParameter(int32_t id) { midiLearn.add(id); }
+    virtual void removeMidiAssignment(int32_t id) { midiLearn.remove(id); }
+    virtual void clearMidiAssignments() { midiLearn.clearAll(); }
     void startMidiLearn(int32_t parameterIndex) override { setMidiLearnParameter(parameterIndex); }
     void unlearnMidi(int32_t parameterIndex) override { removeMidiAssignment(parameterIndex); }
     // Reads the maker's and product's assignment file into the instance's map.
@@ -838,13 +860,15 @@ public:
     // ================================================================ clipboard, drag and paste sessions
     // (AM_ViewManSessions.cpp)
 
+    // The clipboard, its sessions and the archive receiver (AM_ViewSessions.h).
+    AM_ViewSessions& getSessions() { return sessions; }
     // The editor's clipboard: the items of the last copy or paste, made on first use.
     AM_GuiClipboard::Clipboard& getClipboard();
     // The file kinds of every entry of every item on the clipboard.
     virtual std::set<int32_t> getClipboardKinds();
     // The last system clipboard sequence number seen.
-    uint64_t getClipboardSequence() const { return clipboardSequence; }
-    virtual void rememberClipboardSequence(uint64_t sequence) { clipboardSequence = sequence; }
+    uint64_t getClipboardSequence() const { return sessions.getClipboardSequence(); }
+    virtual void rememberClipboardSequence(uint64_t sequence) { sessions.setClipboardSequence(sequence); }
     // One item per path whose type scan gives a file kind: the path, "DropSource" 0, the scanned
     // sub-product (kind 28) and module type (kind 29) when there are any.
     virtual void pasteItems(const std::vector<std::filesystem::path>& paths, AM_Clipboard::Content& content);
@@ -858,7 +882,7 @@ public:
     // "Install Soundset...": lets the user choose a soundset archive and installs it.
     virtual void installSoundsetWithFileChooser();
     // At most one archive receiver is held; while one is, it takes every drag of the window.
-    AM_ArchiveReceiver* getArchiveReceiver() const { return archiveReceiver.get(); }
+    AM_ArchiveReceiver* getArchiveReceiver() const { return sessions.getArchiveReceiver(); }
     // Holds receiver (nullptr: none); the one held before is destroyed.
     void setArchiveReceiver(AM_ArchiveReceiverPtr receiver);
     // The receiver's job is done: when it is the one held, it is destroyed after the current
@@ -869,8 +893,8 @@ public:
     void chooseArchiveReceiver(AM_DragDrop::Session& session);
     // The preset browser shown in this editor, which shows an installed soundset; none: the
     // receiver selects it in the list model itself.
-    void setSoundsetBrowser(AM_SoundsetBrowserHook* browser) { soundsetBrowser = browser; }
-    AM_SoundsetBrowserHook* getSoundsetBrowser() const { return soundsetBrowser; }
+    void setSoundsetBrowser(AM_SoundsetBrowserHook* browser) { sessions.setSoundsetBrowser(browser); }
+    AM_SoundsetBrowserHook* getSoundsetBrowser() const { return sessions.getSoundsetBrowser(); }
     // False only when the list "Presets" exists and its database reports ready (state 6).
     bool isPresetScanRunning() const override;
     // The tag model of the "Presets" list's database; none without that list or database.
@@ -889,12 +913,11 @@ protected:
     // Draws the dirty region at once.
     virtual void drawNow();
     // Whether a dirty rectangle waits for the next paint.
-    bool hasDirtyRegion() const { return dirtyRegion; }
+    bool hasDirtyRegion() const { return paintSchedule.hasDirtyRegion(); }
     // Whether a dirty slot holds more than a pixel (what draw(nullptr) paints).
-    bool anySlotDirty() const;
+    bool anySlotDirty() const { return paintSchedule.anySlotDirty(); }
 
     bool shuttingDown = false;
-    bool dirtyRegion = false;
 
 private:
     void deleteUndoChain(AM_UndoObject* first);
@@ -904,13 +927,7 @@ private:
     AM_View_Interface* viewInterface = nullptr; // not owned
     void* owner = nullptr;
     std::unique_ptr<AM_ObjectHost> objectHost;
-    AM_View_ControlsRegistrar* registrar = nullptr; // process-wide
-
-    std::map<std::string, std::unique_ptr<AM_Cursor>> cursors;
-    AM_Cursor* currentCursor = nullptr;
-    AM_Graphic* graphicHead = nullptr; // owned, with its siblings
-    AM_Graphic* graphicTail = nullptr;
-    AM_Colour* colourRoot = nullptr; // owned, with its siblings
+    AM_ViewRegistries registries;    // its graphics leave the object host before it goes
     AM_GuiObject* topView = nullptr; // owned, with its siblings
     AM_GuiObject* activeControl = nullptr;
     AM_GuiObject* selectionHead = nullptr;
@@ -920,7 +937,7 @@ private:
     const ParameterInfo* recentParameters[10] = {};
     int32_t recentCount = 0; // the slot the next parameter goes into
 
-    std::unique_ptr<AM_Rect[]> dirtySlots;
+    AM_ViewPaintSchedule paintSchedule;
     AM_ViewMenuTable menuTable;
     std::unique_ptr<AM_ViewMenuModel> menuModel;
 
@@ -980,7 +997,6 @@ private:
     std::atomic<bool> imagesDecoded{false};
     void paintRegion(AM_Context& context, const AM_Rect& rect, bool given);
     void paintPart(AM_Context& context, const AM_Rect& part, bool given);
-    bool zEntryTouches(const AM_ViewControl* entry, const AM_Rect& rect) const;
     AM_ViewControl* topControl() const;
     AM_ViewControl* activeViewControl() const;
     AM_ViewControl* controlAt(float x, float y) const;
@@ -1005,10 +1021,8 @@ private:
     std::vector<AM_TimerClient*> idleTasks;
     std::vector<AM_TimerClient*> idleRemovals;
     bool walkingIdleTasks = false;
-    // After the idle tasks: the receiver unregisters itself from them when destroyed.
-    AM_ArchiveReceiverPtr archiveReceiver;
-    AM_ArchiveReceiverPtr retiredArchiveReceiver;
-    AM_SoundsetBrowserHook* soundsetBrowser = nullptr; // not owned
+    // After the idle tasks: the archive receiver unregisters itself from them when destroyed.
+    AM_ViewSessions sessions;
     bool noDrawing = false;
     int32_t presetStepCount = 0;
     bool imageLoaderAllowed = false;
@@ -1017,12 +1031,6 @@ private:
     int32_t imageLoaderStarts = 0;
     std::atomic<uint8_t> imageLoaderRunning{0};
     std::thread imageLoader;
-    int32_t nextDirtySlot = 0;
-    AM_Rect paintClipRect;
-    AM_Rect exclusionRect;
-    std::unique_ptr<AM_ViewControl*[]> zLayers;
-    std::unique_ptr<AM_ViewControl*[]> zLayerCompanions;
-    int32_t redrawHold = 0;
     double startSeconds = 0.0;
     AM_Point viewOrigin;
     AM_ViewControl* wheelTarget = nullptr;
@@ -1046,14 +1054,12 @@ private:
     int32_t textInputMode = 0;
     void* inspectorData = nullptr;
     // ---- preferences, gamma, MIDI learn ----
-    bool sendMidiLearnCommand(int32_t target, int32_t code);
     // The "DefaultSkin" descriptor (with two or more alternatives), the value stored when none is,
     // and the reaction to a new value.
     void appendSkinDescriptor(std::vector<AM_PreferenceDescriptor>& list);
     std::string defaultSkinValue();
     void defaultSkinChanged(const char* value);
-    int32_t midiLearnTargets[kMaxMidiLearnTargets] = {-1, -1, -1, -1, -1, -1, -1, -1};
-    int32_t midiLearnCount = 0;
+    AM_ViewMidiLearn midiLearn;
     bool viewsPreferencesRegistered = false;
     // ---- start-up and themes ----
     bool loadingSkin = false;
@@ -1063,9 +1069,4 @@ private:
     char* textInputBuffer = nullptr;
     void* textInputUserValue = nullptr;
     int32_t textInputNesting = 0;
-    // ---- clipboard sessions ----
-    std::shared_ptr<AM_GuiClipboard::Clipboard> clipboard;
-    std::weak_ptr<AM::Copy::Session> copySession;
-    std::weak_ptr<AM::Paste::Session> pasteSession;
-    uint64_t clipboardSequence = ~uint64_t{0}; // none seen yet: the first paste reads
 };

@@ -22,17 +22,13 @@ enum : int { kDefaultKnob, kDefaultButton, kDefaultDisplay };
 
 } // namespace
 
-AM_ValueToStringObject* AM_ViewMan::getValueToStringList() const {
-    return registrar ? registrar->getFormatters() : nullptr;
-}
-
 bool AM_ViewMan::snapToGrid(const AM_Point& point, AM_Point& offset) {
     return rootView ? rootView->snapToGrid(point, offset) : false;
 }
 
 void AM_ViewMan::createControlForParameter(AM_ViewControl* container, int32_t moduleIndex) {
     AM_View_Interface* vi = getViewInterface();
-    if (!container || !vi || !registrar) return;
+    if (!container || !vi || !registries.hasRegistrar()) return;
     DefaultControlLayout state;
     state.limit = container->getBounds().width - kDefaultMargin;
     const int32_t count = vi->getNumParametersDefault();
@@ -49,7 +45,7 @@ void AM_ViewMan::createControlForParameter(AM_ViewControl* container, int32_t mo
             typeName = "Button On-Off", kind = kDefaultButton;
         else if (info->type == 0)
             typeName = "Display", kind = kDefaultDisplay;
-        const AM_View_ControlType* type = typeName ? registrar->findType(typeName) : nullptr;
+        const AM_View_ControlType* type = registries.findControlType(typeName);
         if (type) placeDefaultControl(state, container, kind, *type, *info);
     }
 }

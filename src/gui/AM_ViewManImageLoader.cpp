@@ -67,7 +67,7 @@ void AM_ViewMan::startImageLoader() {
     if (imageLoader.joinable()) imageLoader.join();
     releaseImageHolds();
     imageJobs.clear();
-    collectJobs(graphicHead, imageJobs);
+    collectJobs(registries.firstGraphic(), imageJobs);
     imagesDecoded.store(false);
     ++imageLoaderStarts;
     imageLoader = std::thread([this] { imageLoaderThread(); });

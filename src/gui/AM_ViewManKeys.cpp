@@ -77,7 +77,7 @@ bool AM_ViewMan::handleKeyEvent(int32_t code, uint32_t flags) {
     AM_ScopedValue<bool> busy(inputBusy, true, false);
     AM_ScopedValue<int32_t> phase(inputPhase, 8, 0);
     lastModifiers = flags;
-    if (exclusionRect.width > 0.0f) return false;
+    if (paintSchedule.getExclusion().width > 0.0f) return false;
     if (tracking) {
         std::printf("no key events while mousing please!\n");
         AM_printMessage("no key events while mousing please!\n");
@@ -104,7 +104,7 @@ bool AM_ViewMan::handleKeyEvent(int32_t code, uint32_t flags) {
         const bool result = runShortcut(code, flags, commit);
         if (commit) {
             if (pendingUndo && !undoHold) addUndo();
-            if (dirtyRegion) drawNow();
+            if (hasDirtyRegion()) drawNow();
         }
         return result;
     }

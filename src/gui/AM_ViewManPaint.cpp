@@ -1,5 +1,5 @@
-// The dirty-rectangle accumulator (eight slots, merged by least added area), the paint of dirty
-// regions through the control tree into the window context, and the z-layer table of overlays.
+// The paint of dirty regions through the control tree and the z-layer overlays into the window
+// context (what is dirty is the paint schedule's), and what a destroyed control leaves.
 #include "gui/AM_ViewMan.h"
 
 #include "foundation/AM_Log.h"
@@ -13,20 +13,6 @@
 #include <cstring>
 
 namespace {
-
-float areaOf(const AM_Rect& r) {
-    return r.width * r.height;
-}
-bool slotEmpty(const AM_Rect& r) {
-    return areaOf(r) < 1.0f;
-}
-
-AM_Rect unionOf(const AM_Rect& a, const AM_Rect& b) {
-    const float left = std::min(a.x, b.x), top = std::min(a.y, b.y);
-    const float right = std::max(a.x + a.width, b.x + b.width),
-                bottom = std::max(a.y + a.height, b.y + b.height);
-    return {left, top, right - left, bottom - top};
-}
 
 // Edges touching count.
 bool rectsTouch(const AM_Rect& a, const AM_Rect& b) {
@@ -47,96 +33,20 @@ void AM_ViewMan::drawNow() {
     draw(nullptr);
 }
 
-AM_Rect AM_ViewMan::getDirtySlot(int i) const {
-    return dirtySlots && i >= 0 && i < kDirtySlots ? dirtySlots[i] : AM_Rect{};
-}
-
 void AM_ViewMan::invalidateRect(const AM_Rect* given) {
     AM_ViewControl* top = topControl();
-    if (!dirtySlots || (!given && !top)) return;
-    AM_Rect r = given ? *given : top->getBounds();
-    for (;;) {
-        if (top) {
-            const AM_Rect& t = top->getBounds();
-            const float left = std::max(r.x, t.x), upper = std::max(r.y, t.y);
-            const float right = std::min(r.x + r.width, t.x + t.width);
-            const float bottom = std::min(r.y + r.height, t.y + t.height);
-            r = {left, upper, right - left, bottom - upper};
-        }
-        if (r.width < 1.0f || r.height < 1.0f) return;
-        if (paintClipRect.width > 0.0f) {
-            AM_intersectRect(r, paintClipRect);
-            if (r.width <= 0.0f || r.height <= 0.0f) return;
-        }
-        if (!dirtyRegion) {
-            dirtySlots[0] = r;
-            dirtyRegion = true;
-            return;
-        }
-        const float a = areaOf(r);
-        int freeSlot = -1, bestSlot = -1;
-        float bestGrowth = 0.0f;
-        bool again = false;
-        for (int i = 0; i < kDirtySlots && !again; ++i) {
-            AM_Rect& slot = dirtySlots[i];
-            if (slotEmpty(slot)) {
-                if (freeSlot < 0) freeSlot = i;
-                continue;
-            }
-            const AM_Rect u = unionOf(slot, r);
-            const float ua = areaOf(u), f = areaOf(slot);
-            if (ua == f) return; // r lies inside the slot
-            if (ua == a) {       // the slot lies inside r
-                slot = {};
-                again = true;
-            } else if (ua < f + a + 500.0f) {
-                slot = {};
-                r = u;
-                again = true;
-            } else if (bestSlot < 0 || ua - f < bestGrowth) {
-                bestGrowth = ua - f;
-                bestSlot = i;
-            }
-        }
-        if (again) continue;
-        if (bestSlot >= 0 && a >= bestGrowth) {
-            r = unionOf(dirtySlots[bestSlot], r);
-            dirtySlots[bestSlot] = {};
-            continue;
-        }
-        if (freeSlot < 0)
-            dirtySlots[bestSlot] = unionOf(dirtySlots[bestSlot], r);
-        else
-            dirtySlots[freeSlot] = r;
-        return;
-    }
-}
-
-bool AM_ViewMan::zEntryTouches(const AM_ViewControl* entry, const AM_Rect& rect) const {
-    AM_Rect area;
-    entry->copyBounds(&area);
-    return rectsTouch(area, rect) || entry->hasEditFlag();
+    if (!paintSchedule.hasSlots() || (!given && !top)) return;
+    paintSchedule.invalidate(given ? *given : top->getBounds(), top ? &top->getBounds() : nullptr);
 }
 
 bool AM_ViewMan::addDirtyRect(const AM_Rect& area) {
-    if (!zLayers || redrawHold > 0) return false;
-    bool taken = false;
-    for (int i = 0; i < kZLayerEntries && zLayers[i]; ++i)
-        if (zEntryTouches(zLayers[i], area) && zLayers[i]->coversRect(area)) taken = true;
-    return taken;
-}
-
-bool AM_ViewMan::anySlotDirty() const {
-    if (!dirtySlots) return false;
-    for (int i = 0; i < kDirtySlots; ++i)
-        if (areaOf(dirtySlots[i]) > 1.0f) return true;
-    return false;
+    return paintSchedule.overlaysCover(area);
 }
 
 void AM_ViewMan::draw(const AM_Rect* rect) {
     // An idle tick: nothing to paint, so nothing to prepare.
-    if (!rect && !firstDrawPending && dirtySlots && !anySlotDirty()) {
-        std::fill(dirtySlots.get(), dirtySlots.get() + kDirtySlots, AM_Rect{});
+    if (!rect && !firstDrawPending && paintSchedule.hasSlots() && !anySlotDirty()) {
+        paintSchedule.clearSlots();
         return;
     }
     AM_Context* context = getContext();
@@ -150,20 +60,13 @@ void AM_ViewMan::draw(const AM_Rect* rect) {
             context->pushClipRect();
             paintRegion(*context, *rect, true);
             context->popClipRect();
-        } else if (dirtySlots) {
-            for (int round = 0; round < kDirtySlots; ++round) {
-                for (int k = 0; k < kDirtySlots; ++k) {
-                    const int i = (nextDirtySlot + k) % kDirtySlots;
-                    const AM_Rect slot = dirtySlots[i];
-                    dirtySlots[i] = {};
-                    if (areaOf(slot) > 1.0f) {
-                        context->pushClipRect();
-                        paintRegion(*context, slot, false);
-                        context->popClipRect();
-                        nextDirtySlot = i;
-                        break;
-                    }
-                }
+        } else {
+            // At most one round per slot; a round that finds none has cleared them all.
+            AM_Rect slot;
+            for (int round = 0; round < kDirtySlots && paintSchedule.takeNextDirty(slot); ++round) {
+                context->pushClipRect();
+                paintRegion(*context, slot, false);
+                context->popClipRect();
             }
         }
     }
@@ -182,7 +85,7 @@ void AM_ViewMan::redrawAll() {
 }
 
 void AM_ViewMan::paintRegion(AM_Context& context, const AM_Rect& r, bool given) {
-    const AM_Rect& x = exclusionRect;
+    const AM_Rect& x = paintSchedule.getExclusion();
     if (x.width > 0.0f && rectsTouch(r, x)) {
         // Around the native child window: above, below, then left and right of it in the band.
         const float top = r.y, bottom = r.y + r.height;
@@ -227,9 +130,7 @@ void AM_ViewMan::paintRegion(AM_Context& context, const AM_Rect& r, bool given) 
             context.intersectClipRect(strips[i]);
             if (AM_ViewControl* topView = topControl())
                 topView->paintTree(context, strips[i], true, true, true);
-            if (given && redrawHold <= 0 && zLayers)
-                for (int z = 0; z < kZLayerEntries && zLayers[z]; ++z)
-                    if (zEntryTouches(zLayers[z], strips[i])) zLayers[z]->paintInZLayer(context);
+            if (given) paintSchedule.paintOverlays(context, strips[i], false);
             context.flushRect(strips[i], 1);
             context.popClipRect();
         }
@@ -251,95 +152,14 @@ void AM_ViewMan::paintPart(AM_Context& context, const AM_Rect& r, bool given) {
     const AM_Rect p{x0 * inv, y0 * inv, (x1 - x0) * inv, (y1 - y0) * inv};
     context.setClipRect(p);
     context.intersectClipRect(p);
-    bool covered = false;
-    if (redrawHold <= 0 && zLayers)
-        for (int z = 0; z < kZLayerEntries && zLayers[z] && !covered; ++z)
-            covered = zEntryTouches(zLayers[z], p) && zLayers[z]->coversRect(p);
-    if (!covered && top) top->paintTree(context, p, true, true, true);
-    if (redrawHold <= 0 && zLayers)
-        for (int z = 0; z < kZLayerEntries && zLayers[z]; ++z)
-            if (zEntryTouches(zLayers[z], p)) {
-                context.pushClipRect();
-                context.intersectClipRect(p);
-                zLayers[z]->paintInZLayer(context);
-                context.popClipRect();
-            }
+    if (!paintSchedule.overlaysCover(p) && top) top->paintTree(context, p, true, true, true);
+    paintSchedule.paintOverlays(context, p, true);
     if (hoverTip.isShown() && rectsTouch(hoverTip.getBox(), p)) hoverTip.paint(context);
     context.flushRect(p, 1);
 }
 
-void AM_ViewMan::setPaintClipRect(const AM_Rect* rect) {
-    paintClipRect = rect ? *rect : AM_Rect{};
-}
-
-void AM_ViewMan::setInputExclusionRect(const AM_Rect* rect) {
-    exclusionRect = rect ? *rect : AM_Rect{};
-}
-
-// ---------------------------------------------------------------- z-layers
-
-void AM_ViewMan::setZLayer(AM_ViewControl* control, bool sorted, void* extra) {
-    if (!control) return;
-    if (!zLayers) {
-        zLayers = std::make_unique<AM_ViewControl*[]>(kZLayerEntries);
-        zLayerCompanions = std::make_unique<AM_ViewControl*[]>(kZLayerEntries);
-    }
-    removeFromZLayerTable(control);
-    const auto join = [&] { control->joinZLayer(zLayers.get(), zLayerCompanions.get(), sorted, extra); };
-    if (!sorted) {
-        for (int i = 0; i < kZLayerEntries; ++i)
-            if (!zLayers[i]) {
-                zLayers[i] = control;
-                join();
-                return;
-            }
-        return;
-    }
-    const int32_t level = control->getZLayer();
-    for (int i = 0; i < kZLayerEntries; ++i) {
-        AM_printMessage("%s zLayer %d", control->getName(), level);
-        if (!zLayers[i]) {
-            zLayers[i] = control;
-            join();
-            return;
-        }
-        if (zLayers[i]->getZLayer() > level) {
-            for (int k = kZLayerEntries - 1; k > i; --k)
-                zLayers[k] = zLayers[k - 1];
-            zLayers[i] = control;
-            join();
-            return;
-        }
-    }
-}
-
-bool AM_ViewMan::removeFromZLayerTable(const AM_ViewControl* control) {
-    if (!zLayers || !control) return false;
-    for (int i = 0; i < kZLayerEntries && zLayers[i]; ++i) {
-        if (zLayers[i] != control) continue;
-        for (int k = i; k < kZLayerEntries - 1 && zLayers[k]; ++k)
-            zLayers[k] = zLayers[k + 1];
-        zLayers[kZLayerEntries - 1] = nullptr;
-        return true;
-    }
-    return false;
-}
-
-int32_t AM_ViewMan::getZLayerIndex(const AM_ViewControl* control) const {
-    if (!zLayers || !control) return -1;
-    for (int i = 0; i < kZLayerEntries && zLayers[i]; ++i)
-        if (zLayers[i] == control) return i;
-    return -1;
-}
-
-AM_ViewControl* AM_ViewMan::getZLayerEntry(int i) const {
-    return zLayers && i >= 0 && i < kZLayerEntries ? zLayers[i] : nullptr;
-}
-
 void AM_ViewMan::setRedrawHold(bool hold) {
-    const int32_t before = redrawHold;
-    redrawHold = std::max(0, redrawHold + (hold ? 1 : -1));
-    if ((before == 0) != (redrawHold == 0)) redrawAll();
+    if (paintSchedule.hold(hold)) redrawAll();
 }
 
 // ---------------------------------------------------------------- forgetting controls
@@ -357,12 +177,7 @@ void AM_ViewMan::controlDestroyed(AM_ViewControl* control) {
     if (textInputControl == control) textInputControl = nullptr, textInputBuffer = nullptr;
     if (topView == control) topView = nullptr;
     menuTable.forgetOwner(control);
-    removeFromZLayerTable(control);
-    if (zLayerCompanions) {
-        AM_ViewControl** companions = zLayerCompanions.get();
-        AM_ViewControl** end = std::remove(companions, companions + kZLayerEntries, control);
-        std::fill(end, companions + kZLayerEntries, nullptr);
-    }
+    paintSchedule.forgetControl(control);
     // The chains are rebuilt before they are walked again.
     if (control->getMessageMask() & AM_ViewControl::kStateWantsTimer) {
         timerChainHead = firstEngineFollower = nullptr;

@@ -122,7 +122,9 @@ bool AM_ViewMan::handleMouseDown(AM_Point& point, uint32_t flags) {
     lastPointer[0] = point.x, lastPointer[1] = point.y;
     if (wheelTarget) endWheelTarget();
 
-    if (exclusionRect.width > 0.0f && pointInsideRect(exclusionRect, point.x, point.y)) return false;
+    if (const AM_Rect& x = paintSchedule.getExclusion();
+        x.width > 0.0f && pointInsideRect(x, point.x, point.y))
+        return false;
     if (pendingScript >= 0) {
         AM_printMessage("omg... handleMouseDown during timed setup");
         return false;
@@ -289,7 +291,9 @@ void AM_ViewMan::handleMouseWheel(AM_Point& point, uint32_t flags, float amount)
     lastModifiers = flags;
     toLayoutPoint(point);
     lastPointer[0] = point.x, lastPointer[1] = point.y;
-    if (exclusionRect.width > 0.0f && pointInsideRect(exclusionRect, point.x, point.y)) return;
+    if (const AM_Rect& x = paintSchedule.getExclusion();
+        x.width > 0.0f && pointInsideRect(x, point.x, point.y))
+        return;
     bool done = false;
     if (wheelTarget) {
         if (pointInsideRect(wheelTarget->getBounds(), point.x, point.y)) {
@@ -313,7 +317,9 @@ void AM_ViewMan::handleMouseMove(AM_Point& point) {
     if (nativeDialogOpen) return;
     toLayoutPoint(point);
     if (wheelTarget) endWheelTarget();
-    if (exclusionRect.width > 0.0f && pointInsideRect(exclusionRect, point.x, point.y)) return;
+    if (const AM_Rect& x = paintSchedule.getExclusion();
+        x.width > 0.0f && pointInsideRect(x, point.x, point.y))
+        return;
     if (pendingScript >= 0) {
         AM_printMessage("omg... handleMouseDown during timed setup");
         return;

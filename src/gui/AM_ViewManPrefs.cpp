@@ -1,6 +1,6 @@
 // The view manager's own preferences (descriptors, registration, change handling), the typed
-// preference access, the GUI scale and graphics gamma, and the MIDI-learn commands sent to the
-// engine through "PCore" "MidiC".
+// preference access, the GUI scale and graphics gamma, and the MIDI assignment file (the MIDI-learn
+// commands are AM_ViewMidiLearn's).
 #include "gui/AM_ViewMan.h"
 
 #include "engine/AM_IEditorEngine.h"
@@ -133,7 +133,7 @@ void AM_ViewMan::notifyPreferenceChanged(const char* name, const char* value) {
         return;
     }
     if (sameText(name, "Graphics Gamma")) {
-        if (graphicHead) graphicHead->reload(true);
+        if (AM_Graphic* graphics = registries.firstGraphic()) graphics->reload(true);
         if (!AM_Preferences::isLoading()) redrawAll();
         return;
     }
@@ -283,68 +283,13 @@ void AM_ViewMan::setGraphicsGamma(int32_t index) {
     }
     setPreference("AllViews", "Graphics Gamma", wanted, 0, 1, true);
     AM_printMessage("graphics Gamma %s", wanted);
-    if (graphicHead) {
+    if (AM_Graphic* graphics = registries.firstGraphic()) {
         AM_printMessage("RELOAD INITIATED");
-        graphicHead->reload(true);
+        graphics->reload(true);
     }
 }
 
-// ---------------------------------------------------------------- MIDI learn
-
-bool AM_ViewMan::sendMidiLearnCommand(int32_t target, int32_t code) {
-    const ParameterInfo* info =
-        viewInterface ? viewInterface->findParameterByName("PCore", "MidiC") : nullptr;
-    if (!info) return false;
-    const int32_t record[2] = {target, code};
-    viewInterface->view_setParameter(static_cast<int32_t>(info->ParamID), record);
-    return true;
-}
-
-void AM_ViewMan::clearMidiLearnTargets() {
-    midiLearnTargets[0] = -1;
-    midiLearnCount = 0;
-}
-
-void AM_ViewMan::setMidiLearnTarget(int32_t id) {
-    midiLearnTargets[0] = id;
-    midiLearnCount = 1;
-}
-
-bool AM_ViewMan::isMidiLearnTarget(int32_t id) const {
-    for (int32_t i = 0; i < midiLearnCount; ++i)
-        if (midiLearnTargets[i] == id) return true;
-    return false;
-}
-
-void AM_ViewMan::cancelMidiLearn() {
-    if (!viewInterface || !viewInterface->findParameterByName("PCore", "MidiC")) return;
-    clearMidiLearnTargets();
-    sendMidiLearnCommand(-1, 1);
-}
-
-void AM_ViewMan::setMidiLearnParameter(int32_t id) {
-    if (!viewInterface || !viewInterface->findParameterByName("PCore", "MidiC")) return;
-    setMidiLearnTarget(id);
-    sendMidiLearnCommand(id, 1);
-}
-
-void AM_ViewMan::addMidiLearnParameter(int32_t id) {
-    if (!viewInterface || !viewInterface->findParameterByName("PCore", "MidiC")) return;
-    if (midiLearnCount < kMaxMidiLearnTargets) midiLearnTargets[midiLearnCount++] = id;
-    sendMidiLearnCommand(id, 3);
-}
-
-void AM_ViewMan::removeMidiAssignment(int32_t id) {
-    if (!viewInterface || !viewInterface->findParameterByName("PCore", "MidiC")) return;
-    clearMidiLearnTargets();
-    sendMidiLearnCommand(id, 0);
-}
-
-void AM_ViewMan::clearMidiAssignments() {
-    if (!viewInterface || !viewInterface->findParameterByName("PCore", "MidiC")) return;
-    clearMidiLearnTargets();
-    sendMidiLearnCommand(0, 4);
-}
+// ---------------------------------------------------------------- MIDI assignment file
 
 void AM_ViewMan::loadMidiAssignFile() {
     const AM_ProductRecord& p = description.product;

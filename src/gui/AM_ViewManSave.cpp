@@ -156,16 +156,16 @@ void AM_ViewMan::saveScript() {
         AM_printMessage("%d preferences written", written);
     }
     // Sent by the manager: a broadcast skips its sender, and every colour must hear it.
-    if (colourRoot) {
+    if (registries.findColour(nullptr)) {
         writeBanner(file, kTitleColours);
         sendToHost(kSaveKindColour, AM_Colour::kMsgWriteLines, 0, file);
     }
-    if (graphicHead) {
+    if (registries.firstGraphic()) {
         writeBanner(file, kTitleGraphics);
         sendToHost(kSaveKindGraphic, AM_Graphic::kMsgWriteLines, 0, file);
         sendToHost(kSaveKindGraphic, AM_Graphic::kMsgWriteSecond, 0, file);
     }
-    if (!cursors.empty()) {
+    if (const AM_ViewRegistries::CursorMap& cursors = registries.getCursors(); !cursors.empty()) {
         writeBanner(file, kTitleCursors, true);
         std::set<std::string> used;
         collectCursorNames(topView, used);

@@ -1,6 +1,5 @@
-// The view manager's clipboard side: copy and paste sessions shared while someone holds them, the
-// kinds on the clipboard, pasted paths as clipboard items, data folders made on demand and the
-// guards drop handlers ask.
+// The view manager's clipboard side beyond its sessions: pasted paths as clipboard items, data
+// folders made on demand and the guards drop handlers ask.
 #include "gui/AM_ViewMan.h"
 
 #include "browser/AM_ClipboardItem.h"
@@ -23,37 +22,19 @@ const std::shared_ptr<AM_Presets::Database> kNoDatabase;
 } // namespace
 
 AM_GuiClipboard::Clipboard& AM_ViewMan::getClipboard() {
-    if (!clipboard) clipboard = std::make_shared<AM_GuiClipboard::Clipboard>();
-    return *clipboard;
+    return sessions.getClipboard();
 }
 
 std::shared_ptr<AM::Copy::Session> AM_ViewMan::getCopySession() {
-    std::shared_ptr<AM::Copy::Session> live = copySession.lock();
-    if (!live) {
-        // A new copy replaces what the clipboard held.
-        getClipboard().clear();
-        live = std::make_shared<AM::Copy::Session>(getClipboard());
-        copySession = live;
-    }
-    return live;
+    return sessions.getCopySession();
 }
 
 std::shared_ptr<AM::Paste::Session> AM_ViewMan::getPasteSession() {
-    std::shared_ptr<AM::Paste::Session> live = pasteSession.lock();
-    if (!live) {
-        live = std::make_shared<AM::Paste::Session>(getClipboard());
-        pasteSession = live;
-    }
-    return live;
+    return sessions.getPasteSession();
 }
 
 std::set<int32_t> AM_ViewMan::getClipboardKinds() {
-    std::set<int32_t> kinds;
-    for (const auto& item : getClipboard().items)
-        if (item)
-            for (const auto& entry : item->getEntries())
-                kinds.insert(entry.kind);
-    return kinds;
+    return sessions.getClipboardKinds();
 }
 
 void AM_ViewMan::pasteItems(const std::vector<std::filesystem::path>& paths, AM_Clipboard::Content& content) {

@@ -95,7 +95,7 @@ void AM_ViewMan::interpretScriptLine(const char* text, int32_t length, bool edit
 // ---------------------------------------------------------------- loading
 
 void AM_ViewMan::loadSetup(const char* path, int32_t mode, const char* placeholderParent) {
-    redrawHold = 0;
+    paintSchedule.clearHold();
     std::string file = path ? path : "";
     if (file.empty() && mode == -1) {
         if (!getPath(kPathGuiScript, file)) {
@@ -194,8 +194,7 @@ void AM_ViewMan::createRootControl() {
     flushUndoHistory();
     timerChainHead = firstEngineFollower = nullptr;
     timerChainRequested = true;
-    zLayers.reset();
-    zLayerCompanions.reset();
+    paintSchedule.clearZLayers();
     activeControl = nullptr;
     selectionHead = nullptr;
     hoveredControl = nullptr;

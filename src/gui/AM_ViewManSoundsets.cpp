@@ -10,6 +10,7 @@ void AM_ArchiveReceiverDeleter::operator()(AM_ArchiveReceiver* receiver) const {
 }
 
 bool AM_ViewMan::isSoundsetJobRunning() const {
+    const AM_ArchiveReceiver* archiveReceiver = sessions.getArchiveReceiver();
     return (archiveReceiver && archiveReceiver->hasJob()) || AM_FileArchive::runningJobThreads() > 0;
 }
 
@@ -18,27 +19,23 @@ void AM_ViewMan::installSoundsetWithFileChooser() {
 }
 
 void AM_ViewMan::setArchiveReceiver(AM_ArchiveReceiverPtr receiver) {
-    // The old one leaves the idle tasks on its way out; during their walk that takes effect after it.
-    AM_ArchiveReceiverPtr old = std::move(archiveReceiver);
-    archiveReceiver = std::move(receiver);
+    sessions.holdArchiveReceiver(std::move(receiver));
 }
 
 void AM_ViewMan::discardArchiveReceiver(const AM_ArchiveReceiver* receiver) {
-    if (!receiver || receiver != archiveReceiver.get()) return;
-    // Asked from the receiver's own tick: it is destroyed once the idle tasks are walked.
-    retiredArchiveReceiver = std::move(archiveReceiver);
+    sessions.retireArchiveReceiver(receiver);
 }
 
 void AM_ViewMan::chooseArchiveReceiver(AM_DragDrop::Session& session) {
-    if (!(archiveReceiver && archiveReceiver->isJobThreadRunning())) {
+    if (AM_ArchiveReceiver* held = sessions.getArchiveReceiver(); !(held && held->isJobThreadRunning())) {
         if (AM_ArchiveReceiver::acceptsDrag(session))
             setArchiveReceiver(AM_ArchiveReceiverPtr(new AM_ArchiveReceiver(this)));
         else
             setArchiveReceiver(nullptr);
     }
-    if (archiveReceiver) archiveReceiver->dragEnter(session);
+    if (AM_ArchiveReceiver* held = sessions.getArchiveReceiver()) held->dragEnter(session);
 }
 
 AM_DragDrop::Receiver* AM_ViewMan::archiveDropReceiver() const {
-    return archiveReceiver.get();
+    return sessions.getArchiveReceiver();
 }

@@ -98,7 +98,7 @@ void AM_ViewMan::onTimer() {
         for (AM_TimerClient* task : idleRemovals)
             removeIdleTask(task);
         idleRemovals.clear();
-        retiredArchiveReceiver.reset();
+        sessions.destroyRetired();
 
         if (timerChainHead) {
             runTimerChainFrom(timerChainHead, firstEngineFollower);
@@ -119,9 +119,10 @@ void AM_ViewMan::onTimer() {
     if (imageLoaderAllowed && imageReloadRequested) {
         uint8_t idle = 0;
         if (imageLoaderRunning.compare_exchange_strong(idle, 1)) {
-            if (colourProfileUpdates > 0 && graphicHead) {
+            AM_Graphic* graphics = registries.firstGraphic();
+            if (colourProfileUpdates > 0 && graphics) {
                 AM_printMessage("ColorProfileUpdated %d times: unload graphics", colourProfileUpdates);
-                graphicHead->visitTree(true, nullptr, nullptr);
+                graphics->visitTree(true, nullptr, nullptr);
             }
             colourProfileUpdates = 0;
             imageReloadRequested = false;

@@ -7,7 +7,6 @@
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
 #include "graphics/AM_RoundRect.h"
-#include "gui/AM_ViewMan.h"
 #include "gui/AM_View_Interface.h"
 #include "guibase/AM_MessagePayload.h"
 #include "params/ParameterInfo.h"

@@ -136,7 +136,7 @@ public:
         shown.push_back({kind, argument});
         return true;
     }
-    void markDirty() { dirtyRegion = true; }
+    void markDirty() { getPaintSchedule().setDirtyRegion(true); }
 
     struct Key {
         int32_t code;
@@ -177,7 +177,7 @@ protected:
     }
     void drawNow() override {
         ++draws;
-        dirtyRegion = false;
+        getPaintSchedule().setDirtyRegion(false);
     }
 };
 

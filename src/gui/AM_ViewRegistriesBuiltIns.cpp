@@ -1,6 +1,6 @@
 // What every layout script may use by name before it is read: the basic colours, the control
 // types, the value formatters and the system cursors.
-#include "gui/AM_ViewMan.h"
+#include "gui/AM_ViewRegistries.h"
 
 #include "graphics/AM_Colour.h"
 #include "gui/AM_Cursor.h"
@@ -39,12 +39,12 @@ constexpr int32_t kCursorKindOrder[] = {0, 4, 5, 6, 7, 8, 1, 2, 3, 9, 10, 11};
 
 } // namespace
 
-void AM_ViewMan::registerBuiltIns() {
+void AM_ViewRegistries::registerBuiltIns(AM_IViewMan* owner) {
     for (const NamedColour& c : kBasicColours)
-        addColour(new AM_Colour(this, c.name, c.rgba));
+        addColour(new AM_Colour(owner, c.name, c.rgba));
     if (AM_Colour* root = findColour(nullptr)) root->setMarks(true, true, true);
     for (const NamedColour& c : kSkinColours)
-        addColour(new AM_Colour(this, c.name, c.rgba));
+        addColour(new AM_Colour(owner, c.name, c.rgba));
 
     if (AM_View_ControlsRegistrar* registry = AM_View_ControlsRegistrar::instance()) {
         for (const AM_ViewBuiltInType& row : AM_viewBuiltInTypes()) {
@@ -61,7 +61,7 @@ void AM_ViewMan::registerBuiltIns() {
     // A formatter the registrar already has (a second editor) stays with us and is dropped.
     auto add = [this](AM_ValueToStringObject* formatter) {
         std::unique_ptr<AM_ValueToStringObject> owned(formatter);
-        if (registerValueToStringObject(owned.get())) owned.release();
+        if (addFormatter(owned.get())) owned.release();
     };
     add(new AM_ValueToStringObject("generic"));
     add(new AM_RatioValueToStringObject("ratio"));
