@@ -75,16 +75,16 @@ inline V directCoefficient(V c, const float constants[4]) {
     return tanSeries(V::splat(0.5f) * angle);
 }
 
-// The cutoff table's segment trunc(c / 6) of each lane, as its row's offset, into index, and the
-// fraction returned. A pitch that is not a finite number reads segment 0.
-inline V segmentOf(V c, std::int32_t index[4]) {
-    const V clamped = vmin(vmax(finiteOrZero(c), V::splat(0.0f)), V::splat(kMaxPitch));
-    const V t = clamped * V::splat(kSegmentsPerPitch);
-    const V whole = truncate(t);
+// The cutoff table's segment trunc(c / 6) of each lane, as its row's offset, into index (one per
+// lane), and the fraction returned. A pitch that is not a finite number reads segment 0.
+template <class W> inline W segmentOf(W c, std::int32_t* index) {
+    const W clamped = vmin(vmax(finiteOrZero(c), W::splat(0.0f)), W::splat(kMaxPitch));
+    const W t = clamped * W::splat(kSegmentsPerPitch);
+    const W whole = truncate(t);
     truncateToRowOffsets(whole, index);
     return t - whole;
 }
-inline V segmentPolynomial(const V e[4], V u) {
+template <class W> inline W segmentPolynomial(const W e[4], W u) {
     return ((e[0] * u - e[1]) * u + e[2]) * u + e[3];
 }
 
@@ -94,6 +94,16 @@ inline V calibratedCoefficient(V c, const float* table) {
     const V u = segmentOf(c, index);
     V e[4];
     gatherRows(table, index, e);
+    return segmentPolynomial(e, u);
+}
+// The same for two voices' cutoffs side by side, each from its own table: each half's bits as
+// from calibratedCoefficient.
+inline Korvane_Vec4Pair calibratedCoefficient(Korvane_Vec4Pair c, const float* firstTable,
+                                              const float* secondTable) {
+    std::int32_t index[8];
+    const Korvane_Vec4Pair u = segmentOf(c, index);
+    Korvane_Vec4Pair e[4];
+    gatherRows(firstTable, secondTable, index, e);
     return segmentPolynomial(e, u);
 }
 
@@ -461,6 +471,19 @@ filterStepCoefficient(Korvane_OscVoice& voice, const Selectors& sel, const float
     const V G = Calibrated ? calibratedCoefficient(k.cutoff, table)
                            : directCoefficient(k.cutoff, voice.cutoffConstants);
     return {G, k.resonanceMod};
+}
+
+// Two voices' coefficients side by side from their steps' cutoffs (filterStepCutoff), each
+// with its own table (Calibrated) or constants: each half's bits as from filterStepCoefficient.
+template <bool Calibrated>
+[[gnu::always_inline]] inline Pair pairCoefficient(const FilterStepCutoff& a, const Korvane_OscVoice& first,
+                                                   const float* firstTable, const FilterStepCutoff& b,
+                                                   const Korvane_OscVoice& second, const float* secondTable) {
+    if constexpr (Calibrated)
+        return calibratedCoefficient(Pair::of(a.cutoff, b.cutoff), firstTable, secondTable);
+    else
+        return Pair::of(directCoefficient(a.cutoff, first.cutoffConstants),
+                        directCoefficient(b.cutoff, second.cutoffConstants));
 }
 
 // The step's filter input (the voice keeps it as well) from the selected sources.
