@@ -433,16 +433,19 @@ struct FilterStepCutoff {
 [[gnu::always_inline]] inline FilterStepCutoff filterStepCutoff(Korvane_OscVoice& voice, const Selectors& sel,
                                                                 bool keepCopies = true) {
     const float* values = voice.sourceValues;
-    float c[4];
     float m1[2], m2[2], resonanceMod[2];
-    for (int lane = 0; lane < 4; ++lane)
-        c[lane] = voice.cutoffPitch.value[lane];
     for (int lane = 0; lane < 2; ++lane) {
         m1[lane] = values[sel.fm1[lane]];
         m2[lane] = values[sel.fm2[lane]];
         resonanceMod[lane] = sel.resonanceScale[lane] * values[sel.resonanceCv[lane]];
-        c[lane] += voice.filterFmDepth1.value[lane] * m1[lane] + voice.filterFmDepth2.value[lane] * m2[lane];
     }
+    // Filters 1 and 2: c + (depth1 m1 + depth2 m2), the products of both FM inputs in one vector;
+    // filters 3 and 4 keep their pitches.
+    const V pitch = V::load(voice.cutoffPitch.value);
+    const V terms = lowHalves(V::load(voice.filterFmDepth1.value), V::load(voice.filterFmDepth2.value)) *
+                    V::set(m1[0], m1[1], m2[0], m2[1]);
+    const V modulated = pitch + (terms + highHalves(terms, terms));
+    V cutoff = lowHalves(modulated, highHalves(pitch, pitch));
     const V resonanceModulation =
         V::set(resonanceMod[0], resonanceMod[1], voice.resonanceMod[2], voice.resonanceMod[3]);
     if (keepCopies) {
@@ -451,16 +454,21 @@ struct FilterStepCutoff {
             voice.filterFm[1][lane] = m2[lane];
         }
         resonanceModulation.store(voice.resonanceMod);
-        voice.latestFilter1Pitch = c[0];
+        voice.latestFilter1Pitch = cutoff.lane(0);
     }
-    if (sel.link == 1) {
-        c[1] += c[0];
-    } else if (sel.link == 2) {
-        const float c1 = c[0], c2 = c[1];
-        c[0] = c1 - 0.5f * c2;
-        c[1] = c1 + 0.5f * c2;
+    if (sel.link == 1 || sel.link == 2) {
+        float c[4];
+        cutoff.store(c);
+        if (sel.link == 1) {
+            c[1] += c[0];
+        } else {
+            const float c1 = c[0], c2 = c[1];
+            c[0] = c1 - 0.5f * c2;
+            c[1] = c1 + 0.5f * c2;
+        }
+        cutoff = V::load(c);
     }
-    return {V::set(c[0], c[1], c[2], c[3]), resonanceModulation};
+    return {cutoff, resonanceModulation};
 }
 // keepCopies as in filterStepCutoff.
 template <bool Calibrated>

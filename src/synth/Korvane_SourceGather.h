@@ -14,8 +14,8 @@ namespace Korvane_SourceGather {
 
 // How four selectors read the list: lane by lane, as a run first..first + 3, first in every lane,
 // or a run turned by 1, 2 or 3 lanes (lane i reads first + (i + r) % 4: the FM and ring
-// modulation rings of Osc1..Osc4), or first in lane 0 and "none" (the list's constant 0) in the
-// others. A zeroed shape reads lane by lane.
+// modulation rings of Osc1..Osc4), or first in lane 0 (and first + lanes[1] in lane 1) and "none"
+// (the list's constant 0) in the others. A zeroed shape reads lane by lane.
 enum Kind : std::int32_t {
     kLanes = 0,
     kRun = 1,
@@ -23,7 +23,8 @@ enum Kind : std::int32_t {
     kTurned1 = 3,
     kTurned2 = 4,
     kTurned3 = 5,
-    kFirstAlone = 6
+    kFirstAlone = 6,
+    kFirstTwo = 7
 };
 struct Shape {
     std::int32_t kind, first;
@@ -43,7 +44,9 @@ constexpr bool storedAsOne(std::int32_t first) {
 constexpr Shape shapeOf(const std::int32_t s[4]) {
     namespace M = Korvane_ModSource;
     if (s[1] == s[0] && s[2] == s[0] && s[3] == s[0]) return {kSingle, s[0], {}};
-    if (s[1] == M::kNone && s[2] == M::kNone && s[3] == M::kNone) return {kFirstAlone, s[0], {}};
+    if (s[2] == M::kNone && s[3] == M::kNone && s[0] != M::kNone)
+        return s[1] == M::kNone ? Shape{kFirstAlone, s[0], {}}
+                                : Shape{kFirstTwo, s[0], {0, s[1] - s[0], 0, 0}};
     if (s[1] == s[0] + 1 && s[2] == s[0] + 2 && s[3] == s[0] + 3 && storedAsOne(s[0]))
         return {kRun, s[0], {0, 1, 2, 3}};
     for (std::int32_t r = 1; r < 4; ++r) {
@@ -58,18 +61,22 @@ constexpr Shape shapeOf(const std::int32_t s[4]) {
 
 // The lanes values[s[0]] .. values[s[3]], shape being shapeOf(s), values[kNone] being +0. With
 // AVX a run and a turned run are one load and one permutation, told apart from the others by
-// three compares.
+// four compares.
 [[gnu::always_inline]] inline Korvane_Vec4 gather(const float* values, const std::int32_t s[4],
                                                   const Shape& shape) {
     const std::int32_t kind = shape.kind;
 #if KORVANE_VEC4_AVX2_FMA
     if (kind == kSingle) return Korvane_Vec4::splat(values[shape.first]);
     if (kind == kFirstAlone) return Korvane_Vec4::set(values[shape.first], 0.0f, 0.0f, 0.0f);
+    if (kind == kFirstTwo)
+        return Korvane_Vec4::set(values[shape.first], values[shape.first + shape.lanes[1]], 0.0f, 0.0f);
     if (kind != kLanes) return permuteLanes(Korvane_Vec4::load(values + shape.first), shape.lanes);
 #else
     if (kind == kRun) return Korvane_Vec4::load(values + shape.first);
     if (kind == kSingle) return Korvane_Vec4::splat(values[shape.first]);
     if (kind == kFirstAlone) return Korvane_Vec4::set(values[shape.first], 0.0f, 0.0f, 0.0f);
+    if (kind == kFirstTwo)
+        return Korvane_Vec4::set(values[shape.first], values[shape.first + shape.lanes[1]], 0.0f, 0.0f);
     if (kind >= kTurned1 && kind <= kTurned3) {
         const Korvane_Vec4 run = Korvane_Vec4::load(values + shape.first);
         if (kind == kTurned1) return turnLanes<1>(run);

@@ -134,17 +134,24 @@ inline Korvane_Vec4Pair truncate(Korvane_Vec4Pair a) {
 inline void truncateToRowOffsets(Korvane_Vec4Pair a, std::int32_t out[8]) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_slli_epi32(_mm256_cvttps_epi32(a.v), 2));
 }
+// The four rows' four-by-four transposition (_MM_TRANSPOSE4_PS) in each half.
+inline void transposeHalves(__m256& r0, __m256& r1, __m256& r2, __m256& r3) {
+    const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpackhi_ps(r0, r1);
+    const __m256 t2 = _mm256_unpacklo_ps(r2, r3), t3 = _mm256_unpackhi_ps(r2, r3);
+    r0 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+    r1 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+    r2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    r3 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+}
 inline void gatherRows(const float* first, const float* second, const std::int32_t i[8],
                        Korvane_Vec4Pair out[4]) {
     const auto row = [&](int j) { return _mm256_set_m128(loadRow(second, i[4 + j]), loadRow(first, i[j])); };
-    const __m256 r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
-    // _MM_TRANSPOSE4_PS within each half.
-    const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpackhi_ps(r0, r1);
-    const __m256 t2 = _mm256_unpacklo_ps(r2, r3), t3 = _mm256_unpackhi_ps(r2, r3);
-    out[0].v = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
-    out[1].v = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
-    out[2].v = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
-    out[3].v = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+    __m256 r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
+    transposeHalves(r0, r1, r2, r3);
+    out[0].v = r0;
+    out[1].v = r1;
+    out[2].v = r2;
+    out[3].v = r3;
 }
 #else
 inline Korvane_Vec4Pair finiteOrZero(Korvane_Vec4Pair x) {
