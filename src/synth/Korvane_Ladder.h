@@ -98,8 +98,8 @@ inline V calibratedCoefficient(V c, const float* table) {
 }
 // The same for two voices' cutoffs side by side, each from its own table: each half's bits as
 // from calibratedCoefficient.
-inline Korvane_Vec4Pair calibratedCoefficient(Korvane_Vec4Pair c, const float* firstTable,
-                                              const float* secondTable) {
+[[gnu::always_inline]] inline Korvane_Vec4Pair
+calibratedCoefficient(Korvane_Vec4Pair c, const float* firstTable, const float* secondTable) {
     std::int32_t index[8];
     const Korvane_Vec4Pair u = segmentOf(c, index);
     Korvane_Vec4Pair e[4];

@@ -1,7 +1,7 @@
 // The source list's four-lane reads: whatever shape the selectors take (a run, one entry, a run
-// turned by some lanes, one entry in the first lane and "none" in the others, anything else), each lane reads
-// its own selector's entry, in the baseline build and in the AVX2 + FMA one (Korvane_SourceGatherAvx2.cpp),
-// which reads runs otherwise.
+// turned by some lanes, one or two entries in the first lanes and "none" in the others, anything
+// else), each lane reads its own selector's entry, in the baseline build and in the AVX2 + FMA one
+// (Korvane_SourceGatherAvx2.cpp), which reads runs otherwise.
 #include "synth/Korvane_SourceGather.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +42,10 @@ TEST(Korvane_SourceGather, EveryShapeReadsEachLanesOwnEntry) {
         {"first lane alone, a late entry", {M::kListSize - 1, M::kNone, M::kNone, M::kNone}, G::kFirstAlone},
         {"none", {M::kNone, M::kNone, M::kNone, M::kNone}, G::kSingle},
         {"none first, one entry later", {M::kNone, M::kOsc, M::kNone, M::kNone}, G::kLanes},
+        {"first two lanes", {M::kRamp1, M::kOsc + 2, M::kNone, M::kNone}, G::kFirstTwo},
+        {"first two lanes, one entry", {M::kRamp1, M::kRamp1, M::kNone, M::kNone}, G::kFirstTwo},
+        {"first two lanes, falling", {M::kListSize - 1, M::kCurrent, M::kNone, M::kNone}, G::kFirstTwo},
+        {"three lanes", {M::kOsc, M::kOsc + 1, M::kOsc + 2, M::kNone}, G::kLanes},
         {"first and last lanes", {M::kOsc, M::kNone, M::kNone, M::kOsc}, G::kLanes},
     };
     for (const GatherCase& c : cases) {
