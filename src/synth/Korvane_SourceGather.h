@@ -1,8 +1,8 @@
 // Four lanes read from the source list through four selectors. Most patches name a run of the
-// list (Osc1..Osc4 into filters 1..4), one entry for all lanes, or one entry for the first lane
-// and "none" for the others: those are one load, not four loads and three shuffles, found once
-// per block rather than per step. Only runs the step stores
-// as one vector count: a vector load of values stored one by one would wait for the stores.
+// list (Osc1..Osc4 into filters 1..4), one entry for all lanes, or one or two entries for the
+// first lanes and "none" for the others: those are one load (or two), not four loads and three
+// shuffles, found once per block rather than per step. Only runs the step stores as one vector
+// count: a vector load of values stored one by one would wait for the stores.
 #pragma once
 
 #include "synth/Korvane_ModSources.h"
