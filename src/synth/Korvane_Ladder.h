@@ -75,16 +75,16 @@ inline V directCoefficient(V c, const float constants[4]) {
     return tanSeries(V::splat(0.5f) * angle);
 }
 
-// The cutoff table's segment trunc(c / 6) of each lane, as its row's offset, into index, and the
-// fraction returned. A pitch that is not a finite number reads segment 0.
-inline V segmentOf(V c, std::int32_t index[4]) {
-    const V clamped = vmin(vmax(finiteOrZero(c), V::splat(0.0f)), V::splat(kMaxPitch));
-    const V t = clamped * V::splat(kSegmentsPerPitch);
-    const V whole = truncate(t);
+// The cutoff table's segment trunc(c / 6) of each lane, as its row's offset, into index (one per
+// lane), and the fraction returned. A pitch that is not a finite number reads segment 0.
+template <class W> inline W segmentOf(W c, std::int32_t* index) {
+    const W clamped = vmin(vmax(finiteOrZero(c), W::splat(0.0f)), W::splat(kMaxPitch));
+    const W t = clamped * W::splat(kSegmentsPerPitch);
+    const W whole = truncate(t);
     truncateToRowOffsets(whole, index);
     return t - whole;
 }
-inline V segmentPolynomial(const V e[4], V u) {
+template <class W> inline W segmentPolynomial(const W e[4], W u) {
     return ((e[0] * u - e[1]) * u + e[2]) * u + e[3];
 }
 
@@ -94,6 +94,16 @@ inline V calibratedCoefficient(V c, const float* table) {
     const V u = segmentOf(c, index);
     V e[4];
     gatherRows(table, index, e);
+    return segmentPolynomial(e, u);
+}
+// The same for two voices' cutoffs side by side, each from its own table: each half's bits as
+// from calibratedCoefficient.
+[[gnu::always_inline]] inline Korvane_Vec4Pair
+calibratedCoefficient(Korvane_Vec4Pair c, const float* firstTable, const float* secondTable) {
+    std::int32_t index[8];
+    const Korvane_Vec4Pair u = segmentOf(c, index);
+    Korvane_Vec4Pair e[4];
+    gatherRows(firstTable, secondTable, index, e);
     return segmentPolynomial(e, u);
 }
 
@@ -423,16 +433,19 @@ struct FilterStepCutoff {
 [[gnu::always_inline]] inline FilterStepCutoff filterStepCutoff(Korvane_OscVoice& voice, const Selectors& sel,
                                                                 bool keepCopies = true) {
     const float* values = voice.sourceValues;
-    float c[4];
     float m1[2], m2[2], resonanceMod[2];
-    for (int lane = 0; lane < 4; ++lane)
-        c[lane] = voice.cutoffPitch.value[lane];
     for (int lane = 0; lane < 2; ++lane) {
         m1[lane] = values[sel.fm1[lane]];
         m2[lane] = values[sel.fm2[lane]];
         resonanceMod[lane] = sel.resonanceScale[lane] * values[sel.resonanceCv[lane]];
-        c[lane] += voice.filterFmDepth1.value[lane] * m1[lane] + voice.filterFmDepth2.value[lane] * m2[lane];
     }
+    // Filters 1 and 2: c + (depth1 m1 + depth2 m2), the products of both FM inputs in one vector;
+    // filters 3 and 4 keep their pitches.
+    const V pitch = V::load(voice.cutoffPitch.value);
+    const V terms = lowHalves(V::load(voice.filterFmDepth1.value), V::load(voice.filterFmDepth2.value)) *
+                    V::set(m1[0], m1[1], m2[0], m2[1]);
+    const V modulated = pitch + (terms + highHalves(terms, terms));
+    V cutoff = lowHalves(modulated, highHalves(pitch, pitch));
     const V resonanceModulation =
         V::set(resonanceMod[0], resonanceMod[1], voice.resonanceMod[2], voice.resonanceMod[3]);
     if (keepCopies) {
@@ -441,16 +454,21 @@ struct FilterStepCutoff {
             voice.filterFm[1][lane] = m2[lane];
         }
         resonanceModulation.store(voice.resonanceMod);
-        voice.latestFilter1Pitch = c[0];
+        voice.latestFilter1Pitch = cutoff.lane(0);
     }
-    if (sel.link == 1) {
-        c[1] += c[0];
-    } else if (sel.link == 2) {
-        const float c1 = c[0], c2 = c[1];
-        c[0] = c1 - 0.5f * c2;
-        c[1] = c1 + 0.5f * c2;
+    if (sel.link == 1 || sel.link == 2) {
+        float c[4];
+        cutoff.store(c);
+        if (sel.link == 1) {
+            c[1] += c[0];
+        } else {
+            const float c1 = c[0], c2 = c[1];
+            c[0] = c1 - 0.5f * c2;
+            c[1] = c1 + 0.5f * c2;
+        }
+        cutoff = V::load(c);
     }
-    return {V::set(c[0], c[1], c[2], c[3]), resonanceModulation};
+    return {cutoff, resonanceModulation};
 }
 // keepCopies as in filterStepCutoff.
 template <bool Calibrated>
@@ -461,6 +479,19 @@ filterStepCoefficient(Korvane_OscVoice& voice, const Selectors& sel, const float
     const V G = Calibrated ? calibratedCoefficient(k.cutoff, table)
                            : directCoefficient(k.cutoff, voice.cutoffConstants);
     return {G, k.resonanceMod};
+}
+
+// Two voices' coefficients side by side from their steps' cutoffs (filterStepCutoff), each
+// with its own table (Calibrated) or constants: each half's bits as from filterStepCoefficient.
+template <bool Calibrated>
+[[gnu::always_inline]] inline Pair pairCoefficient(const FilterStepCutoff& a, const Korvane_OscVoice& first,
+                                                   const float* firstTable, const FilterStepCutoff& b,
+                                                   const Korvane_OscVoice& second, const float* secondTable) {
+    if constexpr (Calibrated)
+        return calibratedCoefficient(Pair::of(a.cutoff, b.cutoff), firstTable, secondTable);
+    else
+        return Pair::of(directCoefficient(a.cutoff, first.cutoffConstants),
+                        directCoefficient(b.cutoff, second.cutoffConstants));
 }
 
 // The step's filter input (the voice keeps it as well) from the selected sources.

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "synth/Korvane_OscCore.h"
+#include "synth/Korvane_Vec4Pair.h"
 
 #if KORVANE_VEC4_AVX2_FMA
 #include <immintrin.h>
@@ -198,14 +199,13 @@ template <class V> [[gnu::always_inline]] inline V transfer8(V psi, const Shape8
 
 // Eight four-lane vectors (one per step) as four eight-step vectors (one per lane).
 [[gnu::always_inline]] inline void stepsToLanes(const Korvane_Vec4 a[8], Korvane_Vec8 lanes[4]) {
-    const __m256 r0 = _mm256_set_m128(a[4].v, a[0].v), r1 = _mm256_set_m128(a[5].v, a[1].v);
-    const __m256 r2 = _mm256_set_m128(a[6].v, a[2].v), r3 = _mm256_set_m128(a[7].v, a[3].v);
-    const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpackhi_ps(r0, r1);
-    const __m256 t2 = _mm256_unpacklo_ps(r2, r3), t3 = _mm256_unpackhi_ps(r2, r3);
-    lanes[0].v = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
-    lanes[1].v = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
-    lanes[2].v = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
-    lanes[3].v = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+    __m256 r0 = _mm256_set_m128(a[4].v, a[0].v), r1 = _mm256_set_m128(a[5].v, a[1].v);
+    __m256 r2 = _mm256_set_m128(a[6].v, a[2].v), r3 = _mm256_set_m128(a[7].v, a[3].v);
+    transposeHalves(r0, r1, r2, r3);
+    lanes[0].v = r0;
+    lanes[1].v = r1;
+    lanes[2].v = r2;
+    lanes[3].v = r3;
 }
 
 // Four eight-step vectors per half (raw waves, outputs) as eight rows of out, one per step.

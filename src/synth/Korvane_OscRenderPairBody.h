@@ -52,26 +52,29 @@ template <bool Calibrated, int Hold>
     if constexpr (Hold == kHoldsThroughUnit) makeStanding();
     const auto step = [&](std::int32_t k, std::int32_t f, std::int32_t sub) __attribute__((always_inline)) {
         const std::int32_t n = u * stepsPerUnit + k;
-        using Korvane_Ladder::filterStepCoefficient;
+        using Korvane_Ladder::filterStepCutoff;
         using Korvane_Ladder::filterStepInput;
         stepBeforeOscillators(a, u, f, sub, importsA);
         stepBeforeOscillators(b, u, f, sub, importsB);
-        Korvane_Ladder::FilterStepInputs inputsA, inputsB;
+        Korvane_Ladder::FilterStepInputs inputsA{}, inputsB{};
+        // Both coefficients side by side: those of inputsA and inputsB are not read.
+        Korvane_Ladder::Pair G;
+        const auto pairCoefficient = [&](const Korvane_Ladder::FilterStepCutoff& cutoffA,
+                                         const Korvane_Ladder::FilterStepCutoff& cutoffB)
+            __attribute__((always_inline)) {
+            G = Korvane_Ladder::pairCoefficient<Calibrated>(cutoffA, *a.voice, a.cutoffTable, cutoffB,
+                                                            *b.voice, b.cutoffTable);
+            inputsA.resonanceMod = cutoffA.resonanceMod;
+            inputsB.resonanceMod = cutoffB.resonanceMod;
+        };
         if constexpr (held) {
-            inputsA.G = standingA.G;
+            G = Korvane_Ladder::Pair::of(standingA.G, standingB.G);
             inputsA.resonanceMod = standingA.resonanceMod;
-            inputsB.G = standingB.G;
             inputsB.resonanceMod = standingB.resonanceMod;
         } else if (coefficientsFirst) {
             const bool lastStep = k == stepsPerUnit - 1;
-            const auto coefficientA =
-                filterStepCoefficient<Calibrated>(*a.voice, *a.filterSelectors, a.cutoffTable, lastStep);
-            const auto coefficientB =
-                filterStepCoefficient<Calibrated>(*b.voice, *b.filterSelectors, b.cutoffTable, lastStep);
-            inputsA.G = coefficientA.G;
-            inputsA.resonanceMod = coefficientA.resonanceMod;
-            inputsB.G = coefficientB.G;
-            inputsB.resonanceMod = coefficientB.resonanceMod;
+            const auto cutoffA = filterStepCutoff(*a.voice, *a.filterSelectors, lastStep);
+            pairCoefficient(cutoffA, filterStepCutoff(*b.voice, *b.filterSelectors, lastStep));
         }
         stepOscillatorsPair(a, b, k);
         stepAfterOscillators(a);
@@ -80,17 +83,17 @@ template <bool Calibrated, int Hold>
             inputsA.input = filterStepInput(*a.voice, *a.filterSelectors);
             inputsB.input = filterStepInput(*b.voice, *b.filterSelectors);
         } else {
-            inputsA =
-                Korvane_Ladder::filterStepInputs<Calibrated>(*a.voice, *a.filterSelectors, a.cutoffTable);
-            inputsB =
-                Korvane_Ladder::filterStepInputs<Calibrated>(*b.voice, *b.filterSelectors, b.cutoffTable);
+            // Each voice's input and then its cutoff, as filterStepInputs makes them.
+            inputsA.input = filterStepInput(*a.voice, *a.filterSelectors);
+            const auto cutoffA = filterStepCutoff(*a.voice, *a.filterSelectors);
+            inputsB.input = filterStepInput(*b.voice, *b.filterSelectors);
+            pairCoefficient(cutoffA, filterStepCutoff(*b.voice, *b.filterSelectors));
         }
         const auto outputsA = [&] { stepOutputs(a, n); };
         const auto outputsB = [&] { stepOutputs(b, n); };
         const Korvane_Ladder::Pair scale =
             drivesMove ? Korvane_Ladder::pairScale(*a.voice, *b.voice) : unitScale;
         using Korvane_Ladder::stepPairFromInputs;
-        const Korvane_Ladder::Pair G = Korvane_Ladder::Pair::of(inputsA.G, inputsB.G);
         if (sideOutputsAt(a, n))
             stepPairFromInputs<true>(G, inputsA, inputsB, scale, chains, !drivesMove, *a.voice, *b.voice,
                                      outputsA, outputsB);

@@ -74,6 +74,19 @@ inline void runFilterStepPairs(const LadderPairStep* steps, int count,
     }
 }
 
+// Two voices' calibrated coefficients for the cutoffs, each voice's from its own table: side by
+// side into paired, each voice alone into alone.
+inline void runCoefficientPair(const float cutoff[2][4], const float* const table[2], float paired[2][4],
+                               float alone[2][4]) {
+    using V = Korvane_Vec4;
+    const Korvane_Vec4Pair G = Korvane_Ladder::calibratedCoefficient(
+        Korvane_Vec4Pair::of(V::load(cutoff[0]), V::load(cutoff[1])), table[0], table[1]);
+    G.first().store(paired[0]);
+    G.second().store(paired[1]);
+    for (int v = 0; v < 2; ++v)
+        Korvane_Ladder::calibratedCoefficient(V::load(cutoff[v]), table[v]).store(alone[v]);
+}
+
 } // namespace KORVANE_SIMD_NAMESPACE
 
 // The AVX2 + FMA builds of runLadderPairs and runFilterStepPairs; false (nothing run) where they
@@ -83,5 +96,7 @@ bool runLadderPairsAvx2Fma(const LadderPairStep* steps, int count, const float* 
 bool runFilterStepPairsAvx2Fma(const LadderPairStep* steps, int count, bool calibrated,
                                const Korvane_OscParams* const blocks[2], Korvane_OscVoice* const paired[2],
                                Korvane_OscVoice* const alone[2]);
+bool runCoefficientPairAvx2Fma(const float cutoff[2][4], const float* const table[2], float paired[2][4],
+                               float alone[2][4]);
 
 } // namespace ktest

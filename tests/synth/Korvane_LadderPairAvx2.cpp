@@ -26,6 +26,10 @@ void runFilterAvx2(const ktest::LadderPairStep* steps, int count, bool calibrate
     else
         ktest::runFilterStepPairs<false>(steps, count, blocks, paired, alone);
 }
+void runCoefficientAvx2(const float cutoff[2][4], const float* const table[2], float paired[2][4],
+                        float alone[2][4]) {
+    ktest::runCoefficientPair(cutoff, table, paired, alone);
+}
 } // namespace
 #pragma GCC pop_options
 
@@ -43,6 +47,13 @@ bool ktest::runFilterStepPairsAvx2Fma(const LadderPairStep* steps, int count, bo
     runFilterAvx2(steps, count, calibrated, blocks, paired, alone);
     return true;
 }
+
+bool ktest::runCoefficientPairAvx2Fma(const float cutoff[2][4], const float* const table[2],
+                                      float paired[2][4], float alone[2][4]) {
+    if (!Korvane_OscRenderPath::available(Korvane_RenderPath::kAvx2Fma)) return false;
+    runCoefficientAvx2(cutoff, table, paired, alone);
+    return true;
+}
 #else
 #include "KorvaneLadderPairCheck.h"
 
@@ -52,6 +63,9 @@ bool ktest::runLadderPairsAvx2Fma(const LadderPairStep*, int, const float*, Korv
 }
 bool ktest::runFilterStepPairsAvx2Fma(const LadderPairStep*, int, bool, const Korvane_OscParams* const[2],
                                       Korvane_OscVoice* const[2], Korvane_OscVoice* const[2]) {
+    return false;
+}
+bool ktest::runCoefficientPairAvx2Fma(const float[2][4], const float* const[2], float[2][4], float[2][4]) {
     return false;
 }
 #endif

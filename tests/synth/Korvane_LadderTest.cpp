@@ -343,6 +343,38 @@ TEST(Korvane_Ladder, CalibratedLookupReadsSegmentZeroForAPitchThatIsNotFinite) {
     EXPECT_EQ(G(1e30f), segment(25));
 }
 
+// Two voices' coefficients made side by side (the two-voice render's) come out, bit for bit, as
+// each voice's alone, each from its own table: in every segment, at the range's ends and for
+// pitches that are not finite.
+TEST(Korvane_Ladder, TwoVoicesCoefficientsSideBySideMatchEachAlone) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> coefficient(0.0f, 2.0f), pitch(-10.0f, 160.0f);
+    std::vector<float> tables[2];
+    for (std::vector<float>& t : tables) {
+        t.resize(Korvane_OscParams::kCutoffTableSize);
+        for (float& x : t)
+            x = coefficient(rng);
+    }
+    const float* const table[2] = {tables[0].data(), tables[1].data()};
+    std::vector<float> pitches = {NAN,        INFINITY, -INFINITY, -40.0f,     -0.0f,  0.0f,
+                                  5.9999995f, 6.0f,     61.0f,     149.99998f, 150.0f, 1e30f};
+    for (int i = 0; i < 400; ++i)
+        pitches.push_back(pitch(rng));
+    const std::size_t n = pitches.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        float cutoff[2][4];
+        for (int v = 0; v < 2; ++v)
+            for (int lane = 0; lane < 4; ++lane)
+                cutoff[v][lane] = pitches[(i + static_cast<std::size_t>(5 * v + 3 * lane)) % n];
+        float paired[2][4], alone[2][4];
+        ktest::runCoefficientPair(cutoff, table, paired, alone);
+        EXPECT_EQ(std::memcmp(paired, alone, sizeof paired), 0) << "pitch " << pitches[i];
+        if (ktest::runCoefficientPairAvx2Fma(cutoff, table, paired, alone)) {
+            EXPECT_EQ(std::memcmp(paired, alone, sizeof paired), 0) << "AVX2 + FMA, pitch " << pitches[i];
+        }
+    }
+}
+
 class Korvane_LadderRate : public testing::TestWithParam<std::tuple<float, int>> {};
 
 TEST_P(Korvane_LadderRate, LowPassOutputsFallByTheirOrderAnOctaveAboveTheCorner) {
