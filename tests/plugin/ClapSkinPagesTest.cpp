@@ -320,23 +320,59 @@ TEST_F(ClapSkinPages, EveryPageFitsWithoutOverlapOrCutText) {
     editor->scale(1.0f);
 }
 
+// Every value box shows its whole text, unit and all, for any value of its parameter at 100 % and
+// 150 % (an envelope's "312.5ms" under its contour is not cut to "312.5m").
+TEST_F(ClapSkinPages, EveryValueBoxShowsItsWholeTextAcrossItsRange) {
+    ASSERT_TRUE(fs::exists(kDejaVu)) << "scripts/setup installs fonts-dejavu-core";
+    AM_AGG_Context measure(64, 64);
+    Korvane_AudioMan& engine = editor->engine();
+    std::vector<AM_View_ValueDisplay*> boxes;
+    forEachControl(editor->find("KvFrame"), [&](AM_ViewControl& c) {
+        if (auto* box = dynamic_cast<AM_View_ValueDisplay*>(&c)) boxes.push_back(box);
+    });
+    ASSERT_GT(boxes.size(), 20u);
+    for (AM_View_ValueDisplay* box : boxes) {
+        AM_ViewPort* port = box->findPortByName("meter / parameter");
+        if (!port || !port->parameter || port->parameter->kind() == AM_ParamKind::kMeter) continue;
+        const ParameterInfo& info = *port->parameter;
+        const std::int32_t id = static_cast<std::int32_t>(info.ParamID);
+        const float old = engine.getParameterValue(id, false);
+        float widest = 0.0f;
+        std::string widestText;
+        for (float scale : {1.0f, kBigScale}) {
+            measure.setScale(scale);
+            for (int step = 0; step <= 400; ++step) {
+                engine.setParameterValue(id, info.minValue + (info.maxValue - info.minValue) * step / 400.0f,
+                                         false);
+                const std::string text = box->formatValue();
+                measure.setFontSize(box->fittedFontSize(measure, text.c_str()));
+                const float w = measure.getTextWidthInUnits(text);
+                if (w > widest) widest = w, widestText = text;
+            }
+        }
+        engine.setParameterValue(id, old, false);
+        EXPECT_LE(widest, box->getBounds().width) << box->getName() << " '" << widestText << "'";
+    }
+}
+
 // The value boxes under the knobs say what the number means: a level in percent, a gain in dB, a
 // cutoff in Hz, an envelope time in ms or s, a tuning in semitones or cents.
 TEST_F(ClapSkinPages, ValueBoxesShowTheirParametersUnits) {
     const ShownCase cases[] = {
-        {"Osc1", "Vol", 50.0f, "50%"},        {"Osc2", "PMDpt", -5.0f, "-5%"},
-        {"Filt1", "Res", 12.6f, "12.6%"},     {"Dist1", "Output", -6.0f, "-6dB"},
-        {"Dist1", "Input", 24.0f, "24dB"},    {"SpRev1", "Wet", 7.26f, "7.26%"},
-        {"main", "CcOp", 150.0f, "150%"},     {"ENV1", "Atk", 50.0f, "2.5s"},
-        {"ENV2", "Rel", 10.0f, "20ms"},       {"LFO1", "Rate", 2.5f, "2.5oct"},
-        {"Filt1", "Cutoff", 69.0f, "440Hz"},  {"Filt3", "Cutoff", 150.0f, "47.36kHz"},
-        {"Osc1", "Tune", 7.0f, "7st"},        {"VCC", "FTun", -12.5f, "-12.5ct"},
-        {"Dist1", "CntFreq", 69.0f, "110Hz"}, {"Delay1", "LDel", 3.0f, "3/16"},
-        {"Scope1", "frq", -3.0f, "125ms"},    {"Filt2", "FMDpt", -12.0f, "-6dB"},
-        {"Osc3", "FVal", 2.0f, "2oct"},       {"Lag2", "Release", 1.0f, "10ms"},
-        {"PhsIV", "Qtz1", 4.0f, "4 steps"},   {"Seq1", "Div", 4.0f, "4x"},
-        {"Seq1", "SnMo", 1.5f, "Snap 2.5"},   {"Seq1", "SnMD", -2.0f, "-2 snaps"},
-        {"SpRev1", "Shake", 0.25f, "50%"},    {"Scope1", "scl", -1.0f, "0.5x"},
+        {"Osc1", "Vol", 50.0f, "50%"},         {"Osc2", "PMDpt", -5.0f, "-5%"},
+        {"Filt1", "Res", 12.6f, "12.6%"},      {"Dist1", "Output", -6.0f, "-6dB"},
+        {"Dist1", "Input", 24.0f, "24dB"},     {"SpRev1", "Wet", 7.26f, "7.26%"},
+        {"main", "CcOp", 150.0f, "150%"},      {"ENV1", "Atk", 50.0f, "2.5s"},
+        {"ENV2", "Rel", 10.0f, "20ms"},        {"LFO1", "Rate", 2.5f, "2.5oct"},
+        {"Filt1", "Cutoff", 69.0f, "440Hz"},   {"Filt3", "Cutoff", 150.0f, "47.36kHz"},
+        {"Osc1", "Tune", 7.0f, "7st"},         {"VCC", "FTun", -12.5f, "-12.5ct"},
+        {"Dist1", "CntFreq", 69.0f, "110Hz"},  {"Delay1", "LDel", 3.0f, "3/16"},
+        {"Scope1", "frq", -3.0f, "125ms"},     {"Filt2", "FMDpt", -12.0f, "-6dB"},
+        {"Osc3", "FVal", 2.0f, "2oct"},        {"Lag2", "Release", 1.0f, "10ms"},
+        {"PhsIV", "Qtz1", 4.0f, "4 steps"},    {"Seq1", "Div", 4.0f, "4x"},
+        {"Seq1", "SnMo", 1.5f, "Snap 2.5"},    {"Seq1", "SnMD", -2.0f, "-2 snaps"},
+        {"SpRev1", "Shake", 0.25f, "50%"},     {"Scope1", "scl", -1.0f, "0.5x"},
+        {"Delay1", "RDel", 4.1f, "4.1 16ths"}, {"Delay1", "CDel", 4.0f, "1/4"},
     };
     Korvane_AudioMan& engine = editor->engine();
     for (const ShownCase& c : cases) {
