@@ -690,6 +690,76 @@ TEST_F(ClapSkinPages, TheEffectGridShowsWhichEffectsRunAndAClickSwitchesOne) {
     EXPECT_TRUE(keditor::pollUntil([&] { editor->pump(); }, [&] { return editor->drawn(*grid) == before; }));
 }
 
+// At 150 %, an effect switched on changes its own block only: no line of its signal runs over the
+// blocks of the effects that are off, nor over their names.
+TEST_F(ClapSkinPages, ASwitchedOnEffectLeavesTheOtherBlocksAsTheyWere) {
+    editor->scale(kBigScale);
+    editor->showPage(5); // Effects
+    auto* grid = editor->find<AM_View_Grid>("KvFXGrid_Grid");
+    ASSERT_NE(grid, nullptr);
+    AM_GridCircuit* circuit = editor->engine().getEffectGrid();
+    ASSERT_NE(circuit, nullptr);
+    ASSERT_EQ(grid->getColumns(), 1);
+    ASSERT_GE(grid->getRows(), 3);
+    const float s = editor->manager().getGuiScale();
+    const auto running = [&](int row) {
+        return (circuit->parameterCopy().cells[row][0].flags & AM_View_Grid::kActive) != 0;
+    };
+    // A one-column grid's rows share its height.
+    const auto cellOf = [&](int row) {
+        const AM_Rect& b = grid->getBounds();
+        const float h = b.height / static_cast<float>(grid->getRows());
+        return AM_Rect{b.x, b.y + h * static_cast<float>(row), b.width, h};
+    };
+    const auto centre = [&](int row) {
+        const AM_Rect r = cellOf(row);
+        return std::pair<int, int>{static_cast<int>((r.x + r.width / 2) * s),
+                                   static_cast<int>((r.y + r.height / 2) * s)};
+    };
+    const auto toggle = [&](int row) {
+        const bool was = running(row);
+        editor->parent.click(editor->window(), centre(row).first, centre(row).second);
+        return keditor::pollUntil([&] { editor->pumpAndRender(); }, [&] { return running(row) != was; });
+    };
+    // Every block off, then the second effect on.
+    std::vector<int> wereOn;
+    for (int row = 0; row < grid->getRows(); ++row)
+        if (running(row)) {
+            wereOn.push_back(row);
+            ASSERT_TRUE(toggle(row)) << "row " << row;
+        }
+    const auto blocks = [&] {
+        std::vector<std::vector<std::uint32_t>> out;
+        const auto shot = editor->settledShot();
+        const int w = static_cast<int>(std::lround(kWidth * s));
+        for (int row = 0; row < grid->getRows(); ++row) {
+            const AM_Rect r = cellOf(row);
+            std::vector<std::uint32_t> inside;
+            for (int y = static_cast<int>((r.y + 5) * s); y < static_cast<int>((r.y + r.height - 5) * s); ++y)
+                for (int x = static_cast<int>((r.x + 6) * s); x < static_cast<int>((r.x + r.width - 6) * s);
+                     ++x)
+                    inside.push_back(shot.at(static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
+                                             static_cast<std::size_t>(x)));
+            out.push_back(std::move(inside));
+        }
+        return out;
+    };
+    const auto off = blocks();
+    ASSERT_TRUE(toggle(1));
+    const auto lit = blocks();
+    EXPECT_TRUE(lit[1] != off[1]) << "the switched effect looks as it did";
+    for (int row = 0; row < grid->getRows(); ++row) {
+        if (row == 1) continue;
+        EXPECT_TRUE(lit[static_cast<std::size_t>(row)] == off[static_cast<std::size_t>(row)])
+            << "row " << row;
+    }
+    EXPECT_FALSE(editor->parent.screenshot("skin-effect-grid-150").empty());
+    ASSERT_TRUE(toggle(1));
+    for (int row : wereOn)
+        ASSERT_TRUE(toggle(row)) << "row " << row;
+    editor->scale(1.0f);
+}
+
 // An idle tick costs nothing for the pages not shown: their value boxes and meters leave the
 // timer chain, and a value that moved meanwhile is shown the moment the page is.
 TEST_F(ClapSkinPages, HiddenValueBoxesLeaveTheTimerAndShowTheValueWhenTheirPageIsShown) {
