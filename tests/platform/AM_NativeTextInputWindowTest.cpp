@@ -73,6 +73,16 @@ protected:
         XSync(host.dpy, False);
     }
     void tick() { win32::advanceTimers(manager->getWindow()->getTimerInterval()); }
+    // Each dialog shown: its window and its items' places.
+    void watchDialogs() {
+        AM_X11::X11Dialogs::setShownHook(
+            [this](Window window, const std::vector<AM_X11::X11Dialogs::ItemPlace>& p) {
+                shown = window;
+                places = p;
+            });
+    }
+    Window shown = 0;
+    std::vector<AM_X11::X11Dialogs::ItemPlace> places;
     bool until(const std::function<bool()>& done) {
         return backend->waitUntil(
             [&] {
@@ -159,12 +169,7 @@ TEST_F(TextInputWindowTest, TheInlineFieldTakesTypingAndEndsByReturnClickOrEscap
 }
 
 TEST_F(TextInputWindowTest, DialogWindowsTakeTypingAndClicksOnTheirButtons) {
-    Window shown = 0;
-    std::vector<AM_X11::X11Dialogs::ItemPlace> places;
-    AM_X11::X11Dialogs::setShownHook([&](Window window, const std::vector<AM_X11::X11Dialogs::ItemPlace>& p) {
-        shown = window;
-        places = p;
-    });
+    watchDialogs();
     const auto placeOf = [&](int32_t item) {
         for (const auto& p : places)
             if (p.item == item) return p;
@@ -241,12 +246,7 @@ TEST_F(TextInputWindowTest, DialogWindowsTakeTypingAndClicksOnTheirButtons) {
 // At 150 % the "Save Preset" dialog is the editor's size: its window, its fields and its type grow
 // by half, and a click lands on the item drawn there.
 TEST_F(TextInputWindowTest, TheSavePresetDialogScalesWithTheEditor) {
-    Window shown = 0;
-    std::vector<AM_X11::X11Dialogs::ItemPlace> places;
-    AM_X11::X11Dialogs::setShownHook([&](Window window, const std::vector<AM_X11::X11Dialogs::ItemPlace>& p) {
-        shown = window;
-        places = p;
-    });
+    watchDialogs();
     manager->setGuiScale(1.5f);
     manager->showSavePresetDialog("Main", "Glass Bells", 0);
     ASSERT_TRUE(until([&] { return shown != 0; }));
