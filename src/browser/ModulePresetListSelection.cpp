@@ -341,17 +341,21 @@ void ModulePresetList::setCurrentPreset(const std::string& name, const std::stri
         PresetFolder* selected = rootFolder_ && !selectedFolderPath_.empty()
                                      ? rootFolder_->findByPath(selectedFolderPath_, false)
                                      : nullptr;
-        if (selected) {
-            currentPresetID_ = db->impl().findPresetID(currentName_, currentExtension_, selected->treePath());
-        } else if (!currentPresetID_) {
+        std::optional<std::int64_t> found;
+        if (selected) found = db->impl().findPresetID(currentName_, currentExtension_, selected->treePath());
+        // Loaded from elsewhere (the host's program list, a state): the preset of that name in
+        // any folder, the current one first, so the inspector shows its info at once.
+        if (!found) {
             const std::vector<std::int64_t> ids = db->impl().queryPresetColumn(
                 currentName_, AM_Presets::formatFromExtension(currentExtension_));
-            if (!ids.empty()) {
-                currentPresetID_ = ids.front();
-                if (!hasEntryWithPresetID(currentPresetID_))
-                    selectedFolderPath_ = db->impl().presetPath(ids.front());
-            }
+            if (currentPresetID_ && std::find(ids.begin(), ids.end(), *currentPresetID_) != ids.end())
+                found = currentPresetID_;
+            else if (!ids.empty())
+                found = ids.front();
+            if (found && !selected && !hasEntryWithPresetID(found))
+                selectedFolderPath_ = db->impl().presetPath(*found);
         }
+        currentPresetID_ = found;
     }
     if (const PresetListItem* entry = findCurrentPresetInList().first) {
         currentFolderPath_ = entry->record().databaseFolder;

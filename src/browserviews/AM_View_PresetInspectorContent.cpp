@@ -6,6 +6,7 @@
 #include "controls/AM_View_Header.h"
 #include "graphics/AM_Context.h"
 #include "gui/AM_View_Interface.h"
+#include "guibase/AM_PresetTitle.h"
 #include "layout/AM_LayoutLineFlow.h"
 #include "layout/AM_LayoutSpacer.h"
 #include "layout/AM_LayoutStack.h"
@@ -257,7 +258,10 @@ void AM_View_PresetInspector::refresh() {
         const std::string path = entry->folder.empty() ? entry->databaseFolder : entry->folder.string();
         showPath(path);
     } else {
-        if (nameLabel) nameLabel->setText(list->currentName().c_str());
+        if (nameLabel)
+            nameLabel->setText(
+                AM_shownPresetName(list->currentName(), viewMan ? viewMan->getPluginTitle() : nullptr)
+                    .c_str());
         showPath("[Loaded]");
     }
     if (authorLabel && bankLabel) {

@@ -532,6 +532,8 @@ void AM_View_Grid::paint(AM_Context& context) {
     }
     if (AM_Graphic* g = graphics[kGraphicBackground]) g->draw(context, bounds, 0.0f);
     if (columns < 1 || rows < 1) return;
+    // Under the blocks: a signal shows in the gaps between them, never across another's face or name.
+    paintSignals(context);
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < columns; ++c) {
             const AM_GridCell& g = structure.cells[r][c];
@@ -551,7 +553,6 @@ void AM_View_Grid::paint(AM_Context& context) {
                 context.strokeRect(rect, 1.0f);
             }
         }
-    paintSignals(context);
     if (dragging && pressedColumn >= 0) {
         const float w = bounds.width / static_cast<float>(columns),
                     h = bounds.height / static_cast<float>(rows);

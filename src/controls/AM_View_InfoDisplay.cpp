@@ -16,6 +16,7 @@
 #include "gui/AM_ViewModuleRecord.h"
 #include "gui/AM_View_Interface.h"
 #include "guibase/AM_MessagePayload.h"
+#include "guibase/AM_PresetTitle.h"
 #include "guibase/AM_ViewProperty.h"
 #include "params/ParameterInfo.h"
 #include "soundsets/AM_FileArchiveProgress.h"
@@ -544,7 +545,7 @@ void AM_View_InfoDisplay::paint(AM_Context& context) {
             painted.push_back("mode|" + mark);
             if (ink) context.setColour(ink);
         }
-        const bool named = !presetName.empty() && presetName != "initialize" && presetName != "-- INIT --";
+        const bool named = !AM_isInitialPresetName(presetName);
         // Without a preset the plug-in title takes the name's place, drawn as a name is.
         const std::string& shown = named ? presetName : title;
         if (nameChanged || largeSize == 0.0f || shown != fittedText) fitName(context, shown);

@@ -88,6 +88,21 @@ std::string AM_View_ValueDisplay::formatValue() {
     return formatNumber(value, decimalPlaces, textFormat);
 }
 
+float AM_View_ValueDisplay::fittedFontSize(AM_Context& context, const char* text) {
+    context.setFont(font);
+    context.setFontSize(fontSize);
+    const float room = bounds.width - 1.0f;
+    const float wide = context.getTextWidthInUnits(text ? text : "");
+    if (!(wide > room) || room <= 0.0f) return fontSize;
+    // Glyphs snap to whole pixels: from the proportional guess, a pixel smaller until it fits.
+    const float pixel = context.getScale() > 0.0f ? 1.0f / context.getScale() : 1.0f;
+    float size = fontSize * room / wide;
+    context.setFontSize(size);
+    for (int i = 0; i < 8 && size > 2.0f * pixel && context.getTextWidthInUnits(text) > room; ++i)
+        context.setFontSize(size -= pixel);
+    return size;
+}
+
 bool AM_View_ValueDisplay::takesTypedValue() {
     const ParameterInfo* info = bound() && !hasEditFlag() ? ports[0].parameter : nullptr;
     if (!info || info->kind() == AM_ParamKind::kMeter || !isFloatLike(*info)) return false;
@@ -162,6 +177,7 @@ void AM_View_ValueDisplay::paint(AM_Context& context) {
     else
         context.setColourHex(0x000000FF);
     drawnText = shownText = formatValue();
+    fittedFontSize(context, drawnText.c_str());
     AM_drawAlignedText(context, drawnText.c_str(), bounds, *this);
 }
 

@@ -25,6 +25,9 @@ public:
     static std::string formatNumber(float value, int32_t decimalPlaces, int32_t textFormat);
     // The parameter's current value as text; empty while unbound.
     std::string formatValue();
+    // The font size at which text fits the display's width whole: its own size, or smaller for a
+    // longer text (a unit is never cut off). Leaves the context's font and size set for it.
+    float fittedFontSize(AM_Context& context, const char* text);
 
     // Floats the user may change (not meters, display-only or hidden parameters).
     bool takesTypedValue() override;

@@ -58,7 +58,9 @@ void AM_NativeDialogNotice::show() {
 }
 
 AM_NativeDialogs& AM_AGG_ViewMan::dialogs() {
-    return nativeDialogs ? *nativeDialogs : AM_x11NativeDialogs();
+    AM_NativeDialogs& d = nativeDialogs ? *nativeDialogs : AM_x11NativeDialogs();
+    d.setScale(getGuiScale()); // the dialogs one editor opens are its size, however many there are
+    return d;
 }
 
 void AM_AGG_ViewMan::setNativeDialogs(AM_NativeDialogs* d) {

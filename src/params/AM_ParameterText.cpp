@@ -17,8 +17,8 @@ namespace AM_ParameterText {
 namespace {
 
 // How the number is written: after it ("50%"), after it and a space ("4 steps"), before it ("/2",
-// "Snap 2"); Hz turning to kHz and ms to s from 1000 on.
-enum class Shown { kSuffix, kWord, kPrefix, kHertz, kMillis, kKeys };
+// "Snap 2"); Hz turning to kHz and ms to s from 1000 on; a count of sixteenths as a note value.
+enum class Shown { kSuffix, kWord, kPrefix, kHertz, kMillis, kKeys, kNote };
 
 struct Unit {
     const char* code;
@@ -98,7 +98,7 @@ constexpr Unit kUnits[] = {
     {kSemitones, 0, Shown::kSuffix, "st", nullptr, nullptr},
     {kCents, 0, Shown::kSuffix, "ct", nullptr, nullptr},
     {kOctaves, 0, Shown::kSuffix, "oct", nullptr, nullptr},
-    {kSixteenths, 0, Shown::kSuffix, "/16", nullptr, nullptr},
+    {kSixteenths, 0, Shown::kNote, "/16", nullptr, nullptr},
     {kTimes, 0, Shown::kSuffix, "x", nullptr, nullptr},
     {kSteps, 0, Shown::kWord, "steps", nullptr, nullptr},
     {kSnapshots, 0, Shown::kWord, "snaps", nullptr, nullptr},
@@ -222,6 +222,42 @@ bool readKeyMask(std::string_view text, double& value) {
     return true;
 }
 
+// A whole count of sixteenths as the note value a musician writes ("1/4", "3/16", "1/1"); any
+// other count as that many sixteenths ("4.1 16ths"), never a fraction over a fraction.
+constexpr const char* kSixteenthsWord = "16ths";
+void writeNoteValue(char* out, std::size_t size, double sixteenths) {
+    const double whole = std::floor(sixteenths + 0.5);
+    if (std::fabs(sixteenths - whole) < 0.005 && whole >= 1.0 && whole < 1e6) {
+        auto top = static_cast<std::int64_t>(whole), bottom = std::int64_t{16};
+        while (top % 2 == 0 && bottom > 1)
+            top /= 2, bottom /= 2;
+        AM_NumberText::format(out, size, "%lld/%lld", static_cast<long long>(top),
+                              static_cast<long long>(bottom));
+        return;
+    }
+    writeNumber(out, size, sixteenths, decimalsFor(1.0), Shown::kSuffix, "");
+    const std::string number(out);
+    AM_NumberText::format(out, size, "%s %s", number.c_str(), kSixteenthsWord);
+}
+
+// The count of sixteenths in what follows a note value's first number: "/4" of "1/4" (a whole
+// note is 16), "16ths" or nothing (the count itself). False on anything else.
+bool readNoteValue(std::string_view rest, double top, double& value) {
+    rest = trimmed(rest);
+    if (rest.empty() || rest == kSixteenthsWord || rest == "16th") {
+        value = top;
+        return true;
+    }
+    if (rest.front() != '/') return false;
+    const std::string below(trimmed(rest.substr(1)));
+    double bottom = 0.0;
+    if (AM_NumberText::parseDouble(below, bottom) != below.size() || !(bottom > 0.0)) return false;
+    const double count = top * 16.0 / bottom;
+    if (!std::isfinite(count)) return false;
+    value = count;
+    return true;
+}
+
 bool startsWithCaseless(std::string_view text, std::string_view start) {
     if (text.size() < start.size()) return false;
     for (std::size_t i = 0; i < start.size(); ++i)
@@ -271,6 +307,10 @@ void format(const ParameterInfo& record, double value, char* out, std::size_t si
         writeKeyMask(out, size, value);
         return;
     }
+    if (unit->shown == Shown::kNote) {
+        writeNoteValue(out, size, value);
+        return;
+    }
     const char* suffix = unit->unit;
     const bool thousands = unit->shown == Shown::kHertz || unit->shown == Shown::kMillis;
     if (thousands && std::fabs(shown) >= 1000.0) {
@@ -308,6 +348,7 @@ bool parse(const ParameterInfo& record, std::string_view text, double& value) {
         return true;
     }
     const std::string_view suffix = trimmed(std::string_view(number).substr(used));
+    if (unit->shown == Shown::kNote) return readNoteValue(suffix, read, value);
     if (unit->shown == Shown::kHertz &&
         (suffix.rfind("kHz", 0) == 0 || suffix.rfind("khz", 0) == 0 || suffix == "k"))
         read *= 1000.0;

@@ -43,6 +43,12 @@ public:
                                                           std::function<void(int32_t button)> onButton) = 0;
     // A modal dialog: the button item that ended it, 0 when it was closed otherwise or not made.
     virtual int32_t runModal(int32_t resource, AM_WindowHandle parent) = 0;
+    // The editor's scale the next dialogs take, sizes and type alike (1 = 100 %).
+    void setScale(float s) { scale = s > 0.0f ? s : 1.0f; }
+    float getScale() const { return scale; }
+
+protected:
+    float scale = 1.0f;
 };
 
 // The dialogs of the process's X11 windows.

@@ -34,7 +34,7 @@ TEST(AM_ParameterText, EachUnitShowsTheQuantityItsValueStandsFor) {
         {"Hz", 1500.0, "1.5kHz"},    {"ms", 12.34, "12.34ms"},
         {"st", 7.0, "7st"},          {"st", -12.5, "-12.5st"},
         {"ct", 12.5, "12.5ct"},      {"oct", 2.5, "2.5oct"},
-        {"/16", 4.0, "4/16"},        {"pitch", 69.0, "440Hz"},
+        {"/16", 4.0, "1/4"},         {"pitch", 69.0, "440Hz"},
         {"pitch", 57.0, "220Hz"},    {"pitch", 150.0, "47.36kHz"},
         {"pitch", 60.0, "261.6Hz"},  {"pitch-24", 69.0, "110Hz"},
         {"envtime", 50.0, "2.5s"},   {"envtime", 10.0, "20ms"},
@@ -49,6 +49,8 @@ TEST(AM_ParameterText, EachUnitShowsTheQuantityItsValueStandsFor) {
         {"snap", 8.0, "Snap 9"},     {"steps", 1.0, "1 step"},
         {"snaps", -1.0, "-1 snap"},  {"/", 2.0, "/2"},
         {"voices", 1.0, "1 voice"},  {"voices", 4.0, "4 voices"},
+        {"/16", 3.0, "3/16"},        {"/16", 16.0, "1/1"},
+        {"/16", 6.0, "3/8"},         {"/16", 4.1, "4.1 16ths"},
         {"", 3.14159, "3.14"},       {"furlongs", -0.001, "0.00"},
     };
     for (const TextCase& c : cases)
@@ -124,6 +126,8 @@ TEST(AM_ParameterText, ATextWithoutANumberOrAQuantityOutsideTheScaleIsRefused) {
     EXPECT_FALSE(AM_ParameterText::parse(floatWithUnit("snap"), "Snap", value));
     EXPECT_FALSE(AM_ParameterText::parse(floatWithUnit("2^x"), "0x", value));
     EXPECT_FALSE(AM_ParameterText::parse(floatWithUnit(""), "", value));
+    EXPECT_FALSE(AM_ParameterText::parse(floatWithUnit("/16"), "1/0", value));
+    EXPECT_FALSE(AM_ParameterText::parse(floatWithUnit("/16"), "1/4 bars", value));
     EXPECT_EQ(value, 7.0);
 }
 
@@ -131,7 +135,7 @@ TEST(AM_ParameterText, ATextWithoutANumberOrAQuantityOutsideTheScaleIsRefused) {
 // the same text again.
 TEST(AM_ParameterText, EveryShownTextReadsBackToItsValueAndItsText) {
     for (const char* unit : {"%", "dB", "dB/2", "Hz", "ms", "st", "ct", "pitch", "pitch-24", "envtime", "2^s",
-                             "lagtime", "x", "steps", "snaps", "%x2"})
+                             "lagtime", "x", "steps", "snaps", "%x2", "/16"})
         for (double v : {0.3, 1.0, 12.3456, 69.0, 99.99, 150.0}) {
             const std::string text = textOf(unit, v);
             double back = 0.0;

@@ -20,6 +20,7 @@
 
 #include <X11/keysym.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -72,6 +73,16 @@ protected:
         XSync(host.dpy, False);
     }
     void tick() { win32::advanceTimers(manager->getWindow()->getTimerInterval()); }
+    // Each dialog shown: its window and its items' places.
+    void watchDialogs() {
+        AM_X11::X11Dialogs::setShownHook(
+            [this](Window window, const std::vector<AM_X11::X11Dialogs::ItemPlace>& p) {
+                shown = window;
+                places = p;
+            });
+    }
+    Window shown = 0;
+    std::vector<AM_X11::X11Dialogs::ItemPlace> places;
     bool until(const std::function<bool()>& done) {
         return backend->waitUntil(
             [&] {
@@ -158,12 +169,7 @@ TEST_F(TextInputWindowTest, TheInlineFieldTakesTypingAndEndsByReturnClickOrEscap
 }
 
 TEST_F(TextInputWindowTest, DialogWindowsTakeTypingAndClicksOnTheirButtons) {
-    Window shown = 0;
-    std::vector<AM_X11::X11Dialogs::ItemPlace> places;
-    AM_X11::X11Dialogs::setShownHook([&](Window window, const std::vector<AM_X11::X11Dialogs::ItemPlace>& p) {
-        shown = window;
-        places = p;
-    });
+    watchDialogs();
     const auto placeOf = [&](int32_t item) {
         for (const auto& p : places)
             if (p.item == item) return p;
@@ -235,6 +241,43 @@ TEST_F(TextInputWindowTest, DialogWindowsTakeTypingAndClicksOnTheirButtons) {
         host.sendKey(window, XK_Escape);
     });
     EXPECT_EQ(manager->askPresetExists(), 0) << "Escape is Cancel";
+}
+
+// At 150 % the "Save Preset" dialog is the editor's size: its window, its fields and its type grow
+// by half, and a click lands on the item drawn there.
+TEST_F(TextInputWindowTest, TheSavePresetDialogScalesWithTheEditor) {
+    watchDialogs();
+    manager->setGuiScale(1.5f);
+    manager->showSavePresetDialog("Main", "Glass Bells", 0);
+    ASSERT_TRUE(until([&] { return shown != 0; }));
+    EXPECT_EQ(host.size(shown), std::make_pair(660, 636));
+    AM_X11::X11Dialogs::ItemPlace name{}, cancel{};
+    for (const auto& p : places) {
+        if (p.item == 1003) name = p;
+        if (p.item == 2) cancel = p;
+    }
+    EXPECT_EQ(name.x, 18);
+    EXPECT_EQ(name.width, 624);
+    EXPECT_EQ(name.height, 36);
+    for (const KeySym key : {XK_K, XK_E, XK_Y})
+        host.sendKey(shown, key);
+    ASSERT_TRUE(until([&] {
+        const auto* d = manager->getDialogWindow();
+        return d && d->getItemText(1003) == std::string("key");
+    }));
+    const auto pixels = host.pixels(shown, 660, 636);
+    ASSERT_EQ(pixels.size(), 660u * 636u);
+    EXPECT_FALSE(ktest::writePng("save-preset-dialog-150", pixels.data(), 660, 636, 660).empty());
+    const ktest::InkMap ink = ktest::inkOf(pixels.data(), 660, name.x + 1, name.y + 1, name.width - 2,
+                                           name.height - 2, 0xFFFFFFFFu);
+    EXPECT_LT(
+        ktest::inkDifference(
+            ink, ktest::referenceInk("key", nullptr, std::round(AM_X11::X11Dialogs::kTextSize * 1.5f), true)),
+        0.05f)
+        << "the name in type half as large again";
+    host.sendButton(shown, ButtonPress, Button1, cancel.x + cancel.width - 4, cancel.y + cancel.height - 4);
+    host.sendButton(shown, ButtonRelease, Button1, cancel.x + cancel.width - 4, cancel.y + cancel.height - 4);
+    EXPECT_TRUE(until([&] { return manager->getDialogWindow() == nullptr; })) << "Cancel where it is drawn";
 }
 
 } // namespace

@@ -397,10 +397,9 @@ TEST(AM_VST2_Parameters, ConvertedValuesShowTheirShownNumberAndUnit) {
         float value;
         const char* display;
         const char* label;
-    } cases[] = {{"Filt1", "Cutoff", 69.0f, "440", "Hz"},
-                 {"Filt3", "Cutoff", 150.0f, "47.36", "kHz"},
-                 {"ENV1", "Atk", 50.0f, "2.5", "s"},
-                 {"Osc1", "Vol", 50.0f, "50", "%"}};
+    } cases[] = {{"Filt1", "Cutoff", 69.0f, "440", "Hz"}, {"Filt3", "Cutoff", 150.0f, "47.36", "kHz"},
+                 {"ENV1", "Atk", 50.0f, "2.5", "s"},      {"Osc1", "Vol", 50.0f, "50", "%"},
+                 {"Delay1", "LDel", 4.0f, "1/4", ""},     {"Delay1", "RDel", 4.1f, "4.1", "16ths"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.module) + ":" + c.parameter);
         const std::int32_t internal = engine.getParameter(c.module, c.parameter);

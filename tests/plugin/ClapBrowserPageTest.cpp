@@ -27,6 +27,7 @@
 #include "gui/AM_View_Pane.h"
 #include "gui/ScriptedNativeDialogs.h"
 #include "guibase/AM_GuiObject.h"
+#include "layout/AM_View_Label.h"
 #include "params/ParameterInfo.h"
 #include "plugin/AM_PluginEditor.h"
 #include "plugin/clap/AM_CLAP_Plugin.h"
@@ -428,6 +429,47 @@ TEST_F(ClapBrowserPage, LoadingAPresetKeepsThePageTheUserIsOn) {
             EXPECT_TRUE(presetLoad->from_file(editor->host.plugin, file.string().c_str()));
         },
         [] {});
+}
+
+// A preset the host loads (its preset menu: a program change, a preset file) shows its info in the
+// inspector at once, though the list shows another folder; the initial sound is named as the frame
+// names it.
+TEST_F(ClapBrowserPage, APresetTheHostLoadsShowsItsInfoAtOnceAndInitIsNamedAsTheFrameNamesIt) {
+    folderMode();
+    ModulePresetList& list = *editor->presets();
+    const auto select = [&](const char* folder) {
+        const auto row = editor->treeRow(folder);
+        ASSERT_TRUE(row) << folder;
+        editor->click(editor->at(row->first, row->second));
+        ASSERT_TRUE(pollLong([&] { editor->pump(); }, [&] { return list.selectedFolderPath() == folder; }));
+    };
+    select("\\Local\\Pad");
+    ASSERT_GE(list.entries().size(), 2u);
+    const fs::path padFile = list.entries()[1].path();
+    const std::string name = list.entries()[1].record().name;
+    select("\\Local\\Bass");
+    auto* inspector = editor->find<AM_View_PresetInspector>("_PresetInspectorView");
+    ASSERT_NE(inspector, nullptr);
+    ASSERT_TRUE(inspector->getNameLabel() && inspector->getPathLabel());
+    const auto* presetLoad = editor->host.ext<clap_plugin_preset_load_t>(CLAP_EXT_PRESET_LOAD);
+    ASSERT_NE(presetLoad, nullptr);
+    ASSERT_TRUE(presetLoad->from_file(editor->host.plugin, padFile.string().c_str()));
+    EXPECT_TRUE(pollLong([&] { editor->pump(); },
+                         [&] {
+                             return std::string(inspector->getNameLabel()->getText()) == name &&
+                                    !inspector->tagButtons(inspector->getCategoriesHeader()).empty();
+                         }))
+        << inspector->getNameLabel()->getText() << " / " << inspector->getPathLabel()->getText();
+    EXPECT_STRNE(inspector->getPathLabel()->getText(), "[Loaded]");
+    EXPECT_EQ(list.selectedFolderPath(), "\\Local\\Bass") << "the list stays where the user is";
+
+    // The initial sound, as the adapters report it when the host picks it.
+    list.postCurrentPreset("initialize", ".vkp");
+    const std::string title = editor->manager().getPluginTitle();
+    ASSERT_FALSE(title.empty());
+    EXPECT_TRUE(pollLong([&] { editor->pump(); },
+                         [&] { return std::string(inspector->getNameLabel()->getText()) == title; }))
+        << inspector->getNameLabel()->getText();
 }
 
 // Favourite and Junk marks chosen in the list's context menu; both are kept through a full rescan.

@@ -320,23 +320,59 @@ TEST_F(ClapSkinPages, EveryPageFitsWithoutOverlapOrCutText) {
     editor->scale(1.0f);
 }
 
+// Every value box shows its whole text, unit and all, for any value of its parameter at 100 % and
+// 150 % (an envelope's "312.5ms" under its contour is not cut to "312.5m").
+TEST_F(ClapSkinPages, EveryValueBoxShowsItsWholeTextAcrossItsRange) {
+    ASSERT_TRUE(fs::exists(kDejaVu)) << "scripts/setup installs fonts-dejavu-core";
+    AM_AGG_Context measure(64, 64);
+    Korvane_AudioMan& engine = editor->engine();
+    std::vector<AM_View_ValueDisplay*> boxes;
+    forEachControl(editor->find("KvFrame"), [&](AM_ViewControl& c) {
+        if (auto* box = dynamic_cast<AM_View_ValueDisplay*>(&c)) boxes.push_back(box);
+    });
+    ASSERT_GT(boxes.size(), 20u);
+    for (AM_View_ValueDisplay* box : boxes) {
+        AM_ViewPort* port = box->findPortByName("meter / parameter");
+        if (!port || !port->parameter || port->parameter->kind() == AM_ParamKind::kMeter) continue;
+        const ParameterInfo& info = *port->parameter;
+        const std::int32_t id = static_cast<std::int32_t>(info.ParamID);
+        const float old = engine.getParameterValue(id, false);
+        float widest = 0.0f;
+        std::string widestText;
+        for (float scale : {1.0f, kBigScale}) {
+            measure.setScale(scale);
+            for (int step = 0; step <= 400; ++step) {
+                engine.setParameterValue(id, info.minValue + (info.maxValue - info.minValue) * step / 400.0f,
+                                         false);
+                const std::string text = box->formatValue();
+                measure.setFontSize(box->fittedFontSize(measure, text.c_str()));
+                const float w = measure.getTextWidthInUnits(text);
+                if (w > widest) widest = w, widestText = text;
+            }
+        }
+        engine.setParameterValue(id, old, false);
+        EXPECT_LE(widest, box->getBounds().width) << box->getName() << " '" << widestText << "'";
+    }
+}
+
 // The value boxes under the knobs say what the number means: a level in percent, a gain in dB, a
 // cutoff in Hz, an envelope time in ms or s, a tuning in semitones or cents.
 TEST_F(ClapSkinPages, ValueBoxesShowTheirParametersUnits) {
     const ShownCase cases[] = {
-        {"Osc1", "Vol", 50.0f, "50%"},        {"Osc2", "PMDpt", -5.0f, "-5%"},
-        {"Filt1", "Res", 12.6f, "12.6%"},     {"Dist1", "Output", -6.0f, "-6dB"},
-        {"Dist1", "Input", 24.0f, "24dB"},    {"SpRev1", "Wet", 7.26f, "7.26%"},
-        {"main", "CcOp", 150.0f, "150%"},     {"ENV1", "Atk", 50.0f, "2.5s"},
-        {"ENV2", "Rel", 10.0f, "20ms"},       {"LFO1", "Rate", 2.5f, "2.5oct"},
-        {"Filt1", "Cutoff", 69.0f, "440Hz"},  {"Filt3", "Cutoff", 150.0f, "47.36kHz"},
-        {"Osc1", "Tune", 7.0f, "7st"},        {"VCC", "FTun", -12.5f, "-12.5ct"},
-        {"Dist1", "CntFreq", 69.0f, "110Hz"}, {"Delay1", "LDel", 3.0f, "3/16"},
-        {"Scope1", "frq", -3.0f, "125ms"},    {"Filt2", "FMDpt", -12.0f, "-6dB"},
-        {"Osc3", "FVal", 2.0f, "2oct"},       {"Lag2", "Release", 1.0f, "10ms"},
-        {"PhsIV", "Qtz1", 4.0f, "4 steps"},   {"Seq1", "Div", 4.0f, "4x"},
-        {"Seq1", "SnMo", 1.5f, "Snap 2.5"},   {"Seq1", "SnMD", -2.0f, "-2 snaps"},
-        {"SpRev1", "Shake", 0.25f, "50%"},    {"Scope1", "scl", -1.0f, "0.5x"},
+        {"Osc1", "Vol", 50.0f, "50%"},         {"Osc2", "PMDpt", -5.0f, "-5%"},
+        {"Filt1", "Res", 12.6f, "12.6%"},      {"Dist1", "Output", -6.0f, "-6dB"},
+        {"Dist1", "Input", 24.0f, "24dB"},     {"SpRev1", "Wet", 7.26f, "7.26%"},
+        {"main", "CcOp", 150.0f, "150%"},      {"ENV1", "Atk", 50.0f, "2.5s"},
+        {"ENV2", "Rel", 10.0f, "20ms"},        {"LFO1", "Rate", 2.5f, "2.5oct"},
+        {"Filt1", "Cutoff", 69.0f, "440Hz"},   {"Filt3", "Cutoff", 150.0f, "47.36kHz"},
+        {"Osc1", "Tune", 7.0f, "7st"},         {"VCC", "FTun", -12.5f, "-12.5ct"},
+        {"Dist1", "CntFreq", 69.0f, "110Hz"},  {"Delay1", "LDel", 3.0f, "3/16"},
+        {"Scope1", "frq", -3.0f, "125ms"},     {"Filt2", "FMDpt", -12.0f, "-6dB"},
+        {"Osc3", "FVal", 2.0f, "2oct"},        {"Lag2", "Release", 1.0f, "10ms"},
+        {"PhsIV", "Qtz1", 4.0f, "4 steps"},    {"Seq1", "Div", 4.0f, "4x"},
+        {"Seq1", "SnMo", 1.5f, "Snap 2.5"},    {"Seq1", "SnMD", -2.0f, "-2 snaps"},
+        {"SpRev1", "Shake", 0.25f, "50%"},     {"Scope1", "scl", -1.0f, "0.5x"},
+        {"Delay1", "RDel", 4.1f, "4.1 16ths"}, {"Delay1", "CDel", 4.0f, "1/4"},
     };
     Korvane_AudioMan& engine = editor->engine();
     for (const ShownCase& c : cases) {
@@ -652,6 +688,76 @@ TEST_F(ClapSkinPages, TheEffectGridShowsWhichEffectsRunAndAClickSwitchesOne) {
     ASSERT_TRUE(
         keditor::pollUntil([&] { editor->pumpAndRender(); }, [&] { return running() == wasRunning; }));
     EXPECT_TRUE(keditor::pollUntil([&] { editor->pump(); }, [&] { return editor->drawn(*grid) == before; }));
+}
+
+// At 150 %, an effect switched on changes its own block only: no line of its signal runs over the
+// blocks of the effects that are off, nor over their names.
+TEST_F(ClapSkinPages, ASwitchedOnEffectLeavesTheOtherBlocksAsTheyWere) {
+    editor->scale(kBigScale);
+    editor->showPage(5); // Effects
+    auto* grid = editor->find<AM_View_Grid>("KvFXGrid_Grid");
+    ASSERT_NE(grid, nullptr);
+    AM_GridCircuit* circuit = editor->engine().getEffectGrid();
+    ASSERT_NE(circuit, nullptr);
+    ASSERT_EQ(grid->getColumns(), 1);
+    ASSERT_GE(grid->getRows(), 3);
+    const float s = editor->manager().getGuiScale();
+    const auto running = [&](int row) {
+        return (circuit->parameterCopy().cells[row][0].flags & AM_View_Grid::kActive) != 0;
+    };
+    // A one-column grid's rows share its height.
+    const auto cellOf = [&](int row) {
+        const AM_Rect& b = grid->getBounds();
+        const float h = b.height / static_cast<float>(grid->getRows());
+        return AM_Rect{b.x, b.y + h * static_cast<float>(row), b.width, h};
+    };
+    const auto centre = [&](int row) {
+        const AM_Rect r = cellOf(row);
+        return std::pair<int, int>{static_cast<int>((r.x + r.width / 2) * s),
+                                   static_cast<int>((r.y + r.height / 2) * s)};
+    };
+    const auto toggle = [&](int row) {
+        const bool was = running(row);
+        editor->parent.click(editor->window(), centre(row).first, centre(row).second);
+        return keditor::pollUntil([&] { editor->pumpAndRender(); }, [&] { return running(row) != was; });
+    };
+    // Every block off, then the second effect on.
+    std::vector<int> wereOn;
+    for (int row = 0; row < grid->getRows(); ++row)
+        if (running(row)) {
+            wereOn.push_back(row);
+            ASSERT_TRUE(toggle(row)) << "row " << row;
+        }
+    const auto blocks = [&] {
+        std::vector<std::vector<std::uint32_t>> out;
+        const auto shot = editor->settledShot();
+        const int w = static_cast<int>(std::lround(kWidth * s));
+        for (int row = 0; row < grid->getRows(); ++row) {
+            const AM_Rect r = cellOf(row);
+            std::vector<std::uint32_t> inside;
+            for (int y = static_cast<int>((r.y + 5) * s); y < static_cast<int>((r.y + r.height - 5) * s); ++y)
+                for (int x = static_cast<int>((r.x + 6) * s); x < static_cast<int>((r.x + r.width - 6) * s);
+                     ++x)
+                    inside.push_back(shot.at(static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
+                                             static_cast<std::size_t>(x)));
+            out.push_back(std::move(inside));
+        }
+        return out;
+    };
+    const auto off = blocks();
+    ASSERT_TRUE(toggle(1));
+    const auto lit = blocks();
+    EXPECT_TRUE(lit[1] != off[1]) << "the switched effect looks as it did";
+    for (int row = 0; row < grid->getRows(); ++row) {
+        if (row == 1) continue;
+        EXPECT_TRUE(lit[static_cast<std::size_t>(row)] == off[static_cast<std::size_t>(row)])
+            << "row " << row;
+    }
+    EXPECT_FALSE(editor->parent.screenshot("skin-effect-grid-150").empty());
+    ASSERT_TRUE(toggle(1));
+    for (int row : wereOn)
+        ASSERT_TRUE(toggle(row)) << "row " << row;
+    editor->scale(1.0f);
 }
 
 // An idle tick costs nothing for the pages not shown: their value boxes and meters leave the

@@ -11,6 +11,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace AM_X11 {
 
@@ -83,8 +84,9 @@ const DialogSpec* specOf(int32_t resource) {
 
 class DialogWindow final : public AM_NativeDialog, public EventHandler {
 public:
-    DialogWindow(Backend& b, const DialogSpec& s, std::function<void(int32_t)> ended)
-        : backend(b), spec(s), onButton(std::move(ended)), context(s.width, s.height) {
+    DialogWindow(Backend& b, const DialogSpec& s, float dialogScale, std::function<void(int32_t)> ended)
+        : backend(b), spec(s), onButton(std::move(ended)), scale(dialogScale), width(scaled(s.width)),
+          height(scaled(s.height)), context(width, height) {
         // Antialiased as the editor's pages draw text (FreeType's 1-bit glyphs look like another face).
         context.setTextAntialiasing(true);
         for (const auto& item : spec.items)
@@ -118,18 +120,18 @@ public:
             XTranslateCoordinates(dpy, parent, backend.root(), 0, 0, &px, &py, &child)) {
             pw = a.width, ph = a.height;
         }
-        int x = px + (pw - spec.width) / 2, y = py + (ph - spec.height) / 2;
+        int x = px + (pw - width) / 2, y = py + (ph - height) / 2;
         if (place) x = px + place->first, y = py + place->second;
         // On the screen, whole, even for a small or off-screen parent.
-        x = std::clamp(x, 0, std::max(0, DisplayWidth(dpy, screen) - spec.width));
-        y = std::clamp(y, 0, std::max(0, DisplayHeight(dpy, screen) - spec.height));
+        x = std::clamp(x, 0, std::max(0, DisplayWidth(dpy, screen) - width));
+        y = std::clamp(y, 0, std::max(0, DisplayHeight(dpy, screen) - height));
         XSetWindowAttributes wa{};
         wa.background_pixel = 0xECECEC;
         wa.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | KeyPressMask |
                         StructureNotifyMask | FocusChangeMask;
-        window = XCreateWindow(dpy, backend.root(), x, y, static_cast<unsigned>(spec.width),
-                               static_cast<unsigned>(spec.height), 0, CopyFromParent, InputOutput,
-                               CopyFromParent, CWBackPixel | CWEventMask, &wa);
+        window = XCreateWindow(dpy, backend.root(), x, y, static_cast<unsigned>(width),
+                               static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                               CWBackPixel | CWEventMask, &wa);
         if (!window) return false;
         backend.countResource(1);
         backend.addHandler(window, this);
@@ -140,8 +142,8 @@ public:
         XSizeHints hints{};
         hints.flags = PPosition | USPosition | PMinSize | PMaxSize;
         hints.x = x, hints.y = y;
-        hints.min_width = hints.max_width = spec.width;
-        hints.min_height = hints.max_height = spec.height;
+        hints.min_width = hints.max_width = width;
+        hints.min_height = hints.max_height = height;
         XSetWMNormalHints(dpy, window, &hints);
         ic = backend.service<InputMethod>().createContext(window);
         render();
@@ -229,10 +231,17 @@ private:
                 return static_cast<int>(i);
         return -1;
     }
+    int scaled(int v) const { return static_cast<int>(std::lround(static_cast<float>(v) * scale)); }
+    // An item's place in the window's pixels.
+    X11Dialogs::ItemPlace placeOf(const ItemSpec& s) const {
+        const int x = scaled(s.x), y = scaled(s.y);
+        return {s.id, x, y, scaled(s.x + s.width) - x, scaled(s.y + s.height) - y};
+    }
     int itemAt(int x, int y) const {
         for (std::size_t i = 0; i < spec.items.size(); ++i) {
-            const ItemSpec& s = spec.items[i];
-            if (s.kind != ItemSpec::kLabel && x >= s.x && y >= s.y && x < s.x + s.width && y < s.y + s.height)
+            const X11Dialogs::ItemPlace p = placeOf(spec.items[i]);
+            if (spec.items[i].kind != ItemSpec::kLabel && x >= p.x && y >= p.y && x < p.x + p.width &&
+                y < p.y + p.height)
                 return static_cast<int>(i);
         }
         return -1;
@@ -240,7 +249,7 @@ private:
     std::vector<X11Dialogs::ItemPlace> places() const {
         std::vector<X11Dialogs::ItemPlace> out;
         for (const auto& s : spec.items)
-            if (s.kind != ItemSpec::kLabel) out.push_back({s.id, s.x, s.y, s.width, s.height});
+            if (s.kind != ItemSpec::kLabel) out.push_back(placeOf(s));
         return out;
     }
 
@@ -295,12 +304,14 @@ private:
     void render() {
         AM_AGG_Context& c = context;
         c.setColourHex(0xECECECFFu);
-        c.fillRect({0, 0, static_cast<float>(spec.width), static_cast<float>(spec.height)});
-        c.setFontSize(X11Dialogs::kTextSize);
+        c.fillRect({0, 0, static_cast<float>(width), static_cast<float>(height)});
+        const float textSize = std::round(X11Dialogs::kTextSize * scale);
+        c.setFontSize(textSize);
         for (std::size_t i = 0; i < spec.items.size(); ++i) {
             const ItemSpec& s = spec.items[i];
-            const AM_Rect r{static_cast<float>(s.x), static_cast<float>(s.y), static_cast<float>(s.width),
-                            static_cast<float>(s.height)};
+            const X11Dialogs::ItemPlace p = placeOf(s);
+            const AM_Rect r{static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.width),
+                            static_cast<float>(p.height)};
             switch (s.kind) {
             case ItemSpec::kLabel:
                 c.setColourHex(0x202020FFu);
@@ -308,7 +319,7 @@ private:
                 break;
             case ItemSpec::kField:
             case ItemSpec::kMultiField:
-                fields[i]->draw(c, r, X11Dialogs::kTextSize, 0xFFFFFFFFu, static_cast<int>(i) == focused);
+                fields[i]->draw(c, r, textSize, 0xFFFFFFFFu, static_cast<int>(i) == focused);
                 break;
             case ItemSpec::kButton:
                 c.setColourHex(s.id == AM_NativeDialogs::kOk ? 0x3473C8FFu : 0x8A8A8AFFu);
@@ -323,8 +334,8 @@ private:
     }
     void paint() {
         if (!mapped || gone) return;
-        AM_DeviceRect all{0, 0, spec.width, spec.height};
-        backend.copyPixels(toHandle(window), all, context.getPixels(), spec.width, spec.height, all);
+        AM_DeviceRect all{0, 0, width, height};
+        backend.copyPixels(toHandle(window), all, context.getPixels(), width, height, all);
         XSync(backend.display(), False);
     }
     void redraw() {
@@ -335,6 +346,8 @@ private:
     Backend& backend;
     const DialogSpec& spec;
     std::function<void(int32_t)> onButton;
+    float scale;
+    int width, height; // the window's pixels
     AM_AGG_Context context;
     std::vector<std::unique_ptr<TextField>> fields; // per item, for the edit fields
     Window window = 0;
@@ -354,7 +367,7 @@ std::unique_ptr<AM_NativeDialog> X11Dialogs::createDialog(int32_t resource, AM_W
         AM_printMessage("ERROR[AM_X11::X11Dialogs]: dialog %d cannot be shown", resource);
         return nullptr;
     }
-    auto dialog = std::make_unique<DialogWindow>(*backend, *spec, std::move(onButton));
+    auto dialog = std::make_unique<DialogWindow>(*backend, *spec, scale, std::move(onButton));
     if (!dialog->open(parent, place)) return nullptr;
     return dialog;
 }

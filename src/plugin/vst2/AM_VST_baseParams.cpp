@@ -122,7 +122,8 @@ void AM_VST_base::unitText(const ParameterInfo& info, char* number, char* unit) 
     const std::size_t digits = end;
     while (std::isdigit(static_cast<unsigned char>(whole[end])) || whole[end] == '.')
         ++end;
-    if (end == digits) end = std::strlen(whole);
+    // A note value ("1/4") is one word, as is a text that does not start with a number.
+    if (end == digits || whole[end] == '/') end = std::strlen(whole);
     std::snprintf(number, kParameterText, "%.*s", static_cast<int>(end), whole);
     const char* rest = whole + end;
     while (*rest == ' ')
