@@ -94,9 +94,11 @@ float AM_View_ValueDisplay::fittedFontSize(AM_Context& context, const char* text
     const float room = bounds.width - 1.0f;
     const float wide = context.getTextWidthInUnits(text ? text : "");
     if (!(wide > room) || room <= 0.0f) return fontSize;
-    // Glyphs snap to whole pixels: from the proportional guess, a pixel smaller until it fits.
-    const float pixel = context.getScale() > 0.0f ? 1.0f / context.getScale() : 1.0f;
-    float size = fontSize * room / wide;
+    // Glyphs snap to whole pixels: from the proportional guess, a pixel smaller until it fits. Whole
+    // device pixels only, so a page uses a handful of sizes (each one a font in the drawing's cache).
+    const float scale = context.getScale() > 0.0f ? context.getScale() : 1.0f;
+    const float pixel = 1.0f / scale;
+    float size = std::max(std::floor(fontSize * room / wide * scale), 1.0f) * pixel;
     context.setFontSize(size);
     for (int i = 0; i < 8 && size > 2.0f * pixel && context.getTextWidthInUnits(text) > room; ++i)
         context.setFontSize(size -= pixel);

@@ -45,7 +45,9 @@ struct AM_AGG_Context::Agg {
     agg::scanline_p8 solidScanline;
     agg::scanline_u8 spanScanline;
     FontEngine engine{32};
-    FontCache cache{engine};
+    // Room for every face and size a page draws: when full, AGG's pool drops its oldest entry with an
+    // overlapping memcpy.
+    FontCache cache{engine, 128};
     GlyphCurves curves{cache.path_adaptor()};
     GlyphContour contour{curves};
 
