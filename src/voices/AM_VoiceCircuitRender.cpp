@@ -68,6 +68,32 @@ AM_CircuitContext& vrContext(AM_ProcessContext& context) {
         std::memcpy(window + i, four, sizeof four);
 }
 
+// Sources' last values and windows [first, first + steps) from a voice's kept values, for the
+// sources of two usage words (bit 0 of word 0 is source 1, of word 1 source 24). kSteps: the
+// span's length known at compile time (whole units of four), or 0 for steps.
+template <std::int32_t kSteps>
+[[gnu::always_inline]] inline void vrFillKeptSources(AM_CircuitContext& ctx, const float* kept,
+                                                     const std::uint64_t (&used)[2], std::int32_t first,
+                                                     std::int32_t steps) {
+    for (std::int32_t w = 0; w < 2; ++w) {
+        const std::int32_t base = w == 0 ? 1 : 24;
+        for (std::uint64_t bits = used[w]; bits != 0; bits &= bits - 1) {
+            const std::int32_t l = base + std::countr_zero(bits);
+            const float x = kept[l];
+            ctx.modLastValues[l] = x;
+            if constexpr (kSteps == 0) {
+                vrFillValues(ctx.modWindows[l], first, first + steps, x);
+            } else {
+                const float four[4] = {x, x, x, x};
+                float* to = ctx.modWindows[l] + first;
+#pragma GCC unroll 4
+                for (std::int32_t i = 0; i < kSteps; i += 4)
+                    std::memcpy(to + i, four, sizeof four);
+            }
+        }
+    }
+}
+
 bool vrSameBits(float a, float b) {
     return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
 }
@@ -722,18 +748,27 @@ AM_VoiceCircuit::setUpVoice(voiceData& v, std::int32_t start, std::int32_t lengt
     // Only this fill reads a kept value's last value (nothing else reads the last values of the
     // sources above the circuit's own): the used ones alone are set.
     static_assert(kVrFirstUnflaggedSource <= voiceData::kSourceValues);
+    std::uint64_t used[2];
     for (std::int32_t w = 0; w < 2; ++w) {
         const std::int32_t base = w == 0 ? 1 : 24; // the source of the word's bit 0
-        std::uint64_t bits = ctx.modUsageBits(w);
         // The word's sources in [lowest, flaggedTop).
         const std::int32_t from = std::clamp(lowest - base, 0, 23), to = std::clamp(flaggedTop - base, 0, 23);
-        bits &= ((std::uint64_t{1} << to) - 1) & ~((std::uint64_t{1} << from) - 1);
-        for (; bits != 0; bits &= bits - 1) {
-            const std::int32_t l = base + std::countr_zero(bits);
-            const float kept = v.sourceValues[l];
-            ctx.modLastValues[l] = kept;
-            vrFillValues(ctx.modWindows[l], first, last + 1, kept);
-        }
+        used[w] = ctx.modUsageBits(w) & ((std::uint64_t{1} << to) - 1) & ~((std::uint64_t{1} << from) - 1);
+    }
+    // The span's length picked once for all the sources, not once a source.
+    switch (steps) {
+    case 16:
+        vrFillKeptSources<16>(ctx, v.sourceValues, used, first, steps);
+        break;
+    case 8:
+        vrFillKeptSources<8>(ctx, v.sourceValues, used, first, steps);
+        break;
+    case 4:
+        vrFillKeptSources<4>(ctx, v.sourceValues, used, first, steps);
+        break;
+    default:
+        vrFillKeptSources<0>(ctx, v.sourceValues, used, first, steps);
+        break;
     }
     for (std::int32_t l = std::max(lowest, kVrFirstUnflaggedSource); l < sourceTop; ++l)
         if (!std::atomic_ref<bool>(highSourceLogged[l]).load(std::memory_order_relaxed) &&
