@@ -726,6 +726,38 @@ TEST(AM_VoiceRender, ASourceWrittenByALaterModuleReadsItsPreviousValueAndAStartC
     EXPECT_EQ(rig.voice(v).sourceValues[later], mark + 3.0f);
 }
 
+// Chunks of every length (host blocks of 16, 32, 48 and 64 frames and more): the earlier module reads
+// the later one's previous value at each of the span's control steps, and nothing past the span is
+// written.
+class AM_VoiceRenderKeptSpan : public ::testing::TestWithParam<std::int32_t> {};
+
+TEST_P(AM_VoiceRenderKeptSpan, FillsTheSpanWithThePreviousValueAndNothingBeyond) {
+    const std::int32_t length = GetParam();
+    RenderRig rig(48000.0f, {}, 0, true);
+    const std::int32_t later = rig.tap2->firstOutput;
+    ASSERT_LE(later, 23);
+    const std::uint32_t word = 0x3F800000u | (1u << (later - 1));
+    std::memcpy(&rig.context().modUsageWords[0], &word, sizeof word);
+    rig.tap->watched.push_back(later);
+    rig.on(0, 60);
+    rig.chunk(length);
+    const std::int32_t v = voiceOf(rig, 60);
+    const float mark = 1000.0f * static_cast<float>(v + 1);
+    float* window = rig.context().modWindows[later];
+    for (std::int32_t run = 2; run <= 4; ++run) {
+        SCOPED_TRACE(run);
+        std::fill(window + 4 * length, window + AM_CircuitContext::kWindowValues, -7.0f);
+        rig.chunk(length);
+        const std::vector<float>& seen = rig.tap->runs.back().values[3];
+        ASSERT_EQ(seen.size(), static_cast<std::size_t>(4 * length));
+        for (float x : seen)
+            EXPECT_EQ(x, mark + static_cast<float>(run - 1));
+        for (std::int32_t i = 4 * length; i < AM_CircuitContext::kWindowValues; ++i)
+            EXPECT_EQ(window[i], -7.0f) << "value " << i;
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Lengths, AM_VoiceRenderKeptSpan, ::testing::Values(1, 2, 3, 4));
+
 // ---------------------------------------------------------------- controllers and pressure
 
 struct SmoothingCase {
