@@ -469,6 +469,12 @@ private:
     // Of those, the ones with marks and with clocks (each chunk walks these alone).
     std::uint8_t standMarked[kMaxStandChildren] = {}, standClocks[kMaxStandChildren] = {};
     std::int32_t standMarkedCount = 0, standClockCount = 0;
+    // The clocks whose outputs move (in chain order): moved chunk by chunk, their sources kept as
+    // the render keeps them (moveOutputClocks).
+    std::uint8_t standMoving[kMaxStandChildren] = {};
+    std::int32_t standMovingCount = 0;
+    bool movingClocksAlone(const AM_CircuitContext& context) const;
+    void moveOutputClocks(std::int32_t last, std::int32_t chunks, AM_CircuitContext& context);
     std::uint8_t standValueSources[128] = {}; // the sources' last values the render writes
     // A chunk's length in units, as the stand tells lengths apart; those it holds for (bit n - 1)
     // and the values the render of each leaves.
