@@ -58,8 +58,8 @@ public:
                            AM_ProcessContext& /*context*/) {}
     // A clock whose outputs move with it (its module's sources): while no other child of the
     // chain reads them, the circuit leaves their windows and kept values out of the comparison,
-    // moves the clock chunk by chunk (one chunk of at most four units a call) and keeps them as
-    // the render does.
+    // moves the clock chunk by chunk (one chunk of at most four units a call, which writes every
+    // value of its outputs' windows over the units) and keeps them as the render does.
     virtual bool clockMovesOutputs() const { return false; }
     // Whether the render of record may read the sources [first, first + count) or take gate
     // messages from module (true unless the child knows it does not).

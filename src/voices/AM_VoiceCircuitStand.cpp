@@ -249,19 +249,45 @@ bool AM_VoiceCircuit::movingClocksAlone(const AM_CircuitContext& ctx) const {
     return true;
 }
 
+bool AM_VoiceCircuit::movingOutputsRead(const SharedState& shared) const {
+    // Before any copy, so that a voice whose clock's outputs another module reads gives up soon.
+    const AM_StandingChild* standing[kMaxRunRecords] = {};
+    bool moving = false;
+    for (std::int32_t i = 0; i < idleChainLength; ++i) {
+        AM_AudioObject* module = shared.runRecords[idleChain[i]].module;
+        if (module == nullptr || unheardSource[idleChain[i]] == kSkipUnheard) continue;
+        standing[i] = dynamic_cast<const AM_StandingChild*>(module);
+        moving =
+            moving || (standing[i] != nullptr && standing[i]->hasClock() && standing[i]->clockMovesOutputs());
+    }
+    for (std::int32_t k = 0; moving && k < idleChainLength; ++k) {
+        if (standing[k] == nullptr || !standing[k]->hasClock() || !standing[k]->clockMovesOutputs()) continue;
+        const AM_AudioObject* m = shared.runRecords[idleChain[k]].module;
+        for (std::int32_t i = 0; i < idleChainLength; ++i)
+            if (i != k && standing[i] != nullptr &&
+                standing[i]->readsSourcesOf(m, m->firstOutput, m->numOutputs,
+                                            shared.runRecords[idleChain[i]]))
+                return true;
+    }
+    return false;
+}
+
 void AM_VoiceCircuit::moveOutputClocks(std::int32_t last, std::int32_t chunks, AM_CircuitContext& ctx) {
     voiceData& v = myVoiceData[std::clamp(standVoice.load(std::memory_order_relaxed), 0, kMaxVoices - 1)];
     for (std::int32_t c = 0; c < chunks; ++c) {
         const std::int32_t end = 4 * (c + 1 < chunks ? AM_RestRun::kFullUnits : last);
         // As the render's set-up: a used source holds the voice's kept value until its module
-        // writes it; the clocks, which read none of each other's, run in chain order; the
-        // windows' last values are kept.
+        // writes it (the window too, where the clock reads it before writing all of it); the
+        // clocks, which read none of each other's, run in chain order; the windows' last values
+        // are kept.
         for (std::int32_t k = 0; k < standMovingCount; ++k) {
-            const AM_AudioObject* m = standChildren[standMoving[k]].record.module;
+            const StandChild& clock = standChildren[standMoving[k]];
+            const AM_AudioObject* m = clock.record.module;
+            const bool readsOwn = clock.child->readsSourcesOf(m, m->firstOutput, m->numOutputs, clock.record);
             for (std::int32_t l = m->firstOutput; l < m->firstOutput + m->numOutputs; ++l)
                 if ((ctx.modUsageBits(l <= 23 ? 0 : 1) >> (l <= 23 ? l - 1 : l - 24)) & 1u) {
                     ctx.modLastValues[l] = v.sourceValues[l];
-                    std::fill_n(ctx.modWindows[l], end, v.sourceValues[l]);
+                    if (readsOwn) std::fill_n(ctx.modWindows[l], end, v.sourceValues[l]);
                 }
         }
         for (std::int32_t k = 0; k < standMovingCount; ++k) {
@@ -298,6 +324,11 @@ bool AM_VoiceCircuit::gatherStand(voiceData& v, AM_CircuitContext& ctx) {
     if (shared == nullptr || settings == nullptr || idleChainStale || circuitModulated ||
         deferRecordWriteBack || ctx.hasModulationSlots())
         return false;
+    if (movingOutputsRead(*shared)) { // asked again after a wait, as after a stand that failed
+        standBackOff = std::clamp(2 * standBackOff, kFirstBackOff, kLastBackOff);
+        standWait = standBackOff + 1;
+        return false;
+    }
     AM_VoiceStand& st = *stand;
     AM_VoiceStand& once = *standOnce;
     st.clear();

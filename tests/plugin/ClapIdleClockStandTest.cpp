@@ -190,6 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
                            {{"ENV1: RateModSource", 17.0}, {"ENV1: RateMod", 50.0}},
                            256,
                            0},
+                      Case{"ramp_imported_by_the_oscillators", "FX/Rising Tide", {}, 256, 0},
                       Case{"lfo_modulated_by_lfo",
                            "Lead/Classic Mono",
                            {{"LFO1: FreqMod Src1", 21.0}, {"LFO1: FreqMod Dpt", 1.0}},
