@@ -249,8 +249,10 @@ bool AM_VoiceCircuit::movingClocksAlone(const AM_CircuitContext& ctx) const {
     return true;
 }
 
-bool AM_VoiceCircuit::movingOutputsRead(const SharedState& shared) const {
-    // Before any copy, so that a voice whose clock's outputs another module reads gives up soon.
+bool AM_VoiceCircuit::movingOutputsRead(const SharedState& shared) {
+    // Before any copy, so that a voice whose clock's outputs another module reads gives up soon;
+    // a chain without such a clock is not walked again (the kinds of its children stay).
+    if (movingClocksLooked && movingClocksChain == idleChainsFound && !chainHasMovingClocks) return false;
     const AM_StandingChild* standing[kMaxRunRecords] = {};
     bool moving = false;
     for (std::int32_t i = 0; i < idleChainLength; ++i) {
@@ -260,6 +262,9 @@ bool AM_VoiceCircuit::movingOutputsRead(const SharedState& shared) const {
         moving =
             moving || (standing[i] != nullptr && standing[i]->hasClock() && standing[i]->clockMovesOutputs());
     }
+    movingClocksLooked = true;
+    movingClocksChain = idleChainsFound;
+    chainHasMovingClocks = moving;
     for (std::int32_t k = 0; moving && k < idleChainLength; ++k) {
         if (standing[k] == nullptr || !standing[k]->hasClock() || !standing[k]->clockMovesOutputs()) continue;
         const AM_AudioObject* m = shared.runRecords[idleChain[k]].module;
