@@ -8,6 +8,7 @@
 
 #include "foundation/AM_NameSlot.h"
 #include "params/AM_AudioObject.h"
+#include "params/AM_StandingChild.h"
 #include "params/ParameterInfo.h"
 
 #include <cstdint>
@@ -29,7 +30,7 @@ struct Zelk_RampVoice {
     double cyclePosition = 0.0; // tempo-synced cycle, percent of a quarter note
 };
 
-class Zelk_Ramp : public AM_AudioObject {
+class Zelk_Ramp : public AM_AudioObject, public AM_StandingChild {
 public:
     enum Parameter : std::int32_t { kUp, kHold, kDown, kRest, kClockMode, kParameterCount };
     enum Stage : std::int32_t { kUpStage = 0, kHoldStage = 1, kDownStage = 2, kRestStage = 3 };
@@ -56,6 +57,21 @@ public:
                             AM_ProcessContext& context);
     static void processSynced(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,
                               AM_ProcessContext& context);
+
+    // ---- AM_StandingChild (Zelk_RampStanding.cpp) ----
+    // The voice's ramp is a clock with a moving output: it reads its block, its voice state, the
+    // rate and the tempo alone, so while nothing else in a silent voice reads the output its
+    // render runs alone, as moveClock.
+    bool mayStand(const AM_RunRecord& record, const AM_ProcessContext& context, Reads& reads) override;
+    int leftOutSpans(Span spans[kMaxSpans]) const override;
+    bool hasClock() const override { return true; }
+    bool clockMovesOutputs() const override { return true; }
+    void moveClock(std::int32_t start, std::int32_t length, const AM_RunRecord& record,
+                   AM_ProcessContext& context) override;
+    bool readsSourcesOf(const AM_AudioObject*, std::int32_t, std::int32_t,
+                        const AM_RunRecord&) const override {
+        return false;
+    }
 
     Zelk_RampVoice* voiceAt(std::int32_t voice);
     // Progress per control value of a stage of p percent (see the .cpp for the laws).

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+class AM_AudioObject;
 struct AM_ProcessContext;
 struct AM_RunRecord;
 
@@ -55,6 +56,17 @@ public:
     // units would: one chunk, or the chunks of a block at rest in one run.
     virtual void moveClock(std::int32_t /*start*/, std::int32_t /*length*/, const AM_RunRecord& /*record*/,
                            AM_ProcessContext& /*context*/) {}
+    // A clock whose outputs move with it (its module's sources): while no other child of the
+    // chain reads them, the circuit leaves their windows and kept values out of the comparison,
+    // moves the clock chunk by chunk (one chunk of at most four units a call, which writes every
+    // value of its outputs' windows over the units) and keeps them as the render does.
+    virtual bool clockMovesOutputs() const { return false; }
+    // Whether the render of record may read the sources [first, first + count) or take gate
+    // messages from module (true unless the child knows it does not).
+    virtual bool readsSourcesOf(const AM_AudioObject* /*module*/, std::int32_t /*first*/,
+                                std::int32_t /*count*/, const AM_RunRecord& /*record*/) const {
+        return true;
+    }
 
 protected:
     ~AM_StandingChild() = default;

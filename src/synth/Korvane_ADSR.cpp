@@ -233,6 +233,14 @@ void Korvane_ADSR::parameterChanged(std::int32_t& index, float& value, float&) {
     if (p) p->triggerMode = mode;
 }
 
+bool Korvane_ADSR::readsSourcesOf(const AM_AudioObject* module, std::int32_t first, std::int32_t count,
+                                  const AM_RunRecord& record) const {
+    const auto* p = static_cast<const Korvane_ADSRParams*>(record.parameterBlock);
+    const auto within = [first, count](std::int32_t s) { return s >= first && s < first + count; };
+    return p == nullptr || (module != nullptr && module == triggerSource) ||
+           within(AM_Relaxed::loadInt(&p->levelModSource)) || within(AM_Relaxed::loadInt(&p->rateModSource));
+}
+
 void Korvane_ADSR::keepTrigger(std::int32_t first, std::int32_t count) {
     std::uint32_t words[2] = {0, 0};
     for (std::int32_t s = std::max(first, 1); s < first + count; ++s) {

@@ -126,6 +126,9 @@ public:
     // ---- AM_StandingChild ----
     // Its render reads its block, the voice's state, the windows and the rate alone.
     bool mayStand(const AM_RunRecord&, const AM_ProcessContext&, Reads&) override { return true; }
+    // Its two modulation sources and its trigger module.
+    bool readsSourcesOf(const AM_AudioObject* module, std::int32_t first, std::int32_t count,
+                        const AM_RunRecord& record) const override;
 
     // The "Trigger" names; the list stays the caller's (one static list serves every envelope).
     void setTriggerSourceNames(const AM_NameSlot* names, std::int32_t count);

@@ -113,6 +113,10 @@ public:
     bool clockStands(const AM_RunRecord& record) const override;
     void moveClock(std::int32_t start, std::int32_t length, const AM_RunRecord& record,
                    AM_ProcessContext& context) override;
+    // Standing, it names no source (mayStand) and takes no module's gates, but its imports move
+    // and it reads the voice's once-a-chunk values.
+    bool readsSourcesOf(const AM_AudioObject* module, std::int32_t first, std::int32_t count,
+                        const AM_RunRecord& record) const override;
 
     // ---- voice module ----
     // Sends 80 (on) or 81 (off) with the voice and the lane mask 1 << lane when the lane's stored

@@ -59,6 +59,22 @@ int Korvane_Osc::leftOutBlockSpans(Span spans[kMaxSpans]) const {
     return 2;
 }
 
+bool Korvane_Osc::readsSourcesOf(const AM_AudioObject*, std::int32_t first, std::int32_t count,
+                                 const AM_RunRecord& record) const {
+    const auto* b = static_cast<const Korvane_OscParams*>(record.parameterBlock);
+    if (b == nullptr) return true;
+    // The imports' buffers (the render's importBuffersOf) and the once-a-chunk values.
+    const std::int32_t read[] = {
+        b->adsr1Buffer,      b->adsr1Buffer + 1, b->adsr1Buffer + 2, b->adsr1Buffer + 3, b->modWheelBuffer,
+        b->pitchWheelBuffer, b->keySource,       b->pressureBuffer,  b->breathBuffer,    b->gateBuffer,
+        b->xpressBuffer,     b->ramp1Source,     b->ramp2Source,     b->keySource + 1,   b->randomSource,
+        b->alternateSource,  b->stackSource,     b->velocitySource,
+    };
+    for (const std::int32_t s : read)
+        if (s >= first && s < first + count) return true;
+    return false;
+}
+
 bool Korvane_Osc::clockStands(const AM_RunRecord& record) const {
     const auto* voice = static_cast<const Korvane_OscVoice*>(record.voiceState);
     return voice != nullptr && Korvane_SeqClock::standsStill(*voice, sequencer);

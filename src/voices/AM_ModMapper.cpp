@@ -398,6 +398,14 @@ bool AM_ModMapper::mayStand(const AM_RunRecord& record, const AM_ProcessContext&
            (context.modUsageBits(p->usageWord) & p->usageBit) == 0;
 }
 
+bool AM_ModMapper::readsSourcesOf(const AM_AudioObject*, std::int32_t first, std::int32_t count,
+                                  const AM_RunRecord& record) const {
+    const auto* p = static_cast<const AM_ModMapperParams*>(record.parameterBlock);
+    if (p == nullptr) return true;
+    const std::int32_t source = AM_Relaxed::loadInt(&p->source);
+    return source >= first && source < first + count;
+}
+
 int AM_ModMapper::leftOutBlockSpans(Span spans[kMaxSpans]) const {
     spans[0] = {offsetof(AM_ModMapperParams, steps), offsetof(AM_ModMapperParams, outputIndex)};
     return 1;

@@ -101,6 +101,9 @@ public:
     int standingMarks(std::uint32_t marks[4]) const override;
     // Unheard and built, it reads none of its steps.
     int leftOutBlockSpans(Span spans[kMaxSpans]) const override;
+    // Its one source.
+    bool readsSourcesOf(const AM_AudioObject* module, std::int32_t first, std::int32_t count,
+                        const AM_RunRecord& record) const override;
 
     // The live tap maps (kTables x kTableLength floats); null before allocateTapMaps.
     const float* getTapMap() const { return liveBlock; }

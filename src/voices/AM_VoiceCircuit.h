@@ -469,6 +469,17 @@ private:
     // Of those, the ones with marks and with clocks (each chunk walks these alone).
     std::uint8_t standMarked[kMaxStandChildren] = {}, standClocks[kMaxStandChildren] = {};
     std::int32_t standMarkedCount = 0, standClockCount = 0;
+    // The clocks whose outputs move (in chain order): moved chunk by chunk, their sources kept as
+    // the render keeps them (moveOutputClocks).
+    std::uint8_t standMoving[kMaxStandChildren] = {};
+    std::int32_t standMovingCount = 0;
+    bool movingClocksAlone(const AM_CircuitContext& context) const;
+    // Whether a child of the idle chain reads a moving clock's outputs.
+    bool movingOutputsRead(const SharedState& shared);
+    // The idle chain (its idleChainsFound) last looked at for moving clocks, and whether it has one.
+    std::uint32_t movingClocksChain = 0;
+    bool movingClocksLooked = false, chainHasMovingClocks = false;
+    void moveOutputClocks(std::int32_t last, std::int32_t chunks, AM_CircuitContext& context);
     std::uint8_t standValueSources[128] = {}; // the sources' last values the render writes
     // A chunk's length in units, as the stand tells lengths apart; those it holds for (bit n - 1)
     // and the values the render of each leaves.

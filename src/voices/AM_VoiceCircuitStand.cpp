@@ -13,6 +13,7 @@
 // runs the stood chunk's work alone (restChunk).
 #include "engine/AM_CircuitContext.h"
 #include "engine/AM_MainLoopCircuit.h"
+#include "params/AM_RestRun.h"
 #include "params/AM_RunFlags.h"
 #include "params/AM_StandingChild.h"
 #include "voices/AM_VoiceCircuit.h"
@@ -27,6 +28,8 @@ namespace {
 // Chunks to wait after a render that was no stand, doubled up to the last.
 constexpr std::int32_t kFirstBackOff = 1;
 constexpr std::int32_t kLastBackOff = 8;
+// Sources above 46 have no usage bit.
+constexpr std::int32_t kStandFirstUnflaggedSource = 47;
 
 // The bytes of a state or block but the spans left out (in order, apart).
 bool addLeftOut(AM_VoiceStand& st, const void* at, std::int32_t size, const AM_StandingChild::Span* spans,
@@ -220,12 +223,88 @@ void AM_VoiceCircuit::runStoodChunks(std::int32_t last, std::int32_t units, std:
         StandChild& c = standChildren[standClocks[k]];
         c.child->moveClock(0, units, c.record, ctx);
     }
+    if (standMovingCount > 0) moveOutputClocks(last, chunks, ctx);
     stoodChunks += chunks;
     if (standWatch == nullptr) return;
     standWatch->setStandingChild(this);
     standNextUnit = ctx.unitCounter + units;
     standBreaksSeen = standWatch->standBreakCount();
     standActionsSeen = std::atomic_ref<std::uint32_t>(actionCounter).load(std::memory_order_relaxed);
+}
+
+bool AM_VoiceCircuit::movingClocksAlone(const AM_CircuitContext& ctx) const {
+    // Sources the render's set-up keeps for the voice and fills by their usage bits (1..46).
+    const std::int32_t lowest = std::max(1, settings->firstOutput + numOutputs);
+    const std::int32_t top =
+        std::min({ctx.modSourceCount + 1, AM_CircuitContext::kMaxSources, kStandFirstUnflaggedSource});
+    for (std::int32_t k = 0; k < standMovingCount; ++k) {
+        const StandChild& m = standChildren[standMoving[k]];
+        const std::int32_t first = m.record.module->firstOutput, count = m.record.module->numOutputs;
+        if (count < 1 || first < lowest || first + count > top) return false;
+        for (std::int32_t i = 0; i < standChildCount; ++i)
+            if (i != standMoving[k] && standChildren[i].child->readsSourcesOf(m.record.module, first, count,
+                                                                              standChildren[i].record))
+                return false;
+    }
+    return true;
+}
+
+bool AM_VoiceCircuit::movingOutputsRead(const SharedState& shared) {
+    // Before any copy, so that a voice whose clock's outputs another module reads gives up soon;
+    // a chain without such a clock is not walked again (the kinds of its children stay).
+    if (movingClocksLooked && movingClocksChain == idleChainsFound && !chainHasMovingClocks) return false;
+    const AM_StandingChild* standing[kMaxRunRecords] = {};
+    bool moving = false;
+    for (std::int32_t i = 0; i < idleChainLength; ++i) {
+        AM_AudioObject* module = shared.runRecords[idleChain[i]].module;
+        if (module == nullptr || unheardSource[idleChain[i]] == kSkipUnheard) continue;
+        standing[i] = dynamic_cast<const AM_StandingChild*>(module);
+        moving =
+            moving || (standing[i] != nullptr && standing[i]->hasClock() && standing[i]->clockMovesOutputs());
+    }
+    movingClocksLooked = true;
+    movingClocksChain = idleChainsFound;
+    chainHasMovingClocks = moving;
+    for (std::int32_t k = 0; moving && k < idleChainLength; ++k) {
+        if (standing[k] == nullptr || !standing[k]->hasClock() || !standing[k]->clockMovesOutputs()) continue;
+        const AM_AudioObject* m = shared.runRecords[idleChain[k]].module;
+        for (std::int32_t i = 0; i < idleChainLength; ++i)
+            if (i != k && standing[i] != nullptr &&
+                standing[i]->readsSourcesOf(m, m->firstOutput, m->numOutputs,
+                                            shared.runRecords[idleChain[i]]))
+                return true;
+    }
+    return false;
+}
+
+void AM_VoiceCircuit::moveOutputClocks(std::int32_t last, std::int32_t chunks, AM_CircuitContext& ctx) {
+    voiceData& v = myVoiceData[std::clamp(standVoice.load(std::memory_order_relaxed), 0, kMaxVoices - 1)];
+    for (std::int32_t c = 0; c < chunks; ++c) {
+        const std::int32_t end = 4 * (c + 1 < chunks ? AM_RestRun::kFullUnits : last);
+        // As the render's set-up: a used source holds the voice's kept value until its module
+        // writes it (the window too, where the clock reads it before writing all of it); the
+        // clocks, which read none of each other's, run in chain order; the windows' last values
+        // are kept.
+        for (std::int32_t k = 0; k < standMovingCount; ++k) {
+            const StandChild& clock = standChildren[standMoving[k]];
+            const AM_AudioObject* m = clock.record.module;
+            const bool readsOwn = clock.child->readsSourcesOf(m, m->firstOutput, m->numOutputs, clock.record);
+            for (std::int32_t l = m->firstOutput; l < m->firstOutput + m->numOutputs; ++l)
+                if ((ctx.modUsageBits(l <= 23 ? 0 : 1) >> (l <= 23 ? l - 1 : l - 24)) & 1u) {
+                    ctx.modLastValues[l] = v.sourceValues[l];
+                    if (readsOwn) std::fill_n(ctx.modWindows[l], end, v.sourceValues[l]);
+                }
+        }
+        for (std::int32_t k = 0; k < standMovingCount; ++k) {
+            StandChild& m = standChildren[standMoving[k]];
+            m.child->moveClock(0, end / 4, m.record, ctx);
+        }
+        for (std::int32_t k = 0; k < standMovingCount; ++k) {
+            const AM_AudioObject* m = standChildren[standMoving[k]].record.module;
+            for (std::int32_t l = m->firstOutput; l < m->firstOutput + m->numOutputs; ++l)
+                v.sourceValues[l] = ctx.modWindows[l][end - 1];
+        }
+    }
 }
 
 bool AM_VoiceCircuit::standHoldsButTheCompare() {
@@ -250,6 +329,11 @@ bool AM_VoiceCircuit::gatherStand(voiceData& v, AM_CircuitContext& ctx) {
     if (shared == nullptr || settings == nullptr || idleChainStale || circuitModulated ||
         deferRecordWriteBack || ctx.hasModulationSlots())
         return false;
+    if (movingOutputsRead(*shared)) { // asked again after a wait, as after a stand that failed
+        standBackOff = std::clamp(2 * standBackOff, kFirstBackOff, kLastBackOff);
+        standWait = standBackOff + 1;
+        return false;
+    }
     AM_VoiceStand& st = *stand;
     AM_VoiceStand& once = *standOnce;
     st.clear();
@@ -300,10 +384,37 @@ bool AM_VoiceCircuit::gatherStand(voiceData& v, AM_CircuitContext& ctx) {
         top = std::max(top, std::min(base.module->firstOutput + base.module->numOutputs,
                                      AM_CircuitContext::kMaxSources));
     }
+    standMovingCount = 0;
     for (std::int32_t i = 0; i < standChildCount; ++i) {
         if (standChildren[i].markCount != 0) standMarked[standMarkedCount++] = static_cast<std::uint8_t>(i);
-        if (standChildren[i].clock) standClocks[standClockCount++] = static_cast<std::uint8_t>(i);
+        if (!standChildren[i].clock) continue;
+        if (standChildren[i].child->clockMovesOutputs())
+            standMoving[standMovingCount++] = static_cast<std::uint8_t>(i);
+        else
+            standClocks[standClockCount++] = static_cast<std::uint8_t>(i);
     }
+    if (standMovingCount > 0 && !movingClocksAlone(ctx)) return false;
+    // The moving outputs' sources, in order: left out of the windows and the voice's kept values.
+    bool moving[AM_CircuitContext::kMaxSources] = {};
+    for (std::int32_t k = 0; k < standMovingCount; ++k) {
+        const AM_AudioObject* m = standChildren[standMoving[k]].record.module;
+        for (std::int32_t l = m->firstOutput; l < m->firstOutput + m->numOutputs; ++l)
+            moving[l] = true;
+    }
+    // Base and stride of the rows [0, top) but the moving ones, as runs.
+    const auto addRowsBut = [&st, &moving](const void* rows, std::size_t stride, std::int32_t top) {
+        const auto* at = static_cast<const char*>(rows);
+        for (std::int32_t l = 0; l < top;) {
+            if (moving[l]) {
+                ++l;
+                continue;
+            }
+            const std::int32_t from = l;
+            while (l < top && !moving[l])
+                ++l;
+            st.add(at + static_cast<std::size_t>(from) * stride, static_cast<std::size_t>(l - from) * stride);
+        }
+    };
     // What the chain is and how each child runs.
     // (The chain, the unheard marks and the routes stand with the chains found: standHolds.)
     standChainsFound = idleChainsFound;
@@ -313,7 +424,11 @@ bool AM_VoiceCircuit::gatherStand(voiceData& v, AM_CircuitContext& ctx) {
     st.add(voice, offsetof(voiceData, chunksTillNextEvent));
     st.add(voice + offsetof(voiceData, resetPending),
            offsetof(voiceData, unitsSinceEnd) - offsetof(voiceData, resetPending));
-    st.add(voice + offsetof(voiceData, startSample), sizeof(voiceData) - offsetof(voiceData, startSample));
+    st.add(voice + offsetof(voiceData, startSample),
+           offsetof(voiceData, sourceValues) - offsetof(voiceData, startSample));
+    addRowsBut(v.sourceValues, sizeof(float), voiceData::kSourceValues);
+    st.add(voice + offsetof(voiceData, sourceValues) + sizeof v.sourceValues,
+           sizeof(voiceData) - offsetof(voiceData, sourceValues) - sizeof v.sourceValues);
     // The settings but the tuning (read at a note's start alone).
     const auto* set = reinterpret_cast<const char*>(settings);
     st.add(set, offsetof(VoiceCircuitSettings, tuning));
@@ -330,7 +445,7 @@ bool AM_VoiceCircuit::gatherStand(voiceData& v, AM_CircuitContext& ctx) {
         sizeof(float));
     // The context: the windows and values of every source the chain may read or write, the rates
     // and the usage words.
-    st.add(ctx.modWindows, sizeof ctx.modWindows[0] * static_cast<std::size_t>(top));
+    addRowsBut(ctx.modWindows, sizeof ctx.modWindows[0], top);
     // The sources' last values are written before they are read, by the render as by others:
     // not compared, but those the render writes are put back as it left them.
     bool written[AM_CircuitContext::kMaxSources] = {};

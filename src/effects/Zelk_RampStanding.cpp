@@ -1,0 +1,25 @@
+// Zelk_Ramp as a child of a standing silent voice (see AM_StandingChild): its voice state is all
+// clock, and moving the clock is its render.
+#include "effects/Zelk_Ramp.h"
+
+#include "engine/AM_CircuitContext.h"
+#include "params/AM_RunRecord.h"
+
+bool Zelk_Ramp::mayStand(const AM_RunRecord& record, const AM_ProcessContext&, Reads&) {
+    const auto* p = static_cast<const Zelk_RampParams*>(record.parameterBlock);
+    return record.module == this && record.voiceState != nullptr && p != nullptr &&
+           (record.routine == &Zelk_Ramp::processFree || record.routine == &Zelk_Ramp::processSynced) &&
+           p->outputIndex > 0 && p->outputIndex < AM_CircuitContext::kMaxSources &&
+           firstOutput == p->outputIndex && numOutputs == 1;
+}
+
+int Zelk_Ramp::leftOutSpans(Span spans[kMaxSpans]) const {
+    spans[0] = {0, sizeof(Zelk_RampVoice)};
+    return 1;
+}
+
+void Zelk_Ramp::moveClock(std::int32_t start, std::int32_t length, const AM_RunRecord& record,
+                          AM_ProcessContext& context) {
+    AM_RunRecord copy = record;
+    record.routine(start, length, copy, context);
+}
