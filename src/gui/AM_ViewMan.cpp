@@ -50,6 +50,8 @@ AM_ViewMan::AM_ViewMan(AM_View_Interface* vi, void* secondArgument, void* ownerO
     registries.attach(objectHost.get(), AM_View_ControlsRegistrar::instance());
 
     midiLearn.attach(viewInterface);
+    preferences.attach(this, viewInterface);
+    themes.attach(&alternatives, viewInterface, this);
     if (viewInterface) viewInterface->setViewMan(this);
     requestIndicatorRefresh(false);
 
@@ -101,7 +103,7 @@ void AM_ViewMan::beforeDelete() {
     stopImageLoader();
     // The preset lists reach the editor through this manager.
     if (viewInterface) viewInterface->releasePresetListsOf(this);
-    if (viewsPreferencesRegistered) unregisterViewsPreferenceListeners();
+    if (preferences.isRegistered()) unregisterViewsPreferenceListeners();
     shuttingDown = true;
     // A job still running goes on alone; what it needs at its end it holds itself.
     sessions.releaseArchiveReceivers();
@@ -157,6 +159,7 @@ void AM_ViewMan::saveAndReleaseInstanceRecord() {
 void AM_ViewMan::setPluginDescription(const AM_ViewPluginDescription& d) {
     description = d;
     hasDescription = true;
+    themes.setSkinName(d.instanceKey);
 }
 
 AM_ViewInstanceRecord* AM_ViewMan::setUpInstanceRecord() {
