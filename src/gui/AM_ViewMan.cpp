@@ -52,6 +52,7 @@ AM_ViewMan::AM_ViewMan(AM_View_Interface* vi, void* secondArgument, void* ownerO
     midiLearn.attach(viewInterface);
     preferences.attach(this, viewInterface);
     themes.attach(&alternatives, viewInterface, this);
+    tick.attach(viewInterface);
     if (viewInterface) viewInterface->setViewMan(this);
     requestIndicatorRefresh(false);
 
@@ -111,15 +112,15 @@ void AM_ViewMan::beforeDelete() {
     if (viewInterface) viewInterface->editorClosing();
     flushUndoHistory();
     // Boxes never shown go unseen: no handler runs, and none outlives the controls it found.
-    messageBoxQueue.clear();
-    currentMessageBox.reset();
+    tick.dropMessageBoxes();
 
     delete topView;
     topView = nullptr;
     activeControl = selectionHead = fallbackMessagePane = nullptr;
     registries.deleteGraphicsAndColours();
     paintSchedule.release();
-    timerChainHead = firstEngineFollower = displayChainHead = nullptr;
+    tick.dropTimerChain();
+    tick.dropDisplayChain();
     hoveredControl = wheelTarget = keyReceiver = navigationAnchor = nullptr;
 
     --viewManCount;

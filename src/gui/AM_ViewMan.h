@@ -14,7 +14,8 @@
 // sessions, the archive receiver held), AM_ViewMidiLearn.h (MIDI-learn targets and commands),
 // AM_ViewPreferences.h (preference descriptors, listening, typed access, scale table, gamma, MIDI
 // assignment file), AM_ViewThemes.h (installed themes, the choice of the GUI file, the default
-// file, the theme in use). The manager forwards to them.
+// file, the theme in use), AM_ViewTick.h (timer and display chains, idle tasks, message-box queue).
+// The manager forwards to them.
 //
 // Files: AM_ViewMan.cpp (construction, shutdown, instance records, messages, accessors),
 // AM_ViewManRegistry.cpp (control creation, the top level, graphic categories and their menu),
@@ -22,9 +23,9 @@
 // AM_ViewManControls.cpp (what controls ask beyond the registries), AM_ViewManJoin.cpp (the control
 // base's side: creation, selection, edit commands, undo buttons), AM_ViewManMenu.cpp and
 // AM_ViewManMenus.cpp (menu table, dispatch, menu models), AM_ViewManUndo.cpp (undo history),
-// AM_ViewManTick.cpp (timer tick, chains, idle tasks, message boxes), AM_ViewManImageLoader.cpp
-// (the image loader thread), AM_ViewManPaint.cpp (dirty rectangles, paint, z-layers),
-// AM_ViewManPointer.cpp (pointer input, hover, drop targets), AM_ViewManKeys.cpp (keys,
+// AM_ViewManTick.cpp (the timer tick around its chains and tasks, readouts, hover tip),
+// AM_ViewManImageLoader.cpp (the image loader thread), AM_ViewManPaint.cpp (dirty rectangles, paint,
+// z-layers), AM_ViewManPointer.cpp (pointer input, hover, drop targets), AM_ViewManKeys.cpp (keys,
 // navigation, edit-mode shortcuts), AM_ViewManTextInput.cpp (text input, file opener),
 // AM_ViewManInit.cpp (start-up), AM_ViewManThemes.cpp (registering themes, loading and switching skins,
 // fallback pane), AM_ViewManPrefs.cpp (preference registration and changes, scale, gamma),
@@ -53,6 +54,7 @@
 #include "gui/AM_ViewRegistries.h"
 #include "gui/AM_ViewSessions.h"
 #include "gui/AM_ViewThemes.h"
+#include "gui/AM_ViewTick.h"
 #include "gui/AM_View_ControlsRegistrar.h"
 #include "params/AM_ValueToStringObject.h"
 #include "platform/AM_ViewModalMessageBox.h"
@@ -433,22 +435,26 @@ public:
     // One window-timer tick: engine messages, deferred work, idle tasks, the timer chain, then the
     // paint of what became dirty.
     virtual void onTimer();
-    void updateTimerChain() override;
-    void updateDisplayChain() override;
-    AM_ViewControl* getTimerChainHead() const { return timerChainHead; }
-    AM_ViewControl* getDisplayChainHead() const { return displayChainHead; }
+    // The chains, idle tasks and message boxes the tick walks (AM_ViewTick.h).
+    AM_ViewTick& getTick() { return tick; }
+    void updateTimerChain() override { tick.rebuildTimerChain(topControl()); }
+    void updateDisplayChain() override { tick.rebuildDisplayChain(topControl()); }
+    AM_ViewControl* getTimerChainHead() const { return tick.getTimerChainHead(); }
+    AM_ViewControl* getDisplayChainHead() const { return tick.getDisplayChainHead(); }
     bool isInTimer() const { return inTimer; }
     // The box is shown by a later tick, after the boxes queued before it.
-    virtual void queueModal(std::unique_ptr<AM_View_IModalMessageBox> box);
-    AM_View_IModalMessageBox* getCurrentMessageBox() const { return currentMessageBox.get(); }
-    std::size_t getQueuedModalCount() const { return messageBoxQueue.size(); }
+    virtual void queueModal(std::unique_ptr<AM_View_IModalMessageBox> box) {
+        tick.queueMessageBox(std::move(box));
+    }
+    AM_View_IModalMessageBox* getCurrentMessageBox() const { return tick.getCurrentMessageBox(); }
+    std::size_t getQueuedModalCount() const { return tick.getQueuedMessageBoxCount(); }
     // The pane "ModalMessageBlockerPane" behind the boxes, made hidden over the whole editor when
     // missing; nullptr without a top control.
     virtual AM_ViewControl* ensureModalBlocker();
     // AM_IdleTaskList.
-    void addIdleTask(AM_TimerClient* task) override;
-    void removeIdleTask(AM_TimerClient* task) override;
-    std::size_t getIdleTaskCount() const { return idleTasks.size(); }
+    void addIdleTask(AM_TimerClient* task) override { tick.addIdleTask(task); }
+    void removeIdleTask(AM_TimerClient* task) override { tick.removeIdleTask(task); }
+    std::size_t getIdleTaskCount() const { return tick.getIdleTaskCount(); }
     void publishParameterReadout(int i, int32_t state) override;
     // Negative: that many previous presets, positive: next presets, one per tick.
     void setPresetStepCount(int32_t count) { presetStepCount = count; }
@@ -1012,8 +1018,6 @@ private:
     float inverseGuiScale = 1.0f;
     float lastPointer[2] = {0.0f, 0.0f};
     // ---- tick, paint, pointer and keys ----
-    // Walks the chain from head up to stop (not included).
-    void runTimerChainFrom(AM_ViewControl* head, AM_ViewControl* stop);
     // ---- image loader (AM_ViewManImageLoader.cpp) ----
     // The loader decodes the files of graphics still to load into the process-wide image cache and
     // holds one use of each decoded map; the graphics themselves are touched on the GUI thread
@@ -1041,16 +1045,7 @@ private:
     // The held archive receiver as a drop receiver; nullptr when none is held.
     AM_DragDrop::Receiver* archiveDropReceiver() const;
 
-    AM_ViewControl* timerChainHead = nullptr;
-    AM_ViewControl* firstEngineFollower = nullptr; // in the timer chain, the rest follows the engine
-    std::uint64_t followerStamp = 0;               // valuesMovedSince as the followers were last walked
-    bool followersDue = true;                      // a new chain: its followers are walked next tick
-    AM_ViewControl* displayChainHead = nullptr;
-    std::deque<std::unique_ptr<AM_View_IModalMessageBox>> messageBoxQueue;
-    std::unique_ptr<AM_View_IModalMessageBox> currentMessageBox;
-    std::vector<AM_TimerClient*> idleTasks;
-    std::vector<AM_TimerClient*> idleRemovals;
-    bool walkingIdleTasks = false;
+    AM_ViewTick tick;
     // After the idle tasks: the archive receiver unregisters itself from them when destroyed.
     AM_ViewSessions sessions;
     bool noDrawing = false;
