@@ -50,6 +50,9 @@ AM_ViewMan::AM_ViewMan(AM_View_Interface* vi, void* secondArgument, void* ownerO
     registries.attach(objectHost.get(), AM_View_ControlsRegistrar::instance());
 
     midiLearn.attach(viewInterface);
+    preferences.attach(this, viewInterface);
+    themes.attach(&alternatives, viewInterface, this);
+    tick.attach(viewInterface);
     if (viewInterface) viewInterface->setViewMan(this);
     requestIndicatorRefresh(false);
 
@@ -101,7 +104,7 @@ void AM_ViewMan::beforeDelete() {
     stopImageLoader();
     // The preset lists reach the editor through this manager.
     if (viewInterface) viewInterface->releasePresetListsOf(this);
-    if (viewsPreferencesRegistered) unregisterViewsPreferenceListeners();
+    if (preferences.isRegistered()) unregisterViewsPreferenceListeners();
     shuttingDown = true;
     // A job still running goes on alone; what it needs at its end it holds itself.
     sessions.releaseArchiveReceivers();
@@ -109,15 +112,15 @@ void AM_ViewMan::beforeDelete() {
     if (viewInterface) viewInterface->editorClosing();
     flushUndoHistory();
     // Boxes never shown go unseen: no handler runs, and none outlives the controls it found.
-    messageBoxQueue.clear();
-    currentMessageBox.reset();
+    tick.dropMessageBoxes();
 
     delete topView;
     topView = nullptr;
     activeControl = selectionHead = fallbackMessagePane = nullptr;
     registries.deleteGraphicsAndColours();
     paintSchedule.release();
-    timerChainHead = firstEngineFollower = displayChainHead = nullptr;
+    tick.dropTimerChain();
+    tick.dropDisplayChain();
     hoveredControl = wheelTarget = keyReceiver = navigationAnchor = nullptr;
 
     --viewManCount;
@@ -157,6 +160,7 @@ void AM_ViewMan::saveAndReleaseInstanceRecord() {
 void AM_ViewMan::setPluginDescription(const AM_ViewPluginDescription& d) {
     description = d;
     hasDescription = true;
+    themes.setSkinName(d.instanceKey);
 }
 
 AM_ViewInstanceRecord* AM_ViewMan::setUpInstanceRecord() {

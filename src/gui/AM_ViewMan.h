@@ -11,8 +11,11 @@
 // Services with their own state and header: AM_ViewRegistries.h (graphics, colours, cursors,
 // control types, formatters and the built-ins), AM_ViewPaintSchedule.h (dirty slots, paint clip,
 // input exclusion, z-layer table, redraw hold), AM_ViewSessions.h (clipboard, copy and paste
-// sessions, the archive receiver held), AM_ViewMidiLearn.h (MIDI-learn targets and commands). The
-// manager forwards to them.
+// sessions, the archive receiver held), AM_ViewMidiLearn.h (MIDI-learn targets and commands),
+// AM_ViewPreferences.h (preference descriptors, listening, typed access, scale table, gamma, MIDI
+// assignment file), AM_ViewThemes.h (installed themes, the choice of the GUI file, the default
+// file, the theme in use), AM_ViewTick.h (timer and display chains, idle tasks, message-box queue).
+// The manager forwards to them.
 //
 // Files: AM_ViewMan.cpp (construction, shutdown, instance records, messages, accessors),
 // AM_ViewManRegistry.cpp (control creation, the top level, graphic categories and their menu),
@@ -20,15 +23,15 @@
 // AM_ViewManControls.cpp (what controls ask beyond the registries), AM_ViewManJoin.cpp (the control
 // base's side: creation, selection, edit commands, undo buttons), AM_ViewManMenu.cpp and
 // AM_ViewManMenus.cpp (menu table, dispatch, menu models), AM_ViewManUndo.cpp (undo history),
-// AM_ViewManTick.cpp (timer tick, chains, idle tasks, message boxes), AM_ViewManImageLoader.cpp
-// (the image loader thread), AM_ViewManPaint.cpp (dirty rectangles, paint, z-layers),
-// AM_ViewManPointer.cpp (pointer input, hover, drop targets), AM_ViewManKeys.cpp (keys,
+// AM_ViewManTick.cpp (the timer tick around its chains and tasks, readouts, hover tip),
+// AM_ViewManImageLoader.cpp (the image loader thread), AM_ViewManPaint.cpp (dirty rectangles, paint,
+// z-layers), AM_ViewManPointer.cpp (pointer input, hover, drop targets), AM_ViewManKeys.cpp (keys,
 // navigation, edit-mode shortcuts), AM_ViewManTextInput.cpp (text input, file opener),
-// AM_ViewManInit.cpp (start-up), AM_ViewManThemes.cpp (themes, GUI file, fallback pane),
-// AM_ViewManPrefs.cpp (preferences, scale, gamma, MIDI file), AM_ViewManCommands.cpp (commands,
-// engine messages), AM_ViewManSetup.cpp (paths, script loading, root control, alternatives),
-// AM_ViewManSave.cpp (writing the skin's script back), AM_ViewManSessions.cpp (clipboard, copy and
-// paste sessions), AM_ViewManSoundsets.cpp (the archive receiver).
+// AM_ViewManInit.cpp (start-up), AM_ViewManThemes.cpp (registering themes, loading and switching skins,
+// fallback pane), AM_ViewManPrefs.cpp (preference registration and changes, scale, gamma),
+// AM_ViewManCommands.cpp (commands, engine messages), AM_ViewManSetup.cpp (paths, script loading, root
+// control, alternatives), AM_ViewManSave.cpp (writing the skin's script back), AM_ViewManSessions.cpp
+// (clipboard, copy and paste sessions), AM_ViewManSoundsets.cpp (the archive receiver).
 //
 // Threads: the editor's (host's main) thread only; nothing here is locked.
 #pragma once
@@ -47,8 +50,11 @@
 #include "gui/AM_ViewMenuTable.h"
 #include "gui/AM_ViewMidiLearn.h"
 #include "gui/AM_ViewPaintSchedule.h"
+#include "gui/AM_ViewPreferences.h"
 #include "gui/AM_ViewRegistries.h"
 #include "gui/AM_ViewSessions.h"
+#include "gui/AM_ViewThemes.h"
+#include "gui/AM_ViewTick.h"
 #include "gui/AM_View_ControlsRegistrar.h"
 #include "params/AM_ValueToStringObject.h"
 #include "platform/AM_ViewModalMessageBox.h"
@@ -251,9 +257,11 @@ public:
         return registries.findGraphicInTheme(name, theme);
     }
     // The graphic in the current theme, else the one of theme 0.
-    AM_Graphic* getGraphic(const char* name) override { return registries.findGraphic(name, currentTheme); }
-    int32_t getCurrentTheme() const override { return currentTheme; }
-    void setCurrentTheme(int32_t theme) { currentTheme = theme; }
+    AM_Graphic* getGraphic(const char* name) override {
+        return registries.findGraphic(name, themes.getCurrentTheme());
+    }
+    int32_t getCurrentTheme() const override { return themes.getCurrentTheme(); }
+    void setCurrentTheme(int32_t theme) { themes.setCurrentTheme(theme); }
     AM_ParameterReadout* getParameterReadout(int i) override;
 
     // ---------------------------------------------------------------- AM_IViewInterfaceHost
@@ -427,22 +435,26 @@ public:
     // One window-timer tick: engine messages, deferred work, idle tasks, the timer chain, then the
     // paint of what became dirty.
     virtual void onTimer();
-    void updateTimerChain() override;
-    void updateDisplayChain() override;
-    AM_ViewControl* getTimerChainHead() const { return timerChainHead; }
-    AM_ViewControl* getDisplayChainHead() const { return displayChainHead; }
+    // The chains, idle tasks and message boxes the tick walks (AM_ViewTick.h).
+    AM_ViewTick& getTick() { return tick; }
+    void updateTimerChain() override { tick.rebuildTimerChain(topControl()); }
+    void updateDisplayChain() override { tick.rebuildDisplayChain(topControl()); }
+    AM_ViewControl* getTimerChainHead() const { return tick.getTimerChainHead(); }
+    AM_ViewControl* getDisplayChainHead() const { return tick.getDisplayChainHead(); }
     bool isInTimer() const { return inTimer; }
     // The box is shown by a later tick, after the boxes queued before it.
-    virtual void queueModal(std::unique_ptr<AM_View_IModalMessageBox> box);
-    AM_View_IModalMessageBox* getCurrentMessageBox() const { return currentMessageBox.get(); }
-    std::size_t getQueuedModalCount() const { return messageBoxQueue.size(); }
+    virtual void queueModal(std::unique_ptr<AM_View_IModalMessageBox> box) {
+        tick.queueMessageBox(std::move(box));
+    }
+    AM_View_IModalMessageBox* getCurrentMessageBox() const { return tick.getCurrentMessageBox(); }
+    std::size_t getQueuedModalCount() const { return tick.getQueuedMessageBoxCount(); }
     // The pane "ModalMessageBlockerPane" behind the boxes, made hidden over the whole editor when
     // missing; nullptr without a top control.
     virtual AM_ViewControl* ensureModalBlocker();
     // AM_IdleTaskList.
-    void addIdleTask(AM_TimerClient* task) override;
-    void removeIdleTask(AM_TimerClient* task) override;
-    std::size_t getIdleTaskCount() const { return idleTasks.size(); }
+    void addIdleTask(AM_TimerClient* task) override { tick.addIdleTask(task); }
+    void removeIdleTask(AM_TimerClient* task) override { tick.removeIdleTask(task); }
+    std::size_t getIdleTaskCount() const { return tick.getIdleTaskCount(); }
     void publishParameterReadout(int i, int32_t state) override;
     // Negative: that many previous presets, positive: next presets, one per tick.
     void setPresetStepCount(int32_t count) { presetStepCount = count; }
@@ -626,20 +638,28 @@ public:
                                bool editorSetup);
     const AM_ViewAlternative* getGuiFileEntry(int32_t position) const { return getAlternative(position); }
     const AM_ViewAlternative* findGuiFileEntry(const char* name) const { return findAlternative(name); }
+    // The installed themes, the choice of the GUI file and the default file (AM_ViewThemes.h).
+    AM_ViewThemes& getThemes() { return themes; }
     // The position of the GUI file in use; -1 when none is listed.
-    int32_t getCurrentGuiFile() const;
+    int32_t getCurrentGuiFile() const { return themes.currentPosition(findAlternativeByPath()); }
     virtual void selectGuiFile(int32_t position) { selectAlternative(position); }
     // The pending script becomes position (read by the next tick); the controls leave the preferences.
     virtual void selectAlternative(int32_t position);
     // "GFile", then "DefaultSkin", name an entry: its path and theme; otherwise the default file's name
     // and 0. picked (when given) tells which.
-    virtual int32_t chooseGuiFile(std::string& path, bool* picked = nullptr);
+    virtual int32_t chooseGuiFile(std::string& path, bool* picked = nullptr) {
+        return themes.choose(path, picked);
+    }
     // The entry the default file names; false when it names none (or there is none).
-    virtual bool readDefaultThemeName(std::string& name);
+    virtual bool readDefaultThemeName(std::string& name) {
+        return themes.readDefaultName(getPathText(kPathScripts), name);
+    }
     // The part after the last '/' or '\\'.
-    static std::string fileNamePart(const std::string& path);
-    virtual void makeDefaultTheme();
-    bool isLoadingSkin() const { return loadingSkin; }
+    static std::string fileNamePart(const std::string& path) { return AM_ViewThemes::fileNamePart(path); }
+    virtual void makeDefaultTheme() {
+        themes.makeDefault(getPathText(kPathScripts), getPathText(kPathGuiScript));
+    }
+    bool isLoadingSkin() const { return themes.isLoadingSkin(); }
     static constexpr const char* kFallbackLinkAddress = "https://tavr.example/faq/no-gui-resources";
     static constexpr const char* kSupportContact = "Support: support@tavr.example";
 
@@ -647,39 +667,54 @@ public:
     // (AM_ViewManPrefs.cpp)
 
     // ---- the manager's preferences ----
+    // The preference descriptors, listening, typed access, scale table and gamma (AM_ViewPreferences.h).
+    AM_ViewPreferences& getPreferences() { return preferences; }
     // The descriptors offered to the preferences page, in order; "DefaultSkin" only with two or
     // more alternatives.
-    virtual void collectPreferences(std::vector<AM_PreferenceDescriptor>& list);
+    virtual void collectPreferences(std::vector<AM_PreferenceDescriptor>& list) {
+        AM_ViewPreferences::collect(alternatives, list);
+    }
     // "DefaultSkin", "Graphics Gamma" and the audio preferences the collected descriptors carry.
-    virtual bool isListeningToPreference(const char* name);
+    virtual bool isListeningToPreference(const char* name) { return AM_ViewPreferences::isListening(name); }
     // Stores the defaults of absent preferences, attaches the value names, listens and asks the
     // engine for its audio preferences.
     virtual void registerViewsPreferences();
     virtual void unregisterViewsPreferenceListeners();
     // Typed access: an absent preference stores the default (kind = record kind) and answers it.
     virtual int32_t readIntPreference(const char* section, const char* name, int32_t id, int32_t defaultValue,
-                                      int32_t kind);
+                                      int32_t kind) {
+        return preferences.readInt(section, name, id, defaultValue, kind);
+    }
     virtual float readFloatPreference(const char* section, const char* name, int32_t id, float defaultValue,
-                                      int32_t kind);
+                                      int32_t kind) {
+        return preferences.readFloat(section, name, id, defaultValue, kind);
+    }
     virtual const char* readTextPreference(const char* section, const char* name, int32_t id,
-                                           const char* defaultValue, int32_t kind);
+                                           const char* defaultValue, int32_t kind) {
+        return preferences.readText(section, name, id, defaultValue, kind);
+    }
     virtual void storePreferenceNoSave(const char* section, const char* name, const char* value, int32_t id,
-                                       int32_t kind);
+                                       int32_t kind) {
+        preferences.storeNoSave(section, name, value, id, kind);
+    }
     // A preference the engine owns, stored on the GUI side (kind 3) without telling the engine.
-    virtual void setAudioPreference(const char* section, const char* name, const char* value);
+    virtual void setAudioPreference(const char* section, const char* name, const char* value) {
+        AM_ViewPreferences::setAudioPreference(getPreferencesView(), description.product, section, name,
+                                               value);
+    }
     // The choices of a preference's page entry; logs without a record or a preference.
     void setPreferenceGUIInfo(const char* section, const char* name, int32_t kind,
                               const AM_PreferenceDescriptor& descriptor);
 
     // ---- scale and gamma ----
-    static constexpr int32_t kScaleCount = 14;
+    static constexpr int32_t kScaleCount = AM_ViewPreferences::kScaleCount;
     static constexpr int32_t kMsgBoundsChanged = 75;
     // Entry i of the scale table (0.7 + 0.1 i); 1.0 outside 0..13.
-    static float scaleOfEntry(int32_t i);
+    static float scaleOfEntry(int32_t i) { return AM_ViewPreferences::scaleOfEntry(i); }
     // The entry of a scale (nearest), -1 outside 0.7 .. 2.0.
-    static int32_t entryOfScale(float scale);
+    static int32_t entryOfScale(float scale) { return AM_ViewPreferences::entryOfScale(scale); }
     // 0 brighter .. 2 neutral .. 4 darker; bad or absent values are 2 (logged).
-    int32_t getGraphicsGamma() const override;
+    int32_t getGraphicsGamma() const override { return preferences.getGraphicsGamma(); }
     virtual void setGraphicsGamma(int32_t index);
 
     // ---- MIDI learn ----
@@ -698,7 +733,9 @@ public:
     void startMidiLearn(int32_t parameterIndex) override { setMidiLearnParameter(parameterIndex); }
     void unlearnMidi(int32_t parameterIndex) override { removeMidiAssignment(parameterIndex); }
     // Reads the maker's and product's assignment file into the instance's map.
-    virtual void loadMidiAssignFile();
+    virtual void loadMidiAssignFile() {
+        preferences.loadMidiAssignFile(getPreferencesView(), description.product);
+    }
 
     // ================================================================ commands and engine messages
     // (AM_ViewManCommands.cpp)
@@ -975,15 +1012,12 @@ private:
     int32_t cloneModeValue = 0;
     int32_t runningCounter = 0;
     int32_t pendingScript = -1;
-    int32_t currentTheme = 0;
     int32_t guiOpens = 0;
     int32_t updateComplexParameter = 0;
     float guiScale = 1.0f;
     float inverseGuiScale = 1.0f;
     float lastPointer[2] = {0.0f, 0.0f};
     // ---- tick, paint, pointer and keys ----
-    // Walks the chain from head up to stop (not included).
-    void runTimerChainFrom(AM_ViewControl* head, AM_ViewControl* stop);
     // ---- image loader (AM_ViewManImageLoader.cpp) ----
     // The loader decodes the files of graphics still to load into the process-wide image cache and
     // holds one use of each decoded map; the graphics themselves are touched on the GUI thread
@@ -1011,16 +1045,7 @@ private:
     // The held archive receiver as a drop receiver; nullptr when none is held.
     AM_DragDrop::Receiver* archiveDropReceiver() const;
 
-    AM_ViewControl* timerChainHead = nullptr;
-    AM_ViewControl* firstEngineFollower = nullptr; // in the timer chain, the rest follows the engine
-    std::uint64_t followerStamp = 0;               // valuesMovedSince as the followers were last walked
-    bool followersDue = true;                      // a new chain: its followers are walked next tick
-    AM_ViewControl* displayChainHead = nullptr;
-    std::deque<std::unique_ptr<AM_View_IModalMessageBox>> messageBoxQueue;
-    std::unique_ptr<AM_View_IModalMessageBox> currentMessageBox;
-    std::vector<AM_TimerClient*> idleTasks;
-    std::vector<AM_TimerClient*> idleRemovals;
-    bool walkingIdleTasks = false;
+    AM_ViewTick tick;
     // After the idle tasks: the archive receiver unregisters itself from them when destroyed.
     AM_ViewSessions sessions;
     bool noDrawing = false;
@@ -1054,15 +1079,10 @@ private:
     int32_t textInputMode = 0;
     void* inspectorData = nullptr;
     // ---- preferences, gamma, MIDI learn ----
-    // The "DefaultSkin" descriptor (with two or more alternatives), the value stored when none is,
-    // and the reaction to a new value.
-    void appendSkinDescriptor(std::vector<AM_PreferenceDescriptor>& list);
-    std::string defaultSkinValue();
-    void defaultSkinChanged(const char* value);
     AM_ViewMidiLearn midiLearn;
-    bool viewsPreferencesRegistered = false;
+    AM_ViewPreferences preferences;
     // ---- start-up and themes ----
-    bool loadingSkin = false;
+    AM_ViewThemes themes;
     // ---- text input and paths ----
     AM_ViewControl* textInputControl = nullptr;
     int32_t textInputMaxLength = 0;

@@ -106,7 +106,7 @@ void AM_ViewMan::handleCommand(uint32_t command, const char* text) {
     } else if (command == code("rmaM")) {
         clearMidiAssignments();
     } else if (command == code("mmCC") || command == code("mmAC") || command == code("mmDC")) {
-        if (AM_View_IModalMessageBox* box = currentMessageBox.get()) {
+        if (AM_View_IModalMessageBox* box = tick.getCurrentMessageBox()) {
             // The boxes' layouts give their abort buttons 'mmAC' and disagree buttons 'mmDC'.
             if (command == code("mmCC"))
                 box->onConfirmButtonClicked();

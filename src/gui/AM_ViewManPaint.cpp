@@ -180,8 +180,8 @@ void AM_ViewMan::controlDestroyed(AM_ViewControl* control) {
     paintSchedule.forgetControl(control);
     // The chains are rebuilt before they are walked again.
     if (control->getMessageMask() & AM_ViewControl::kStateWantsTimer) {
-        timerChainHead = firstEngineFollower = nullptr;
+        tick.dropTimerChain();
         timerChainRequested = true;
     }
-    if (control->getMessageMask() & AM_ViewControl::kStateDisplayChain) displayChainHead = nullptr;
+    if (control->getMessageMask() & AM_ViewControl::kStateDisplayChain) tick.dropDisplayChain();
 }

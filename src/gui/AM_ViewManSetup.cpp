@@ -192,7 +192,7 @@ void AM_ViewMan::createRootControl() {
     // Everything that points into the old tree goes first, whether or not edits were made: a tick
     // after this must not meet a freed control.
     flushUndoHistory();
-    timerChainHead = firstEngineFollower = nullptr;
+    tick.dropTimerChain();
     timerChainRequested = true;
     paintSchedule.clearZLayers();
     activeControl = nullptr;

@@ -1,5 +1,6 @@
-// Themes: the scan of the installed themes, the choice of the GUI file, loading a theme or script,
-// the default file, switching skins, and the fallback pane shown when no GUI script exists.
+// The view manager's side of its themes (AM_ViewThemes chooses among them): registering the scanned
+// themes, loading a theme or script, switching skins, and the fallback pane shown when no GUI
+// script exists.
 #include "gui/AM_ICommandButton.h"
 #include "gui/AM_ViewMan.h"
 
@@ -7,42 +8,17 @@
 #include "foundation/AM_Log.h"
 #include "gui/AM_FontControl.h"
 #include "gui/AM_RootView.h"
-#include "gui/AM_ScriptLine.h"
 #include "gui/AM_ViewControl.h"
-#include "gui/AM_ViewMessageBox.h"
 #include "gui/AM_View_Interface.h"
 #include "params/ParameterInfo.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
-#include <system_error>
-#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The attribute rows of the default file's two lines (AM_ScriptLine::kAttributes).
-constexpr int kIncludeFileRow = 38;
-constexpr int kThemeNameRow = 41;
-
-fs::path themePath(const std::string& text) {
-    return fs::path(std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
-}
-
-std::string themeText(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
-bool samePath(const fs::path& a, const fs::path& b) {
-    std::error_code ec;
-    if (fs::equivalent(a, b, ec)) return true;
-    return a.lexically_normal() == b.lexically_normal();
-}
 
 constexpr const char* kFallbackLines[] = {
     "COLOUR name='defaultBackground' rgba='c0c0c0ff'",
@@ -66,63 +42,6 @@ constexpr const char* kFallbackLines[] = {
 constexpr const char* kFallbackLinkLine = "CONTROL type='Button On-Off' name='link' bounds='000.00 250.00 "
                                           "600.00 50.00' parent='MsgPane' layerMask='ffffffff'";
 
-// The text between the quotes after key (for example "name='"), at most 255 characters.
-bool quotedValue(const std::string& line, const char* key, std::string& out) {
-    const std::size_t at = line.find(key);
-    if (at == std::string::npos) return false;
-    const std::size_t from = at + std::strlen(key);
-    const std::size_t to = line.find('\'', from);
-    if (to == std::string::npos || to == from) return false;
-    out = line.substr(from, std::min<std::size_t>(to - from, 255));
-    return true;
-}
-
-// "<command> <attribute of row>='<value>'\n" when the script reader reads value back from it, else
-// "": the reader has no escape, so a value with a single quote, a tab or '=', "//" or "/*", or a
-// line end cannot be written (blanks and double quotes can).
-std::string defaultFileLine(const char* command, int row, const std::string& value) {
-    const std::string line =
-        std::string(command) + " " + AM_ScriptLine::kAttributes[row].name + "='" + value + "'";
-    AM_ScriptLine reader;
-    std::size_t end = 0;
-    reader.split(end, line.c_str(), line.size());
-    int count = 0;
-    const char* read = reader.getAttribute(row, count);
-    return end == line.size() && read != nullptr && value == read ? line + "\n" : std::string();
-}
-
-// Tells why the default stays as it was.
-void refuseDefault(const std::string& name) {
-    const std::string why =
-        "'" + name +
-        "' cannot be written in the default file: a name with a single quote, a tab, '=', "
-        "'//' or '/*' does not read back. Rename it to make it the default.";
-    AM_printMessage("ERROR: %s", why.c_str());
-    AM_showMessageBoxWithCaption("Korvane", "Could not make default", why);
-}
-
-// Writes text beside the file and renames it over: a failed write keeps the old file.
-bool replaceFile(const fs::path& file, const std::string& text) {
-    fs::path scratch = file;
-    scratch += ".writing";
-    {
-        std::ofstream out(scratch, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out << text;
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ignored;
-            fs::remove(scratch, ignored);
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(scratch, file, ec);
-    if (ec) fs::remove(scratch, ec);
-    return !ec;
-}
-
 AM_ViewControl* findControl(AM_GuiObject* top, const char* name) {
     return dynamic_cast<AM_ViewControl*>(AM_GuiObject::findDescendantByName(top, name));
 }
@@ -140,54 +59,17 @@ void showLabel(AM_GuiObject* top, const char* name, const char* text, float size
 
 void AM_ViewMan::createDataFolders() {
     const AM_ProductRecord& p = description.product;
-    const auto themes = SFindDirectory(22, 0, p.maker, p.component, p.product, kAM_FolderMustExist);
-    if (!themes) return;
-    std::error_code ec;
-    std::vector<fs::path> folders;
-    for (fs::directory_iterator it(*themes, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code typeError;
-        if (it->is_directory(typeError)) folders.push_back(it->path());
-    }
-    if (ec)
-        AM_printMessage("ERROR(AM_ViewMan::createDataFolders): reading '%s': %s", themeText(*themes).c_str(),
-                        ec.message().c_str());
-    // Name order, so that theme numbers do not depend on how the file system lists the folders.
-    std::sort(folders.begin(), folders.end());
-    const std::string guiScript = getGuiScriptName();
-    int32_t index = 1;
-    for (const fs::path& folder : folders) {
-        const fs::path scripts = folder / "Scripts";
-        std::error_code made;
-        if (!fs::is_directory(scripts, made)) {
-            fs::create_directory(scripts, made);
-            // A theme folder we may not write to must not keep the editor from opening.
-            if (made) {
-                AM_printMessage(
-                    "ERROR(AM_ViewMan::createDataFolders): boost::filesystem::create_directory '%s': %s",
-                    themeText(scripts).c_str(), made.message().c_str());
-                continue;
-            }
-        }
-        const fs::path script = scripts / guiScript;
-        std::error_code found;
-        if (!fs::is_regular_file(script, found)) continue;
-        std::error_code setupError;
-        const bool editorSetup = fs::is_regular_file(folder / "EditorSetup.txt", setupError);
-        const std::string name = themeText(folder.filename());
+    const auto folder = SFindDirectory(22, 0, p.maker, p.component, p.product, kAM_FolderMustExist);
+    if (!folder) return;
+    themes.scan(*folder, [this](const fs::path& theme, const fs::path& script, const std::string& name,
+                                int32_t index, bool editorSetup) {
         registerTheme(script, name.c_str(), index, editorSetup);
-        setImagesPath(folder / "Images", index);
-        ++index;
-    }
+        setImagesPath(theme / "Images", index);
+    });
 }
 
 void AM_ViewMan::registerTheme(const fs::path& script, const char* name, int32_t index, bool editorSetup) {
-    addAlternative(themeText(script).c_str(), name, index, editorSetup ? 1 : 0);
-}
-
-int32_t AM_ViewMan::getCurrentGuiFile() const {
-    for (int32_t i = 0; const AM_ViewAlternative* entry = getAlternative(i); ++i)
-        if (currentTheme != 0 ? entry->theme == currentTheme : entry == findAlternativeByPath()) return i;
-    return -1;
+    addAlternative(AM_ViewThemes::textOf(script).c_str(), name, index, editorSetup ? 1 : 0);
 }
 
 void AM_ViewMan::selectAlternative(int32_t position) {
@@ -196,37 +78,6 @@ void AM_ViewMan::selectAlternative(int32_t position) {
 }
 
 // ---------------------------------------------------------------- choosing and loading
-
-int32_t AM_ViewMan::chooseGuiFile(std::string& path, bool* picked) {
-    if (picked) *picked = false;
-    const ParameterInfo* gFile =
-        viewInterface ? viewInterface->findParameterByName("PCore", "GFile") : nullptr;
-    const auto* text =
-        gFile
-            ? static_cast<const char*>(viewInterface->getParameterValue(static_cast<int32_t>(gFile->ParamID)))
-            : nullptr;
-    if (text && *text) {
-        // The instance names its skin by name (the skin menu) or by path (the "DefaultSkin" choice).
-        const std::string wanted(text, strnlen(text, 255));
-        for (int32_t i = 0; const AM_ViewAlternative* entry = getAlternative(i); ++i) {
-            if (entry->name != wanted && themeText(entry->path) != wanted) continue;
-            AM_printMessage("!AM_STD::Strcmp( G_File, AScript->name ) %s", entry->name.c_str());
-            path = themeText(entry->path);
-            if (picked) *picked = true;
-            return entry->theme;
-        }
-    }
-    if (const char* skin = readPreference("AllViews", "DefaultSkin", 0); skin && *skin) {
-        if (const AM_ViewAlternative* entry = findAlternative(skin)) {
-            path = themeText(entry->path);
-            AM_printMessage("will load %s, because it's set as user preference default skin", path.c_str());
-            if (picked) *picked = true;
-            return entry->theme;
-        }
-    }
-    path = getDefaultFileName();
-    return 0;
-}
 
 void AM_ViewMan::loadTheme(const char* name) {
     if (!name || !name[0]) return;
@@ -240,7 +91,7 @@ void AM_ViewMan::loadTheme(const char* name) {
     fs::path file;
     if (theme != 0) {
         // A theme's own script, found by the scan.
-        file = themePath(chosen);
+        file = AM_ViewThemes::pathOf(chosen);
     } else {
         std::string scripts;
         if (!getPath(kPathScripts, scripts)) {
@@ -248,99 +99,15 @@ void AM_ViewMan::loadTheme(const char* name) {
                             chosen.c_str());
             return;
         }
-        if (!confineToFolder(themePath(scripts), chosen.c_str(), file)) {
+        if (!confineToFolder(AM_ViewThemes::pathOf(scripts), chosen.c_str(), file)) {
             AM_printMessage("ERROR(AM_ViewMan::loadTheme): '%s' is outside the Scripts folder, not loaded.",
                             chosen.c_str());
             return;
         }
     }
-    const std::string text = themeText(file);
+    const std::string text = AM_ViewThemes::textOf(file);
     AM_printMessage("loadSetup %s", text.c_str());
     loadSetup(text.c_str(), skinEditing ? 1 : 0, nullptr);
-}
-
-std::string AM_ViewMan::fileNamePart(const std::string& path) {
-    const std::size_t at = path.find_last_of("/\\");
-    return at == std::string::npos ? path : path.substr(at + 1);
-}
-
-bool AM_ViewMan::readDefaultThemeName(std::string& name) {
-    std::string scripts;
-    if (!getPath(kPathScripts, scripts)) return false;
-    std::ifstream in(themePath(scripts) / getDefaultFileName(), std::ios::binary);
-    std::string line;
-    if (!in || !std::getline(in, line)) return false;
-    if (line.size() > 255) line.resize(255);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::string read;
-    const bool themeLine = line.rfind("THEME", 0) == 0;
-    if (!quotedValue(line, themeLine ? "name='" : "filename='", read)) return false;
-    for (int32_t i = 0; const AM_ViewAlternative* entry = getAlternative(i); ++i) {
-        const bool match = themeLine
-                               ? entry->name == read
-                               : themeText(entry->path) == read ||
-                                     (entry->theme == 0 && fileNamePart(themeText(entry->path)) == read);
-        if (match) {
-            name = entry->name;
-            return true;
-        }
-    }
-    return false;
-}
-
-void AM_ViewMan::makeDefaultTheme() {
-    std::string scripts;
-    if (!getPath(kPathScripts, scripts)) {
-        AM_printMessage("Not a valid script path, can't make default");
-        return;
-    }
-    const fs::path defaultFile = themePath(scripts) / getDefaultFileName();
-    if (currentTheme != 0) {
-        const AM_ViewAlternative* theme = nullptr;
-        for (int32_t i = 0; const AM_ViewAlternative* entry = getAlternative(i); ++i)
-            if (entry->theme == currentTheme) {
-                theme = entry;
-                break;
-            }
-        if (!theme) {
-            AM_printMessage("Not a valid script, can't make default");
-            return;
-        }
-        const std::string line = defaultFileLine("THEME", kThemeNameRow, theme->name);
-        if (line.empty()) {
-            refuseDefault(theme->name);
-            return;
-        }
-        if (!replaceFile(defaultFile, line)) {
-            AM_printMessage("couldn't write: '%s'", themeText(defaultFile).c_str());
-            return;
-        }
-        AM_printMessage("new default theme: '%s'", theme->name.c_str());
-        storePreferenceNoSave("AllViews", "DefaultSkin", theme->name.c_str(), 0, 1);
-        return;
-    }
-    std::string current;
-    const bool known = getPath(kPathGuiScript, current);
-    const fs::path currentFile = themePath(current);
-    if (!known || samePath(currentFile, themePath(scripts) / getGuiScriptName()) ||
-        samePath(currentFile, defaultFile)) {
-        AM_printMessage("Couldn't make default: Editor opened on default theme...");
-        return;
-    }
-    const std::string fileName = fileNamePart(current);
-    const std::string line = defaultFileLine("INCLUDE", kIncludeFileRow, fileName);
-    if (line.empty()) {
-        refuseDefault(fileName);
-        return;
-    }
-    if (!replaceFile(defaultFile, line)) {
-        AM_printMessage("couldn't write: '%s'", themeText(defaultFile).c_str());
-        return;
-    }
-    AM_printMessage("new default: '%s'", fileName.c_str());
-    for (int32_t i = 0; const AM_ViewAlternative* entry = getAlternative(i); ++i)
-        if (entry->theme == 0 && fileNamePart(themeText(entry->path)) == fileName)
-            storePreferenceNoSave("AllViews", "DefaultSkin", entry->name.c_str(), 0, 1);
 }
 
 // ---------------------------------------------------------------- switching
@@ -348,25 +115,26 @@ void AM_ViewMan::makeDefaultTheme() {
 void AM_ViewMan::readScriptFile(int32_t position) {
     const AM_ViewAlternative* found = getAlternative(position);
     if (!found) return;
-    loadingSkin = true;
+    themes.setLoadingSkin(true);
     // Copies: loading adds alternatives and may move the list.
     const AM_ViewAlternative entry = *found;
     createRootControl();
     std::string script;
     if (entry.theme != 0) {
         setCurrentTheme(entry.theme);
-        script = themeText(entry.path);
+        script = AM_ViewThemes::textOf(entry.path);
     } else {
         setCurrentTheme(0);
         std::string scripts;
         fs::path file;
         if (getPath(kPathScripts, scripts) &&
-            confineToFolder(themePath(scripts), themeText(entry.path).c_str(), file)) {
-            script = themeText(file);
+            confineToFolder(AM_ViewThemes::pathOf(scripts), AM_ViewThemes::textOf(entry.path).c_str(),
+                            file)) {
+            script = AM_ViewThemes::textOf(file);
             setPath(kPathGuiScript, script.c_str());
         } else {
             AM_printMessage("ERROR(AM_ViewMan::readScriptFile): '%s' is not a script of the Scripts folder.",
-                            themeText(entry.path).c_str());
+                            AM_ViewThemes::textOf(entry.path).c_str());
         }
     }
     if (!script.empty()) loadSetup(script.c_str(), skinEditing ? 1 : 0, nullptr);
@@ -382,7 +150,7 @@ void AM_ViewMan::readScriptFile(int32_t position) {
     std::printf("done loading '%s'\n", current.c_str());
     updateDisplayChain();
     updateTimerChain();
-    loadingSkin = false;
+    themes.setLoadingSkin(false);
     setGuiScale(guiScale);
     requestModulationUpdate(true);
     redrawAll();

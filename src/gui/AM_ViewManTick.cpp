@@ -1,5 +1,6 @@
 // The window-timer tick: engine messages, preset stepping, message boxes, deferred requests, idle
-// tasks and the timer chain, then the paint, the deferred rescale and the image loader's restart.
+// tasks and the timer chain (AM_ViewTick walks them), then the paint, the deferred rescale and the
+// image loader's restart; the readouts and the hover tip.
 #include "gui/AM_ViewMan.h"
 
 #include "foundation/AM_Log.h"
@@ -12,7 +13,6 @@
 #include "gui/AM_ViewControl.h"
 #include "gui/AM_View_Interface.h"
 #include "params/ParameterInfo.h"
-#include "platform/AM_ViewModalMessageBox.h"
 
 #include <algorithm>
 #include <chrono>
@@ -57,15 +57,7 @@ void AM_ViewMan::onTimer() {
     // Values that moved outside the editor reach their controls before this tick's paint.
     viewInterface->showMovedValues();
 
-    if (currentMessageBox && currentMessageBox->isDone()) currentMessageBox.reset();
-    if (!messageBoxQueue.empty() && !currentMessageBox) {
-        std::unique_ptr<AM_View_IModalMessageBox> box = std::move(messageBoxQueue.front());
-        messageBoxQueue.pop_front();
-        if (box && box->init()) {
-            box->show();
-            currentMessageBox = std::move(box);
-        }
-    }
+    tick.advanceMessageBoxes();
 
     if (updateComplexParameter > 0 && viewInterface->complexUpdateWaiting()) {
         const int32_t m = readIntegerValue(viewInterface->getParameterValue(updateComplexParameter));
@@ -89,26 +81,9 @@ void AM_ViewMan::onTimer() {
             timerChainRequested = false;
         }
 
-        walkingIdleTasks = true;
-        for (std::size_t i = 0; i < idleTasks.size(); ++i) {
-            AM_TimerClient* task = idleTasks[i];
-            if (task && !task->onTimer()) idleRemovals.push_back(task);
-        }
-        walkingIdleTasks = false;
-        for (AM_TimerClient* task : idleRemovals)
-            removeIdleTask(task);
-        idleRemovals.clear();
+        tick.runIdleTasks();
         sessions.destroyRetired();
-
-        if (timerChainHead) {
-            runTimerChainFrom(timerChainHead, firstEngineFollower);
-            // Value boxes and meters: only when what they show may have moved.
-            const bool moved = viewInterface->valuesMovedSince(followerStamp, true);
-            if (firstEngineFollower && (moved || followersDue)) {
-                followersDue = false;
-                runTimerChainFrom(firstEngineFollower, nullptr);
-            }
-        }
+        tick.runTimerChain();
     }
 
     updateHoverTip();
@@ -134,71 +109,15 @@ void AM_ViewMan::onTimer() {
     viewInterface->timerDone();
 }
 
-void AM_ViewMan::runTimerChainFrom(AM_ViewControl* head, AM_ViewControl* stop) {
-    // Iterative over the chain; each control's busy byte catches a walk that comes back to it.
-    for (AM_ViewControl* c = head; c && c != stop; c = c->getNextInTimerChain()) {
-        if (!c->beginTimerVisit()) {
-            AM_printMessage("circular timer!");
-            // The controls marked so far are cleared by the walks that marked them.
-            for (AM_ViewControl* m = head; m != c; m = m->getNextInTimerChain())
-                m->endTimerVisit();
-            return;
-        }
-        c->timer();
-    }
-    for (AM_ViewControl* c = head; c && c != stop; c = c->getNextInTimerChain())
-        c->endTimerVisit();
-}
-
-void AM_ViewMan::updateTimerChain() {
-    AM_ViewControl* head = nullptr;
-    AM_ViewControl* tail = nullptr;
-    if (AM_ViewControl* top = topControl()) top->collectTimerChain(head, tail);
-    timerChainHead = head;
-    firstEngineFollower = head;
-    while (firstEngineFollower && !firstEngineFollower->timerFollowsEngine())
-        firstEngineFollower = firstEngineFollower->getNextInTimerChain();
-    followersDue = true; // a new chain is walked whole once
-}
-
-void AM_ViewMan::updateDisplayChain() {
-    AM_ViewControl* head = nullptr;
-    AM_ViewControl* tail = nullptr;
-    if (AM_ViewControl* top = topControl()) top->collectDisplayChain(head, tail);
-    displayChainHead = head;
-}
-
-void AM_ViewMan::queueModal(std::unique_ptr<AM_View_IModalMessageBox> box) {
-    if (box) messageBoxQueue.push_back(std::move(box));
-}
-
 AM_ViewControl* AM_ViewMan::ensureModalBlocker() {
     return showModalBlocker();
-}
-
-void AM_ViewMan::addIdleTask(AM_TimerClient* task) {
-    if (task && std::find(idleTasks.begin(), idleTasks.end(), task) == idleTasks.end())
-        idleTasks.push_back(task);
-}
-
-void AM_ViewMan::removeIdleTask(AM_TimerClient* task) {
-    if (walkingIdleTasks) {
-        // The walk goes on over the list as it is; the task leaves after it.
-        if (std::find(idleRemovals.begin(), idleRemovals.end(), task) == idleRemovals.end())
-            idleRemovals.push_back(task);
-        auto it = std::find(idleTasks.begin(), idleTasks.end(), task);
-        if (it != idleTasks.end()) *it = nullptr;
-        return;
-    }
-    idleTasks.erase(std::remove(idleTasks.begin(), idleTasks.end(), task), idleTasks.end());
-    idleTasks.erase(std::remove(idleTasks.begin(), idleTasks.end(), nullptr), idleTasks.end());
 }
 
 void AM_ViewMan::publishParameterReadout(int i, int32_t state) {
     AM_ParameterReadout* record = getParameterReadout(i);
     if (!record) return;
     record->state = state;
-    if (displayChainHead) displayChainHead->receiveMessage(this, 60, i, record);
+    if (AM_ViewControl* head = tick.getDisplayChainHead()) head->receiveMessage(this, 60, i, record);
 }
 
 // ---------------------------------------------------------------- hover tip
@@ -230,7 +149,7 @@ std::string AM_ViewMan::hoverTipText(AM_ViewControl& control) {
 
 void AM_ViewMan::updateHoverTip() {
     AM_ViewControl* subject = tracking ? activeViewControl() : (pointerInside ? hoveredControl : nullptr);
-    if (editMode || textInputMode != 0 || nativeDialogOpen || currentMessageBox) subject = nullptr;
+    if (editMode || textInputMode != 0 || nativeDialogOpen || tick.getCurrentMessageBox()) subject = nullptr;
     // No subject before or now and no tip: nothing to time, measure or hide.
     if (!subject && !hoverTip.getSubject() && !hoverTip.isShown()) return;
     const double now = hoverClock();
