@@ -7,6 +7,7 @@
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Graphic.h"
 #include "gui/AM_EditMenu.h"
+#include "gui/AM_ViewControlMenus.h"
 #include "gui/AM_View_Interface.h"
 #include "guibase/AM_ViewProperty.h"
 #include "params/ParameterInfo.h"
@@ -220,10 +221,9 @@ void AM_View_ControlLink::collectLearnableParameters(std::vector<const Parameter
 void AM_View_ControlLink::addMidiLearnMenu(int32_t menu) {
     if (!viewMan) return;
     const std::vector<const ParameterInfo*> list = learnList();
-    std::fill(std::begin(learnMenuParameters), std::end(learnMenuParameters), nullptr);
-    std::copy(list.begin(), list.end(), learnMenuParameters);
+    editMenus().setLearnParameters(list);
     listingLearnMenu = true;
-    buildLearnMenu(menu);
+    editMenus().buildLearnMenu(menu);
     listingLearnMenu = false;
 }
 
