@@ -77,9 +77,7 @@ AM_ViewControl::AM_ViewControl(AM_IViewMan* manager, const AM_Rect& rect)
     : AM_GuiObject(manager), bounds(rect) {
     messageMask |= kStateIsControl;
     typing = false;
-    char text[32];
-    std::snprintf(text, sizeof text, "%s %d", "Control", static_cast<int>(instanceNumber));
-    setName(text);
+    setInstanceName("Control");
 }
 
 void AM_ViewControl::setupColoursAndGraphics(uint32_t stateBits, int portTotal,
