@@ -12,6 +12,7 @@
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
 #include "gui/AM_EditMenu.h"
+#include "guibase/AM_CreateControl.h"
 #include "guibase/AM_MessagePayload.h"
 #include "guibase/AM_ViewProperty.h"
 #include "layout/AM_LayoutStack.h"
@@ -92,16 +93,12 @@ AM_View_PresetBrowser::AM_View_PresetBrowser(AM_IViewMan* manager, const AM_Rect
     : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, 0, nullptr, 0, nullptr, kColourCount, kPresetBrowserColourNames, 1,
                             kPresetBrowserGraphicNames, true);
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_PresetBrowser>);
     setInstanceName(kTypeName);
 }
 
 AM_View_PresetBrowser::~AM_View_PresetBrowser() {
     *menuTarget = nullptr;
-}
-
-AM_GuiObject* AM_View_PresetBrowser::create(AM_IViewMan* manager) {
-    return new AM_View_PresetBrowser(manager);
 }
 
 int AM_View_PresetBrowser::listProperties(AM_ViewProperty* out, int capacity) {

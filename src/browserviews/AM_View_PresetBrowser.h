@@ -129,7 +129,6 @@ public:
     ~AM_View_PresetBrowser() override;
     AM_View_PresetBrowser(const AM_View_PresetBrowser&) = delete;
     AM_View_PresetBrowser& operator=(const AM_View_PresetBrowser&) = delete;
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
 
     // ---- AM_ViewControl ----

@@ -11,6 +11,7 @@
 #include "graphics/AM_Graphic.h"
 #include "gui/AM_AGG_ViewMan.h"
 #include "gui/AM_EditMenu.h"
+#include "guibase/AM_CreateControl.h"
 #include "guibase/AM_ViewProperty.h"
 #include "layout/AM_LayoutStack.h"
 #include "params/ParameterInfo.h"
@@ -71,7 +72,7 @@ AM_View_PresetInspector::AM_View_PresetInspector(AM_IViewMan* manager, const AM_
     : AM_ViewControl(manager, rect), ResizeSetable(kFixed, kFixed, 100.0f, 100.0f) {
     setupColoursAndGraphics(0, kPortCount, kInspectorPorts, 0, nullptr, kColourCount, kInspectorColourNames,
                             kGraphicCount, kInspectorGraphicNames, false);
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_PresetInspector>);
     setInstanceName(kTypeName);
     scrollBar.orientation = 0;
     scrollBar.step = layoutLineHeight;
@@ -80,10 +81,6 @@ AM_View_PresetInspector::AM_View_PresetInspector(AM_IViewMan* manager, const AM_
 
 AM_View_PresetInspector::~AM_View_PresetInspector() {
     *menuTarget = nullptr;
-}
-
-AM_GuiObject* AM_View_PresetInspector::create(AM_IViewMan* manager) {
-    return new AM_View_PresetInspector(manager);
 }
 
 AM_Context* AM_View_PresetInspector::measuringContext() const {

@@ -97,7 +97,6 @@ public:
 
     AM_View_PresetInspector(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 200.0f, 400.0f});
     ~AM_View_PresetInspector() override;
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
 
     // ---- control operations ----

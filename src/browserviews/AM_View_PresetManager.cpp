@@ -10,6 +10,7 @@
 #include "graphics/AM_Graphic.h"
 #include "gui/AM_IModulePresetList.h"
 #include "gui/AM_View_Interface.h"
+#include "guibase/AM_CreateControl.h"
 #include "guibase/AM_MessagePayload.h"
 #include "guibase/AM_ViewProperty.h"
 #include "params/ParameterInfo.h"
@@ -42,16 +43,12 @@ AM_View_PresetManager::AM_View_PresetManager(AM_IViewMan* manager, const AM_Rect
     setupColoursAndGraphics(0, 1, kManagerPorts, 0, nullptr, kColourCount, kManagerColourNames, 1,
                             kManagerGraphicNames, true);
     if (!colours[kText] && viewMan) colours[kText] = viewMan->findColour("black");
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_PresetManager>);
     setInstanceName(kTypeName);
     label.labeltext = name;
 }
 
 AM_View_PresetManager::~AM_View_PresetManager() = default;
-
-AM_GuiObject* AM_View_PresetManager::create(AM_IViewMan* manager) {
-    return new AM_View_PresetManager(manager);
-}
 
 // ---------------------------------------------------------------- the list
 

@@ -55,7 +55,6 @@ public:
 
     AM_View_PresetManager(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 400.0f, 400.0f});
     ~AM_View_PresetManager() override;
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
 
     // ---- the list ----

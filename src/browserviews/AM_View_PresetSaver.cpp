@@ -12,6 +12,7 @@
 #include "gui/AM_IModulePresetList.h"
 #include "gui/AM_ViewMenuTable.h"
 #include "gui/AM_View_Interface.h"
+#include "guibase/AM_CreateControl.h"
 #include "guibase/AM_ViewProperty.h"
 #include "params/ParameterInfo.h"
 
@@ -47,16 +48,12 @@ AM_View_PresetSaver::AM_View_PresetSaver(AM_IViewMan* manager, const AM_Rect& re
     : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, kPortCount, kSaverPorts, 0, nullptr, kColourCount, kSaverColourNames,
                             kGraphicCount, kSaverGraphicNames, false);
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_PresetSaver>);
     setInstanceName(kTypeName);
     presetNameText.reserve(64);
 }
 
 AM_View_PresetSaver::~AM_View_PresetSaver() = default;
-
-AM_GuiObject* AM_View_PresetSaver::create(AM_IViewMan* manager) {
-    return new AM_View_PresetSaver(manager);
-}
 
 ModulePresetList* AM_View_PresetSaver::findList() const {
     return PresetViewText::findList(getViewInterface(), listName);

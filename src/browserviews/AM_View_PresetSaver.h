@@ -64,7 +64,6 @@ public:
 
     AM_View_PresetSaver(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 26.0f, 12.0f});
     ~AM_View_PresetSaver() override;
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
 
     // ---- the list ----

@@ -13,6 +13,7 @@
 #include "gui/AM_ViewMan.h"
 #include "gui/AM_ViewPreferenceItem.h"
 #include "gui/AM_View_Interface.h"
+#include "guibase/AM_CreateControl.h"
 #include "guibase/AM_MessagePayload.h"
 #include "guibase/AM_ViewProperty.h"
 #include "params/ParameterInfo.h"
@@ -77,16 +78,12 @@ AM_View_PresetSelector::AM_View_PresetSelector(AM_IViewMan* manager, const AM_Re
     setupColoursAndGraphics(0, 1, kSelectorPorts, 0, nullptr, kColourCount, kSelectorColourNames,
                             kGraphicCount, kSelectorGraphicNames, false);
     if (!colours[kText] && viewMan) colours[kText] = viewMan->findColour("black");
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_PresetSelector>);
     setInstanceName(kTypeName);
     label.labeltext = name;
 }
 
 AM_View_PresetSelector::~AM_View_PresetSelector() = default;
-
-AM_GuiObject* AM_View_PresetSelector::create(AM_IViewMan* manager) {
-    return new AM_View_PresetSelector(manager);
-}
 
 // ---------------------------------------------------------------- the list
 

@@ -64,7 +64,6 @@ public:
 
     AM_View_PresetSelector(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 400.0f, 400.0f});
     ~AM_View_PresetSelector() override;
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
 
     // ---- the list ----

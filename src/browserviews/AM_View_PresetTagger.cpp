@@ -9,6 +9,7 @@
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
 #include "gui/AM_ViewPort.h"
+#include "guibase/AM_CreateControl.h"
 #include "guibase/AM_ViewProperty.h"
 #include "params/ParameterInfo.h"
 #include "presetdb/AM_PresetDatabaseImpl.h"
@@ -48,7 +49,7 @@ AM_View_PresetTagger::AM_View_PresetTagger(AM_IViewMan* manager, const AM_Rect& 
     }
     if (!colours[kBackSelect]) colours[kBackSelect] = colours[kBackground];
     if (!colours[kTextSelect]) colours[kTextSelect] = colours[kText];
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_PresetTagger>);
     setInstanceName(kTypeName);
     setTagGroup("Categories");
     // A growth of rows made by the choice above does not last.
@@ -59,10 +60,6 @@ AM_View_PresetTagger::AM_View_PresetTagger(AM_IViewMan* manager, const AM_Rect& 
 
 AM_View_PresetTagger::~AM_View_PresetTagger() {
     setTagGroup(std::string());
-}
-
-AM_GuiObject* AM_View_PresetTagger::create(AM_IViewMan* manager) {
-    return new AM_View_PresetTagger(manager);
 }
 
 ModulePresetList* AM_View_PresetTagger::presetList() const {

@@ -31,7 +31,6 @@ public:
 
     AM_View_PresetTagger(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 300.0f, 200.0f});
     ~AM_View_PresetTagger() override;
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
 
     void connectParameterPort(int port, const ParameterInfo* info) override;

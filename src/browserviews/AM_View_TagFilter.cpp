@@ -10,6 +10,7 @@
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
 #include "gui/AM_AGG_ViewMan.h"
+#include "guibase/AM_CreateControl.h"
 #include "guibase/AM_IntersectRect.h"
 #include "guibase/AM_ViewProperty.h"
 #include "layout/AM_LayoutLineFlow.h"
@@ -84,7 +85,7 @@ AM_View_TagFilter::AM_View_TagFilter(AM_IViewMan* manager, const AM_Rect& rect)
     : AM_ViewControl(manager, rect), ResizeSetable(kFixed, kFixed, 100.0f, 100.0f) {
     setupColoursAndGraphics(0, 0, nullptr, 0, nullptr, kColourCount, kTagFilterColourNames, kGraphicCount,
                             kTagFilterGraphicNames, false);
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_TagFilter>);
     setInstanceName(kTypeName);
     contentRect = {bounds.x, bounds.y, bounds.width - scrollBarWidth, bounds.height};
     contentRectBounds = bounds;
@@ -94,10 +95,6 @@ AM_View_TagFilter::AM_View_TagFilter(AM_IViewMan* manager, const AM_Rect& rect)
 
 AM_View_TagFilter::~AM_View_TagFilter() {
     ticker.reset();
-}
-
-AM_GuiObject* AM_View_TagFilter::create(AM_IViewMan* manager) {
-    return new AM_View_TagFilter(manager);
 }
 
 AM_Context* AM_View_TagFilter::drawingContext() {

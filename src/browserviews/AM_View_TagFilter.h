@@ -94,7 +94,6 @@ public:
     ~AM_View_TagFilter() override;
     AM_View_TagFilter(const AM_View_TagFilter&) = delete;
     AM_View_TagFilter& operator=(const AM_View_TagFilter&) = delete;
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
 
     // ---- the selection the browser reads and restores ----

@@ -9,6 +9,7 @@
 #include "graphics/AM_Graphic.h"
 #include "gui/AM_ViewMan.h"
 #include "gui/AM_ViewMenuTable.h"
+#include "guibase/AM_CreateControl.h"
 #include "layout/AM_CopiedGraphics.h"
 
 #include <cmath>
@@ -58,14 +59,10 @@ AM_CompositeView::AM_CompositeView(AM_IViewMan* manager, const AM_Rect& rect)
     setupColoursAndGraphics(0, 0, nullptr, kPortCount, kCompositeListeners, 3, kCompositeColours, 2,
                             kCompositeGraphics, false);
     setInstanceName(kTypeName);
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_CompositeView>);
 }
 
 AM_CompositeView::~AM_CompositeView() = default;
-
-AM_GuiObject* AM_CompositeView::create(AM_IViewMan* manager) {
-    return new AM_CompositeView(manager);
-}
 
 bool AM_CompositeView::hasCopiedAdjustments() {
     return copiedAdjustments().copied;

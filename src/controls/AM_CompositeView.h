@@ -42,7 +42,6 @@ public:
 
     explicit AM_CompositeView(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 128.0f, 128.0f});
     ~AM_CompositeView() override;
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
 
     void listenerValueChanged(int n, const void* value) override;

@@ -6,6 +6,7 @@
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
+#include "guibase/AM_CreateControl.h"
 #include "guibase/AM_IntersectRect.h"
 #include "guibase/AM_ViewProperty.h"
 
@@ -18,12 +19,8 @@ namespace AM_StateButton {
 Control::Control(AM_IViewMan* manager, const AM_Rect& rect)
     : AM_FontControl(manager, rect), ResizeSetable(kFixed, kFixed, 100.0f, 100.0f) {
     setupColoursAndGraphics(0, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, false);
-    setFactory(&create);
+    setFactory(&AM_createControl<Control>);
     setInstanceName(kTypeName);
-}
-
-AM_GuiObject* Control::create(AM_IViewMan* manager) {
-    return new Control(manager);
 }
 
 void Control::resizeStates(std::size_t count) {

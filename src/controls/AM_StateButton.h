@@ -56,7 +56,6 @@ public:
     enum : int32_t { kIconBehind = 0, kIconLeft = 1 };
 
     explicit Control(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 26.0f, 12.0f});
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
 
     // Grows with empty records or drops the last ones; at least one stays.

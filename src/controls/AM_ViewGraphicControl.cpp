@@ -13,6 +13,7 @@
 #include "gui/AM_EditMenu.h"
 #include "gui/AM_ViewMan.h"
 #include "gui/AM_ViewMenuTable.h"
+#include "guibase/AM_CreateControl.h"
 
 #include <algorithm>
 #include <chrono>
@@ -55,14 +56,10 @@ AM_ViewGraphicControl::AM_ViewGraphicControl(AM_IViewMan* manager, const AM_Rect
     setupColoursAndGraphics(0, 0, nullptr, 0, nullptr, 1, kGraphicControlColours, 2, kGraphicControlGraphics,
                             false);
     setInstanceName(kTypeName);
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_ViewGraphicControl>);
 }
 
 AM_ViewGraphicControl::~AM_ViewGraphicControl() = default;
-
-AM_GuiObject* AM_ViewGraphicControl::create(AM_IViewMan* manager) {
-    return new AM_ViewGraphicControl(manager);
-}
 
 float* AM_ViewGraphicControl::toolField(int i) {
     float* fields[kToolCount] = {&scale,       &blur,       &contrast, &brightness, &gamma,

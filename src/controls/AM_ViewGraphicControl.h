@@ -55,7 +55,6 @@ public:
 
     explicit AM_ViewGraphicControl(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 128.0f, 128.0f});
     ~AM_ViewGraphicControl() override;
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
 
     void receiveMessage(AM_Object* sender, int32_t kind, int32_t index, void* data) override;

@@ -6,6 +6,7 @@
 #include "graphics/AM_Context.h"
 #include "gui/AM_EditMenu.h"
 #include "gui/AM_View_Pane.h"
+#include "guibase/AM_CreateControl.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,14 +33,10 @@ AM_ViewLight::AM_ViewLight(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewC
     setupColoursAndGraphics(AM_View_Pane::kStateShading, 0, nullptr, 0, nullptr, 1, kLightColours, 0, nullptr,
                             false);
     setInstanceName(kTypeName);
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_ViewLight>);
 }
 
 AM_ViewLight::~AM_ViewLight() = default;
-
-AM_GuiObject* AM_ViewLight::create(AM_IViewMan* manager) {
-    return new AM_ViewLight(manager);
-}
 
 namespace AM_ViewShadingEdit {
 

@@ -7,6 +7,7 @@
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
 #include "gui/AM_View_Pane.h"
+#include "guibase/AM_CreateControl.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,14 +59,10 @@ AM_ViewPrimitive::AM_ViewPrimitive(AM_IViewMan* manager, const AM_Rect& rect)
     setupColoursAndGraphics(AM_View_Pane::kStateShading, 0, nullptr, 0, nullptr, kColourCount,
                             kPrimitiveColours, 2, kPrimitiveGraphics, false);
     setInstanceName(kTypeName);
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_ViewPrimitive>);
 }
 
 AM_ViewPrimitive::~AM_ViewPrimitive() = default;
-
-AM_GuiObject* AM_ViewPrimitive::create(AM_IViewMan* manager) {
-    return new AM_ViewPrimitive(manager);
-}
 
 const void* AM_ViewPrimitive::getParameterValuePointer(int n) {
     (void)n;

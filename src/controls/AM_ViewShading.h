@@ -35,7 +35,6 @@ public:
 
     AM_ViewPrimitive(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 64.0f, 64.0f});
     ~AM_ViewPrimitive() override;
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
 
     const void* getParameterValuePointer(int n) override;
@@ -94,7 +93,6 @@ public:
 
     AM_ViewLight(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 16.0f, 16.0f});
     ~AM_ViewLight() override;
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
 
     virtual AM_Rect getAreaBounds() const;

@@ -6,6 +6,7 @@
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Context.h"
 #include "gui/AM_View_Pane.h"
+#include "guibase/AM_CreateControl.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,14 +48,10 @@ AM_View_BumpFilter::AM_View_BumpFilter(AM_IViewMan* manager, const AM_Rect& rect
     setupColoursAndGraphics(AM_View_Pane::kStateFilter, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr,
                             false);
     setInstanceName(kTypeName);
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_BumpFilter>);
 }
 
 AM_View_BumpFilter::~AM_View_BumpFilter() = default;
-
-AM_GuiObject* AM_View_BumpFilter::create(AM_IViewMan* manager) {
-    return new AM_View_BumpFilter(manager);
-}
 
 AM_Rect AM_View_BumpFilter::getAreaBounds() const {
     return AM_ViewFilter::parentArea(*this);

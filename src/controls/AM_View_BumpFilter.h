@@ -14,7 +14,6 @@ public:
 
     AM_View_BumpFilter(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 32.0f, 32.0f});
     ~AM_View_BumpFilter() override;
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
 
     virtual AM_Rect getAreaBounds() const;

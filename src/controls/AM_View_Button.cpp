@@ -13,6 +13,7 @@
 #include "gui/AM_ViewControlUndo.h"
 #include "gui/AM_ViewMan.h"
 #include "gui/AM_View_Interface.h"
+#include "guibase/AM_CreateControl.h"
 #include "params/ParameterInfo.h"
 #include "platform/AM_ClipboardSessions.h"
 #include "platform/AM_GuiClipboard.h"
@@ -84,7 +85,7 @@ std::optional<std::filesystem::path> documentationFolder(AM_ViewMan* vm) {
 AM_View_Button::AM_View_Button(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, 3, kButtonPorts, 0, nullptr, 5, kButtonColourNames, 4, kButtonGraphicNames,
                             false);
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_Button>);
     setInstanceName(kTypeName);
 }
 
@@ -93,10 +94,6 @@ AM_View_Button::~AM_View_Button() {
         setWantsTimer(false);
         if (viewMan) viewMan->requestTimerChainUpdate();
     }
-}
-
-AM_GuiObject* AM_View_Button::create(AM_IViewMan* manager) {
-    return new AM_View_Button(manager);
 }
 
 // ---------------------------------------------------------------- ports and messages

@@ -39,7 +39,6 @@ public:
 
     explicit AM_View_Button(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 26.0f, 12.0f});
     ~AM_View_Button() override;
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
     bool isMidiLearnable() const override { return true; } // the MIDI-learn overlay takes it
     const char* getClientName() const override { return name; }

@@ -7,7 +7,9 @@
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Graphic.h"
 #include "gui/AM_EditMenu.h"
+#include "gui/AM_ViewControlMenus.h"
 #include "gui/AM_View_Interface.h"
+#include "guibase/AM_CreateControl.h"
 #include "guibase/AM_ViewProperty.h"
 #include "params/ParameterInfo.h"
 
@@ -38,13 +40,9 @@ bool overMatrixSpot(AM_ViewControl* c, float x, float y) {
 AM_View_ControlLink::AM_View_ControlLink(AM_IViewMan* manager, const AM_Rect& rect)
     : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, 1, kLinkPorts, 0, nullptr, 0, nullptr, 2, kLinkGraphicNames, true);
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_ControlLink>);
     setWheelGesturesFlag(true);
     setInstanceName(kTypeName);
-}
-
-AM_GuiObject* AM_View_ControlLink::create(AM_IViewMan* manager) {
-    return new AM_View_ControlLink(manager);
 }
 
 void AM_View_ControlLink::setPortValue(int32_t n, const void* value) {
@@ -220,10 +218,9 @@ void AM_View_ControlLink::collectLearnableParameters(std::vector<const Parameter
 void AM_View_ControlLink::addMidiLearnMenu(int32_t menu) {
     if (!viewMan) return;
     const std::vector<const ParameterInfo*> list = learnList();
-    std::fill(std::begin(learnMenuParameters), std::end(learnMenuParameters), nullptr);
-    std::copy(list.begin(), list.end(), learnMenuParameters);
+    editMenus().setLearnParameters(list);
     listingLearnMenu = true;
-    buildLearnMenu(menu);
+    editMenus().buildLearnMenu(menu);
     listingLearnMenu = false;
 }
 

@@ -18,7 +18,6 @@ public:
     static constexpr int32_t kActiveTicks = 3;
 
     explicit AM_View_ControlLink(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 28.0f, 28.0f});
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
 
     void setPortValue(int32_t n, const void* value) override;

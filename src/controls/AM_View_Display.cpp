@@ -4,6 +4,7 @@
 
 #include "controls/AM_ControlFrame.h"
 #include "gui/AM_EditMenu.h"
+#include "guibase/AM_CreateControl.h"
 
 #include "engine/AM_ModulationMenu.h"
 #include "foundation/AM_Log.h"
@@ -74,16 +75,12 @@ AM_View_Display::AM_View_Display(AM_IViewMan* manager, const AM_Rect& rect) : AM
     setupColoursAndGraphics(0, 3, kDisplayPorts, 0, nullptr, 4, kDisplayColourNames,
                             manager && manager->providesDefaultGraphics() ? 2 : 0, kDisplayGraphicNames,
                             false);
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_Display>);
     setInstanceName(kTypeName);
 }
 
 AM_View_Display::~AM_View_Display() {
     if (beamTarget == this) beamTarget = nullptr;
-}
-
-AM_GuiObject* AM_View_Display::create(AM_IViewMan* manager) {
-    return new AM_View_Display(manager);
 }
 
 // ---------------------------------------------------------------- ports and values

@@ -31,7 +31,6 @@ public:
 
     AM_View_Display(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 64.0f, 12.0f});
     ~AM_View_Display() override;
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
     bool isMidiLearnable() const override { return true; } // the MIDI-learn overlay takes it
 

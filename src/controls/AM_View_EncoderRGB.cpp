@@ -6,6 +6,7 @@
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
+#include "guibase/AM_CreateControl.h"
 #include "guibase/AM_ViewProperty.h"
 #include "params/ParameterInfo.h"
 
@@ -30,15 +31,11 @@ AM_View_EncoderRGB::AM_View_EncoderRGB(AM_IViewMan* manager, const AM_Rect& rect
     : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, 5, amEncoderRGB::kPorts, 0, nullptr, 0, nullptr, 1,
                             amEncoderRGB::kGraphicNames, true);
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_EncoderRGB>);
     setInstanceName(kTypeName);
 }
 
 AM_View_EncoderRGB::~AM_View_EncoderRGB() = default;
-
-AM_GuiObject* AM_View_EncoderRGB::create(AM_IViewMan* manager) {
-    return new AM_View_EncoderRGB(manager);
-}
 
 void AM_View_EncoderRGB::setPortValue(int32_t n, const void* given) {
     const float v = AM_readPortFloat(given);

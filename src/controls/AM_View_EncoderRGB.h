@@ -19,7 +19,6 @@ public:
 
     explicit AM_View_EncoderRGB(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 64.0f, 64.0f});
     ~AM_View_EncoderRGB() override;
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
 
     void setPortValue(int32_t n, const void* value) override;

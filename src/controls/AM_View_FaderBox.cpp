@@ -8,6 +8,7 @@
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
 #include "gui/AM_EditMenu.h"
+#include "guibase/AM_CreateControl.h"
 #include "params/ParameterInfo.h"
 
 #include <algorithm>
@@ -44,12 +45,8 @@ AM_View_FaderBox::AM_View_FaderBox(AM_IViewMan* manager, const AM_Rect& rect)
     : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, kFaders + 1, kFaderPorts.ports, 0, nullptr, 4, kFaderColourNames, 3,
                             kFaderGraphicNames, true);
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_FaderBox>);
     setInstanceName(kTypeName);
-}
-
-AM_GuiObject* AM_View_FaderBox::create(AM_IViewMan* manager) {
-    return new AM_View_FaderBox(manager);
 }
 
 float AM_View_FaderBox::pitch() const {

@@ -15,7 +15,6 @@ public:
     static constexpr int kFaders = 16;
 
     explicit AM_View_FaderBox(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 161.0f, 103.0f});
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
 
     float pitch() const;

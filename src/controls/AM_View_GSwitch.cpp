@@ -8,6 +8,7 @@
 #include "gui/AM_EditMenu.h"
 #include "gui/AM_ViewMan.h"
 #include "gui/AM_View_Interface.h"
+#include "guibase/AM_CreateControl.h"
 #include "params/ParameterInfo.h"
 
 #include <cmath>
@@ -57,7 +58,7 @@ bool gswitchSameSkin(const AM_ViewAlternative& entry, const std::string& loaded)
 AM_View_GSwitch::AM_View_GSwitch(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, 2, kGSwitchPorts, 0, nullptr, 2, kGSwitchColourNames, 1, kGSwitchGraphicNames,
                             false);
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_GSwitch>);
     setInstanceName(kTypeName);
     if (AM_View_Interface* vi = getViewInterface()) {
         if (const ParameterInfo* file = vi->findParameterByName("PCore", "GFile"))
@@ -65,10 +66,6 @@ AM_View_GSwitch::AM_View_GSwitch(AM_IViewMan* manager, const AM_Rect& rect) : AM
         if (const ParameterInfo* scale = vi->findParameterByName("PCore", "GScale"))
             connectParameterPort(1, scale);
     }
-}
-
-AM_GuiObject* AM_View_GSwitch::create(AM_IViewMan* manager) {
-    return new AM_View_GSwitch(manager);
 }
 
 bool AM_View_GSwitch::mouseDown(float x, float y, uint32_t) {

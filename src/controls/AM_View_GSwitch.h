@@ -15,7 +15,6 @@ public:
     static constexpr int32_t kSizeCount = 14;
 
     explicit AM_View_GSwitch(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 16.0f, 16.0f});
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
 
     bool mouseDown(float x, float y, uint32_t modifiers) override;

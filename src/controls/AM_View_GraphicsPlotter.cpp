@@ -5,6 +5,7 @@
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
+#include "guibase/AM_CreateControl.h"
 #include "params/ParameterInfo.h"
 
 #include <atomic>
@@ -44,14 +45,10 @@ AM_View_GraphicsPlotter::AM_View_GraphicsPlotter(AM_IViewMan* manager, const AM_
     setupColoursAndGraphics(0, 1, kScenePorts, 0, nullptr, 1, kSceneColours, kGraphicSlots,
                             sceneGraphicNames().names, true);
     setInstanceName(kTypeName);
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_GraphicsPlotter>);
 }
 
 AM_View_GraphicsPlotter::~AM_View_GraphicsPlotter() = default;
-
-AM_GuiObject* AM_View_GraphicsPlotter::create(AM_IViewMan* manager) {
-    return new AM_View_GraphicsPlotter(manager);
-}
 
 void AM_View_GraphicsPlotter::connectParameterPort(int port, const ParameterInfo* info) {
     AM_ViewControl::connectParameterPort(port, info);

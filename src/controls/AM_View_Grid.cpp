@@ -8,6 +8,7 @@
 #include "gui/AM_EditMenu.h"
 #include "gui/AM_ViewModuleRecord.h"
 #include "gui/AM_View_Interface.h"
+#include "guibase/AM_CreateControl.h"
 #include "params/ParameterInfo.h"
 
 #include <algorithm>
@@ -44,12 +45,8 @@ float gridCatmullRom(float p0, float p1, float p2, float p3, float t) {
 
 AM_View_Grid::AM_View_Grid(AM_IViewMan* manager, const AM_Rect& rect) : AM_FontControl(manager, rect) {
     setupColoursAndGraphics(0, 1, kGridPorts, 0, nullptr, 12, kGridColourNames, 4, kGridGraphicNames, false);
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_Grid>);
     setInstanceName(kTypeName);
-}
-
-AM_GuiObject* AM_View_Grid::create(AM_IViewMan* manager) {
-    return new AM_View_Grid(manager);
 }
 
 // ---------------------------------------------------------------- names

@@ -42,7 +42,6 @@ public:
     enum Graphic { kGraphicBackground, kGraphicModule, kGraphicModuleSelect, kGraphicModuleOff };
 
     AM_View_Grid(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 200.0f, 100.0f});
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
 
     // ---- own operations ----

@@ -8,6 +8,7 @@
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
 #include "gui/AM_Menu.h"
+#include "guibase/AM_CreateControl.h"
 #include "guibase/AM_IntersectRect.h"
 #include "guibase/AM_ViewProperty.h"
 #include "layout/AM_LayoutLineFlow.h"
@@ -37,12 +38,8 @@ AM_View_Header::AM_View_Header(AM_IViewMan* manager, const AM_Rect& rect)
     : AM_FontControl(manager, rect), ResizeSetable(kFixed, kFixed, 100.0f, 100.0f) {
     setupColoursAndGraphics(0, 0, nullptr, 0, nullptr, 6, kHeaderColourNames, 4, kHeaderGraphicNames, false);
     if (viewMan) colours[kText] = viewMan->findColour("defaultText") ? viewMan->findColour("black") : nullptr;
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_Header>);
     setInstanceName(kTypeName);
-}
-
-AM_GuiObject* AM_View_Header::create(AM_IViewMan* manager) {
-    return new AM_View_Header(manager);
 }
 
 void AM_View_Header::markParentLayout() {

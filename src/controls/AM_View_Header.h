@@ -36,7 +36,6 @@ public:
     using RightClickHook = std::function<std::pair<bool, bool>(AM_View_Header&, float, float, uint32_t)>;
 
     explicit AM_View_Header(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 64.0f, 12.0f});
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
 
     // Does nothing for the same value; else marks the layouts and tells the listener once.

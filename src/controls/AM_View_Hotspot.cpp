@@ -4,6 +4,7 @@
 
 #include "foundation/AM_Log.h"
 #include "graphics/AM_Graphic.h"
+#include "guibase/AM_CreateControl.h"
 
 #include <cmath>
 #include <cstdio>
@@ -15,14 +16,10 @@ const char kHotspotGraphics[1][32] = {"HotSpotBackground"};
 AM_View_Hotspot::AM_View_Hotspot(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, 0, nullptr, 0, nullptr, 0, nullptr, 1, kHotspotGraphics, false);
     setInstanceName(kTypeName);
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_Hotspot>);
 }
 
 AM_View_Hotspot::~AM_View_Hotspot() = default;
-
-AM_GuiObject* AM_View_Hotspot::create(AM_IViewMan* manager) {
-    return new AM_View_Hotspot(manager);
-}
 
 std::string AM_View_Hotspot::webFolder() const {
     const char* folder = viewMan ? viewMan->readPreference("AllViews", "HotspotWebFolder", 0) : nullptr;

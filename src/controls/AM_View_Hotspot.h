@@ -20,7 +20,6 @@ public:
 
     explicit AM_View_Hotspot(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 24.0f, 24.0f});
     ~AM_View_Hotspot() override;
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
 
     void receiveMessage(AM_Object* sender, int32_t kind, int32_t index, void* data) override;

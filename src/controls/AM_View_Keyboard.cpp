@@ -6,6 +6,7 @@
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
 #include "gui/AM_EditMenu.h"
+#include "guibase/AM_CreateControl.h"
 #include "params/ParameterInfo.h"
 
 #include <algorithm>
@@ -85,13 +86,9 @@ AM_View_Keyboard::AM_View_Keyboard(AM_IViewMan* manager, const AM_Rect& rect, in
     : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, portCount, portTable, 0, nullptr, colourCount, colourNames, 16,
                             kKeyboardGraphicNames, true);
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_Keyboard>);
     setInstanceName(kTypeName);
     layoutKeys();
-}
-
-AM_GuiObject* AM_View_Keyboard::create(AM_IViewMan* manager) {
-    return new AM_View_Keyboard(manager);
 }
 
 void AM_View_Keyboard::layoutKeys() {

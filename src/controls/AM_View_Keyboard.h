@@ -32,7 +32,6 @@ public:
     enum Port { kKeyMeter = 0, kVelMeter, kInternalKey, kInternalVel, kKeyPressed };
 
     explicit AM_View_Keyboard(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 720.0f, 108.0f});
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
 
     void setPortValue(int32_t n, const void* value) override;

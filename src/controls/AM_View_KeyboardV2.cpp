@@ -9,6 +9,7 @@
 #include "graphics/AM_Graphic.h"
 #include "gui/AM_EditMenu.h"
 #include "gui/AM_View_Interface.h"
+#include "guibase/AM_CreateControl.h"
 #include "params/ParameterInfo.h"
 
 #include <algorithm>
@@ -51,14 +52,10 @@ bool keyboardV2Contains(const AM_Rect& r, float x, float y) {
 AM_View_KeyboardV2::AM_View_KeyboardV2(AM_IViewMan* manager, const AM_Rect& rect)
     : AM_View_Keyboard(manager, rect, 7, kKeyboardV2Ports, 4, kKeyboardV2ColourNames) {
     std::memset(allPressed, 0xFF, sizeof allPressed);
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_KeyboardV2>);
     setInstanceName(kTypeName);
     whiteKeyWidth = blackKeyWidth = octaveWidth = 0.0f;
     layoutGraphicKeys();
-}
-
-AM_GuiObject* AM_View_KeyboardV2::create(AM_IViewMan* manager) {
-    return new AM_View_KeyboardV2(manager);
 }
 
 void AM_View_KeyboardV2::layoutGraphicKeys() {

@@ -15,7 +15,6 @@ public:
     static constexpr int32_t kTopNote = 127;
 
     explicit AM_View_KeyboardV2(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 720.0f, 108.0f});
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
 
     void connectParameterPort(int port, const ParameterInfo* info) override;

@@ -12,6 +12,7 @@
 #include "gui/AM_ViewMenuTable.h"
 #include "gui/AM_ViewModuleRecord.h"
 #include "gui/AM_View_Interface.h"
+#include "guibase/AM_CreateControl.h"
 #include "guibase/AM_ViewProperty.h"
 #include "layout/AM_View_Label.h"
 #include "params/AM_ValueToStringObject.h"
@@ -61,16 +62,12 @@ bool AM_View_Knob::angleMode = false;
 
 AM_View_Knob::AM_View_Knob(AM_IViewMan* manager, const AM_Rect& rect) : AM_View_ModClient(manager, rect) {
     setupColoursAndGraphics(0, 2, amKnob::kPorts, 0, nullptr, 0, nullptr, 3, amKnob::kGraphicNames, false);
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_Knob>);
     setWheelGesturesFlag(true);
     setInstanceName(kTypeName);
 }
 
 AM_View_Knob::~AM_View_Knob() = default;
-
-AM_GuiObject* AM_View_Knob::create(AM_IViewMan* manager) {
-    return new AM_View_Knob(manager);
-}
 
 float AM_View_Knob::dragFactorFor(float r) {
     if (r > 4000.0f) return 40.0f;

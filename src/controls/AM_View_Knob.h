@@ -38,7 +38,6 @@ public:
 
     explicit AM_View_Knob(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 48.0f, 48.0f});
     ~AM_View_Knob() override;
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
     bool isMidiLearnable() const override { return true; } // the MIDI-learn overlay takes it
 

@@ -10,6 +10,7 @@
 #include "gui/AM_ViewControlUndo.h"
 #include "gui/AM_ViewMenuTable.h"
 #include "gui/AM_View_Interface.h"
+#include "guibase/AM_CreateControl.h"
 #include "guibase/AM_ViewProperty.h"
 #include "layout/AM_View_Label.h"
 #include "params/AM_ValueToStringObject.h"
@@ -39,16 +40,12 @@ constexpr uint32_t kAlwaysSet = 0x80000000u;
 AM_View_KnobInt::AM_View_KnobInt(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, 2, amKnobInt::kPorts, 0, nullptr, 0, nullptr, 3, amKnobInt::kGraphicNames,
                             false);
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_KnobInt>);
     setWheelGesturesFlag(true);
     setInstanceName(kTypeName);
 }
 
 AM_View_KnobInt::~AM_View_KnobInt() = default;
-
-AM_GuiObject* AM_View_KnobInt::create(AM_IViewMan* manager) {
-    return new AM_View_KnobInt(manager);
-}
 
 const char* AM_View_KnobInt::valueName(int index) const {
     return AM_valueName(names, index);

@@ -22,7 +22,6 @@ public:
 
     explicit AM_View_KnobInt(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 28.0f, 28.0f});
     ~AM_View_KnobInt() override;
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
     bool isMidiLearnable() const override { return true; } // the MIDI-learn overlay takes it
 

@@ -10,6 +10,7 @@
 #include "graphics/AM_Graphic.h"
 #include "gui/AM_EditMenu.h"
 #include "gui/AM_View_Interface.h"
+#include "guibase/AM_CreateControl.h"
 #include "params/ParameterInfo.h"
 
 #include <algorithm>
@@ -37,12 +38,8 @@ constexpr uint32_t kMeterRefreshSkipFlags = 0x10000500u;
 AM_View_Meter::AM_View_Meter(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, 3, kMeterPorts, 0, nullptr, 10, kMeterColourNames, 3, kMeterGraphicNames,
                             true);
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_Meter>);
     setInstanceName(kTypeName);
-}
-
-AM_GuiObject* AM_View_Meter::create(AM_IViewMan* manager) {
-    return new AM_View_Meter(manager);
 }
 
 bool AM_View_Meter::inWindow(float x) const {

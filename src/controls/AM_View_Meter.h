@@ -24,7 +24,6 @@ public:
     static constexpr int32_t kRecordReadDelay = 4;
 
     explicit AM_View_Meter(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 103.0f, 16.0f});
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
 
     void connectParameterPort(int port, const ParameterInfo* info) override;

@@ -11,6 +11,7 @@
 #include "gui/AM_EditMenu.h"
 #include "gui/AM_ViewMenuTable.h"
 #include "gui/AM_View_Interface.h"
+#include "guibase/AM_CreateControl.h"
 #include "layout/AM_View_Label.h"
 #include "params/ParameterInfo.h"
 
@@ -49,15 +50,11 @@ AM_View_MultiKnob::AM_View_MultiKnob(AM_IViewMan* manager, const AM_Rect& rect)
     : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, kPortCount, amMultiKnob::kPorts, 0, nullptr, 3, amMultiKnob::kColourNames, 4,
                             amMultiKnob::kGraphicNames, false);
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_MultiKnob>);
     setInstanceName(kTypeName);
 }
 
 AM_View_MultiKnob::~AM_View_MultiKnob() = default;
-
-AM_GuiObject* AM_View_MultiKnob::create(AM_IViewMan* manager) {
-    return new AM_View_MultiKnob(manager);
-}
 
 // The knob's factors, but large ranges stay at 4.
 float AM_View_MultiKnob::dragFactorFor(float r) {

@@ -26,7 +26,6 @@ public:
 
     explicit AM_View_MultiKnob(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 48.0f, 48.0f});
     ~AM_View_MultiKnob() override;
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
 
     void connectParameterPort(int port, const ParameterInfo* info) override;

@@ -8,6 +8,7 @@
 #include "graphics/AM_Graphic.h"
 #include "graphics/AM_Point.h"
 #include "gui/AM_ViewMan.h"
+#include "guibase/AM_CreateControl.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,14 +50,10 @@ AM_View_NodeView::AM_View_NodeView(AM_IViewMan* manager, const AM_Rect& rect)
     : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, 0, nullptr, 0, nullptr, kColourCount, kNodeViewColours, 0, nullptr, false);
     setInstanceName(kTypeName);
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_NodeView>);
 }
 
 AM_View_NodeView::~AM_View_NodeView() = default;
-
-AM_GuiObject* AM_View_NodeView::create(AM_IViewMan* manager) {
-    return new AM_View_NodeView(manager);
-}
 
 void AM_View_NodeView::setRoot(AM_ViewNode* node) {
     root = node;

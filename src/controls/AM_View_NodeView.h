@@ -25,7 +25,6 @@ public:
 
     explicit AM_View_NodeView(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 240.0f, 240.0f});
     ~AM_View_NodeView() override;
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
 
     // 67 (a text input ended) renames the node under edit unless the input was cancelled.

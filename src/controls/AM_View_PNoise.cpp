@@ -7,6 +7,7 @@
 #include "graphics/AM_Context.h"
 #include "graphics/AM_PerlinNoise.h"
 #include "gui/AM_View_Pane.h"
+#include "guibase/AM_CreateControl.h"
 
 #include <cstdio>
 
@@ -20,14 +21,10 @@ AM_View_PNoise::AM_View_PNoise(AM_IViewMan* manager, const AM_Rect& rect) : AM_V
     setupColoursAndGraphics(AM_View_Pane::kStateFilter, 0, nullptr, 0, nullptr, 1, kNoiseColours, 0, nullptr,
                             false);
     setInstanceName(kTypeName);
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_PNoise>);
 }
 
 AM_View_PNoise::~AM_View_PNoise() = default;
-
-AM_GuiObject* AM_View_PNoise::create(AM_IViewMan* manager) {
-    return new AM_View_PNoise(manager);
-}
 
 AM_Rect AM_View_PNoise::getAreaBounds() const {
     if (parentBounds)

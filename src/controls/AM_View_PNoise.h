@@ -14,7 +14,6 @@ public:
 
     AM_View_PNoise(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 32.0f, 32.0f});
     ~AM_View_PNoise() override;
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
 
     // The parent's bounds while "ParentBounds" is on and there is a parent, else its own.

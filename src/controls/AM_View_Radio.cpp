@@ -7,6 +7,7 @@
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
 #include "gui/AM_EditMenu.h"
+#include "guibase/AM_CreateControl.h"
 #include "params/ParameterInfo.h"
 
 #include <cmath>
@@ -43,12 +44,8 @@ int32_t countSetBits(int32_t m) {
 AM_View_Radio::AM_View_Radio(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, kPortCount, kRadioPorts, 0, nullptr, 5, kRadioColourNames, 2,
                             kRadioGraphicNames, false);
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_Radio>);
     setInstanceName(kTypeName);
-}
-
-AM_GuiObject* AM_View_Radio::create(AM_IViewMan* manager) {
-    return new AM_View_Radio(manager);
 }
 
 int32_t AM_View_Radio::rowsOfPort(int n) {

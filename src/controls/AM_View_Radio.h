@@ -16,7 +16,6 @@ public:
     static constexpr int32_t kMaxRows = 31;
 
     explicit AM_View_Radio(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 30.0f, 100.0f});
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
 
     void onDoubleClick(float x, float y, uint32_t modifiers) override { mouseDown(x, y, modifiers); }

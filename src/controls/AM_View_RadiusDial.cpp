@@ -4,6 +4,7 @@
 
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
+#include "guibase/AM_CreateControl.h"
 #include "params/ParameterInfo.h"
 
 #include <cmath>
@@ -41,12 +42,8 @@ float AM_radiusDialDragFactor(float s) {
 AM_View_RadiusDial::AM_View_RadiusDial(AM_IViewMan* manager, const AM_Rect& rect)
     : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, 4, kRadiusPorts, 0, nullptr, 0, nullptr, 3, kRadiusGraphicNames, true);
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_RadiusDial>);
     setInstanceName(kTypeName);
-}
-
-AM_GuiObject* AM_View_RadiusDial::create(AM_IViewMan* manager) {
-    return new AM_View_RadiusDial(manager);
 }
 
 void AM_View_RadiusDial::connectParameterPort(int port, const ParameterInfo* info) {

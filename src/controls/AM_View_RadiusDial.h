@@ -18,7 +18,6 @@ public:
     static constexpr uint32_t kRightButton = 2;
 
     explicit AM_View_RadiusDial(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 64.0f, 64.0f});
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
 
     void connectParameterPort(int port, const ParameterInfo* info) override;

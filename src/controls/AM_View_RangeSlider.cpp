@@ -9,6 +9,7 @@
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
 #include "gui/AM_EditMenu.h"
+#include "guibase/AM_CreateControl.h"
 #include "params/ParameterInfo.h"
 
 #include <algorithm>
@@ -45,7 +46,7 @@ AM_View_RangeSlider::AM_View_RangeSlider(AM_IViewMan* manager, const AM_Rect& re
     : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, 4, kRangePorts, 0, nullptr, 4, kRangeColourNames, 3, kRangeGraphicNames,
                             false);
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_RangeSlider>);
     setInstanceName(kTypeName);
 }
 
@@ -59,10 +60,6 @@ AM_View_RangeSlider::~AM_View_RangeSlider() {
         }
         client = nullptr;
     }
-}
-
-AM_GuiObject* AM_View_RangeSlider::create(AM_IViewMan* manager) {
-    return new AM_View_RangeSlider(manager);
 }
 
 // ---------------------------------------------------------------- values and geometry

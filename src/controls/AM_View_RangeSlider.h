@@ -21,7 +21,6 @@ public:
 
     explicit AM_View_RangeSlider(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 24.0f, 103.0f});
     ~AM_View_RangeSlider() override;
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
 
     void onDoubleClick(float x, float y, uint32_t modifiers) override;

@@ -7,6 +7,7 @@
 #include "graphics/AM_Graphic.h"
 #include "gui/AM_EditMenu.h"
 #include "gui/AM_View_Interface.h"
+#include "guibase/AM_CreateControl.h"
 #include "params/ParameterInfo.h"
 
 #include <algorithm>
@@ -51,12 +52,8 @@ float AM_recKnobDragFactor(float s, uint32_t flags) {
 AM_View_Rec_Knob::AM_View_Rec_Knob(AM_IViewMan* manager, const AM_Rect& rect)
     : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, 4, kRecPorts, 0, nullptr, 0, nullptr, 2, kRecGraphicNames, true);
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_Rec_Knob>);
     setInstanceName(kTypeName);
-}
-
-AM_GuiObject* AM_View_Rec_Knob::create(AM_IViewMan* manager) {
-    return new AM_View_Rec_Knob(manager);
 }
 
 void AM_View_Rec_Knob::connectParameterPort(int port, const ParameterInfo* info) {

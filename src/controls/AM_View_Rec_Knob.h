@@ -18,7 +18,6 @@ public:
     static constexpr uint32_t kShift = 1, kRightButton = 2, kControl = 4, kAlt = 8;
 
     explicit AM_View_Rec_Knob(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 28.0f, 28.0f});
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
 
     void connectParameterPort(int port, const ParameterInfo* info) override;

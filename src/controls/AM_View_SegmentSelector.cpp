@@ -7,6 +7,7 @@
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
+#include "guibase/AM_CreateControl.h"
 #include "guibase/AM_ViewProperty.h"
 #include "params/ParameterInfo.h"
 
@@ -42,15 +43,11 @@ AM_View_SegmentSelector::AM_View_SegmentSelector(AM_IViewMan* manager, const AM_
     : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, 8, amSegmentSelector::kPorts, 4, amSegmentSelector::kListenerPorts, 7,
                             amSegmentSelector::kColourNames, 5, amSegmentSelector::kGraphicNames, true);
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_SegmentSelector>);
     setInstanceName(kTypeName);
 }
 
 AM_View_SegmentSelector::~AM_View_SegmentSelector() = default;
-
-AM_GuiObject* AM_View_SegmentSelector::create(AM_IViewMan* manager) {
-    return new AM_View_SegmentSelector(manager);
-}
 
 // ---------------------------------------------------------------- geometry
 

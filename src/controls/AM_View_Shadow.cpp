@@ -9,6 +9,7 @@
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
 #include "gui/AM_View_Pane.h"
+#include "guibase/AM_CreateControl.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,15 +26,11 @@ AM_View_Shadow::AM_View_Shadow(AM_IViewMan* manager, const AM_Rect& rect) : AM_V
     setupColoursAndGraphics(AM_View_Pane::kStateFilter, 0, nullptr, 0, nullptr, 1, kShadowColours, 0, nullptr,
                             false);
     setInstanceName(kTypeName);
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_Shadow>);
 }
 
 AM_View_Shadow::~AM_View_Shadow() {
     if (mask) AM_TRACKED_FREE(mask);
-}
-
-AM_GuiObject* AM_View_Shadow::create(AM_IViewMan* manager) {
-    return new AM_View_Shadow(manager);
 }
 
 AM_Rect AM_View_Shadow::getAreaBounds() const {

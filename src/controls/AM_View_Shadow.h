@@ -17,7 +17,6 @@ public:
     ~AM_View_Shadow() override;
     AM_View_Shadow(const AM_View_Shadow&) = delete;
     AM_View_Shadow& operator=(const AM_View_Shadow&) = delete;
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
 
     // The parent's bounds while "ParentBounds" is on and there is a parent, else its own.

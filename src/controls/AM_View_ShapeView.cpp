@@ -16,6 +16,7 @@
 #include "graphics/AM_ShapeTickRing.h"
 #include "gui/AM_ViewMan.h"
 #include "gui/AM_ViewMenuTable.h"
+#include "guibase/AM_CreateControl.h"
 #include "guibase/AM_MessagePayload.h"
 
 #include <algorithm>
@@ -73,18 +74,12 @@ AM_View_ShapeView::AM_View_ShapeView(AM_IViewMan* manager, const AM_Rect& rect)
     : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, 0, nullptr, 3, kShapeViewListeners, 1, kShapeViewSlots, 1, kShapeViewSlots,
                             false);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", "ShapeView", static_cast<int>(instanceNumber));
-    setName(own);
-    setFactory(&create);
+    setInstanceName("ShapeView");
+    setFactory(&AM_createControl<AM_View_ShapeView>);
     layoutParts();
 }
 
 AM_View_ShapeView::~AM_View_ShapeView() = default;
-
-AM_GuiObject* AM_View_ShapeView::create(AM_IViewMan* manager) {
-    return new AM_View_ShapeView(manager);
-}
 
 void AM_View_ShapeView::layoutParts() {
     const float x = bounds.x, y = bounds.y, w = bounds.width, h = bounds.height;

@@ -29,7 +29,6 @@ public:
 
     explicit AM_View_ShapeView(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 300.0f, 100.0f});
     ~AM_View_ShapeView() override;
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
 
     void boundsChanged() override;

@@ -8,6 +8,7 @@
 #include "gui/AM_EditMenu.h"
 #include "gui/AM_ViewPreferenceItem.h"
 #include "gui/AM_View_Interface.h"
+#include "guibase/AM_CreateControl.h"
 #include "guibase/AM_ViewProperty.h"
 #include "params/AM_ValueToStringObject.h"
 #include "params/ParameterInfo.h"
@@ -49,13 +50,9 @@ int sliderLayerRound(float x) {
 AM_View_Slider::AM_View_Slider(AM_IViewMan* manager, const AM_Rect& rect) : AM_View_ModClient(manager, rect) {
     setupColoursAndGraphics(0, 3, kSliderPorts, 0, nullptr, 3, kSliderColourNames, 3, kSliderGraphicNames,
                             false);
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_Slider>);
     setWheelGesturesFlag(true);
     setInstanceName(kTypeName);
-}
-
-AM_GuiObject* AM_View_Slider::create(AM_IViewMan* manager) {
-    return new AM_View_Slider(manager);
 }
 
 void AM_View_Slider::setInsets(float left, float top, float right, float bottom) {

@@ -29,7 +29,6 @@ public:
     enum : int32_t { kIterativeOff = 0, kIterativeOnlyButtons = 1, kIterativeAll = 2 };
 
     explicit AM_View_Slider(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 24.0f, 103.0f});
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
     bool isMidiLearnable() const override { return true; }
 

@@ -11,6 +11,7 @@
 #include "gui/AM_ViewControlUndo.h"
 #include "gui/AM_ViewModuleRecord.h"
 #include "gui/AM_View_Interface.h"
+#include "guibase/AM_CreateControl.h"
 #include "params/ParameterInfo.h"
 
 #include <algorithm>
@@ -44,14 +45,10 @@ int32_t snapRound(float x) {
 AM_View_SnapshotDial::AM_View_SnapshotDial(AM_IViewMan* manager, const AM_Rect& rect)
     : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, 2, kSnapPorts, 0, nullptr, 3, kSnapColourNames, 7, kSnapGraphicNames, true);
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_SnapshotDial>);
     std::fill(std::begin(snapshotParam), std::end(snapshotParam), -1);
     std::fill(std::begin(aliasParam), std::end(aliasParam), -1);
     setInstanceName(kTypeName);
-}
-
-AM_GuiObject* AM_View_SnapshotDial::create(AM_IViewMan* manager) {
-    return new AM_View_SnapshotDial(manager);
 }
 
 void AM_View_SnapshotDial::connectParameterPort(int port, const ParameterInfo* info) {

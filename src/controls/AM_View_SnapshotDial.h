@@ -19,7 +19,6 @@ public:
     static constexpr uint32_t kShift = 1, kRightButton = 2;
 
     explicit AM_View_SnapshotDial(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 129.0f, 129.0f});
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
     bool isMidiLearnable() const override { return true; }
 

@@ -8,6 +8,7 @@
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
 #include "gui/AM_View_Pane.h"
+#include "guibase/AM_CreateControl.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -23,14 +24,10 @@ AM_View_StandardFilter::AM_View_StandardFilter(AM_IViewMan* manager, const AM_Re
     setupColoursAndGraphics(AM_View_Pane::kStateFilter, 0, nullptr, 0, nullptr, 1, kStandardFilterColours, 0,
                             nullptr, false);
     setInstanceName(kTypeName);
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_StandardFilter>);
 }
 
 AM_View_StandardFilter::~AM_View_StandardFilter() = default;
-
-AM_GuiObject* AM_View_StandardFilter::create(AM_IViewMan* manager) {
-    return new AM_View_StandardFilter(manager);
-}
 
 AM_Rect AM_View_StandardFilter::getAreaBounds() const {
     return AM_ViewFilter::parentArea(*this);

@@ -15,7 +15,6 @@ public:
 
     AM_View_StandardFilter(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 32.0f, 32.0f});
     ~AM_View_StandardFilter() override;
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
 
     // The parent's bounds; its own without a parent.

@@ -10,6 +10,7 @@
 #include "graphics/AM_PngGraphic.h"
 #include "gui/AM_EditMenu.h"
 #include "gui/AM_ViewMan.h"
+#include "guibase/AM_CreateControl.h"
 #include "guibase/AM_ViewProperty.h"
 #include "params/ParameterInfo.h"
 
@@ -61,13 +62,9 @@ AM_View_Sticker::AM_View_Sticker(AM_IViewMan* manager, const AM_Rect& rect) : AM
     setupColoursAndGraphics(0, 4, kStickerPorts, 0, nullptr, 1, kStickerColourNames, 2, kStickerGraphicNames,
                             true);
     if (!colours[0] && viewMan) colours[0] = viewMan->findColour("black");
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_Sticker>);
     setInstanceName(kTypeName);
     setText(name);
-}
-
-AM_GuiObject* AM_View_Sticker::create(AM_IViewMan* manager) {
-    return new AM_View_Sticker(manager);
 }
 
 void AM_View_Sticker::setText(const char* value) {

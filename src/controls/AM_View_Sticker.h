@@ -38,7 +38,6 @@ public:
     };
 
     explicit AM_View_Sticker(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 64.0f, 64.0f});
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
 
     void setText(const char* value) override;

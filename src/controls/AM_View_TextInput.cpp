@@ -8,6 +8,7 @@
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
 #include "gui/AM_EditMenu.h"
+#include "guibase/AM_CreateControl.h"
 #include "guibase/AM_IntersectRect.h"
 #include "guibase/AM_ViewProperty.h"
 
@@ -42,12 +43,8 @@ AM_View_TextInput::AM_View_TextInput(AM_IViewMan* manager, const AM_Rect& rect)
     setupColoursAndGraphics(0, 0, nullptr, 0, nullptr, 7, kTextInputColourNames, 2, kTextInputGraphicNames,
                             false);
     if (viewMan && viewMan->findColour("defaultText")) colours[kText] = viewMan->findColour("black");
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_TextInput>);
     setInstanceName(kTypeName);
-}
-
-AM_GuiObject* AM_View_TextInput::create(AM_IViewMan* manager) {
-    return new AM_View_TextInput(manager);
 }
 
 void AM_View_TextInput::setText(const char* value) {

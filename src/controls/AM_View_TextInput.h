@@ -36,7 +36,6 @@ public:
     enum : uint32_t { kCmdAlignLeft = 3, kCmdAlignCenter = 4, kCmdAlignRight = 5 };
 
     explicit AM_View_TextInput(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 64.0f, 12.0f});
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
 
     void setText(const char* value) override;

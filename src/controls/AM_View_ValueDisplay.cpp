@@ -6,6 +6,7 @@
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
+#include "guibase/AM_CreateControl.h"
 #include "guibase/AM_IViewMan.h"
 #include "guibase/AM_ViewProperty.h"
 #include "params/AM_ParameterText.h"
@@ -38,12 +39,8 @@ AM_View_ValueDisplay::AM_View_ValueDisplay(AM_IViewMan* manager, const AM_Rect& 
     : AM_FontControl(manager, rect) {
     setupColoursAndGraphics(0, 1, kValueDisplayPorts, 0, nullptr, 3, kValueDisplayColourNames, 2,
                             kValueDisplayGraphicNames, false);
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_ValueDisplay>);
     setInstanceName(kTypeName);
-}
-
-AM_GuiObject* AM_View_ValueDisplay::create(AM_IViewMan* manager) {
-    return new AM_View_ValueDisplay(manager);
 }
 
 std::string AM_View_ValueDisplay::formatNumber(float value, int32_t places, int32_t format) {

@@ -17,7 +17,6 @@ public:
     static constexpr int kMaxDecimalPlaces = 10;
 
     explicit AM_View_ValueDisplay(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 64.0f, 12.0f});
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
     bool isMidiLearnable() const override { return true; } // the MIDI-learn overlay takes it
 

@@ -2,11 +2,11 @@
 // values read back from a dragged contour, the port binding and publishing of an edit.
 #include "editors/AM_View_ADSREnvelope.h"
 
+#include "guibase/AM_CreateControl.h"
 #include "params/ParameterInfo.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace amADSREnvelope {
 
@@ -27,15 +27,9 @@ float unit(float v) {
 
 AM_View_ADSREnvelope::AM_View_ADSREnvelope(AM_IViewMan* manager, const AM_Rect& rect)
     : AM_View_MultiStage(manager, rect, kStagePortCount, amADSREnvelope::kPorts) {
-    setFactory(&create);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", kTypeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setFactory(&AM_createControl<AM_View_ADSREnvelope>);
+    setInstanceName(kTypeName);
     rebuild();
-}
-
-AM_GuiObject* AM_View_ADSREnvelope::create(AM_IViewMan* manager) {
-    return new AM_View_ADSREnvelope(manager);
 }
 
 MSEGEnvelope AM_View_ADSREnvelope::shapeOf(const float travel[kStagePortCount]) {

@@ -10,6 +10,7 @@
 #include "gui/AM_ViewMan.h"
 #include "gui/AM_ViewModuleRecord.h"
 #include "gui/AM_View_Interface.h"
+#include "guibase/AM_CreateControl.h"
 #include "guibase/AM_ViewProperty.h"
 #include "params/ParameterInfo.h"
 #include "platform/AM_ClipboardSessions.h"
@@ -66,16 +67,12 @@ AM_View_DataGraph::AM_View_DataGraph(AM_IViewMan* manager, const AM_Rect& rect)
     AM_DataGraph::fillLevelTable(bounds.height, levelTable);
     setupColoursAndGraphics(0, kPortCount, amDataGraph::kPorts, 0, nullptr, kColourCount,
                             amDataGraph::kColourNames, 2, amDataGraph::kGraphicNames, true);
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_DataGraph>);
     refresh.lastTrigger = 0.111f; // the first real value counts as a change
     invalidate();
 }
 
 AM_View_DataGraph::~AM_View_DataGraph() = default;
-
-AM_GuiObject* AM_View_DataGraph::create(AM_IViewMan* manager) {
-    return new AM_View_DataGraph(manager);
-}
 
 int AM_View_DataGraph::listProperties(AM_ViewProperty* out, int capacity) {
     int n = listFontProperties(out, capacity);

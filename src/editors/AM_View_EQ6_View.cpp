@@ -1,6 +1,7 @@
 // The six-band view's tables.
 #include "editors/AM_View_EQ6_View.h"
 
+#include "guibase/AM_CreateControl.h"
 #include <array>
 
 namespace {
@@ -29,11 +30,7 @@ AM_View_EQ6_View::AM_View_EQ6_View(AM_IViewMan* manager, const AM_Rect& rect)
     : AM_View_EQViewBase(manager, rect,
                          {kTypeName, kEQ6Bands, eq6Ports(), kEQ6GraphicNames, kEQ6Frequencies,
                           kEQ6MeterFrequencies, kEQ6ModeEntries, 1, false, eq6CopyTable}) {
-    setFactory(&create);
-}
-
-AM_GuiObject* AM_View_EQ6_View::create(AM_IViewMan* manager) {
-    return new AM_View_EQ6_View(manager);
+    setFactory(&AM_createControl<AM_View_EQ6_View>);
 }
 
 const float* AM_View_EQ6_View::getCopyTable() {

@@ -8,6 +8,5 @@ class AM_View_EQ6_View : public AM_View_EQViewBase {
 public:
     static constexpr const char* kTypeName = "EQ6_View";
     explicit AM_View_EQ6_View(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 221.0f, 117.0f});
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     static const float* getCopyTable();
 };

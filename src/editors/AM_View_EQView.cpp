@@ -1,6 +1,7 @@
 // The four-band view's tables.
 #include "editors/AM_View_EQView.h"
 
+#include "guibase/AM_CreateControl.h"
 #include <array>
 
 namespace {
@@ -29,11 +30,7 @@ AM_View_EQView::AM_View_EQView(AM_IViewMan* manager, const AM_Rect& rect)
     : AM_View_EQViewBase(manager, rect,
                          {kTypeName, kEQ4Bands, eq4Ports(), kEQ4GraphicNames, kEQ4Frequencies,
                           kEQ4MeterFrequencies, kEQ4ModeEntries, 5, true, eq4CopyTable}) {
-    setFactory(&create);
-}
-
-AM_GuiObject* AM_View_EQView::create(AM_IViewMan* manager) {
-    return new AM_View_EQView(manager);
+    setFactory(&AM_createControl<AM_View_EQView>);
 }
 
 const float* AM_View_EQView::getCopyTable() {

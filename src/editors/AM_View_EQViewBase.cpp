@@ -68,9 +68,7 @@ AM_View_EQViewBase::AM_View_EQViewBase(AM_IViewMan* manager, const AM_Rect& rect
     const int b = setup.bands;
     setupColoursAndGraphics(0, 6 * b + 3, setup.ports, 0, nullptr, 4, kFixedEQColourNames, b + 2,
                             setup.graphicNames, true);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", setup.typeName, static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName(setup.typeName);
     for (int k = 0; k < b; ++k) {
         value[static_cast<std::size_t>(k)] = setup.initialFrequencies[k];
         meter[static_cast<std::size_t>(k)] = setup.initialMeterFrequencies[k];

@@ -3,6 +3,7 @@
 
 #include "foundation/AM_Log.h"
 #include "gui/AM_View_Interface.h"
+#include "guibase/AM_CreateControl.h"
 #include "guibase/AM_ViewProperty.h"
 #include "params/ParameterInfo.h"
 
@@ -92,10 +93,8 @@ AM_View_GenericEQ_View::AM_View_GenericEQ_View(AM_IViewMan* manager, const AM_Re
     }
     setupColoursAndGraphics(0, kPortCount, portTable.data(), 0, nullptr, kColourCount, kGenericColourNames, 1,
                             kGenericGraphicNames, false);
-    setFactory(&create);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", "EQ_Generic_View", static_cast<int>(instanceNumber));
-    setName(own);
+    setFactory(&AM_createControl<AM_View_GenericEQ_View>);
+    setInstanceName("EQ_Generic_View");
     for (int k = 1; k < kMaxBands; ++k)
         frequency[static_cast<std::size_t>(k)] = 100.0f / static_cast<float>(k);
     for (AM_Rect& r : handleRect)
@@ -105,10 +104,6 @@ AM_View_GenericEQ_View::AM_View_GenericEQ_View(AM_IViewMan* manager, const AM_Re
 }
 
 AM_View_GenericEQ_View::~AM_View_GenericEQ_View() = default;
-
-AM_GuiObject* AM_View_GenericEQ_View::create(AM_IViewMan* manager) {
-    return new AM_View_GenericEQ_View(manager);
-}
 
 void AM_View_GenericEQ_View::updateScale() {
     xS = bounds.width / kDesignWidth;

@@ -61,7 +61,6 @@ public:
     explicit AM_View_GenericEQ_View(AM_IViewMan* viewMan,
                                     const AM_Rect& rect = {0.0f, 0.0f, kDesignWidth, kDesignHeight});
     ~AM_View_GenericEQ_View() override;
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
 
     // ---- control operations ----

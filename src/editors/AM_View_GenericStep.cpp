@@ -5,6 +5,7 @@
 #include "editors/AM_EditorFrame.h"
 #include "foundation/AM_Log.h"
 #include "gui/AM_View_Interface.h"
+#include "guibase/AM_CreateControl.h"
 #include "guibase/AM_ParameterReadout.h"
 #include "guibase/AM_ViewProperty.h"
 #include "params/ParameterInfo.h"
@@ -75,16 +76,12 @@ AM_View_GenericStep::AM_View_GenericStep(AM_IViewMan* viewMan, const AM_Rect& re
     : AM_ViewControl(viewMan, rect) {
     setupColoursAndGraphics(0, 6, kStepPorts, 0, nullptr, kEditorColourCount, AM_editorColourNames, 1,
                             AM_editorGraphicNames, true);
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_GenericStep>);
     setInstanceName(kTypeName);
     for (float& s : steps)
         s = 2.0f * nextRandom() - 1.0f;
     altDrawMode = kErase;
     recomputeStepWidth();
-}
-
-AM_GuiObject* AM_View_GenericStep::create(AM_IViewMan* viewMan) {
-    return new AM_View_GenericStep(viewMan);
 }
 
 int AM_View_GenericStep::listProperties(AM_ViewProperty* out, int capacity) {

@@ -37,7 +37,6 @@ public:
     static constexpr uint32_t kShiftFlag = 1, kContextFlag = 2, kControlFlag = 4, kAltFlag = 8;
 
     AM_View_GenericStep(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 132.0f, 68.0f});
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
 
     // ---- the class's own operations ----

@@ -4,6 +4,7 @@
 
 #include "foundation/AM_Log.h"
 #include "gui/AM_View_Interface.h"
+#include "guibase/AM_CreateControl.h"
 #include "params/ParameterInfo.h"
 
 #include <algorithm>
@@ -38,12 +39,8 @@ AM_View_MetaRange::AM_View_MetaRange(AM_IViewMan* manager, const AM_Rect& rect)
     : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, kPortCount, amMetaRange::kPorts, 0, nullptr, 4, amMetaRange::kColourNames, 5,
                             amMetaRange::kGraphicNames, true);
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_MetaRange>);
     setInstanceName(kTypeName);
-}
-
-AM_GuiObject* AM_View_MetaRange::create(AM_IViewMan* manager) {
-    return new AM_View_MetaRange(manager);
 }
 
 // ---------------------------------------------------------------- binding and values

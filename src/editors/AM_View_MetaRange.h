@@ -23,7 +23,6 @@ public:
     static constexpr int32_t kEntryLength = 32;
 
     AM_View_MetaRange(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 167.0f, 167.0f});
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
 
     void connectParameterPort(int port, const ParameterInfo* info) override;

@@ -7,6 +7,7 @@
 #include "gui/AM_EditMenu.h"
 #include "gui/AM_ViewMenuTable.h"
 #include "gui/AM_View_Interface.h"
+#include "guibase/AM_CreateControl.h"
 #include "guibase/AM_ViewProperty.h"
 #include "params/AM_ValueToStringObject.h"
 #include "params/ParameterInfo.h"
@@ -53,12 +54,8 @@ int AM_View_MetaXY::assignMode = 0;
 AM_View_MetaXY::AM_View_MetaXY(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, kPortCount, amMetaXY::kPorts, 0, nullptr, 1, amMetaXY::kColourNames, 7,
                             amMetaXY::kGraphicNames, true);
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_MetaXY>);
     setInstanceName(kTypeName);
-}
-
-AM_GuiObject* AM_View_MetaXY::create(AM_IViewMan* manager) {
-    return new AM_View_MetaXY(manager);
 }
 
 int AM_View_MetaXY::listProperties(AM_ViewProperty* out, int capacity) {

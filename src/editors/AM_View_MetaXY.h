@@ -34,7 +34,6 @@ public:
     static constexpr float kDefaultKnobWidth = 60.0f;
 
     AM_View_MetaXY(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 28.0f, 28.0f});
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
 
     void connectParameterPort(int port, const ParameterInfo* info) override;

@@ -6,11 +6,11 @@
 #include "effects/Zelk_Ramp.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
+#include "guibase/AM_CreateControl.h"
 #include "params/ParameterInfo.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace amModWave {
 
@@ -35,12 +35,6 @@ AM_View_ModWave::AM_View_ModWave(AM_IViewMan* manager, const AM_Rect& rect, int 
     : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, portTotal, portList, 0, nullptr, kColourCount, amModWave::kColourNames, 0,
                             nullptr, false);
-}
-
-void AM_View_ModWave::nameAfter(const char* typeName) {
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", typeName, static_cast<int>(instanceNumber));
-    setName(own);
 }
 
 float AM_View_ModWave::portValue(int port, float unbound) const {
@@ -89,12 +83,8 @@ void AM_View_ModWave::paint(AM_Context& context) {
 
 AM_View_LfoWave::AM_View_LfoWave(AM_IViewMan* manager, const AM_Rect& rect)
     : AM_View_ModWave(manager, rect, kPortCount, amModWave::kLfoPorts) {
-    setFactory(&create);
-    nameAfter(kTypeName);
-}
-
-AM_GuiObject* AM_View_LfoWave::create(AM_IViewMan* manager) {
-    return new AM_View_LfoWave(manager);
+    setFactory(&AM_createControl<AM_View_LfoWave>);
+    setInstanceName(kTypeName);
 }
 
 float AM_View_LfoWave::levelAt(int curve, float u) const {
@@ -115,12 +105,8 @@ float AM_View_LfoWave::zeroLevel() const {
 
 AM_View_RampWave::AM_View_RampWave(AM_IViewMan* manager, const AM_Rect& rect)
     : AM_View_ModWave(manager, rect, kPortCount, amModWave::kRampPorts) {
-    setFactory(&create);
-    nameAfter(kTypeName);
-}
-
-AM_GuiObject* AM_View_RampWave::create(AM_IViewMan* manager) {
-    return new AM_View_RampWave(manager);
+    setFactory(&AM_createControl<AM_View_RampWave>);
+    setInstanceName(kTypeName);
 }
 
 void AM_View_RampWave::stageLengths(double out[4]) const {

@@ -24,7 +24,6 @@ public:
     virtual float zeroLevel() const { return -1.0f; }
 
 protected:
-    void nameAfter(const char* typeName);
     float portValue(int port, float unbound) const;
 };
 
@@ -33,7 +32,6 @@ public:
     static constexpr const char* kTypeName = "LfoWave";
     enum Port : int { kSymmetry, kPhase, kPolarity, kPortCount };
     AM_View_LfoWave(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 96.0f, 48.0f});
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
     // Curve 0 the triangle, 1 the square.
     float levelAt(int curve, float u) const override;
@@ -48,7 +46,6 @@ public:
     // The rate and tempo the stage lengths are compared at (only their ratios are drawn).
     static constexpr double kSampleRate = 48000.0, kTempo = 120.0;
     AM_View_RampWave(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 96.0f, 48.0f});
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
     float levelAt(int curve, float u) const override;
     // The four stages' lengths in the engine's units; a rest of 100 (one pass, then 0) drawn as long

@@ -9,6 +9,7 @@
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
 #include "gui/AM_View_Interface.h"
+#include "guibase/AM_CreateControl.h"
 #include "guibase/AM_ViewProperty.h"
 #include "params/ParameterInfo.h"
 
@@ -41,7 +42,7 @@ AM_View_MultiDataGraph::AM_View_MultiDataGraph(AM_IViewMan* manager, const AM_Re
     setInstanceName(kTypeName);
     setupColoursAndGraphics(0, kPortCount, amMultiDataGraph::kPorts, 0, nullptr, kColourCount,
                             amMultiDataGraph::kColourNames, 2, amMultiDataGraph::kGraphicNames, true);
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_MultiDataGraph>);
     lastDrawNanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(
                               std::chrono::steady_clock::now().time_since_epoch())
                               .count();
@@ -49,10 +50,6 @@ AM_View_MultiDataGraph::AM_View_MultiDataGraph(AM_IViewMan* manager, const AM_Re
 }
 
 AM_View_MultiDataGraph::~AM_View_MultiDataGraph() = default;
-
-AM_GuiObject* AM_View_MultiDataGraph::create(AM_IViewMan* manager) {
-    return new AM_View_MultiDataGraph(manager);
-}
 
 int AM_View_MultiDataGraph::listProperties(AM_ViewProperty* out, int capacity) {
     int n = listFontProperties(out, capacity);

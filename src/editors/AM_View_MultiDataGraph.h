@@ -27,7 +27,6 @@ public:
 
     AM_View_MultiDataGraph(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 128.0f, 128.0f});
     ~AM_View_MultiDataGraph() override;
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
 
     // Maps the graph's points into out (local coordinates); the number mapped.

@@ -10,6 +10,7 @@
 #include "graphics/AM_Point.h"
 #include "gui/AM_EditMenu.h"
 #include "gui/AM_ViewMan.h"
+#include "guibase/AM_CreateControl.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,7 +42,7 @@ constexpr uint32_t kAttachEntry = 16;
 AM_View_MultiOrder::AM_View_MultiOrder(AM_IViewMan* manager, const AM_Rect& rect)
     : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, 4, kOrderPorts, 0, nullptr, 7, kOrderColours, 1, kOrderGraphics, true);
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_MultiOrder>);
     setInstanceName(kTypeName);
     static constexpr struct {
         int slot;
@@ -62,10 +63,6 @@ AM_View_MultiOrder::AM_View_MultiOrder(AM_IViewMan* manager, const AM_Rect& rect
 AM_View_MultiOrder::~AM_View_MultiOrder() {
     *alive = false;
     if (client) client->setOrderClient(nullptr);
-}
-
-AM_GuiObject* AM_View_MultiOrder::create(AM_IViewMan* manager) {
-    return new AM_View_MultiOrder(manager);
 }
 
 // ---------------------------------------------------------------- client

@@ -25,7 +25,6 @@ public:
 
     AM_View_MultiOrder(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 200.0f, 16.0f});
     ~AM_View_MultiOrder() override;
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
 
     void markThumbnailDirty(int wave);

@@ -4,6 +4,7 @@
 
 #include "foundation/AM_Log.h"
 #include "gui/AM_View_Interface.h"
+#include "guibase/AM_CreateControl.h"
 #include "guibase/AM_MessagePayload.h"
 #include "params/ParameterInfo.h"
 
@@ -44,12 +45,8 @@ AM_View_MultiStage::AM_View_MultiStage(AM_IViewMan* manager, const AM_Rect& rect
     : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, portTotal, portList, 0, nullptr, kColourCount, amMultiStage::kColourNames,
                             kGraphicCount, amMultiStage::kGraphicNames, true);
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_MultiStage>);
     setInstanceName(kTypeName);
-}
-
-AM_GuiObject* AM_View_MultiStage::create(AM_IViewMan* manager) {
-    return new AM_View_MultiStage(manager);
 }
 
 int AM_View_MultiStage::dataPortOf(int e) {

@@ -60,7 +60,6 @@ public:
     // A variant that binds other ports (it then maps them to the records itself).
     AM_View_MultiStage(AM_IViewMan* viewMan, const AM_Rect& rect, int portTotal,
                        const AM_ViewPortDescriptor* portList);
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
 
     void receiveMessage(AM_Object* sender, int32_t kind, int32_t index, void* data) override;

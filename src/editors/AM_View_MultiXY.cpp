@@ -3,6 +3,7 @@
 #include "editors/AM_View_MultiXY.h"
 
 #include "foundation/AM_Log.h"
+#include "guibase/AM_CreateControl.h"
 #include "params/ParameterInfo.h"
 
 #include <algorithm>
@@ -40,12 +41,8 @@ std::string signedText(float v) {
 AM_View_MultiXY::AM_View_MultiXY(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, kPortCount, amMultiXY::kPorts, 0, nullptr, kHandles, amMultiXY::kColourNames,
                             2 + kHandles, amMultiXY::kGraphicNames, true);
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_MultiXY>);
     setInstanceName(kTypeName);
-}
-
-AM_GuiObject* AM_View_MultiXY::create(AM_IViewMan* manager) {
-    return new AM_View_MultiXY(manager);
 }
 
 int AM_View_MultiXY::listProperties(AM_ViewProperty* out, int capacity) {

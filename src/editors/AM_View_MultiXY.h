@@ -25,7 +25,6 @@ public:
     enum State : int { kDisabled = 0, kEnabled = 1, kFocused = 2, kAbsent = 3 };
 
     AM_View_MultiXY(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 128.0f, 128.0f});
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
 
     void onDoubleClick(float x, float y, uint32_t modifiers) override;

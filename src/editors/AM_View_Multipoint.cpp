@@ -8,6 +8,7 @@
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
 #include "graphics/AM_Point.h"
+#include "guibase/AM_CreateControl.h"
 #include "guibase/AM_ViewProperty.h"
 #include "params/ParameterInfo.h"
 
@@ -40,7 +41,7 @@ AM_View_Multipoint::AM_View_Multipoint(AM_IViewMan* manager, const AM_Rect& rect
     : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, 4, kMultipointPorts, 0, nullptr, 8, kMultipointColours, 1, kMultipointGraphics,
                             false);
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_Multipoint>);
     setInstanceName(kTypeName);
     AM_Multipoint::setDefault(points);
     updateInnerRect();
@@ -48,10 +49,6 @@ AM_View_Multipoint::AM_View_Multipoint(AM_IViewMan* manager, const AM_Rect& rect
 
 AM_View_Multipoint::~AM_View_Multipoint() {
     if (orderClient) orderClient->forgetClient(this);
-}
-
-AM_GuiObject* AM_View_Multipoint::create(AM_IViewMan* manager) {
-    return new AM_View_Multipoint(manager);
 }
 
 void AM_View_Multipoint::updateInnerRect() {

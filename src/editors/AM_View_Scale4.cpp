@@ -8,6 +8,7 @@
 #include "gui/AM_EditMenu.h"
 #include "gui/AM_ViewMenuTable.h"
 #include "gui/AM_View_Interface.h"
+#include "guibase/AM_CreateControl.h"
 #include "guibase/AM_ParameterReadout.h"
 #include "guibase/AM_ViewProperty.h"
 #include "params/ParameterInfo.h"
@@ -38,12 +39,8 @@ uint32_t ScaleCurves::withPoint(uint32_t word, int i, int value) {
 AM_View_Scale4::AM_View_Scale4(AM_IViewMan* viewMan, const AM_Rect& rect) : AM_ViewControl(viewMan, rect) {
     setupColoursAndGraphics(0, 2, kScalePorts, 0, nullptr, kEditorColourCount, AM_editorColourNames, 1,
                             AM_editorGraphicNames, false);
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_Scale4>);
     setInstanceName(kTypeName);
-}
-
-AM_GuiObject* AM_View_Scale4::create(AM_IViewMan* viewMan) {
-    return new AM_View_Scale4(viewMan);
 }
 
 int AM_View_Scale4::listProperties(AM_ViewProperty* out, int capacity) {

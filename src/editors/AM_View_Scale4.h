@@ -28,7 +28,6 @@ public:
     static constexpr uint32_t kSecondaryCommand = 1;
 
     AM_View_Scale4(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 132.0f, 68.0f});
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
 
     void setPortValue(int32_t port, const void* value) override;

@@ -5,6 +5,7 @@
 #include "foundation/AM_Log.h"
 #include "foundation/AM_Tree.h"
 #include "gui/AM_ViewControlUndo.h"
+#include "guibase/AM_CreateControl.h"
 #include "params/ParameterInfo.h"
 
 #include <algorithm>
@@ -33,7 +34,7 @@ AM_View_SegmentEnvelope::AM_View_SegmentEnvelope(AM_IViewMan* manager, const AM_
     setupColoursAndGraphics(0, 1, amSegmentEnvelope::kPorts, 3, amSegmentEnvelope::kListenerPorts,
                             kColourCount, amSegmentEnvelope::kColourNames, 1,
                             amSegmentEnvelope::kGraphicNames, false);
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_SegmentEnvelope>);
     setInstanceName(kTypeName);
     applyUsageProfile();
 }
@@ -46,10 +47,6 @@ AM_View_SegmentEnvelope::~AM_View_SegmentEnvelope() {
         magnifier->magnifyStep = -1;
     }
     if (magnifySource && magnifySource->magnifier == this) magnifySource->magnifier = nullptr;
-}
-
-AM_GuiObject* AM_View_SegmentEnvelope::create(AM_IViewMan* manager) {
-    return new AM_View_SegmentEnvelope(manager);
 }
 
 int AM_View_SegmentEnvelope::listProperties(AM_ViewProperty* out, int capacity) {

@@ -43,7 +43,6 @@ public:
     AM_View_SegmentEnvelope(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 256.0f, 64.0f});
     // Uncouples the magnifier and the magnified control, so neither keeps a pointer to this one.
     ~AM_View_SegmentEnvelope() override;
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
 
     void setPortValue(int32_t port, const void* value) override;

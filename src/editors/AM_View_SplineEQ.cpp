@@ -2,6 +2,7 @@
 #include "editors/AM_View_SplineEQ.h"
 
 #include "foundation/AM_Log.h"
+#include "guibase/AM_CreateControl.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,10 +42,8 @@ AM_View_SplineEQ::AM_View_SplineEQ(AM_IViewMan* manager, const AM_Rect& rect)
     }
     setupColoursAndGraphics(0, kPortCount, portTable.data(), 0, nullptr, kColourCount, kSplineColourNames, 1,
                             kSplineGraphicNames, false);
-    setFactory(&create);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", "EQ_Spline_View", static_cast<int>(instanceNumber));
-    setName(own);
+    setFactory(&AM_createControl<AM_View_SplineEQ>);
+    setInstanceName("EQ_Spline_View");
     updatePlot();
     const struct {
         int type;
@@ -59,10 +58,6 @@ AM_View_SplineEQ::AM_View_SplineEQ(AM_IViewMan* manager, const AM_Rect& rect)
 }
 
 AM_View_SplineEQ::~AM_View_SplineEQ() = default;
-
-AM_GuiObject* AM_View_SplineEQ::create(AM_IViewMan* manager) {
-    return new AM_View_SplineEQ(manager);
-}
 
 void AM_View_SplineEQ::updatePlot() {
     plotX = bounds.x + plotInset, plotY = bounds.y + plotInset;

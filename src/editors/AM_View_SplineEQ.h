@@ -43,7 +43,6 @@ public:
 
     explicit AM_View_SplineEQ(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 221.0f, 117.0f});
     ~AM_View_SplineEQ() override;
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
 
     // ---- control operations ----

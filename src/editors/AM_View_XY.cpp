@@ -4,6 +4,7 @@
 
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
+#include "guibase/AM_CreateControl.h"
 #include "params/ParameterInfo.h"
 
 #include <algorithm>
@@ -27,12 +28,8 @@ float unit(const AM_View_XY::Axis& a) {
 AM_View_XY::AM_View_XY(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, kPortCount, amXY::kPorts, 0, nullptr, 3, amXY::kColourNames, 2,
                             amXY::kGraphicNames, false);
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_XY>);
     setInstanceName(kTypeName);
-}
-
-AM_GuiObject* AM_View_XY::create(AM_IViewMan* manager) {
-    return new AM_View_XY(manager);
 }
 
 float AM_View_XY::unitX() const {

@@ -13,7 +13,6 @@ public:
     enum Graphic : int { kBackgroundGraphic, kPuck };
 
     AM_View_XY(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 167.0f, 167.0f});
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
 
     void connectParameterPort(int port, const ParameterInfo* info) override;

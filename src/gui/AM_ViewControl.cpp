@@ -8,6 +8,7 @@
 #include "graphics/AM_Graphic.h"
 #include "graphics/AM_WatchedPointer.h"
 #include "gui/AM_PageWords.h"
+#include "gui/AM_ViewControlMenus.h"
 #include "gui/AM_ViewPreferenceItem.h"
 #include "gui/AM_View_Interface.h"
 #include "guibase/AM_MessagePayload.h"
@@ -36,10 +37,6 @@ template <> struct AM_PayloadTypeOf<AM_ViewControl::ControlListQuery> {
 char AM_ViewControl::typedText[16] = {};
 bool AM_ViewControl::typing = false;
 uint32_t AM_ViewControl::selectionOverlay = 0;
-int32_t AM_ViewControl::menuModule = 0;
-AM_ViewControl* AM_ViewControl::renamedControl = nullptr;
-char AM_ViewControl::nameBeforeRename[32] = {};
-char AM_ViewControl::renameBuffer[40] = {};
 
 namespace {
 
@@ -80,9 +77,7 @@ AM_ViewControl::AM_ViewControl(AM_IViewMan* manager, const AM_Rect& rect)
     : AM_GuiObject(manager), bounds(rect) {
     messageMask |= kStateIsControl;
     typing = false;
-    char text[32];
-    std::snprintf(text, sizeof text, "%s %d", "Control", static_cast<int>(instanceNumber));
-    setName(text);
+    setInstanceName("Control");
 }
 
 void AM_ViewControl::setupColoursAndGraphics(uint32_t stateBits, int portTotal,
@@ -163,7 +158,6 @@ AM_ViewControl::~AM_ViewControl() {
         if (viewMan->getTemplateControl() == this) viewMan->setTemplateControl(nullptr);
         viewMan->controlDestroyed(this);
     }
-    if (renamedControl == this) renamedControl = nullptr;
     delete[] graphics;
     delete[] colours;
     delete[] ports;
@@ -607,7 +601,7 @@ void AM_ViewControl::receiveMessage(AM_Object* sender, int32_t kind, int32_t ind
         return;
     case kMsgPortProviders:
         if (auto* query = AM_messagePayload<ProviderQuery>(kind, data); from && query && name[0] == '_')
-            answerPortProviders(from, index, *query);
+            editMenus().answerPortProviders(from, index, *query);
         return;
     case kMsgWriteControlLines:
         if (!isDisposed() && hasEditFlag()) writeControlLine(AM_messagePayload<std::FILE>(kind, data));
@@ -687,11 +681,12 @@ void AM_ViewControl::receiveMessage(AM_Object* sender, int32_t kind, int32_t ind
     }
     case kMsgColourAnswer:
         if (auto* query = AM_messagePayload<ColourMenuQuery>(kind, data))
-            replyColourAnswer(dynamic_cast<AM_Colour*>(sender), *query);
+            editMenus().replyColourAnswer(dynamic_cast<AM_Colour*>(sender), *query);
         return;
     case kMsgTextInputEnded:
         if (endValueEntry(index)) return;
-        if (this == renamedControl && hasEditFlag()) finishRename(AM_messagePayload<const char>(kind, data));
+        if (this == AM_ViewControlMenus::getRenamedControl() && hasEditFlag())
+            editMenus().finishRename(AM_messagePayload<const char>(kind, data));
         return;
     case kMsgColourChosen:
         setColour(AM_messagePayload<AM_Colour>(kind, data), index);

@@ -12,7 +12,9 @@
 // AM_ViewControlGeometry.cpp (tree, visibility, bounds, redraws, colour and graphic slots),
 // AM_ViewControlScript.cpp (script lines, properties, preferences), AM_ViewControlInput.cpp (mouse,
 // wheel, typed entry, hit tests, drawing, chains), AM_ViewControlEdit.cpp (layout editing,
-// selection, menus, cloning, deletion).
+// selection, edit marks, cloning, deletion), AM_ViewControlValueEntry.cpp (typed values, reset,
+// key steps), AM_ViewControlRiders.cpp (the inspector's rows). The menus and their commands are
+// a part of their own, AM_ViewControlMenus, which the control makes on first use.
 //
 // Threads: editor thread only. Operations never throw; failures are logged and change nothing.
 #pragma once
@@ -25,12 +27,14 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 class AM_Colour;
 class AM_Context;
 class AM_Graphic;
 class AM_View_Interface;
+class AM_ViewControlMenus;
 class View_AbstractButtonActionProvider;
 struct AM_ViewModuleRecord;
 struct AM_ViewPreferenceItem;
@@ -263,6 +267,7 @@ public:
     void addValueMenu(int32_t menu);
 
     // ================================================================ entry points of the manager
+    // The menu calls go to the control's menus part (AM_ViewControlMenus).
     virtual bool handleEditCommand(float x, float y, int32_t mode, bool chosen, uint32_t item, void* pointer);
     virtual bool editModeMouseDown(float x, float y, uint32_t modifiers, int32_t extra);
     virtual void editModeMouseDrag(float x, float y, uint32_t modifiers);
@@ -381,8 +386,8 @@ public:
     virtual AM_ViewControl* getNextSelected() const { return nextSelected; }
     void setNextSelected(AM_ViewControl* next) { nextSelected = next; }
     virtual bool isSelected() const { return (controlFlags & kSelected) != 0; }
-    static int32_t getMenuModule() { return menuModule; }
-    static void setMenuModule(int32_t module) { menuModule = module; }
+    static int32_t getMenuModule();
+    static void setMenuModule(int32_t module);
     virtual void describeBounds();
     // Binds the layout editor's inspector rows (value fields found by name under the root) to
     // this control's colour and graphic slots, ports, name and inspector properties
@@ -492,8 +497,10 @@ public:
     // Selection-overlay switches of the layout editor's tools: bit 1 outlines, bit 2 fills.
     static void setSelectionOverlay(uint32_t bits) { selectionOverlay = bits; }
     static uint32_t getSelectionOverlay() { return selectionOverlay; }
-    // The control being renamed (command "Rename Control") and its old name.
-    static AM_ViewControl* getRenamedControl() { return renamedControl; }
+    // The control being renamed (command "Rename Control").
+    static AM_ViewControl* getRenamedControl();
+    // The control's menus and their commands, made on first use.
+    AM_ViewControlMenus& editMenus();
 
 protected:
     // The redraw without the visibility test: the rectangle goes to the manager.
@@ -509,19 +516,6 @@ protected:
     uint32_t portTypeLowByte(int n) const;
     bool keyControlPreferenceOn();
     void setValueHint(int n, const char* title, const char* text, const void* owner, int32_t state);
-    // Edit command helpers.
-    void buildParametersMenu(int32_t menu);
-    void buildListenersMenu(int32_t menu);
-    void buildColoursMenu(int32_t menu);
-    void buildLayerMaskMenu(int32_t menu);
-    void addLearnItems(int32_t menu, const std::vector<const ParameterInfo*>& learnable,
-                       bool betweenSeparators);
-    void buildLearnMenu(int32_t menu);
-    bool handleNormalCommand(uint32_t item, void* pointer);
-    bool handleEditModeCommand(float x, float y, uint32_t item, void* pointer);
-    void finishRename(const char* newName);
-    void replyColourAnswer(AM_Colour* colour, const ColourMenuQuery& query);
-    void answerPortProviders(AM_ViewControl* asker, int listenerPort, const ProviderQuery& query);
     void applyParameterOffset(int32_t baseIndex, int32_t offset);
     void drawHandles(AM_Context& context);
 
@@ -556,7 +550,6 @@ protected:
     AM_Rect boundsAtPress;
     AM_ControlFactory factory = nullptr;
     AM_ViewControl* prototype = nullptr;
-    const ParameterInfo* learnMenuParameters[kLearnMenuSize] = {};
     uint8_t enabled = 1;
     // Set while this control passes an edit on to its followers: prototype cycles end here.
     uint8_t relaying = 0;
@@ -576,8 +569,8 @@ protected:
     static char typedText[16];
     static bool typing;
     static uint32_t selectionOverlay;
-    static int32_t menuModule;
-    static AM_ViewControl* renamedControl;
-    static char nameBeforeRename[32];
-    static char renameBuffer[40];
+
+private:
+    friend class AM_ViewControlMenus; // reads and edits the slots, ports and flags as the control does
+    std::unique_ptr<AM_ViewControlMenus> menus;
 };

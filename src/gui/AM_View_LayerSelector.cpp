@@ -7,6 +7,7 @@
 #include "graphics/AM_Graphic.h"
 #include "gui/AM_EditMenu.h"
 #include "gui/AM_View_Interface.h"
+#include "guibase/AM_CreateControl.h"
 #include "guibase/AM_MessagePayload.h"
 #include "guibase/AM_ViewProperty.h"
 #include "params/ParameterInfo.h"
@@ -47,12 +48,8 @@ AM_View_LayerSelector::AM_View_LayerSelector(AM_IViewMan* manager, const AM_Rect
     : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, 1, kSelectorPorts, 0, nullptr, 5, kSelectorColourNames, 2,
                             kSelectorGraphicNames, false);
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_LayerSelector>);
     setInstanceName(kTypeName);
-}
-
-AM_GuiObject* AM_View_LayerSelector::create(AM_IViewMan* manager) {
-    return new AM_View_LayerSelector(manager);
 }
 
 // ---------------------------------------------------------------- binding and values

@@ -8,6 +8,7 @@
 #include "graphics/AM_Context.h"
 #include "gui/AM_ViewMan.h"
 #include "gui/AM_View_LayerSelector.h"
+#include "guibase/AM_CreateControl.h"
 #include "guibase/AM_ViewProperty.h"
 #include "params/ParameterInfo.h"
 
@@ -38,7 +39,7 @@ AM_ViewMan* midiLearnManager(AM_IViewMan* manager) {
 AM_View_MidiLearnPane::AM_View_MidiLearnPane(AM_IViewMan* manager, const AM_Rect& rect)
     : AM_View_Pane(manager, rect) {
     setInstanceName(kTypeName);
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_MidiLearnPane>);
     setWantsTimer(true);
     zLayer = kOverlayZLayer;
     // Several open editors should not all reload at the same tick.
@@ -48,10 +49,6 @@ AM_View_MidiLearnPane::AM_View_MidiLearnPane(AM_IViewMan* manager, const AM_Rect
 AM_View_MidiLearnPane::~AM_View_MidiLearnPane() {
     delete maskContext;
     delete overlayContext;
-}
-
-AM_GuiObject* AM_View_MidiLearnPane::create(AM_IViewMan* manager) {
-    return new AM_View_MidiLearnPane(manager);
 }
 
 // ---------------------------------------------------------------- finding controls

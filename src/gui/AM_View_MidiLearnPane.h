@@ -33,7 +33,6 @@ public:
 
     AM_View_MidiLearnPane(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 200.0f, 200.0f});
     ~AM_View_MidiLearnPane() override;
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
 
     const char* getTypeName() const override { return kTypeName; }
 

@@ -8,6 +8,7 @@
 #include "graphics/AM_Graphic.h"
 #include "graphics/AM_RoundRect.h"
 #include "gui/AM_View_Interface.h"
+#include "guibase/AM_CreateControl.h"
 #include "guibase/AM_MessagePayload.h"
 #include "params/ParameterInfo.h"
 
@@ -45,9 +46,7 @@ uint32_t layerBit(int layer) {
 
 AM_View_Pane::AM_View_Pane(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, 1, kPanePorts, 0, nullptr, 4, kPaneColourNames, 1, kPaneGraphicNames, false);
-    char own[kNameSize];
-    std::snprintf(own, sizeof own, "%s %d", "Pane", static_cast<int>(instanceNumber));
-    setName(own);
+    setInstanceName("Pane");
     setContainer(true);
     setLayerCountValue(1);
     setCurrentLayerIndex(0);
@@ -58,15 +57,11 @@ AM_View_Pane::AM_View_Pane(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewC
             const std::string key = std::string("default") + kPaneColourNames[i];
             colours[i] = viewMan->findColour(key.c_str());
         }
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_Pane>);
 }
 
 AM_View_Pane::~AM_View_Pane() {
     delete offscreen;
-}
-
-AM_GuiObject* AM_View_Pane::create(AM_IViewMan* manager) {
-    return new AM_View_Pane(manager);
 }
 
 AM_GuiObject* AM_View_Pane::createCollapsible(AM_IViewMan* manager) {

@@ -34,8 +34,7 @@ public:
     AM_View_Pane(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 200.0f, 200.0f});
     ~AM_View_Pane() override;
 
-    // "Pane", "CollPane" and "RoundedPane".
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
+    // "CollPane" and "RoundedPane"; a plain "Pane" is AM_createControl<AM_View_Pane>.
     static AM_GuiObject* createCollapsible(AM_IViewMan* viewMan);
     static AM_GuiObject* createRounded(AM_IViewMan* viewMan);
 

@@ -2,6 +2,7 @@
 // clicks to the parent, and renaming in edit mode.
 #include "gui/AM_View_Pane.h"
 
+#include "gui/AM_ViewControlMenus.h"
 #include "gui/AM_View_Interface.h"
 #include "guibase/AM_IViewMan.h"
 
@@ -26,10 +27,7 @@ constexpr float kRackEdge = 7.0f;
 void AM_View_Pane::onDoubleClick(float x, float y, uint32_t modifiers) {
     (void)x, (void)y, (void)modifiers;
     if (!viewMan || !viewMan->isEditMode()) return;
-    std::memcpy(nameBeforeRename, name, sizeof nameBeforeRename);
-    renamedControl = this;
-    std::snprintf(renameBuffer, sizeof renameBuffer, "%s", name);
-    viewMan->beginTextInput(this, 32, renameBuffer, name, 0);
+    editMenus().beginRename();
 }
 
 void AM_View_Pane::reorderInRack(float y) {

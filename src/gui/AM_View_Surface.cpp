@@ -7,6 +7,7 @@
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
 #include "gui/AM_View_Pane.h"
+#include "guibase/AM_CreateControl.h"
 
 #include <cstdio>
 
@@ -26,15 +27,11 @@ AM_View_Surface::AM_View_Surface(AM_IViewMan* manager, const AM_Rect& rect) : AM
         graphics[0] = viewMan->getGraphic("defaultSurfaceBackground");
         if (graphics[0]) graphics[0]->addUser();
     }
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_Surface>);
 }
 
 AM_View_Surface::~AM_View_Surface() {
     delete offscreen;
-}
-
-AM_GuiObject* AM_View_Surface::create(AM_IViewMan* manager) {
-    return new AM_View_Surface(manager);
 }
 
 const AM_Rect& AM_View_Surface::getBounds() const {

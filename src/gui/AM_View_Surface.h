@@ -17,7 +17,6 @@ public:
 
     AM_View_Surface(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 32.0f, 32.0f});
     ~AM_View_Surface() override;
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
 
     // A buffer the size of the parent with its origin at minus the parent's position; without a

@@ -44,7 +44,6 @@ public:
     using GraphicCallback = std::function<void(AM_Graphic*)>;
 
     explicit DetailView(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 24.0f, 24.0f});
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
 
     // Shows the cursor of that name; cursor may be none (the name has no cursor yet).
@@ -135,7 +134,6 @@ public:
     static constexpr uint32_t kContextClick = 2;
 
     explicit ListView(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 24.0f, 24.0f});
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
 
     // The names in use (show defined off) or every defined cursor; a lost selection is cleared.

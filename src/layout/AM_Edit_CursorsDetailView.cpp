@@ -10,6 +10,7 @@
 #include "gui/AM_Cursor.h"
 #include "gui/AM_Menu.h"
 #include "gui/AM_ViewMan.h"
+#include "guibase/AM_CreateControl.h"
 #include "layout/AM_View_EditMenus.h"
 
 #include <algorithm>
@@ -36,12 +37,8 @@ namespace AM_Edit_Cursors {
 DetailView::DetailView(AM_IViewMan* viewMan, const AM_Rect& rect) : AM_ViewControl(viewMan, rect) {
     setupColoursAndGraphics(0, 0, nullptr, 0, nullptr, kColourCount, kCursorDetailColourNames, 0, nullptr,
                             false);
-    setFactory(&create);
+    setFactory(&AM_createControl<DetailView>);
     setInstanceName(kTypeName);
-}
-
-AM_GuiObject* DetailView::create(AM_IViewMan* viewMan) {
-    return new DetailView(viewMan);
 }
 
 AM_ViewMan* DetailView::manager() const {

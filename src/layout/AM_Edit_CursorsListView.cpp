@@ -11,6 +11,7 @@
 #include "gui/AM_Menu.h"
 #include "gui/AM_ViewHelpers.h"
 #include "gui/AM_ViewMan.h"
+#include "guibase/AM_CreateControl.h"
 
 #include <fmt/format.h>
 
@@ -33,12 +34,8 @@ namespace AM_Edit_Cursors {
 ListView::ListView(AM_IViewMan* viewMan, const AM_Rect& rect) : AM_ViewControl(viewMan, rect) {
     setupColoursAndGraphics(0, 0, nullptr, 0, nullptr, kColourCount, kCursorListColourNames, 0, nullptr,
                             false);
-    setFactory(&create);
+    setFactory(&AM_createControl<ListView>);
     setInstanceName(kTypeName);
-}
-
-AM_GuiObject* ListView::create(AM_IViewMan* viewMan) {
-    return new ListView(viewMan);
 }
 
 AM_ViewMan* ListView::manager() const {

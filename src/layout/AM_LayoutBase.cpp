@@ -3,7 +3,6 @@
 #include "layout/AM_LayoutBase.h"
 
 #include <cmath>
-#include <cstdio>
 
 namespace AM_Layout {
 
@@ -31,12 +30,6 @@ void setChildBounds(AM_ViewControl* child, const AM_Rect& rect) {
 
 Base::Base(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
     setContainer(true);
-}
-
-void Base::nameAfterType(const char* typeName) {
-    char text[kNameSize];
-    std::snprintf(text, sizeof text, "%s %d", typeName, static_cast<int>(instanceNumber));
-    setName(text);
 }
 
 std::vector<AM_ViewControl*> Base::collectChildren() const {

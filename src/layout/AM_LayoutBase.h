@@ -71,9 +71,6 @@ public:
     AM_ViewControl* getControlInPoint(float px, float py, bool log, AM_ViewControl* best) override;
 
 protected:
-    // Names the control "<typeName> <running number>".
-    void nameAfterType(const char* typeName);
-
     bool shown = true;
     bool needsLayout = true;
 };

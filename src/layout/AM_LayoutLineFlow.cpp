@@ -2,6 +2,7 @@
 // mode "pairs"), with margins, paint and properties.
 #include "layout/AM_LayoutLineFlow.h"
 
+#include "guibase/AM_CreateControl.h"
 #include "layout/AM_LayoutStack.h"
 
 #include <cmath>
@@ -25,12 +26,8 @@ void placeFlowItem(AM_ViewControl* child, float x, float y) {
 
 LineFlow::LineFlow(AM_IViewMan* manager, const AM_Rect& rect) : Base(manager, rect) {
     setupColoursAndGraphics(0, 0, nullptr, 0, nullptr, 2, kFlowColourNames, 1, kFlowGraphicNames, false);
-    setFactory(&create);
-    nameAfterType(kTypeName);
-}
-
-AM_GuiObject* LineFlow::create(AM_IViewMan* manager) {
-    return new LineFlow(manager);
+    setFactory(&AM_createControl<LineFlow>);
+    setInstanceName(kTypeName);
 }
 
 float LineFlow::lineStart(float used) const {

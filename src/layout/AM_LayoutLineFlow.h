@@ -15,7 +15,6 @@ public:
     static constexpr int kOwnPropertyCount = 7;
 
     LineFlow(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 100.0f, 100.0f});
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
 
     void doLayout() override;

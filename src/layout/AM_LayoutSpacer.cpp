@@ -4,6 +4,7 @@
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Point.h"
+#include "guibase/AM_CreateControl.h"
 #include "layout/AM_LayoutBase.h"
 
 #include <cstdio>
@@ -27,12 +28,8 @@ Spacer::Spacer(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manag
     setupColoursAndGraphics(0, 0, nullptr, 0, nullptr, 2, kSpacerColourNames, 0, nullptr, false);
     // A new spacer draws no background until one is assigned.
     colours[0] = nullptr;
-    setFactory(&create);
+    setFactory(&AM_createControl<Spacer>);
     setInstanceName(kTypeName);
-}
-
-AM_GuiObject* Spacer::create(AM_IViewMan* manager) {
-    return new Spacer(manager);
 }
 
 void Spacer::paint(AM_Context& context) {

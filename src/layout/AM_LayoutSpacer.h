@@ -13,7 +13,6 @@ public:
     static constexpr int kOwnPropertyCount = 2;
 
     Spacer(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 10.0f, 10.0f});
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
 
     // Slot 0 "Background" filled, slot 1 "Line" one line of the line size across the longer side.

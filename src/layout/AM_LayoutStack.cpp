@@ -5,6 +5,7 @@
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
+#include "guibase/AM_CreateControl.h"
 
 #include <cmath>
 #include <vector>
@@ -131,12 +132,8 @@ void paintLayoutBackground(AM_ViewControl& layout, AM_Context& context) {
 
 Stack::Stack(AM_IViewMan* manager, const AM_Rect& rect) : Base(manager, rect) {
     setupColoursAndGraphics(0, 0, nullptr, 0, nullptr, 2, kStackColourNames, 1, kStackGraphicNames, false);
-    setFactory(&create);
-    nameAfterType(kTypeName);
-}
-
-AM_GuiObject* Stack::create(AM_IViewMan* manager) {
-    return new Stack(manager);
+    setFactory(&AM_createControl<Stack>);
+    setInstanceName(kTypeName);
 }
 
 float Stack::distributeVertical(AM_ViewControl* first, int visibleCount, const AM_Rect& bounds,

@@ -23,7 +23,6 @@ public:
     };
 
     Stack(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 100.0f, 100.0f});
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
 
     void doLayout() override;

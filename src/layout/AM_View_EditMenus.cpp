@@ -6,6 +6,7 @@
 #include "graphics/AM_Graphic.h"
 #include "gui/AM_ViewModuleRecord.h"
 #include "gui/AM_View_Interface.h"
+#include "guibase/AM_CreateControl.h"
 #include "params/ParameterInfo.h"
 
 #include <algorithm>
@@ -33,14 +34,10 @@ AM_View_EditMenus::AM_View_EditMenus(AM_IViewMan* viewMan, const AM_Rect& rect)
     : AM_ViewControl(viewMan, rect) {
     setupColoursAndGraphics(0, 0, nullptr, 0, nullptr, 4, kEditMenusColourNames, 0, nullptr, true);
     setInstanceName(kTypeName);
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_EditMenus>);
 }
 
 AM_View_EditMenus::~AM_View_EditMenus() = default;
-
-AM_GuiObject* AM_View_EditMenus::create(AM_IViewMan* viewMan) {
-    return new AM_View_EditMenus(viewMan);
-}
 
 // ---------------------------------------------------------------- binding
 

@@ -56,7 +56,6 @@ public:
 
     explicit AM_View_EditMenus(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 64.0f, 12.0f});
     ~AM_View_EditMenus() override;
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
 
     // ---- binding: each bind replaces mode and target completely ----

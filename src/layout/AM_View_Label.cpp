@@ -6,6 +6,7 @@
 #include "gui/AM_EditMenu.h"
 #include "gui/AM_ViewMan.h"
 #include "gui/AM_View_Interface.h"
+#include "guibase/AM_CreateControl.h"
 #include "params/ParameterInfo.h"
 
 #include <algorithm>
@@ -50,16 +51,12 @@ AM_View_Label::AM_View_Label(AM_IViewMan* manager, const AM_Rect& rect)
     setupColoursAndGraphics(0, 2, kLabelPorts, 0, nullptr, 2, kLabelColourNames, 1, kLabelGraphicNames,
                             false);
     if (!colours[1] && viewMan) colours[1] = viewMan->findColour("black");
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_Label>);
     setInstanceName(kTypeName);
     setText(name);
 }
 
 AM_View_Label::~AM_View_Label() = default;
-
-AM_GuiObject* AM_View_Label::create(AM_IViewMan* manager) {
-    return new AM_View_Label(manager);
-}
 
 // ---------------------------------------------------------------- text
 

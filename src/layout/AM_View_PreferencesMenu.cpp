@@ -3,6 +3,7 @@
 #include "layout/AM_View_PreferencesMenu.h"
 
 #include "gui/AM_SkinParameter.h"
+#include "guibase/AM_CreateControl.h"
 
 #include "browser/ModulePresetList.h"
 #include "browser/PresetBrowserPrefs.h"
@@ -50,13 +51,9 @@ AM_View_PreferencesMenu::AM_View_PreferencesMenu(AM_IViewMan* viewMan, const AM_
     : AM_FontControl(viewMan, rect) {
     setupColoursAndGraphics(0, 0, nullptr, 0, nullptr, kColourCount, kPrefsColourNames, 3, kPrefsGraphicNames,
                             false);
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_PreferencesMenu>);
     setInstanceName(kTypeName);
     layout();
-}
-
-AM_GuiObject* AM_View_PreferencesMenu::create(AM_IViewMan* viewMan) {
-    return new AM_View_PreferencesMenu(viewMan);
 }
 
 AM_ViewMan* AM_View_PreferencesMenu::manager() const {

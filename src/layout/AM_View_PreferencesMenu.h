@@ -56,7 +56,6 @@ public:
     };
 
     explicit AM_View_PreferencesMenu(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 430.0f, 12.0f});
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
 
     bool isControlIgnored(const char* group) const;

@@ -7,6 +7,7 @@
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
+#include "guibase/AM_CreateControl.h"
 #include "guibase/AM_MessagePayload.h"
 #include "patching/AM_ColourSwatch.h"
 #include "patching/AM_View_Palette.h"
@@ -30,7 +31,7 @@ AM_View_ColourView::AM_View_ColourView(AM_IViewMan* manager, const AM_Rect& rect
     setupColoursAndGraphics(0, 0, nullptr, 4, kColourViewListeners, 1, kColourViewColours, 1,
                             kColourViewGraphics, false);
     setInstanceName(kTypeName);
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_ColourView>);
     names = {"Filter", "Pick", "Edit"};
     items.reserve(kFilterCount + kColourCells);
     for (int32_t i = 0; i < kFilterCount; ++i) {
@@ -57,10 +58,6 @@ AM_View_ColourView::AM_View_ColourView(AM_IViewMan* manager, const AM_Rect& rect
 AM_View_ColourView::~AM_View_ColourView() {
     // The palette must not draw the swatches once they are gone.
     if (palette) AM_View_Palette::connectClient(palette, this, false);
-}
-
-AM_GuiObject* AM_View_ColourView::create(AM_IViewMan* manager) {
-    return new AM_View_ColourView(manager);
 }
 
 bool AM_View_ColourView::mayEdit(const AM_Colour* colour) {

@@ -36,7 +36,6 @@ public:
 
     explicit AM_View_ColourView(AM_IViewMan* manager, const AM_Rect& rect = {0.0f, 0.0f, 100.0f, 100.0f});
     ~AM_View_ColourView() override;
-    static AM_GuiObject* create(AM_IViewMan* manager);
     const char* getTypeName() const override { return kTypeName; }
 
     // ---- palette client ----

@@ -11,6 +11,7 @@
 #include "gui/AM_ViewMenuTable.h"
 #include "gui/AM_ViewModuleRecord.h"
 #include "gui/AM_View_Interface.h"
+#include "guibase/AM_CreateControl.h"
 #include "params/ParameterInfo.h"
 #include "patching/AM_MidiAssignMenuColumns.h"
 #include "patching/AM_PatchingIcons.h"
@@ -46,7 +47,7 @@ constexpr uint32_t kMidiMenuCheck = AM_ViewMenuItem::kCheckable | AM_ViewMenuIte
 AM_View_MidiAssignMenu::AM_View_MidiAssignMenu(AM_IViewMan* viewMan, const AM_Rect& rect)
     : AM_View_AbstractTableControl(viewMan, rect, AM_midiAssignMenuColumns(), AM_midiAssignMenuButtons()) {
     setInstanceName(kTypeName);
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_MidiAssignMenu, &AM_PatchingIcons::install>);
     AM_printMessage("AM_View_MidiAssignMenu::AM_View_MidiAssignMenu number of graphics: %d",
                     static_cast<int>(graphicSlotNames.size()));
     pending = MidiAssignment{};
@@ -65,11 +66,6 @@ AM_View_MidiAssignMenu::AM_View_MidiAssignMenu(AM_IViewMan* viewMan, const AM_Re
 }
 
 AM_View_MidiAssignMenu::~AM_View_MidiAssignMenu() = default;
-
-AM_GuiObject* AM_View_MidiAssignMenu::create(AM_IViewMan* viewMan) {
-    if (viewMan) AM_PatchingIcons::install(*viewMan);
-    return new AM_View_MidiAssignMenu(viewMan);
-}
 
 MidiAssignMap* AM_View_MidiAssignMenu::map() {
     return viewMan ? viewMan->getMidiAssignMap() : nullptr;

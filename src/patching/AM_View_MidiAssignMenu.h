@@ -34,7 +34,6 @@ public:
 
     explicit AM_View_MidiAssignMenu(AM_IViewMan* viewMan, const AM_Rect& rect = {0, 0, 430, 12});
     ~AM_View_MidiAssignMenu() override;
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
 
     int getRowCount() override;

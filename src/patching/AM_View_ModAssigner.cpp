@@ -10,6 +10,7 @@
 #include "gui/AM_EditMenu.h"
 #include "gui/AM_View_Interface.h"
 #include "gui/AM_View_Pane.h"
+#include "guibase/AM_CreateControl.h"
 #include "guibase/AM_ViewProperty.h"
 #include "params/ParameterInfo.h"
 #include "patching/AM_View_WireOut.h"
@@ -46,7 +47,7 @@ AM_View_ModAssigner::AM_View_ModAssigner(AM_IViewMan* manager, const AM_Rect& re
     setupColoursAndGraphics(0, 0, nullptr, 0, nullptr, 5, kAssignerColours, 3, kAssignerGraphics, true);
     if (!getColour(kColourText) && manager) setColour(manager->findColour("black"), kColourText);
     setInstanceName(kTypeName);
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_ModAssigner>);
 }
 
 AM_View_ModAssigner::~AM_View_ModAssigner() {
@@ -55,10 +56,6 @@ AM_View_ModAssigner::~AM_View_ModAssigner() {
         if (c->getModAssigner() == this) c->receiveMessage(this, kMsgModulation, -1, nullptr);
     if (published) sendToHost(kStateIsControl, kMsgModulation, -1, nullptr);
     if (viewMan) viewMan->removeFromZLayers(this);
-}
-
-AM_GuiObject* AM_View_ModAssigner::create(AM_IViewMan* manager) {
-    return new AM_View_ModAssigner(manager);
 }
 
 void AM_View_ModAssigner::setModSource(const char* text) {

@@ -8,6 +8,7 @@
 #include "gui/AM_ViewMenuTable.h"
 #include "gui/AM_ViewModuleRecord.h"
 #include "gui/AM_View_Interface.h"
+#include "guibase/AM_CreateControl.h"
 #include "guibase/AM_IViewMan.h"
 #include "params/ParameterInfo.h"
 #include "patching/AM_PatchingIcons.h"
@@ -154,7 +155,7 @@ AM_View_ModulationTable::AM_View_ModulationTable(AM_IViewMan* viewMan, const AM_
     : AM_View_AbstractTableControl(
           viewMan, rect, modulationColumns(),
           {new TableToolbarButton("Add", 0, new ModulationTable_AddNewRowInteraction)}) {
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_ModulationTable, &AM_PatchingIcons::install>);
     std::vector<Row> local;
     parseParameterList(local);
     const Row* widest = nullptr;
@@ -185,11 +186,6 @@ AM_View_ModulationTable::AM_View_ModulationTable(AM_IViewMan* viewMan, const AM_
 AM_View_ModulationTable::~AM_View_ModulationTable() {
     --instantCounter;
     AM_printMessage("instantCounter: %d", instantCounter);
-}
-
-AM_GuiObject* AM_View_ModulationTable::create(AM_IViewMan* viewMan) {
-    if (viewMan) AM_PatchingIcons::install(*viewMan);
-    return new AM_View_ModulationTable(viewMan);
 }
 
 const ParameterInfo* AM_View_ModulationTable::findDepthParameter(const ParameterInfo& selector,

@@ -24,7 +24,6 @@ public:
 
     explicit AM_View_ModulationTable(AM_IViewMan* viewMan, const AM_Rect& rect = {0, 0, 300, 300});
     ~AM_View_ModulationTable() override;
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
 
     void parseParameterList(std::vector<Row>& list);

@@ -3,6 +3,7 @@
 #include "patching/AM_View_Palette.h"
 
 #include "foundation/AM_Log.h"
+#include "guibase/AM_CreateControl.h"
 #include "guibase/AM_ViewProperty.h"
 #include "patching/AM_PaletteSatellite.h"
 #include "patching/iPaletteClient.h"
@@ -28,7 +29,7 @@ const char* paletteNameOf(const AM_View_Palette* palette) {
 AM_View_Palette::AM_View_Palette(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, 0, nullptr, 0, nullptr, 8, kPaletteColours, 11, kPaletteGraphics, true);
     setInstanceName(kTypeName);
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_Palette>);
 }
 
 AM_View_Palette::~AM_View_Palette() {
@@ -46,10 +47,6 @@ AM_View_Palette::~AM_View_Palette() {
     // Each satellite disconnects from the palette that shows it, which drops its pointers.
     satellites.clear();
     if (viewMan) viewMan->removeFromZLayers(this);
-}
-
-AM_GuiObject* AM_View_Palette::create(AM_IViewMan* manager) {
-    return new AM_View_Palette(manager);
 }
 
 // ---------------------------------------------------------------- clients

@@ -61,7 +61,6 @@ public:
 
     explicit AM_View_Palette(AM_IViewMan* manager, const AM_Rect& rect = {0.0f, 0.0f, 24.0f, 103.0f});
     ~AM_View_Palette() override;
-    static AM_GuiObject* create(AM_IViewMan* manager);
     const char* getTypeName() const override { return kTypeName; }
 
     // ---- clients and satellites ----

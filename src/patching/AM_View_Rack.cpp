@@ -6,6 +6,7 @@
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
 #include "gui/AM_EditMenu.h"
+#include "guibase/AM_CreateControl.h"
 #include "guibase/AM_IViewMan.h"
 #include "guibase/AM_MessagePayload.h"
 
@@ -53,7 +54,7 @@ void rackCopyName(char (&row)[AM_View_Pane::kLayerNameSize], const char* text) {
 AM_View_Rack::AM_View_Rack(AM_IViewMan* manager, const AM_Rect& rect) : AM_View_Pane(manager, rect) {
     // The pane set itself up first; a container takes no default graphics.
     setupColoursAndGraphics(0, 0, nullptr, 0, nullptr, 4, kRackColourNames, 1, kRackGraphicNames, true);
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_Rack>);
     setInstanceName(kTypeName);
     setLayerCountValue(0);
     setCurrentLayerIndex(0);
@@ -66,10 +67,6 @@ AM_View_Rack::~AM_View_Rack() {
         setWantsTimer(false);
         if (viewMan) viewMan->requestTimerChainUpdate();
     }
-}
-
-AM_GuiObject* AM_View_Rack::create(AM_IViewMan* manager) {
-    return new AM_View_Rack(manager);
 }
 
 // ---------------------------------------------------------------- arranging

@@ -25,7 +25,6 @@ public:
 
     AM_View_Rack(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 200.0f, 400.0f});
     ~AM_View_Rack() override;
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
 
     // ---- own operations ----

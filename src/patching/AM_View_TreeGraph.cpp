@@ -8,6 +8,7 @@
 #include "graphics/AM_Graphic.h"
 #include "gui/AM_ViewMan.h"
 #include "gui/AM_ViewPort.h"
+#include "guibase/AM_CreateControl.h"
 #include "guibase/AM_IViewMan.h"
 #include "params/ParameterInfo.h"
 #include "patching/AM_PatchingIcons.h"
@@ -61,12 +62,7 @@ AM_View_TreeGraph::AM_View_TreeGraph(AM_IViewMan* viewMan, const AM_Rect& rect)
     : AM_ViewControl(viewMan, rect) {
     // The slots start with the manager's "default<slot>" colours, when it has them.
     setupColoursAndGraphics(0, 0, nullptr, 0, nullptr, kSlotCount, kTreeGraphColourNames, 0, nullptr, false);
-    setFactory(&create);
-}
-
-AM_GuiObject* AM_View_TreeGraph::create(AM_IViewMan* viewMan) {
-    if (viewMan) AM_PatchingIcons::install(*viewMan);
-    return new AM_View_TreeGraph(viewMan);
+    setFactory(&AM_createControl<AM_View_TreeGraph, &AM_PatchingIcons::install>);
 }
 
 AM_ViewControl* AM_View_TreeGraph::nodeAtY(float y, int32_t* depth) {

@@ -23,7 +23,6 @@ public:
     static constexpr uint32_t kShiftFlag = 1;
 
     explicit AM_View_TreeGraph(AM_IViewMan* viewMan, const AM_Rect& rect = {0, 0, 24, 24});
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
 
     bool mouseDown(float x, float y, uint32_t modifiers) override;

@@ -9,6 +9,7 @@
 #include "graphics/AM_Graphic.h"
 #include "gui/AM_ViewControlUndo.h"
 #include "gui/AM_ViewMan.h"
+#include "guibase/AM_CreateControl.h"
 #include "params/ParameterInfo.h"
 #include "script/AM_WavetablePath.h"
 #include "script/WaveTableTree.h"
@@ -124,7 +125,7 @@ AM_View_WavetableSelector::AM_View_WavetableSelector(AM_IViewMan* manager, const
     : AM_FontControl(manager, rect) {
     setupColoursAndGraphics(0, 2, kWavetableSelectorPorts, 4, kWavetableSelectorListeners, 5,
                             kWavetableSelectorColourNames, 4, kWavetableSelectorGraphicNames, true);
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_WavetableSelector>);
     setInstanceName(kTypeName);
     reference.kind = AM_WavetableRef::kKindNothing;
     wavetableSelectorCopy(editReference.path, "sin(pi*2*phase)");
@@ -135,10 +136,6 @@ AM_View_WavetableSelector::~AM_View_WavetableSelector() {
         setWantsTimer(false);
         if (viewMan) viewMan->requestTimerChainUpdate();
     }
-}
-
-AM_GuiObject* AM_View_WavetableSelector::create(AM_IViewMan* manager) {
-    return new AM_View_WavetableSelector(manager);
 }
 
 WaveTableTree* AM_View_WavetableSelector::getSharedTree() {

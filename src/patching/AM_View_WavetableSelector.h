@@ -41,7 +41,6 @@ public:
 
     AM_View_WavetableSelector(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 26.0f, 12.0f});
     ~AM_View_WavetableSelector() override;
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
 
     // ---- own operations ----

@@ -9,6 +9,7 @@
 #include "gui/AM_ViewMan.h"
 #include "gui/AM_ViewPreferenceItem.h"
 #include "gui/AM_View_Interface.h"
+#include "guibase/AM_CreateControl.h"
 #include "guibase/AM_ViewProperty.h"
 #include "params/ParameterInfo.h"
 #include "patching/AM_View_WireOut.h"
@@ -65,7 +66,7 @@ const AM_ViewPreferenceItem kWireTransparencyPreference =
 AM_View_WireIn::AM_View_WireIn(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, 3, kWireInPorts, 0, nullptr, 4, kWireInColours, 1, kWireInGraphics, false);
     setInstanceName(kTypeName);
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_WireIn>);
     AM_wireInputJackLives(this, true);
 }
 
@@ -83,10 +84,6 @@ AM_View_WireIn::~AM_View_WireIn() {
     stopCacheUpdater();
     AM_WireCacheUpdater::instance().removeJobsOf(&cache);
     if (viewMan) viewMan->removeFromZLayers(this);
-}
-
-AM_GuiObject* AM_View_WireIn::create(AM_IViewMan* manager) {
-    return new AM_View_WireIn(manager);
 }
 
 AM_View_WireIn* AM_View_WireIn::getLastSourceMenuJack() {

@@ -40,7 +40,6 @@ public:
 
     explicit AM_View_WireIn(AM_IViewMan* manager, const AM_Rect& rect = {0, 0, 24, 24});
     ~AM_View_WireIn() override;
-    static AM_GuiObject* create(AM_IViewMan* manager);
 
     const char* getTypeName() const override { return kTypeName; }
     void receiveMessage(AM_Object* sender, int32_t kind, int32_t index, void* data) override;

@@ -7,6 +7,7 @@
 #include "graphics/AM_Graphic.h"
 #include "gui/AM_EditMenu.h"
 #include "gui/AM_View_Interface.h"
+#include "guibase/AM_CreateControl.h"
 #include "patching/AM_View_WireIn.h"
 #include "patching/AM_WireLook.h"
 #include "patching/AM_WirePainter.h"
@@ -78,16 +79,12 @@ AM_ViewControl* AM_wireControlAt(AM_IViewMan* manager, float x, float y) {
 AM_View_WireOut::AM_View_WireOut(AM_IViewMan* manager, const AM_Rect& rect) : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, 0, nullptr, 0, nullptr, 3, kWireOutColours, 1, kWireJackGraphics, false);
     setInstanceName(kTypeName);
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_WireOut>);
 }
 
 AM_View_WireOut::~AM_View_WireOut() {
     AM_wireOutputJackGone(this);
     if (viewMan) viewMan->removeFromZLayers(this);
-}
-
-AM_GuiObject* AM_View_WireOut::create(AM_IViewMan* manager) {
-    return new AM_View_WireOut(manager);
 }
 
 void AM_View_WireOut::updateCablePath(bool recompute) {

@@ -13,7 +13,6 @@ public:
 
     explicit AM_View_WireOut(AM_IViewMan* manager, const AM_Rect& rect = {0, 0, 24, 24});
     ~AM_View_WireOut() override;
-    static AM_GuiObject* create(AM_IViewMan* manager);
 
     const char* getTypeName() const override { return kTypeName; }
     bool mouseDown(float x, float y, uint32_t modifiers) override;

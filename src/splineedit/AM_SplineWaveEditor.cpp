@@ -6,6 +6,7 @@
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
+#include "guibase/AM_CreateControl.h"
 #include "guibase/AM_IViewMan.h"
 
 #include <algorithm>
@@ -39,7 +40,7 @@ AM_SplineWaveEditor::AM_SplineWaveEditor(AM_IViewMan* manager, const AM_Rect& re
     : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, 2, kSplineWavePorts, 0, nullptr, 8, kSplineWaveColourNames, 1,
                             kSplineWaveGraphicNames, false);
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_SplineWaveEditor>);
     setInstanceName(kTypeName);
     polyline.reserve(kPolylinePoints);
 
@@ -62,10 +63,6 @@ AM_SplineWaveEditor::AM_SplineWaveEditor(AM_IViewMan* manager, const AM_Rect& re
 }
 
 AM_SplineWaveEditor::~AM_SplineWaveEditor() = default;
-
-AM_GuiObject* AM_SplineWaveEditor::create(AM_IViewMan* manager) {
-    return new AM_SplineWaveEditor(manager);
-}
 
 // ---------------------------------------------------------------- mapping
 

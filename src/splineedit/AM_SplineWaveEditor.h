@@ -20,7 +20,6 @@ public:
 
     explicit AM_SplineWaveEditor(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 256.0f, 64.0f});
     ~AM_SplineWaveEditor() override;
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
 
     bool mouseDown(float x, float y, uint32_t modifiers) override;

@@ -6,6 +6,7 @@
 #include "graphics/AM_View_SVG.h"
 #include "gui/AM_ViewMan.h"
 #include "gui/AM_View_Interface.h"
+#include "guibase/AM_CreateControl.h"
 #include "guibase/AM_IViewMan.h"
 #include "guibase/AM_ViewProperty.h"
 #include "params/ParameterInfo.h"
@@ -80,7 +81,7 @@ AM_UnorderedSplineEditor::AM_UnorderedSplineEditor(AM_IViewMan* manager, const A
     : AM_ViewControl(manager, rect), descriptor(ModuleDescriptor::makeDefault()) {
     setupColoursAndGraphics(0, kPortCount, kUnoEditorPorts, 0, nullptr, kColourSlotCount,
                             kUnoEditorColourNames, 1, kUnoEditorGraphicNames, true);
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_UnorderedSplineEditor>);
     char own[kNameSize];
     std::snprintf(own, sizeof own, "SplineWave %d", static_cast<int>(instanceNumber));
     setName(own);
@@ -130,10 +131,6 @@ AM_UnorderedSplineEditor::AM_UnorderedSplineEditor(AM_IViewMan* manager, const A
 
 // The palette and range slider parts disconnect themselves.
 AM_UnorderedSplineEditor::~AM_UnorderedSplineEditor() = default;
-
-AM_GuiObject* AM_UnorderedSplineEditor::create(AM_IViewMan* manager) {
-    return new AM_UnorderedSplineEditor(manager);
-}
 
 int AM_UnorderedSplineEditor::listProperties(AM_ViewProperty* out, int capacity) {
     const AM_ViewProperty all[] = {

@@ -65,7 +65,6 @@ public:
     explicit AM_UnorderedSplineEditor(AM_IViewMan* viewMan,
                                       const AM_Rect& rect = {0.0f, 0.0f, 256.0f, 64.0f});
     ~AM_UnorderedSplineEditor() override;
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
     int listProperties(AM_ViewProperty* out, int capacity) override;
 

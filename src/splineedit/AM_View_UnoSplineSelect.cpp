@@ -11,6 +11,7 @@
 #include "gui/AM_Menu.h"
 #include "gui/AM_ViewMan.h"
 #include "gui/AM_View_Interface.h"
+#include "guibase/AM_CreateControl.h"
 #include "params/ParameterInfo.h"
 #include "splineedit/CurveNameFormat.h"
 
@@ -72,7 +73,7 @@ AM_View_UnoSplineSelect::AM_View_UnoSplineSelect(AM_IViewMan* manager, const AM_
     : AM_ViewControl(manager, rect) {
     setupColoursAndGraphics(0, 3, kUnoSelectPorts, 0, nullptr, 10, kUnoSelectColourNames, 7,
                             kUnoSelectGraphicNames, true);
-    setFactory(&create);
+    setFactory(&AM_createControl<AM_View_UnoSplineSelect>);
     setInstanceName(kTypeName);
     Positions[0] = {0.0f, kSlotUsed};
     Positions[1] = {100.0f, kSlotUsed};
@@ -80,10 +81,6 @@ AM_View_UnoSplineSelect::AM_View_UnoSplineSelect(AM_IViewMan* manager, const AM_
 }
 
 AM_View_UnoSplineSelect::~AM_View_UnoSplineSelect() = default;
-
-AM_GuiObject* AM_View_UnoSplineSelect::create(AM_IViewMan* manager) {
-    return new AM_View_UnoSplineSelect(manager);
-}
 
 // ---------------------------------------------------------------- slots
 

@@ -36,7 +36,6 @@ public:
 
     explicit AM_View_UnoSplineSelect(AM_IViewMan* viewMan, const AM_Rect& rect = {0.0f, 0.0f, 200.0f, 16.0f});
     ~AM_View_UnoSplineSelect() override;
-    static AM_GuiObject* create(AM_IViewMan* viewMan);
     const char* getTypeName() const override { return kTypeName; }
 
     // ---- AM_ViewControl ----

@@ -3,6 +3,7 @@
 #include "editors/AM_View_Multipoint.h"
 
 #include "MultipointRig.h"
+#include "guibase/AM_CreateControl.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +40,7 @@ protected:
 TEST_F(MultipointEditor, TypeNameSizeAndPorts) {
     EXPECT_STREQ(editor->getTypeName(), "MultiPoint");
     EXPECT_EQ(std::string(editor->getName()).rfind("MultiPoint ", 0), 0u);
-    auto* made = static_cast<AM_View_Multipoint*>(AM_View_Multipoint::create(&rig.viewMan));
+    auto* made = static_cast<AM_View_Multipoint*>(AM_createControl<AM_View_Multipoint>(&rig.viewMan));
     EXPECT_EQ(made->getBounds().width, 200.0f);
     EXPECT_EQ(made->getBounds().height, 100.0f);
     delete made;

@@ -1,10 +1,11 @@
 // Context menus and the messages controls exchange: locking and MIDI learn from the normal menu,
 // the colour and listener menus built from broadcast answers, the instance offset of ports,
-// selection replies, control lists and the edit marks.
+// selection replies, control lists and the edit marks; the menus part's own learn list and rename.
 #include "gui/AM_ViewControl.h"
 
 #include "ViewControlRig.h"
 #include "graphics/AM_AGG_Context.h"
+#include "gui/AM_ViewControlMenus.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -285,4 +286,50 @@ TEST(ViewControlMetaMenus, AssignToListsMetaControllersAndChecksTheOnesHoldingTh
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].flags, 0x20000u);
     EXPECT_EQ(items[1].flags, 0x60000u) << "meta 2 now holds the parameter";
+}
+
+TEST_F(ViewControlMenus, EachControlsPartKeepsItsOwnLearnListCutAtTheMenuSize) {
+    TestControl* other = rig.add(top, {60, 10, 40, 40}, "other");
+    const ParameterInfo* cut = rig.param("Flt", "Cut");
+    const ParameterInfo* res = rig.param("Flt", "Res");
+    std::vector<const ParameterInfo*> many(AM_ViewControl::kLearnMenuSize + 5, cut);
+    many[1] = res;
+    many[AM_ViewControl::kLearnMenuSize - 1] = res;
+    AM_ViewControlMenus& menus = knob->editMenus();
+    menus.setLearnParameters(many);
+    EXPECT_EQ(menus.getLearnParameter(AM_ViewControl::kLearnMenuSize - 1), res);
+    EXPECT_EQ(menus.getLearnParameter(AM_ViewControl::kLearnMenuSize), nullptr);
+    EXPECT_EQ(menus.getLearnParameter(-1), nullptr);
+    EXPECT_EQ(other->editMenus().getLearnParameter(1), nullptr);
+
+    // A learn command without a pointer takes the parameter at its index in the control's own list.
+    EXPECT_TRUE(knob->handleEditCommand(0, 0, 0, true, 30u | (1u << 16), nullptr));
+    EXPECT_TRUE(other->handleEditCommand(0, 0, 0, true, 30u | (1u << 16), nullptr));
+    EXPECT_EQ(rig.viewMan.learnCalls, (std::vector<std::int32_t>{id("Res")}));
+
+    menus.setLearnParameters({cut});
+    EXPECT_EQ(menus.getLearnParameter(0), cut);
+    EXPECT_EQ(menus.getLearnParameter(1), nullptr) << "a shorter list clears the rest";
+}
+
+TEST_F(ViewControlMenus, OnlyTheRenamedControlTakesTheFieldsEndAndAGoneOneIsForgotten) {
+    rig.viewMan.editMode = true;
+    TestControl* other = rig.add(top, {60, 10, 40, 40}, "other");
+    for (TestControl* c : {knob, other})
+        c->setScriptPersistent(true); // written controls are the layout editor's
+    knob->editMenus().beginRename();
+    EXPECT_EQ(AM_ViewControl::getRenamedControl(), knob);
+    ASSERT_EQ(rig.viewMan.textInputControl, knob);
+    char typed[] = "fresh";
+    other->receiveMessage(nullptr, AM_ViewControl::kMsgTextInputEnded, 0, typed);
+    EXPECT_STREQ(other->getName(), "other");
+    rig.viewMan.endTextInput("fresh");
+    EXPECT_STREQ(knob->getName(), "fresh");
+    EXPECT_EQ(AM_ViewControl::getRenamedControl(), nullptr);
+
+    other->editMenus().beginRename();
+    ASSERT_EQ(AM_ViewControl::getRenamedControl(), other);
+    other->unlink();
+    delete other;
+    EXPECT_EQ(AM_ViewControl::getRenamedControl(), nullptr) << "no dangling rename target";
 }

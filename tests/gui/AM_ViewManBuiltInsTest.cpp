@@ -4,6 +4,7 @@
 #include "graphics/AM_Colour.h"
 #include "gui/AM_Cursor.h"
 #include "gui/AM_ViewBuiltInTypes.h"
+#include "gui/AM_ViewControl.h"
 #include "gui/AM_View_ControlsRegistrar.h"
 #include "params/AM_ValueToStringObject.h"
 #include "params/ParameterInfo.h"
@@ -319,6 +320,18 @@ TEST_F(AM_ViewManBuiltIns, TheTypeTableHoldsLandedTypesInRegistrationOrderWithTh
         EXPECT_EQ(manager->getControlTypeValue(rows[n].factory), rows[n].sizeMeasure);
     }
     EXPECT_EQ(n, rows.size());
+}
+
+TEST_F(AM_ViewManBuiltIns, EveryTypesControlKeepsItsRowsFactorySoItsClonesAreOfItsType) {
+    for (const AM_ViewBuiltInType& row : AM_viewBuiltInTypes()) {
+        AM_GuiObject* made = row.factory(manager);
+        auto* control = dynamic_cast<AM_ViewControl*>(made);
+        EXPECT_NE(control, nullptr) << row.name;
+        if (control) {
+            EXPECT_EQ(control->getFactory(), row.factory) << row.name;
+        }
+        delete made;
+    }
 }
 
 TEST_F(AM_ViewManBuiltIns, ASecondEditorRegistersNothingNew) {

@@ -7,6 +7,7 @@
 #include "gui/AM_View_BaseModalMessageBox.h"
 #include "gui/ScriptRig.h"
 #include "gui/ViewManRig.h"
+#include "guibase/AM_CreateControl.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,8 @@ struct BoxRig {
         manager = kscript::openManager(&vi);
         AM_View_ControlType type;
         std::strncpy(type.scriptName, "Button On-Off", sizeof type.scriptName - 1);
-        type.factory = &AM_View_Button::create; // the real button, whichever test registers it first
+        type.factory =
+            &AM_createControl<AM_View_Button>; // the real button, whichever test registers it first
         type.defaultWidth = 26.0f;
         type.defaultHeight = 12.0f;
         type.labelBits = 0x1700;
