@@ -118,7 +118,7 @@ void AM_ViewMan::beforeDelete() {
     registries.deleteGraphicsAndColours();
     paintSchedule.release();
     timerChainHead = firstEngineFollower = displayChainHead = nullptr;
-    hoveredControl = wheelTarget = keyReceiver = navigationAnchor = nullptr;
+    input.forgetControls();
 
     --viewManCount;
     setHost(nullptr);
@@ -224,7 +224,7 @@ void AM_ViewMan::receiveMessage(AM_Object* sender, int32_t kind, int32_t index, 
         uint32_t modifiers = 0;
         for (; *text == '@' || *text == '^'; ++text)
             modifiers |= *text == '@' ? 8u : 1u;
-        inputBusy = false;
+        input.setBusy(false);
         handleKeyEvent(static_cast<unsigned char>(*text), modifiers);
         return;
     }
@@ -250,8 +250,8 @@ void AM_ViewMan::setManagerName(const char* name) {
 
 float* AM_ViewMan::getLastPointer(float* out) const {
     if (out) {
-        out[0] = lastPointer[0];
-        out[1] = lastPointer[1];
+        out[0] = input.getLastPointer().x;
+        out[1] = input.getLastPointer().y;
     }
     return out;
 }

@@ -11,8 +11,9 @@
 // Services with their own state and header: AM_ViewRegistries.h (graphics, colours, cursors,
 // control types, formatters and the built-ins), AM_ViewPaintSchedule.h (dirty slots, paint clip,
 // input exclusion, z-layer table, redraw hold), AM_ViewSessions.h (clipboard, copy and paste
-// sessions, the archive receiver held), AM_ViewMidiLearn.h (MIDI-learn targets and commands). The
-// manager forwards to them.
+// sessions, the archive receiver held), AM_ViewMidiLearn.h (MIDI-learn targets and commands),
+// AM_ViewInputRouting.h (view origin, tracking and busy guard, wheel target, hover, drop handler,
+// key receiver, navigation). The manager forwards to them.
 //
 // Files: AM_ViewMan.cpp (construction, shutdown, instance records, messages, accessors),
 // AM_ViewManRegistry.cpp (control creation, the top level, graphic categories and their menu),
@@ -22,8 +23,8 @@
 // AM_ViewManMenus.cpp (menu table, dispatch, menu models), AM_ViewManUndo.cpp (undo history),
 // AM_ViewManTick.cpp (timer tick, chains, idle tasks, message boxes), AM_ViewManImageLoader.cpp
 // (the image loader thread), AM_ViewManPaint.cpp (dirty rectangles, paint, z-layers),
-// AM_ViewManPointer.cpp (pointer input, hover, drop targets), AM_ViewManKeys.cpp (keys,
-// navigation, edit-mode shortcuts), AM_ViewManTextInput.cpp (text input, file opener),
+// AM_ViewManPointer.cpp (pointer input, edit-mode selection, drop targets), AM_ViewManKeys.cpp
+// (keys, navigation, edit-mode shortcuts), AM_ViewManTextInput.cpp (text input, file opener),
 // AM_ViewManInit.cpp (start-up), AM_ViewManThemes.cpp (themes, GUI file, fallback pane),
 // AM_ViewManPrefs.cpp (preferences, scale, gamma, MIDI file), AM_ViewManCommands.cpp (commands,
 // engine messages), AM_ViewManSetup.cpp (paths, script loading, root control, alternatives),
@@ -44,6 +45,7 @@
 #include "gui/AM_IViewInterfaceHost.h"
 #include "gui/AM_ModalHolder.h"
 #include "gui/AM_ViewAlternatives.h"
+#include "gui/AM_ViewInputRouting.h"
 #include "gui/AM_ViewMenuTable.h"
 #include "gui/AM_ViewMidiLearn.h"
 #include "gui/AM_ViewPaintSchedule.h"
@@ -229,10 +231,10 @@ public:
     bool getPropagateEditsFlag() const { return propagateEdits; }
     // False while more than one control is selected, else the propagate-edits flag.
     virtual bool shouldPropagateEdits() const;
-    bool getCloneDrag() const { return cloneDrag; }
+    bool getCloneDrag() const { return input.getCloneDrag(); }
     int32_t getCloneModeValue() const { return cloneModeValue; }
     void setCloneModeValue(int32_t value) { cloneModeValue = value; }
-    bool getDragSelectSelects() const { return dragSelectSelects; }
+    bool getDragSelectSelects() const { return input.getDragSelectSelects(); }
 
     // Requests served by the next timer tick.
     virtual void requestParameterRefresh() { parameterRefreshRequested = true; }
@@ -530,20 +532,20 @@ public:
     virtual void handleMouseMove(AM_Point& point);
     virtual bool acceptsClickAt(AM_Point& point, uint32_t flags);
     // Window pixels to layout units: origin off, inverse scale, rounded.
-    void toLayoutPoint(AM_Point& point) const;
-    void setViewOrigin(float x, float y) { viewOrigin = {x, y}; }
+    void toLayoutPoint(AM_Point& point) const { input.toLayoutPoint(point, guiScale, inverseGuiScale); }
+    void setViewOrigin(float x, float y) { input.setViewOrigin(x, y); }
     // The window point (x, y) less the top view's position becomes the view origin.
     virtual bool setWindowOrigin(float x, float y);
-    AM_Point getViewOrigin() const { return viewOrigin; }
+    AM_Point getViewOrigin() const { return input.getViewOrigin(); }
     // The control keeps the wheel for 20 ticks.
-    virtual void setWheelTarget(AM_ViewControl* control);
+    virtual void setWheelTarget(AM_ViewControl* control) { input.setWheelTarget(control); }
     void setWheelGestureControl(AM_ViewControl* control) override { setWheelTarget(control); }
-    AM_ViewControl* getWheelTarget() const { return wheelTarget; }
-    int32_t getWheelTicks() const { return wheelTicks; }
+    AM_ViewControl* getWheelTarget() const { return input.getWheelTarget(); }
+    int32_t getWheelTicks() const { return input.getWheelTicks(); }
     virtual void setActiveControl(AM_GuiObject* control);
     void selectControl(AM_ViewControl* control, bool add) override;
     AM_ViewControl* getCurrentControl() const override;
-    AM_ViewControl* getHoveredControl() const { return hoveredControl; }
+    AM_ViewControl* getHoveredControl() const { return input.getHovered(); }
     // The hover tip over the controls: the parameter's name and value of the control the pointer
     // rests on (after the delay) or drags (at once). The tick updates it.
     const AM_HoverTip& getHoverTip() const { return hoverTip; }
@@ -551,19 +553,22 @@ public:
     // whose port 0 takes no value from the user.
     std::string hoverTipText(AM_ViewControl& control);
     // The pointer left the editor's window: no hover tip until it comes back.
-    void pointerLeft() { pointerInside = false; }
-    bool isTracking() const { return tracking; }
-    int32_t getInputPhase() const { return inputPhase; }
-    uint32_t getLastModifiers() const { return lastModifiers; }
-    int32_t getPointerPresses() const { return pointerPresses; }
-    bool isInputBusy() const { return inputBusy; }
+    void pointerLeft() { input.pointerLeft(); }
+    bool isTracking() const { return input.isTracking(); }
+    int32_t getInputPhase() const { return input.getPhase(); }
+    uint32_t getLastModifiers() const { return input.getModifiers(); }
+    int32_t getPointerPresses() const { return input.getPresses(); }
+    bool isInputBusy() const { return input.isBusy(); }
     // Drop target: the receiver under the session's point (layout units) takes the drag. A drop
     // handler, when set, takes every call instead.
     virtual uint32_t dropEnter(AM_DragDrop::Session& session, AM_Point point);
     virtual bool dropPerform(AM_DragDrop::Session& session, AM_Point point);
     virtual void dropLeave(AM_DragDrop::Session& session);
     virtual void dropFinished(AM_DragDrop::Session& session, AM_Point point);
-    void setDropHandler(AM_DragDrop::Receiver* handler) { dropHandler = handler; }
+    void setDropHandler(AM_DragDrop::Receiver* handler) { input.setDropHandler(handler); }
+    // Where pointer and keys go (AM_ViewInputRouting.h).
+    AM_ViewInputRouting& getInputRouting() { return input; }
+    const AM_ViewInputRouting& getInputRouting() const { return input; }
 
     // ---- keys ----
     // The key handler of the editor: text input, undo, skin tools, the active control, navigation,
@@ -575,10 +580,10 @@ public:
     virtual void setKeyControlEnabled(bool on);
     bool hasMultipleSelection() const;
     virtual void setEditMode(bool on);
-    AM_ViewControl* getKeyReceiver() const { return keyReceiver; }
-    AM_ViewControl* getKeyTargetControl() const override { return keyReceiver; }
-    AM_ViewControl* getNavigationAnchor() const { return navigationAnchor; }
-    int32_t getNavigationAxis() const { return navigationAxis; }
+    AM_ViewControl* getKeyReceiver() const { return input.getKeyReceiver(); }
+    AM_ViewControl* getKeyTargetControl() const override { return input.getKeyReceiver(); }
+    AM_ViewControl* getNavigationAnchor() const { return input.getNavigationAnchor(); }
+    int32_t getNavigationAxis() const { return input.getNavigationAxis(); }
     // 0 none, 1 and 2 single line, 4 multi line; the native text input sets it.
     void setTextInputMode(int32_t mode) { textInputMode = mode; }
     int32_t getTextInputMode() const { return textInputMode; }
@@ -957,9 +962,6 @@ private:
     bool optionFlag = true;
     bool firstClickSelects = true;
     bool liveScale = false;
-    bool dragSelectActive = false;
-    bool dragSelectSelects = true;
-    bool cloneDrag = false;
     bool parameterRefreshRequested = false;
     bool timerChainRequested = false;
     int32_t aboveOverlayPanes = 0;
@@ -969,7 +971,6 @@ private:
     std::unique_ptr<AM_ModalHolder> modalHolder;
     bool firstDrawPending = true;
     bool inTimer = false;
-    bool inputBusy = false;
 
     int32_t deferredRescaleCountdown = 5;
     int32_t cloneModeValue = 0;
@@ -980,7 +981,6 @@ private:
     int32_t updateComplexParameter = 0;
     float guiScale = 1.0f;
     float inverseGuiScale = 1.0f;
-    float lastPointer[2] = {0.0f, 0.0f};
     // ---- tick, paint, pointer and keys ----
     // Walks the chain from head up to stop (not included).
     void runTimerChainFrom(AM_ViewControl* head, AM_ViewControl* stop);
@@ -999,8 +999,9 @@ private:
     void paintPart(AM_Context& context, const AM_Rect& part, bool given);
     AM_ViewControl* topControl() const;
     AM_ViewControl* activeViewControl() const;
-    AM_ViewControl* controlAt(float x, float y) const;
-    void endWheelTarget();
+    AM_ViewControl* controlAt(float x, float y) const {
+        return AM_ViewInputRouting::controlAt(topControl(), x, y);
+    }
     void rebuildSelection(AM_ViewControl* target, bool clear);
     void selectAlone(AM_ViewControl* control);
     bool runShortcut(int32_t code, uint32_t modifiers, bool& commit);
@@ -1032,25 +1033,11 @@ private:
     std::atomic<uint8_t> imageLoaderRunning{0};
     std::thread imageLoader;
     double startSeconds = 0.0;
-    AM_Point viewOrigin;
-    AM_ViewControl* wheelTarget = nullptr;
-    int32_t wheelTicks = 0;
-    bool tracking = false;
-    int32_t inputPhase = 0;
-    uint32_t lastModifiers = 0;
-    int32_t pointerPresses = 0;
-    AM_ViewControl* hoveredControl = nullptr;
-    bool hoverWantsMoves = false;
-    bool pointerInside = false;
+    AM_ViewInputRouting input;
     AM_HoverTip hoverTip;
     // The clock of the hover delay (seconds); a test may stand in its own.
     virtual double hoverClock() const;
     void updateHoverTip();
-    AM_Point lastPointerPosition{-1.0f, -1.0f};
-    AM_DragDrop::Receiver* dropHandler = nullptr;
-    AM_ViewControl* keyReceiver = nullptr;
-    AM_ViewControl* navigationAnchor = nullptr;
-    int32_t navigationAxis = 0;
     int32_t textInputMode = 0;
     void* inspectorData = nullptr;
     // ---- preferences, gamma, MIDI learn ----

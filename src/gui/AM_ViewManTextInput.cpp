@@ -41,7 +41,7 @@ void AM_ViewMan::abortTextInput(bool cancelled) {
     textInputMaxLength = 0;
     textInputBuffer = nullptr;
     textInputUserValue = nullptr;
-    inputBusy = false;
+    input.setBusy(false);
     if (textInputNesting > 0) --textInputNesting;
     AM_printMessage("AM_ViewMan::abortTextInput called");
 }

@@ -83,7 +83,7 @@ void AM_ViewMan::onTimer() {
             viewInterface->updateModulationIndicators(indicatorRefreshForce);
             indicatorRefreshRequested = indicatorRefreshForce = false;
         }
-        if (wheelTarget && --wheelTicks <= 0) endWheelTarget();
+        input.countDownWheel();
         if (timerChainRequested) {
             updateTimerChain();
             timerChainRequested = false;
@@ -229,7 +229,8 @@ std::string AM_ViewMan::hoverTipText(AM_ViewControl& control) {
 }
 
 void AM_ViewMan::updateHoverTip() {
-    AM_ViewControl* subject = tracking ? activeViewControl() : (pointerInside ? hoveredControl : nullptr);
+    AM_ViewControl* subject =
+        input.isTracking() ? activeViewControl() : (input.isPointerInside() ? input.getHovered() : nullptr);
     if (editMode || textInputMode != 0 || nativeDialogOpen || currentMessageBox) subject = nullptr;
     // No subject before or now and no tip: nothing to time, measure or hide.
     if (!subject && !hoverTip.getSubject() && !hoverTip.isShown()) return;
@@ -237,7 +238,7 @@ void AM_ViewMan::updateHoverTip() {
     hoverTip.setSubject(subject, now);
     const AM_ViewControl* top = topControl();
     std::string text =
-        subject && top && (tracking || hoverTip.due(now)) ? hoverTipText(*subject) : std::string();
+        subject && top && (input.isTracking() || hoverTip.due(now)) ? hoverTipText(*subject) : std::string();
     if (text.empty()) {
         const AM_Rect old = hoverTip.getBox();
         if (hoverTip.hide()) invalidateRect(&old);
