@@ -304,12 +304,3 @@ void AM_ViewMan::applyValueProperty(const char* name, int32_t id, const char* va
 void AM_ViewMan::sendScriptDotLine(const char* const* tokens, int32_t count) {
     sendToHost(0, AM_ViewScriptReader::kMsgScriptDotLine, count, const_cast<const char**>(tokens));
 }
-
-AM_ModalHolder* AM_ViewMan::setModalHolder(std::unique_ptr<AM_ModalHolder> holder) {
-    modalHolder = std::move(holder);
-    return modalHolder.get();
-}
-
-void AM_ViewMan::clearModalHolder() {
-    modalHolder.reset();
-}

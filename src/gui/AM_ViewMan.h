@@ -13,7 +13,8 @@
 // input exclusion, z-layer table, redraw hold), AM_ViewSessions.h (clipboard, copy and paste
 // sessions, the archive receiver held), AM_ViewMidiLearn.h (MIDI-learn targets and commands),
 // AM_ViewInputRouting.h (view origin, tracking and busy guard, wheel target, hover, drop handler,
-// key receiver, navigation). The manager forwards to them.
+// key receiver, navigation), AM_ViewDialogs.h (native dialog open, modal holder, the text input's
+// request). The manager forwards to them.
 //
 // Files: AM_ViewMan.cpp (construction, shutdown, instance records, messages, accessors),
 // AM_ViewManRegistry.cpp (control creation, the top level, graphic categories and their menu),
@@ -43,8 +44,8 @@
 #include "graphics/AM_Point.h"
 #include "gui/AM_HoverTip.h"
 #include "gui/AM_IViewInterfaceHost.h"
-#include "gui/AM_ModalHolder.h"
 #include "gui/AM_ViewAlternatives.h"
+#include "gui/AM_ViewDialogs.h"
 #include "gui/AM_ViewInputRouting.h"
 #include "gui/AM_ViewMenuTable.h"
 #include "gui/AM_ViewMidiLearn.h"
@@ -199,13 +200,18 @@ public:
     void setSelection(AM_GuiObject* control) { selectionHead = control; }
     void setStatusText(const char* text) { statusText = text; }
     const char* getStatusText() const { return statusText; }
-    void setNativeDialogOpen(bool open) { nativeDialogOpen = open; }
-    bool isNativeDialogOpen() const { return nativeDialogOpen; }
+    void setNativeDialogOpen(bool open) { dialogs.setNativeDialogOpen(open); }
+    bool isNativeDialogOpen() const { return dialogs.isNativeDialogOpen(); }
     // Takes the holder, deleting the one before; answers the new holder.
-    virtual AM_ModalHolder* setModalHolder(std::unique_ptr<AM_ModalHolder> holder);
+    virtual AM_ModalHolder* setModalHolder(std::unique_ptr<AM_ModalHolder> holder) {
+        return dialogs.setModalHolder(std::move(holder));
+    }
     // Deletes the holder.
-    virtual void clearModalHolder();
-    AM_ModalHolder* getModalHolder() const { return modalHolder.get(); }
+    virtual void clearModalHolder() { dialogs.clearModalHolder(); }
+    AM_ModalHolder* getModalHolder() const { return dialogs.getModalHolder(); }
+    // The native dialog, modal holder and text input held (AM_ViewDialogs.h).
+    AM_ViewDialogs& getDialogs() { return dialogs; }
+    const AM_ViewDialogs& getDialogs() const { return dialogs; }
     float getGuiScale() const override { return guiScale; }
     float getInverseGuiScale() const { return inverseGuiScale; }
     // Writes the last pointer position into out (two floats) and returns out.
@@ -585,8 +591,8 @@ public:
     AM_ViewControl* getNavigationAnchor() const { return input.getNavigationAnchor(); }
     int32_t getNavigationAxis() const { return input.getNavigationAxis(); }
     // 0 none, 1 and 2 single line, 4 multi line; the native text input sets it.
-    void setTextInputMode(int32_t mode) { textInputMode = mode; }
-    int32_t getTextInputMode() const { return textInputMode; }
+    void setTextInputMode(int32_t mode) { dialogs.setTextInputMode(mode); }
+    int32_t getTextInputMode() const { return dialogs.getTextInputMode(); }
     // The native text input's ends; the window level has one.
     virtual void commitTextInputIfOpen() {}
     virtual void cancelTextInputIfOpen(int32_t mode) { (void)mode; }
@@ -747,17 +753,17 @@ public:
     // request ends with abortTextInput: the control gets message 67 with the cancelled flag as index
     // and the buffer (the user value without a buffer) as data.
     static constexpr int32_t kMsgTextInputEnded = 67;
-    static constexpr int32_t kMaxTextInputLength = 1024; // bytes, the terminator included
+    static constexpr int32_t kMaxTextInputLength = AM_ViewDialogs::kMaxTextInputLength;
     virtual void* requestTextInput(AM_ViewControl* control, int32_t maxLength, char* buffer, void* userValue);
     // Nothing while a text input mode is set; otherwise single-line mode (1) and requestTextInput.
     void beginTextInput(AM_ViewControl* control, int32_t maxLength, char* buffer, const char* initialText,
                         int32_t flags) override;
     virtual void abortTextInput(bool cancelled);
-    AM_ViewControl* getTextInputControl() const { return textInputControl; }
-    int32_t getTextInputMaxLength() const { return textInputMaxLength; }
-    char* getTextInputBuffer() const { return textInputBuffer; }
-    void* getTextInputUserValue() const { return textInputUserValue; }
-    int32_t getTextInputNesting() const { return textInputNesting; }
+    AM_ViewControl* getTextInputControl() const { return dialogs.getTextInputControl(); }
+    int32_t getTextInputMaxLength() const { return dialogs.getTextInputMaxLength(); }
+    char* getTextInputBuffer() const { return dialogs.getTextInputBuffer(); }
+    void* getTextInputUserValue() const { return dialogs.getTextInputUserValue(); }
+    int32_t getTextInputNesting() const { return dialogs.getTextInputNesting(); }
     // The base keeps b as the maximum length and selects the module a names; the window level opens
     // its save dialog instead.
     virtual void showSavePresetDialog(const char* a, int32_t b);
@@ -967,8 +973,7 @@ private:
     int32_t aboveOverlayPanes = 0;
     bool indicatorRefreshRequested = false;
     bool indicatorRefreshForce = false;
-    bool nativeDialogOpen = false;
-    std::unique_ptr<AM_ModalHolder> modalHolder;
+    AM_ViewDialogs dialogs;
     bool firstDrawPending = true;
     bool inTimer = false;
 
@@ -1038,7 +1043,6 @@ private:
     // The clock of the hover delay (seconds); a test may stand in its own.
     virtual double hoverClock() const;
     void updateHoverTip();
-    int32_t textInputMode = 0;
     void* inspectorData = nullptr;
     // ---- preferences, gamma, MIDI learn ----
     // The "DefaultSkin" descriptor (with two or more alternatives), the value stored when none is,
@@ -1050,10 +1054,4 @@ private:
     bool viewsPreferencesRegistered = false;
     // ---- start-up and themes ----
     bool loadingSkin = false;
-    // ---- text input and paths ----
-    AM_ViewControl* textInputControl = nullptr;
-    int32_t textInputMaxLength = 0;
-    char* textInputBuffer = nullptr;
-    void* textInputUserValue = nullptr;
-    int32_t textInputNesting = 0;
 };

@@ -28,7 +28,7 @@ void moveBehindSiblings(AM_ViewControl* pane) {
 } // namespace
 
 bool AM_ViewMan::handleKeyEvent(int32_t code, uint32_t flags) {
-    if (nativeDialogOpen) return handleTextInputKey(code, flags);
+    if (dialogs.isNativeDialogOpen()) return handleTextInputKey(code, flags);
     if (input.isBusy()) {
         AM_printMessage("not taking Key Event");
         return false;
@@ -80,20 +80,17 @@ bool AM_ViewMan::handleKeyEvent(int32_t code, uint32_t flags) {
 
 bool AM_ViewMan::handleTextInputKey(int32_t code, uint32_t flags) {
     (void)flags;
-    if (textInputMode == 1 || textInputMode == 2) {
-        if (code == 13) {
-            commitTextInputIfOpen();
-            return true;
-        }
-        if (code == 27) {
-            cancelTextInputIfOpen(0);
-            return true;
-        }
-    } else if (textInputMode == 4 && code == 27) {
-        cancelTextInputIfOpen(2);
+    int32_t cancelMode = 0;
+    switch (dialogs.textInputKey(code, cancelMode)) {
+    case AM_ViewDialogs::TextKey::kCommit:
+        commitTextInputIfOpen();
         return true;
+    case AM_ViewDialogs::TextKey::kCancel:
+        cancelTextInputIfOpen(cancelMode);
+        return true;
+    default:
+        return false;
     }
-    return false;
 }
 
 bool AM_ViewMan::passKeyToReceiver(int32_t code, uint32_t flags) {

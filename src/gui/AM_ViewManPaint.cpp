@@ -171,7 +171,7 @@ void AM_ViewMan::controlDestroyed(AM_ViewControl* control) {
     if (fallbackMessagePane == control) fallbackMessagePane = nullptr;
     input.forget(control);
     // A text input still open over the control ends without it.
-    if (textInputControl == control) textInputControl = nullptr, textInputBuffer = nullptr;
+    dialogs.forget(control);
     if (topView == control) topView = nullptr;
     menuTable.forgetOwner(control);
     paintSchedule.forgetControl(control);

@@ -86,7 +86,7 @@ void AM_ViewMan::setActiveControl(AM_GuiObject* control) {
 
 bool AM_ViewMan::handleMouseDown(AM_Point& point, uint32_t flags) {
     input.countPress();
-    if (nativeDialogOpen) return false;
+    if (dialogs.isNativeDialogOpen()) return false;
     if (input.isBusy()) {
         AM_printMessage("not taking handleMouseDown Event");
         return false;
@@ -204,7 +204,7 @@ void AM_ViewMan::handleMouseDrag(AM_Point& point) {
         handleMouseMove(point);
         return;
     }
-    if (nativeDialogOpen) return;
+    if (dialogs.isNativeDialogOpen()) return;
     if (dragRecursionGuard) {
         AM_printMessage("MOUSE DRAGS TWICE");
         return;
@@ -224,7 +224,7 @@ void AM_ViewMan::handleMouseUp(AM_Point& point) {
         AM_printMessage("MouseUp Without Tracking\n");
         return;
     }
-    if (nativeDialogOpen) return;
+    if (dialogs.isNativeDialogOpen()) return;
     toLayoutPoint(point);
     input.notePointer(point);
     if (AM_ViewControl* active = activeViewControl())
@@ -235,7 +235,7 @@ void AM_ViewMan::handleMouseUp(AM_Point& point) {
 }
 
 void AM_ViewMan::handleDoubleClick(AM_Point& point, uint32_t flags) {
-    if (nativeDialogOpen) return;
+    if (dialogs.isNativeDialogOpen()) return;
     if (input.isBusy()) {
         AM_printMessage("not taking handleDoubleClick Event");
         return;
@@ -256,7 +256,7 @@ void AM_ViewMan::handleDoubleClick(AM_Point& point, uint32_t flags) {
 }
 
 void AM_ViewMan::handleMouseWheel(AM_Point& point, uint32_t flags, float amount) {
-    if (nativeDialogOpen || input.isBusy()) return;
+    if (dialogs.isNativeDialogOpen() || input.isBusy()) return;
     AM_ScopedValue<bool> busy(input.busyFlag(), true, false);
     AM_ScopedValue<int32_t> phase(input.phaseSlot(), 7, 0);
     input.setModifiers(flags);
@@ -270,7 +270,7 @@ void AM_ViewMan::handleMouseWheel(AM_Point& point, uint32_t flags, float amount)
 }
 
 void AM_ViewMan::handleMouseMove(AM_Point& point) {
-    if (nativeDialogOpen) return;
+    if (dialogs.isNativeDialogOpen()) return;
     toLayoutPoint(point);
     input.endWheelTarget();
     if (const AM_Rect& x = paintSchedule.getExclusion();
@@ -292,7 +292,7 @@ void AM_ViewMan::handleMouseMove(AM_Point& point) {
 }
 
 bool AM_ViewMan::acceptsClickAt(AM_Point& point, uint32_t flags) {
-    if (nativeDialogOpen) return false;
+    if (dialogs.isNativeDialogOpen()) return false;
     toLayoutPoint(point);
     AM_ViewControl* c = controlAt(point.x, point.y);
     if (c && !c->hasEditFlag()) return c->acceptsClick(point.x, point.y, flags);

@@ -231,7 +231,8 @@ std::string AM_ViewMan::hoverTipText(AM_ViewControl& control) {
 void AM_ViewMan::updateHoverTip() {
     AM_ViewControl* subject =
         input.isTracking() ? activeViewControl() : (input.isPointerInside() ? input.getHovered() : nullptr);
-    if (editMode || textInputMode != 0 || nativeDialogOpen || currentMessageBox) subject = nullptr;
+    if (editMode || dialogs.getTextInputMode() != 0 || dialogs.isNativeDialogOpen() || currentMessageBox)
+        subject = nullptr;
     // No subject before or now and no tip: nothing to time, measure or hide.
     if (!subject && !hoverTip.getSubject() && !hoverTip.isShown()) return;
     const double now = hoverClock();
