@@ -121,7 +121,7 @@ void AM_ViewMan::beforeDelete() {
     paintSchedule.release();
     tick.dropTimerChain();
     tick.dropDisplayChain();
-    hoveredControl = wheelTarget = keyReceiver = navigationAnchor = nullptr;
+    input.forgetControls();
 
     --viewManCount;
     setHost(nullptr);
@@ -228,7 +228,7 @@ void AM_ViewMan::receiveMessage(AM_Object* sender, int32_t kind, int32_t index, 
         uint32_t modifiers = 0;
         for (; *text == '@' || *text == '^'; ++text)
             modifiers |= *text == '@' ? 8u : 1u;
-        inputBusy = false;
+        input.setBusy(false);
         handleKeyEvent(static_cast<unsigned char>(*text), modifiers);
         return;
     }
@@ -254,8 +254,8 @@ void AM_ViewMan::setManagerName(const char* name) {
 
 float* AM_ViewMan::getLastPointer(float* out) const {
     if (out) {
-        out[0] = lastPointer[0];
-        out[1] = lastPointer[1];
+        out[0] = input.getLastPointer().x;
+        out[1] = input.getLastPointer().y;
     }
     return out;
 }
@@ -307,13 +307,4 @@ void AM_ViewMan::applyValueProperty(const char* name, int32_t id, const char* va
 
 void AM_ViewMan::sendScriptDotLine(const char* const* tokens, int32_t count) {
     sendToHost(0, AM_ViewScriptReader::kMsgScriptDotLine, count, const_cast<const char**>(tokens));
-}
-
-AM_ModalHolder* AM_ViewMan::setModalHolder(std::unique_ptr<AM_ModalHolder> holder) {
-    modalHolder = std::move(holder);
-    return modalHolder.get();
-}
-
-void AM_ViewMan::clearModalHolder() {
-    modalHolder.reset();
 }

@@ -14,8 +14,10 @@
 // sessions, the archive receiver held), AM_ViewMidiLearn.h (MIDI-learn targets and commands),
 // AM_ViewPreferences.h (preference descriptors, listening, typed access, scale table, gamma, MIDI
 // assignment file), AM_ViewThemes.h (installed themes, the choice of the GUI file, the default
-// file, the theme in use), AM_ViewTick.h (timer and display chains, idle tasks, message-box queue).
-// The manager forwards to them.
+// file, the theme in use), AM_ViewTick.h (timer and display chains, idle tasks, message-box queue),
+// AM_ViewInputRouting.h (view origin, tracking and busy guard, wheel target, hover, drop handler,
+// key receiver, navigation), AM_ViewDialogs.h (native dialog open, modal holder, the text input's
+// request). The manager forwards to them.
 //
 // Files: AM_ViewMan.cpp (construction, shutdown, instance records, messages, accessors),
 // AM_ViewManRegistry.cpp (control creation, the top level, graphic categories and their menu),
@@ -25,8 +27,8 @@
 // AM_ViewManMenus.cpp (menu table, dispatch, menu models), AM_ViewManUndo.cpp (undo history),
 // AM_ViewManTick.cpp (the timer tick around its chains and tasks, readouts, hover tip),
 // AM_ViewManImageLoader.cpp (the image loader thread), AM_ViewManPaint.cpp (dirty rectangles, paint,
-// z-layers), AM_ViewManPointer.cpp (pointer input, hover, drop targets), AM_ViewManKeys.cpp (keys,
-// navigation, edit-mode shortcuts), AM_ViewManTextInput.cpp (text input, file opener),
+// z-layers), AM_ViewManPointer.cpp (pointer input, edit-mode selection, drop targets), AM_ViewManKeys.cpp
+// (keys, navigation, edit-mode shortcuts), AM_ViewManTextInput.cpp (text input, file opener),
 // AM_ViewManInit.cpp (start-up), AM_ViewManThemes.cpp (registering themes, loading and switching skins,
 // fallback pane), AM_ViewManPrefs.cpp (preference registration and changes, scale, gamma),
 // AM_ViewManCommands.cpp (commands, engine messages), AM_ViewManSetup.cpp (paths, script loading, root
@@ -45,8 +47,9 @@
 #include "graphics/AM_Point.h"
 #include "gui/AM_HoverTip.h"
 #include "gui/AM_IViewInterfaceHost.h"
-#include "gui/AM_ModalHolder.h"
 #include "gui/AM_ViewAlternatives.h"
+#include "gui/AM_ViewDialogs.h"
+#include "gui/AM_ViewInputRouting.h"
 #include "gui/AM_ViewMenuTable.h"
 #include "gui/AM_ViewMidiLearn.h"
 #include "gui/AM_ViewPaintSchedule.h"
@@ -203,13 +206,18 @@ public:
     void setSelection(AM_GuiObject* control) { selectionHead = control; }
     void setStatusText(const char* text) { statusText = text; }
     const char* getStatusText() const { return statusText; }
-    void setNativeDialogOpen(bool open) { nativeDialogOpen = open; }
-    bool isNativeDialogOpen() const { return nativeDialogOpen; }
+    void setNativeDialogOpen(bool open) { dialogs.setNativeDialogOpen(open); }
+    bool isNativeDialogOpen() const { return dialogs.isNativeDialogOpen(); }
     // Takes the holder, deleting the one before; answers the new holder.
-    virtual AM_ModalHolder* setModalHolder(std::unique_ptr<AM_ModalHolder> holder);
+    virtual AM_ModalHolder* setModalHolder(std::unique_ptr<AM_ModalHolder> holder) {
+        return dialogs.setModalHolder(std::move(holder));
+    }
     // Deletes the holder.
-    virtual void clearModalHolder();
-    AM_ModalHolder* getModalHolder() const { return modalHolder.get(); }
+    virtual void clearModalHolder() { dialogs.clearModalHolder(); }
+    AM_ModalHolder* getModalHolder() const { return dialogs.getModalHolder(); }
+    // The native dialog, modal holder and text input held (AM_ViewDialogs.h).
+    AM_ViewDialogs& getDialogs() { return dialogs; }
+    const AM_ViewDialogs& getDialogs() const { return dialogs; }
     float getGuiScale() const override { return guiScale; }
     float getInverseGuiScale() const { return inverseGuiScale; }
     // Writes the last pointer position into out (two floats) and returns out.
@@ -235,10 +243,10 @@ public:
     bool getPropagateEditsFlag() const { return propagateEdits; }
     // False while more than one control is selected, else the propagate-edits flag.
     virtual bool shouldPropagateEdits() const;
-    bool getCloneDrag() const { return cloneDrag; }
+    bool getCloneDrag() const { return input.getCloneDrag(); }
     int32_t getCloneModeValue() const { return cloneModeValue; }
     void setCloneModeValue(int32_t value) { cloneModeValue = value; }
-    bool getDragSelectSelects() const { return dragSelectSelects; }
+    bool getDragSelectSelects() const { return input.getDragSelectSelects(); }
 
     // Requests served by the next timer tick.
     virtual void requestParameterRefresh() { parameterRefreshRequested = true; }
@@ -542,20 +550,20 @@ public:
     virtual void handleMouseMove(AM_Point& point);
     virtual bool acceptsClickAt(AM_Point& point, uint32_t flags);
     // Window pixels to layout units: origin off, inverse scale, rounded.
-    void toLayoutPoint(AM_Point& point) const;
-    void setViewOrigin(float x, float y) { viewOrigin = {x, y}; }
+    void toLayoutPoint(AM_Point& point) const { input.toLayoutPoint(point, guiScale, inverseGuiScale); }
+    void setViewOrigin(float x, float y) { input.setViewOrigin(x, y); }
     // The window point (x, y) less the top view's position becomes the view origin.
     virtual bool setWindowOrigin(float x, float y);
-    AM_Point getViewOrigin() const { return viewOrigin; }
+    AM_Point getViewOrigin() const { return input.getViewOrigin(); }
     // The control keeps the wheel for 20 ticks.
-    virtual void setWheelTarget(AM_ViewControl* control);
+    virtual void setWheelTarget(AM_ViewControl* control) { input.setWheelTarget(control); }
     void setWheelGestureControl(AM_ViewControl* control) override { setWheelTarget(control); }
-    AM_ViewControl* getWheelTarget() const { return wheelTarget; }
-    int32_t getWheelTicks() const { return wheelTicks; }
+    AM_ViewControl* getWheelTarget() const { return input.getWheelTarget(); }
+    int32_t getWheelTicks() const { return input.getWheelTicks(); }
     virtual void setActiveControl(AM_GuiObject* control);
     void selectControl(AM_ViewControl* control, bool add) override;
     AM_ViewControl* getCurrentControl() const override;
-    AM_ViewControl* getHoveredControl() const { return hoveredControl; }
+    AM_ViewControl* getHoveredControl() const { return input.getHovered(); }
     // The hover tip over the controls: the parameter's name and value of the control the pointer
     // rests on (after the delay) or drags (at once). The tick updates it.
     const AM_HoverTip& getHoverTip() const { return hoverTip; }
@@ -563,19 +571,22 @@ public:
     // whose port 0 takes no value from the user.
     std::string hoverTipText(AM_ViewControl& control);
     // The pointer left the editor's window: no hover tip until it comes back.
-    void pointerLeft() { pointerInside = false; }
-    bool isTracking() const { return tracking; }
-    int32_t getInputPhase() const { return inputPhase; }
-    uint32_t getLastModifiers() const { return lastModifiers; }
-    int32_t getPointerPresses() const { return pointerPresses; }
-    bool isInputBusy() const { return inputBusy; }
+    void pointerLeft() { input.pointerLeft(); }
+    bool isTracking() const { return input.isTracking(); }
+    int32_t getInputPhase() const { return input.getPhase(); }
+    uint32_t getLastModifiers() const { return input.getModifiers(); }
+    int32_t getPointerPresses() const { return input.getPresses(); }
+    bool isInputBusy() const { return input.isBusy(); }
     // Drop target: the receiver under the session's point (layout units) takes the drag. A drop
     // handler, when set, takes every call instead.
     virtual uint32_t dropEnter(AM_DragDrop::Session& session, AM_Point point);
     virtual bool dropPerform(AM_DragDrop::Session& session, AM_Point point);
     virtual void dropLeave(AM_DragDrop::Session& session);
     virtual void dropFinished(AM_DragDrop::Session& session, AM_Point point);
-    void setDropHandler(AM_DragDrop::Receiver* handler) { dropHandler = handler; }
+    void setDropHandler(AM_DragDrop::Receiver* handler) { input.setDropHandler(handler); }
+    // Where pointer and keys go (AM_ViewInputRouting.h).
+    AM_ViewInputRouting& getInputRouting() { return input; }
+    const AM_ViewInputRouting& getInputRouting() const { return input; }
 
     // ---- keys ----
     // The key handler of the editor: text input, undo, skin tools, the active control, navigation,
@@ -587,13 +598,13 @@ public:
     virtual void setKeyControlEnabled(bool on);
     bool hasMultipleSelection() const;
     virtual void setEditMode(bool on);
-    AM_ViewControl* getKeyReceiver() const { return keyReceiver; }
-    AM_ViewControl* getKeyTargetControl() const override { return keyReceiver; }
-    AM_ViewControl* getNavigationAnchor() const { return navigationAnchor; }
-    int32_t getNavigationAxis() const { return navigationAxis; }
+    AM_ViewControl* getKeyReceiver() const { return input.getKeyReceiver(); }
+    AM_ViewControl* getKeyTargetControl() const override { return input.getKeyReceiver(); }
+    AM_ViewControl* getNavigationAnchor() const { return input.getNavigationAnchor(); }
+    int32_t getNavigationAxis() const { return input.getNavigationAxis(); }
     // 0 none, 1 and 2 single line, 4 multi line; the native text input sets it.
-    void setTextInputMode(int32_t mode) { textInputMode = mode; }
-    int32_t getTextInputMode() const { return textInputMode; }
+    void setTextInputMode(int32_t mode) { dialogs.setTextInputMode(mode); }
+    int32_t getTextInputMode() const { return dialogs.getTextInputMode(); }
     // The native text input's ends; the window level has one.
     virtual void commitTextInputIfOpen() {}
     virtual void cancelTextInputIfOpen(int32_t mode) { (void)mode; }
@@ -779,17 +790,17 @@ public:
     // request ends with abortTextInput: the control gets message 67 with the cancelled flag as index
     // and the buffer (the user value without a buffer) as data.
     static constexpr int32_t kMsgTextInputEnded = 67;
-    static constexpr int32_t kMaxTextInputLength = 1024; // bytes, the terminator included
+    static constexpr int32_t kMaxTextInputLength = AM_ViewDialogs::kMaxTextInputLength;
     virtual void* requestTextInput(AM_ViewControl* control, int32_t maxLength, char* buffer, void* userValue);
     // Nothing while a text input mode is set; otherwise single-line mode (1) and requestTextInput.
     void beginTextInput(AM_ViewControl* control, int32_t maxLength, char* buffer, const char* initialText,
                         int32_t flags) override;
     virtual void abortTextInput(bool cancelled);
-    AM_ViewControl* getTextInputControl() const { return textInputControl; }
-    int32_t getTextInputMaxLength() const { return textInputMaxLength; }
-    char* getTextInputBuffer() const { return textInputBuffer; }
-    void* getTextInputUserValue() const { return textInputUserValue; }
-    int32_t getTextInputNesting() const { return textInputNesting; }
+    AM_ViewControl* getTextInputControl() const { return dialogs.getTextInputControl(); }
+    int32_t getTextInputMaxLength() const { return dialogs.getTextInputMaxLength(); }
+    char* getTextInputBuffer() const { return dialogs.getTextInputBuffer(); }
+    void* getTextInputUserValue() const { return dialogs.getTextInputUserValue(); }
+    int32_t getTextInputNesting() const { return dialogs.getTextInputNesting(); }
     // The base keeps b as the maximum length and selects the module a names; the window level opens
     // its save dialog instead.
     virtual void showSavePresetDialog(const char* a, int32_t b);
@@ -994,19 +1005,14 @@ private:
     bool optionFlag = true;
     bool firstClickSelects = true;
     bool liveScale = false;
-    bool dragSelectActive = false;
-    bool dragSelectSelects = true;
-    bool cloneDrag = false;
     bool parameterRefreshRequested = false;
     bool timerChainRequested = false;
     int32_t aboveOverlayPanes = 0;
     bool indicatorRefreshRequested = false;
     bool indicatorRefreshForce = false;
-    bool nativeDialogOpen = false;
-    std::unique_ptr<AM_ModalHolder> modalHolder;
+    AM_ViewDialogs dialogs;
     bool firstDrawPending = true;
     bool inTimer = false;
-    bool inputBusy = false;
 
     int32_t deferredRescaleCountdown = 5;
     int32_t cloneModeValue = 0;
@@ -1016,7 +1022,6 @@ private:
     int32_t updateComplexParameter = 0;
     float guiScale = 1.0f;
     float inverseGuiScale = 1.0f;
-    float lastPointer[2] = {0.0f, 0.0f};
     // ---- tick, paint, pointer and keys ----
     // ---- image loader (AM_ViewManImageLoader.cpp) ----
     // The loader decodes the files of graphics still to load into the process-wide image cache and
@@ -1033,8 +1038,9 @@ private:
     void paintPart(AM_Context& context, const AM_Rect& part, bool given);
     AM_ViewControl* topControl() const;
     AM_ViewControl* activeViewControl() const;
-    AM_ViewControl* controlAt(float x, float y) const;
-    void endWheelTarget();
+    AM_ViewControl* controlAt(float x, float y) const {
+        return AM_ViewInputRouting::controlAt(topControl(), x, y);
+    }
     void rebuildSelection(AM_ViewControl* target, bool clear);
     void selectAlone(AM_ViewControl* control);
     bool runShortcut(int32_t code, uint32_t modifiers, bool& commit);
@@ -1057,36 +1063,15 @@ private:
     std::atomic<uint8_t> imageLoaderRunning{0};
     std::thread imageLoader;
     double startSeconds = 0.0;
-    AM_Point viewOrigin;
-    AM_ViewControl* wheelTarget = nullptr;
-    int32_t wheelTicks = 0;
-    bool tracking = false;
-    int32_t inputPhase = 0;
-    uint32_t lastModifiers = 0;
-    int32_t pointerPresses = 0;
-    AM_ViewControl* hoveredControl = nullptr;
-    bool hoverWantsMoves = false;
-    bool pointerInside = false;
+    AM_ViewInputRouting input;
     AM_HoverTip hoverTip;
     // The clock of the hover delay (seconds); a test may stand in its own.
     virtual double hoverClock() const;
     void updateHoverTip();
-    AM_Point lastPointerPosition{-1.0f, -1.0f};
-    AM_DragDrop::Receiver* dropHandler = nullptr;
-    AM_ViewControl* keyReceiver = nullptr;
-    AM_ViewControl* navigationAnchor = nullptr;
-    int32_t navigationAxis = 0;
-    int32_t textInputMode = 0;
     void* inspectorData = nullptr;
     // ---- preferences, gamma, MIDI learn ----
     AM_ViewMidiLearn midiLearn;
     AM_ViewPreferences preferences;
     // ---- start-up and themes ----
     AM_ViewThemes themes;
-    // ---- text input and paths ----
-    AM_ViewControl* textInputControl = nullptr;
-    int32_t textInputMaxLength = 0;
-    char* textInputBuffer = nullptr;
-    void* textInputUserValue = nullptr;
-    int32_t textInputNesting = 0;
 };

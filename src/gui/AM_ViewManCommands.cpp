@@ -94,7 +94,7 @@ void AM_ViewMan::handleCommand(uint32_t command, const char* text) {
         redo();
     } else if (command == code("nepr") || command == code("pvpr")) {
         const bool next = command == code("nepr");
-        if (lastModifiers & 8u) setPresetStepCount(next ? 100 : -100);
+        if (input.getModifiers() & 8u) setPresetStepCount(next ? 100 : -100);
         AM_IModulePresetList* list =
             viewInterface ? viewInterface->findPresetList(text && *text ? text : "Presets") : nullptr;
         if (list) {

@@ -16,7 +16,7 @@ void AM_ViewMan::registerControl(AM_ViewControl* control, AM_ViewControl* parent
     if (!control) return;
     registerControlObject(control, parent);
     // A later key receiver replaces an earlier one.
-    if (control->isKeyReceiver()) keyReceiver = control;
+    if (control->isKeyReceiver()) input.setKeyReceiver(control);
     if (control->getMessageMask() & AM_ViewControl::kStateWantsTimer) updateTimerChain();
     if (control->getMessageMask() & AM_ViewControl::kStateDisplayChain) updateDisplayChain();
 }

@@ -8,52 +8,13 @@
 #include "gui/AM_View_Interface.h"
 #include "params/ParameterInfo.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 
 namespace {
 
-constexpr int32_t kLeft = 28, kRight = 29, kUp = 30, kDown = 31;
-
-bool isArrow(int32_t code) {
-    return code >= kLeft && code <= kDown;
-}
-
-// Axis codes of the navigation: 1 left, 3 right, 2 up, 4 down.
-int32_t axisOf(int32_t code) {
-    switch (code) {
-    case kLeft:
-        return 1;
-    case kRight:
-        return 3;
-    case kUp:
-        return 2;
-    default:
-        return 4;
-    }
-}
-bool isHorizontalAxis(int32_t axis) {
-    return axis == 1 || axis == 3;
-}
-
-AM_Point centreOf(const AM_Rect& r) {
-    return {r.x + r.width / 2.0f, r.y + r.height / 2.0f};
-}
-
-bool centreInsideRect(const AM_Rect& r, const AM_Point& p) {
-    return r.x <= p.x && p.x <= r.x + r.width && r.y <= p.y && p.y <= r.y + r.height;
-}
-
-// Pre-order over visible controls; a hidden control's subtree is skipped.
-template <typename Visit> void visitVisible(AM_ViewControl* c, Visit& visit) {
-    for (; c; c = c->getNextSiblingControl()) {
-        if (!c->isVisible(true)) continue;
-        visit(c);
-        visitVisible(c->getFirstChildControl(), visit);
-    }
-}
+constexpr int32_t kLeft = AM_ViewInputRouting::kLeft, kRight = AM_ViewInputRouting::kRight,
+                  kUp = AM_ViewInputRouting::kUp, kDown = AM_ViewInputRouting::kDown;
 
 void moveBehindSiblings(AM_ViewControl* pane) {
     AM_Tree* last = pane;
@@ -67,18 +28,18 @@ void moveBehindSiblings(AM_ViewControl* pane) {
 } // namespace
 
 bool AM_ViewMan::handleKeyEvent(int32_t code, uint32_t flags) {
-    if (nativeDialogOpen) return handleTextInputKey(code, flags);
-    if (inputBusy) {
+    if (dialogs.isNativeDialogOpen()) return handleTextInputKey(code, flags);
+    if (input.isBusy()) {
         AM_printMessage("not taking Key Event");
         return false;
     }
     AM_printMessage("AM_ViewMan::handleKeyEvent");
     // Released on every return: a flag left set would refuse every later press, wheel and key.
-    AM_ScopedValue<bool> busy(inputBusy, true, false);
-    AM_ScopedValue<int32_t> phase(inputPhase, 8, 0);
-    lastModifiers = flags;
+    AM_ScopedValue<bool> busy(input.busyFlag(), true, false);
+    AM_ScopedValue<int32_t> phase(input.phaseSlot(), 8, 0);
+    input.setModifiers(flags);
     if (paintSchedule.getExclusion().width > 0.0f) return false;
-    if (tracking) {
+    if (input.isTracking()) {
         std::printf("no key events while mousing please!\n");
         AM_printMessage("no key events while mousing please!\n");
         return false;
@@ -110,33 +71,31 @@ bool AM_ViewMan::handleKeyEvent(int32_t code, uint32_t flags) {
     }
     if (AM_ViewControl* active = activeViewControl()) {
         if (active->dispatchKey(code, flags)) return true;
-        if (isArrow(code)) return navigate(code, flags);
-        navigationAxis = 0;
-        return keyReceiver ? passKeyToReceiver(code, flags) : false;
+        if (AM_ViewInputRouting::isArrow(code)) return navigate(code, flags);
+        input.clearNavigationAxis();
+        return input.getKeyReceiver() ? passKeyToReceiver(code, flags) : false;
     }
-    return keyReceiver ? passKeyToReceiver(code, flags) : false;
+    return input.getKeyReceiver() ? passKeyToReceiver(code, flags) : false;
 }
 
 bool AM_ViewMan::handleTextInputKey(int32_t code, uint32_t flags) {
     (void)flags;
-    if (textInputMode == 1 || textInputMode == 2) {
-        if (code == 13) {
-            commitTextInputIfOpen();
-            return true;
-        }
-        if (code == 27) {
-            cancelTextInputIfOpen(0);
-            return true;
-        }
-    } else if (textInputMode == 4 && code == 27) {
-        cancelTextInputIfOpen(2);
+    int32_t cancelMode = 0;
+    switch (dialogs.textInputKey(code, cancelMode)) {
+    case AM_ViewDialogs::TextKey::kCommit:
+        commitTextInputIfOpen();
         return true;
+    case AM_ViewDialogs::TextKey::kCancel:
+        cancelTextInputIfOpen(cancelMode);
+        return true;
+    default:
+        return false;
     }
-    return false;
 }
 
 bool AM_ViewMan::passKeyToReceiver(int32_t code, uint32_t flags) {
-    return keyReceiver ? keyReceiver->handleValueKey(code, flags) : false;
+    AM_ViewControl* receiver = input.getKeyReceiver();
+    return receiver ? receiver->handleValueKey(code, flags) : false;
 }
 
 bool AM_ViewMan::isKeyControlEnabled() {
@@ -309,44 +268,10 @@ bool AM_ViewMan::runShortcut(int32_t code, uint32_t flags, bool& commit) {
 bool AM_ViewMan::navigate(int32_t code, uint32_t flags) {
     AM_ViewControl* a = activeViewControl();
     if (!a) return false;
-    if (!navigationAnchor) navigationAnchor = a;
-    const int32_t axis = axisOf(code);
-    if (navigationAxis == 0 || isHorizontalAxis(navigationAxis) != isHorizontalAxis(axis)) {
-        navigationAnchor = a;
-        navigationAxis = axis;
-    }
-    navigationAxis = axis;
-    const AM_Rect& b = a->getBounds();
-    const AM_Rect& n = navigationAnchor->getBounds();
-    AM_Rect s;
-    switch (code) {
-    case kLeft:
-        s = {b.x - 1000.0f, n.y - n.height / 4.0f, 1000.0f, n.height * 1.5f};
-        break;
-    case kRight:
-        s = {b.x + b.width, n.y - n.height / 4.0f, 1000.0f, n.height * 1.5f};
-        break;
-    case kUp:
-        s = {n.x - n.width / 4.0f, b.y - 1000.0f, n.width * 1.5f, 1000.0f};
-        break;
-    default:
-        s = {n.x - n.width / 4.0f, b.y + b.height, n.width * 1.5f, 1000.0f};
-        break;
-    }
-    const AM_Point from = centreOf(b);
-    AM_ViewControl* best = nullptr;
-    float bestDistance = std::numeric_limits<float>::max();
-    auto consider = [&](AM_ViewControl* c) {
-        if (c == a || !c->canTakeMouseWheel()) return;
-        const AM_Point p = centreOf(c->getBounds());
-        if (!centreInsideRect(s, p)) return;
-        const float d = std::hypot(p.x - from.x, p.y - from.y);
-        if (d < bestDistance) bestDistance = d, best = c;
-    };
-    visitVisible(topControl(), consider);
+    AM_ViewControl* best = input.findNeighbour(topControl(), a, code);
     if (!best) return passKeyToReceiver(code, flags), true;
-    const AM_Point at = centreOf(best->getBounds());
-    AM_ViewControl* hit = controlAt(at.x, at.y);
+    const AM_Rect& to = best->getBounds();
+    AM_ViewControl* hit = controlAt(to.x + to.width / 2.0f, to.y + to.height / 2.0f);
     if (!hit) hit = best;
     AM_printMessage("nearest is %s", hit->getName());
     if (hit->getNumPorts() > 0 && viewInterface)
@@ -354,11 +279,10 @@ bool AM_ViewMan::navigate(int32_t code, uint32_t flags) {
             const auto id = static_cast<int32_t>(info->ParamID);
             viewInterface->view_setParameter(id, viewInterface->getParameterValue(id));
         }
-    AM_ViewControl* keepAnchor = navigationAnchor;
-    const int32_t keepAxis = navigationAxis;
+    AM_ViewControl* keepAnchor = input.getNavigationAnchor();
+    const int32_t keepAxis = input.getNavigationAxis();
     setActiveControl(hit);
-    navigationAnchor = keepAnchor;
-    navigationAxis = keepAxis;
+    input.setNavigation(keepAnchor, keepAxis);
     hit->invalidate();
     return true;
 }

@@ -169,12 +169,9 @@ void AM_ViewMan::controlDestroyed(AM_ViewControl* control) {
     if (activeControl == control) activeControl = nullptr;
     if (selectionHead == control) selectionHead = nullptr;
     if (fallbackMessagePane == control) fallbackMessagePane = nullptr;
-    if (hoveredControl == control) hoveredControl = nullptr, hoverWantsMoves = false;
-    if (wheelTarget == control) wheelTarget = nullptr, wheelTicks = 0;
-    if (keyReceiver == control) keyReceiver = nullptr;
-    if (navigationAnchor == control) navigationAnchor = nullptr;
+    input.forget(control);
     // A text input still open over the control ends without it.
-    if (textInputControl == control) textInputControl = nullptr, textInputBuffer = nullptr;
+    dialogs.forget(control);
     if (topView == control) topView = nullptr;
     menuTable.forgetOwner(control);
     paintSchedule.forgetControl(control);

@@ -10,7 +10,6 @@
 #include "params/ParameterInfo.h"
 #include "platform/AM_DragSessionWin.h"
 
-#include <cmath>
 #include <cstring>
 
 namespace {
@@ -48,35 +47,12 @@ bool AM_ViewMan::setWindowOrigin(float x, float y) {
     return true;
 }
 
-void AM_ViewMan::toLayoutPoint(AM_Point& p) const {
-    float x = p.x - viewOrigin.x, y = p.y - viewOrigin.y;
-    if (guiScale != 1.0f) x *= inverseGuiScale, y *= inverseGuiScale;
-    p = {std::floor(x + 0.5f), std::floor(y + 0.5f)};
-}
-
 AM_ViewControl* AM_ViewMan::activeViewControl() const {
     return dynamic_cast<AM_ViewControl*>(activeControl);
 }
 
 AM_ViewControl* AM_ViewMan::getCurrentControl() const {
     return activeViewControl();
-}
-
-AM_ViewControl* AM_ViewMan::controlAt(float x, float y) const {
-    AM_ViewControl* top = topControl();
-    return top ? top->getControlInPoint(x, y, false, nullptr) : nullptr;
-}
-
-void AM_ViewMan::endWheelTarget() {
-    AM_ViewControl* target = wheelTarget;
-    wheelTarget = nullptr;
-    wheelTicks = 0;
-    if (target) target->endParameterGesture();
-}
-
-void AM_ViewMan::setWheelTarget(AM_ViewControl* control) {
-    wheelTarget = control;
-    wheelTicks = control ? 20 : 0;
 }
 
 void AM_ViewMan::rebuildSelection(AM_ViewControl* target, bool clear) {
@@ -109,18 +85,18 @@ void AM_ViewMan::setActiveControl(AM_GuiObject* control) {
 }
 
 bool AM_ViewMan::handleMouseDown(AM_Point& point, uint32_t flags) {
-    ++pointerPresses;
-    if (nativeDialogOpen) return false;
-    if (inputBusy) {
+    input.countPress();
+    if (dialogs.isNativeDialogOpen()) return false;
+    if (input.isBusy()) {
         AM_printMessage("not taking handleMouseDown Event");
         return false;
     }
-    AM_ScopedValue<bool> busy(inputBusy, true, false);
-    AM_ScopedValue<int32_t> phase(inputPhase, 1, 0);
-    lastModifiers = flags;
+    AM_ScopedValue<bool> busy(input.busyFlag(), true, false);
+    AM_ScopedValue<int32_t> phase(input.phaseSlot(), 1, 0);
+    input.setModifiers(flags);
     toLayoutPoint(point);
-    lastPointer[0] = point.x, lastPointer[1] = point.y;
-    if (wheelTarget) endWheelTarget();
+    input.notePointer(point);
+    input.endWheelTarget();
 
     if (const AM_Rect& x = paintSchedule.getExclusion();
         x.width > 0.0f && pointInsideRect(x, point.x, point.y))
@@ -133,14 +109,14 @@ bool AM_ViewMan::handleMouseDown(AM_Point& point, uint32_t flags) {
         AM_printMessage("omg... handleMouseDown during absolutelyNoDrawing");
         return false;
     }
-    if (tracking && activeViewControl()) {
+    if (input.isTracking() && activeViewControl()) {
         AM_printMessage("dragging was interrupted. sending mouse up");
         activeViewControl()->editModeMouseUp(point.x, point.y, flags);
     }
-    tracking = false;
-    dragSelectActive = false;
+    input.setTracking(false);
+    input.endDragSelect();
     if (topView) {
-        navigationAxis = 0;
+        input.clearNavigationAxis();
         setActiveControl(controlAt(point.x, point.y));
     }
     AM_ViewControl* active = activeViewControl();
@@ -161,13 +137,8 @@ bool AM_ViewMan::handleMouseDown(AM_Point& point, uint32_t flags) {
             active->setControlFlags(active->getControlFlags() ^ AM_ViewControl::kSelected);
             active->invalidate();
             rebuildSelection(nullptr, false);
-            if (wasSelected) {
-                dragSelectSelects = false;
-            } else {
-                active->showColourAndGraphicRiders();
-                dragSelectSelects = true;
-            }
-            dragSelectActive = true;
+            if (!wasSelected) active->showColourAndGraphicRiders();
+            input.beginDragSelect(!wasSelected);
             return true;
         }
         bool newlySelected = false;
@@ -188,8 +159,8 @@ bool AM_ViewMan::handleMouseDown(AM_Point& point, uint32_t flags) {
             }
         }
         if ((flags & 4u) && selectionHead) {
-            if (flags & 8u) cloneDrag = true;
-            if (cloneDrag) {
+            if (flags & 8u) input.setCloneDrag(true);
+            if (input.getCloneDrag()) {
                 AM_ViewControl* head = getSelectionHead();
                 AM_ViewControl* copy = head ? head->cloneChildren(false, nullptr, 0.0f, 0.0f) : nullptr;
                 rebuildSelection(copy, true);
@@ -197,10 +168,10 @@ bool AM_ViewMan::handleMouseDown(AM_Point& point, uint32_t flags) {
                     active = copy;
                     activeControl = copy;
                 }
-                cloneDrag = false;
+                input.setCloneDrag(false);
             }
         } else if (newlySelected && firstClickSelects) {
-            dragSelectActive = dragSelectSelects = true;
+            input.beginDragSelect(true);
             return true;
         } else if (!newlySelected && firstClickSelects) {
             AM_printMessage("firstClickEnabled");
@@ -208,20 +179,20 @@ bool AM_ViewMan::handleMouseDown(AM_Point& point, uint32_t flags) {
     }
     if (active->lacksMarkB() && normal) selectAlone(active);
     const bool result = active->editModeMouseDown(point.x, point.y, flags, 0);
-    tracking = result;
+    input.setTracking(result);
     if (active->getNumPorts() > 0)
         if (const ParameterInfo* info = active->getParamInfo(0)) noteRecentParameter(info);
     return result;
 }
 
 void AM_ViewMan::handleMouseDrag(AM_Point& point) {
-    AM_ScopedValue<int32_t> phase(inputPhase, 6, 0);
-    if (dragSelectActive) {
+    AM_ScopedValue<int32_t> phase(input.phaseSlot(), 6, 0);
+    if (input.isDragSelecting()) {
         toLayoutPoint(point);
         AM_ViewControl* hit = controlAt(point.x, point.y);
         AM_ViewControl* active = activeViewControl();
         if (hit && active && hit != active && depthOf(hit) == depthOf(active) &&
-            hit->isSelected() != dragSelectSelects) {
+            hit->isSelected() != input.getDragSelectSelects()) {
             hit->setControlFlags(hit->getControlFlags() ^ AM_ViewControl::kSelected);
             hit->invalidate();
             rebuildSelection(nullptr, false);
@@ -229,48 +200,48 @@ void AM_ViewMan::handleMouseDrag(AM_Point& point) {
         dragRecursionGuard = false;
         return;
     }
-    if (!tracking) {
+    if (!input.isTracking()) {
         handleMouseMove(point);
         return;
     }
-    if (nativeDialogOpen) return;
+    if (dialogs.isNativeDialogOpen()) return;
     if (dragRecursionGuard) {
         AM_printMessage("MOUSE DRAGS TWICE");
         return;
     }
     AM_ScopedValue<bool> guard(dragRecursionGuard, true, false);
     toLayoutPoint(point);
-    lastPointer[0] = point.x, lastPointer[1] = point.y;
+    input.notePointer(point);
     if (AM_ViewControl* active = activeViewControl())
-        active->editModeMouseDrag(point.x, point.y, lastModifiers);
+        active->editModeMouseDrag(point.x, point.y, input.getModifiers());
 }
 
 void AM_ViewMan::handleMouseUp(AM_Point& point) {
-    AM_ScopedValue<int32_t> phase(inputPhase, 2, 0);
-    if (!tracking) {
-        inputBusy = false;
+    AM_ScopedValue<int32_t> phase(input.phaseSlot(), 2, 0);
+    if (!input.isTracking()) {
+        input.setBusy(false);
         std::printf("MouseUp Without Tracking\n");
         AM_printMessage("MouseUp Without Tracking\n");
         return;
     }
-    if (nativeDialogOpen) return;
+    if (dialogs.isNativeDialogOpen()) return;
     toLayoutPoint(point);
-    lastPointer[0] = point.x, lastPointer[1] = point.y;
+    input.notePointer(point);
     if (AM_ViewControl* active = activeViewControl())
-        active->editModeMouseUp(point.x, point.y, lastModifiers);
+        active->editModeMouseUp(point.x, point.y, input.getModifiers());
     if (pendingUndo) addUndo();
-    tracking = false;
-    inputBusy = false;
+    input.setTracking(false);
+    input.setBusy(false);
 }
 
 void AM_ViewMan::handleDoubleClick(AM_Point& point, uint32_t flags) {
-    if (nativeDialogOpen) return;
-    if (inputBusy) {
+    if (dialogs.isNativeDialogOpen()) return;
+    if (input.isBusy()) {
         AM_printMessage("not taking handleDoubleClick Event");
         return;
     }
-    AM_ScopedValue<bool> busy(inputBusy, true, false);
-    lastModifiers = flags;
+    AM_ScopedValue<bool> busy(input.busyFlag(), true, false);
+    input.setModifiers(flags);
     toLayoutPoint(point);
     if (AM_ViewControl* c = controlAt(point.x, point.y)) {
         const char* type = c->getTypeName();
@@ -285,38 +256,23 @@ void AM_ViewMan::handleDoubleClick(AM_Point& point, uint32_t flags) {
 }
 
 void AM_ViewMan::handleMouseWheel(AM_Point& point, uint32_t flags, float amount) {
-    if (nativeDialogOpen || inputBusy) return;
-    AM_ScopedValue<bool> busy(inputBusy, true, false);
-    AM_ScopedValue<int32_t> phase(inputPhase, 7, 0);
-    lastModifiers = flags;
+    if (dialogs.isNativeDialogOpen() || input.isBusy()) return;
+    AM_ScopedValue<bool> busy(input.busyFlag(), true, false);
+    AM_ScopedValue<int32_t> phase(input.phaseSlot(), 7, 0);
+    input.setModifiers(flags);
     toLayoutPoint(point);
-    lastPointer[0] = point.x, lastPointer[1] = point.y;
+    input.notePointer(point);
     if (const AM_Rect& x = paintSchedule.getExclusion();
         x.width > 0.0f && pointInsideRect(x, point.x, point.y))
         return;
-    bool done = false;
-    if (wheelTarget) {
-        if (pointInsideRect(wheelTarget->getBounds(), point.x, point.y)) {
-            wheelTarget->mouseWheel(point.x, point.y, flags, std::trunc(amount));
-            if (wheelTarget->hasOpenWheelGesture()) wheelTicks = 20;
-            done = true;
-        } else {
-            endWheelTarget();
-        }
-    }
-    if (!done)
-        if (AM_ViewControl* c = controlAt(point.x, point.y)) {
-            c->beginParameterGesture();
-            c->mouseWheel(point.x, point.y, flags, amount);
-            if (c->hasOpenWheelGesture()) setWheelTarget(c);
-        }
-    if (pendingUndo && !secondUndoHold && !wheelTarget) addUndo();
+    input.routeWheel(topControl(), point, flags, amount);
+    if (pendingUndo && !secondUndoHold && !input.getWheelTarget()) addUndo();
 }
 
 void AM_ViewMan::handleMouseMove(AM_Point& point) {
-    if (nativeDialogOpen) return;
+    if (dialogs.isNativeDialogOpen()) return;
     toLayoutPoint(point);
-    if (wheelTarget) endWheelTarget();
+    input.endWheelTarget();
     if (const AM_Rect& x = paintSchedule.getExclusion();
         x.width > 0.0f && pointInsideRect(x, point.x, point.y))
         return;
@@ -328,34 +284,15 @@ void AM_ViewMan::handleMouseMove(AM_Point& point) {
         AM_printMessage("omg... handleMouseDown during absolutelyNoDrawing");
         return;
     }
-    if (tracking) {
+    if (input.isTracking()) {
         AM_printMessage("dragging was interrupted. sending mouse up");
         return;
     }
-    AM_ViewControl* r = controlAt(point.x, point.y);
-    pointerInside = true;
-    const AM_Point prev = lastPointerPosition;
-    lastPointerPosition = point;
-    AM_ViewControl* h = hoveredControl;
-    if (h && r != h) {
-        inputPhase = 5;
-        if (hoverWantsMoves) h->mouseExited();
-        hoveredControl = nullptr;
-        h = nullptr;
-    }
-    if (r && r == h) {
-        inputPhase = 3;
-        if (hoverWantsMoves) h->mouseMoved(point.x, point.y);
-    } else if (r) {
-        inputPhase = 4;
-        hoverWantsMoves = r->mouseEntered(prev.x, prev.y);
-        hoveredControl = r;
-    }
-    inputPhase = 0;
+    input.hover(controlAt(point.x, point.y), point);
 }
 
 bool AM_ViewMan::acceptsClickAt(AM_Point& point, uint32_t flags) {
-    if (nativeDialogOpen) return false;
+    if (dialogs.isNativeDialogOpen()) return false;
     toLayoutPoint(point);
     AM_ViewControl* c = controlAt(point.x, point.y);
     if (c && !c->hasEditFlag()) return c->acceptsClick(point.x, point.y, flags);
@@ -390,7 +327,7 @@ uint32_t AM_ViewMan::dropEnter(AM_DragDrop::Session& session, AM_Point point) {
         soundsets->dragOver(session);
         return core.currentDropInfo.dropEffect;
     }
-    if (dropHandler) {
+    if (AM_DragDrop::Receiver* dropHandler = input.getDropHandler()) {
         dropHandler->dragOver(session);
         return core.currentDropInfo.dropEffect;
     }
@@ -415,7 +352,7 @@ uint32_t AM_ViewMan::dropEnter(AM_DragDrop::Session& session, AM_Point point) {
 
 bool AM_ViewMan::dropPerform(AM_DragDrop::Session& session, AM_Point point) {
     if (AM_DragDrop::Receiver* soundsets = archiveDropReceiver()) return soundsets->drop(session);
-    if (dropHandler) return dropHandler->drop(session);
+    if (AM_DragDrop::Receiver* dropHandler = input.getDropHandler()) return dropHandler->drop(session);
     AM_DragDrop::Receiver* receiver = receiverOf(controlAt(point.x, point.y));
     return receiver && receiver->drop(session);
 }
@@ -423,11 +360,11 @@ bool AM_ViewMan::dropPerform(AM_DragDrop::Session& session, AM_Point point) {
 void AM_ViewMan::dropLeave(AM_DragDrop::Session& session) {
     if (AM_DragDrop::Receiver* soundsets = archiveDropReceiver())
         soundsets->dragLeave(session);
-    else if (dropHandler)
+    else if (AM_DragDrop::Receiver* dropHandler = input.getDropHandler())
         dropHandler->dragLeave(session);
     if (AM_DragDrop::Receiver* receiver = receiverOf(activeControl)) receiver->dragLeave(session);
     session.getCore().reset();
-    tracking = false;
+    input.setTracking(false);
 }
 
 void AM_ViewMan::dropFinished(AM_DragDrop::Session& session, AM_Point point) {

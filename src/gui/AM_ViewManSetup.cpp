@@ -197,13 +197,8 @@ void AM_ViewMan::createRootControl() {
     paintSchedule.clearZLayers();
     activeControl = nullptr;
     selectionHead = nullptr;
-    hoveredControl = nullptr;
-    hoverWantsMoves = false;
-    wheelTarget = nullptr;
-    wheelTicks = 0;
-    keyReceiver = nullptr;
-    navigationAnchor = nullptr;
-    tracking = false;
+    input.forgetControls();
+    input.setTracking(false);
     if (scriptReader) scriptReader->resetPosition();
 
     if (AM_RootView* old = rootView) {

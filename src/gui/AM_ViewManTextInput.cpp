@@ -6,48 +6,33 @@
 #include "gui/AM_ViewControl.h"
 #include "gui/AM_View_Interface.h"
 
-#include <algorithm>
-
 // ---------------------------------------------------------------- text input
 
 void* AM_ViewMan::requestTextInput(AM_ViewControl* control, int32_t maxLength, char* buffer,
                                    void* userValue) {
-    ++textInputNesting;
-    textInputControl = control;
-    // The native field never writes more than the buffer's declared size.
-    textInputMaxLength = std::clamp(maxLength, 1, kMaxTextInputLength);
-    textInputBuffer = buffer;
-    textInputUserValue = userValue;
+    dialogs.requestTextInput(control, maxLength, buffer, userValue);
     return userValue;
 }
 
 void AM_ViewMan::beginTextInput(AM_ViewControl* control, int32_t maxLength, char* buffer,
                                 const char* initialText, int32_t flags) {
     (void)flags;
-    if (textInputMode != 0) return;
-    textInputMode = 1;
+    if (!dialogs.openSingleLine()) return;
     requestTextInput(control, maxLength, buffer, const_cast<char*>(initialText));
 }
 
 void AM_ViewMan::abortTextInput(bool cancelled) {
-    textInputMode = 0;
+    dialogs.setTextInputMode(0);
     AM_printMessage("AM_ViewMan::abortTextInput()");
-    if (AM_ViewControl* target = textInputControl) {
-        // The controls read the edited text from the buffer they handed in.
-        void* data = textInputBuffer ? static_cast<void*>(textInputBuffer) : textInputUserValue;
-        target->receiveMessage(this, kMsgTextInputEnded, cancelled ? 1 : 0, data);
-    }
-    textInputControl = nullptr;
-    textInputMaxLength = 0;
-    textInputBuffer = nullptr;
-    textInputUserValue = nullptr;
-    inputBusy = false;
-    if (textInputNesting > 0) --textInputNesting;
+    if (AM_ViewControl* target = dialogs.getTextInputControl())
+        target->receiveMessage(this, kMsgTextInputEnded, cancelled ? 1 : 0, dialogs.getTextInputResult());
+    dialogs.endTextInput();
+    input.setBusy(false);
     AM_printMessage("AM_ViewMan::abortTextInput called");
 }
 
 void AM_ViewMan::showSavePresetDialog(const char* a, int32_t b) {
-    textInputMaxLength = b;
+    dialogs.setTextInputMaxLength(b);
     if (viewInterface) viewInterface->selectModule(a, b);
 }
 

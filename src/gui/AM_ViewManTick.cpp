@@ -75,7 +75,7 @@ void AM_ViewMan::onTimer() {
             viewInterface->updateModulationIndicators(indicatorRefreshForce);
             indicatorRefreshRequested = indicatorRefreshForce = false;
         }
-        if (wheelTarget && --wheelTicks <= 0) endWheelTarget();
+        input.countDownWheel();
         if (timerChainRequested) {
             updateTimerChain();
             timerChainRequested = false;
@@ -148,15 +148,17 @@ std::string AM_ViewMan::hoverTipText(AM_ViewControl& control) {
 }
 
 void AM_ViewMan::updateHoverTip() {
-    AM_ViewControl* subject = tracking ? activeViewControl() : (pointerInside ? hoveredControl : nullptr);
-    if (editMode || textInputMode != 0 || nativeDialogOpen || tick.getCurrentMessageBox()) subject = nullptr;
+    AM_ViewControl* subject =
+        input.isTracking() ? activeViewControl() : (input.isPointerInside() ? input.getHovered() : nullptr);
+    if (editMode || dialogs.getTextInputMode() != 0 || dialogs.isNativeDialogOpen() || tick.getCurrentMessageBox())
+        subject = nullptr;
     // No subject before or now and no tip: nothing to time, measure or hide.
     if (!subject && !hoverTip.getSubject() && !hoverTip.isShown()) return;
     const double now = hoverClock();
     hoverTip.setSubject(subject, now);
     const AM_ViewControl* top = topControl();
     std::string text =
-        subject && top && (tracking || hoverTip.due(now)) ? hoverTipText(*subject) : std::string();
+        subject && top && (input.isTracking() || hoverTip.due(now)) ? hoverTipText(*subject) : std::string();
     if (text.empty()) {
         const AM_Rect old = hoverTip.getBox();
         if (hoverTip.hide()) invalidateRect(&old);
