@@ -264,6 +264,8 @@ void WindowPeer::handleEvent(XEvent& e) {
         // Into a child (a text field) or inside a grab (a drag, a menu) is no leaving.
         if (e.xcrossing.mode == NotifyNormal && e.xcrossing.detail != NotifyInferior && !grabbed)
             owner.onLeave();
+        else if (e.xcrossing.mode == NotifyGrab && e.xcrossing.detail != NotifyInferior && !grabbed)
+            owner.onPointerTaken();
         break;
     case ButtonPress: {
         const unsigned b = e.xbutton.button;
