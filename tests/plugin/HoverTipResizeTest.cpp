@@ -84,10 +84,7 @@ TEST(HoverTipResizeClap, AHostResizeHidesTheTipOfAControlThePointerNoLongerRests
     ASSERT_TRUE(HostWindow::serverRunning(&why)) << why;
     keditor::Scene scene;
     ctest::TestHost host;
-    host.offerGui = host.offerFd = true;
-    host.create();
-    host.activate();
-    const auto* gui = host.ext<clap_plugin_gui_t>(CLAP_EXT_GUI);
+    const auto* gui = host.createWithGui();
     ASSERT_NE(gui, nullptr);
     ASSERT_TRUE(gui->create(host.plugin, CLAP_WINDOW_API_X11, false));
     clap_window_t parentWindow{CLAP_WINDOW_API_X11, {}};
