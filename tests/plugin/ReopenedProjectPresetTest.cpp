@@ -184,9 +184,10 @@ public:
 
 private:
     struct Run {
-        vtest::Instance vst;
+        // Made before the instance and gone after it: it holds both to the end.
         vtest::Handler handler;
         vtest::TestFrame frame;
+        vtest::Instance vst;
         Steinberg::IPlugView* view = nullptr;
         bool open = false;
     };
