@@ -334,6 +334,9 @@ private:
     void onEveryFolder(const std::function<void(PresetFolder&)>& hook);
     std::optional<std::int32_t> coreParameter(const char* name) const;
     bool hasEntryWithPresetID(std::optional<std::int64_t> presetID) const;
+    // The current name's row: in the selected folder (null: none), else in any folder, the
+    // current row first. A name the host loaded may lie outside the folder the user browses.
+    std::optional<std::int64_t> lookUpCurrentPresetID(AM_Presets::Database& db, PresetFolder* selected);
     PresetFolder* walkForEntries(PresetFolder* from, bool forward, bool fileFoldersOnly);
     int lastPresetFrom(bool wrap);
 

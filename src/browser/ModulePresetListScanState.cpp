@@ -39,9 +39,7 @@ void ModulePresetList::databaseReady(bool flag) {
         if (currentExtension_ != "host") {
             AM_Presets::Database* db = database(0);
             PresetFolder* selected = selectedFolder();
-            currentPresetID_ = db && selected ? db->impl().findPresetID(currentName_, currentExtension_,
-                                                                        selected->treePath())
-                                              : std::nullopt;
+            currentPresetID_ = db ? lookUpCurrentPresetID(*db, selected) : std::nullopt;
             if (const PresetListItem* entry = findCurrentPresetInList().first; entry && !isSelected(entry)) {
                 selection_.clear();
                 addToSelection(entry, true);

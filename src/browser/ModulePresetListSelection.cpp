@@ -341,20 +341,9 @@ void ModulePresetList::setCurrentPreset(const std::string& name, const std::stri
         PresetFolder* selected = rootFolder_ && !selectedFolderPath_.empty()
                                      ? rootFolder_->findByPath(selectedFolderPath_, false)
                                      : nullptr;
-        std::optional<std::int64_t> found;
-        if (selected) found = db->impl().findPresetID(currentName_, currentExtension_, selected->treePath());
-        // Loaded from elsewhere (the host's program list, a state): the preset of that name in
-        // any folder, the current one first, so the inspector shows its info at once.
-        if (!found) {
-            const std::vector<std::int64_t> ids = db->impl().queryPresetColumn(
-                currentName_, AM_Presets::formatFromExtension(currentExtension_));
-            if (currentPresetID_ && std::find(ids.begin(), ids.end(), *currentPresetID_) != ids.end())
-                found = currentPresetID_;
-            else if (!ids.empty())
-                found = ids.front();
-            if (found && !selected && !hasEntryWithPresetID(found))
-                selectedFolderPath_ = db->impl().presetPath(*found);
-        }
+        const std::optional<std::int64_t> found = lookUpCurrentPresetID(*db, selected);
+        if (found && !selected && !hasEntryWithPresetID(found))
+            selectedFolderPath_ = db->impl().presetPath(*found);
         currentPresetID_ = found;
     }
     if (const PresetListItem* entry = findCurrentPresetInList().first) {
@@ -367,6 +356,20 @@ void ModulePresetList::setCurrentPreset(const std::string& name, const std::stri
         storePresetSnapshot();
     }
     notifyPresetChanged(false);
+}
+
+std::optional<std::int64_t> ModulePresetList::lookUpCurrentPresetID(AM_Presets::Database& db,
+                                                                    PresetFolder* selected) {
+    if (selected)
+        if (auto found = db.impl().findPresetID(currentName_, currentExtension_, selected->treePath()))
+            return found;
+    // Loaded from elsewhere (the host's program list, a state): the inspector shows its info at once.
+    const std::vector<std::int64_t> ids =
+        db.impl().queryPresetColumn(currentName_, AM_Presets::formatFromExtension(currentExtension_));
+    if (currentPresetID_ && std::find(ids.begin(), ids.end(), *currentPresetID_) != ids.end())
+        return currentPresetID_;
+    if (!ids.empty()) return ids.front();
+    return std::nullopt;
 }
 
 // ---------------------------------------------------------------- next and previous

@@ -133,8 +133,13 @@ void AM_WindowsWindow::onGone() {
     if (content) content->getWindowContext().setWindow(nullptr);
 }
 
-void AM_WindowsWindow::setSize(int32_t w, int32_t h) {
+void AM_WindowsWindow::takeSize(int32_t w, int32_t h) {
+    if ((w != width || h != height) && content) content->pointerLeft();
     width = w, height = h;
+}
+
+void AM_WindowsWindow::setSize(int32_t w, int32_t h) {
+    takeSize(w, h);
     if (!isOpen()) return;
     // Child windows have no frame here; the stop width stands for two dialog-frame heights.
     constexpr int32_t kStopWidth = 2 * 3;
@@ -161,7 +166,7 @@ void AM_WindowsWindow::setSize(int32_t w, int32_t h) {
 }
 
 void AM_WindowsWindow::resize(int32_t w, int32_t h) {
-    width = w, height = h;
+    takeSize(w, h);
     if (!isOpen()) return;
     peer->resizeWindow(peer->id(), w, h);
     peer->flush();
@@ -232,6 +237,10 @@ int32_t AM_WindowsWindow::onKeyDown(int32_t vkey, int32_t modifiers) {
 
 void AM_WindowsWindow::onLeave() {
     if (peer && !buttonLatchFlag) peer->releaseFocus();
+    if (content) content->pointerLeft();
+}
+
+void AM_WindowsWindow::onPointerTaken() {
     if (content) content->pointerLeft();
 }
 

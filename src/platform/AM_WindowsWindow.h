@@ -86,6 +86,8 @@ public:
     int32_t onKeyDown(int32_t vkey, int32_t modifiers = -1);
     // The pointer left the window: the keyboard goes back to the host, the hover tip away.
     void onLeave();
+    // Another client took the pointer (a host's or window manager's grab): the hover tip goes.
+    void onPointerTaken();
     void onPaint();
     // True when the content has a current cursor (shown when it has a native one).
     bool onSetCursor();
@@ -97,6 +99,9 @@ public:
 private:
     static void timerProc(void* window, uint32_t message, uintptr_t id, uint32_t time);
     void flushDirty();
+    // A new size moves the controls under a resting pointer: what it rests on is known again
+    // when it moves.
+    void takeSize(int32_t w, int32_t h);
 
     int32_t width = 0, height = 0;
     AM_IEditorContent* content = nullptr;

@@ -9,6 +9,7 @@
 #include "params/ParameterInfo.h"
 #include "plugin/AM_EditorChangeFlags.h"
 #include "plugin/AM_FxpImage.h"
+#include "presetdb/AM_PresetFormats.h"
 
 #include <algorithm>
 #include <cmath>
@@ -144,8 +145,15 @@ void AM_Base_View_Interface::presentPresetChanged() {
     if (!file || !list) return;
     const char* text = static_cast<const char*>(getParameterValue(static_cast<std::int32_t>(file->ParamID)));
     if (!text) return;
+    const std::string stored(text, strnlen(text, 255));
     std::string name, extension;
-    if (!AM_Fxp::splitPresetFileName(std::string(text, strnlen(text, 255)), name, extension)) return;
+    if (!AM_Fxp::splitPresetFileName(stored, name, extension)) return;
+    // A preset the engine loaded itself (a program, a host's state) is named without its file's
+    // extension: one of the product's own files, whatever dots its name holds.
+    if (extension.empty() || !AM_Presets::isSupportedPresetExtension("p" + extension)) {
+        name = stored;
+        extension = ".vkp";
+    }
     list->setPendingCurrentPreset(name.c_str(), extension.c_str());
 }
 

@@ -132,6 +132,22 @@ TEST(PresetListUpdates, AfterARescanExpansionAndSelectionComeBackAndAGoneFolderG
     EXPECT_EQ(m.list.selection(), std::vector<fs::path>{rig.localDir / "Pads" / "Warm.vkp"});
 }
 
+// A preset the host names while the database rebuilds (a project reopened) is found once it is
+// ready, though the list shows another folder: the inspector shows its info.
+TEST(PresetListUpdates, APresetNamedWhileTheDatabaseRebuildsIsFoundInAnyFolderOnceReady) {
+    ktest::PresetListRig rig;
+    ktest::RigList& m = *rig.main;
+    m.list.selectFolder(m.folder("\\Local\\Bass"), true);
+    rig.impl().setScanState(4);
+    m.list.scanStateChanged(nullptr, 4, 0);
+    m.list.setCurrentPreset("Warm", ".vkp");
+    EXPECT_FALSE(m.list.currentPresetID()) << "no database to ask yet";
+    rig.impl().setScanState(6);
+    m.list.scanStateChanged(nullptr, 6, 0);
+    EXPECT_EQ(m.list.currentPresetID(), rig.presetIdOf("Warm"));
+    EXPECT_EQ(m.list.selectedFolderPath(), "\\Local\\Bass") << "the list stays where the user is";
+}
+
 TEST(PresetListUpdates, TwoInstancesOnOneFileOnlyTheLockHolderRescansTheOtherFollowsTheCounter) {
     ktest::PresetListRig rig;
     ktest::RigList& first = *rig.main;

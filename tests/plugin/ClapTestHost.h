@@ -182,6 +182,13 @@ public:
         active = plugin->activate(plugin, rate, 1, maxFrames);
         return active;
     }
+    // Created and active, offering the timer and fd extensions an editor needs; its gui.
+    const clap_plugin_gui_t* createWithGui(double rate = 48000.0, std::uint32_t maxFrames = 4096) {
+        offerGui = offerFd = true;
+        create();
+        activate(rate, maxFrames);
+        return ext<clap_plugin_gui_t>(CLAP_EXT_GUI);
+    }
     bool startProcessing() {
         AsRole audio(audioRole);
         processing = plugin->start_processing(plugin);

@@ -198,6 +198,18 @@ void HostWindow::move(XWindowId editor, int x, int y) const {
     impl->host.sendMotion(editor, x, y, 0);
 }
 
+void HostWindow::grabAway(XWindowId editor) const {
+    XEvent e{};
+    e.xcrossing.type = LeaveNotify;
+    e.xcrossing.window = editor;
+    e.xcrossing.root = impl->host.root();
+    e.xcrossing.mode = NotifyGrab;
+    e.xcrossing.detail = NotifyAncestor;
+    e.xcrossing.same_screen = True;
+    XSendEvent(impl->host.dpy, editor, False, LeaveWindowMask, &e);
+    XSync(impl->host.dpy, False);
+}
+
 void HostWindow::key(XWindowId to, const char* keyName, bool shift, bool control) const {
     const KeySym sym = XStringToKeysym(keyName);
     impl->host.sendKey(to, sym, (shift ? ShiftMask : 0u) | (control ? ControlMask : 0u));

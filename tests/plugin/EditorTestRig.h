@@ -112,6 +112,8 @@ public:
     void clickAtRoot(XWindowId to, int rootX, int rootY) const;
     // The pointer moves to (x, y) of the editor with no button held.
     void move(XWindowId editor, int x, int y) const;
+    // The pointer taken from the editor by another client's grab (a host's, a window manager's).
+    void grabAway(XWindowId editor) const;
     // Key presses: named keys ("Up", "Prior", "Return", "z"), with Shift and Control when asked;
     // typeText sends each character of text ('\n' is Return).
     void key(XWindowId to, const char* keyName, bool shift = false, bool control = false) const;

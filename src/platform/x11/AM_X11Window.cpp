@@ -261,9 +261,12 @@ void WindowPeer::handleEvent(XEvent& e) {
         owner.onSetCursor();
         break;
     case LeaveNotify:
-        // Into a child (a text field) or inside a grab (a drag, a menu) is no leaving.
+        // Into a child (a text field) or inside a grab (a drag, a menu) is no leaving: the keys
+        // stay. A grab takes the pointer all the same: no tip stays behind it.
         if (e.xcrossing.mode == NotifyNormal && e.xcrossing.detail != NotifyInferior && !grabbed)
             owner.onLeave();
+        else if (e.xcrossing.mode == NotifyGrab && e.xcrossing.detail != NotifyInferior && !grabbed)
+            owner.onPointerTaken();
         break;
     case ButtonPress: {
         const unsigned b = e.xbutton.button;
