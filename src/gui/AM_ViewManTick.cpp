@@ -150,7 +150,8 @@ std::string AM_ViewMan::hoverTipText(AM_ViewControl& control) {
 void AM_ViewMan::updateHoverTip() {
     AM_ViewControl* subject =
         input.isTracking() ? activeViewControl() : (input.isPointerInside() ? input.getHovered() : nullptr);
-    if (editMode || dialogs.getTextInputMode() != 0 || dialogs.isNativeDialogOpen() || tick.getCurrentMessageBox())
+    if (editMode || dialogs.getTextInputMode() != 0 || dialogs.isNativeDialogOpen() ||
+        tick.getCurrentMessageBox())
         subject = nullptr;
     // No subject before or now and no tip: nothing to time, measure or hide.
     if (!subject && !hoverTip.getSubject() && !hoverTip.isShown()) return;
