@@ -1,27 +1,100 @@
-# Run after a test program is linked: lists its GoogleTest suites and writes one CTest test per suite
-# (`--gtest_filter=Suite.*`). A process per suite instead of per test: starting one of our sanitized
-# test programs costs far more than most of its tests.
-#   cmake -DEXE=... -DOUT=... -DPREFIX=... -DTIMEOUT=... -DWORKDIR=... -P ListTestSuites.cmake
+# Run after a test program is linked: lists its GoogleTest suites and writes the CTest tests that run
+# them (`--gtest_filter=Suite.*:...`). A suite whose run costs LIMIT seconds or more (by COSTS, CTest's
+# cost data: "name runs seconds" a line; DEFAULT seconds for a suite not in it) is a test of its own,
+# named as the suite; the others go together in listing order into tests of up to LIMIT seconds, named
+# PROGRAM.NN. Starting one of our sanitized test programs costs more than most of its suites; a suite
+# never runs split over processes, and a failure's output names the failing suite and test.
+#   cmake -DEXE=... -DOUT=... -DPREFIX=... -DTIMEOUT=... -DWORKDIR=...
+#         [-DCOSTS=... -DLIMIT=... -DDEFAULT=...] -P ListTestSuites.cmake
 execute_process(COMMAND "${EXE}" --gtest_list_tests
     WORKING_DIRECTORY "${WORKDIR}"
     OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE rc TIMEOUT 120)
 if(NOT rc EQUAL 0)
     message(FATAL_ERROR "Listing the tests of ${EXE} failed (${rc}):\n${listing}\n${errors}")
 endif()
+if(NOT DEFINED LIMIT)
+    set(LIMIT 0)
+endif()
+if(NOT DEFINED DEFAULT)
+    set(DEFAULT 0)
+endif()
 
-string(REPLACE "\n" ";" lines "${listing}")
+# Seconds as whole milliseconds (CMake's arithmetic is on integers).
+function(korvane_list_milliseconds text out)
+    if(text MATCHES "^([0-9]+)(\\.([0-9]*))?$")
+        set(whole "${CMAKE_MATCH_1}")
+        string(SUBSTRING "${CMAKE_MATCH_3}000" 0 3 fraction)
+        math(EXPR ms "${whole} * 1000 + 1${fraction} - 1000")
+    else()
+        set(ms 0)
+    endif()
+    set(${out} ${ms} PARENT_SCOPE)
+endfunction()
+
+if(DEFINED COSTS AND EXISTS "${COSTS}")
+    file(STRINGS "${COSTS}" cost_lines)
+    foreach(line IN LISTS cost_lines)
+        if(line MATCHES "^([^ ]+) [0-9]+ ([0-9.]+)$")
+            korvane_list_milliseconds("${CMAKE_MATCH_2}" ms)
+            set("cost_ms_${CMAKE_MATCH_1}" ${ms})
+        endif()
+    endforeach()
+endif()
+korvane_list_milliseconds("${LIMIT}" limit_ms)
+korvane_list_milliseconds("${DEFAULT}" default_ms)
+get_filename_component(program "${EXE}" NAME_WE)
+
 set(script "")
 set(count 0)
+macro(korvane_list_add name filter)
+    string(APPEND script
+        "add_test([=[${PREFIX}${name}]=] [=[${EXE}]=] [=[--gtest_filter=${filter}]=])\n"
+        "set_tests_properties([=[${PREFIX}${name}]=] PROPERTIES TIMEOUT ${TIMEOUT} WORKING_DIRECTORY [=[${WORKDIR}]=])\n")
+    math(EXPR count "${count} + 1")
+endmacro()
+
+set(group "")
+set(group_ms 0)
+set(groups 0)
+macro(korvane_list_flush)
+    if(group)
+        math(EXPR groups "${groups} + 1")
+        string(LENGTH "${groups}" digits)
+        set(number "${groups}")
+        if(digits LESS 2)
+            set(number "0${groups}")
+        endif()
+        korvane_list_add("${program}.${number}" "${group}")
+        set(group "")
+        set(group_ms 0)
+    endif()
+endmacro()
+
+string(REPLACE "\n" ";" lines "${listing}")
 foreach(line IN LISTS lines)
     # Suite lines start in column 0 and end in '.', a comment may follow ("  # TypeParam = ...").
     if(line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
         set(suite "${CMAKE_MATCH_1}")
-        string(APPEND script
-            "add_test([=[${PREFIX}${suite}]=] [=[${EXE}]=] [=[--gtest_filter=${suite}.*]=])\n"
-            "set_tests_properties([=[${PREFIX}${suite}]=] PROPERTIES TIMEOUT ${TIMEOUT} WORKING_DIRECTORY [=[${WORKDIR}]=])\n")
-        math(EXPR count "${count} + 1")
+        set(ms ${default_ms})
+        if(DEFINED "cost_ms_${suite}")
+            set(ms ${cost_ms_${suite}})
+        endif()
+        if(ms GREATER_EQUAL limit_ms)
+            korvane_list_add("${suite}" "${suite}.*")
+        else()
+            math(EXPR sum "${group_ms} + ${ms}")
+            if(sum GREATER limit_ms)
+                korvane_list_flush()
+            endif()
+            if(group)
+                string(APPEND group ":")
+            endif()
+            string(APPEND group "${suite}.*")
+            math(EXPR group_ms "${group_ms} + ${ms}")
+        endif()
     endif()
 endforeach()
+korvane_list_flush()
 if(count EQUAL 0)
     message(FATAL_ERROR "${EXE} lists no test suite")
 endif()
