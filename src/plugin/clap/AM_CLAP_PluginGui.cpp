@@ -136,7 +136,9 @@ bool AM_CLAP_Plugin::guiSetSize(std::uint32_t width, std::uint32_t height) {
 
 void AM_CLAP_Plugin::resizeEditorWindow(std::int32_t width, std::int32_t height) {
     if (!editor || width < 0 || height < 0) return;
-    if (!hostSizing && hasHostGui() && !requestGuiResize(width, height)) return;
+    // A smaller picture would leave the old one in the window's rest: it shrinks whatever the host says.
+    const bool shrinks = width <= editor->getWidth() && height <= editor->getHeight();
+    if (!hostSizing && hasHostGui() && !requestGuiResize(width, height) && !shrinks) return;
     editor->setSize(width, height);
 }
 
