@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <memory>
@@ -82,12 +83,18 @@ TEST(AM_ModMapperThreads, VoicesOnTwoThreadsSeeOnlyWholeTapMapsWhileTheStepsChan
         });
     // A reader that holds the build claim sees only complete blocks.
     std::atomic<int> checked{0}, torn{0};
+    // The claim is not fair: the reader rests between its checks, or on two busy cores it can keep
+    // the claim from the thread that changes the steps for minutes.
     std::thread reader([&] {
         while (!stop.load(std::memory_order_acquire)) {
-            AM_ModMapper::TapMapHold hold(*m.mapper);
-            if (m.mapper->getBuiltCount() == 0) continue;
-            if (!m.liveIsWhole()) torn.fetch_add(1);
-            checked.fetch_add(1);
+            {
+                AM_ModMapper::TapMapHold hold(*m.mapper);
+                if (m.mapper->getBuiltCount() != 0) {
+                    if (!m.liveIsWhole()) torn.fetch_add(1);
+                    checked.fetch_add(1);
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
         }
     });
     for (int change = 0; change < 400; ++change) {
