@@ -58,13 +58,14 @@ class Migration:
     def companions(self, folder, name):
         return [s for s in COMPANIONS if os.path.lexists(os.path.join(folder, name + s))]
 
-    def is_companion(self, folder, name):
-        for s in COMPANIONS:
-            if name.endswith(s) and len(name) > len(s):
-                base = os.path.join(folder, name[: -len(s)])
-                if os.path.isfile(base) and not os.path.islink(base):
-                    return True
-        return False
+    # Names of a listing that move with a database file of the same listing.
+    def companion_names(self, folder, names):
+        found = set()
+        for name in names:
+            base = os.path.join(folder, name)
+            if os.path.isfile(base) and not os.path.islink(base):
+                found.update(name + s for s in COMPANIONS)
+        return found
 
     # A plain file equal to one already in the shared folder, neither with a database's companions.
     def same_file(self, source, target, companions):
@@ -103,39 +104,47 @@ class Migration:
             say("could not read %s: %s" % (old, e))
             self.failed = True
             return
+        companions_here = self.companion_names(old, names)
         for name in names:
-            r = os.path.join(rel, name)
-            source = os.path.join(old, name)
-            target = os.path.join(shared, name)
-            real_dir = os.path.isdir(source) and not os.path.islink(source)
-            if r in self.files and not real_dir:
-                continue  # a shipped copy: removed with the old folder
-            if real_dir:
-                if r in self.folders or (os.path.isdir(target) and not os.path.islink(target)):
-                    self.merge(source, target, r)
-                elif not os.path.lexists(target):
-                    self.move(source, target, "moved")
-                else:
-                    self.move(source, self.aside(shared, name, True), "kept beside a folder of that name:")
-                continue
-            if self.is_companion(old, name):
-                continue  # moves with its database
-            companions = self.companions(old, name)
-            if not self.taken(target):
-                destination, what = target, "moved"
-            elif self.same_file(source, target, companions):
-                try:
-                    os.remove(source)
-                    say("%s is the same as %s: removed" % (source, target))
-                except OSError as e:
-                    say("could not remove %s: %s" % (source, e))
-                    self.failed = True
-                continue
+            try:
+                self.merge_entry(old, shared, rel, name, companions_here)
+            except OSError as e:
+                say("could not move %s: %s" % (os.path.join(old, name), e))
+                self.failed = True
+
+    def merge_entry(self, old, shared, rel, name, companions_here):
+        r = os.path.join(rel, name)
+        source = os.path.join(old, name)
+        target = os.path.join(shared, name)
+        real_dir = os.path.isdir(source) and not os.path.islink(source)
+        if r in self.files and not real_dir:
+            return  # a shipped copy: removed with the old folder
+        if real_dir:
+            if r in self.folders or (os.path.isdir(target) and not os.path.islink(target)):
+                self.merge(source, target, r)
+            elif not os.path.lexists(target):
+                self.move(source, target, "moved")
             else:
-                destination, what = self.aside(shared, name, False), "kept beside a file of that name:"
-            self.move(source, destination, what)
-            for s in companions:
-                self.move(source + s, destination + s, what)
+                self.move(source, self.aside(shared, name, True), "kept beside a folder of that name:")
+            return
+        if name in companions_here:
+            return  # moves with its database
+        companions = self.companions(old, name)
+        if not self.taken(target):
+            destination, what = target, "moved"
+        elif self.same_file(source, target, companions):
+            try:
+                os.remove(source)
+                say("%s is the same as %s: removed" % (source, target))
+            except OSError as e:
+                say("could not remove %s: %s" % (source, e))
+                self.failed = True
+            return
+        else:
+            destination, what = self.aside(shared, name, False), "kept beside a file of that name:"
+        self.move(source, destination, what)
+        for s in companions:
+            self.move(source + s, destination + s, what)
 
 
 def users_files(old, files):
