@@ -13,9 +13,10 @@ install left for it and the link to make.
 
 Whatever below an old folder the install does not ship is the user's: it moves to the same place in
 the shared folder unless something of that name is there already; then it is kept beside it under a
-name with the format's ("Bass (VST3).vkp"). A database goes together with its "-wal", "-shm",
-"-journal" and ".lock" files. The old folder's shipped copies are removed only when nothing of the
-user's is left in it; otherwise the install fails and says what stayed.
+name with the format's ("Bass (VST3).vkp"); a file equal to the one there is kept once. A database
+goes together with its "-wal", "-shm", "-journal" and ".lock" files. The old folder's shipped copies
+are removed only when nothing of the user's is left in it; otherwise the install fails and says what
+stayed. A link or old folder of the user's own (older installs made no links) is left as it is.
 """
 
 import argparse
@@ -25,6 +26,9 @@ import shutil
 import sys
 
 COMPANIONS = ("-wal", "-shm", "-journal", ".lock")
+# What older installs shipped that the source tree no longer holds: shipped copies too.
+FORMERLY_SHIPPED = ("Data/Images/Icons/Kv_Next.svg", "Data/Images/Icons/Kv_Prev.svg", "Data/Scripts/Korvane.nksmap",
+                    "Data/Scripts/Korvane_Presets.tags")
 
 
 def say(text):
@@ -39,7 +43,7 @@ def shipped_paths(source, extra):
         folders.add(rel)
         for name in names:
             files.add(os.path.join(rel, name))
-    for rel in extra:
+    for rel in list(extra) + list(FORMERLY_SHIPPED):
         files.add(rel)
         parent = os.path.dirname(rel)
         while parent:
@@ -159,6 +163,7 @@ def users_files(old, files):
     return left
 
 
+# A link of the user's own (older installs made none) that leads to a folder is kept.
 def place_link(link, target):
     if os.path.lexists(link) and not os.path.islink(link):
         say("%s exists and is no link: left as it is; this format does not find %s through it" % (link, target))
@@ -166,7 +171,11 @@ def place_link(link, target):
     if os.path.islink(link):
         if os.readlink(link) == target:
             return True
+        if os.path.isdir(link):
+            say("%s leads to %s: left as it is, and this format uses that folder" % (link, os.readlink(link)))
+            return True
         os.remove(link)
+        say("replaced the broken link %s" % link)
     os.makedirs(os.path.dirname(link), exist_ok=True)
     os.symlink(target, link)
     say("%s -> %s" % (link, target))
