@@ -166,6 +166,7 @@ TEST(InstalledBundles, InstallIntoAPrefixGivesRealFilesThatTheHostLoads) {
     const fs::path vst3 = prefix / ".vst3" / "Korvane.vst3";
     const fs::path vst2 = prefix / ".vst" / "Korvane.so";
     const fs::path bundled = vst3 / "Contents" / "x86_64-linux" / "Korvane.so";
+    const fs::path shared = prefix / ".local" / "share" / "Korvane" / "Korvane.data";
     // The debug information stays beside the build; each stripped copy names it in its debug link.
     const fs::path built = KORVANE_VST2_FILE;
     fs::path debug = built;
@@ -178,15 +179,20 @@ TEST(InstalledBundles, InstallIntoAPrefixGivesRealFilesThatTheHostLoads) {
         EXPECT_EQ(sections.count(".debug_info"), 0u) << file << " is installed stripped";
         EXPECT_EQ(sections.count(".gnu_debuglink"), 1u) << file;
         EXPECT_LT(fs::file_size(file), fs::file_size(built)) << file;
-        // The editor's skin and font beside each file; in the bundle, in its Contents/Resources.
-        const fs::path folder = file == bundled ? vst3 / "Contents" / "Resources" : file.parent_path();
-        const fs::path data = folder / "Korvane.data" / "Data";
-        EXPECT_TRUE(fs::is_regular_file(data / "Scripts" / "Korvane.txt")) << data;
-        EXPECT_TRUE(fs::is_directory(data / "Images")) << data;
-        // An empty folder for the user's tuning files, without the placeholder that keeps it in git.
-        EXPECT_TRUE(fs::is_directory(data.parent_path() / "Tunefiles")) << data;
-        EXPECT_FALSE(fs::exists(data.parent_path() / "Tunefiles" / ".gitkeep"));
+        // Beside each library a link to the one data folder, outside the plug-in files.
+        const fs::path link = file.parent_path() / "Korvane.data.lnk";
+        EXPECT_TRUE(fs::is_symlink(link)) << link;
+        EXPECT_EQ(fs::read_symlink(link), shared) << link;
+        EXPECT_FALSE(fs::exists(file.parent_path() / "Korvane.data")) << file;
     }
+    EXPECT_FALSE(fs::exists(vst3 / "Contents" / "Resources"));
+    // The editor's skin and font once, in the shared data folder.
+    const fs::path data = shared / "Data";
+    EXPECT_TRUE(fs::is_regular_file(data / "Scripts" / "Korvane.txt")) << data;
+    EXPECT_TRUE(fs::is_directory(data / "Images")) << data;
+    // An empty folder for the user's tuning files, without the placeholder that keeps it in git.
+    EXPECT_TRUE(fs::is_directory(shared / "Tunefiles")) << shared;
+    EXPECT_FALSE(fs::exists(shared / "Tunefiles" / ".gitkeep"));
     // A copy of the installed bundle still loads: nothing in it points back into the build.
     const fs::path moved = dir.path() / "elsewhere" / "Korvane.vst3";
     fs::create_directories(moved.parent_path());
@@ -220,9 +226,11 @@ TEST(InstalledBundles, InstallWithoutARootGoesToTheHomeTheInstallRunsWith) {
                   std::string(KORVANE_BUILD_DIR) + "' --component plugin"),
               0);
     const fs::path root = stage / home.relative_path();
-    for (const fs::path& file : {root / ".clap" / "Korvane.clap",
-                                 root / ".vst3" / "Korvane.vst3" / "Contents" / "Resources" / "Korvane.data" /
-                                     "Data" / "Scripts" / "Korvane.txt",
-                                 root / ".vst" / "Korvane.so"})
+    const fs::path shared = fs::path(".local") / "share" / "Korvane" / "Korvane.data";
+    for (const fs::path& file :
+         {root / ".clap" / "Korvane.clap", root / shared / "Data" / "Scripts" / "Korvane.txt",
+          root / ".vst" / "Korvane.so"})
         EXPECT_TRUE(fs::is_regular_file(file)) << file;
+    // The link names the folder where the files will be used, not where they were staged.
+    EXPECT_EQ(fs::read_symlink(root / ".clap" / "Korvane.data.lnk"), home / shared);
 }

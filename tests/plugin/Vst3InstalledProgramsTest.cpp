@@ -58,7 +58,8 @@ TEST(Vst3InstalledPrograms, HostsListTheShippedPresetsAsNamedPrograms) {
                   prefix.string() + "'"),
               0);
     const fs::path vst3 = prefix / ".vst3" / "Korvane.vst3";
-    const auto shipped = shippedPresets(vst3 / "Contents" / "Resources" / "Korvane.data");
+    // Both formats find the one data folder.
+    const auto shipped = shippedPresets(prefix / ".local" / "share" / "Korvane" / "Korvane.data");
     ASSERT_GE(shipped.size(), 40u);
 
     void* library =
@@ -95,7 +96,7 @@ TEST(Vst3InstalledPrograms, HostsListTheShippedPresetsAsNamedPrograms) {
         names.push_back(name);
     }
     // The bank's names are short enough for a VST2 host's 24 bytes.
-    expectTheBank(names, shippedPresets(prefix / ".vst" / "Korvane.data"));
+    expectTheBank(names, shipped);
     vst2.dispatch(effSetProgram, 0, 5);
     char current[64] = {};
     vst2.dispatch(effGetProgramName, 0, 0, current);
