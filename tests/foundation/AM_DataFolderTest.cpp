@@ -131,6 +131,15 @@ TEST_F(DataFolderTree, SearchOrderAndNameTests) {
              t.makeDataFolder(t.dir / "K.vst3" / "Contents" / "x86_64-linux" / "Korvane.data");
          },
          "K.vst3/Contents/x86_64-linux/Korvane.data"},
+        {"a bundle's link beside its library, as the install makes it",
+         [](DataFolderTree& t) {
+             t.inBundle();
+             t.makeDataFolder(t.dir / "share" / "Korvane" / "Korvane.data");
+             fs::create_directory_symlink(t.dir / "share" / "Korvane" / "Korvane.data",
+                                          t.dir / "K.vst3" / "Contents" / "x86_64-linux" /
+                                              "Korvane.data.lnk");
+         },
+         "share/Korvane/Korvane.data"},
         {"Resources outside a bundle's Contents is no place to look",
          [](DataFolderTree& t) { t.makeDataFolder(t.dir / "Resources" / "Korvane.data"); }, ""},
         {"nothing anywhere", [](DataFolderTree&) {}, ""},
