@@ -199,7 +199,7 @@ def main():
     ok = True
     for fmt, old, link in args.place:
         if os.path.islink(old):
-            say("%s is a link of its own (to %s): left as it is, and %s uses it" % (old, os.readlink(old), fmt))
+            say("%s is a link of yours (to %s): left as it is, and %s uses it" % (old, os.readlink(old), fmt))
         elif os.path.isdir(old):
             say("moving what you made in %s into %s" % (old, args.shared))
             migration = Migration(files, folders, fmt)
@@ -211,11 +211,15 @@ def main():
                 say("%s is kept (and %s goes on using it) until what stays in it is moved by hand" % (old, fmt))
                 ok = False
             else:
-                shutil.rmtree(old)
-                say("removed the shipped copies in %s" % old)
-                parent = os.path.dirname(old)
-                if os.path.basename(parent) == "Resources" and not os.listdir(parent):
-                    os.rmdir(parent)
+                try:
+                    shutil.rmtree(old)
+                    say("removed the shipped copies in %s" % old)
+                    parent = os.path.dirname(old)
+                    if os.path.basename(parent) == "Resources" and not os.listdir(parent):
+                        os.rmdir(parent)
+                except OSError as e:
+                    say("could not remove %s: %s; %s goes on using it" % (old, e, fmt))
+                    ok = False
         ok = place_link(link, args.link_target) and ok
     return 0 if ok else 1
 
