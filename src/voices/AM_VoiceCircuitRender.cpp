@@ -733,10 +733,13 @@ AM_VoiceCircuit::setUpVoice(voiceData& v, std::int32_t start, std::int32_t lengt
                                   v.random,
                                   v.stackSpread};
     if (inRange) {
-        for (std::int32_t i = 0; i < written; ++i) {
-            ctx.modLastValues[b + i] = firstValues[i];
-            if (b + i < voiceData::kSourceValues) v.sourceValues[b + i] = firstValues[i];
-        }
+        // Only the per-note modulation and the slots (5., 6.) read the first values: 10. sets the
+        // same values again.
+        if (circuitModulated || ctx.hasModulationSlots())
+            for (std::int32_t i = 0; i < written; ++i) {
+                ctx.modLastValues[b + i] = firstValues[i];
+                if (b + i < voiceData::kSourceValues) v.sourceValues[b + i] = firstValues[i];
+            }
         for (std::int32_t i = 5; i < written; ++i)
             vrFillValues(ctx.modWindows[b + i], first, last + 1, firstValues[i]);
     }
