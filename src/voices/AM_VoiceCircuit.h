@@ -288,6 +288,10 @@ private:
     void markUnheardSources(AM_CircuitContext& context, bool planChanged);
     std::uint8_t unheardSource[kMaxRunRecords] = {};
     std::uint8_t mapperChild[kMaxRunRecords] = {}; // 1: the run record's module is a mapper
+    // A kRunUnheard child's work is the module's, not the voice's: run for the current voice and
+    // once more in a chunk (the chunk count when it last ran), not for every voice.
+    std::uint64_t unheardChunks = 0;
+    std::uint64_t unheardRanInChunk[kMaxRunRecords] = {};
     // The children that read sources by fixed wiring, found again when the run plan changes.
     static constexpr std::int32_t kMaxSourceReaders = 8;
     const AM_SourceReader* sourceReaders[kMaxSourceReaders] = {};

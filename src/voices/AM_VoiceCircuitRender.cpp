@@ -174,6 +174,7 @@ void AM_VoiceCircuit::renderChunk(std::int32_t start, std::int32_t length, AM_Ru
     const bool planChanged = takePublishedPlan();
     if (!planChanged && restChunk(start, length, record, ctx)) return;
     markUnheardSources(ctx, planChanged);
+    ++unheardChunks;
     markChildRoutes();
     if (idleChainStale) findIdleChain();
     const bool clusters = beginClusters(start, length, record, ctx);
@@ -732,10 +733,13 @@ AM_VoiceCircuit::setUpVoice(voiceData& v, std::int32_t start, std::int32_t lengt
                                   v.random,
                                   v.stackSpread};
     if (inRange) {
-        for (std::int32_t i = 0; i < written; ++i) {
-            ctx.modLastValues[b + i] = firstValues[i];
-            if (b + i < voiceData::kSourceValues) v.sourceValues[b + i] = firstValues[i];
-        }
+        // Only the per-note modulation and the slots (5., 6.) read the first values: 10. sets the
+        // same values again.
+        if (circuitModulated || ctx.hasModulationSlots())
+            for (std::int32_t i = 0; i < written; ++i) {
+                ctx.modLastValues[b + i] = firstValues[i];
+                if (b + i < voiceData::kSourceValues) v.sourceValues[b + i] = firstValues[i];
+            }
         for (std::int32_t i = 5; i < written; ++i)
             vrFillValues(ctx.modWindows[b + i], first, last + 1, firstValues[i]);
     }
@@ -1015,6 +1019,11 @@ void AM_VoiceCircuit::runVoiceChain(voiceData& v, std::int32_t& s, std::int32_t&
     // Copied only for the children that run, without a default record first.
     const AM_RunRecord* base = childToRun(recordIndex, idle);
     if (base == nullptr) return;
+    // Renderers of clusters run at once on other threads: there every voice runs it.
+    if (unheardSource[recordIndex] == kRunUnheard && !deferRecordWriteBack) {
+        if (!current && unheardRanInChunk[recordIndex] == unheardChunks) return;
+        unheardRanInChunk[recordIndex] = unheardChunks;
+    }
     AM_RunRecord copy = *base;
     recordForVoice(at, recordIndex, idle, ended, copy);
     AM_AudioObject* child = copy.module;
