@@ -46,6 +46,12 @@ constexpr float kD2 = 2.0f * kP3; // 1 + t Q(t)^2 = 1 + t + kD2 t^2 + kD3 t^3 + 
 constexpr float kD3 = kP3 * kP3 + 2.0f * kP5;
 constexpr float kD4 = 2.0f * kP3 * kP5;
 constexpr float kD5 = kP5 * kP5;
+// The clip's polynomials stay finite below about 1.9e4 (beyond, d overflows first: the clip gives
+// 0, then NaN), and the clip is at its limit long before. The step takes its input and resonance
+// within bounds at their entry, off the chain, so that the clips inside it, whose inputs the
+// states and the clipped stages bound, need no guard of their own.
+constexpr float kClipInputLimit = 1.0e4f;
+constexpr float kMaxResonance = 64.0f; // 16 times the parameter's range with full modulation
 template <class W> inline W sat(W x) {
     const W one = W::splat(1.0f);
     const W t = x * x;
@@ -132,10 +138,11 @@ template <class W, bool SideOutputs = true>
 [[gnu::always_inline]] inline void stepMath(W G, W drive, W resonance, W input, W resonanceMod, W noise, W v,
                                             W q, W s[6], StepOutputs<W>& o) {
     const W one = W::splat(1.0f);
-    const W res = vmax(resonance + resonanceMod, W::splat(0.0f));
+    const W res = vmin(vmax(resonance + resonanceMod, W::splat(0.0f)), W::splat(kMaxResonance));
     const W k = W::splat(4.0f) * res;
     const W g = one / (one + G);
-    const W a = noise + input * (one + res) * drive;
+    const W a = vmin(vmax(noise + input * (one + res) * drive, W::splat(-kClipInputLimit)),
+                     W::splat(kClipInputLimit));
     const W s1 = s[0], s2 = s[1], s3 = s[2], s4 = s[3], s5 = s[4], s6 = s[5];
 
     // The loop's output as if the stages were linear after the first clip:

@@ -58,7 +58,7 @@ template <bool Calibrated, int Hold>
         stepBeforeOscillators(b, u, f, sub, importsB);
         Korvane_Ladder::FilterStepInputs inputsA{}, inputsB{};
         // Both coefficients side by side: those of inputsA and inputsB are not read.
-        Korvane_Ladder::Pair G;
+        Korvane_Ladder::Pair G{}; // set on every path; GCC at -O1 cannot tell
         const auto pairCoefficient = [&](const Korvane_Ladder::FilterStepCutoff& cutoffA,
                                          const Korvane_Ladder::FilterStepCutoff& cutoffB)
             __attribute__((always_inline)) {

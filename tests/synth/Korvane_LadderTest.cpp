@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -490,6 +491,41 @@ TEST(Korvane_Ladder, ExtremeSettingsStayFiniteAndBoundedWithoutDenormals) {
                         ASSERT_NE(std::fpclassify(s[lane]), FP_SUBNORMAL) << i;
                 }
             }
+        }
+    }
+}
+
+// A finite input or resonance far beyond any setting (a source that runs away) clips at the ladder's
+// limits: every output stays finite and bounded, and a larger excess changes nothing further.
+TEST(Korvane_Ladder, HugeFiniteInputsAndResonancesStepAsAtTheirLimits) {
+    struct Case {
+        float input, resonance, sameAs; // sameAs: the input of a run that must match bit for bit
+        bool sameResonance;
+    };
+    const float most = std::numeric_limits<float>::max();
+    const Case cases[] = {
+        {1.0e6f, 0.5f, 1.0e5f, true},   {1.0e30f, 0.5f, 1.0e5f, true},   {most, 0.5f, 1.0e5f, true},
+        {-most, 0.5f, -1.0e5f, true},   {-1.0e12f, 2.0f, -1.0e5f, true}, {0.5f, 1.0e30f, 0.5f, false},
+        {1.0e30f, most, 1.0e5f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "input " << c.input << " resonance " << c.resonance);
+        FilterKernel huge(48000.0f, 1, 0), limit(48000.0f, 1, 0);
+        // Resonance far beyond its clamp: the run to match takes one just above it.
+        const float limitResonance = c.sameResonance ? c.resonance : 1.0e3f;
+        for (int i = 0; i < 2000; ++i) {
+            const float sign = (i / 50) % 2 ? -1.0f : 1.0f; // a square of the extreme level
+            huge.step(sign * c.input, 1.0f, 100.0f, c.resonance);
+            limit.step(sign * c.sameAs, 1.0f, 100.0f, limitResonance);
+            for (int lane = 0; lane < 4; ++lane) {
+                const ktest::FilterOutputs o = filterOutputs(*huge.voice, lane);
+                for (float y : {o.lp, o.hp, o.bp, o.lp6, o.lp12, o.lp18}) {
+                    ASSERT_TRUE(std::isfinite(y)) << i;
+                    ASSERT_LT(std::fabs(y), 1.0e4f) << i;
+                }
+            }
+            ASSERT_EQ(std::memcmp(huge.voice->filterS, limit.voice->filterS, sizeof huge.voice->filterS), 0)
+                << i;
         }
     }
 }
