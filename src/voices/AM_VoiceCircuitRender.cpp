@@ -98,6 +98,28 @@ bool vrSameBits(float a, float b) {
     return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
 }
 
+// The glide segments of a span: the first pitch's and the second's.
+struct VrGlides {
+    AM_VoicePitch::Segment first, second;
+};
+
+// The values a voice's own sources 0-4 (gate, velocity, pressure, key, key2) reach at the last of
+// a span's steps control values, stepped as the span's loop steps them.
+void vrOwnSourceEnds(const voiceData& v, float pressureStep, float bendTerm, const VrGlides& glides,
+                     std::int32_t steps, float (&ends)[5]) {
+    float gate = v.gate, gateStep = v.gateStep, pressure = v.pressure + pressureStep;
+    float k1 = glides.first.start, k2 = glides.second.start;
+    for (std::int32_t i = 1; i < steps; ++i) {
+        gate -= gateStep;
+        if (gate < 0.0f) gate = gateStep = 0.0f;
+        pressure += pressureStep;
+        k1 += glides.first.increment;
+        k2 += glides.second.increment;
+    }
+    const float values[5] = {gate * gate, v.velocity, pressure, bendTerm + k1, bendTerm + k2};
+    std::copy(std::begin(values), std::end(values), ends);
+}
+
 } // namespace
 
 // Inline: every sounding voice stores its four slopes each chunk.
@@ -782,22 +804,17 @@ AM_VoiceCircuit::setUpVoice(voiceData& v, std::int32_t start, std::int32_t lengt
     // 5. Per-note parameter modulation of the circuit's own parameters.
     const bool parameterModulated = circuitModulated && applyVoiceParameterModulation(record, last, ctx);
 
-    // 6. The circuit's own modulation slots, with this voice's sources.
-    SharedState* shared = getCircuitState();
-    const std::int32_t row = shared != nullptr ? shared->circuitRow : -1;
-    const bool slots = ctx.hasModulationSlots() && row >= 0 && row < AM_CircuitContext::kMaxCircuits;
-    if (slots) ctx.applySlots(row, s, n);
-
     // The span follows the settings as modulated for this voice (per-note tuning, slots).
-    if (parameterModulated || slots) {
+    const auto followSettings = [&] {
         detune = own >= 6 ? st.voiceDetune[v.stackIndex & 7] : 0.0f;
         keyValue = (v.pitch + detune - 64.0f) / 64.0f;
         keyValue2 = (v.pitch2 + detune - 64.0f) / 64.0f;
         range = AM_VoicePitch::bendRange(bend < 0.0f ? st.pitchBendDown : st.pitchBendUp) / 64.0f;
         fine = st.fineTuneCents * 0.01f / 64.0f;
-    }
+    };
+    if (parameterModulated) followSettings();
 
-    // 7. Pressure slew; the voice the modules render.
+    // 7. Pressure slew; the voice the modules render. (The slots read the pressure.)
     const std::int32_t pressureKey = std::clamp(v.event.keyIndex, 0, kKeys - 1);
     const float slew = kVrPressureSlew[std::clamp(ctx.smoothingMode, 0, 2)];
     const float pressureStep =
@@ -805,31 +822,57 @@ AM_VoiceCircuit::setUpVoice(voiceData& v, std::int32_t start, std::int32_t lengt
     ctx.currentKey = v.key;
     ctx.currentVelocity = static_cast<std::int32_t>(v.velocity * 127.0f);
 
-    // 8. Glide.
-    AM_VoicePitch::Segment glide{keyValue, 0.0f}, glide2{keyValue2, 0.0f};
-    if (!idle) {
+    // 8. Glide (none when idle): each pitch's key value at the span's start and its step. Without
+    // commit the voice's progress and the channel's last pitches stay as they are.
+    const auto advanceGlides = [&](bool commit) {
+        VrGlides g{{keyValue, 0.0f}, {keyValue2, 0.0f}};
+        if (idle) return g;
         const float factor = AM_VoicePitch::glideFactor(st, v.index);
         const bool rate = st.glideMode == 1;
         const bool follows = AM_Relaxed::loadInt(&lastVoiceOfChannel[ch]) == v.index;
         // The channel's last pitches are shared with voices rendering at the same time.
         const float last1 = AM_Relaxed::load(lastPitch[ch]), last2 = AM_Relaxed::load(lastPitch2[ch]);
         float next1 = last1, next2 = last2;
-        glide = AM_VoicePitch::advanceGlide(v.glideProgress, v.glideStart, v.pitch, detune,
-                                            st.glide / 100.0f * factor, rate, n, ctx.inverseSampleRate, next1,
-                                            follows);
-        glide2 = AM_VoicePitch::advanceGlide(v.glideProgress2, v.glideStart2, v.pitch2, detune,
-                                             std::max(0.0f, (st.glide + st.glide2) / 100.0f * factor), rate,
-                                             n, ctx.inverseSampleRate, next2, follows);
+        float progress = v.glideProgress, progress2 = v.glideProgress2;
+        g.first =
+            AM_VoicePitch::advanceGlide(progress, v.glideStart, v.pitch, detune, st.glide / 100.0f * factor,
+                                        rate, n, ctx.inverseSampleRate, next1, follows);
+        g.second = AM_VoicePitch::advanceGlide(progress2, v.glideStart2, v.pitch2, detune,
+                                               std::max(0.0f, (st.glide + st.glide2) / 100.0f * factor), rate,
+                                               n, ctx.inverseSampleRate, next2, follows);
+        if (!commit) return g;
+        v.glideProgress = progress;
+        v.glideProgress2 = progress2;
         if (next1 != last1) AM_Relaxed::store(lastPitch[ch], next1);
         if (next2 != last2) AM_Relaxed::store(lastPitch2[ch], next2);
+        return g;
+    };
+    const std::int32_t bendSource = st.modWheelSource + 1;
+    const float pw = bendSource > 0 && bendSource < AM_CircuitContext::kMaxSources
+                         ? ctx.modWindows[bendSource][first]
+                         : bend;
+
+    // 6. The circuit's own modulation slots, with this voice's sources. They read each source at
+    // the span's end, where 9. has not yet written the voice's own: there these take the values
+    // 9. would write with the settings before the slots (a slot cannot follow its own result).
+    SharedState* shared = getCircuitState();
+    const std::int32_t row = shared != nullptr ? shared->circuitRow : -1;
+    const bool slots = ctx.hasModulationSlots() && row >= 0 && row < AM_CircuitContext::kMaxCircuits;
+    if (slots) {
+        if (inRange) {
+            const VrGlides g = advanceGlides(false);
+            float ends[5];
+            vrOwnSourceEnds(v, pressureStep, range * pw + fine, g, steps, ends);
+            for (std::int32_t i = 0; i < std::min(written, 5); ++i)
+                ctx.modWindows[b + i][last] = ends[i];
+        }
+        ctx.applySlots(row, s, n);
+        followSettings();
     }
+    const auto [glide, glide2] = advanceGlides(true);
 
     // 9. The span of the voice's sources, one value per control step.
     if (inRange) {
-        const std::int32_t bendSource = st.modWheelSource + 1;
-        const float pw = bendSource > 0 && bendSource < AM_CircuitContext::kMaxSources
-                             ? ctx.modWindows[bendSource][first]
-                             : bend;
         float* gateOut = ctx.modWindows[b];
         float* velocityOut = ctx.modWindows[b + 1];
         float* pressureOut = ctx.modWindows[b + 2];

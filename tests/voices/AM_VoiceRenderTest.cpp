@@ -1124,6 +1124,69 @@ TEST(AM_VoiceRender, TheCircuitsOwnSlotsApplyPerVoiceAndComeOffInReverse) {
     ctx.applyTable[row].count = 0;
 }
 
+// A slot reads its sources at the span's end; the voice's own sources there are the voice's own,
+// not those of the voice rendered before it: two voices of different key and velocity from
+// their first span on, then one of them released.
+TEST(AM_VoiceRender, TheCircuitsOwnSlotsReadTheVoicesOwnGateVelocityAndKey) {
+    struct Case {
+        const char* name;
+        std::int32_t source; // voice source, 0..4
+        bool asVia;          // read as the via source of a slot driven by StackVoice (1)
+        float glide;
+    };
+    const Case cases[] = {
+        {"Gate", 0, false, 0.0f},
+        {"Velocity", 1, false, 0.0f},
+        {"KeyFollow", 3, false, 0.0f},
+        {"KeyFollow while gliding", 3, false, 30.0f},
+        {"Velocity as the via source", 1, true, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        float destination = 0.0f;
+        AM_ModulationSlot slot;
+        RenderRig rig;
+        rig.setNow(P::kGlide, c.glide);
+        rig.tap->watched = {rig.b + c.source};
+        slot.source = c.asVia ? rig.b + 7 : rig.b + c.source;
+        slot.viaSource = c.asVia ? rig.b + c.source : 0;
+        slot.viaAmount = 100.0f;
+        slot.targetId = 0;
+        slot.target = &destination;
+        slot.minimum = -100.0f;
+        slot.maximum = 100.0f;
+        slot.scale = 0.01f;
+        slot.depth = 100.0f; // the destination takes the source's value
+        AM_CircuitContext& ctx = rig.context();
+        const std::int32_t row = rig.vc->getCircuitState()->circuitRow;
+        ASSERT_GE(row, 0);
+        ctx.slotCount = 1;
+        ctx.applyTable[row].count = 1;
+        ctx.applyTable[row].slots[0] = &slot;
+        rig.tap->probe = &destination;
+        rig.on(0, 48, 30);
+        rig.on(0, 72, 110);
+        rig.chunk();
+        rig.off(0, 48);
+        rig.chunks(2);
+        ASSERT_EQ(rig.tap->probed.size(), 6u);
+        std::vector<float> seen;
+        for (std::size_t j = 0; j < rig.tap->probed.size(); ++j) {
+            const auto& [voice, value] = rig.tap->probed[j];
+            ASSERT_EQ(rig.tap->runs[j].voice, voice);
+            const float own = rig.tap->runs[j].values[0].back();
+            EXPECT_FLOAT_EQ(value, own) << "run " << j << " of voice " << voice;
+            seen.push_back(own);
+        }
+        // The two voices' values differ in every chunk (the gate's from the release on).
+        for (std::size_t j = c.source == 0 ? 2 : 0; j < seen.size(); j += 2)
+            EXPECT_NE(seen[j], seen[j + 1]) << "chunk " << j / 2;
+        ctx.slotCount = 0;
+        ctx.applyTable[row].count = 0;
+        ctx.applyTable[row].slots[0] = nullptr;
+    }
+}
+
 // A processor of per-note modulation: FineTuneCents + 10 x (voice + 1) while a voice renders.
 class FineTuneProcessor : public AM_ParameterProcessor {
 public:
