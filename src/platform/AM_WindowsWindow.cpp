@@ -24,6 +24,8 @@ bool swappedButtons = false;
 int32_t buttonLatchFlag = 0;   // set while a press is handled
 int32_t movementLatchFlag = 0; // set while a movement is handled
 constexpr float kForcedTickThresholdMs = 0.0f;
+// What a host's bigger window shows beyond the editor: a dark neutral, near the shipped skin's backdrop.
+constexpr uint32_t kWindowBeyondEditorRgb = 0x1B1F25;
 std::map<uintptr_t, AM_WindowsWindow*> windowsByTimer;
 
 int64_t nowNs() {
@@ -154,22 +156,24 @@ void AM_WindowsWindow::setSize(int32_t w, int32_t h) {
         peer->resizeWindow(target, width + extraW, height + extraH);
         extraW += pw - tw;
         extraH += ph - th;
-        if (extraW > 80 || extraH > 80) return;
+        if (extraW > 80 || extraH > 80) break;
         extraW = std::max(extraW, 0);
         extraH = std::max(extraH, 0);
         target = parent;
         if (extraW == kStopWidth) break;
     }
-    AM_printMessage("WINDOW SET TO %d+%d %d+%d", width, extraW, height, extraH);
-    peer->resizeWindow(target, width + extraW, height + extraH);
-    peer->flush();
+    if (extraW <= 80 && extraH <= 80) {
+        AM_printMessage("WINDOW SET TO %d+%d %d+%d", width, extraW, height, extraH);
+        peer->resizeWindow(target, width + extraW, height + extraH);
+    }
+    peer->clearBeyond(width, height, kWindowBeyondEditorRgb);
 }
 
 void AM_WindowsWindow::resize(int32_t w, int32_t h) {
     takeSize(w, h);
     if (!isOpen()) return;
     peer->resizeWindow(peer->id(), w, h);
-    peer->flush();
+    peer->clearBeyond(width, height, kWindowBeyondEditorRgb);
 }
 
 void AM_WindowsWindow::onButtonDown(uint32_t xHalf, uint32_t yHalf, int32_t modifiers) {
@@ -254,6 +258,7 @@ void AM_WindowsWindow::onPaint() {
     context.beginPaint();
     context.flushRect(whole, 1);
     context.endPaint();
+    if (peer) peer->clearBeyond(width, height, kWindowBeyondEditorRgb);
 }
 
 bool AM_WindowsWindow::onSetCursor() {

@@ -48,6 +48,50 @@ void writeTransposedPresets(const ktest::KorvaneDataFolder& folder) {
     }
 }
 
+// The program list as the controller describes it (programCount 0 when it cannot).
+ProgramListInfo programListOf(Instance& p) {
+    ProgramListInfo list{};
+    IUnitInfo* units = nullptr;
+    if (p.controller->queryInterface(IUnitInfo::iid.bytes, reinterpret_cast<void**>(&units)) != kResultOk)
+        return list;
+    if (units->getProgramListInfo(0, list) != kResultOk) list = ProgramListInfo{};
+    units->release();
+    return list;
+}
+
+// A component handler that also takes the program list's notices and shows what Ardour's preset
+// box shows then: the entry that the program parameter, read as a float, falls on (value times
+// entries - 1, truncated).
+class PresetBoxHandler : public Handler, public IUnitHandler {
+public:
+    PresetBoxHandler(IEditController& c, IUnitInfo& u) : controller(c), units(u) {}
+    tresult queryInterface(const TUID queriedIid, void** obj) override {
+        if (IUnitHandler::iid.equals(queriedIid)) {
+            *obj = static_cast<IUnitHandler*>(this);
+            return kResultOk;
+        }
+        return Handler::queryInterface(queriedIid, obj);
+    }
+    uint32 addRef() override { return 1; }
+    uint32 release() override { return 1; }
+    tresult notifyUnitSelection(UnitID) override { return kResultOk; }
+    tresult notifyProgramListChange(ProgramListID listId, int32) override {
+        ProgramListInfo list{};
+        if (units.getProgramListInfo(0, list) != kResultOk) return kResultFalse;
+        const auto value = static_cast<float>(controller.getParamNormalized(AM_VST3_Processor::kProgramId));
+        const auto program =
+            static_cast<int32>(value * static_cast<float>(std::max(1, list.programCount - 1)));
+        String128 name{};
+        shown = units.getProgramName(listId, program, name) == kResultOk ? utf8Of(name) : "?";
+        return kResultOk;
+    }
+    std::string shown = "(default)";
+
+private:
+    IEditController& controller;
+    IUnitInfo& units;
+};
+
 } // namespace
 
 TEST(AM_VST3_Parameters, TheListIsPublishedThenMappingThenProgram) {
@@ -221,7 +265,8 @@ TEST(AM_VST3_Parameters, UnitsAndTheProgramList) {
 }
 
 // The shipped presets as the host's program list: named, in the order of the bank, one step of
-// the program parameter each, and choosing one loads it.
+// the program parameter each, and choosing one loads it; last, the entry for no program, which
+// loads nothing.
 TEST(AM_VST3_Parameters, TheProgramListNamesThePresetsAndTheProgramParameterLoadsThem) {
     ktest::KorvaneDataFolder folder;
     const char* const* names = kProgramNames;
@@ -234,41 +279,46 @@ TEST(AM_VST3_Parameters, TheProgramListNamesThePresetsAndTheProgramParameterLoad
               kResultOk);
     ProgramListInfo list{};
     ASSERT_EQ(units->getProgramListInfo(0, list), kResultOk);
-    EXPECT_EQ(list.programCount, 3);
-    for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(list.programCount, 4);
+    const std::string entries[] = {names[0], names[1], names[2], AM_VST3_Processor::kNoProgramName};
+    for (int i = 0; i < 4; ++i) {
         String128 name{};
         ASSERT_EQ(units->getProgramName(list.id, i, name), kResultOk);
-        EXPECT_EQ(utf8Of(name), names[i]);
+        EXPECT_EQ(utf8Of(name), entries[i]);
     }
     units->release();
     const int32 n = publishedCount(p);
     Vst::ParameterInfo info{};
     ASSERT_EQ(p.controller->getParameterInfo(n + 2080, info), kResultOk);
-    EXPECT_EQ(info.stepCount, 2);
+    EXPECT_EQ(info.stepCount, 3);
 
     const struct {
         double normalized;
         std::int32_t program;
         float transpose;
-    } cases[] = {{1.0, 2, 3.0f}, {0.5, 1, 2.0f}, {0.26, 1, 2.0f}, {0.0, 0, 1.0f}};
+    } cases[] = {{2.0 / 3.0, 2, 3.0f},
+                 {1.0 / 3.0, 1, 2.0f},
+                 {0.26, 1, 2.0f},
+                 {1.0, 3, 2.0f}, // no program: the sound stays
+                 {0.0, 0, 1.0f}};
     for (const auto& c : cases) {
         ASSERT_EQ(p.controller->setParamNormalized(400001, c.normalized), kResultOk);
         EXPECT_EQ(p.object().getCurrentProgram(), c.program) << c.normalized;
         EXPECT_FLOAT_EQ(engine.getParameterValue(transpose, false), c.transpose) << c.normalized;
-        EXPECT_DOUBLE_EQ(p.controller->getParamNormalized(400001), c.program / 2.0);
+        EXPECT_DOUBLE_EQ(p.controller->getParamNormalized(400001), c.program / 3.0);
         String128 text{};
         ASSERT_EQ(p.controller->getParamStringByValue(400001, c.normalized, text), kResultOk);
-        EXPECT_EQ(utf8Of(text), names[c.program]) << "the host shows the program's name";
+        EXPECT_EQ(utf8Of(text), entries[c.program]) << "the host shows the program's name";
     }
     ParamValue normalized = -1.0;
     ASSERT_EQ(p.controller->getParamValueByString(400001, const_cast<TChar*>(u"1"), normalized), kResultOk);
-    EXPECT_DOUBLE_EQ(normalized, 0.5);
+    EXPECT_DOUBLE_EQ(normalized, 1.0 / 3.0);
     const std::u16string warm = u"Warm";
     ASSERT_EQ(p.controller->getParamValueByString(400001, const_cast<TChar*>(warm.c_str()), normalized),
               kResultOk);
-    EXPECT_DOUBLE_EQ(normalized, 1.0);
-    EXPECT_DOUBLE_EQ(p.controller->normalizedParamToPlain(400001, 1.0), 2.0);
-    EXPECT_DOUBLE_EQ(p.controller->plainParamToNormalized(400001, 1.0), 0.5);
+    EXPECT_DOUBLE_EQ(normalized, 2.0 / 3.0);
+    EXPECT_DOUBLE_EQ(p.controller->normalizedParamToPlain(400001, 1.0), 3.0);
+    EXPECT_DOUBLE_EQ(p.controller->plainParamToNormalized(400001, 1.0), 1.0 / 3.0);
 }
 
 TEST(AM_VST3_Parameters, TheProgramListAlsoNamesTheUsersPresetsAfterTheFactoryOnes) {
@@ -289,14 +339,14 @@ TEST(AM_VST3_Parameters, TheProgramListAlsoNamesTheUsersPresetsAfterTheFactoryOn
               kResultOk);
     ProgramListInfo list{};
     ASSERT_EQ(units->getProgramListInfo(0, list), kResultOk);
-    EXPECT_EQ(list.programCount, 4);
+    EXPECT_EQ(list.programCount, 5); // and the entry for no program
     String128 name{};
     ASSERT_EQ(units->getProgramName(list.id, 3, name), kResultOk);
     EXPECT_EQ(utf8Of(name), "Mine");
     ASSERT_EQ(units->getProgramName(list.id, 0, name), kResultOk);
     EXPECT_EQ(utf8Of(name), kProgramNames[0]);
     units->release();
-    ASSERT_EQ(p.controller->setParamNormalized(AM_VST3_Processor::kProgramId, 1.0), kResultOk);
+    ASSERT_EQ(p.controller->setParamNormalized(AM_VST3_Processor::kProgramId, 3.0 / 4.0), kResultOk);
     Korvane_AudioMan& engine = *p.object().getEngine();
     EXPECT_FLOAT_EQ(engine.getParameterValue(engine.getParameter("VCC", "Trsp"), false), 5.0f);
 }
@@ -318,17 +368,79 @@ TEST(AM_VST3_Parameters, APresetLoadedInTheEditorBecomesTheHostsCurrentProgram) 
     std::vector<std::pair<char, double>> programEdits;
     for (const Handler::Edit& e : handler.edits)
         if (e.id == AM_VST3_Processor::kProgramId) programEdits.emplace_back(e.what, e.value);
-    const std::vector<std::pair<char, double>> wanted = {{'b', 0.0}, {'p', 0.5}, {'e', 0.0}};
+    const std::vector<std::pair<char, double>> wanted = {{'b', 0.0}, {'p', 1.0 / 3.0}, {'e', 0.0}};
     EXPECT_EQ(programEdits, wanted);
     EXPECT_EQ(p.object().getCurrentProgram(), 1);
-    EXPECT_DOUBLE_EQ(p.controller->getParamNormalized(AM_VST3_Processor::kProgramId), 0.5);
-    // A preset that is no program leaves the host's program as it is.
+    EXPECT_DOUBLE_EQ(p.controller->getParamNormalized(AM_VST3_Processor::kProgramId), 1.0 / 3.0);
+    // A preset that is no program makes the host's program the entry for none, not the last one.
     handler.edits.clear();
     view->presetLoadedInEditor("Not A Program");
-    EXPECT_TRUE(handler.edits.empty());
-    EXPECT_EQ(p.object().getCurrentProgram(), 1);
+    const std::vector<std::pair<char, double>> none = {{'b', 0.0}, {'p', 1.0}, {'e', 0.0}};
+    programEdits.clear();
+    for (const Handler::Edit& e : handler.edits)
+        if (e.id == AM_VST3_Processor::kProgramId) programEdits.emplace_back(e.what, e.value);
+    EXPECT_EQ(programEdits, none);
+    EXPECT_EQ(p.object().getCurrentProgram(), 3);
     plugView->release();
     p.controller->setComponentHandler(nullptr);
+}
+
+// What a preset box like Ardour's shows after the editor loads or saves a preset: the program of
+// that name, and for a preset that is none of the programs the entry for none.
+TEST(AM_VST3_Parameters, TheHostsPresetBoxFollowsThePresetsOfTheEditor) {
+    ktest::KorvaneDataFolder folder;
+    writeTransposedPresets(folder);
+    Instance p;
+    IUnitInfo* units = nullptr;
+    ASSERT_EQ(p.controller->queryInterface(IUnitInfo::iid.bytes, reinterpret_cast<void**>(&units)),
+              kResultOk);
+    PresetBoxHandler handler(*p.controller, *units);
+    p.controller->setComponentHandler(&handler);
+    IPlugView* plugView = p.controller->createView("editor");
+    ASSERT_NE(plugView, nullptr);
+    AM_VST3_ViewInterface* view = p.object().getView();
+    const struct {
+        const char* preset;
+        const char* shown;
+    } steps[] = {{"Deep", "Deep"},
+                 {"Saved Just Now", AM_VST3_Processor::kNoProgramName},
+                 {"Warm", "Warm"},
+                 {"Acid", "Acid"},
+                 {"Deep Copy", AM_VST3_Processor::kNoProgramName}};
+    for (const auto& step : steps) {
+        view->presetLoadedInEditor(step.preset);
+        EXPECT_EQ(handler.shown, step.shown) << step.preset;
+    }
+    plugView->release();
+    p.controller->setComponentHandler(nullptr);
+    units->release();
+}
+
+// A host that reads the program parameter as a float and truncates (Ardour) lands on every
+// program, not on the one before it.
+TEST(AM_VST3_Parameters, EveryProgramSurvivesAHostTruncatingTheParametersFloat) {
+    ktest::KorvaneDataFolder folder;
+    {
+        Instance maker;
+        std::int32_t length = 0;
+        const char* text = maker.object().getEngine()->getStateInfo(&length, 0, nullptr);
+        for (int i = 0; i < 23; ++i) // 23 and 24 entries both have programs a float misses
+            ktest::writeFile(folder.presets() / ("P" + std::to_string(100 + i) + ".vkp"),
+                             std::string(text, static_cast<std::size_t>(length)));
+    }
+    Instance p;
+    const ProgramListInfo list = programListOf(p);
+    ASSERT_GE(list.programCount, 23);
+    const int32 steps = list.programCount - 1;
+    for (int32 program = 0; program <= steps; ++program) {
+        ASSERT_EQ(p.controller->setParamNormalized(AM_VST3_Processor::kProgramId,
+                                                   static_cast<double>(program) / steps),
+                  kResultOk);
+        EXPECT_EQ(p.object().getCurrentProgram(), program);
+        const auto value =
+            static_cast<float>(p.controller->getParamNormalized(AM_VST3_Processor::kProgramId));
+        EXPECT_EQ(static_cast<int32>(value * static_cast<float>(steps)), program);
+    }
 }
 
 TEST(AM_VST3_Parameters, ProgramsOffLeavesNoProgramList) {

@@ -325,7 +325,7 @@ TEST(AM_VST3_Processor, OnlyTheLastPointOfAQueueCounts) {
 }
 
 TEST(AM_VST3_Processor, ProgramChangesWaitForTheMainThreadToRestartTheHost) {
-    // Eight installed presets: the program parameter has a step for each.
+    // Eight installed presets: the program parameter has a step for each, and one for no program.
     ktest::KorvaneDataFolder folder;
     {
         Instance maker;
@@ -340,7 +340,7 @@ TEST(AM_VST3_Processor, ProgramChangesWaitForTheMainThreadToRestartTheHost) {
     ASSERT_EQ(p.controller->setComponentHandler(&handler), kResultOk);
     ktest::LogCapture log;
     std::thread audio([&] {
-        p.in.add(AM_VST3_Processor::kProgramId, 5.0 / 7.0);
+        p.in.add(AM_VST3_Processor::kProgramId, 5.0 / 8.0);
         EXPECT_EQ(p.run(64), kResultOk);
     });
     audio.join();

@@ -69,6 +69,11 @@ void HostWindow::resize(int width, int height) {
     XSync(impl->host.dpy, False);
 }
 
+void HostWindow::holdChildSizes(bool hold) {
+    XSelectInput(impl->host.dpy, window, StructureNotifyMask | (hold ? SubstructureRedirectMask : 0));
+    XSync(impl->host.dpy, False);
+}
+
 std::vector<std::uint32_t> HostWindow::pixels(XWindowId of, int width, int height) const {
     return impl->host.pixels(of, width, height);
 }

@@ -6,6 +6,7 @@
 #include "Vst3TestFrame.h"
 #include "Vst3TestHost.h"
 
+#include "gui/AM_AGG_ViewMan.h"
 #include "plugin/AM_PluginEditor.h"
 #include "plugin/clap/AM_CLAP_Plugin.h"
 #include "plugin/vst3/AM_VST3_ViewInterface.h"
@@ -29,16 +30,21 @@ std::string sizeItem(int percent) {
            std::to_string(keditor::kSkinHeight * percent / 100);
 }
 
-// Every pixel of the host window beyond the 100 % editor, inside the 130 % one, is the host's.
-bool oldPictureGone(const HostWindow& parent) {
-    const std::vector<std::uint32_t> all = parent.pixels(parent.id(), kBigWidth, kBigHeight);
+// Every pixel of that window beyond the 100 % editor, inside the 130 % one, is of that colour.
+bool beyondTheEditorIs(const HostWindow& parent, keditor::XWindowId window, std::uint32_t colour) {
+    const std::vector<std::uint32_t> all = parent.pixels(window, kBigWidth, kBigHeight);
     if (all.size() != static_cast<std::size_t>(kBigWidth) * kBigHeight) return false;
     for (int y = 0; y < kBigHeight; ++y)
         for (int x = 0; x < kBigWidth; ++x)
             if ((x >= keditor::kSkinWidth || y >= keditor::kSkinHeight) &&
-                all[static_cast<std::size_t>(y) * kBigWidth + x] != keditor::kHostGrey)
+                all[static_cast<std::size_t>(y) * kBigWidth + x] != colour)
                 return false;
     return true;
+}
+
+// The host window shows its own grey beyond the 100 % editor.
+bool oldPictureGone(const HostWindow& parent) {
+    return beyondTheEditorIs(parent, parent.id(), keditor::kHostGrey);
 }
 
 class AnsweringFrame : public vtest::TestFrame {
@@ -55,6 +61,43 @@ public:
     HostAnswer answer = HostAnswer::kAccepts;
 };
 
+// The VST3 instance and its component handler, and the editor's window once open.
+struct Vst3Rig {
+    vtest::Handler handler;
+    vtest::Instance vst;
+    keditor::XWindowId editor = 0;
+};
+
+// The VST3 editor in the scene's host window (made room for 130 %), grown to 130 % from its size
+// menu and painted there; nullptr after a failed expectation.
+IPlugView* openAt130(keditor::Scene& scene, Vst3Rig& rig, vtest::TestFrame& frame) {
+    HostWindow& parent = scene.parent;
+    parent.resize(kBigWidth + 60, kBigHeight + 60);
+    EXPECT_EQ(rig.vst.controller->setComponentHandler(&rig.handler), kResultOk);
+    IPlugView* view = rig.vst.controller->createView("editor");
+    if (view == nullptr) return nullptr;
+    EXPECT_EQ(view->setFrame(&frame), kResultOk);
+    if (view->attached(parent.handle(), kPlatformTypeX11EmbedWindowID) != kResultOk) return view;
+    const auto editor = static_cast<keditor::XWindowId>(
+        reinterpret_cast<std::uintptr_t>(static_cast<AM_VST3_ViewInterface*>(view)->getEditor().getHandle()));
+    rig.editor = editor;
+    EXPECT_TRUE(keditor::pollUntil([&] { frame.run(); }, [&] { return scene.painted(editor); }));
+    keditor::chooseFromMenuAt(
+        parent, editor, [&] { frame.run(); }, 5, keditor::kSkinHeight - 5, sizeItem(130));
+    EXPECT_TRUE(keditor::pollUntil(
+        [&] { frame.run(); }, [&] { return parent.size(editor) == std::make_pair(kBigWidth, kBigHeight); }));
+    for (int i = 0; i < 8; ++i)
+        frame.run(); // painted at 130 %, past the editor's own resize
+    return view;
+}
+
+void closeVst3(IPlugView* view, Vst3Rig& rig) {
+    EXPECT_EQ(view->removed(), kResultOk);
+    view->setFrame(nullptr);
+    view->release();
+    rig.vst.controller->setComponentHandler(nullptr);
+}
+
 TEST(EditorShrink, Vst3WindowTakesTheSmallerSizeWhateverTheFrameAnswers) {
     std::string why;
     ASSERT_TRUE(HostWindow::serverRunning(&why)) << why;
@@ -62,26 +105,11 @@ TEST(EditorShrink, Vst3WindowTakesTheSmallerSizeWhateverTheFrameAnswers) {
         SCOPED_TRACE(static_cast<int>(answer));
         keditor::Scene scene;
         HostWindow& parent = scene.parent;
-        parent.resize(kBigWidth + 60, kBigHeight + 60);
         AnsweringFrame frame;
-        vtest::Handler handler;
-        vtest::Instance vst;
-        ASSERT_EQ(vst.controller->setComponentHandler(&handler), kResultOk);
-        IPlugView* view = vst.controller->createView("editor");
+        Vst3Rig rig;
+        IPlugView* view = openAt130(scene, rig, frame);
         ASSERT_NE(view, nullptr);
-        ASSERT_EQ(view->setFrame(&frame), kResultOk);
-        ASSERT_EQ(view->attached(parent.handle(), kPlatformTypeX11EmbedWindowID), kResultOk);
-        auto* vi = static_cast<AM_VST3_ViewInterface*>(view);
-        const auto editor =
-            static_cast<keditor::XWindowId>(reinterpret_cast<std::uintptr_t>(vi->getEditor().getHandle()));
-        ASSERT_TRUE(keditor::pollUntil([&] { frame.run(); }, [&] { return scene.painted(editor); }));
-        keditor::chooseFromMenuAt(
-            parent, editor, [&] { frame.run(); }, 5, keditor::kSkinHeight - 5, sizeItem(130));
-        ASSERT_TRUE(
-            keditor::pollUntil([&] { frame.run(); },
-                               [&] { return parent.size(editor) == std::make_pair(kBigWidth, kBigHeight); }));
-        for (int i = 0; i < 8; ++i)
-            frame.run(); // painted at 130 %, past the editor's own resize
+        const keditor::XWindowId editor = rig.editor;
         frame.answer = answer;
         keditor::chooseFromMenuAt(
             parent, editor, [&] { frame.run(); }, 5, kBigHeight - 5, sizeItem(100));
@@ -91,11 +119,67 @@ TEST(EditorShrink, Vst3WindowTakesTheSmallerSizeWhateverTheFrameAnswers) {
                                                   std::make_pair(keditor::kSkinWidth, keditor::kSkinHeight);
                                        }));
         EXPECT_TRUE(keditor::pollUntil([&] { frame.run(); }, [&] { return oldPictureGone(parent); }));
-        ASSERT_EQ(view->removed(), kResultOk);
-        view->setFrame(nullptr);
-        view->release();
-        vst.controller->setComponentHandler(nullptr);
+        closeVst3(view, rig);
     }
+}
+
+// What the editor's own window shows beyond the editor when the host holds it bigger.
+constexpr std::uint32_t kBeyondEditor = 0xFF1B1F25u;
+
+// The editor's own window, held at 130 %, is cleared beyond the 100 % editor.
+bool clearedBeyond(const HostWindow& parent, keditor::XWindowId editor) {
+    return beyondTheEditorIs(parent, editor, kBeyondEditor);
+}
+
+// As Ardour's frame: resizeView answers with the size asked for at once, while its window (GTK's
+// socket) keeps the editor's window at the size it lays out; that size comes again as onSize later.
+class EchoingFrame : public vtest::TestFrame {
+public:
+    tresult resizeView(IPlugView* view, ViewRect* r) override {
+        vtest::TestFrame::resizeView(view, r);
+        ViewRect given = *r;
+        return view->onSize(&given);
+    }
+};
+
+TEST(EditorShrink, Vst3EditorKeepsTheSmallerSizeInAWindowTheHostHoldsAndClearsBeyondIt) {
+    std::string why;
+    ASSERT_TRUE(HostWindow::serverRunning(&why)) << why;
+    keditor::Scene scene;
+    HostWindow& parent = scene.parent;
+    EchoingFrame frame;
+    Vst3Rig rig;
+    IPlugView* view = openAt130(scene, rig, frame);
+    ASSERT_NE(view, nullptr);
+    const keditor::XWindowId editor = rig.editor;
+    AM_AGG_ViewMan* manager = static_cast<AM_VST3_ViewInterface*>(view)->getEditor().getViewMan();
+    ASSERT_NE(manager, nullptr);
+
+    parent.holdChildSizes(true);
+    keditor::chooseFromMenuAt(
+        parent, editor, [&] { frame.run(); }, 5, kBigHeight - 5, sizeItem(100));
+    ASSERT_FALSE(frame.resizes.empty());
+    EXPECT_EQ(std::make_pair(frame.resizes.back().getWidth(), frame.resizes.back().getHeight()),
+              std::make_pair(keditor::kSkinWidth, keditor::kSkinHeight))
+        << "the host is asked for the smaller size";
+    EXPECT_EQ(parent.size(editor), std::make_pair(kBigWidth, kBigHeight)) << "the host held the window";
+    EXPECT_TRUE(keditor::pollUntil([&] { frame.run(); }, [&] { return clearedBeyond(parent, editor); }))
+        << "nothing of the 130 % picture stays";
+    // The host lays its window out again, well after the request, at the size it kept.
+    for (int i = 0; i < 10; ++i)
+        frame.run();
+    ViewRect kept{0, 0, kBigWidth, kBigHeight};
+    EXPECT_EQ(view->onSize(&kept), kResultOk);
+    for (int i = 0; i < 4; ++i)
+        frame.run();
+    EXPECT_FLOAT_EQ(manager->getGuiScale(), 1.0f) << "the 100 % the user chose";
+    ViewRect r{};
+    ASSERT_EQ(view->getSize(&r), kResultOk);
+    EXPECT_EQ(std::make_pair(r.getWidth(), r.getHeight()),
+              std::make_pair(keditor::kSkinWidth, keditor::kSkinHeight));
+    EXPECT_TRUE(clearedBeyond(parent, editor));
+    parent.holdChildSizes(false);
+    closeVst3(view, rig);
 }
 
 TEST(EditorShrink, ClapWindowTakesTheSmallerSizeWhateverTheHostAnswers) {

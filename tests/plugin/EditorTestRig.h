@@ -84,6 +84,9 @@ public:
     // x, y (in its parent), width and height; zeros when unreadable.
     std::array<int, 4> place(XWindowId w) const;
     void resize(int width, int height);
+    // While held, the children's own resize and map requests go to this client, which ignores them:
+    // a child keeps the size the host gave it, as in GTK's socket.
+    void holdChildSizes(bool hold);
     // 0xAARRGGBB (alpha 255) as the server composes the window; empty when unreadable.
     std::vector<std::uint32_t> pixels(XWindowId w, int width, int height) const;
     std::uint32_t pixel(XWindowId w, int x, int y) const;

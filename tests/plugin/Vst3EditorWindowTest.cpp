@@ -174,8 +174,8 @@ TEST(Vst3EditorWindow, AttachesInTheHostWindowPaintsEditsAClickAndLeavesNothingW
                 }));
 
             // The editor's own 150 % and back to 100 %: a host whose window does not shrink by itself
-            // answers the smaller size with its old one, and the editor stays at 100 %; afterwards
-            // the host's sizing counts again.
+            // answers the smaller size with its old one, and the editor stays at 100 %, also when
+            // that kept size comes again later; another size from the host sizes the editor again.
             if (round == 0) {
                 AM_AGG_ViewMan* manager = static_cast<AM_VST3_ViewInterface*>(view)->getEditor().getViewMan();
                 ASSERT_NE(manager, nullptr);
@@ -194,11 +194,14 @@ TEST(Vst3EditorWindow, AttachesInTheHostWindowPaintsEditsAClickAndLeavesNothingW
                 EXPECT_FLOAT_EQ(manager->getGuiScale(), 1.0f) << "the 100 % the user chose";
                 ASSERT_EQ(view->getSize(&r), kResultOk);
                 EXPECT_EQ(r.getWidth(), keditor::kSkinWidth);
-                for (int i = 0; i < 8; ++i)
+                for (int i = 0; i < AM_VST3_ViewInterface::kAnswerTicks + 2; ++i)
                     frame.run();
                 answer = big;
                 EXPECT_EQ(view->onSize(&answer), kResultOk);
-                EXPECT_FLOAT_EQ(manager->getGuiScale(), 1.5f) << "the host's window sized by the user";
+                EXPECT_FLOAT_EQ(manager->getGuiScale(), 1.0f) << "the host's window laid out again";
+                answer = ViewRect{0, 0, keditor::kSkinWidth * 7 / 5, keditor::kSkinHeight * 7 / 5};
+                EXPECT_EQ(view->onSize(&answer), kResultOk);
+                EXPECT_FLOAT_EQ(manager->getGuiScale(), 1.4f) << "the host's window sized by the user";
                 answer = ViewRect{0, 0, keditor::kSkinWidth, keditor::kSkinHeight};
                 EXPECT_EQ(view->onSize(&answer), kResultOk);
                 EXPECT_FLOAT_EQ(manager->getGuiScale(), 1.0f);

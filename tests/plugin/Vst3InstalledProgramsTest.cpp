@@ -82,6 +82,9 @@ TEST(Vst3InstalledPrograms, HostsListTheShippedPresetsAsNamedPrograms) {
             names.push_back(utf8Of(name));
         }
         units->release();
+        ASSERT_FALSE(names.empty());
+        EXPECT_EQ(names.back(), AM_VST3_Processor::kNoProgramName) << "last, the entry for no program";
+        names.pop_back();
         expectTheBank(names, shipped);
     }
 

@@ -384,4 +384,12 @@ void Backend::copyPixels(AM_DeviceContext dc, const AM_DeviceRect& destination, 
     XFlush(dpy);
 }
 
+void Backend::fillRect(Window w, int x, int y, int width, int height, uint32_t rgb) {
+    if (!w || !handlers.count(w) || gone.count(w) || width <= 0 || height <= 0 ||
+        (depth != 24 && depth != 32))
+        return;
+    XSetForeground(dpy, gc, rgb); // the pixel layout copyPixels writes too
+    XFillRectangle(dpy, w, gc, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+}
+
 } // namespace AM_X11

@@ -92,6 +92,8 @@ public:
     bool setParent(AM_WindowHandle child, AM_WindowHandle parent) override;
     void copyPixels(AM_DeviceContext dc, const AM_DeviceRect& destination, const uint32_t* pixels, int width,
                     int height, const AM_DeviceRect& source) override;
+    // Fills a rectangle of one of our live windows with a colour 0xRRGGBB.
+    void fillRect(Window w, int x, int y, int width, int height, uint32_t rgb);
 
 private:
     Backend(Display* dpy);

@@ -11,6 +11,8 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
+
 namespace AM_X11 {
 
 int32_t modifiersFromState(unsigned state, bool swapped) {
@@ -206,6 +208,15 @@ bool WindowPeer::outerSize(NativeWindow target, int32_t& width, int32_t& height)
 void WindowPeer::resizeWindow(NativeWindow target, int32_t width, int32_t height) {
     XResizeWindow(backend.display(), target, static_cast<unsigned>(std::max(width, 1)),
                   static_cast<unsigned>(std::max(height, 1)));
+}
+
+void WindowPeer::clearBeyond(int32_t width, int32_t height, uint32_t rgb) {
+    if (!isOpen()) return;
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(backend.display(), window, &a)) return;
+    backend.fillRect(window, width, 0, a.width - width, a.height, rgb);
+    backend.fillRect(window, 0, height, std::min(width, a.width), a.height - height, rgb);
+    XFlush(backend.display());
 }
 
 bool WindowPeer::reparent(AM_WindowHandle parentHandle) {

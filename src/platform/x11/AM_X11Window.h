@@ -42,6 +42,9 @@ public:
     bool parentOf(NativeWindow target, NativeWindow& parent, std::string& className);
     bool outerSize(NativeWindow target, int32_t& width, int32_t& height);
     void resizeWindow(NativeWindow target, int32_t width, int32_t height);
+    // Fills what lies beyond width x height in the window with rgb (0xRRGGBB): a host may hold the
+    // window bigger than the editor asked for (GTK's socket sizes its child itself).
+    void clearBeyond(int32_t width, int32_t height, uint32_t rgb);
     // Re-parents the window at (0, 0) of parent, then raises it and gives it the focus; each
     // step answers whether the server took it.
     bool reparent(AM_WindowHandle parent);

@@ -62,6 +62,8 @@ public:
     static constexpr int32 kMidiMapCount = kMidiControllers * kMidiChannels; // 2080
     static constexpr ParamID kBypassId = 400000;
     static constexpr ParamID kProgramId = 400001;
+    // The name of the program list's entry for a sound that is none of the programs.
+    static constexpr const char* kNoProgramName = "(none)";
     static constexpr int32 kChangeSlots = 1024;
     // Host parameter points one block may hold for the chunks they fall in; beyond, points apply
     // at the block's start.
@@ -151,8 +153,9 @@ public:
     Steinberg::Vst::IComponentHandler* getComponentHandler() const { return componentHandler; }
     AM_EditorChangeFlags& editorChanges() { return changedForEditor; }
     AM_VST3_ViewInterface* getView() const { return view; }
-    // The editor loaded a preset (GUI thread): when it is one of the programs, that program becomes
-    // the current one and the host is told through an edit of the program parameter.
+    // The editor loaded or saved a preset (GUI thread): the program of that name, or the entry for no
+    // program, becomes the current one, and the host is told (an edit of the program parameter, and
+    // the program list's notice when its component handler takes one).
     void presetLoadedInEditor(const char* name);
     // The editor's tick on the host's run loop (its main thread): for a host that offered no run loop
     // to the processor, the engine's idle work (learned controllers) and pending restarts go from here.
@@ -215,9 +218,12 @@ private:
 
     // ---- parameters (AM_VST3_ProcessorParams.cpp) ----
     bool isProgramId(ParamID id) const { return !programsOff && id == kProgramId; }
-    // The program list is the current bank's programs (at least one entry: the current sound);
-    // the program parameter has one step per program.
+    // The program list is the current bank's programs and, last, the entry for a sound that is none
+    // of them (a preset of the user's loaded or saved in the editor); without programs its one entry
+    // is the current sound. The program parameter has one step per entry.
     std::int32_t programCount() const;
+    // The index of the entry for no program; -1 without programs.
+    std::int32_t noProgram() const;
     std::int32_t programOfNormalized(double normalized) const;
     double normalizedOfProgram(std::int32_t program) const;
     // The name the program list gives the program ("Program n" when it has none).

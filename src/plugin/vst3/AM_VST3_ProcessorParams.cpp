@@ -46,7 +46,13 @@ double plainOfRecord(const ::ParameterInfo& info, double normalized) {
 } // namespace
 
 std::int32_t AM_VST3_Processor::programCount() const {
-    return std::max<std::int32_t>(1, engine ? engine->getMidiProgramCount() : 0);
+    const std::int32_t programs = engine ? engine->getMidiProgramCount() : 0;
+    return programs > 0 ? programs + 1 : 1;
+}
+
+std::int32_t AM_VST3_Processor::noProgram() const {
+    const std::int32_t programs = engine ? engine->getMidiProgramCount() : 0;
+    return programs > 0 ? programs : -1;
 }
 
 std::int32_t AM_VST3_Processor::programOfNormalized(double normalized) const {
@@ -56,7 +62,18 @@ std::int32_t AM_VST3_Processor::programOfNormalized(double normalized) const {
 
 double AM_VST3_Processor::normalizedOfProgram(std::int32_t program) const {
     const std::int32_t steps = programCount() - 1;
-    return steps > 0 ? std::clamp(static_cast<double>(program) / steps, 0.0, 1.0) : 0.0;
+    if (steps <= 0) return 0.0;
+    const double exact = std::clamp(static_cast<double>(program) / steps, 0.0, 1.0);
+    // A host that reads the value as a float and truncates value x steps (Ardour) must still land
+    // on the program: the float is raised by the few ulps that takes, far below half a step.
+    const auto lands = [steps, program](float value) {
+        return static_cast<std::int32_t>(value * static_cast<float>(steps)) >= program;
+    };
+    float asFloat = static_cast<float>(exact);
+    if (lands(asFloat)) return exact;
+    while (asFloat < 1.0f && !lands(asFloat))
+        asFloat = std::nextafter(asFloat, 2.0f);
+    return static_cast<double>(asFloat);
 }
 
 const ::ParameterInfo* AM_VST3_Processor::publishedRecord(ParamID id) const {
@@ -208,7 +225,9 @@ tresult AM_VST3_Processor::setParamNormalized(ParamID id, ParamValue value) {
         const std::int32_t program = programOfNormalized(value);
         if (program == currentProgram.load(std::memory_order_relaxed)) return kResultOk;
         currentProgram.store(program, std::memory_order_relaxed);
-        if (engine->setMidiProgram(program) && view != nullptr && view->isAttached())
+        // The entry for no program loads nothing: the sound stays.
+        if (program != noProgram() && engine->setMidiProgram(program) && view != nullptr &&
+            view->isAttached())
             view->getEditor().showHostPreset(*view);
         return kResultOk;
     }
@@ -293,28 +312,36 @@ tresult AM_VST3_Processor::getProgramName(ProgramListID, int32 programIndex, Str
 void AM_VST3_Processor::presetLoadedInEditor(const char* name) {
     IComponentHandler* handler = nullptr;
     double normalized = 0.0;
+    std::int32_t program = 0;
     {
         // The editor's call (GUI thread), not the host's: no timer pump from inside its event.
         const std::lock_guard<std::recursive_mutex> lock(controllerMutex);
         if (!engine || programsOff || engine->getMidiProgramCount() == 0) return;
-        std::int32_t program = 0;
-        while (program < programCount() && programName(program) != name)
+        const std::int32_t none = noProgram();
+        while (program < none && programName(program) != name)
             ++program;
-        if (program == programCount()) return;
         currentProgram.store(program, std::memory_order_relaxed);
         normalized = normalizedOfProgram(program);
         if ((handler = componentHandler) == nullptr) return;
         handler->addRef();
     }
-    // Without the controller lock: the host may hold its own while it waits for ours.
+    // Without the controller lock: the host may hold its own while it waits for ours. Hosts follow
+    // the program parameter either from the edit or from the list's notice (Ardour takes only that).
     handler->beginEdit(kProgramId);
     handler->performEdit(kProgramId, normalized);
     handler->endEdit(kProgramId);
+    IUnitHandler* units = nullptr;
+    if (handler->queryInterface(IUnitHandler::iid.bytes, reinterpret_cast<void**>(&units)) == kResultOk &&
+        units != nullptr) {
+        units->notifyProgramListChange(0, program);
+        units->release();
+    }
     handler->release();
 }
 
 std::string AM_VST3_Processor::programName(std::int32_t programIndex) const {
     if (engine) {
+        if (programIndex == noProgram()) return kNoProgramName;
         if (const AM_MidiProgram* program = engine->findMidiProgram(programIndex)) return program->name;
         // Without programs the one entry is the current sound.
         if (programIndex == 0 && engine->getMidiProgramCount() == 0) {

@@ -162,7 +162,7 @@ void AM_VST3_Processor::applyParameterChange(ParamID id, ParamValue value, int32
         if (program == old) return;
         AM_printMessage("Program %d -> %d", old, program);
         currentProgram.store(program, std::memory_order_relaxed);
-        engine->setMidiProgram(program);
+        if (program != noProgram()) engine->setMidiProgram(program);
         pendingRestart.fetch_or(kParamValuesChanged | kParamTitlesChanged);
         return;
     }

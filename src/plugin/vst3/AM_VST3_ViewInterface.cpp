@@ -133,7 +133,7 @@ void AM_VST3_ViewInterface::onFDIsSet(Linux::FileDescriptor) {
 void AM_VST3_ViewInterface::onTimer() {
     // Not from inside the host's own call for the descriptor.
     if (fdRegistered && inputWatch.spinning()) stopWatchingInput();
-    if (ownResizeTicks > 0) --ownResizeTicks;
+    if (answerTicks > 0) --answerTicks;
     if (fitWidth > 0 && attachedFlag && frame != nullptr) {
         ViewRect r{0, 0, fitWidth, fitHeight};
         frame->resizeView(this, &r);
@@ -189,11 +189,13 @@ tresult AM_VST3_ViewInterface::onSize(ViewRect* r) {
          h = static_cast<std::uint32_t>(r->bottom - r->top);
     const auto asked = std::make_pair(w, h);
     const auto sw = static_cast<std::int32_t>(w), sh = static_cast<std::int32_t>(h);
-    if (ownResizeTicks > 0 && sw >= ownWidth && sh >= ownHeight && (sw != ownWidth || sh != ownHeight)) {
-        // A frame that did not shrink to the editor's own smaller size: the editor keeps its size.
-        x = static_cast<float>(r->left);
-        y = static_cast<float>(r->top);
-        return kResultOk;
+    x = static_cast<float>(r->left);
+    y = static_cast<float>(r->top);
+    if (sw != ownWidth || sh != ownHeight) {
+        if (answerTicks > 0 && sw >= ownWidth && sh >= ownHeight) keptWidth = sw, keptHeight = sh;
+        if (keptWidth > 0 && sw == keptWidth && sh == keptHeight)
+            return kResultOk; // the editor keeps its size
+        keptWidth = keptHeight = answerTicks = 0;
     }
     // The size painted is the step's: getSize reports it, and the frame is asked for it.
     fitWidth = fitHeight = 0;
@@ -208,8 +210,6 @@ tresult AM_VST3_ViewInterface::onSize(ViewRect* r) {
             fitAskedFor = asked;
         }
     }
-    x = static_cast<float>(r->left);
-    y = static_cast<float>(r->top);
     width = static_cast<float>(w);
     height = static_cast<float>(h);
     editor.setSize(static_cast<std::int32_t>(w), static_cast<std::int32_t>(h));
@@ -236,7 +236,13 @@ tresult AM_VST3_ViewInterface::setFrame(IPlugFrame* f) {
 void AM_VST3_ViewInterface::resizeFrame(std::int32_t w, std::int32_t h) {
     if (frame == nullptr) return;
     if (!hostSizing) {
-        ownResizeTicks = kOwnResizeTicks;
+        // The host's size before this request: the one a host that cannot shrink answers with.
+        const std::int32_t oldWidth = keptWidth > 0 ? keptWidth : static_cast<std::int32_t>(width);
+        const std::int32_t oldHeight = keptWidth > 0 ? keptHeight : static_cast<std::int32_t>(height);
+        const bool smaller = w <= oldWidth && h <= oldHeight && (w != oldWidth || h != oldHeight);
+        keptWidth = smaller ? oldWidth : 0;
+        keptHeight = smaller ? oldHeight : 0;
+        answerTicks = smaller ? kAnswerTicks : 0;
         ownWidth = w, ownHeight = h;
         ViewRect r{0, 0, w, h};
         frame->resizeView(this, &r);

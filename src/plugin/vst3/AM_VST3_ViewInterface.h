@@ -74,6 +74,10 @@ public:
     // The modifier bits of held keys to the GUI's: Shift 1, Control or Command 4, Alt 8.
     static std::uint32_t mapModifiers(std::int32_t modifiers);
 
+    // Timer ticks after the editor asked for a smaller size in which a bigger size from the host is
+    // its answer: the window it keeps (below).
+    static constexpr std::int32_t kAnswerTicks = 30;
+
     // The processor is going away: the view detaches from it.
     void processorGone();
     bool isAttached() const { return attachedFlag; }
@@ -101,11 +105,14 @@ private:
     float x = 0.0f, y = 0.0f, width = 1220.0f, height = 720.0f;
     bool attachedFlag = false;
     bool hostSizing = false; // inside onSize: the frame is not asked again
-    // Ticks left while the host may still answer our own resizeView with the frame's old size (a
-    // window that does not shrink by itself): such an onSize leaves the editor's scale alone.
-    static constexpr std::int32_t kOwnResizeTicks = 2;
-    std::int32_t ownResizeTicks = 0;
+    // The editor's own last request, and the bigger size a host kept when it was a smaller one: a
+    // host whose window does not shrink (Ardour below the size it opened at) answers with that kept
+    // size, at once or at a later layout, and the editor keeps its chosen size in it (its window
+    // clears what lies beyond). A bigger answer within kAnswerTicks timer ticks of the request is
+    // such a kept size; any other size from the host sizes the editor.
     std::int32_t ownWidth = 0, ownHeight = 0;
+    std::int32_t keptWidth = 0, keptHeight = 0;
+    std::int32_t answerTicks = 0;
     // A host size the editor could not fill (off its aspect or between two scale steps): the
     // frame is asked for the size painted at the next timer tick, outside the host's onSize, once
     // per host size (a frame that keeps its size is not asked again and again).

@@ -352,6 +352,15 @@ public:
     KORVANE_VST3_IID(0x93A0BEA3, 0x0BD045DB, 0x8E890B0C, 0xC1E46AC6)
 };
 
+// The host's side of the units, asked of its component handler: a program list's current program
+// changed (the host reads the program parameter again).
+class IUnitHandler : public FUnknown {
+public:
+    virtual tresult notifyUnitSelection(UnitID unitId) = 0;
+    virtual tresult notifyProgramListChange(ProgramListID listId, int32 programIndex) = 0;
+    KORVANE_VST3_IID(0x4B5147F8, 0x4654486B, 0x8DAB30BA, 0x163A3C56)
+};
+
 class IEditController : public IPluginBase {
 public:
     virtual tresult setComponentState(IBStream* state) = 0;
