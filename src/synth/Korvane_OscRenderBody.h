@@ -564,6 +564,12 @@ struct VoiceRun {
 
 constexpr std::int32_t kUnitFrames = 16;
 
+// An import's step: a unit's steps cover the difference to its target at either Quality, so an
+// envelope or a wheel moves alike at "Good" and "High".
+[[gnu::always_inline]] inline float importRateOf(const VoiceRun& run) {
+    return 1.0f / static_cast<float>(kUnitFrames * run.F);
+}
+
 // Steps 2 to 8 and the loop's set-up: false when the record cannot be rendered. knownUse, where
 // given, is sectionsInUseKept's answer for this voice, block and hearing, asked with nothing
 // written in between (the pair's check asks it first): not asked twice.
@@ -784,7 +790,7 @@ setUpVoice(VoiceRun& run, std::int32_t chunkStart, std::int32_t chunkLength, con
     Korvane_OscVoice& voice = *run.voice;
     float* values = voice.sourceValues;
     float* steps = voice.importSteps;
-    const V importRate = V::splat(1.0f / 64.0f);
+    const V importRate = V::splat(importRateOf(run));
     const V stepsPerUnit = V::splat(static_cast<float>(kUnitFrames * run.F));
     const std::int32_t firstTarget = 4 * run.start + 3;
     // Four imports' ramps from their values through their windows' targets (a lane of no
@@ -871,7 +877,7 @@ inline bool chunkAhead(const VoiceRun& run) {
     float* values = voice.sourceValues;
     float* oversampled = voice.oversampled;
     const std::int32_t stepsPerUnit = kUnitFrames * run.F;
-    const float importRate = 1.0f / 64.0f;
+    const float importRate = importRateOf(run);
     const std::int32_t unit = run.start + u;
     const bool starting = run.starting;
     // Between the units of a voice that steps nothing only the sequencer clock and the imports

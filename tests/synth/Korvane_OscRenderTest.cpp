@@ -624,7 +624,9 @@ TEST(Korvane_OscRender, ConstantThroughTheDcBlockerDecaysToZero) {
 
 class Korvane_OscPipeline : public RenderModeTest {};
 
-TEST_P(Korvane_OscPipeline, ImportedEnvelopeMovesAFixedStepPerOversampledStep) {
+// At either Quality an imported envelope ends each unit on its target: "Good" takes half the
+// steps of "High", each twice as large.
+TEST_P(Korvane_OscPipeline, ImportedEnvelopeEndsEachUnitOnItsTarget) {
     KorvaneRenderRig r(GetParam().rate, GetParam().quality);
     const std::int32_t adsr = r.params().adsr1Buffer;
     r.fill(adsr, 0.0f);
@@ -632,9 +634,12 @@ TEST_P(Korvane_OscPipeline, ImportedEnvelopeMovesAFixedStepPerOversampledStep) {
     EXPECT_EQ(r.voice().sourceValues[M::kAdsr], 0.0f);
     r.fill(adsr, 1.0f);
     r.chunk(1, 1);
-    EXPECT_NEAR(r.voice().sourceValues[M::kAdsr], GetParam().quality ? 1.0f : 0.5f, 1e-5f);
+    EXPECT_NEAR(r.voice().sourceValues[M::kAdsr], 1.0f, 1e-5f);
     r.chunk(2, 1);
-    EXPECT_NEAR(r.voice().sourceValues[M::kAdsr], GetParam().quality ? 1.0f : 0.75f, 1e-5f);
+    EXPECT_NEAR(r.voice().sourceValues[M::kAdsr], 1.0f, 1e-5f);
+    r.fill(adsr, 0.25f);
+    r.chunk(3, 1);
+    EXPECT_NEAR(r.voice().sourceValues[M::kAdsr], 0.25f, 1e-5f);
 }
 
 TEST_P(Korvane_OscPipeline, VolumeChangeRampsAcrossTheNextChunk) {
@@ -1138,8 +1143,9 @@ TEST(Korvane_OscRender, ASilentVoicesImportsFollowTheirRampBitForBit) {
                     for (int i = 0; i < 14; ++i) {
                         if (starting) value[i] = target(i, k, 4 * part[0] + 3);
                         for (int u = part[0]; u < part[0] + part[1]; ++u) {
+                            // A "Good" unit's 32 steps cover the difference.
                             step[i] = flushed(flushed(flushed(target(i, k, 4 * u + 3)) - flushed(value[i])) *
-                                              (1.0f / 64.0f));
+                                              (1.0f / 32.0f));
                             value[i] = flushed(flushed(value[i]) + step[i] * 32.0f);
                         }
                         const Korvane_OscVoice& voice = r.voice();
