@@ -724,7 +724,8 @@ setUpVoice(VoiceRun& run, std::int32_t chunkStart, std::int32_t chunkLength, con
     run.filterSelectors =
         runFilters ? &(run.madeFilterSelectors = Korvane_Ladder::selectorsOf(block)) : &kNoFilterSelectors;
     run.cutoffTable = Calibrated ? cutoffTableOf(block) : nullptr;
-    run.stepIncrement = V::load(voice.increment) * V::splat(1.0f / static_cast<float>(F));
+    run.stepIncrement =
+        V::load(voice.increment) * V::splat(1.0f / static_cast<float>(Korvane_OscCore::accumulatorFactor(F)));
     const std::int32_t out1 = Korvane_OscCore::safeSelector(block.selectors[S::kOutputSource1]);
     const std::int32_t out1B = Korvane_OscCore::safeSelector(block.selectors[S::kOutputSource1B]);
     const std::int32_t out2 = Korvane_OscCore::safeSelector(block.selectors[S::kOutputSource2]);

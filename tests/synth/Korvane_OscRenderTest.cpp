@@ -624,6 +624,61 @@ TEST(Korvane_OscRender, ConstantThroughTheDcBlockerDecaysToZero) {
 
 class Korvane_OscPipeline : public RenderModeTest {};
 
+// "Good" moves the phase accumulators by two of "High"'s steps per step: after every chunk the
+// two qualities' phases agree bit for bit (a constant modulation too), so a chord's or a detuned
+// pair's partials beat alike at either. Chunks of every length, on every instruction set.
+TEST(Korvane_OscRender, GoodPhasesLandOnHighPhasesBitForBit) {
+    struct PhaseCase {
+        const char* name;
+        void (*set)(Korvane_OscParams&);
+    };
+    const PhaseCase cases[] = {
+        {"plain, 13 cents up", [](Korvane_OscParams& p) { p.fineTune[0] = 13.0f; }},
+        {"four lanes, a chord",
+         [](Korvane_OscParams& p) {
+             for (int lane = 0; lane < 4; ++lane)
+                 p.tune[lane] = 4.0f * static_cast<float>(lane), p.volume[lane] = 25.0f;
+         }},
+        {"FM 5 Semi, constant source",
+         [](Korvane_OscParams& p) {
+             p.selectors[S::kFreqModSrc] = M::kCurrent, p.freqModRes[0] = 1, p.freqModDepth[0] = 7;
+         }},
+        {"rel fine, constant source",
+         [](Korvane_OscParams& p) {
+             p.selectors[S::kPhaseModSrc] = M::kCurrent, p.phaseModRes[0] = 5, p.phaseModDepth[0] = 30;
+         }},
+        {"lin 100Hz, constant source",
+         [](Korvane_OscParams& p) {
+             p.selectors[S::kPhaseModSrc] = M::kCurrent, p.phaseModRes[0] = 3, p.phaseModDepth[0] = 40;
+         }},
+    };
+    const std::int32_t pieces[][2] = {{0, 4}, {0, 1}, {1, 3}, {0, 2}, {2, 2}, {3, 1}};
+    for (Korvane_RenderPath path : ktest::availableRenderPaths()) {
+        ASSERT_TRUE(Korvane_OscRenderPath::use(path));
+        for (float rate : {44100.0f, 48000.0f})
+            for (const PhaseCase& c : cases) {
+                SCOPED_TRACE(testing::Message()
+                             << c.name << " at " << rate << " Hz, path " << static_cast<int>(path));
+                KorvaneRenderRig good(rate, 0), high(rate, 1);
+                for (KorvaneRenderRig* r : {&good, &high}) {
+                    soloOscillator(*r);
+                    r->setPitch(75.3f);
+                    c.set(r->params());
+                }
+                for (int k = 0; k < 120; ++k) {
+                    const auto& piece = pieces[k % 6];
+                    good.chunk(piece[0], piece[1]);
+                    high.chunk(piece[0], piece[1]);
+                    for (int lane = 0; lane < 4; ++lane)
+                        ASSERT_EQ(std::bit_cast<std::uint32_t>(good.voice().phaseAccumulator[lane]),
+                                  std::bit_cast<std::uint32_t>(high.voice().phaseAccumulator[lane]))
+                            << "chunk " << k << " lane " << lane;
+                }
+            }
+    }
+    Korvane_OscRenderPath::use(Korvane_OscRenderPath::best());
+}
+
 // At either Quality an imported envelope ends each unit on its target: "Good" takes half the
 // steps of "High", each twice as large.
 TEST_P(Korvane_OscPipeline, ImportedEnvelopeEndsEachUnitOnItsTarget) {
