@@ -218,12 +218,14 @@ struct StepPhases {
         const V scaled = stepIncrement * (one + V::load(voice.relativeFm) * pm) * fm;
         const V linear = V::load(voice.linearFm) * pm;
         acc = acc + scaled + linear;
+        const V read = acc;
         if (sel.accumulateTwice) acc = acc + scaled + linear;
-        phi = acc + V::load(voice.pmScale) * pm + phi;
+        phi = read + V::load(voice.pmScale) * pm + phi;
     } else {
         acc = acc + stepIncrement;
+        const V read = acc;
         if (sel.accumulateTwice) acc = acc + stepIncrement;
-        phi = acc + phi;
+        phi = read + phi;
     }
     acc.store(voice.phaseAccumulator);
     phi = wrappedPhase(phi);
@@ -346,8 +348,8 @@ inline void stepsAhead(Korvane_OscVoice& voice, const Selectors& sel, Korvane_Ve
     V acc = V::load(voice.phaseAccumulator);
     for (std::int32_t k = 0; k < steps; ++k) {
         acc = acc + stepIncrement;
-        if (sel.accumulateTwice) acc = acc + stepIncrement;
         acc.store(accumulated[k]);
+        if (sel.accumulateTwice) acc = acc + stepIncrement;
     }
     acc.store(voice.phaseAccumulator);
     for (std::int32_t k = 0; k < steps; ++k) {

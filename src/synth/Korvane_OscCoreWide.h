@@ -379,7 +379,7 @@ template <class Flags>
 }
 
 // The accumulators' next eight steps, one eight-step vector per lane; twice: each step two
-// additions (Selectors::accumulateTwice).
+// additions, read after the first (Selectors::accumulateTwice).
 [[gnu::always_inline]] inline void accumulate8(Korvane_Vec4& acc, Korvane_Vec4 stepIncrement,
                                                Korvane_Vec8 accumulated[4], bool twice) {
     Korvane_Vec4 a[8];
@@ -387,8 +387,8 @@ template <class Flags>
 #pragma GCC unroll 8
     for (int i = 0; i < 8; ++i) {
         acc = acc + stepIncrement;
-        if (twice) acc = acc + stepIncrement;
         a[i] = acc;
+        if (twice) acc = acc + stepIncrement;
     }
     stepsToLanes(a, accumulated);
 }
@@ -606,8 +606,8 @@ struct LeftOfFirst {
 #pragma GCC unroll 8
         for (int i = 0; i < 8; ++i) {
             acc = _mm256_add_ps(acc, increment);
-            if (twice) acc = _mm256_add_ps(acc, increment);
             s[i] = acc;
+            if (twice) acc = _mm256_add_ps(acc, increment);
         }
         const __m256 t01 = _mm256_unpacklo_ps(s[0], s[1]), t23 = _mm256_unpacklo_ps(s[2], s[3]);
         const __m256 t45 = _mm256_unpacklo_ps(s[4], s[5]), t67 = _mm256_unpacklo_ps(s[6], s[7]);

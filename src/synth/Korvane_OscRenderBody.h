@@ -385,6 +385,7 @@ inline void startVoice(Korvane_OscVoice& voice, const Korvane_OscParams& block, 
     std::memset(voice.importSteps, 0, sizeof voice.importSteps);
     voice.decimatorLow.reset();
     voice.decimatorHigh.reset();
+    voice.lateFrame[0] = voice.lateFrame[1] = 0.0f;
     voice.dcInPrevious[0] = voice.dcInPrevious[1] = 0.0f;
     voice.dcOutPrevious[0] = voice.dcOutPrevious[1] = 0.0f;
     voice.previousTrigger = 0.0f;
@@ -1223,6 +1224,20 @@ template <bool Calibrated> [[gnu::always_inline]] inline void unitSteps(VoiceRun
     }
 }
 
+// At "Good" a voice's frames leave one frame late: its one decimating stage passes the band below
+// 4 kHz 0.99 frames sooner than the two of "High", so the voice mixers' levels and the voices
+// beside it would meet its waveform a frame early.
+inline void delayOneFrame(Korvane_OscVoice& voice, float* left, float* right, std::int32_t frames) {
+    if (frames <= 0) return;
+    const float lastLeft = left[frames - 1], lastRight = right[frames - 1];
+    std::memmove(left + 1, left, sizeof(float) * static_cast<std::size_t>(frames - 1));
+    std::memmove(right + 1, right, sizeof(float) * static_cast<std::size_t>(frames - 1));
+    left[0] = voice.lateFrame[0];
+    right[0] = voice.lateFrame[1];
+    voice.lateFrame[0] = lastLeft;
+    voice.lateFrame[1] = lastRight;
+}
+
 // 10. The DC blockers and the decimation into the work buffers, after the steps: inside the
 // step loop the blockers' states would not stay in registers. At 4x the first stage runs with
 // the blockers and leaves its frames packed in place for the second. dc: the blockers' states
@@ -1240,6 +1255,7 @@ template <bool Calibrated> [[gnu::always_inline]] inline void unitSteps(VoiceRun
         rightSilent = run.out2 == M::kNone && run.out2B == M::kNone && rightStatesAreZero(voice, dc);
 #endif
         dcBlockAndDecimate(oversampled, run.frames, run.F, dcG, dc, voice, left, right, rightSilent);
+        if (run.F == 2) delayOneFrame(voice, left, right, run.frames);
     } else if (!run.silent) {
         // No channel to write: the blockers alone keep their state moving.
         // Rounded as the vector blockers round (DcBlockers): fused where they fuse.

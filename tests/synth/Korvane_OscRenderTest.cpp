@@ -679,6 +679,34 @@ TEST(Korvane_OscRender, GoodPhasesLandOnHighPhasesBitForBit) {
     Korvane_OscRenderPath::use(Korvane_OscRenderPath::best());
 }
 
+// A plain cosine at 100 Hz leaves a voice at "Good" as at "High" (-68 dB apart): the same phases,
+// read at the instants that line up with "High" once the one decimating stage of "Good" passes
+// its frames a frame late. Without either the waveforms lay -29 dB apart (1.2 frames).
+TEST(Korvane_OscRender, GoodAndHighVoicesLineUpInTime) {
+    for (Korvane_RenderPath path : ktest::availableRenderPaths()) {
+        ASSERT_TRUE(Korvane_OscRenderPath::use(path));
+        for (float rate : {44100.0f, 48000.0f}) {
+            std::vector<float> out[2];
+            for (int quality = 0; quality < 2; ++quality) {
+                KorvaneRenderRig r(rate, quality);
+                soloOscillator(r);
+                r.params().tuneModus[0] = 3; // Hertz
+                r.params().tune[0] = 100.0f;
+                out[quality] = r.render(8192);
+            }
+            double error = 0.0, level = 0.0;
+            for (std::size_t i = 4096; i < 8192; ++i) {
+                const double d = static_cast<double>(out[0][i]) - out[1][i];
+                error += d * d;
+                level += static_cast<double>(out[1][i]) * out[1][i];
+            }
+            EXPECT_LT(10.0 * std::log10(error / level), -60.0)
+                << rate << " Hz, path " << static_cast<int>(path);
+        }
+    }
+    Korvane_OscRenderPath::use(Korvane_OscRenderPath::best());
+}
+
 // At either Quality an imported envelope ends each unit on its target: "Good" takes half the
 // steps of "High", each twice as large.
 TEST_P(Korvane_OscPipeline, ImportedEnvelopeEndsEachUnitOnItsTarget) {
