@@ -128,6 +128,7 @@ int tapMapLevel(float inc) {
 Selectors selectorsOf(const Korvane_OscParams& block, const Korvane_OscVoice& voice) {
     namespace S = Korvane_OscSelector;
     Selectors s{};
+    s.accumulateTwice = accumulatorFactor(voice.setUpFrom.oversampling) != voice.setUpFrom.oversampling;
     for (int lane = 0; lane < 4; ++lane) {
         s.phaseMod[lane] = safeSelector(block.selectors[S::kPhaseModSrc + lane]);
         s.freqMod[lane] = safeSelector(block.selectors[S::kFreqModSrc + lane]);
@@ -259,9 +260,10 @@ float setUp(Korvane_OscVoice& voice, const Korvane_OscParams& block, const AM_Ci
 
         voice.phaseOffset[lane] = block.phase[lane] * 0.01f;
         voice.pmScale[lane] = kModRanges[range].pmScale;
-        voice.linearFm[lane] = sampleRate >= 1.0f
-                                   ? kModRanges[range].linearHz * 4.0f / (sampleRate * static_cast<float>(F))
-                                   : 0.0f;
+        voice.linearFm[lane] =
+            sampleRate >= 1.0f
+                ? kModRanges[range].linearHz * 4.0f / (sampleRate * static_cast<float>(accumulatorFactor(F)))
+                : 0.0f;
         voice.relativeFm[lane] = kModRanges[range].relative;
 
         const std::int32_t type =

@@ -51,6 +51,13 @@ int tapMapLevel(float increment);
 float setUp(Korvane_OscVoice& voice, const Korvane_OscParams& block, const AM_CircuitContext& context,
             std::int32_t chunkStart, std::int32_t chunkLength, int F, float sampleRate, const float* cosine);
 
+// The rate of the accumulators' steps, in multiples of the sample rate, at oversampling F: "Good"
+// moves them by two steps of "High" per step (Selectors::accumulateTwice), so that both qualities
+// round alike and a chord's or a detuned pair's partials keep the same phases at either.
+constexpr int accumulatorFactor(int F) {
+    return F == 2 ? 4 : F;
+}
+
 // A voice start: each accumulator by its PhaseReset mode ("random" from the process-wide fast
 // random generator, "gate" 0, "catch" the module's catch phase); other modes keep it.
 void resetPhases(Korvane_OscVoice& voice, const Korvane_OscParams& block, const float catchPhases[4]);
@@ -207,12 +214,18 @@ struct StepPhases {
         const V fm =
             freqMod ? fastExp2(V::load(voice.fmDepth.value) * gather(values, sel.freqMod, shapes.freqMod))
                     : one;
-        acc =
-            acc + stepIncrement * (one + V::load(voice.relativeFm) * pm) * fm + V::load(voice.linearFm) * pm;
-        phi = acc + V::load(voice.pmScale) * pm + phi;
+        // (acc + scaled) + linear, as one step of "High" rounds.
+        const V scaled = stepIncrement * (one + V::load(voice.relativeFm) * pm) * fm;
+        const V linear = V::load(voice.linearFm) * pm;
+        acc = acc + scaled + linear;
+        const V read = acc;
+        if (sel.accumulateTwice) acc = acc + scaled + linear;
+        phi = read + V::load(voice.pmScale) * pm + phi;
     } else {
         acc = acc + stepIncrement;
-        phi = acc + phi;
+        const V read = acc;
+        if (sel.accumulateTwice) acc = acc + stepIncrement;
+        phi = read + phi;
     }
     acc.store(voice.phaseAccumulator);
     phi = wrappedPhase(phi);
@@ -336,6 +349,7 @@ inline void stepsAhead(Korvane_OscVoice& voice, const Selectors& sel, Korvane_Ve
     for (std::int32_t k = 0; k < steps; ++k) {
         acc = acc + stepIncrement;
         acc.store(accumulated[k]);
+        if (sel.accumulateTwice) acc = acc + stepIncrement;
     }
     acc.store(voice.phaseAccumulator);
     for (std::int32_t k = 0; k < steps; ++k) {

@@ -378,15 +378,17 @@ template <class Flags>
     plainLaneStepsPair(w, w, phi, rawOut, scaledOut);
 }
 
-// The accumulators' next eight steps, one eight-step vector per lane.
+// The accumulators' next eight steps, one eight-step vector per lane; twice: each step two
+// additions, read after the first (Selectors::accumulateTwice).
 [[gnu::always_inline]] inline void accumulate8(Korvane_Vec4& acc, Korvane_Vec4 stepIncrement,
-                                               Korvane_Vec8 accumulated[4]) {
+                                               Korvane_Vec8 accumulated[4], bool twice) {
     Korvane_Vec4 a[8];
     // Unrolled: as a loop its steps went through memory, on the accumulators' chain.
 #pragma GCC unroll 8
     for (int i = 0; i < 8; ++i) {
         acc = acc + stepIncrement;
         a[i] = acc;
+        if (twice) acc = acc + stepIncrement;
     }
     stepsToLanes(a, accumulated);
 }
@@ -427,7 +429,7 @@ template <class Flags>
     Korvane_Vec4 acc = Korvane_Vec4::load(voice.phaseAccumulator);
     for (std::int32_t k = 0; k < steps; k += 8) {
         V accumulated[4];
-        accumulate8(acc, stepIncrement, accumulated);
+        accumulate8(acc, stepIncrement, accumulated, sel.accumulateTwice);
         for (unsigned m = heard; m != 0; m &= m - 1) {
             const int lane = __builtin_ctz(m);
             laneSteps8(lanes[lane], flags, accumulated[lane], raw[lane], scaled[lane]);
@@ -489,14 +491,14 @@ template <int Lane, bool OneLeft>
     Korvane_Vec4 acc = Korvane_Vec4::load(voice.phaseAccumulator);
     Korvane_Vec4 end = acc;
     V accumulated[4];
-    accumulate8(acc, stepIncrement, accumulated);
+    accumulate8(acc, stepIncrement, accumulated, sel.accumulateTwice);
     std::int32_t k = 0;
     for (; k + 16 <= steps; k += 16) {
         const V first = accumulated[Lane];
-        accumulate8(acc, stepIncrement, accumulated);
+        accumulate8(acc, stepIncrement, accumulated, sel.accumulateTwice);
         const V second = accumulated[Lane];
         end = acc;
-        accumulate8(acc, stepIncrement, accumulated);
+        accumulate8(acc, stepIncrement, accumulated, sel.accumulateTwice);
         Korvane_Vec8x2 raw, scaled;
         plainLaneSteps8x2(w, {first, second}, raw, scaled);
         keep(k, raw.a, scaled.a);
@@ -596,12 +598,16 @@ struct LeftOfFirst {
     __m256 acc =
         _mm256_set_m128(_mm_loadu_ps(voiceB.phaseAccumulator), _mm_loadu_ps(voiceA.phaseAccumulator));
     // Eight steps of both: lane 0 of each voice as an eight-step vector, as stepsToLanes has it.
-    const auto accumulate = [&acc, increment ](Korvane_Vec8x2 & phases) __attribute__((always_inline)) {
+    // Both voices share the oversampling (and with it accumulateTwice): the caller pairs only such.
+    const bool twice = selA.accumulateTwice;
+    const auto accumulate =
+        [&acc, increment, twice ](Korvane_Vec8x2 & phases) __attribute__((always_inline)) {
         __m256 s[8];
 #pragma GCC unroll 8
         for (int i = 0; i < 8; ++i) {
             acc = _mm256_add_ps(acc, increment);
             s[i] = acc;
+            if (twice) acc = _mm256_add_ps(acc, increment);
         }
         const __m256 t01 = _mm256_unpacklo_ps(s[0], s[1]), t23 = _mm256_unpacklo_ps(s[2], s[3]);
         const __m256 t45 = _mm256_unpacklo_ps(s[4], s[5]), t67 = _mm256_unpacklo_ps(s[6], s[7]);

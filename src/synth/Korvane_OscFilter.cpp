@@ -197,7 +197,11 @@ bool Korvane_Osc::calibrate(float sampleRate) {
     AM_Relaxed::store(p->calibratedRate, sampleRate);
     AM_Relaxed::storeInt(&p->calibratedQuality, quality);
     Korvane_CalibrationPoint points[Korvane_FilterCalibration::kPoints + 1];
-    const bool built = Korvane_FilterCalibration::pointsForRate(sampleRate, quality, points);
+    // Both qualities tune by the "High" points, each built at its own rate: the ladder's pitch at
+    // a cutoff hardly moves with its step rate, and the "Good" points would put it up to a tenth
+    // of a semitone below "High" (4 kHz at 48 kHz).
+    const bool known = quality == 0 || quality == 1;
+    const bool built = Korvane_FilterCalibration::pointsForRate(sampleRate, known ? 1 : quality, points);
     if (built) {
         const std::int32_t spare = 1 - publishedTable.load(std::memory_order_relaxed);
         const float rate = sampleRate * static_cast<float>(quality == 1 ? 4 : 2);

@@ -219,6 +219,7 @@ struct Korvane_OscVoice {
     alignas(16) float oversampled[kChunkFrames * kMaxOversampling * 2];
     AM_Polyphase::DownState decimatorLow;
     AM_Polyphase::DownState decimatorHigh;
+    float lateFrame[2]; // "Good": the chunk's last decimated frame, the next chunk's first
     float dcInPrevious[2];
     float dcOutPrevious[2];
     float cvEnd[2]; // the CV outputs' last values: the next chunk's ramp start

@@ -385,6 +385,7 @@ inline void startVoice(Korvane_OscVoice& voice, const Korvane_OscParams& block, 
     std::memset(voice.importSteps, 0, sizeof voice.importSteps);
     voice.decimatorLow.reset();
     voice.decimatorHigh.reset();
+    voice.lateFrame[0] = voice.lateFrame[1] = 0.0f;
     voice.dcInPrevious[0] = voice.dcInPrevious[1] = 0.0f;
     voice.dcOutPrevious[0] = voice.dcOutPrevious[1] = 0.0f;
     voice.previousTrigger = 0.0f;
@@ -564,6 +565,12 @@ struct VoiceRun {
 
 constexpr std::int32_t kUnitFrames = 16;
 
+// An import's step: a unit's steps cover the difference to its target at either Quality, so an
+// envelope or a wheel moves alike at "Good" and "High".
+[[gnu::always_inline]] inline float importRateOf(const VoiceRun& run) {
+    return 1.0f / static_cast<float>(kUnitFrames * run.F);
+}
+
 // Steps 2 to 8 and the loop's set-up: false when the record cannot be rendered. knownUse, where
 // given, is sectionsInUseKept's answer for this voice, block and hearing, asked with nothing
 // written in between (the pair's check asks it first): not asked twice.
@@ -718,7 +725,8 @@ setUpVoice(VoiceRun& run, std::int32_t chunkStart, std::int32_t chunkLength, con
     run.filterSelectors =
         runFilters ? &(run.madeFilterSelectors = Korvane_Ladder::selectorsOf(block)) : &kNoFilterSelectors;
     run.cutoffTable = Calibrated ? cutoffTableOf(block) : nullptr;
-    run.stepIncrement = V::load(voice.increment) * V::splat(1.0f / static_cast<float>(F));
+    run.stepIncrement =
+        V::load(voice.increment) * V::splat(1.0f / static_cast<float>(Korvane_OscCore::accumulatorFactor(F)));
     const std::int32_t out1 = Korvane_OscCore::safeSelector(block.selectors[S::kOutputSource1]);
     const std::int32_t out1B = Korvane_OscCore::safeSelector(block.selectors[S::kOutputSource1B]);
     const std::int32_t out2 = Korvane_OscCore::safeSelector(block.selectors[S::kOutputSource2]);
@@ -784,7 +792,7 @@ setUpVoice(VoiceRun& run, std::int32_t chunkStart, std::int32_t chunkLength, con
     Korvane_OscVoice& voice = *run.voice;
     float* values = voice.sourceValues;
     float* steps = voice.importSteps;
-    const V importRate = V::splat(1.0f / 64.0f);
+    const V importRate = V::splat(importRateOf(run));
     const V stepsPerUnit = V::splat(static_cast<float>(kUnitFrames * run.F));
     const std::int32_t firstTarget = 4 * run.start + 3;
     // Four imports' ramps from their values through their windows' targets (a lane of no
@@ -871,7 +879,7 @@ inline bool chunkAhead(const VoiceRun& run) {
     float* values = voice.sourceValues;
     float* oversampled = voice.oversampled;
     const std::int32_t stepsPerUnit = kUnitFrames * run.F;
-    const float importRate = 1.0f / 64.0f;
+    const float importRate = importRateOf(run);
     const std::int32_t unit = run.start + u;
     const bool starting = run.starting;
     // Between the units of a voice that steps nothing only the sequencer clock and the imports
@@ -1216,6 +1224,20 @@ template <bool Calibrated> [[gnu::always_inline]] inline void unitSteps(VoiceRun
     }
 }
 
+// At "Good" a voice's frames leave one frame late: its one decimating stage passes the band below
+// 4 kHz 0.99 frames sooner than the two of "High", so the voice mixers' levels and the voices
+// beside it would meet its waveform a frame early.
+inline void delayOneFrame(Korvane_OscVoice& voice, float* left, float* right, std::int32_t frames) {
+    if (frames <= 0) return;
+    const float lastLeft = left[frames - 1], lastRight = right[frames - 1];
+    std::memmove(left + 1, left, sizeof(float) * static_cast<std::size_t>(frames - 1));
+    std::memmove(right + 1, right, sizeof(float) * static_cast<std::size_t>(frames - 1));
+    left[0] = voice.lateFrame[0];
+    right[0] = voice.lateFrame[1];
+    voice.lateFrame[0] = lastLeft;
+    voice.lateFrame[1] = lastRight;
+}
+
 // 10. The DC blockers and the decimation into the work buffers, after the steps: inside the
 // step loop the blockers' states would not stay in registers. At 4x the first stage runs with
 // the blockers and leaves its frames packed in place for the second. dc: the blockers' states
@@ -1233,6 +1255,7 @@ template <bool Calibrated> [[gnu::always_inline]] inline void unitSteps(VoiceRun
         rightSilent = run.out2 == M::kNone && run.out2B == M::kNone && rightStatesAreZero(voice, dc);
 #endif
         dcBlockAndDecimate(oversampled, run.frames, run.F, dcG, dc, voice, left, right, rightSilent);
+        if (run.F == 2) delayOneFrame(voice, left, right, run.frames);
     } else if (!run.silent) {
         // No channel to write: the blockers alone keep their state moving.
         // Rounded as the vector blockers round (DcBlockers): fused where they fuse.

@@ -254,6 +254,8 @@ void renderVoicePair(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_Run
         dcBlockAndDecimatePair2x(a.frames, a.dcG, *a.voice, dcA, a.ctx->work[channelA] + at,
                                  a.ctx->work[channelA + 1] + at, *b.voice, dcB, b.ctx->work[channelB] + at,
                                  b.ctx->work[channelB + 1] + at);
+        delayOneFrame(*a.voice, a.ctx->work[channelA] + at, a.ctx->work[channelA + 1] + at, a.frames);
+        delayOneFrame(*b.voice, b.ctx->work[channelB] + at, b.ctx->work[channelB + 1] + at, b.frames);
     } else if (a.F == 4 && channels && a.frames > 0 && rightSilent(a, dcA) && rightSilent(b, dcB)) {
         dcBlockAndDecimatePair4xLeft(a.frames, a.dcG, *a.voice, dcA, a.ctx->work[channelA] + at,
                                      a.ctx->work[channelA + 1] + at, *b.voice, dcB,

@@ -17,6 +17,11 @@ struct Selectors {
     // A shape that holds for the whole block: no blend, no PD modulation, PDValue standing still.
     // Its breakpoints b0, b1, b2 and slopes (rising, falling) per lane.
     bool fixedShape;
+    // Each step moves the accumulators as two steps of "High" (accumulatorFactor) and reads its
+    // wave between them: at "Good" the phases land on those of "High" bit for bit, not a rounding
+    // apart that grows over a note, and at the instants that line up with "High" once the
+    // voice's frames leave a frame late (the render's delayOneFrame).
+    bool accumulateTwice;
     alignas(16) float shape[5][4];
 };
 

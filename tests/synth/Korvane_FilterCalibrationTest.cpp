@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 using ktest::KorvaneVoiceRig;
@@ -190,7 +191,8 @@ TEST(Korvane_FilterCalibration, CalibrateGuardsLogsAndPublishesANewTableWhole) {
     const float* first = cutoffTableOf(p);
     ASSERT_NE(first, nullptr);
     const std::vector<float> firstCopy(first, first + Korvane_OscParams::kCutoffTableSize);
-    EXPECT_EQ(firstCopy, cutoffTableFor(calibrationPointsAt(44100.0f, 0), 88200.0f));
+    // "Good" takes the "High" points, built at its own oversampled rate.
+    EXPECT_EQ(firstCopy, cutoffTableFor(calibrationPointsAt(44100.0f, 1), 88200.0f));
 
     // The same rate and quality again: nothing to do.
     EXPECT_FALSE(rig.osc->calibrate(44100.0f));
@@ -249,12 +251,67 @@ TEST(Korvane_FilterCalibration, CalibratedStepTracksTheDirectStepAtTheTunedPitch
     rig.set(rig.osc, Korvane_Osc::kParamQuality, 0);
     ASSERT_TRUE(rig.osc->calibrate(44100.0f));
     const float* table = cutoffTableOf(rig.params());
-    // At a point the calibrated coefficient is the formula's at the point's tuned pitch.
+    // At a point the calibrated coefficient is the formula's at the point's tuned pitch (the
+    // "High" 44100 point, as for either quality).
     ktest::FilterKernel k(44100.0f, 0);
     const float d[4] = {1, 1, 1, 1}, c[4] = {102, 102, 102, 102}, r[4] = {};
     Korvane_Osc::ladderStepCalibrated(d, c, r, *k.voice, table);
     const float calibrated = k.voice->ladderCoefficient;
-    const float tuned[4] = {101.781f, 101.781f, 101.781f, 101.781f};
+    const float tuned[4] = {101.818f, 101.818f, 101.818f, 101.818f};
     Korvane_Osc::ladderStep(d, tuned, r, *k.voice);
     EXPECT_NEAR(calibrated, k.voice->ladderCoefficient, 1e-6f);
 }
+
+namespace {
+
+// The pitch at which a ladder with the calibrated table of rate and quality oscillates on its own
+// (Resonance 55, the input noise its only excitation): rising zero crossings of the low-pass,
+// interpolated, over the second half of a second.
+double selfOscillationHz(float rate, int quality, float cutoff) {
+    KorvaneVoiceRig rig(rate);
+    rig.set(rig.osc, Korvane_Osc::kParamQuality, static_cast<float>(quality));
+    rig.osc->calibrate(rate);
+    const float* table = cutoffTableOf(rig.params());
+    ktest::FilterKernel k(rate, quality);
+    k.voice->sourceValues[Korvane_ModSource::kWhite] = 1.0f;
+    const float d[4] = {1, 1, 1, 1}, c[4] = {cutoff, cutoff, cutoff, cutoff};
+    const float r[4] = {1.1f, 1.1f, 1.1f, 1.1f};
+    const long steps = static_cast<long>(k.steppedRate());
+    double first = -1.0, last = -1.0;
+    long crossings = 0;
+    float previous = 0.0f;
+    AM_FloatingPointGuard guard;
+    for (long i = 0; i < steps; ++i) {
+        Korvane_Osc::ladderStepCalibrated(d, c, r, *k.voice, table);
+        const float y = ktest::filterOutputs(*k.voice, 0).lp;
+        if (i > steps / 2 && previous < 0.0f && y >= 0.0f) {
+            const double t = static_cast<double>(i - 1) + previous / (previous - y);
+            if (first < 0.0) first = t;
+            last = t;
+            ++crossings;
+        }
+        previous = y;
+    }
+    return crossings > 1 ? static_cast<double>(crossings - 1) * k.steppedRate() / (last - first) : 0.0;
+}
+
+} // namespace
+
+class Korvane_FilterCalibrationRate : public testing::TestWithParam<float> {};
+
+// "Good" runs the ladder at half the steps of "High"; a resonant filter still sings at the same
+// pitch at either, within a cent and a half up to 2.3 kHz (its table at "Good" tuned alike).
+TEST_P(Korvane_FilterCalibrationRate, GoodAndHighOscillateAtOnePitch) {
+    const float rate = GetParam();
+    for (float cutoff : {79.0f, 98.0f, 110.0f}) {
+        const double high = selfOscillationHz(rate, 1, cutoff), good = selfOscillationHz(rate, 0, cutoff);
+        ASSERT_GT(high, 0.0) << cutoff;
+        EXPECT_NEAR(1200.0 * std::log2(good / high), 0.0, 1.5)
+            << "cutoff " << cutoff << ": " << high << " Hz";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, Korvane_FilterCalibrationRate, testing::Values(44100.0f, 48000.0f),
+                         [](const testing::TestParamInfo<float>& info) {
+                             return std::to_string(static_cast<int>(info.param));
+                         });

@@ -624,7 +624,92 @@ TEST(Korvane_OscRender, ConstantThroughTheDcBlockerDecaysToZero) {
 
 class Korvane_OscPipeline : public RenderModeTest {};
 
-TEST_P(Korvane_OscPipeline, ImportedEnvelopeMovesAFixedStepPerOversampledStep) {
+// "Good" moves the phase accumulators by two of "High"'s steps per step: after every chunk the
+// two qualities' phases agree bit for bit (a constant modulation too), so a chord's or a detuned
+// pair's partials beat alike at either. Chunks of every length, on every instruction set.
+TEST(Korvane_OscRender, GoodPhasesLandOnHighPhasesBitForBit) {
+    struct PhaseCase {
+        const char* name;
+        void (*set)(Korvane_OscParams&);
+    };
+    const PhaseCase cases[] = {
+        {"plain, 13 cents up", [](Korvane_OscParams& p) { p.fineTune[0] = 13.0f; }},
+        {"four lanes, a chord",
+         [](Korvane_OscParams& p) {
+             for (int lane = 0; lane < 4; ++lane)
+                 p.tune[lane] = 4.0f * static_cast<float>(lane), p.volume[lane] = 25.0f;
+         }},
+        {"FM 5 Semi, constant source",
+         [](Korvane_OscParams& p) {
+             p.selectors[S::kFreqModSrc] = M::kCurrent, p.freqModRes[0] = 1, p.freqModDepth[0] = 7;
+         }},
+        {"rel fine, constant source",
+         [](Korvane_OscParams& p) {
+             p.selectors[S::kPhaseModSrc] = M::kCurrent, p.phaseModRes[0] = 5, p.phaseModDepth[0] = 30;
+         }},
+        {"lin 100Hz, constant source",
+         [](Korvane_OscParams& p) {
+             p.selectors[S::kPhaseModSrc] = M::kCurrent, p.phaseModRes[0] = 3, p.phaseModDepth[0] = 40;
+         }},
+    };
+    const std::int32_t pieces[][2] = {{0, 4}, {0, 1}, {1, 3}, {0, 2}, {2, 2}, {3, 1}};
+    for (Korvane_RenderPath path : ktest::availableRenderPaths()) {
+        ASSERT_TRUE(Korvane_OscRenderPath::use(path));
+        for (float rate : {44100.0f, 48000.0f})
+            for (const PhaseCase& c : cases) {
+                SCOPED_TRACE(testing::Message()
+                             << c.name << " at " << rate << " Hz, path " << static_cast<int>(path));
+                KorvaneRenderRig good(rate, 0), high(rate, 1);
+                for (KorvaneRenderRig* r : {&good, &high}) {
+                    soloOscillator(*r);
+                    r->setPitch(75.3f);
+                    c.set(r->params());
+                }
+                for (int k = 0; k < 120; ++k) {
+                    const auto& piece = pieces[k % 6];
+                    good.chunk(piece[0], piece[1]);
+                    high.chunk(piece[0], piece[1]);
+                    for (int lane = 0; lane < 4; ++lane)
+                        ASSERT_EQ(std::bit_cast<std::uint32_t>(good.voice().phaseAccumulator[lane]),
+                                  std::bit_cast<std::uint32_t>(high.voice().phaseAccumulator[lane]))
+                            << "chunk " << k << " lane " << lane;
+                }
+            }
+    }
+    Korvane_OscRenderPath::use(Korvane_OscRenderPath::best());
+}
+
+// A plain cosine at 100 Hz leaves a voice at "Good" as at "High" (-68 dB apart): the same phases,
+// read at the instants that line up with "High" once the one decimating stage of "Good" passes
+// its frames a frame late. Without either the waveforms lay -29 dB apart (1.2 frames).
+TEST(Korvane_OscRender, GoodAndHighVoicesLineUpInTime) {
+    for (Korvane_RenderPath path : ktest::availableRenderPaths()) {
+        ASSERT_TRUE(Korvane_OscRenderPath::use(path));
+        for (float rate : {44100.0f, 48000.0f}) {
+            std::vector<float> out[2];
+            for (int quality = 0; quality < 2; ++quality) {
+                KorvaneRenderRig r(rate, quality);
+                soloOscillator(r);
+                r.params().tuneModus[0] = 3; // Hertz
+                r.params().tune[0] = 100.0f;
+                out[quality] = r.render(8192);
+            }
+            double error = 0.0, level = 0.0;
+            for (std::size_t i = 4096; i < 8192; ++i) {
+                const double d = static_cast<double>(out[0][i]) - out[1][i];
+                error += d * d;
+                level += static_cast<double>(out[1][i]) * out[1][i];
+            }
+            EXPECT_LT(10.0 * std::log10(error / level), -60.0)
+                << rate << " Hz, path " << static_cast<int>(path);
+        }
+    }
+    Korvane_OscRenderPath::use(Korvane_OscRenderPath::best());
+}
+
+// At either Quality an imported envelope ends each unit on its target: "Good" takes half the
+// steps of "High", each twice as large.
+TEST_P(Korvane_OscPipeline, ImportedEnvelopeEndsEachUnitOnItsTarget) {
     KorvaneRenderRig r(GetParam().rate, GetParam().quality);
     const std::int32_t adsr = r.params().adsr1Buffer;
     r.fill(adsr, 0.0f);
@@ -632,9 +717,12 @@ TEST_P(Korvane_OscPipeline, ImportedEnvelopeMovesAFixedStepPerOversampledStep) {
     EXPECT_EQ(r.voice().sourceValues[M::kAdsr], 0.0f);
     r.fill(adsr, 1.0f);
     r.chunk(1, 1);
-    EXPECT_NEAR(r.voice().sourceValues[M::kAdsr], GetParam().quality ? 1.0f : 0.5f, 1e-5f);
+    EXPECT_NEAR(r.voice().sourceValues[M::kAdsr], 1.0f, 1e-5f);
     r.chunk(2, 1);
-    EXPECT_NEAR(r.voice().sourceValues[M::kAdsr], GetParam().quality ? 1.0f : 0.75f, 1e-5f);
+    EXPECT_NEAR(r.voice().sourceValues[M::kAdsr], 1.0f, 1e-5f);
+    r.fill(adsr, 0.25f);
+    r.chunk(3, 1);
+    EXPECT_NEAR(r.voice().sourceValues[M::kAdsr], 0.25f, 1e-5f);
 }
 
 TEST_P(Korvane_OscPipeline, VolumeChangeRampsAcrossTheNextChunk) {
@@ -1138,8 +1226,9 @@ TEST(Korvane_OscRender, ASilentVoicesImportsFollowTheirRampBitForBit) {
                     for (int i = 0; i < 14; ++i) {
                         if (starting) value[i] = target(i, k, 4 * part[0] + 3);
                         for (int u = part[0]; u < part[0] + part[1]; ++u) {
+                            // A "Good" unit's 32 steps cover the difference.
                             step[i] = flushed(flushed(flushed(target(i, k, 4 * u + 3)) - flushed(value[i])) *
-                                              (1.0f / 64.0f));
+                                              (1.0f / 32.0f));
                             value[i] = flushed(flushed(value[i]) + step[i] * 32.0f);
                         }
                         const Korvane_OscVoice& voice = r.voice();

@@ -55,7 +55,7 @@ const std::vector<FactoryPatch>& factoryPatches() {
         {"Bass", "Velvet Bass", "Bass: Synth Bass", "Polyphonic, Velocity", "Warm, Soft",
          "A square and a detuned saw through a gentle low-pass that follows the keyboard.",
          "Velocity opens the filter.",
-         kLowpassTwo +
+         kGood + kLowpassTwo +
              "Osc1.PDWv1=1 Osc1.PDVal=70 Osc2.PDVal=90 Osc2.Fine=9 Osc2.Vol=40 Filt1.Cutoff=52 Filt1.Res=22 "
              "Filt1.KeyFol=40 " +
              filterEnvelope(36) + "Filt1.FMSrc2=38 Filt1.FMDpt2=18 " + envelope(2, 0, 40, 25, 25) +
@@ -72,21 +72,21 @@ const std::vector<FactoryPatch>& factoryPatches() {
         {"Bass", "Reese Growl", "Bass: Reese Bass", "Monophonic, LFO Modulation", "Dark, Dirty, Moving",
          "Two stacked saws a few cents apart beat slowly under a drifting filter.",
          "Hold long notes and let it roll.",
-         kMono + "VCC.Voicing=2 VCC.Vc2=0.12 " + kLowpass +
+         kGood + kMono + "VCC.Voicing=2 VCC.Vc2=0.12 " + kLowpass +
              "Osc1.PDVal=100 Filt1.Cutoff=66 Filt1.Res=30 "
              "Filt1.FMSrc2=53 Filt1.FMDpt2=10 LFO2.Sync=-2 LFO2.Rate=-1.5 " +
              ampEnvelope(2, 50, 100, 15) + "Dist1.Type=0 Dist1.Input=8 Dist1.Output=-6 VCA1.Vol=34",
          "Dist1"},
         {"Bass", "Rubber Pulse", "Bass: Synth Bass", "Phase Distortion, Monophonic", "Bright, Short",
          "A double pulse whose phase distortion is plucked by its own envelope.", "Funky sixteenths.",
-         kMono +
+         kGood + kMono +
              "PhsIV.OutSrc1=48 Filt1.FMSrc=8 Filt1.Cutoff=84 Filt1.Res=15 Osc1.PDWv1=3 Osc1.PDVal=25 "
              "Osc1.PDSrc=33 Osc1.PDDpt=70 " +
              envelope(2, 0, 24, 0, 18) + ampEnvelope(0, 45, 60, 10) + "VCA1.Vol=55",
          ""},
         {"Bass", "Deep Drop", "Bass: Sub Bass", "Monophonic", "Dark, Hard, Short",
          "A sine that falls an octave into each note: a sub with a punch.", "Low notes, one at a time.",
-         kMono + "Osc1.PDVal=8 Osc1.Vol=75 Osc1.FMSrc=34 Osc1.FMDpt=12 Osc1.FMRes=2 " +
+         kGood + kMono + "Osc1.PDVal=8 Osc1.Vol=75 Osc1.FMSrc=34 Osc1.FMDpt=12 Osc1.FMRes=2 " +
              envelope(3, 0, 14, 0, 10) + ampEnvelope(0, 55, 70, 14) + "VCA1.Vol=42",
          ""},
         // ---------------------------------------------------------------- leads
@@ -95,7 +95,7 @@ const std::vector<FactoryPatch>& factoryPatches() {
          "The resonant phase-distortion wave sweeps like a synced oscillator; the mod wheel pushes it "
          "further.",
          "Mod wheel for the sweep, legato for glide.",
-         kLegato +
+         kGood + kLegato +
              "VCC.Porta=12 Osc1.PDWv1=5 Osc1.PDVal=45 Osc1.PDSrc=33 Osc1.PDDpt=35 PhsIV.Out1B=9 "
              "Osc2.PDWv1=5 Osc2.PDVal=55 Osc2.PDSrc=36 Osc2.PDDpt=40 Osc2.Fine=6 Osc2.Vol=35 PhsIV.VtoD=10 " +
              envelope(2, 0, 60, 30, 30) + ampEnvelope(0, 50, 100, 18) +
@@ -119,7 +119,7 @@ const std::vector<FactoryPatch>& factoryPatches() {
         {"Lead", "Fractal Edge", "Lead: Mono Lead", "Monophonic, Fractal", "Bright, Hard, Moving",
          "The fractal saw multiplies its cycle as the envelope rises: a lead that cuts through.",
          "Velocity-free; hold notes to hear the fractal settle.",
-         kMono + "Osc1.PDVal=60 Osc1.FType=1 Osc1.FVal=0.6 Osc1.FSrc=34 Osc1.FDpt=1.4 " +
+         kGood + kMono + "Osc1.PDVal=60 Osc1.FType=1 Osc1.FVal=0.6 Osc1.FSrc=34 Osc1.FDpt=1.4 " +
              envelope(3, 4, 50, 20, 30) + kLowpass + "Filt1.Cutoff=104 Filt1.Res=12 " +
              ampEnvelope(0, 50, 100, 15) + "VCA1.Vol=44",
          ""},
@@ -140,7 +140,7 @@ const std::vector<FactoryPatch>& factoryPatches() {
         {"Lead", "Pressure Solo", "Lead: Poly Lead", "Polyphonic, Aftertouch, Velocity", "Bright, Warm",
          "Two saws an octave apart; pressure and velocity open the filter.",
          "Lean into the keys for brightness.",
-         kLowpassTwo +
+         kGood + kLowpassTwo +
              "Osc1.PDVal=90 Osc2.PDVal=70 Osc2.Tune=12 Osc2.Vol=25 Filt1.Cutoff=74 Filt1.Res=20 "
              "Filt1.FMSrc1=40 Filt1.FMDpt1=30 Filt1.FMSrc2=38 Filt1.FMDpt2=22 " +
              ampEnvelope(2, 50, 100, 22) + "Delay1.FeedB=25 Delay1.SVol=14 VCA1.Vol=24",
@@ -148,7 +148,7 @@ const std::vector<FactoryPatch>& factoryPatches() {
         // ---------------------------------------------------------------- pads
         {"Pad", "Warm Blanket", "Pad: Warm Pad", "Polyphonic, Effects", "Warm, Soft, Long",
          "Two soft saws drifting against each other under a closed filter, in the spring.", "Slow chords.",
-         kManyVoices + kLowpassTwo +
+         kGood + kManyVoices + kLowpassTwo +
              "Osc1.PDVal=70 Osc2.PDVal=70 Osc2.Fine=14 Osc2.Vol=50 Filt1.Cutoff=72 "
              "Filt1.Res=10 Filt1.KeyFol=30 " +
              ampEnvelope(55, 50, 100, 55) + "SpRev1.Wet=35 SpRev1.Decay=70 SpRev1.Width=70 VCA1.Vol=20",
@@ -156,7 +156,7 @@ const std::vector<FactoryPatch>& factoryPatches() {
         {"Pad", "Crystal Air", "Pad: Bright Pad", "Polyphonic, Effects", "Bright, Wide, Long",
          "Resonant waves an octave apart, high-passed into air, with echoes left and right.",
          "High chords, sustain pedal.",
-         kManyVoices +
+         kGood + kManyVoices +
              "PhsIV.OutSrc1=13 Filt1.FMSrc=8 Filt1.FBSrc=9 Filt1.Cutoff=62 Osc1.PDWv1=6 Osc1.PDVal=45 "
              "Osc2.Tune=12 Osc2.PDVal=30 Osc2.Vol=30 " +
              ampEnvelope(40, 50, 100, 60) +
@@ -167,7 +167,7 @@ const std::vector<FactoryPatch>& factoryPatches() {
          "Moving, Soft, Long",
          "The waveform breathes with a ten-second LFO while another sweeps the filter; phased.",
          "Long held chords.",
-         kManyVoices + kLowpass +
+         kGood + kManyVoices + kLowpass +
              "Osc1.PDWv1=4 Osc1.PDVal=40 Osc1.PDSrc=53 Osc1.PDDpt=45 LFO2.Sync=-1 "
              "LFO2.Rate=0 LFO2.DMD1=100 Filt1.Cutoff=80 Filt1.Res=25 Filt1.FMSrc1=52 "
              "Filt1.FMDpt1=12 LFO1.Sync=-2 LFO1.Rate=-1.2 " +
@@ -185,7 +185,7 @@ const std::vector<FactoryPatch>& factoryPatches() {
          "Moving, Bright, Long",
          "The fractal window folds the wave as a slow LFO turns it: a glassy, changing pad.",
          "Sustained chords; give it a few seconds.",
-         kManyVoices +
+         kGood + kManyVoices +
              "Osc1.PDVal=30 Osc1.FType=2 Osc1.FVal=0.5 Osc1.FSrc=53 Osc1.FDpt=1.5 LFO2.Sync=-1 LFO2.Rate=1 "
              "LFO2.DMD1=100 " +
              kLowpass + "Filt1.Cutoff=96 " + ampEnvelope(50, 50, 100, 55) +
@@ -193,7 +193,7 @@ const std::vector<FactoryPatch>& factoryPatches() {
          "Delay1"},
         {"Pad", "Dark Matter", "Pad: Warm Pad", "Polyphonic", "Dark, Wide, Long",
          "Three stacked saws spread a few cents around a low, barely open filter.", "Low chords.",
-         kManyVoices + "VCC.Voicing=3 VCC.Vc2=0.1 VCC.Vc3=-0.1 " + kLowpass +
+         kGood + kManyVoices + "VCC.Voicing=3 VCC.Vc2=0.1 VCC.Vc3=-0.1 " + kLowpass +
              "Osc1.PDVal=100 Filt1.Cutoff=58 "
              "Filt1.Res=18 Filt1.KeyFol=20 " +
              ampEnvelope(50, 50, 100, 50) + "SpRev1.Wet=25 SpRev1.Width=100 VCA1.Vol=28",
@@ -211,7 +211,7 @@ const std::vector<FactoryPatch>& factoryPatches() {
          "Bright, Warm, Hard",
          "Saw and square behind a filter that swells with each note, brighter when played hard.",
          "Chord stabs and swells.",
-         kLowpassTwo +
+         kGood + kLowpassTwo +
              "Osc1.PDVal=100 Osc2.PDWv1=1 Osc2.PDVal=60 Osc2.Fine=7 Osc2.Vol=40 Filt1.Cutoff=62 "
              "Filt1.Res=12 " +
              filterEnvelope(40) + "Filt1.FMSrc2=38 Filt1.FMDpt2=20 " + envelope(2, 12, 50, 55, 30) +
@@ -219,7 +219,7 @@ const std::vector<FactoryPatch>& factoryPatches() {
          ""},
         {"Strings & Brass", "Solo Cello", "Strings & Brass: Synth Strings", "Monophonic, Glide", "Warm, Soft",
          "A bowed saw through a low band-pass with a late vibrato.", "Legato lines below middle C.",
-         kLegato +
+         kGood + kLegato +
              "VCC.Porta=8 PhsIV.OutSrc1=48 Filt1.FMSrc=8 Osc1.PDVal=90 Filt1.Cutoff=78 Filt1.Res=28 "
              "Filt1.KeyFol=30 PhsIV.VtoD=9 LFO1.Sync=-2 LFO1.Rate=2.4 LFO1.Dly=40 " +
              ampEnvelope(22, 50, 100, 28) + "SpRev1.Wet=22 VCA1.Vol=34",
@@ -238,7 +238,7 @@ const std::vector<FactoryPatch>& factoryPatches() {
         {"Keys", "Drawbar Organ", "Keys: Organ", "Polyphonic, Effects", "Warm, Static",
          "Four sine drawbars (8', 4', 2 2/3', 2') mixed and sent through a fast phaser.",
          "Chords; the phaser stands in for the rotor.",
-         kManyVoices +
+         kGood + kManyVoices +
              "PhsIV.OutSrc1=16 Multi1.In1A=8 Multi1.In1B=9 Multi1.In2A=10 Multi1.In2B=11 Multi1.Gain34=70 "
              "Osc1.PDVal=0 Osc2.TMode=1 Osc2.Tune=1 Osc2.Vol=40 Osc3.TMode=1 Osc3.Tune=2 Osc3.Vol=30 "
              "Osc4.TMode=1 Osc4.Tune=3 Osc4.Vol=25 " +
@@ -257,16 +257,18 @@ const std::vector<FactoryPatch>& factoryPatches() {
         {"Keys", "Clav Funk", "Keys: Clavinet", "Polyphonic, Velocity, Phase Distortion",
          "Bright, Hard, Short", "A thin pulse, high-passed and plucked short, brighter when struck hard.",
          "Muted, rhythmic chords.",
-         "PhsIV.OutSrc1=13 Filt1.FMSrc=8 Filt1.Cutoff=58 Filt1.Res=30 Osc1.PDWv1=2 Osc1.PDVal=55 "
-         "Osc1.PDSrc=38 "
-         "Osc1.PDDpt=30 " +
+         kGood +
+             "PhsIV.OutSrc1=13 Filt1.FMSrc=8 Filt1.Cutoff=58 Filt1.Res=30 Osc1.PDWv1=2 Osc1.PDVal=55 "
+             "Osc1.PDSrc=38 "
+             "Osc1.PDDpt=30 " +
              ampEnvelope(0, 38, 20, 10) + "ENV1.Vel=50 Phase1.Rate=55 Phase1.Wet=40 VCA1.Vol=64",
          "Phase1"},
         {"Keys", "Wire Piano", "Keys: Electric Piano", "Polyphonic, Phase Distortion, Velocity",
          "Warm, Clean",
          "Phase distortion that starts bright and settles to a round tone, like a struck reed.", "Ballads.",
-         kManyVoices + "Osc1.PDWv1=4 Osc1.PDVal=10 Osc1.PDSrc=34 Osc1.PDDpt=55 " + envelope(3, 0, 45, 0, 30) +
-             "ENV3.Vel=70 " + ampEnvelope(0, 75, 0, 40) + "ENV1.Vel=45 SpRev1.Wet=18 VCA1.Vol=42",
+         kGood + kManyVoices + "Osc1.PDWv1=4 Osc1.PDVal=10 Osc1.PDSrc=34 Osc1.PDDpt=55 " +
+             envelope(3, 0, 45, 0, 30) + "ENV3.Vel=70 " + ampEnvelope(0, 75, 0, 40) +
+             "ENV1.Vel=45 SpRev1.Wet=18 VCA1.Vol=42",
          "SpRev1"},
         // ---------------------------------------------------------------- plucks
         {"Pluck", "Nylon Pluck", "Pluck: Plucked String", "Polyphonic, Phase Distortion", "Soft, Warm, Short",
@@ -302,14 +304,15 @@ const std::vector<FactoryPatch>& factoryPatches() {
         {"Pluck", "Digital Harp", "Pluck: Synth Pluck", "Polyphonic, Phase Distortion, Effects",
          "Bright, Clean", "The third resonant wave decays from metallic to pure; long echoes carry it.",
          "Glissandi and broken chords.",
-         kManyVoices + "Osc1.PDWv1=7 Osc1.PDVal=5 Osc1.PDSrc=33 Osc1.PDDpt=60 " + envelope(2, 0, 30, 0, 25) +
-             ampEnvelope(0, 62, 0, 45) + "Delay1.FeedB=55 Delay1.SVol=30 Delay1.CVol=15 VCA1.Vol=34",
+         kGood + kManyVoices + "Osc1.PDWv1=7 Osc1.PDVal=5 Osc1.PDSrc=33 Osc1.PDDpt=60 " +
+             envelope(2, 0, 30, 0, 25) + ampEnvelope(0, 62, 0, 45) +
+             "Delay1.FeedB=55 Delay1.SVol=30 Delay1.CVol=15 VCA1.Vol=34",
          "Delay1"},
         // ---------------------------------------------------------------- sequences
         {"Sequence", "Gated Chords", "Sequence: Rhythmic", "Polyphonic, Looping Envelope", "Moving, Warm",
          "The level envelope loops while the keys are held: chords that pulse by themselves.",
          "Hold a chord.",
-         kManyVoices + kLowpassTwo +
+         kGood + kManyVoices + kLowpassTwo +
              "Osc1.PDVal=90 Osc2.PDVal=90 Osc2.Fine=10 Osc2.Vol=45 Filt1.Cutoff=80 "
              "Filt1.Res=15 ENV1.Trig=1 " +
              ampEnvelope(0, 20, 0, 14) + "Delay1.FeedB=30 Delay1.SVol=20 VCA1.Vol=28",
@@ -317,7 +320,7 @@ const std::vector<FactoryPatch>& factoryPatches() {
         {"Sequence", "Step Melody", "Sequence: Melodic Sequence", "Sequenced, Monophonic", "Bright, Moving",
          "The step sequencer plays a sixteen-step figure over the held key; rests are silent steps.",
          "Hold one key; the figure follows its pitch.",
-         kMono +
+         kGood + kMono +
              "Seq1.Time=0 Seq1.gate=2 Seq1.Mul4=1 Osc1.FMSrc=31 Osc1.FMRes=2 Osc1.FMDpt=24 Osc1.FineTy=0 "
              "Osc1.Fine=-50 Osc1.PDVal=85 " +
              kLowpass + "Filt1.Cutoff=86 Filt1.Res=35 " + "ENV1.Trig=4 " + ampEnvelope(0, 22, 0, 8) +
@@ -329,7 +332,7 @@ const std::vector<FactoryPatch>& factoryPatches() {
         {"Sequence", "Trance Gate", "Sequence: Rhythmic", "Polyphonic, LFO Modulation, Effects",
          "Bright, Moving", "A sixteenth-note square LFO chops a bright pad into a pulsing gate.",
          "Hold chords; the gate follows the host's tempo.",
-         kManyVoices + kLowpassTwo +
+         kGood + kManyVoices + kLowpassTwo +
              "Osc1.PDVal=100 Osc2.PDVal=100 Osc2.Fine=12 Osc2.Vol=45 Filt1.Cutoff=96 "
              "Filt1.Res=12 LFO1.Sync=2 LFO1.Trig=1 LFO1.Polar=1 VCA1.ModSrc=56 VCA1.ModDpt=-90 " +
              ampEnvelope(4, 50, 100, 20) + "Delay1.FeedB=30 Delay1.SVol=20 VCA1.Vol=24",
@@ -347,7 +350,7 @@ const std::vector<FactoryPatch>& factoryPatches() {
         // ---------------------------------------------------------------- percussion
         {"Percussion", "Analog Kick", "Percussion: Drum", "Monophonic", "Hard, Short, Dark",
          "A sine dropping three octaves in a few milliseconds: a round, punchy kick.", "Play around C2.",
-         kMono + "Osc1.PDVal=5 Osc1.Vol=80 Osc1.Reset=1 Osc1.FMSrc=34 Osc1.FMDpt=36 Osc1.FMRes=2 " +
+         kGood + kMono + "Osc1.PDVal=5 Osc1.Vol=80 Osc1.Reset=1 Osc1.FMSrc=34 Osc1.FMDpt=36 Osc1.FMRes=2 " +
              envelope(3, 0, 12, 0, 8) + ampEnvelope(0, 34, 0, 20) + "VCA1.Vol=50",
          ""},
         {"Percussion", "Noise Snare", "Percussion: Drum", "Polyphonic", "Hard, Short, Bright",
@@ -378,7 +381,7 @@ const std::vector<FactoryPatch>& factoryPatches() {
         {"FX", "Rising Tide", "FX: Riser", "Polyphonic, Effects", "Bright, Moving, Long",
          "The ramp drives pitch and filter up over several seconds: a build-up on one key.",
          "Hold a note for four bars.",
-         kLowpassTwo +
+         kGood + kLowpassTwo +
              "Ramp1.Up=85 Ramp1.Hold=100 Ramp1.Down=0 Ramp1.Rest=100 Osc1.FMSrc=68 Osc1.FMDpt=12 "
              "Osc1.PDVal=100 Osc2.FMSrc=68 Osc2.FMDpt=12 Osc2.PDVal=100 Osc2.Fine=20 Osc2.Vol=40 "
              "Filt1.Cutoff=60 Filt1.Res=35 Filt1.FMSrc1=68 Filt1.FMDpt1=60 " +
@@ -388,7 +391,7 @@ const std::vector<FactoryPatch>& factoryPatches() {
         {"FX", "Grind Drone", "FX: Drone", "Polyphonic, Phase Distortion, Effects", "Dark, Dirty, Moving",
          "Two low waves a fifth apart, distorted and phased, with a wandering phase distortion.",
          "One low key held.",
-         kLowpassTwo +
+         kGood + kLowpassTwo +
              "Osc1.PDWv1=3 Osc1.PDVal=40 Osc1.PDSrc=53 Osc1.PDDpt=40 LFO2.Sync=-1 LFO2.Rate=1.5 "
              "LFO2.DMD1=100 Osc2.Tune=7 Osc2.PDVal=80 Osc2.Fine=5 Osc2.Vol=40 Filt1.Cutoff=70 Filt1.Res=30 " +
              ampEnvelope(30, 50, 100, 45) +
@@ -407,7 +410,7 @@ const std::vector<FactoryPatch>& factoryPatches() {
         {"FX", "Space Swell", "FX: Texture", "Polyphonic, Mod Wheel, Effects", "Wide, Soft, Long",
          "A slow swell of resonant waves into long echoes and the spring; the mod wheel brightens it.",
          "Long chords; ride the mod wheel.",
-         kManyVoices + kLowpassTwo +
+         kGood + kManyVoices + kLowpassTwo +
              "Osc1.PDWv1=6 Osc1.PDVal=35 Osc2.PDWv1=5 Osc2.PDVal=35 Osc2.Tune=12 Osc2.Vol=25 "
              "Filt1.Cutoff=78 Filt1.FMSrc2=36 Filt1.FMDpt2=30 " +
              ampEnvelope(70, 50, 100, 70) +
