@@ -281,7 +281,9 @@ void AM_MainLoopCircuit::processStandard(std::int32_t& start, std::int32_t& leng
 
 bool AM_MainLoopCircuit::ownChunkRests(const AM_CircuitContext& ctx) {
     // No plan, no modulation, controllers settled on their targets (their windows hold them), no
-    // value changed since the last chunk looked: nothing that moves the break count.
+    // value changed since the last chunk looked: nothing that moves the break count. A block's
+    // first chunk may follow other blocks: what moves between them but the values (the host's
+    // tempo and position), the children look at themselves, the standing child by its compare.
     const Controller* cs = controllers();
     const MainShared* shared = mainShared();
     if (!blockRest || cs == nullptr || shared == nullptr || !controllersSettled || ctx.hasModulationSlots() ||
@@ -292,7 +294,7 @@ bool AM_MainLoopCircuit::ownChunkRests(const AM_CircuitContext& ctx) {
     for (std::int32_t j = 0; j < kControllerSources; ++j)
         if (cs[j].target - cs[j].current != 0.0f || cs[j].slope != 0.0f) return false;
     return valueManager == nullptr || (valueManager->getValueChangeCount() == valueChangesSeen &&
-                                       valueManager->getBlockCount() == blocksSeen);
+                                       (ctx.blockStart != 0 || valueManager->getBlockCount() == blocksSeen));
 }
 
 bool AM_MainLoopCircuit::restBlock(AM_RunRecord& record, const AM_RestRun& run, AM_CircuitContext& ctx) {

@@ -8,3 +8,7 @@
 
 // x after times additions of step (x += step), bit for bit.
 float AM_addRepeated(float x, float step, std::int32_t times);
+// x gliding toward target in times equal steps, as AM_addRepeated(x, (target - x) * (1.0f / times),
+// times) rounds it, bit for bit: in a few integer steps where x and target are positive and share
+// a binade and times is a power of two (a step is then a whole number of spacings over times).
+float AM_glideRepeated(float x, float target, std::int32_t times);

@@ -425,6 +425,9 @@ private:
     // Whether the stand holds for this chunk: compared, or left so since the last stood chunk.
     bool standStillHolds(const AM_CircuitContext& context);
     bool standLeftSince(const AM_CircuitContext& context) const;
+    // The stand went on to this unit with no note action and no voice sounding since (what the
+    // counts standLeftSince adds, or a compare, tells of the rest).
+    bool standGoesOn(const AM_CircuitContext& context) const;
     // A chunk in which the stand goes on as it stood in the last chunk and no voice sounds or
     // meets an event: the stood chunk's work and the counts the whole path would move, nothing
     // else. False: the whole path renders the chunk.

@@ -117,8 +117,11 @@ bool AM_VoiceCircuit::standLeftSince(const AM_CircuitContext& ctx) const {
     // end): between blocks other threads' sets land and the host moves the tempo. Inside a block
     // the circuit's own note input moves the action count, the controllers their count, and the
     // main circuit's count everything else its chunk may write.
-    return !compareEveryChunk && standNextUnit == ctx.unitCounter && ctx.blockStart == 0 &&
-           standWatch != nullptr && standWatch->standBreakCount() == standBreaksSeen &&
+    return ctx.blockStart == 0 && standGoesOn(ctx) && standWatch->standBreakCount() == standBreaksSeen;
+}
+
+bool AM_VoiceCircuit::standGoesOn(const AM_CircuitContext& ctx) const {
+    return !compareEveryChunk && standNextUnit == ctx.unitCounter && standWatch != nullptr &&
            std::atomic_ref<std::uint32_t>(const_cast<std::uint32_t&>(actionCounter))
                    .load(std::memory_order_relaxed) == standActionsSeen &&
            noteState->soundingVoices == 0;
@@ -137,12 +140,14 @@ std::int32_t AM_VoiceCircuit::restVoice(std::uint32_t lengthBits, std::int32_t u
                                         const AM_CircuitContext& ctx) {
     // What renderSilentCurrent's stood chunk asks, and what the whole path's steps before it
     // would find unchanged: no plan or connection moved (the unheard marks and routes stand), no
-    // clusters. Changes made elsewhere move the counts standLeftSince reads. Chunks start at 0.
+    // clusters. Changes made elsewhere move the counts standLeftSince reads; at a block's first
+    // chunk, where those between blocks do not, the stand is compared (last). Chunks start at 0.
     const std::int32_t count = std::clamp(settings->maxVoices, 1, kMaxVoices);
     const std::int32_t current = std::clamp(ctx.currentVoice, 0, count - 1);
+    const bool compare = ctx.blockStart != 0 && standGoesOn(ctx);
     if (lengthBits == 0 || (lengthBits & ~static_cast<std::uint32_t>(standLengths)) != 0 ||
-        voiceStanding != VoiceStanding::kOn || settings->multiCore != 0 || !standLeftSince(ctx) ||
-        !standReady.load(std::memory_order_relaxed) ||
+        voiceStanding != VoiceStanding::kOn || settings->multiCore != 0 ||
+        !(compare || standLeftSince(ctx)) || !standReady.load(std::memory_order_relaxed) ||
         standVoice.load(std::memory_order_relaxed) != current || sourceReaderCount < 0 ||
         markedPlan != plansTaken() || !routesMarked || routedPlan != plansTaken() ||
         routedConnections != connectionChangeCount())
@@ -157,7 +162,7 @@ std::int32_t AM_VoiceCircuit::restVoice(std::uint32_t lengthBits, std::int32_t u
     }
     const voiceData& v = myVoiceData[current];
     if (v.state == AM_VoiceState::kFastReleasing || v.state == AM_VoiceState::kScheduleFastRelease ||
-        !standHoldsButTheCompare())
+        !standHoldsButTheCompare() || (compare && !stand->same()))
         return -1;
     return current;
 }
@@ -170,7 +175,7 @@ void AM_VoiceCircuit::restUnits(std::int32_t current, std::int32_t last, std::in
     v.index = current;
     record.voiceNumber = static_cast<std::uint8_t>(current);
     runStoodChunks(last, units, chunks, ctx);
-    uncomparedStands += chunks;
+    uncomparedStands += ctx.blockStart != 0 ? chunks - 1 : chunks; // a block's first chunk compared
     restedChunks += chunks;
     if (v.chunksTillNextEvent < AM_VoiceMarker::kNoEvent) v.chunksTillNextEvent -= units;
     // Saturating, as chunk by chunk.

@@ -1,8 +1,8 @@
 // An instance at rest through the CLAP entry: the silent current voice's stand, compared once at
 // the start of each block and left so inside it while nothing moves, renders bit for bit as when
 // it is compared in every chunk, over notes, tails, rests and everything a host changes meanwhile;
-// and a block whose modules answer for its other chunks at once renders, shows and counts as when
-// every chunk runs.
+// and a block whose modules answer for its chunks at once renders, shows and counts as when every
+// chunk runs.
 #include "ClapTestHost.h"
 #include "engine/AM_GridCircuit.h"
 #include "engine/AM_MainLoopCircuit.h"
@@ -289,14 +289,41 @@ TEST_P(ClapIdleStand, BlocksAtRestRenderShowAndCountAsWhenEveryChunkRuns) {
     EXPECT_EQ(rested.uncompared, run.uncompared);
     EXPECT_EQ(rested.rested, run.rested);
     EXPECT_EQ(run.blockRested, 0);
-    // Blocks of more than one chunk rest where nothing runs but the stand, and with the effects on
-    // where they rest too (before the first note, and where their tails have ended).
-    if (c.block > 64) {
-        EXPECT_GT(rested.blockRested, c.effects ? rested.rested / 16 : rested.rested / 2)
-            << "rested " << rested.rested;
-    } else {
-        EXPECT_EQ(rested.blockRested, 0);
+    // Blocks rest where nothing runs but the stand, from their first chunk on (blocks of one
+    // chunk too), and with the effects on where they rest too (before the first note, and where
+    // their tails have ended).
+    EXPECT_GT(rested.blockRested, c.effects ? rested.rested / 16 : rested.rested / 2)
+        << "rested " << rested.rested;
+}
+
+// Idle, once settled: every chunk the stand takes rests with its block, the block's first one too
+// (what moved between blocks is compared there), blocks of one chunk too.
+TEST_P(ClapIdleStand, IdleBlocksRestFromTheirFirstChunk) {
+    const Case& c = GetParam();
+    TestHost host;
+    host.create();
+    if (c.effects) {
+        EXPECT_TRUE(loadState(host, effectsPatch()));
     }
+    ASSERT_TRUE(host.activate(kRate, 4096));
+    ASSERT_TRUE(host.startProcessing());
+    Korvane_AudioMan* engine =
+        static_cast<AM_CLAP_Plugin*>(AM_CLAP_PluginBase::from(host.plugin))->getEngine();
+    auto* voices = dynamic_cast<AM_VoiceCircuit*>(engine->findModule("VCC"));
+    AM_MainLoopCircuit* main = engine->getMainLoopCircuit();
+    ASSERT_NE(voices, nullptr);
+    ASSERT_NE(main, nullptr);
+    const auto idle = [&](double seconds) {
+        for (std::size_t done = 0; done < static_cast<std::size_t>(seconds * kRate); done += c.block) {
+            InputEvents none;
+            ASSERT_EQ(host.process(c.block, &none, nullptr, nullptr), CLAP_PROCESS_CONTINUE);
+        }
+    };
+    idle(0.5);
+    const std::int64_t stood = voices->chunksStood(), rested = main->chunksRestedInBlocks();
+    idle(1.0);
+    EXPECT_GT(voices->chunksStood() - stood, static_cast<std::int64_t>(kRate / 64 / 2));
+    EXPECT_EQ(main->chunksRestedInBlocks() - rested, voices->chunksStood() - stood);
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, ClapIdleStand,
