@@ -110,23 +110,37 @@ void readDisplays(TestHost& host, const Korvane_Osc* section, Render& out) {
 }
 
 // The script: at each phase's first block its events, then blocks up to the phase's length.
-Render play(const Case& c, Path path) {
-    Render out;
-    TestHost host;
+// An instance processing at 48 kHz, the effects patch loaded where asked.
+struct IdleInstance {
+    Korvane_AudioMan* engine = nullptr;
+    AM_VoiceCircuit* voices = nullptr;
+    AM_MainLoopCircuit* main = nullptr;
+};
+
+IdleInstance startInstance(TestHost& host, bool effects) {
+    IdleInstance in;
     host.create();
-    if (c.effects) {
+    if (effects) {
         EXPECT_TRUE(loadState(host, effectsPatch()));
     }
     EXPECT_TRUE(host.activate(kRate, 4096));
     EXPECT_TRUE(host.startProcessing());
-    Korvane_AudioMan* engine =
-        static_cast<AM_CLAP_Plugin*>(AM_CLAP_PluginBase::from(host.plugin))->getEngine();
-    auto* voices = dynamic_cast<AM_VoiceCircuit*>(engine->findModule("VCC"));
-    EXPECT_NE(voices, nullptr);
+    in.engine = static_cast<AM_CLAP_Plugin*>(AM_CLAP_PluginBase::from(host.plugin))->getEngine();
+    in.voices = dynamic_cast<AM_VoiceCircuit*>(in.engine->findModule("VCC"));
+    in.main = in.engine->getMainLoopCircuit();
+    EXPECT_NE(in.voices, nullptr);
+    EXPECT_NE(in.main, nullptr);
+    return in;
+}
+
+Render play(const Case& c, Path path) {
+    Render out;
+    TestHost host;
+    const IdleInstance in = startInstance(host, c.effects);
+    AM_VoiceCircuit* voices = in.voices;
+    AM_MainLoopCircuit* main = in.main;
     if (voices == nullptr) return out;
-    AM_MainLoopCircuit* main = engine->getMainLoopCircuit();
-    const auto* section = dynamic_cast<const Korvane_Osc*>(engine->findModule("PhsIV"));
-    EXPECT_NE(main, nullptr);
+    const auto* section = dynamic_cast<const Korvane_Osc*>(in.engine->findModule("PhsIV"));
     EXPECT_NE(section, nullptr);
     if (main == nullptr || section == nullptr) return out;
     voices->setStandCompareEveryChunk(path == Path::kCompareEveryChunk);
@@ -301,18 +315,10 @@ TEST_P(ClapIdleStand, BlocksAtRestRenderShowAndCountAsWhenEveryChunkRuns) {
 TEST_P(ClapIdleStand, IdleBlocksRestFromTheirFirstChunk) {
     const Case& c = GetParam();
     TestHost host;
-    host.create();
-    if (c.effects) {
-        EXPECT_TRUE(loadState(host, effectsPatch()));
-    }
-    ASSERT_TRUE(host.activate(kRate, 4096));
-    ASSERT_TRUE(host.startProcessing());
-    Korvane_AudioMan* engine =
-        static_cast<AM_CLAP_Plugin*>(AM_CLAP_PluginBase::from(host.plugin))->getEngine();
-    auto* voices = dynamic_cast<AM_VoiceCircuit*>(engine->findModule("VCC"));
-    AM_MainLoopCircuit* main = engine->getMainLoopCircuit();
-    ASSERT_NE(voices, nullptr);
-    ASSERT_NE(main, nullptr);
+    const IdleInstance in = startInstance(host, c.effects);
+    AM_VoiceCircuit* voices = in.voices;
+    AM_MainLoopCircuit* main = in.main;
+    ASSERT_TRUE(voices != nullptr && main != nullptr);
     const auto idle = [&](double seconds) {
         for (std::size_t done = 0; done < static_cast<std::size_t>(seconds * kRate); done += c.block) {
             InputEvents none;
@@ -358,15 +364,9 @@ constexpr double kEffectIdleSeconds = 0.5, kEffectNoteSeconds = 0.25, kEffectSec
 EffectRender playEffect(const EffectCase& c, bool blockRest) {
     EffectRender out;
     TestHost host;
-    host.create();
-    EXPECT_TRUE(loadState(host, effectsPatch()));
-    EXPECT_TRUE(host.activate(kRate, 4096));
-    EXPECT_TRUE(host.startProcessing());
-    Korvane_AudioMan* engine =
-        static_cast<AM_CLAP_Plugin*>(AM_CLAP_PluginBase::from(host.plugin))->getEngine();
-    AM_MainLoopCircuit* main = engine->getMainLoopCircuit();
-    AM_GridCircuit* grid = engine->getEffectGrid();
-    EXPECT_NE(main, nullptr);
+    const IdleInstance in = startInstance(host, true);
+    AM_MainLoopCircuit* main = in.main;
+    AM_GridCircuit* grid = in.engine->getEffectGrid();
     EXPECT_NE(grid, nullptr);
     if (main == nullptr || grid == nullptr) return out;
     main->setBlockRest(blockRest);
