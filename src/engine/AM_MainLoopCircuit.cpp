@@ -332,6 +332,10 @@ bool AM_MainLoopCircuit::restBlock(AM_RunRecord& record, const AM_RestRun& run, 
     return true;
 }
 
+std::uint32_t AM_MainLoopCircuit::valueChangeCount() const {
+    return valueManager != nullptr ? valueManager->getValueChangeCount() : 0;
+}
+
 void AM_MainLoopCircuit::noteValueChanges() {
     if (valueManager == nullptr) return;
     // A block's end counts too: between blocks other threads write and the host moves the tempo.

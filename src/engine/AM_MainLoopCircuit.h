@@ -86,6 +86,9 @@ public:
     void setStandingChild(const AM_AudioObject* child) { standingChild = child; }
     // The engine's parameter manager, whose value and block counts the chunk watches (start-up thread).
     void watchValueChanges(const AM_ParaMan* manager) { valueManager = manager; }
+    // That manager's count of value changes (0 without one): it moves with every value set from
+    // any thread, after the set.
+    std::uint32_t valueChangeCount() const;
 
     // After a block's first chunk (audio thread): where every child that runs rests through the
     // block's other chunks (run) and nothing of this circuit's own chunk would move, each child

@@ -454,6 +454,15 @@ private:
     AM_MainLoopCircuit* standWatch = nullptr;
     std::int64_t standNextUnit = -1;
     std::uint32_t standBreaksSeen = 0, standActionsSeen = 0;
+    // At the first chunk of the last block that stood from it: the manager's value count and the
+    // context's fields the stand reads that the host and the block's start move (their bytes).
+    // While neither has moved since, the stand is not compared there again (betweenBlocksStand).
+    static constexpr std::size_t kBetweenBlocksBytes = 160;
+    bool standBlockStartSeen = false, blockStartCompared = false;
+    std::uint32_t standValuesSeen = 0, blockStartValues = 0;
+    unsigned char standContextSeen[kBetweenBlocksBytes] = {};
+    bool betweenBlocksStand(const AM_CircuitContext& context, std::uint32_t values) const;
+    void keepBetweenBlocks(const AM_CircuitContext& context, std::uint32_t values);
     std::int64_t uncomparedStands = 0, restedChunks = 0;
     bool compareEveryChunk = false;
     static constexpr std::int32_t kMaxStandChildren = 16;

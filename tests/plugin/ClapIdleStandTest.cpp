@@ -9,6 +9,7 @@
 #include "engineroot/Korvane_AudioMan.h"
 #include "plugin/clap/AM_CLAP_Plugin.h"
 #include "synth/Korvane_Osc.h"
+#include "synth/Korvane_Sequencer.h"
 #include "voices/AM_VoiceCircuit.h"
 
 #include <gtest/gtest.h>
@@ -148,6 +149,11 @@ Render play(const Case& c, Path path) {
     const clap_id cutoff = paramId(host, "Filt1: Cutoff");
     const clap_id output = paramId(host, "main: Output");
     const clap_id count = paramId(host, "VCC: Voices");
+    // A step of the sequencer the section's display shows, as an editor sets it between blocks.
+    const std::int32_t step =
+        in.engine->findParameterId(in.engine->findModule("Seq1"), Korvane_Sequencer::kFirstStep + 3);
+    EXPECT_GE(step, 0);
+    const float stepValue = in.engine->getParameterValue(step, false);
 
     clap_event_transport_t transport;
     std::memset(&transport, 0, sizeof transport);
@@ -179,6 +185,8 @@ Render play(const Case& c, Path path) {
         {0.1, [&](InputEvents& e) { e.note(CLAP_EVENT_NOTE_ON, mid, 0, 65, 0.9); }},
         {1.5, [&](InputEvents& e) { e.note(CLAP_EVENT_NOTE_OFF, mid, 0, 65, 0.0); }},
         {2.5, [&](InputEvents& e) { e.note(CLAP_EVENT_NOTE_OFF, mid, 0, 62, 0.0); }},
+        {0.5, [&](InputEvents&) { in.engine->setParameterNow(step, 37.0f); }}, // from another thread
+        {0.5, [&](InputEvents&) { in.engine->setParameterNow(step, stepValue); }},
         {0.5, [&](InputEvents& e) { e.param(mid, count, 2.0); }},      // a voice setting
         {0.5, [&](InputEvents& e) { e.midi(mid, 0xE0, 0x00, 0x50); }}, // pitch bend while at rest
         {0.5, [&](InputEvents&) { transport.tempo = 90.0; }},
@@ -275,15 +283,11 @@ TEST_P(ClapIdleStand, RendersBitForBitAsWhenTheStandIsComparedInEveryChunk) {
     EXPECT_GT(left.stood, 0);
     EXPECT_EQ(compared.uncompared, 0);
     EXPECT_EQ(compared.rested, 0);
-    // Blocks of one chunk compare at every chunk; longer ones leave the compare out inside them,
-    // also while the effects' grid runs its delay and reverb (they only process audio).
-    if (c.block > 64) {
-        EXPECT_GT(left.uncompared, left.stood / 3) << "stood " << left.stood;
-        EXPECT_GT(left.rested, left.uncompared / 2)
-            << "uncompared " << left.uncompared; // most ran nothing else
-    } else {
-        EXPECT_EQ(left.uncompared, 0);
-    }
+    // The compare is left out inside blocks, and at their first chunk where nothing moved since
+    // the last block's (blocks of one chunk too), also while the effects' grid runs its delay and
+    // reverb (they only process audio).
+    EXPECT_GT(left.uncompared, left.stood / 3) << "stood " << left.stood;
+    EXPECT_GT(left.rested, left.uncompared / 2) << "uncompared " << left.uncompared; // most ran nothing else
 }
 
 TEST_P(ClapIdleStand, BlocksAtRestRenderShowAndCountAsWhenEveryChunkRuns) {
