@@ -126,8 +126,9 @@ struct DelayTaps {
 };
 
 // Moves the wow phase over a chunk of m doubled-rate samples; the taps' targets at its end.
-DelayTaps nextDelayTargets(Mirel_Delay::VoiceState& v, const float* p, const AM_CircuitContext& ctx,
-                           std::int32_t m) {
+// Inlined, as restDelayTaps: the chunks at rest run both.
+[[gnu::always_inline]] inline DelayTaps nextDelayTargets(Mirel_Delay::VoiceState& v, const float* p,
+                                                         const AM_CircuitContext& ctx, std::int32_t m) {
     const float e = p[Mirel_Delay::kWow] * 0.005f;
     float t = v.wowPhase + static_cast<float>(m) * ctx.inverseSampleRate * (0.7f + 0.2f * e);
     if (t >= 1.0f) t -= 1.0f;
@@ -147,8 +148,8 @@ DelayTaps delaySteps(const Mirel_Delay::VoiceState& v, const DelayTaps& target, 
 
 // A chunk at rest: the taps glide to the targets as the general step moves them, sample by sample
 // (delaySteps' steps), and the line moves on over its zeros.
-void restDelayTaps(Mirel_Delay::VoiceState& v, Mirel_Delay::Line& line, const DelayTaps& target,
-                   std::int32_t m) {
+[[gnu::always_inline]] inline void restDelayTaps(Mirel_Delay::VoiceState& v, Mirel_Delay::Line& line,
+                                                 const DelayTaps& target, std::int32_t m) {
     v.tapLeft = AM_glideRepeated(v.tapLeft, target.left, m);
     v.tapCenter = AM_glideRepeated(v.tapCenter, target.centre, m);
     v.tapRight = AM_glideRepeated(v.tapRight, target.right, m);
