@@ -323,10 +323,9 @@ bool AM_MainLoopCircuit::restBlock(AM_RunRecord& record, const AM_RestRun& run, 
     for (std::int32_t k = 0; k < kActiveListSize && s->activeList[k] != kActiveListEnd; ++k) {
         AM_RunRecord& child = records[s->activeList[k]];
         if ((child.flags & 1) && child.routine) child.module->restChunks(child, run, ctx);
-        // A chunk's store reads the window value at its end: each in turn, as the chunks would.
-        if (s->publishesSources[k])
-            for (std::int32_t c = 0; c < run.chunks; ++c)
-                storeModulationOutputs(child.module, ctx, 0, run.length(c));
+        // A chunk's store reads the window value at its end; the windows hold the last chunk's
+        // values now, and each store writes the same sources over: the last one's is what stays.
+        if (s->publishesSources[k]) storeModulationOutputs(child.module, ctx, 0, run.last);
     }
     blockRestedChunks += run.chunks;
     return true;
