@@ -22,7 +22,7 @@ std::uint32_t bitsOf(float x) {
 }
 
 // got has want's bits (a NaN any NaN's).
-::testing::AssertionResult sameBits(float want, float got) {
+::testing::AssertionResult sameSumBits(float want, float got) {
     if (std::isnan(want) ? std::isnan(got) : bitsOf(got) == bitsOf(want))
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << std::hexfloat << got << " instead of " << want;
@@ -41,7 +41,7 @@ TEST(AM_RepeatedSum, EverySumIsTheLoopsBitForBit) {
     int cases = 0;
     const auto check = [&](float x, float step, std::int32_t times) {
         ++cases;
-        EXPECT_TRUE(sameBits(looped(x, step, times), AM_addRepeated(x, step, times)))
+        EXPECT_TRUE(sameSumBits(looped(x, step, times), AM_addRepeated(x, step, times)))
             << std::hexfloat << x << " + " << step << " x " << times;
     };
     for (int i = 0; i < 200000; ++i) {
@@ -93,7 +93,7 @@ TEST(AM_RepeatedSum, EveryGlideIsTheLoopsBitForBit) {
     const auto check = [&](float x, float target, std::int32_t times) {
         ++cases;
         const float step = (target - x) * (1.0f / static_cast<float>(times));
-        EXPECT_TRUE(sameBits(looped(x, step, times), AM_glideRepeated(x, target, times)))
+        EXPECT_TRUE(sameSumBits(looped(x, step, times), AM_glideRepeated(x, target, times)))
             << std::hexfloat << x << " to " << target << " in " << times;
     };
     for (int i = 0; i < 100000; ++i) {
