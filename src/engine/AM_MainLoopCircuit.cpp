@@ -340,6 +340,7 @@ void AM_MainLoopCircuit::noteValueChanges() {
     // A block's end counts too: between blocks other threads write and the host moves the tempo.
     const std::uint32_t changes = valueManager->getValueChangeCount(), blocks = valueManager->getBlockCount();
     if (changes == valueChangesSeen && blocks == blocksSeen) return;
+    if (changes == valueChangesSeen) ++blockEndBreaks;
     valueChangesSeen = changes;
     blocksSeen = blocks;
     ++standBreaks;

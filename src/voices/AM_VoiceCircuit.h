@@ -453,7 +453,7 @@ private:
     // circuit's break count and the action count then (standStillHolds).
     AM_MainLoopCircuit* standWatch = nullptr;
     std::int64_t standNextUnit = -1;
-    std::uint32_t standBreaksSeen = 0, standActionsSeen = 0;
+    std::uint32_t standBreaksSeen = 0, standActionsSeen = 0, standBlockEndsSeen = 0;
     // At the first chunk of the last block that stood from it: the manager's value count and the
     // context's fields the stand reads that the host and the block's start move (their bytes).
     // While neither has moved since, the stand is not compared there again (betweenBlocksStand).

@@ -157,7 +157,12 @@ template <typename F> void forBetweenBlocksFields(const AM_CircuitContext& ctx, 
 } // namespace
 
 bool AM_VoiceCircuit::betweenBlocksStand(const AM_CircuitContext& ctx, std::uint32_t values) const {
-    if (!standBlockStartSeen || values != standValuesSeen) return false;
+    // Nor has anything of this chunk before the circuit moved the main circuit's count (its
+    // controllers, slots, plans, other children), but the block's end.
+    if (!standBlockStartSeen || values != standValuesSeen ||
+        standWatch->standBreakCount() - standWatch->blockEndBreakCount() !=
+            standBreaksSeen - standBlockEndsSeen)
+        return false;
     std::size_t at = 0;
     bool same = true;
     forBetweenBlocksFields(ctx, [&](const unsigned char* bytes, std::size_t count) {
@@ -288,6 +293,7 @@ void AM_VoiceCircuit::runStoodChunks(std::int32_t last, std::int32_t units, std:
     standWatch->setStandingChild(this);
     standNextUnit = ctx.unitCounter + units;
     standBreaksSeen = standWatch->standBreakCount();
+    standBlockEndsSeen = standWatch->blockEndBreakCount();
     standActionsSeen = std::atomic_ref<std::uint32_t>(actionCounter).load(std::memory_order_relaxed);
 }
 
