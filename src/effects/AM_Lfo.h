@@ -61,7 +61,7 @@ struct AM_LfoVoice {
     std::uint8_t gateSent = 0;
 };
 
-class AM_Lfo : public AM_AudioObject, public AM_StandingChild {
+class AM_Lfo : public AM_AudioObject, public AM_RenderClockChild<AM_LfoVoice> {
 public:
     enum Parameter : std::int32_t {
         kSync,
@@ -114,11 +114,6 @@ public:
     // A voice's cycle of its own (not "single") is a clock with moving outputs: while nothing
     // else in a silent voice reads them, its render runs alone, as moveClock.
     bool mayStand(const AM_RunRecord& record, const AM_ProcessContext& context, Reads& reads) override;
-    int leftOutSpans(Span spans[kMaxSpans]) const override;
-    bool hasClock() const override { return true; }
-    bool clockMovesOutputs() const override { return true; }
-    void moveClock(std::int32_t start, std::int32_t length, const AM_RunRecord& record,
-                   AM_ProcessContext& context) override;
     // Its rate and depth modulation sources.
     bool readsSourcesOf(const AM_AudioObject* module, std::int32_t first, std::int32_t count,
                         const AM_RunRecord& record) const override;

@@ -15,17 +15,6 @@ bool AM_Lfo::mayStand(const AM_RunRecord& record, const AM_ProcessContext&, Read
            firstOutput == p->outputIndex && numOutputs == kOutputs;
 }
 
-int AM_Lfo::leftOutSpans(Span spans[kMaxSpans]) const {
-    spans[0] = {0, sizeof(AM_LfoVoice)};
-    return 1;
-}
-
-void AM_Lfo::moveClock(std::int32_t start, std::int32_t length, const AM_RunRecord& record,
-                       AM_ProcessContext& context) {
-    AM_RunRecord copy = record;
-    processFourOutputs(start, length, copy, context);
-}
-
 bool AM_Lfo::readsSourcesOf(const AM_AudioObject*, std::int32_t first, std::int32_t count,
                             const AM_RunRecord& record) const {
     const auto* p = static_cast<const AM_LfoParams*>(record.parameterBlock);

@@ -126,8 +126,9 @@ struct DelayTaps {
 };
 
 // Moves the wow phase over a chunk of m doubled-rate samples; the taps' targets at its end.
-DelayTaps nextDelayTargets(Mirel_Delay::VoiceState& v, const float* p, const AM_CircuitContext& ctx,
-                           std::int32_t m) {
+// Inlined, as restDelayTaps: the chunks at rest run both.
+[[gnu::always_inline]] inline DelayTaps nextDelayTargets(Mirel_Delay::VoiceState& v, const float* p,
+                                                         const AM_CircuitContext& ctx, std::int32_t m) {
     const float e = p[Mirel_Delay::kWow] * 0.005f;
     float t = v.wowPhase + static_cast<float>(m) * ctx.inverseSampleRate * (0.7f + 0.2f * e);
     if (t >= 1.0f) t -= 1.0f;
@@ -145,13 +146,13 @@ DelayTaps delaySteps(const Mirel_Delay::VoiceState& v, const DelayTaps& target, 
             (target.right - v.tapRight) * g};
 }
 
-// A chunk at rest: the taps glide as the general step moves them, sample by sample, and the line
-// moves on over its zeros.
-void restDelayTaps(Mirel_Delay::VoiceState& v, Mirel_Delay::Line& line, const DelayTaps& step,
-                   std::int32_t m) {
-    v.tapLeft = AM_addRepeated(v.tapLeft, step.left, m);
-    v.tapCenter = AM_addRepeated(v.tapCenter, step.centre, m);
-    v.tapRight = AM_addRepeated(v.tapRight, step.right, m);
+// A chunk at rest: the taps glide to the targets as the general step moves them, sample by sample
+// (delaySteps' steps), and the line moves on over its zeros.
+[[gnu::always_inline]] inline void restDelayTaps(Mirel_Delay::VoiceState& v, Mirel_Delay::Line& line,
+                                                 const DelayTaps& target, std::int32_t m) {
+    v.tapLeft = AM_glideRepeated(v.tapLeft, target.left, m);
+    v.tapCenter = AM_glideRepeated(v.tapCenter, target.centre, m);
+    v.tapRight = AM_glideRepeated(v.tapRight, target.right, m);
     line.writeIndex = (line.writeIndex + m) & line.mask;
     v.quietWrites = std::min(v.quietWrites, line.length - m) + m;
 }
@@ -253,6 +254,13 @@ void Mirel_Delay::processDelay(std::int32_t& chunkStart, std::int32_t& chunkLeng
         v->quietWrites = line->length;
     }
 
+    if (rests) {
+        restDelayTaps(*v, *line, target, m);
+        for (std::int32_t c = 0; c < 2; ++c)
+            std::memset(ctx.work[record.outputChannel + c] + offset, 0,
+                        static_cast<std::size_t>(n) * sizeof(float));
+        return;
+    }
     float tapL = v->tapLeft, tapC = v->tapCenter, tapR = v->tapRight;
     const DelayTaps steps = delaySteps(*v, target, g);
     const float stepL = steps.left, stepC = steps.centre, stepR = steps.right;
@@ -260,13 +268,6 @@ void Mirel_Delay::processDelay(std::int32_t& chunkStart, std::int32_t& chunkLeng
     float* data = line->data;
     const std::int32_t mask = line->mask;
     std::int32_t wi = line->writeIndex;
-    if (rests) {
-        restDelayTaps(*v, *line, steps, m);
-        for (std::int32_t c = 0; c < 2; ++c)
-            std::memset(ctx.work[record.outputChannel + c] + offset, 0,
-                        static_cast<std::size_t>(n) * sizeof(float));
-        return;
-    }
     updateFilters(*v, lp, hp, fs);
     const float a = v->lowpassCoefficient, hb = v->highpassB, hc = v->highpassC;
     std::int32_t lastSound = -1;
@@ -337,7 +338,6 @@ void Mirel_Delay::restChunks(AM_RunRecord& record, const AM_RestRun& run, AM_Pro
     const auto* p = static_cast<const float*>(record.parameterBlock);
     for (std::int32_t c = 0; c < run.chunks; ++c) {
         const std::int32_t m = 32 * run.length(c);
-        const DelayTaps target = nextDelayTargets(*v, p, ctx, m);
-        restDelayTaps(*v, *line, delaySteps(*v, target, 1.0f / static_cast<float>(m)), m);
+        restDelayTaps(*v, *line, nextDelayTargets(*v, p, ctx, m), m);
     }
 }

@@ -30,7 +30,7 @@ struct Zelk_RampVoice {
     double cyclePosition = 0.0; // tempo-synced cycle, percent of a quarter note
 };
 
-class Zelk_Ramp : public AM_AudioObject, public AM_StandingChild {
+class Zelk_Ramp : public AM_AudioObject, public AM_RenderClockChild<Zelk_RampVoice> {
 public:
     enum Parameter : std::int32_t { kUp, kHold, kDown, kRest, kClockMode, kParameterCount };
     enum Stage : std::int32_t { kUpStage = 0, kHoldStage = 1, kDownStage = 2, kRestStage = 3 };
@@ -63,11 +63,6 @@ public:
     // rate and the tempo alone, so while nothing else in a silent voice reads the output its
     // render runs alone, as moveClock.
     bool mayStand(const AM_RunRecord& record, const AM_ProcessContext& context, Reads& reads) override;
-    int leftOutSpans(Span spans[kMaxSpans]) const override;
-    bool hasClock() const override { return true; }
-    bool clockMovesOutputs() const override { return true; }
-    void moveClock(std::int32_t start, std::int32_t length, const AM_RunRecord& record,
-                   AM_ProcessContext& context) override;
     bool readsSourcesOf(const AM_AudioObject*, std::int32_t, std::int32_t,
                         const AM_RunRecord&) const override {
         return false;

@@ -12,14 +12,3 @@ bool Zelk_Ramp::mayStand(const AM_RunRecord& record, const AM_ProcessContext&, R
            p->outputIndex > 0 && p->outputIndex < AM_CircuitContext::kMaxSources &&
            firstOutput == p->outputIndex && numOutputs == 1;
 }
-
-int Zelk_Ramp::leftOutSpans(Span spans[kMaxSpans]) const {
-    spans[0] = {0, sizeof(Zelk_RampVoice)};
-    return 1;
-}
-
-void Zelk_Ramp::moveClock(std::int32_t start, std::int32_t length, const AM_RunRecord& record,
-                          AM_ProcessContext& context) {
-    AM_RunRecord copy = record;
-    record.routine(start, length, copy, context);
-}

@@ -281,8 +281,9 @@ void AM_BlockProcessor::processLatency() {
         // Silent chunks' host frames are cleared together, from silentFrom up to outPos, when a
         // chunk with sound follows or the block ends (their input was taken before, as it must).
         std::int32_t silentFrom = -1;
-        // A block at rest: after its first chunk, where the modules answer for the others at once
-        // (AM_MainLoopCircuit::restBlock), those leave the work rows as they are and stay silent.
+        // A block at rest: from its first chunk on (or after it), where the modules answer for the
+        // chunks at once (AM_MainLoopCircuit::restBlock), those leave the work rows as they are and
+        // stay silent.
         const bool mayRest = carriesStand && step == 0.0f && !std::signbit(gain) && std::isfinite(gain) &&
                              !fade.rendersShortChunks() && midiQueue.readCount() == 0;
         bool resting = false, restAsked = false;
@@ -330,7 +331,7 @@ void AM_BlockProcessor::processLatency() {
             if (rows > filledRows && !rowsKnown)
                 AM_BlockKernels::clearUnlessZero(context->work[filledRows],
                                                  AM_CircuitContext::kChunkFrames * (rows - filledRows));
-            if (mayRest && !restAsked && rendered > 0) {
+            if (mayRest && !restAsked) {
                 // The later chunks are no longer than this one: its silent rows serve them all.
                 restAsked = true;
                 const std::int32_t chunks =

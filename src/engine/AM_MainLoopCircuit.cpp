@@ -281,7 +281,9 @@ void AM_MainLoopCircuit::processStandard(std::int32_t& start, std::int32_t& leng
 
 bool AM_MainLoopCircuit::ownChunkRests(const AM_CircuitContext& ctx) {
     // No plan, no modulation, controllers settled on their targets (their windows hold them), no
-    // value changed since the last chunk looked: nothing that moves the break count.
+    // value changed since the last chunk looked: nothing that moves the break count. A block's
+    // first chunk may follow other blocks: what moves between them but the values (the host's
+    // tempo and position), the children look at themselves, the standing child by its compare.
     const Controller* cs = controllers();
     const MainShared* shared = mainShared();
     if (!blockRest || cs == nullptr || shared == nullptr || !controllersSettled || ctx.hasModulationSlots() ||
@@ -292,7 +294,7 @@ bool AM_MainLoopCircuit::ownChunkRests(const AM_CircuitContext& ctx) {
     for (std::int32_t j = 0; j < kControllerSources; ++j)
         if (cs[j].target - cs[j].current != 0.0f || cs[j].slope != 0.0f) return false;
     return valueManager == nullptr || (valueManager->getValueChangeCount() == valueChangesSeen &&
-                                       valueManager->getBlockCount() == blocksSeen);
+                                       (ctx.blockStart != 0 || valueManager->getBlockCount() == blocksSeen));
 }
 
 bool AM_MainLoopCircuit::restBlock(AM_RunRecord& record, const AM_RestRun& run, AM_CircuitContext& ctx) {
@@ -321,13 +323,16 @@ bool AM_MainLoopCircuit::restBlock(AM_RunRecord& record, const AM_RestRun& run, 
     for (std::int32_t k = 0; k < kActiveListSize && s->activeList[k] != kActiveListEnd; ++k) {
         AM_RunRecord& child = records[s->activeList[k]];
         if ((child.flags & 1) && child.routine) child.module->restChunks(child, run, ctx);
-        // A chunk's store reads the window value at its end: each in turn, as the chunks would.
-        if (s->publishesSources[k])
-            for (std::int32_t c = 0; c < run.chunks; ++c)
-                storeModulationOutputs(child.module, ctx, 0, run.length(c));
+        // A chunk's store reads the window value at its end; the windows hold the last chunk's
+        // values now, and each store writes the same sources over: the last one's is what stays.
+        if (s->publishesSources[k]) storeModulationOutputs(child.module, ctx, 0, run.last);
     }
     blockRestedChunks += run.chunks;
     return true;
+}
+
+std::uint32_t AM_MainLoopCircuit::valueChangeCount() const {
+    return valueManager != nullptr ? valueManager->getValueChangeCount() : 0;
 }
 
 void AM_MainLoopCircuit::noteValueChanges() {
@@ -335,6 +340,7 @@ void AM_MainLoopCircuit::noteValueChanges() {
     // A block's end counts too: between blocks other threads write and the host moves the tempo.
     const std::uint32_t changes = valueManager->getValueChangeCount(), blocks = valueManager->getBlockCount();
     if (changes == valueChangesSeen && blocks == blocksSeen) return;
+    if (changes == valueChangesSeen) ++blockEndBreaks;
     valueChangesSeen = changes;
     blocksSeen = blocks;
     ++standBreaks;

@@ -82,10 +82,15 @@ public:
     // block ended (the manager's counts) or another child ran that publishes sources, writes all of them,
     // runs modulated or crossfading, or is a circuit with children running. Audio thread alone.
     std::uint32_t standBreakCount() const { return standBreaks; }
+    // Of those, the breaks the blocks' ends alone made (no value changed meanwhile).
+    std::uint32_t blockEndBreakCount() const { return blockEndBreaks; }
     // The child left out of that count (audio thread; the last caller wins).
     void setStandingChild(const AM_AudioObject* child) { standingChild = child; }
     // The engine's parameter manager, whose value and block counts the chunk watches (start-up thread).
     void watchValueChanges(const AM_ParaMan* manager) { valueManager = manager; }
+    // That manager's count of value changes (0 without one): it moves with every value set from
+    // any thread, after the set.
+    std::uint32_t valueChangeCount() const;
 
     // After a block's first chunk (audio thread): where every child that runs rests through the
     // block's other chunks (run) and nothing of this circuit's own chunk would move, each child
@@ -108,7 +113,7 @@ private:
     // See standBreakCount.
     static bool leavesStandAlone(AM_AudioObject* module);
     void noteValueChanges();
-    std::uint32_t standBreaks = 0;
+    std::uint32_t standBreaks = 0, blockEndBreaks = 0;
     std::uint32_t valueChangesSeen = 0, blocksSeen = 0;
     const AM_AudioObject* standingChild = nullptr;
     const AM_ParaMan* valueManager = nullptr;

@@ -1,5 +1,5 @@
 // AM_addRepeated: a float plus the same step many times, bit for bit as the loop would round it, in one
-// multiplication where the sums stay inside one binade.
+// multiplication where the sums stay inside one binade (AM_glideRepeated, inline, falls back on it).
 #include "engine/AM_RepeatedSum.h"
 
 #include <bit>

@@ -189,8 +189,9 @@ public:
     virtual void process(std::int32_t& /*chunkStart*/, std::int32_t& /*chunkLength*/,
                          AM_RunRecord& /*record*/, AM_ProcessContext& /*context*/) {}
     virtual bool needsPreRun() { return false; }
-    // A block at rest, after its first chunk: whether record's routine over the block's other
-    // chunks would do nothing but what restChunks does at once. Asks and changes nothing.
+    // A block at rest, from its first chunk or after it: whether record's routine over the
+    // block's chunks from there would do nothing but what restChunks does at once (the children
+    // are asked in their order, before any rests). Asks and changes nothing.
     virtual bool restsThrough(const AM_RunRecord& /*record*/, const AM_RestRun& /*run*/,
                               const AM_ProcessContext& /*context*/) {
         return false;

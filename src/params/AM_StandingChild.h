@@ -4,12 +4,13 @@
 // it moves: the circuit may then leave the render out (see AM_VoiceCircuitStand.cpp).
 #pragma once
 
+#include "params/AM_RunRecord.h"
+
 #include <cstddef>
 #include <cstdint>
 
 class AM_AudioObject;
 struct AM_ProcessContext;
-struct AM_RunRecord;
 
 class AM_StandingChild {
 public:
@@ -70,4 +71,24 @@ public:
 
 protected:
     ~AM_StandingChild() = default;
+};
+
+// A child whose voice state (Voice) is all clock and whose render, its record's routine, moves
+// it and writes its outputs: a clock with moving outputs (the LFO, the ramp).
+template <typename Voice> class AM_RenderClockChild : public AM_StandingChild {
+public:
+    int leftOutSpans(Span spans[kMaxSpans]) const override {
+        spans[0] = {0, sizeof(Voice)};
+        return 1;
+    }
+    bool hasClock() const override { return true; }
+    bool clockMovesOutputs() const override { return true; }
+    void moveClock(std::int32_t start, std::int32_t length, const AM_RunRecord& record,
+                   AM_ProcessContext& context) override {
+        AM_RunRecord copy = record; // the routine may write its record
+        record.routine(start, length, copy, context);
+    }
+
+protected:
+    ~AM_RenderClockChild() = default;
 };

@@ -6,6 +6,7 @@
 #include "foundation/AM_STD_Print.h"
 #include "params/AM_ProcessContext.h"
 #include "params/AM_RelaxedAccess.h"
+#include "params/AM_RestRun.h"
 #include "params/AM_RunRecord.h"
 #include "synth/Korvane_Osc.h"
 
@@ -154,16 +155,20 @@ void Korvane_Sequencer::reset() {
 }
 
 bool Korvane_Sequencer::restsThrough(const AM_RunRecord& record, const AM_RestRun&,
-                                     const AM_ProcessContext& context) {
+                                     const AM_ProcessContext&) {
     Korvane_Osc* owner = nullptr;
     if (record.routine != &Korvane_Sequencer::processSnapshots || record.parameterBlock == nullptr)
         return false;
     std::memcpy(&owner, record.parameterBlock, sizeof owner);
-    if (!owner) return false;
-    // The chunks start at unit 0 and the position stands in a block; the mark only ever rises.
-    const std::int64_t position = context.samplePosition;
-    const std::uint64_t mark = position > 8 ? static_cast<std::uint64_t>(position - 8) : 0;
-    return owner->sequencer.morphMark.load(std::memory_order_relaxed) >= mark;
+    return owner != nullptr;
+}
+
+void Korvane_Sequencer::restChunks(AM_RunRecord& record, const AM_RestRun&, AM_ProcessContext& context) {
+    // The chunks start at unit 0 and the position stands in a block: the first chunk's routine,
+    // after the displayed voice's (which may have covered the position), leaves the mark where
+    // the others return at once.
+    std::int32_t start = 0, length = AM_RestRun::kFullUnits;
+    processSnapshots(start, length, record, context);
 }
 
 void Korvane_Sequencer::processSnapshots(std::int32_t& chunkStart, std::int32_t&, AM_RunRecord& record,

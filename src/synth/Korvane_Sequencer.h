@@ -39,7 +39,8 @@ public:
     // owner's meters, unless the morph mark shows the position covered already.
     static void processSnapshots(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,
                                  AM_ProcessContext& context);
-    // The block's position covered already: its chunks return at once.
+    // A block's chunks: the first one's morph (none where the position is covered), then none.
     bool restsThrough(const AM_RunRecord& record, const AM_RestRun& run,
                       const AM_ProcessContext& context) override;
+    void restChunks(AM_RunRecord& record, const AM_RestRun& run, AM_ProcessContext& context) override;
 };

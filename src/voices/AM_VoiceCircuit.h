@@ -429,6 +429,9 @@ private:
     // Whether the stand holds for this chunk: compared, or left so since the last stood chunk.
     bool standStillHolds(const AM_CircuitContext& context);
     bool standLeftSince(const AM_CircuitContext& context) const;
+    // The stand went on to this unit with no note action and no voice sounding since (what the
+    // counts standLeftSince adds, or a compare, tells of the rest).
+    bool standGoesOn(const AM_CircuitContext& context) const;
     // A chunk in which the stand goes on as it stood in the last chunk and no voice sounds or
     // meets an event: the stood chunk's work and the counts the whole path would move, nothing
     // else. False: the whole path renders the chunk.
@@ -454,7 +457,16 @@ private:
     // circuit's break count and the action count then (standStillHolds).
     AM_MainLoopCircuit* standWatch = nullptr;
     std::int64_t standNextUnit = -1;
-    std::uint32_t standBreaksSeen = 0, standActionsSeen = 0;
+    std::uint32_t standBreaksSeen = 0, standActionsSeen = 0, standBlockEndsSeen = 0;
+    // At the first chunk of the last block that stood from it: the manager's value count and the
+    // context's fields the stand reads that the host and the block's start move (their bytes).
+    // While neither has moved since, the stand is not compared there again (betweenBlocksStand).
+    static constexpr std::size_t kBetweenBlocksBytes = 160;
+    bool standBlockStartSeen = false, blockStartCompared = false;
+    std::uint32_t standValuesSeen = 0, blockStartValues = 0;
+    unsigned char standContextSeen[kBetweenBlocksBytes] = {};
+    bool betweenBlocksStand(const AM_CircuitContext& context, std::uint32_t values) const;
+    void keepBetweenBlocks(const AM_CircuitContext& context, std::uint32_t values);
     std::int64_t uncomparedStands = 0, restedChunks = 0;
     bool compareEveryChunk = false;
     static constexpr std::int32_t kMaxStandChildren = 16;

@@ -10,7 +10,8 @@
 // reset) write is compared once, after the render that takes the stand: each of those paths ends
 // the stand (endStand). Inside a block, a chunk after a stood one with nothing between that could
 // move those bytes is not compared again (standLeftSince), and where no voice needs taking up it
-// runs the stood chunk's work alone (restChunk).
+// runs the stood chunk's work alone (restChunk); so does a block's first chunk, compared unless
+// no value was set and the host moved nothing the stand reads since the last block's first.
 #include "engine/AM_CircuitContext.h"
 #include "engine/AM_MainLoopCircuit.h"
 #include "params/AM_RestRun.h"
@@ -95,6 +96,7 @@ void AM_VoiceCircuit::renderSilentCurrent(voiceData& v, std::int32_t s, std::int
 
 void AM_VoiceCircuit::keepStand(const voiceData& v, std::int32_t n, const AM_CircuitContext& ctx) {
     standControllerChanges = controllerChangeCount();
+    standBlockStartSeen = false; // a new stand, or none: compared at the next block's start
     bool stands = standHolds() && standOnce->same();
     for (std::int32_t i = 0; i < standChildCount && stands; ++i)
         stands = !standChildren[i].clock || standChildren[i].child->clockStands(standChildren[i].record);
@@ -117,8 +119,11 @@ bool AM_VoiceCircuit::standLeftSince(const AM_CircuitContext& ctx) const {
     // end): between blocks other threads' sets land and the host moves the tempo. Inside a block
     // the circuit's own note input moves the action count, the controllers their count, and the
     // main circuit's count everything else its chunk may write.
-    return !compareEveryChunk && standNextUnit == ctx.unitCounter && ctx.blockStart == 0 &&
-           standWatch != nullptr && standWatch->standBreakCount() == standBreaksSeen &&
+    return ctx.blockStart == 0 && standGoesOn(ctx) && standWatch->standBreakCount() == standBreaksSeen;
+}
+
+bool AM_VoiceCircuit::standGoesOn(const AM_CircuitContext& ctx) const {
+    return !compareEveryChunk && standNextUnit == ctx.unitCounter && standWatch != nullptr &&
            std::atomic_ref<std::uint32_t>(const_cast<std::uint32_t&>(actionCounter))
                    .load(std::memory_order_relaxed) == standActionsSeen &&
            noteState->soundingVoices == 0;
@@ -133,16 +138,67 @@ bool AM_VoiceCircuit::standStillHolds(const AM_CircuitContext& ctx) {
     return true;
 }
 
+namespace {
+
+// The context's fields the stand reads that move between blocks but by a value's set (which moves
+// the manager's count): the host's tempo and the rates; the current voice's note, the cycle, the
+// smoothing, the gate and note listeners and the slots (the block's start may move those); the
+// usage words. Each run as f(bytes, count).
+template <typename F> void forBetweenBlocksFields(const AM_CircuitContext& ctx, F&& f) {
+    const auto run = [&f](const void* from, const void* to, std::size_t last) {
+        f(static_cast<const unsigned char*>(from),
+          static_cast<std::size_t>(static_cast<const char*>(to) - static_cast<const char*>(from)) + last);
+    };
+    run(&ctx.sampleRate, &ctx.tempo, sizeof ctx.tempo);
+    run(&ctx.currentVoice, &ctx.slotCount, sizeof ctx.slotCount);
+    run(ctx.modUsageWords, ctx.bipolarWords, sizeof ctx.bipolarWords);
+}
+
+} // namespace
+
+bool AM_VoiceCircuit::betweenBlocksStand(const AM_CircuitContext& ctx, std::uint32_t values) const {
+    // Nor has anything of this chunk before the circuit moved the main circuit's count (its
+    // controllers, slots, plans, other children), but the block's end.
+    if (!standBlockStartSeen || values != standValuesSeen ||
+        standWatch->standBreakCount() - standWatch->blockEndBreakCount() !=
+            standBreaksSeen - standBlockEndsSeen)
+        return false;
+    std::size_t at = 0;
+    bool same = true;
+    forBetweenBlocksFields(ctx, [&](const unsigned char* bytes, std::size_t count) {
+        same = same && at + count <= kBetweenBlocksBytes &&
+               std::memcmp(standContextSeen + at, bytes, count) == 0;
+        at += count;
+    });
+    return same;
+}
+
+void AM_VoiceCircuit::keepBetweenBlocks(const AM_CircuitContext& ctx, std::uint32_t values) {
+    std::size_t at = 0;
+    bool fits = true;
+    forBetweenBlocksFields(ctx, [&](const unsigned char* bytes, std::size_t count) {
+        fits = fits && at + count <= kBetweenBlocksBytes;
+        if (fits) std::memcpy(standContextSeen + at, bytes, count);
+        at += count;
+    });
+    standValuesSeen = values;
+    standBlockStartSeen = fits;
+}
+
 std::int32_t AM_VoiceCircuit::restVoice(std::uint32_t lengthBits, std::int32_t units,
                                         const AM_CircuitContext& ctx) {
     // What renderSilentCurrent's stood chunk asks, and what the whole path's steps before it
     // would find unchanged: no plan or connection moved (the unheard marks and routes stand), no
-    // clusters. Changes made elsewhere move the counts standLeftSince reads. Chunks start at 0.
+    // clusters. Changes made elsewhere move the counts standLeftSince reads; at a block's first
+    // chunk, where those between blocks do not, the stand is compared (last), unless no value
+    // and none of the context's fields moved since the last block's (betweenBlocksStand).
+    // Chunks start at 0.
     const std::int32_t count = std::clamp(settings->maxVoices, 1, kMaxVoices);
     const std::int32_t current = std::clamp(ctx.currentVoice, 0, count - 1);
+    const bool compare = ctx.blockStart != 0 && standGoesOn(ctx);
     if (lengthBits == 0 || (lengthBits & ~static_cast<std::uint32_t>(standLengths)) != 0 ||
-        voiceStanding != VoiceStanding::kOn || settings->multiCore != 0 || !standLeftSince(ctx) ||
-        !standReady.load(std::memory_order_relaxed) ||
+        voiceStanding != VoiceStanding::kOn || settings->multiCore != 0 ||
+        !(compare || standLeftSince(ctx)) || !standReady.load(std::memory_order_relaxed) ||
         standVoice.load(std::memory_order_relaxed) != current || sourceReaderCount < 0 ||
         markedPlan != plansTaken() || !routesMarked || routedPlan != plansTaken() ||
         routedConnections != connectionChangeCount())
@@ -159,18 +215,26 @@ std::int32_t AM_VoiceCircuit::restVoice(std::uint32_t lengthBits, std::int32_t u
     if (v.state == AM_VoiceState::kFastReleasing || v.state == AM_VoiceState::kScheduleFastRelease ||
         !standHoldsButTheCompare())
         return -1;
+    if (compare) {
+        // The count first: a set landing during the compare moves it for the next block.
+        const std::uint32_t values = standWatch->valueChangeCount();
+        blockStartCompared = !betweenBlocksStand(ctx, values);
+        if (blockStartCompared && !stand->same()) return -1;
+        blockStartValues = values; // kept by the rest (restUnits)
+    }
     return current;
 }
 
 void AM_VoiceCircuit::restUnits(std::int32_t current, std::int32_t last, std::int32_t units,
                                 std::int32_t chunks, AM_RunRecord& record, AM_CircuitContext& ctx) {
     voiceData& v = myVoiceData[current];
+    if (ctx.blockStart != 0) keepBetweenBlocks(ctx, blockStartValues);
     standNextUnit = -1;
     deferRecordWriteBack = false;
     v.index = current;
     record.voiceNumber = static_cast<std::uint8_t>(current);
     runStoodChunks(last, units, chunks, ctx);
-    uncomparedStands += chunks;
+    uncomparedStands += ctx.blockStart != 0 && blockStartCompared ? chunks - 1 : chunks;
     restedChunks += chunks;
     if (v.chunksTillNextEvent < AM_VoiceMarker::kNoEvent) v.chunksTillNextEvent -= units;
     // Saturating, as chunk by chunk.
@@ -229,6 +293,7 @@ void AM_VoiceCircuit::runStoodChunks(std::int32_t last, std::int32_t units, std:
     standWatch->setStandingChild(this);
     standNextUnit = ctx.unitCounter + units;
     standBreaksSeen = standWatch->standBreakCount();
+    standBlockEndsSeen = standWatch->blockEndBreakCount();
     standActionsSeen = std::atomic_ref<std::uint32_t>(actionCounter).load(std::memory_order_relaxed);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -20,6 +21,13 @@ std::uint32_t bitsOf(float x) {
     return std::bit_cast<std::uint32_t>(x);
 }
 
+// got has want's bits (a NaN any NaN's).
+::testing::AssertionResult sameSumBits(float want, float got) {
+    if (std::isnan(want) ? std::isnan(got) : bitsOf(got) == bitsOf(want))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << std::hexfloat << got << " instead of " << want;
+}
+
 } // namespace
 
 // Against the loop it stands for, bit for bit: steps from far below a sum's spacing to a good part
@@ -33,12 +41,8 @@ TEST(AM_RepeatedSum, EverySumIsTheLoopsBitForBit) {
     int cases = 0;
     const auto check = [&](float x, float step, std::int32_t times) {
         ++cases;
-        const float want = looped(x, step, times), got = AM_addRepeated(x, step, times);
-        if (std::isnan(want)) {
-            EXPECT_TRUE(std::isnan(got)) << x << " " << step << " " << times;
-        } else {
-            EXPECT_EQ(bitsOf(got), bitsOf(want)) << std::hexfloat << x << " + " << step << " x " << times;
-        }
+        EXPECT_TRUE(sameSumBits(looped(x, step, times), AM_addRepeated(x, step, times)))
+            << std::hexfloat << x << " + " << step << " x " << times;
     };
     for (int i = 0; i < 200000; ++i) {
         const float x =
@@ -75,4 +79,52 @@ TEST(AM_RepeatedSum, EverySumIsTheLoopsBitForBit) {
             for (std::int32_t times : {0, 1, 2, 128, 1000})
                 check(x, step, times);
     EXPECT_GT(cases, 600000);
+}
+
+// A glide toward a target, against the loop of its steps bit for bit: targets a few spacings to a
+// good part of the binade away, in it and across its ends, ties of half a spacing a step, counts
+// that are powers of two and others, and the values that take the general path.
+TEST(AM_RepeatedSum, EveryGlideIsTheLoopsBitForBit) {
+    std::mt19937 random(20261226);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::uniform_int_distribution<int> exponent(-20, 20);
+    std::uniform_int_distribution<int> spacings(-3000, 3000);
+    int cases = 0;
+    const auto check = [&](float x, float target, std::int32_t times) {
+        ++cases;
+        const float step = (target - x) * (1.0f / static_cast<float>(times));
+        EXPECT_TRUE(sameSumBits(looped(x, step, times), AM_glideRepeated(x, target, times)))
+            << std::hexfloat << x << " to " << target << " in " << times;
+    };
+    for (int i = 0; i < 100000; ++i) {
+        const std::int32_t times = std::array<std::int32_t, 8>{1, 2, 32, 64, 96, 128, 128, 4096}[i % 8];
+        const float x = std::ldexp(1.0f + unit(random), exponent(random));
+        const auto bits = static_cast<std::int32_t>(bitsOf(x));
+        float target = 0.0f;
+        switch (i % 4) {
+        case 0: // a few thousand spacings: inside the binade or just out of it
+            target = std::bit_cast<float>(static_cast<std::uint32_t>(bits + spacings(random)));
+            break;
+        case 1: // a tie: half a spacing a step, and whole steps besides
+            target = std::bit_cast<float>(
+                static_cast<std::uint32_t>(bits + times * (spacings(random) / 64) + times / 2));
+            break;
+        case 2: // anywhere in a binade or two
+            target = x * (0.5f + 1.5f * unit(random));
+            break;
+        default: // near the binade's ends
+            target = std::ldexp(1.0f, std::ilogb(x) + (i % 8 < 4 ? 0 : 1)) *
+                     (1.0f + (unit(random) - 0.5f) * 1e-5f);
+            break;
+        }
+        check(x, target, times);
+        check(target, x, times);
+    }
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float tiny = std::numeric_limits<float>::denorm_min(), smallest = std::numeric_limits<float>::min();
+    for (float x : {0.0f, -1.0f, 1.0f, smallest, tiny, 1.5e-38f, 3.0e38f, inf, nan})
+        for (float target : {0.0f, -1.0f, 1.25f, 1.0f, smallest, 1.5e-38f, 3.3e38f, inf, nan})
+            for (std::int32_t times : {1, 2, 128, 1000})
+                check(x, target, times);
+    EXPECT_GT(cases, 200000);
 }

@@ -180,6 +180,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"classic_mono_odd_100", "Lead/Classic Mono", {}, 100, 1500},
                       Case{"classic_mono_32", "Lead/Classic Mono", {}, 32, 1500},
                       Case{"slow_tide_two_lfos", "Pad/Slow Tide", {}, 256, 300}, // a long release,
+                      // A delay with wow whose line empties and rests, its taps gliding on.
+                      Case{"trance_gate_wowing_delay", "Sequence/Trance Gate", {}, 256, 300},
+                      Case{"trance_gate_wowing_delay_32", "Sequence/Trance Gate", {}, 32, 300},
                       Case{"sync_restart", "Lead/Classic Mono", {{"LFO1: Restart", 0.0}}, 256, 1500},
                       Case{"random_restart", "Lead/Classic Mono", {{"LFO1: Restart", 3.0}}, 256, 1500},
                       Case{"single_cycle_shared", "Lead/Classic Mono", {{"LFO1: Restart", 2.0}}, 256, 0},

@@ -1,14 +1,15 @@
 // An instance at rest through the CLAP entry: the silent current voice's stand, compared once at
 // the start of each block and left so inside it while nothing moves, renders bit for bit as when
 // it is compared in every chunk, over notes, tails, rests and everything a host changes meanwhile;
-// and a block whose modules answer for its other chunks at once renders, shows and counts as when
-// every chunk runs.
+// and a block whose modules answer for its chunks at once renders, shows and counts as when every
+// chunk runs.
 #include "ClapTestHost.h"
 #include "engine/AM_GridCircuit.h"
 #include "engine/AM_MainLoopCircuit.h"
 #include "engineroot/Korvane_AudioMan.h"
 #include "plugin/clap/AM_CLAP_Plugin.h"
 #include "synth/Korvane_Osc.h"
+#include "synth/Korvane_Sequencer.h"
 #include "voices/AM_VoiceCircuit.h"
 
 #include <gtest/gtest.h>
@@ -110,23 +111,37 @@ void readDisplays(TestHost& host, const Korvane_Osc* section, Render& out) {
 }
 
 // The script: at each phase's first block its events, then blocks up to the phase's length.
-Render play(const Case& c, Path path) {
-    Render out;
-    TestHost host;
+// An instance processing at 48 kHz, the effects patch loaded where asked.
+struct IdleInstance {
+    Korvane_AudioMan* engine = nullptr;
+    AM_VoiceCircuit* voices = nullptr;
+    AM_MainLoopCircuit* main = nullptr;
+};
+
+IdleInstance startInstance(TestHost& host, bool effects) {
+    IdleInstance in;
     host.create();
-    if (c.effects) {
+    if (effects) {
         EXPECT_TRUE(loadState(host, effectsPatch()));
     }
     EXPECT_TRUE(host.activate(kRate, 4096));
     EXPECT_TRUE(host.startProcessing());
-    Korvane_AudioMan* engine =
-        static_cast<AM_CLAP_Plugin*>(AM_CLAP_PluginBase::from(host.plugin))->getEngine();
-    auto* voices = dynamic_cast<AM_VoiceCircuit*>(engine->findModule("VCC"));
-    EXPECT_NE(voices, nullptr);
+    in.engine = static_cast<AM_CLAP_Plugin*>(AM_CLAP_PluginBase::from(host.plugin))->getEngine();
+    in.voices = dynamic_cast<AM_VoiceCircuit*>(in.engine->findModule("VCC"));
+    in.main = in.engine->getMainLoopCircuit();
+    EXPECT_NE(in.voices, nullptr);
+    EXPECT_NE(in.main, nullptr);
+    return in;
+}
+
+Render play(const Case& c, Path path) {
+    Render out;
+    TestHost host;
+    const IdleInstance in = startInstance(host, c.effects);
+    AM_VoiceCircuit* voices = in.voices;
+    AM_MainLoopCircuit* main = in.main;
     if (voices == nullptr) return out;
-    AM_MainLoopCircuit* main = engine->getMainLoopCircuit();
-    const auto* section = dynamic_cast<const Korvane_Osc*>(engine->findModule("PhsIV"));
-    EXPECT_NE(main, nullptr);
+    const auto* section = dynamic_cast<const Korvane_Osc*>(in.engine->findModule("PhsIV"));
     EXPECT_NE(section, nullptr);
     if (main == nullptr || section == nullptr) return out;
     voices->setStandCompareEveryChunk(path == Path::kCompareEveryChunk);
@@ -134,6 +149,11 @@ Render play(const Case& c, Path path) {
     const clap_id cutoff = paramId(host, "Filt1: Cutoff");
     const clap_id output = paramId(host, "main: Output");
     const clap_id count = paramId(host, "VCC: Voices");
+    // A step of the sequencer the section's display shows, as an editor sets it between blocks.
+    const std::int32_t step =
+        in.engine->findParameterId(in.engine->findModule("Seq1"), Korvane_Sequencer::kFirstStep + 3);
+    EXPECT_GE(step, 0);
+    const float stepValue = in.engine->getParameterValue(step, false);
 
     clap_event_transport_t transport;
     std::memset(&transport, 0, sizeof transport);
@@ -165,6 +185,8 @@ Render play(const Case& c, Path path) {
         {0.1, [&](InputEvents& e) { e.note(CLAP_EVENT_NOTE_ON, mid, 0, 65, 0.9); }},
         {1.5, [&](InputEvents& e) { e.note(CLAP_EVENT_NOTE_OFF, mid, 0, 65, 0.0); }},
         {2.5, [&](InputEvents& e) { e.note(CLAP_EVENT_NOTE_OFF, mid, 0, 62, 0.0); }},
+        {0.5, [&](InputEvents&) { in.engine->setParameterNow(step, 37.0f); }}, // from another thread
+        {0.5, [&](InputEvents&) { in.engine->setParameterNow(step, stepValue); }},
         {0.5, [&](InputEvents& e) { e.param(mid, count, 2.0); }},      // a voice setting
         {0.5, [&](InputEvents& e) { e.midi(mid, 0xE0, 0x00, 0x50); }}, // pitch bend while at rest
         {0.5, [&](InputEvents&) { transport.tempo = 90.0; }},
@@ -261,15 +283,11 @@ TEST_P(ClapIdleStand, RendersBitForBitAsWhenTheStandIsComparedInEveryChunk) {
     EXPECT_GT(left.stood, 0);
     EXPECT_EQ(compared.uncompared, 0);
     EXPECT_EQ(compared.rested, 0);
-    // Blocks of one chunk compare at every chunk; longer ones leave the compare out inside them,
-    // also while the effects' grid runs its delay and reverb (they only process audio).
-    if (c.block > 64) {
-        EXPECT_GT(left.uncompared, left.stood / 3) << "stood " << left.stood;
-        EXPECT_GT(left.rested, left.uncompared / 2)
-            << "uncompared " << left.uncompared; // most ran nothing else
-    } else {
-        EXPECT_EQ(left.uncompared, 0);
-    }
+    // The compare is left out inside blocks, and at their first chunk where nothing moved since
+    // the last block's (blocks of one chunk too), also while the effects' grid runs its delay and
+    // reverb (they only process audio).
+    EXPECT_GT(left.uncompared, left.stood / 3) << "stood " << left.stood;
+    EXPECT_GT(left.rested, left.uncompared / 2) << "uncompared " << left.uncompared; // most ran nothing else
 }
 
 TEST_P(ClapIdleStand, BlocksAtRestRenderShowAndCountAsWhenEveryChunkRuns) {
@@ -289,14 +307,33 @@ TEST_P(ClapIdleStand, BlocksAtRestRenderShowAndCountAsWhenEveryChunkRuns) {
     EXPECT_EQ(rested.uncompared, run.uncompared);
     EXPECT_EQ(rested.rested, run.rested);
     EXPECT_EQ(run.blockRested, 0);
-    // Blocks of more than one chunk rest where nothing runs but the stand, and with the effects on
-    // where they rest too (before the first note, and where their tails have ended).
-    if (c.block > 64) {
-        EXPECT_GT(rested.blockRested, c.effects ? rested.rested / 16 : rested.rested / 2)
-            << "rested " << rested.rested;
-    } else {
-        EXPECT_EQ(rested.blockRested, 0);
-    }
+    // Blocks rest where nothing runs but the stand, from their first chunk on (blocks of one
+    // chunk too), and with the effects on where they rest too (before the first note, and where
+    // their tails have ended).
+    EXPECT_GT(rested.blockRested, c.effects ? rested.rested / 16 : rested.rested / 2)
+        << "rested " << rested.rested;
+}
+
+// Idle, once settled: every chunk the stand takes rests with its block, the block's first one too
+// (what moved between blocks is compared there), blocks of one chunk too.
+TEST_P(ClapIdleStand, IdleBlocksRestFromTheirFirstChunk) {
+    const Case& c = GetParam();
+    TestHost host;
+    const IdleInstance in = startInstance(host, c.effects);
+    AM_VoiceCircuit* voices = in.voices;
+    AM_MainLoopCircuit* main = in.main;
+    ASSERT_TRUE(voices != nullptr && main != nullptr);
+    const auto idle = [&](double seconds) {
+        for (std::size_t done = 0; done < static_cast<std::size_t>(seconds * kRate); done += c.block) {
+            InputEvents none;
+            ASSERT_EQ(host.process(c.block, &none, nullptr, nullptr), CLAP_PROCESS_CONTINUE);
+        }
+    };
+    idle(0.5);
+    const std::int64_t stood = voices->chunksStood(), rested = main->chunksRestedInBlocks();
+    idle(1.0);
+    EXPECT_GT(voices->chunksStood() - stood, static_cast<std::int64_t>(kRate / 64 / 2));
+    EXPECT_EQ(main->chunksRestedInBlocks() - rested, voices->chunksStood() - stood);
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, ClapIdleStand,
@@ -331,15 +368,9 @@ constexpr double kEffectIdleSeconds = 0.5, kEffectNoteSeconds = 0.25, kEffectSec
 EffectRender playEffect(const EffectCase& c, bool blockRest) {
     EffectRender out;
     TestHost host;
-    host.create();
-    EXPECT_TRUE(loadState(host, effectsPatch()));
-    EXPECT_TRUE(host.activate(kRate, 4096));
-    EXPECT_TRUE(host.startProcessing());
-    Korvane_AudioMan* engine =
-        static_cast<AM_CLAP_Plugin*>(AM_CLAP_PluginBase::from(host.plugin))->getEngine();
-    AM_MainLoopCircuit* main = engine->getMainLoopCircuit();
-    AM_GridCircuit* grid = engine->getEffectGrid();
-    EXPECT_NE(main, nullptr);
+    const IdleInstance in = startInstance(host, true);
+    AM_MainLoopCircuit* main = in.main;
+    AM_GridCircuit* grid = in.engine->getEffectGrid();
     EXPECT_NE(grid, nullptr);
     if (main == nullptr || grid == nullptr) return out;
     main->setBlockRest(blockRest);
