@@ -1,14 +1,8 @@
 // The editor at 130 % set to 100 % from its size menu, in VST3 and CLAP, with a host that refuses
 // the smaller size, one that ignores it (answering with its old size) and one that accepts it:
 // the editor's own X window takes the 100 % size at once, and nothing of the larger picture stays.
-#include "ClapTestHost.h"
 #include "EditorGestures.h"
-#include "Vst3TestFrame.h"
-#include "Vst3TestHost.h"
-
-#include "plugin/AM_PluginEditor.h"
-#include "plugin/clap/AM_CLAP_Plugin.h"
-#include "plugin/vst3/AM_VST3_ViewInterface.h"
+#include "FormatEditorRig.h"
 
 #include <gtest/gtest.h>
 
@@ -64,16 +58,10 @@ TEST(EditorShrink, Vst3WindowTakesTheSmallerSizeWhateverTheFrameAnswers) {
         HostWindow& parent = scene.parent;
         parent.resize(kBigWidth + 60, kBigHeight + 60);
         AnsweringFrame frame;
-        vtest::Handler handler;
-        vtest::Instance vst;
-        ASSERT_EQ(vst.controller->setComponentHandler(&handler), kResultOk);
-        IPlugView* view = vst.controller->createView("editor");
-        ASSERT_NE(view, nullptr);
-        ASSERT_EQ(view->setFrame(&frame), kResultOk);
-        ASSERT_EQ(view->attached(parent.handle(), kPlatformTypeX11EmbedWindowID), kResultOk);
-        auto* vi = static_cast<AM_VST3_ViewInterface*>(view);
-        const auto editor =
-            static_cast<keditor::XWindowId>(reinterpret_cast<std::uintptr_t>(vi->getEditor().getHandle()));
+        keditor::Vst3EditorRig rig(frame);
+        ASSERT_NE(rig.view, nullptr);
+        ASSERT_TRUE(rig.attach(parent));
+        const keditor::XWindowId editor = rig.editorWindow();
         ASSERT_TRUE(keditor::pollUntil([&] { frame.run(); }, [&] { return scene.painted(editor); }));
         keditor::chooseFromMenuAt(
             parent, editor, [&] { frame.run(); }, 5, keditor::kSkinHeight - 5, sizeItem(130));
@@ -91,10 +79,7 @@ TEST(EditorShrink, Vst3WindowTakesTheSmallerSizeWhateverTheFrameAnswers) {
                                                   std::make_pair(keditor::kSkinWidth, keditor::kSkinHeight);
                                        }));
         EXPECT_TRUE(keditor::pollUntil([&] { frame.run(); }, [&] { return oldPictureGone(parent); }));
-        ASSERT_EQ(view->removed(), kResultOk);
-        view->setFrame(nullptr);
-        view->release();
-        vst.controller->setComponentHandler(nullptr);
+        ASSERT_EQ(rig.remove(), kResultOk);
     }
 }
 
@@ -106,24 +91,13 @@ TEST(EditorShrink, ClapWindowTakesTheSmallerSizeWhateverTheHostAnswers) {
         keditor::Scene scene;
         HostWindow& parent = scene.parent;
         parent.resize(kBigWidth + 60, kBigHeight + 60);
-        ctest::TestHost host;
-        host.offerGui = host.offerFd = true;
-        host.create();
-        host.activate();
-        const auto* gui = host.ext<clap_plugin_gui_t>(CLAP_EXT_GUI);
-        ASSERT_NE(gui, nullptr);
-        ASSERT_TRUE(gui->create(host.plugin, CLAP_WINDOW_API_X11, false));
-        clap_window_t window{CLAP_WINDOW_API_X11, {}};
-        window.x11 = parent.id();
-        ASSERT_TRUE(gui->set_parent(host.plugin, &window) && gui->show(host.plugin));
-        const AM_PluginEditor* e =
-            static_cast<AM_CLAP_Plugin*>(AM_CLAP_PluginBase::from(host.plugin))->getEditor();
-        ASSERT_NE(e, nullptr);
-        const auto editor = static_cast<keditor::XWindowId>(reinterpret_cast<std::uintptr_t>(e->getHandle()));
-        const auto step = [&] {
-            host.runFds();
-            host.runTimers();
-        };
+        keditor::ClapEditorRig rig;
+        ctest::TestHost& host = rig.host;
+        ASSERT_NE(rig.gui, nullptr);
+        ASSERT_TRUE(rig.open(parent));
+        const keditor::XWindowId editor = rig.editorWindow();
+        ASSERT_NE(editor, 0u);
+        const auto step = [&] { rig.step(); };
         ASSERT_TRUE(keditor::pollUntil(step, [&] { return scene.painted(editor); }));
         host.acceptResize = true;
         keditor::chooseFromMenuAt(parent, editor, step, 5, keditor::kSkinHeight - 5, sizeItem(130));
@@ -138,7 +112,7 @@ TEST(EditorShrink, ClapWindowTakesTheSmallerSizeWhateverTheHostAnswers) {
             return parent.size(editor) == std::make_pair(keditor::kSkinWidth, keditor::kSkinHeight);
         }));
         EXPECT_TRUE(keditor::pollUntil(step, [&] { return oldPictureGone(parent); }));
-        gui->destroy(host.plugin);
+        rig.gui->destroy(host.plugin);
     }
 }
 
