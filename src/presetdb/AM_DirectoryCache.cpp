@@ -55,12 +55,16 @@ void Database::Impl::saveDirectoryCache(const DirectoryCache& root, const AM_Sql
     if (AM_Sqlite::tableExists(connection, "dirCache"))
         AM_Sqlite::exec(connection, "DELETE FROM dirCache;");
     else
-        AM_Sqlite::exec(connection, kCreateDirCacheSql);
+        createDirectoryCacheTable(connection);
     AM_Sqlite::Statement insert(connection,
                                 "INSERT INTO main.dirCache (level, fsPath, dbPath) VALUES(?, ?, ?);");
     writeDirectoryNode(insert, root, 0);
     if (profile) logTiming("update directory cache", timer.seconds());
     transaction.commit();
+}
+
+void Database::Impl::createDirectoryCacheTable(const AM_Sqlite::Connection& connection) {
+    if (!AM_Sqlite::tableExists(connection, "dirCache")) AM_Sqlite::exec(connection, kCreateDirCacheSql);
 }
 
 bool Database::Impl::loadDirectoryCache(DirectoryCache& root, const AM_Sqlite::Connection& connection,

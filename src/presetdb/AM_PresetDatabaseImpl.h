@@ -69,6 +69,10 @@ public:
     // Drops old preset tables when main.presets exists and creates presets, tagMap and their five
     // indexes; answers whether main.presets existed.
     bool createPresetTables();
+    // Makes the tables the first scan would otherwise create (dirCache, sqlite_stat1) on this
+    // connection: a schema change on the scan's own connection makes every statement here fail
+    // once with SQLITE_SCHEMA (logged, then prepared again).
+    void createScanTables();
     // Recreates a missing idi, idx, idp or idt.
     void repairIndexes();
     // Whether the tags database's creation stamp equals main.globals.tagCreate; false without tagsDB.
@@ -191,6 +195,8 @@ public:
     // transaction back and propagates.
     void saveDirectoryCache(const DirectoryCache& root, const AM_Sqlite::Connection& connection,
                             bool profile);
+    // Creates main.dirCache, empty, when it does not exist.
+    static void createDirectoryCacheTable(const AM_Sqlite::Connection& connection);
     // Replaces the children of root by the rows of main.dirCache; false after an SQLite error
     // (the nodes loaded so far stay).
     bool loadDirectoryCache(DirectoryCache& root, const AM_Sqlite::Connection& connection, bool profile);

@@ -73,9 +73,11 @@ bool Database::Impl::open(const std::filesystem::path& tagDefinitionFile,
     if (holder) {
         if (tableCheck == 0) {
             createPresetTables();
+            createScanTables();
         } else if (tableCheck == 1) {
             steps_->dumpFavourites(*this, profile);
             createPresetTables();
+            createScanTables();
         } else {
             steps_->dumpFavourites(*this, profile);
             repairIndexes();
@@ -101,9 +103,11 @@ bool Database::Impl::open(const std::filesystem::path& tagDefinitionFile,
 
     bool scanNeeded = false;
     bool tagsStale = false;
-    // Globals made just now (a new or rebuilt file) hold the flag of their own first scan, which
-    // follows below: no scan of an earlier process to recover.
-    switch (tableCheck == 2 ? readScanFlag() : 0) {
+    // Globals made just now (a new or rebuilt file) hold the flag and the tag stamp of their own
+    // first scan, which follows below: nothing of an earlier process to recover or judge.
+    switch (tableCheck == 2 ? readScanFlag() : -1) {
+    case -1:
+        break;
     case 1:
     case 2:
         AM_printMessage("ALERT! Recovering database from crash or misbehaving host...");
@@ -194,6 +198,12 @@ bool Database::Impl::createPresetTables() {
     AM_Sqlite::exec(connection_, kCreatePresetTablesSql);
     logTiming("database setup", timer.seconds());
     return existed;
+}
+
+void Database::Impl::createScanTables() {
+    createDirectoryCacheTable(connection_);
+    // Makes sqlite_stat1, which the scan's analysis of idt would otherwise create.
+    AM_Sqlite::exec(connection_, "ANALYZE idt;");
 }
 
 void Database::Impl::repairIndexes() {

@@ -2,6 +2,7 @@
 // shared database per main file, and the names of module preset folders and module types.
 #include "presetdb/AM_PresetManager.h"
 
+#include "foundation/AM_FinalAction.h"
 #include "foundation/AM_Log.h"
 #include "presetdb/AM_DatabaseProbe.h"
 #include "presetdb/AM_DatabaseUpdatesDelegate.h"
@@ -232,10 +233,37 @@ std::shared_ptr<AM_Presets::Database> AM_PresetManagerImpl::findOpen_NoLock(cons
 }
 
 std::shared_ptr<AM_Presets::Database> AM_PresetManagerImpl::findOpenDatabase(const fs::path& path) {
+    std::error_code ec;
+    fs::path canonical = fs::weakly_canonical(path, ec);
+    if (ec) canonical = fs::absolute(path, ec).lexically_normal();
+    const std::string key = canonical.string();
+    bool registered = false;
     {
-        std::lock_guard<std::mutex> guard(sharedLock_);
-        if (auto found = findOpen_NoLock(path)) return found;
+        std::unique_lock<std::mutex> guard(sharedLock_);
+        for (;;) {
+            if (auto found = findOpen_NoLock(path)) return found;
+            const auto opening = opening_.find(key);
+            if (opening == opening_.end()) {
+                opening_.emplace(key, std::this_thread::get_id());
+                registered = true;
+                break;
+            }
+            // Its own open again (from a message box's loop) must not wait for itself.
+            if (opening->second == std::this_thread::get_id()) break;
+            if (openStepHook_) openStepHook_(OpenStep::kWaiting, path);
+            opened_.wait(guard);
+        }
     }
+    // Whatever this open ends in, the editors waiting for it look again.
+    const AM_STD::FinalAction done([this, &key, registered] {
+        if (!registered) return;
+        {
+            std::lock_guard<std::mutex> guard(sharedLock_);
+            opening_.erase(key);
+        }
+        opened_.notify_all();
+    });
+    if (openStepHook_) openStepHook_(OpenStep::kOpening, path);
     std::shared_ptr<AM_Presets::Database> database;
     const AM_Presets::DatabaseProbe probe = AM_Presets::probeDatabase(path, kLockWaitMs);
     if (probe.result == AM_Presets::DatabaseProbe::Result::kLocked) {
@@ -252,7 +280,7 @@ std::shared_ptr<AM_Presets::Database> AM_PresetManagerImpl::findOpenDatabase(con
         }
     }
     std::lock_guard<std::mutex> guard(sharedLock_);
-    if (auto found = findOpen_NoLock(path)) return found; // another editor opened it meanwhile
+    if (auto found = findOpen_NoLock(path)) return found; // its own open again got there first
     databases_.push_back(database);
     return database;
 }

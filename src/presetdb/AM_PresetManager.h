@@ -4,6 +4,7 @@
 // and offers the name functions of module preset folders.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct AM_ProductNames;
@@ -90,6 +92,13 @@ public:
     void registerModuleFolder(const std::string& folderName, const std::string& typeName);
     const std::map<std::string, std::string>& moduleFolders() const { return moduleFolders_; }
 
+    // Where findOpenDatabase can be overtaken: kOpening before it looks at a file nobody has open,
+    // kWaiting before it waits for another thread's open of the same file.
+    enum class OpenStep { kOpening, kWaiting };
+    // For tests that widen those windows. kOpening is called outside the manager's locks, kWaiting
+    // inside them (the hook must not call the manager then).
+    void setOpenStepHook(void (*hook)(OpenStep, const std::filesystem::path&)) { openStepHook_ = hook; }
+
     // The open steps every new database gets (the real scan by default).
     void setStepsFactory(std::shared_ptr<AM_Presets::DatabaseSteps> (*factory)()) { stepsFactory_ = factory; }
     // Tells every database's delegates that it closes and releases the handles.
@@ -113,6 +122,12 @@ private:
     // Editors of instances made on several threads open their lists at once: the two tables
     // change only under this lock (a database's own work runs outside it).
     std::mutex sharedLock_;
+    // The files being opened, by their canonical path, with the opening thread: another editor
+    // asking for one waits for that open (signalled by opened_) instead of opening it alongside,
+    // while opens of other files go on.
+    std::map<std::string, std::thread::id> opening_;
+    std::condition_variable opened_;
+    void (*openStepHook_)(OpenStep, const std::filesystem::path&) = nullptr;
     std::vector<std::shared_ptr<AM_Presets::Database>> databases_;
     std::map<std::string, std::string> moduleFolders_;
     std::set<std::string> toldLocked_; // files whose lock the user was told of

@@ -1,8 +1,8 @@
 // The CLAP editor through clap.gui, under the tests' private Xvfb: made, moved into a window of
 // the host's, painted from the host's timer and fd calls, clicked, resized, destroyed and made
 // again; then nothing of it is left (X windows, timers, fds, threads).
-#include "ClapTestHost.h"
 #include "EditorGestures.h"
+#include "FormatEditorRig.h"
 
 #include "engineroot/Korvane_AudioMan.h"
 #include "gui/AM_AGG_ViewMan.h"
@@ -23,40 +23,13 @@ namespace {
 
 using keditor::HostWindow;
 
-AM_CLAP_Plugin& clapPluginOf(const clap_plugin_t* p) {
-    return *static_cast<AM_CLAP_Plugin*>(AM_CLAP_PluginBase::from(p));
-}
+using keditor::ClapEditorRig;
+using keditor::clapPluginOf;
 
 // Runs the host's loop (fds, then timers) until done answers true; false after three seconds.
 bool runHostUntil(ctest::TestHost& host, const std::function<bool()>& done) {
-    return keditor::pollUntil(
-        [&] {
-            host.runFds();
-            host.runTimers();
-        },
-        done);
+    return keditor::pollUntil([&] { host.runLoop(); }, done);
 }
-
-struct ClapEditorRig {
-    ClapEditorRig() {
-        host.offerGui = host.offerFd = true;
-        host.create();
-        host.activate();
-        gui = host.ext<clap_plugin_gui_t>(CLAP_EXT_GUI);
-    }
-    bool open(HostWindow& parent) {
-        if (!gui->create(host.plugin, CLAP_WINDOW_API_X11, false)) return false;
-        clap_window_t window{CLAP_WINDOW_API_X11, {}};
-        window.x11 = parent.id();
-        return gui->set_parent(host.plugin, &window) && gui->show(host.plugin);
-    }
-    keditor::XWindowId editorWindow() const {
-        const AM_PluginEditor* e = clapPluginOf(host.plugin).getEditor();
-        return e ? static_cast<keditor::XWindowId>(reinterpret_cast<std::uintptr_t>(e->getHandle())) : 0;
-    }
-    ctest::TestHost host;
-    const clap_plugin_gui_t* gui = nullptr;
-};
 
 TEST(ClapEditorWindow, OpensInTheHostWindowPaintsTakesAClickResizesAndLeavesNothingWhenDestroyed) {
     std::string why;
@@ -220,8 +193,7 @@ TEST(ClapEditorWindow, HostChangesMoveTheDrawnControlsAndADragStartsFromThem) {
     ASSERT_TRUE(runHostUntil(rig.host, [&] { return vi->getParameterFloat(sus) > 25.5f; }));
     EXPECT_LT(vi->getParameterFloat(sus), 60.0f);
 
-    const keditor::EditorProbe probe{[&] { rig.host.runFds(), rig.host.runTimers(); },
-                                     [&] { return vi->getParameterFloat(sus); },
+    const keditor::EditorProbe probe{[&] { rig.step(); }, [&] { return vi->getParameterFloat(sus); },
                                      [&] { return clapPluginOf(rig.host.plugin).getEditor()->getViewMan(); }};
     keditor::runEverydayGestures(parent, editor, probe);
 

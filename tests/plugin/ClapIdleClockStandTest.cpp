@@ -6,6 +6,7 @@
 #include "engineroot/Korvane_AudioMan.h"
 #include "foundation/AM_FastRandom.h"
 #include "plugin/clap/AM_CLAP_Plugin.h"
+#include "support/TempDir.h"
 #include "synth/Korvane_Osc.h"
 #include "voices/AM_VoiceCircuit.h"
 
@@ -15,8 +16,6 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,37 +28,8 @@ using ctest::TestHost;
 constexpr double kRate = 48000.0;
 
 std::string presetBytes(const char* name) {
-    std::ifstream in(fs::path(KORVANE_DATA_FOLDER) / "Presets" / "Korvane" / (std::string(name) + ".vkp"),
-                     std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-bool loadState(TestHost& host, const std::string& data) {
-    struct Reader {
-        const std::string& data;
-        std::size_t at = 0;
-    } reader{data};
-    clap_istream_t in{&reader, [](const clap_istream_t* s, void* b, std::uint64_t n) -> std::int64_t {
-                          auto* r = static_cast<Reader*>(s->ctx);
-                          const std::size_t take = std::min<std::size_t>(n, r->data.size() - r->at);
-                          std::memcpy(b, r->data.data() + r->at, take);
-                          r->at += take;
-                          return static_cast<std::int64_t>(take);
-                      }};
-    const auto* state = host.ext<clap_plugin_state_t>(CLAP_EXT_STATE);
-    return state != nullptr && state->load(host.plugin, &in);
-}
-
-clap_id paramId(TestHost& host, const char* name) {
-    const auto* params = host.ext<clap_plugin_params_t>(CLAP_EXT_PARAMS);
-    for (std::uint32_t i = 0; params != nullptr && i < params->count(host.plugin); ++i) {
-        clap_param_info_t info{};
-        if (params->get_info(host.plugin, i, &info) && std::strcmp(info.name, name) == 0) return info.id;
-    }
-    ADD_FAILURE() << "no parameter " << name;
-    return CLAP_INVALID_ID;
+    return ktest::readFile(fs::path(KORVANE_DATA_FOLDER) / "Presets" / "Korvane" /
+                           (std::string(name) + ".vkp"));
 }
 
 struct Setting {
@@ -91,7 +61,7 @@ Render play(const Case& c, bool asBuilt) {
         Korvane_Osc::whiteNoiseState(calibrated).store(0x12345678u);
     TestHost host;
     host.create();
-    EXPECT_TRUE(loadState(host, presetBytes(c.preset))) << c.preset;
+    EXPECT_TRUE(host.loadState(presetBytes(c.preset))) << c.preset;
     EXPECT_TRUE(host.activate(kRate, 4096));
     EXPECT_TRUE(host.startProcessing());
     Korvane_AudioMan* engine =
@@ -104,7 +74,6 @@ Render play(const Case& c, bool asBuilt) {
     voices->setVoiceStanding(asBuilt ? AM_VoiceCircuit::VoiceStanding::kOn
                                      : AM_VoiceCircuit::VoiceStanding::kOff);
     main->setBlockRest(asBuilt);
-    const auto* params = host.ext<clap_plugin_params_t>(CLAP_EXT_PARAMS);
     const std::uint32_t mid = c.block * 5 / 8;
     struct Phase {
         double seconds;
@@ -119,7 +88,7 @@ Render play(const Case& c, bool asBuilt) {
             InputEvents events;
             if (first)
                 for (const Setting& s : c.settings)
-                    if (s.name != nullptr) events.param(0, paramId(host, s.name), s.value);
+                    if (s.name != nullptr) events.param(0, host.paramId(s.name), s.value);
             if (done == 0 && phase.key > 0) events.note(CLAP_EVENT_NOTE_ON, mid, 0, phase.key, 0.8);
             if (done == 0 && phase.key < 0) events.note(CLAP_EVENT_NOTE_OFF, mid, 0, -phase.key, 0.0);
             first = false;
@@ -130,16 +99,7 @@ Render play(const Case& c, bool asBuilt) {
                 out.peak = std::max({out.peak, std::fabs(host.left[k]), std::fabs(host.right[k])});
             }
         }
-        for (std::uint32_t i = 0; params != nullptr && i < params->count(host.plugin); ++i) {
-            clap_param_info_t info{};
-            double value = 0.0;
-            char text[256] = {};
-            if (!params->get_info(host.plugin, i, &info) || !params->get_value(host.plugin, info.id, &value))
-                continue;
-            out.values.push_back(value);
-            if (params->value_to_text(host.plugin, info.id, value, text, sizeof text))
-                out.texts.emplace_back(text);
-        }
+        host.appendValuesAndTexts(out.values, out.texts);
     }
     out.stood = voices->chunksStood();
     out.blockRested = main->chunksRestedInBlocks();

@@ -8,6 +8,7 @@
 #include "engine/AM_MainLoopCircuit.h"
 #include "engineroot/Korvane_AudioMan.h"
 #include "plugin/clap/AM_CLAP_Plugin.h"
+#include "support/TempDir.h"
 #include "synth/Korvane_Osc.h"
 #include "synth/Korvane_Sequencer.h"
 #include "voices/AM_VoiceCircuit.h"
@@ -18,9 +19,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,38 +34,8 @@ constexpr double kRate = 48000.0;
 
 // The demo's effects patch: a delay and a reverb whose tails ring on after the notes.
 std::string effectsPatch() {
-    const fs::path file =
-        fs::path(KORVANE_DATA_FOLDER).parent_path().parent_path() / "scripts" / "demo-effects.state";
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-bool loadState(TestHost& host, const std::string& data) {
-    struct Reader {
-        const std::string& data;
-        std::size_t at = 0;
-    } reader{data};
-    clap_istream_t in{&reader, [](const clap_istream_t* s, void* b, std::uint64_t n) -> std::int64_t {
-                          auto* r = static_cast<Reader*>(s->ctx);
-                          const std::size_t take = std::min<std::size_t>(n, r->data.size() - r->at);
-                          std::memcpy(b, r->data.data() + r->at, take);
-                          r->at += take;
-                          return static_cast<std::int64_t>(take);
-                      }};
-    const auto* state = host.ext<clap_plugin_state_t>(CLAP_EXT_STATE);
-    return state != nullptr && state->load(host.plugin, &in);
-}
-
-clap_id paramId(TestHost& host, const char* name) {
-    const auto* params = host.ext<clap_plugin_params_t>(CLAP_EXT_PARAMS);
-    for (std::uint32_t i = 0; params != nullptr && i < params->count(host.plugin); ++i) {
-        clap_param_info_t info{};
-        if (params->get_info(host.plugin, i, &info) && std::strcmp(info.name, name) == 0) return info.id;
-    }
-    ADD_FAILURE() << "no parameter " << name;
-    return CLAP_INVALID_ID;
+    return ktest::readFile(fs::path(KORVANE_DATA_FOLDER).parent_path().parent_path() / "scripts" /
+                           "demo-effects.state");
 }
 
 struct Render {
@@ -97,17 +66,7 @@ void readDisplays(TestHost& host, const Korvane_Osc* section, Render& out) {
         out.values.push_back(x);
     out.values.push_back(d.snapshotMeter);
     out.values.push_back(static_cast<double>(d.morphMark.load()));
-    const auto* params = host.ext<clap_plugin_params_t>(CLAP_EXT_PARAMS);
-    for (std::uint32_t i = 0; params != nullptr && i < params->count(host.plugin); ++i) {
-        clap_param_info_t info{};
-        double value = 0.0;
-        char text[256] = {};
-        if (!params->get_info(host.plugin, i, &info) || !params->get_value(host.plugin, info.id, &value))
-            continue;
-        out.values.push_back(value);
-        if (params->value_to_text(host.plugin, info.id, value, text, sizeof text))
-            out.texts.emplace_back(text);
-    }
+    host.appendValuesAndTexts(out.values, out.texts);
 }
 
 // The script: at each phase's first block its events, then blocks up to the phase's length.
@@ -122,7 +81,7 @@ IdleInstance startInstance(TestHost& host, bool effects) {
     IdleInstance in;
     host.create();
     if (effects) {
-        EXPECT_TRUE(loadState(host, effectsPatch()));
+        EXPECT_TRUE(host.loadState(effectsPatch()));
     }
     EXPECT_TRUE(host.activate(kRate, 4096));
     EXPECT_TRUE(host.startProcessing());
@@ -146,9 +105,9 @@ Render play(const Case& c, Path path) {
     if (main == nullptr || section == nullptr) return out;
     voices->setStandCompareEveryChunk(path == Path::kCompareEveryChunk);
     main->setBlockRest(path != Path::kEveryChunkRuns);
-    const clap_id cutoff = paramId(host, "Filt1: Cutoff");
-    const clap_id output = paramId(host, "main: Output");
-    const clap_id count = paramId(host, "VCC: Voices");
+    const clap_id cutoff = host.paramId("Filt1: Cutoff");
+    const clap_id output = host.paramId("main: Output");
+    const clap_id count = host.paramId("VCC: Voices");
     // A step of the sequencer the section's display shows, as an editor sets it between blocks.
     const std::int32_t step =
         in.engine->findParameterId(in.engine->findModule("Seq1"), Korvane_Sequencer::kFirstStep + 3);
@@ -391,7 +350,7 @@ EffectRender playEffect(const EffectCase& c, bool blockRest) {
     std::size_t lastSoundFrame = 0;
     for (std::size_t b = 0; b < blocks; ++b) {
         InputEvents events;
-        if (b == 0 && c.setting != nullptr) events.param(0, paramId(host, c.setting), c.value);
+        if (b == 0 && c.setting != nullptr) events.param(0, host.paramId(c.setting), c.value);
         if (b == noteOn) events.note(CLAP_EVENT_NOTE_ON, 100, 0, 60, 0.9);
         if (b == noteOff) events.note(CLAP_EVENT_NOTE_OFF, 100, 0, 60, 0.0);
         if (b == noteOn) out.restedIdle = main->chunksRestedInBlocks();

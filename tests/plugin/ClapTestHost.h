@@ -285,6 +285,49 @@ public:
         for (int f : now)
             fd->on_fd(plugin, f, CLAP_POSIX_FD_READ);
     }
+    // One turn of the host's loop for an open editor: its file descriptors, then its timers.
+    void runLoop() {
+        runFds();
+        runTimers();
+    }
+    // Loads a saved state from bytes in memory through the state extension.
+    bool loadState(const std::string& bytes) {
+        struct Reader {
+            const std::string& data;
+            std::size_t at = 0;
+        } reader{bytes};
+        clap_istream_t in{&reader, [](const clap_istream_t* s, void* b, std::uint64_t n) -> std::int64_t {
+                              auto* r = static_cast<Reader*>(s->ctx);
+                              const std::size_t take = std::min<std::size_t>(n, r->data.size() - r->at);
+                              std::memcpy(b, r->data.data() + r->at, take);
+                              r->at += take;
+                              return static_cast<std::int64_t>(take);
+                          }};
+        const auto* state = ext<clap_plugin_state_t>(CLAP_EXT_STATE);
+        return state != nullptr && state->load(plugin, &in);
+    }
+    // The id of the parameter of that name; without one, a test failure and CLAP_INVALID_ID.
+    clap_id paramId(const char* name) const {
+        const auto* params = ext<clap_plugin_params_t>(CLAP_EXT_PARAMS);
+        for (std::uint32_t i = 0; params != nullptr && i < params->count(plugin); ++i) {
+            clap_param_info_t info{};
+            if (params->get_info(plugin, i, &info) && std::strcmp(info.name, name) == 0) return info.id;
+        }
+        ADD_FAILURE() << "no parameter " << name;
+        return CLAP_INVALID_ID;
+    }
+    // Every parameter's value, and its display text where it gives one, appended in the host's order.
+    void appendValuesAndTexts(std::vector<double>& values, std::vector<std::string>& texts) const {
+        const auto* params = ext<clap_plugin_params_t>(CLAP_EXT_PARAMS);
+        for (std::uint32_t i = 0; params != nullptr && i < params->count(plugin); ++i) {
+            clap_param_info_t info{};
+            double value = 0.0;
+            char text[256] = {};
+            if (!params->get_info(plugin, i, &info) || !params->get_value(plugin, info.id, &value)) continue;
+            values.push_back(value);
+            if (params->value_to_text(plugin, info.id, value, text, sizeof text)) texts.emplace_back(text);
+        }
+    }
     // Host functions CLAP allows on the main thread only, called from another role.
     std::vector<std::string> offMainThreadCalls;
     std::vector<std::string> log;

@@ -159,16 +159,18 @@ template <typename Step, typename Done> bool pollLong(Step&& step, Done&& done) 
     return pollFor(30, step, done);
 }
 
+// The editor's panel shows in the host window.
+inline bool paintedIn(const HostWindow& parent, XWindowId editor) {
+    return parent.viewable(editor) && parent.pixel(parent.id(), kPanelX, kPanelY) == kPanelColour;
+}
+
 // One editor test's scene: the skin's data folder and a host window of 800 x 500; the server's
 // window count before the editor came.
 struct Scene {
     DataFolder data;
     HostWindow parent{800, 500};
     std::size_t windowsBefore = parent.windowCount();
-    // The editor's panel shows in the host window.
-    bool painted(XWindowId editor) const {
-        return parent.viewable(editor) && parent.pixel(parent.id(), kPanelX, kPanelY) == kPanelColour;
-    }
+    bool painted(XWindowId editor) const { return paintedIn(parent, editor); }
 };
 
 } // namespace keditor

@@ -2,17 +2,11 @@
 // the tip; the host sizes the window (the knob moves away under the resting pointer) and the tip
 // goes, not to come back until the pointer moves onto a control again; a grab of the pointer by
 // the host takes it away too.
-#include "ClapTestHost.h"
 #include "EditorGestures.h"
-#include "EditorTestRig.h"
-#include "Vst3TestFrame.h"
-#include "Vst3TestHost.h"
+#include "FormatEditorRig.h"
 
 #include "gui/AM_AGG_ViewMan.h"
 #include "gui/AM_HoverTip.h"
-#include "plugin/AM_PluginEditor.h"
-#include "plugin/clap/AM_CLAP_Plugin.h"
-#include "plugin/vst3/AM_VST3_ViewInterface.h"
 
 #include <gtest/gtest.h>
 
@@ -56,54 +50,35 @@ TEST(HoverTipResizeVst3, AHostResizeHidesTheTipOfAControlThePointerNoLongerRests
     std::string why;
     ASSERT_TRUE(HostWindow::serverRunning(&why)) << why;
     keditor::Scene scene;
-    vtest::Handler handler;
     vtest::TestFrame frame;
-    vtest::Instance vst;
-    ASSERT_EQ(vst.controller->setComponentHandler(&handler), Steinberg::kResultOk);
-    Steinberg::IPlugView* view = vst.controller->createView("editor");
-    ASSERT_NE(view, nullptr);
-    ASSERT_EQ(view->setFrame(&frame), Steinberg::kResultOk);
-    ASSERT_EQ(view->attached(scene.parent.handle(), Steinberg::kPlatformTypeX11EmbedWindowID),
-              Steinberg::kResultOk);
-    AM_PluginEditor& editor = static_cast<AM_VST3_ViewInterface*>(view)->getEditor();
-    const auto window = static_cast<XWindowId>(reinterpret_cast<std::uintptr_t>(editor.getHandle()));
-    const auto step = [&] { frame.run(); };
+    keditor::Vst3EditorRig rig(frame);
+    ASSERT_NE(rig.view, nullptr);
+    ASSERT_TRUE(rig.attach(scene.parent));
+    const XWindowId window = rig.editorWindow();
+    const auto step = [&] { rig.step(); };
     ASSERT_TRUE(keditor::pollUntil(step, [&] { return scene.painted(window); }));
-    expectAHostResizeHidesTheTip(scene.parent, window, *editor.getViewMan(), step, [&] {
+    expectAHostResizeHidesTheTip(scene.parent, window, *rig.editor().getViewMan(), step, [&] {
         Steinberg::ViewRect big{0, 0, kBigWidth, kBigHeight};
-        EXPECT_EQ(view->onSize(&big), Steinberg::kResultOk);
+        EXPECT_EQ(rig.view->onSize(&big), Steinberg::kResultOk);
     });
-    view->removed();
-    view->setFrame(nullptr);
-    view->release();
-    vst.controller->setComponentHandler(nullptr);
 }
 
 TEST(HoverTipResizeClap, AHostResizeHidesTheTipOfAControlThePointerNoLongerRestsOn) {
     std::string why;
     ASSERT_TRUE(HostWindow::serverRunning(&why)) << why;
     keditor::Scene scene;
-    ctest::TestHost host;
-    const auto* gui = host.createWithGui();
-    ASSERT_NE(gui, nullptr);
-    ASSERT_TRUE(gui->create(host.plugin, CLAP_WINDOW_API_X11, false));
-    clap_window_t parentWindow{CLAP_WINDOW_API_X11, {}};
-    parentWindow.x11 = scene.parent.id();
-    ASSERT_TRUE(gui->set_parent(host.plugin, &parentWindow) && gui->show(host.plugin));
-    AM_PluginEditor& editor =
-        *static_cast<AM_CLAP_Plugin*>(AM_CLAP_PluginBase::from(host.plugin))->getEditor();
-    const auto window = static_cast<XWindowId>(reinterpret_cast<std::uintptr_t>(editor.getHandle()));
-    const auto step = [&] {
-        host.runFds();
-        host.runTimers();
-    };
+    keditor::ClapEditorRig rig;
+    ASSERT_NE(rig.gui, nullptr);
+    ASSERT_TRUE(rig.open(scene.parent));
+    const XWindowId window = rig.editorWindow();
+    const auto step = [&] { rig.step(); };
     ASSERT_TRUE(keditor::pollUntil(step, [&] { return scene.painted(window); }));
-    expectAHostResizeHidesTheTip(scene.parent, window, *editor.getViewMan(), step, [&] {
+    expectAHostResizeHidesTheTip(scene.parent, window, *rig.editor()->getViewMan(), step, [&] {
         std::uint32_t w = kBigWidth, h = kBigHeight;
-        EXPECT_TRUE(gui->adjust_size(host.plugin, &w, &h));
-        EXPECT_TRUE(gui->set_size(host.plugin, w, h));
+        EXPECT_TRUE(rig.gui->adjust_size(rig.host.plugin, &w, &h));
+        EXPECT_TRUE(rig.gui->set_size(rig.host.plugin, w, h));
     });
-    gui->destroy(host.plugin);
+    rig.gui->destroy(rig.host.plugin);
 }
 
 } // namespace hovertipresize

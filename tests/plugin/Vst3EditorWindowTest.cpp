@@ -3,8 +3,7 @@
 // painted from the run loop's timer and fd, a click reaching the component handler as an edit,
 // removed leaving nothing (X windows, run-loop registrations, threads); twice.
 #include "EditorGestures.h"
-#include "Vst3TestFrame.h"
-#include "Vst3TestHost.h"
+#include "FormatEditorRig.h"
 
 #include "engineroot/Korvane_AudioMan.h"
 #include "gui/AM_AGG_ViewMan.h"
@@ -92,10 +91,7 @@ public:
     std::vector<Vst::ParamID> menusMade;
 };
 
-keditor::XWindowId editorWindowOf(IPlugView* view) {
-    auto* v = static_cast<AM_VST3_ViewInterface*>(view);
-    return static_cast<keditor::XWindowId>(reinterpret_cast<std::uintptr_t>(v->getEditor().getHandle()));
-}
+using keditor::vst3EditorWindowOf;
 
 TEST(Vst3EditorWindow, AttachesInTheHostWindowPaintsEditsAClickAndLeavesNothingWhenRemoved) {
     std::string why;
@@ -127,7 +123,7 @@ TEST(Vst3EditorWindow, AttachesInTheHostWindowPaintsEditsAClickAndLeavesNothingW
             // Attached again, the view builds its lists anew, and says so once at most.
             EXPECT_FALSE(log.contains("createModulatorList probably called multiple times"));
             EXPECT_LE(log.count("w/o UI Control"), 1);
-            const keditor::XWindowId editor = editorWindowOf(view);
+            const keditor::XWindowId editor = vst3EditorWindowOf(view);
             ASSERT_NE(editor, 0u);
             EXPECT_EQ(parent.parentOf(editor), parent.id());
             ViewRect r;
@@ -277,7 +273,7 @@ TEST(Vst3EditorWindow, HostChangesMoveTheDrawnControlsAndADragStartsFromThem) {
         ASSERT_NE(view, nullptr);
         ASSERT_EQ(view->setFrame(&frame), kResultOk);
         ASSERT_EQ(view->attached(parent.handle(), kPlatformTypeX11EmbedWindowID), kResultOk);
-        const keditor::XWindowId editor = editorWindowOf(view);
+        const keditor::XWindowId editor = vst3EditorWindowOf(view);
         ASSERT_TRUE(
             keditor::pollUntil([&] { frame.run(); },
                                [&] { return scene.painted(editor) && keditor::Drawn::knobArc(parent) > 0; }));
@@ -340,7 +336,7 @@ TEST(Vst3EditorWindow, ABackgroundRightClickOpensTheSizeMenuAndASizeResizesTheFr
     ASSERT_NE(view, nullptr);
     ASSERT_EQ(view->setFrame(&frame), kResultOk);
     ASSERT_EQ(view->attached(parent.handle(), kPlatformTypeX11EmbedWindowID), kResultOk);
-    const keditor::XWindowId editor = editorWindowOf(view);
+    const keditor::XWindowId editor = vst3EditorWindowOf(view);
     ASSERT_TRUE(keditor::pollUntil([&] { frame.run(); }, [&] { return scene.painted(editor); }));
     const std::string bigger = "110% - " + std::to_string(keditor::kSkinWidth * 11 / 10) + " x " +
                                std::to_string(keditor::kSkinHeight * 11 / 10);

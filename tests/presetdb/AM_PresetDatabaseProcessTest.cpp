@@ -187,4 +187,32 @@ TEST(AM_PresetDatabaseProcesses, TheManagerInstallsTheSqliteLogBeforeAnyDatabase
     EXPECT_EQ(out.find("automatic index"), std::string::npos) << out;
 }
 
+// The shipped bank on a fresh database, as a first start finds it, then started once more: each
+// start logs no SQLite error nor a stale tag stamp, and lists every preset with its tags.
+TEST(AM_PresetDatabaseProcesses, AFirstStartLogsNoErrorAndListsTheWholeBank) {
+    ktest::TempDir dir;
+    const fs::path data = KORVANE_DATA_FOLDER;
+    const fs::path library = dir / "Presets" / "Korvane";
+    fs::create_directories(library.parent_path());
+    fs::copy(data / "Presets" / "Korvane", library, fs::copy_options::recursive);
+    fs::copy_file(data / "Data" / "Korvane_Presets.tags", dir / "Korvane_Presets.tags");
+    fs::copy_file(data / "Data" / "Korvane.nksmap", dir / "Korvane.nksmap");
+    int files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(library))
+        files += entry.path().extension() == ".vkp";
+    ASSERT_GE(files, 40);
+    const std::string whole = "state=6 presets=" + std::to_string(files) + " untagged=0\n";
+    for (const char* start : {"first", "second"}) {
+        SCOPED_TRACE(start);
+        const std::string out = finishProcess(startProcess(
+            {"--first-start", (dir / "Korvane_Presets.presetsdb").string(),
+             (dir / "Korvane_Presets.tags").string(), (dir / "Korvane.nksmap").string(), library.string()}));
+        EXPECT_EQ(out.rfind(whole, 0), 0u) << out;
+        EXPECT_NE(out.find("sqlite log installed."), std::string::npos) << out;
+        EXPECT_EQ(out.find("sqlite log: ("), std::string::npos) << out;
+        EXPECT_EQ(out.find("out of sync"), std::string::npos) << out;
+        EXPECT_NE(out.find("preset scan completed"), std::string::npos) << out;
+    }
+}
+
 } // namespace

@@ -8,6 +8,10 @@
 //   presetdb_open --manager DATABASE
 //     prints every log line, from the preset manager's creation through opening the database and
 //     two SQLite log events;
+//   presetdb_open --first-start DATABASE TAGS NKSMAP LIBRARY
+//     with the preset manager made first (its SQLite log installed), opens the database with the
+//     real scan over LIBRARY (root "Local", scanning on start), ticks until the published state is 6 and
+//     prints the preset rows and those without tags, then every log line;
 //   presetdb_open --insert DATABASE TAGS COUNT GOFILE
 //     opens the database, prints "ready", waits for GOFILE and inserts COUNT new preset rows named
 //     after its process id, as saving a new preset does; prints how many were inserted and how many
@@ -122,6 +126,33 @@ int managerLog(const char* database) {
     return db ? 0 : 1;
 }
 
+int firstStart(const char* database, const char* tags, const char* nksMap, const char* library) {
+    std::string log;
+    win32::setDebugOutputHook([](const char* text, void* to) { *static_cast<std::string*>(to) += text; },
+                              &log);
+    AM_LogControl::useDebuggerOutputOnly();
+    AM_PresetManagerImpl& manager = AM_PresetManager::instance();
+    const auto db = manager.findOpenDatabase(database);
+    db->addScanRoot("Local", library);
+    db->open(tags, nksMap, false, true, false); // "Scan On Startup" as shipped
+    auto& impl = db->impl();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (impl.publishedState() != 6 && std::chrono::steady_clock::now() < deadline) {
+        impl.onTimer();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const auto& c = impl.connection();
+    std::printf("state=%d presets=%lld untagged=%lld\n", impl.publishedState(),
+                static_cast<long long>(AM_Sqlite::queryInt(c, "SELECT count(*) FROM main.presets;")),
+                static_cast<long long>(AM_Sqlite::queryInt(
+                    c, "SELECT count(*) FROM main.presets WHERE presetID NOT IN (SELECT presetID FROM "
+                       "main.tagMap WHERE tagID >= 10000);")));
+    manager.closeAll();
+    win32::setDebugOutputHook(nullptr, nullptr);
+    std::fputs(log.c_str(), stdout);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -129,12 +160,14 @@ int main(int argc, char** argv) {
         if (argc == 7 && std::strcmp(argv[1], "--scan") == 0)
             return scanTogether(argv[2], argv[3], argv[4], argv[5], argv[6]);
         if (argc == 3 && std::strcmp(argv[1], "--manager") == 0) return managerLog(argv[2]);
+        if (argc == 6 && std::strcmp(argv[1], "--first-start") == 0)
+            return firstStart(argv[2], argv[3], argv[4], argv[5]);
         if (argc == 6 && std::strcmp(argv[1], "--insert") == 0)
             return insertRows(argv[2], argv[3], std::atoi(argv[4]), argv[5]);
         if (argc == 3) return openOnly(argv[1], argv[2]);
         std::fprintf(stderr,
                      "usage: %s DATABASE TAGS | --scan DATABASE TAGS NKSMAP LIBRARY GOFILE | --manager "
-                     "DATABASE\n",
+                     "DATABASE | --first-start DATABASE TAGS NKSMAP LIBRARY\n",
                      argv[0]);
         return 2;
     } catch (const std::exception& e) {
