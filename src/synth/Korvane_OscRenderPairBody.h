@@ -205,6 +205,34 @@ inline bool pairable(std::int32_t start, std::int32_t units, const AM_RunRecord&
     return true;
 }
 
+// Two voices' DC blockers and decimation (blockAndDecimate), on AVX2 at 2x and at 4x with the
+// right channels silent side by side: the chains are latency-bound within one voice.
+[[gnu::always_inline]] inline void blockAndDecimatePair(VoiceRun& a, float dcA[4], VoiceRun& b,
+                                                        float dcB[4]) {
+#if KORVANE_VEC4_AVX2_FMA
+    const std::int32_t channelA = a.record->outputChannel, channelB = b.record->outputChannel;
+    const bool channels =
+        channelA + 1 < AM_CircuitContext::kWorkChannels && channelB + 1 < AM_CircuitContext::kWorkChannels;
+    const std::int32_t at = 16 * a.start;
+    const auto rightSilent = [](const VoiceRun& r, const float dc[4]) {
+        return r.out2 == M::kNone && r.out2B == M::kNone && rightStatesAreZero(*r.voice, dc);
+    };
+    if (a.F == 2 && channels) {
+        dcBlockAndDecimatePair2x(a.frames, a.dcG, *a.voice, dcA, a.ctx->work[channelA] + at,
+                                 a.ctx->work[channelA + 1] + at, *b.voice, dcB, b.ctx->work[channelB] + at,
+                                 b.ctx->work[channelB + 1] + at);
+    } else if (a.F == 4 && channels && a.frames > 0 && rightSilent(a, dcA) && rightSilent(b, dcB)) {
+        dcBlockAndDecimatePair4xLeft(a.frames, a.dcG, *a.voice, dcA, a.ctx->work[channelA] + at,
+                                     a.ctx->work[channelA + 1] + at, *b.voice, dcB,
+                                     b.ctx->work[channelB] + at, b.ctx->work[channelB + 1] + at);
+    } else
+#endif
+    {
+        blockAndDecimate(a, dcA);
+        blockAndDecimate(b, dcB);
+    }
+}
+
 // Two voices for one chunk, each into its own context, with the outputs, states and shared
 // values that rendering the first and then the second leaves. Where pairable says so, their steps
 // run side by side and, on AVX2 at 2x, their DC blockers and decimators; otherwise the voices
@@ -242,28 +270,7 @@ void renderVoicePair(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_Run
     float dcA[4], dcB[4];
     loadBlockers(*a.voice, dcA);
     loadBlockers(*b.voice, dcB);
-#if KORVANE_VEC4_AVX2_FMA
-    const std::int32_t channelA = first.outputChannel, channelB = second.outputChannel;
-    const bool channels =
-        channelA + 1 < AM_CircuitContext::kWorkChannels && channelB + 1 < AM_CircuitContext::kWorkChannels;
-    const std::int32_t at = 16 * a.start;
-    const auto rightSilent = [](const VoiceRun& r, const float dc[4]) {
-        return r.out2 == M::kNone && r.out2B == M::kNone && rightStatesAreZero(*r.voice, dc);
-    };
-    if (a.F == 2 && channels) {
-        dcBlockAndDecimatePair2x(a.frames, a.dcG, *a.voice, dcA, a.ctx->work[channelA] + at,
-                                 a.ctx->work[channelA + 1] + at, *b.voice, dcB, b.ctx->work[channelB] + at,
-                                 b.ctx->work[channelB + 1] + at);
-    } else if (a.F == 4 && channels && a.frames > 0 && rightSilent(a, dcA) && rightSilent(b, dcB)) {
-        dcBlockAndDecimatePair4xLeft(a.frames, a.dcG, *a.voice, dcA, a.ctx->work[channelA] + at,
-                                     a.ctx->work[channelA + 1] + at, *b.voice, dcB,
-                                     b.ctx->work[channelB] + at, b.ctx->work[channelB + 1] + at);
-    } else
-#endif
-    {
-        blockAndDecimate(a, dcA);
-        blockAndDecimate(b, dcB);
-    }
+    blockAndDecimatePair(a, dcA, b, dcB);
     finishVoice(a, dcA);
     finishVoice(b, dcB);
 }
