@@ -56,12 +56,12 @@ inline bool filterOneAlone(const VoiceRun& run) {
 
 // A unit's steps of count voices (at most kGroupLanes, each filterOneAlone), their filter 1 as one
 // lane each: each voice's sections, oscillators (two voices at a time) and filter inputs in turn,
-// one coefficient pass and one ladder step for all, then each voice's outputs. Held: every
+// one coefficient pass and one ladder step for all, then each voice's outputs. held: every
 // voice's coefficient holds (coefficientHold), made once per control value (the same bits as once
 // per unit where it holds so long). A spare lane repeats the first voice; its results are dropped.
-template <bool Held>
-[[gnu::noinline]] void unitStepsGrouped(VoiceRun* const* runs, std::int32_t count, std::int32_t u,
-                                        const bool* imports) {
+// One build for both (a flag, not a template): the step inlines every section's.
+[[gnu::noinline]] inline void unitStepsGrouped(VoiceRun* const* runs, std::int32_t count, std::int32_t u,
+                                               const bool* imports, bool held) {
     using W = GroupLanes;
     constexpr std::int32_t L = kGroupLanes;
     const VoiceRun& lead = *runs[0];
@@ -124,7 +124,7 @@ template <bool Held>
         }
         // Not held: the cutoffs after the sections, which they may read (the same bits as before
         // them where they read none).
-        if constexpr (!Held) makeCoefficients();
+        if (!held) makeCoefficients();
         if (drivesMove) {
             drive = drives();
             resonance = resonances();
@@ -165,9 +165,11 @@ template <bool Held>
         for (std::int32_t i = 0; i < count; ++i)
             stepOutputs(*runs[i], n);
     };
-    unitStepsBy<Held ? kHoldsThroughValue : kHoldsNot>(
+    // Value by value either way: the same steps in the same order.
+    unitStepsBy<kHoldsThroughValue>(
         lead.F,
         [&](std::int32_t q) __attribute__((always_inline)) {
+            if (!held) return;
             for (std::int32_t i = 0; i < count; ++i)
                 if (runs[i]->controlsHeard) takeControlValues(*runs[i], u, q);
             makeCoefficients();
@@ -198,16 +200,13 @@ template <bool Calibrated>
             while (j < count && j - i < kGroupLanes && alone[j] && held[j] == held[i])
                 ++j;
         if (j - i >= kGroupLeast) {
-            if (held[i])
-                unitStepsGrouped<true>(runs + i, j - i, u, imports + i);
-            else
-                unitStepsGrouped<false>(runs + i, j - i, u, imports + i);
+            unitStepsGrouped(runs + i, j - i, u, imports + i, held[i]);
             i = j;
         } else if (i + 1 < count) {
             unitStepsPaired<Calibrated>(*runs[i], *runs[i + 1], u);
             i += 2;
         } else {
-            unitSteps<Calibrated>(*runs[i], u);
+            unitStepsAlone<Calibrated>(*runs[i], u);
             ++i;
         }
     }

@@ -160,6 +160,12 @@ template <bool Calibrated> [[gnu::noinline]] void unitStepsPaired(VoiceRun& a, V
         unitStepsPairedOf<Calibrated, kHoldsNot>(a, b, u, importsA, importsB);
 }
 
+// One voice's unit steps, built once for the pair and group renders (inlined, each would carry a
+// copy of the whole single step).
+template <bool Calibrated> [[gnu::noinline]] void unitStepsAlone(VoiceRun& run, std::int32_t u) {
+    unitSteps<Calibrated>(run, u);
+}
+
 #if KORVANE_VEC4_AVX2_FMA
 // Both voices' steps ahead of the chunk in one pass where both take it (stepsAheadWidePair:
 // one voice's chains leave the processor idle); their unit heads then only read the rows. They
@@ -262,8 +268,8 @@ void renderVoicePair(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_Run
         if (stepsA && stepsB) {
             unitStepsPaired<Calibrated>(a, b, u);
         } else {
-            if (stepsA) unitSteps<Calibrated>(a, u);
-            if (stepsB) unitSteps<Calibrated>(b, u);
+            if (stepsA) unitStepsAlone<Calibrated>(a, u);
+            if (stepsB) unitStepsAlone<Calibrated>(b, u);
         }
     }
     // The blockers' and decimators' chains, latency-bound within one voice, side by side.
