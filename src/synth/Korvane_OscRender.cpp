@@ -105,6 +105,23 @@ void renderPair(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecor
                                                     secondContext, cosine, white);
 }
 
+void renderGroup(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord* const* records,
+                 AM_ProcessContext* const* contexts, std::int32_t count) {
+    AM_FloatingPointGuard guard;
+    const float* cosine = RoutineState<true>::cosine.entries;
+    std::atomic<std::uint32_t>& white = RoutineState<true>::white;
+    count = std::clamp<std::int32_t>(count, 0, Korvane_OscRenderPath::kGroupMost);
+    for (std::int32_t i = 0; i < count; ++i)
+        checkHandedMemory(*records[i], *contexts[i]);
+    if (activePath() == Korvane_RenderPath::kAvx2Fma) {
+        Korvane_OscRenderAvx2Fma::renderVoiceGroupCalibrated(chunkStart, chunkLength, records, contexts,
+                                                             count, cosine, white);
+        return;
+    }
+    Korvane_OscRenderPair::renderGroupBaselineCalibrated(chunkStart, chunkLength, records, contexts, count,
+                                                         cosine, white);
+}
+
 } // namespace
 
 // Both routines' tables hold the same cosine.
@@ -117,6 +134,10 @@ namespace Korvane_OscRenderPath {
 AM_PairRoutine pairRoutineOf(AM_ProcessRoutine routine) {
     // Only the calibrated routine pairs: the other runs only until the rate is known.
     return routine == &Korvane_Osc::renderVoicesCalibrated ? &renderPair : nullptr;
+}
+
+GroupRoutine groupRoutineOf(AM_ProcessRoutine routine) {
+    return routine == &Korvane_Osc::renderVoicesCalibrated ? &renderGroup : nullptr;
 }
 
 bool available(Korvane_RenderPath path) {

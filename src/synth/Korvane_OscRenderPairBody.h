@@ -160,6 +160,12 @@ template <bool Calibrated> [[gnu::noinline]] void unitStepsPaired(VoiceRun& a, V
         unitStepsPairedOf<Calibrated, kHoldsNot>(a, b, u, importsA, importsB);
 }
 
+// One voice's unit steps, built once for the pair and group renders (inlined, each would carry a
+// copy of the whole single step).
+template <bool Calibrated> [[gnu::noinline]] void unitStepsAlone(VoiceRun& run, std::int32_t u) {
+    unitSteps<Calibrated>(run, u);
+}
+
 #if KORVANE_VEC4_AVX2_FMA
 // Both voices' steps ahead of the chunk in one pass where both take it (stepsAheadWidePair:
 // one voice's chains leave the processor idle); their unit heads then only read the rows. They
@@ -205,6 +211,36 @@ inline bool pairable(std::int32_t start, std::int32_t units, const AM_RunRecord&
     return true;
 }
 
+// Two voices' DC blockers and decimation (blockAndDecimate), on AVX2 at 2x and at 4x with the
+// right channels silent side by side: the chains are latency-bound within one voice.
+[[gnu::always_inline]] inline void blockAndDecimatePair(VoiceRun& a, float dcA[4], VoiceRun& b,
+                                                        float dcB[4]) {
+#if KORVANE_VEC4_AVX2_FMA
+    const std::int32_t channelA = a.record->outputChannel, channelB = b.record->outputChannel;
+    const bool channels =
+        channelA + 1 < AM_CircuitContext::kWorkChannels && channelB + 1 < AM_CircuitContext::kWorkChannels;
+    const std::int32_t at = 16 * a.start;
+    const auto rightSilent = [](const VoiceRun& r, const float dc[4]) {
+        return r.out2 == M::kNone && r.out2B == M::kNone && rightStatesAreZero(*r.voice, dc);
+    };
+    if (a.F == 2 && channels) {
+        dcBlockAndDecimatePair2x(a.frames, a.dcG, *a.voice, dcA, a.ctx->work[channelA] + at,
+                                 a.ctx->work[channelA + 1] + at, *b.voice, dcB, b.ctx->work[channelB] + at,
+                                 b.ctx->work[channelB + 1] + at);
+        delayOneFrame(*a.voice, a.ctx->work[channelA] + at, a.ctx->work[channelA + 1] + at, a.frames);
+        delayOneFrame(*b.voice, b.ctx->work[channelB] + at, b.ctx->work[channelB + 1] + at, b.frames);
+    } else if (a.F == 4 && channels && a.frames > 0 && rightSilent(a, dcA) && rightSilent(b, dcB)) {
+        dcBlockAndDecimatePair4xLeft(a.frames, a.dcG, *a.voice, dcA, a.ctx->work[channelA] + at,
+                                     a.ctx->work[channelA + 1] + at, *b.voice, dcB,
+                                     b.ctx->work[channelB] + at, b.ctx->work[channelB + 1] + at);
+    } else
+#endif
+    {
+        blockAndDecimate(a, dcA);
+        blockAndDecimate(b, dcB);
+    }
+}
+
 // Two voices for one chunk, each into its own context, with the outputs, states and shared
 // values that rendering the first and then the second leaves. Where pairable says so, their steps
 // run side by side and, on AVX2 at 2x, their DC blockers and decimators; otherwise the voices
@@ -234,38 +270,15 @@ void renderVoicePair(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_Run
         if (stepsA && stepsB) {
             unitStepsPaired<Calibrated>(a, b, u);
         } else {
-            if (stepsA) unitSteps<Calibrated>(a, u);
-            if (stepsB) unitSteps<Calibrated>(b, u);
+            if (stepsA) unitStepsAlone<Calibrated>(a, u);
+            if (stepsB) unitStepsAlone<Calibrated>(b, u);
         }
     }
     // The blockers' and decimators' chains, latency-bound within one voice, side by side.
     float dcA[4], dcB[4];
     loadBlockers(*a.voice, dcA);
     loadBlockers(*b.voice, dcB);
-#if KORVANE_VEC4_AVX2_FMA
-    const std::int32_t channelA = first.outputChannel, channelB = second.outputChannel;
-    const bool channels =
-        channelA + 1 < AM_CircuitContext::kWorkChannels && channelB + 1 < AM_CircuitContext::kWorkChannels;
-    const std::int32_t at = 16 * a.start;
-    const auto rightSilent = [](const VoiceRun& r, const float dc[4]) {
-        return r.out2 == M::kNone && r.out2B == M::kNone && rightStatesAreZero(*r.voice, dc);
-    };
-    if (a.F == 2 && channels) {
-        dcBlockAndDecimatePair2x(a.frames, a.dcG, *a.voice, dcA, a.ctx->work[channelA] + at,
-                                 a.ctx->work[channelA + 1] + at, *b.voice, dcB, b.ctx->work[channelB] + at,
-                                 b.ctx->work[channelB + 1] + at);
-        delayOneFrame(*a.voice, a.ctx->work[channelA] + at, a.ctx->work[channelA + 1] + at, a.frames);
-        delayOneFrame(*b.voice, b.ctx->work[channelB] + at, b.ctx->work[channelB + 1] + at, b.frames);
-    } else if (a.F == 4 && channels && a.frames > 0 && rightSilent(a, dcA) && rightSilent(b, dcB)) {
-        dcBlockAndDecimatePair4xLeft(a.frames, a.dcG, *a.voice, dcA, a.ctx->work[channelA] + at,
-                                     a.ctx->work[channelA + 1] + at, *b.voice, dcB,
-                                     b.ctx->work[channelB] + at, b.ctx->work[channelB + 1] + at);
-    } else
-#endif
-    {
-        blockAndDecimate(a, dcA);
-        blockAndDecimate(b, dcB);
-    }
+    blockAndDecimatePair(a, dcA, b, dcB);
     finishVoice(a, dcA);
     finishVoice(b, dcB);
 }

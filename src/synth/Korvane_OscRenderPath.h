@@ -25,6 +25,16 @@ bool use(Korvane_RenderPath path);
 // routine): the same render, two voices side by side where their work is the same.
 AM_PairRoutine pairRoutineOf(AM_ProcessRoutine routine);
 
+// Up to kGroupMost voices of the same child for one chunk, records[i] with contexts[i] each,
+// leaving what the record's routine on each in turn would leave (filters 2 to 4 aside where
+// nothing hears them: they may hold).
+constexpr std::int32_t kGroupMost = 8;
+using GroupRoutine = void (*)(std::int32_t& chunkStart, std::int32_t& chunkLength,
+                              AM_RunRecord* const* records, AM_ProcessContext* const* contexts,
+                              std::int32_t count);
+// The group routine of the voice module's calibrated process routine (null for any other).
+GroupRoutine groupRoutineOf(AM_ProcessRoutine routine);
+
 } // namespace Korvane_OscRenderPath
 
 // The AVX2 + FMA build of the routines' body (Korvane_OscRenderAvx2.cpp), with the routine's cosine
@@ -43,6 +53,10 @@ void renderVoicePairCalibrated(std::int32_t& chunkStart, std::int32_t& chunkLeng
                                AM_ProcessContext& firstContext, AM_RunRecord& second,
                                AM_ProcessContext& secondContext, const float* cosine,
                                std::atomic<std::uint32_t>& white);
+// The group render (Korvane_OscRenderPairAvx2.cpp).
+void renderVoiceGroupCalibrated(std::int32_t& chunkStart, std::int32_t& chunkLength,
+                                AM_RunRecord* const* records, AM_ProcessContext* const* contexts,
+                                std::int32_t count, const float* cosine, std::atomic<std::uint32_t>& white);
 
 } // namespace Korvane_OscRenderAvx2Fma
 
@@ -64,5 +78,9 @@ void renderBaselineCalibrated(std::int32_t& chunkStart, std::int32_t& chunkLengt
                               AM_ProcessContext& firstContext, AM_RunRecord& second,
                               AM_ProcessContext& secondContext, const float* cosine,
                               std::atomic<std::uint32_t>& white);
+void renderGroupBaselineCalibrated(std::int32_t& chunkStart, std::int32_t& chunkLength,
+                                   AM_RunRecord* const* records, AM_ProcessContext* const* contexts,
+                                   std::int32_t count, const float* cosine,
+                                   std::atomic<std::uint32_t>& white);
 
 } // namespace Korvane_OscRenderPair

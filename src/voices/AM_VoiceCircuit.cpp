@@ -73,7 +73,8 @@ AM_VoiceCircuit::AM_VoiceCircuit(AM_AudioObjectOwner* owner_)
     clusterIndices.reserve(kMaxVoices);
     mtsClient = MTS_RegisterClient();
     clusterSet = std::make_unique<AM_VoiceClusters>(*this, engineRoot);
-    pairContext = std::make_unique<AM_CircuitContext>();
+    for (auto& context : groupContexts)
+        context = std::make_unique<AM_CircuitContext>();
 }
 
 AM_VoiceCircuit::~AM_VoiceCircuit() {

@@ -30,6 +30,7 @@
 
 #include "engine/AM_CircuitObject.h"
 #include "params/AM_VoiceServices.h"
+#include "synth/Korvane_OscRenderPath.h"
 #include "voices/AM_VoiceCounts.h"
 #include "voices/AM_VoiceData.h"
 #include "voices/AM_VoiceStand.h"
@@ -162,12 +163,12 @@ public:
     // pitch(k + interval) - pitch(k), k the voice's key (which 0) or key2 (which 1), any channel.
     virtual float getTunedInterval(std::int32_t interval, std::int32_t voice, std::int32_t which);
     MTSClient* getMtsClient() const { return mtsClient; }
-    // Eligible pairs of voices render through the voice module's two-voice routine (kOn, the
+    // Eligible groups of voices render through the voice module's group routine (kOn, the
     // default); kOff renders every voice alone (for tests: the output is the same).
     enum class VoicePairing : std::uint8_t { kOff, kOn };
     void setVoicePairing(VoicePairing mode) { voicePairing = mode; }
-    // Pairs rendered so far (inspection).
-    std::int64_t voicePairsRendered() const { return pairsRendered; }
+    // Voices rendered in groups (of two or more) so far (inspection).
+    std::int64_t voicesRenderedInGroups() const { return groupedVoices; }
     // The silent current voice's render is left out while all it reads stands (kOn, the default;
     // AM_VoiceCircuitStand.cpp); kOff renders it every chunk (for tests: the output is the same).
     enum class VoiceStanding : std::uint8_t { kOff, kOn };
@@ -391,30 +392,33 @@ private:
     // Releases voice's note (releaseVoice) would change something now.
     bool releaseActs(const voiceData& v);
 
-    // Two voices in one call of the voice module's pair routine (renderPair beside renderCluster,
-    // the rest in AM_VoiceCircuitPairs.cpp): in a chunk that renders voice by voice, two consecutive
-    // sounding voices, the current one among them or not, each without an event in the chunk. The first
-    // renders in the circuit's context, the second in pairContext (prepared from it as a cluster's
-    // is), whose children after the module mix onto the circuit's channels as the first voice left
-    // them: the same samples as one voice after the other.
-    struct PairPlan {
-        std::int32_t modulePos = -1; // run order position of the child with a pair routine
-        AM_PairRoutine routine = nullptr;
+    // Up to kGroupMost voices in one call of the voice module's group routine (renderGroup beside
+    // renderCluster, the rest in AM_VoiceCircuitPairs.cpp): in a chunk that renders voice by voice,
+    // consecutive sounding voices, the current one among them or not, each without an event in the
+    // chunk. The first renders in the circuit's context, each other one in a context of its own
+    // (groupContexts, prepared from the one before as a cluster's is), whose children after the
+    // module mix onto the channels as the voice before left them: the same samples as one voice
+    // after the other.
+    static constexpr std::int32_t kGroupMost = Korvane_OscRenderPath::kGroupMost;
+    struct GroupPlan {
+        std::int32_t modulePos = -1; // run order position of the child with a group routine
+        Korvane_OscRenderPath::GroupRoutine routine = nullptr;
     };
-    PairPlan planPairs(std::int32_t length, AM_CircuitContext& context);
+    GroupPlan planGroups(std::int32_t length, AM_CircuitContext& context);
     bool pairsWith(const voiceData& v, std::int32_t length);
     // current: the current voice's index (its records written back as its single render does).
-    void renderPair(voiceData& a, voiceData& b, const PairPlan& plan, std::int32_t start, std::int32_t length,
-                    AM_RunRecord& record, AM_CircuitContext& context, std::int32_t current);
+    void renderGroup(voiceData* const* group, std::int32_t count, const GroupPlan& plan, std::int32_t start,
+                     std::int32_t length, AM_RunRecord& record, AM_CircuitContext& context,
+                     std::int32_t current);
     // Whether voices may render apart: no per-note modulation, no modulation slots of the circuit.
     bool voicesRenderApart(AM_CircuitContext& context);
     // Its answer for the connections (the circuit's and its children's), kept while the plan and
     // the count of connection changes stand.
     bool apartKept = false, apartConnected = false;
     std::uint32_t apartPlan = 0, apartConnections = 0;
-    std::unique_ptr<AM_CircuitContext> pairContext;
+    std::unique_ptr<AM_CircuitContext> groupContexts[kGroupMost - 1];
     VoicePairing voicePairing = VoicePairing::kOn;
-    std::int64_t pairsRendered = 0;
+    std::int64_t groupedVoices = 0;
 
     // The silent current voice's stand: the bytes its last render read and left as they were, the
     // children it ran (their counts and clocks), and how long to wait after a stand that failed.

@@ -234,8 +234,8 @@ void AM_VoiceCircuit::renderChunk(std::int32_t start, std::int32_t length, AM_Ru
             pending[pendingCount++] = i;
         }
     }
-    // Pairs are looked for only among two or more sounding voices, the current one among them: it
-    // renders after the others, so it may pair with the last of them.
+    // Groups are looked for only among two or more sounding voices, the current one among them: it
+    // renders after the others, so it may join the last of them.
     const bool pairable = listed + (currentKnown && myVoiceData[current].playing > 0 ? 1 : 0) >= 2;
     if (currentKnown) order[listed++] = current;
     for (std::int32_t p = 0; p < pendingCount; ++p)
@@ -243,21 +243,28 @@ void AM_VoiceCircuit::renderChunk(std::int32_t start, std::int32_t length, AM_Ru
     if (latest >= 0) order[listed++] = pending[latest];
     if (listed == 0) AM_printMessage("no current Voice %d", ctx.currentVoice);
 
-    const PairPlan pairs = clusters || !pairable ? PairPlan{} : planPairs(length, ctx);
+    const GroupPlan groups = clusters || !pairable ? GroupPlan{} : planGroups(length, ctx);
     for (std::int32_t o = 0; o < listed; ++o) {
         const std::int32_t index = order[o];
         voiceData& v = myVoiceData[index];
-        if (pairs.routine != nullptr && o + 1 < listed && pairsWith(v, length) &&
-            pairsWith(myVoiceData[order[o + 1]], length)) {
-            voiceData& w = myVoiceData[order[o + 1]];
-            v.index = index;
-            w.index = order[o + 1];
-            renderPair(v, w, pairs, start, length, record, ctx, current);
-            // As the single path's: no event, no release, so the next event only moves closer.
-            for (voiceData* p : {&v, &w})
-                if (p->chunksTillNextEvent < AM_VoiceMarker::kNoEvent) p->chunksTillNextEvent -= length;
-            ++o;
-            continue;
+        if (groups.routine != nullptr && o + 1 < listed && pairsWith(v, length)) {
+            voiceData* group[kGroupMost];
+            std::int32_t count = 0;
+            while (count < kGroupMost && o + count < listed &&
+                   pairsWith(myVoiceData[order[o + count]], length)) {
+                group[count] = &myVoiceData[order[o + count]];
+                group[count]->index = order[o + count];
+                ++count;
+            }
+            if (count >= 2) {
+                renderGroup(group, count, groups, start, length, record, ctx, current);
+                // As the single path's: no event, no release, so the next event only moves closer.
+                for (std::int32_t g = 0; g < count; ++g)
+                    if (group[g]->chunksTillNextEvent < AM_VoiceMarker::kNoEvent)
+                        group[g]->chunksTillNextEvent -= length;
+                o += count - 1;
+                continue;
+            }
         }
         v.index = index;
         record.voiceNumber = static_cast<std::uint8_t>(index);
@@ -1121,65 +1128,84 @@ float AM_VoiceCircuit::getTunedInterval(std::int32_t interval, std::int32_t voic
            computeNotePitch(*settings, mtsClient, k, voice, -1);
 }
 
-// The pair of a chunk (see AM_VoiceCircuitPairs.cpp), here beside the pieces it shares with the
+// The group of a chunk (see AM_VoiceCircuitPairs.cpp), here beside the pieces it shares with the
 // single render, which inline into both.
-void AM_VoiceCircuit::renderPair(voiceData& a, voiceData& b, const PairPlan& plan, std::int32_t start,
-                                 std::int32_t length, AM_RunRecord& record, AM_CircuitContext& ctx,
-                                 std::int32_t current) {
+void AM_VoiceCircuit::renderGroup(voiceData* const* group, std::int32_t count, const GroupPlan& plan,
+                                  std::int32_t start, std::int32_t length, AM_RunRecord& record,
+                                  AM_CircuitContext& ctx, std::int32_t current) {
     SharedState* shared = getCircuitState();
-    AM_CircuitContext& second = *pairContext;
-    ++pairsRendered;
-    const bool currentA = a.index == current, currentB = b.index == current;
-    endStand(a.index);
-    endStand(b.index);
+    count = std::clamp<std::int32_t>(count, 0, kGroupMost);
+    groupedVoices += count;
     const std::int32_t firstRow = std::clamp(baseChannel, 0, AM_CircuitContext::kWorkChannels);
     const std::int32_t rows = std::clamp(channelCount, 0, AM_CircuitContext::kWorkChannels - firstRow);
-
-    // Each voice's set-up and children before the module, the first in the circuit's context.
-    record.voiceNumber = static_cast<std::uint8_t>(a.index);
-    const VoiceSetUp upA = setUpVoice(a, start, length, record, ctx, false);
-    std::int32_t sA = start, nA = length, endedA = 0;
-    runChainPart(a, sA, nA, ctx, false, currentA, 0, plan.modulePos, endedA);
-
-    AM_VoiceClusters::copyForVoice(second, ctx, firstRow, 0, start, length);
-    AM_RunRecord recordB = record;
-    recordB.voiceNumber = static_cast<std::uint8_t>(b.index);
-    const VoiceSetUp upB = setUpVoice(b, start, length, recordB, second, false);
-    std::int32_t sB = start, nB = length, endedB = 0;
-    runChainPart(b, sB, nB, second, false, currentB, 0, plan.modulePos, endedB);
-
-    // The module, both voices in one call.
-    const std::int32_t moduleIndex = shared->runOrder[plan.modulePos];
-    AM_RunRecord copyA, copyB;
-    childRecordFor(a, moduleIndex, false, endedA, copyA);
-    childRecordFor(b, moduleIndex, false, endedB, copyB);
-    if (sA == sB && nA == nB) {
-        plan.routine(sA, nA, copyA, ctx, copyB, second);
-        sB = sA;
-        nB = nA;
-    } else {
-        copyA.routine(sA, nA, copyA, ctx);
-        copyB.routine(sB, nB, copyB, second);
+    AM_CircuitContext* contexts[kGroupMost];
+    AM_RunRecord records[kGroupMost];
+    VoiceSetUp ups[kGroupMost];
+    std::int32_t s[kGroupMost], n[kGroupMost], ended[kGroupMost];
+    bool isCurrent[kGroupMost];
+    for (std::int32_t i = 0; i < count; ++i) {
+        isCurrent[i] = group[i]->index == current;
+        endStand(group[i]->index);
     }
-    storeModulationOutputs(copyA.module, ctx, sA, nA);
-    childRan(copyA, moduleIndex, currentA, endedA);
-    storeModulationOutputs(copyB.module, second, sB, nB);
-    childRan(copyB, moduleIndex, currentB, endedB);
 
-    // The rest of each chain, the first voice's wholly before the second's.
-    runChainPart(a, sA, nA, ctx, false, currentA, plan.modulePos + 1, shared->runOrderLength, endedA);
-    endVoiceChain(a, endedA);
-    finishVoice(a, record, ctx, upA);
-    // The children after the module mix into the circuit's channels, one after the other (two mixers
-    // add to the same frames): the second voice's mix goes onto the first's, as voice by voice.
+    // Each voice's set-up and children before the module, the first in the circuit's context,
+    // each other one in a context prepared from the one before.
+    for (std::int32_t i = 0; i < count; ++i) {
+        voiceData& v = *group[i];
+        contexts[i] = i == 0 ? &ctx : groupContexts[i - 1].get();
+        if (i > 0) AM_VoiceClusters::copyForVoice(*contexts[i], *contexts[i - 1], firstRow, 0, start, length);
+        records[i] = record;
+        records[i].voiceNumber = static_cast<std::uint8_t>(v.index);
+        ups[i] = setUpVoice(v, start, length, records[i], *contexts[i], false);
+        s[i] = start;
+        n[i] = length;
+        ended[i] = 0;
+        runChainPart(v, s[i], n[i], *contexts[i], false, isCurrent[i], 0, plan.modulePos, ended[i]);
+    }
+
+    // The module, all voices in one call where their spans agree.
+    const std::int32_t moduleIndex = shared->runOrder[plan.modulePos];
+    AM_RunRecord copies[kGroupMost];
+    AM_RunRecord* copyPointers[kGroupMost];
+    AM_ProcessContext* processContexts[kGroupMost];
+    bool sameSpans = true;
+    for (std::int32_t i = 0; i < count; ++i) {
+        childRecordFor(*group[i], moduleIndex, false, ended[i], copies[i]);
+        copyPointers[i] = &copies[i];
+        processContexts[i] = contexts[i];
+        sameSpans = sameSpans && s[i] == s[0] && n[i] == n[0];
+    }
+    if (sameSpans) {
+        plan.routine(s[0], n[0], copyPointers, processContexts, count);
+        for (std::int32_t i = 1; i < count; ++i) {
+            s[i] = s[0];
+            n[i] = n[0];
+        }
+    } else {
+        for (std::int32_t i = 0; i < count; ++i)
+            copies[i].routine(s[i], n[i], copies[i], *contexts[i]);
+    }
+    for (std::int32_t i = 0; i < count; ++i) {
+        storeModulationOutputs(copies[i].module, *contexts[i], s[i], n[i]);
+        childRan(copies[i], moduleIndex, isCurrent[i], ended[i]);
+    }
+
+    // The rest of each chain, voice after voice. The children after the module mix into the
+    // circuit's channels one after the other (two mixers add to the same frames): each voice's mix
+    // goes onto the one before's, as voice by voice.
     const std::size_t first = static_cast<std::size_t>(16 * start),
                       bytes = static_cast<std::size_t>(16 * length) * sizeof(float);
-    for (std::int32_t r = firstRow; r < firstRow + rows; ++r)
-        std::memcpy(second.work[r] + first, ctx.work[r] + first, bytes);
-    runChainPart(b, sB, nB, second, false, currentB, plan.modulePos + 1, shared->runOrderLength, endedB);
-    endVoiceChain(b, endedB);
-    finishVoice(b, recordB, second, upB);
-    record.voiceNumber = recordB.voiceNumber;
-    for (std::int32_t r = firstRow; r < firstRow + rows; ++r)
-        std::memcpy(ctx.work[r] + first, second.work[r] + first, bytes);
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (i > 0)
+            for (std::int32_t r = firstRow; r < firstRow + rows; ++r)
+                std::memcpy(contexts[i]->work[r] + first, contexts[i - 1]->work[r] + first, bytes);
+        runChainPart(*group[i], s[i], n[i], *contexts[i], false, isCurrent[i], plan.modulePos + 1,
+                     shared->runOrderLength, ended[i]);
+        endVoiceChain(*group[i], ended[i]);
+        finishVoice(*group[i], records[i], *contexts[i], ups[i]);
+    }
+    record.voiceNumber = records[count - 1].voiceNumber;
+    if (count > 1)
+        for (std::int32_t r = firstRow; r < firstRow + rows; ++r)
+            std::memcpy(ctx.work[r] + first, contexts[count - 1]->work[r] + first, bytes);
 }

@@ -2,6 +2,7 @@
 // single routine on the first and then on the second leaves: outputs, CV windows, voice states,
 // the shared noise generator and catch phases, on both instruction sets, in chunks that pair and
 // in chunks that may not (a voice starting or restarting, a silent voice, the displayed voice).
+#include "KorvaneModuleShared.h"
 #include "KorvaneRenderRig.h"
 #include "engine/AM_FloatingPointGuard.h"
 #include "synth/Korvane_OscRenderPath.h"
@@ -66,32 +67,7 @@ ChunkPlan planOf(int chunk) {
     return p;
 }
 
-// What the voices share through the module: the noise generator, the catch phases, the tuning aid.
-struct Snapshot {
-    std::uint32_t white;
-    float catchPhases[4];
-    float tuning[3];
-};
-
-Snapshot snapshotOf(KorvaneRenderRig& r, bool calibrated) {
-    Korvane_FilterTuning::Data& t = r.rig.osc->getFilterTuning();
-    Snapshot s{Korvane_Osc::whiteNoiseState(calibrated).load(),
-               {},
-               {t.latestCoefficient, t.latestFilter1Pitch, t.latestOsc1Pitch}};
-    for (int lane = 0; lane < 4; ++lane)
-        s.catchPhases[lane] = r.rig.osc->catchPhases[lane].load();
-    return s;
-}
-
-void restore(KorvaneRenderRig& r, bool calibrated, const Snapshot& s) {
-    Korvane_Osc::whiteNoiseState(calibrated).store(s.white);
-    for (int lane = 0; lane < 4; ++lane)
-        r.rig.osc->catchPhases[lane].store(s.catchPhases[lane]);
-    Korvane_FilterTuning::Data& t = r.rig.osc->getFilterTuning();
-    t.latestCoefficient = s.tuning[0];
-    t.latestFilter1Pitch = s.tuning[1];
-    t.latestOsc1Pitch = s.tuning[2];
-}
+using Snapshot = ktest::ModuleShared;
 
 void expectSameContexts(const AM_CircuitContext& single, const AM_CircuitContext& paired,
                         std::int32_t outputBuffer) {
@@ -135,7 +111,7 @@ void checkPairs(const PairCase& c) {
         const ChunkPlan plan = planOf(chunk);
         p.selectors[S::kOutputSource1] = plan.muteOutputs ? M::kNone : out1;
         p.selectors[S::kOutputSource1B] = plan.muteOutputs ? M::kNone : out1B;
-        const Snapshot before = snapshotOf(r, calibrated);
+        const Snapshot before = ktest::moduleSharedOf(r, calibrated);
         Snapshot afterSingles{};
         for (int side = 0; side < 2; ++side) {
             const std::int32_t first = 2 * side, second = first + 1;
@@ -158,13 +134,13 @@ void checkPairs(const PairCase& c) {
             if (side == 0) {
                 a.routine(s, n, a, *contexts[0]);
                 b.routine(s, n, b, *contexts[1]);
-                afterSingles = snapshotOf(r, calibrated);
-                restore(r, calibrated, before);
+                afterSingles = ktest::moduleSharedOf(r, calibrated);
+                ktest::restoreModuleShared(r, calibrated, before);
             } else {
                 pair(s, n, a, *contexts[0], b, *contexts[1]);
             }
         }
-        const Snapshot afterPair = snapshotOf(r, calibrated);
+        const Snapshot afterPair = ktest::moduleSharedOf(r, calibrated);
         EXPECT_EQ(afterPair.white, afterSingles.white);
         EXPECT_EQ(std::memcmp(afterPair.catchPhases, afterSingles.catchPhases, sizeof afterPair.catchPhases),
                   0);

@@ -40,7 +40,7 @@ void applyBusyPatch(Korvane_OscParams& target) {
 
 struct Take {
     std::vector<float> left, right;
-    std::int64_t pairs = 0;
+    std::int64_t grouped = 0; // voices rendered in groups
     // What the current voice leaves beyond the samples: the editor's sequencer data and the
     // circuit's shared run records (its single render writes them back).
     Korvane_SequencerData::Shown shown;
@@ -79,7 +79,7 @@ Take renderHeldNotes(bool busy, AM_VoiceCircuit::VoicePairing pairing) {
         take.left.insert(take.left.end(), left.begin(), left.end());
         take.right.insert(take.right.end(), right.begin(), right.end());
     }
-    take.pairs = circuit->voicePairsRendered();
+    take.grouped = circuit->voicesRenderedInGroups();
     take.shown = osc->sequencer.shown;
     for (std::int32_t i = 0; i < circuit->getRunRecordCount(); ++i)
         if (const AM_RunRecord* r = circuit->getRunRecord(i))
@@ -99,10 +99,10 @@ TEST_P(VoicePairRenderTest, HeldNotesSoundAsVoiceByVoice) {
         using Mode = AM_VoiceCircuit::VoicePairing;
         const Take alone = renderHeldNotes(busy, Mode::kOff);
         const Take paired = renderHeldNotes(busy, Mode::kOn);
-        EXPECT_EQ(alone.pairs, 0);
-        // Every chunk after the first pairs all sixteen sounding voices, the current one too.
+        EXPECT_EQ(alone.grouped, 0);
+        // Every chunk after the first groups all sixteen sounding voices, the current one too.
         constexpr std::int64_t kChunks = kBlocks * kBlock / 64;
-        EXPECT_GE(paired.pairs, 8 * (kChunks - 1));
+        EXPECT_GE(paired.grouped, 16 * (kChunks - 1));
         float peak = 0.0f;
         for (float x : alone.left)
             peak = std::max(peak, std::fabs(x));
@@ -154,7 +154,7 @@ TEST(VoicePairRender, AConnectionToAnotherChildStopsThePairsWhileItLasts) {
     const auto blocks = [&](int count) {
         for (int b = 0; b < count; ++b)
             engine.process();
-        return circuit->voicePairsRendered();
+        return circuit->voicesRenderedInGroups();
     };
     const std::int64_t before = blocks(4);
     EXPECT_GT(before, 0);

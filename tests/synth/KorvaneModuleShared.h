@@ -1,0 +1,37 @@
+// What the voices of one voice module share through it (the noise generator, the catch phases,
+// the tuning aid): taken and put back by tests that render the same chunk twice.
+#pragma once
+
+#include "KorvaneRenderRig.h"
+
+#include <cstdint>
+
+namespace ktest {
+
+struct ModuleShared {
+    std::uint32_t white;
+    float catchPhases[4];
+    float tuning[3];
+};
+
+inline ModuleShared moduleSharedOf(KorvaneRenderRig& r, bool calibrated) {
+    Korvane_FilterTuning::Data& t = r.rig.osc->getFilterTuning();
+    ModuleShared s{Korvane_Osc::whiteNoiseState(calibrated).load(),
+                   {},
+                   {t.latestCoefficient, t.latestFilter1Pitch, t.latestOsc1Pitch}};
+    for (int lane = 0; lane < 4; ++lane)
+        s.catchPhases[lane] = r.rig.osc->catchPhases[lane].load();
+    return s;
+}
+
+inline void restoreModuleShared(KorvaneRenderRig& r, bool calibrated, const ModuleShared& s) {
+    Korvane_Osc::whiteNoiseState(calibrated).store(s.white);
+    for (int lane = 0; lane < 4; ++lane)
+        r.rig.osc->catchPhases[lane].store(s.catchPhases[lane]);
+    Korvane_FilterTuning::Data& t = r.rig.osc->getFilterTuning();
+    t.latestCoefficient = s.tuning[0];
+    t.latestFilter1Pitch = s.tuning[1];
+    t.latestOsc1Pitch = s.tuning[2];
+}
+
+} // namespace ktest

@@ -1,0 +1,173 @@
+// A group of voices rendered in one call (the voice module's group routine) leaves for each voice
+// what the single routine leaves for it alone: outputs, CV windows, the voice state, the shared
+// noise generator, catch phases and tuning aid, for groups of 1 to 8 voices on both instruction
+// sets. The one allowed difference: filters 2 to 4, unheard, may hold their states in grouped units.
+#include "KorvaneModuleShared.h"
+#include "KorvaneRenderRig.h"
+#include "engine/AM_FloatingPointGuard.h"
+#include "synth/Korvane_OscRenderPath.h"
+#include "synth/RenderPathTest.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+using ktest::KorvaneRenderRig;
+
+namespace {
+namespace GM = Korvane_ModSource;
+namespace GS = Korvane_OscSelector;
+
+struct GroupCase {
+    const char* name;
+    std::int32_t quality;
+    std::int32_t filterFm; // filter 1's first FM source
+    bool cutoffMoves;      // filter 1's cutoff changed between chunks: its ramp moves
+};
+
+// The voice state with filters 2 to 4 (states, stages and outputs) taken from another.
+Korvane_OscVoice withFiltersTwoToFourOf(const Korvane_OscVoice& v, const Korvane_OscVoice& from) {
+    Korvane_OscVoice out = v;
+    for (int i = 0; i < 6; ++i)
+        for (int lane = 1; lane < 4; ++lane)
+            out.filterS[i][lane] = from.filterS[i][lane];
+    for (int i = 0; i < 4; ++i)
+        for (int lane = 1; lane < 4; ++lane)
+            out.filterY[i][lane] = from.filterY[i][lane];
+    for (std::int32_t s : {GM::kLowpass2, GM::kHighpass2, GM::kBandpass2, GM::kLP6 + 1, GM::kLP6 + 3,
+                           GM::kLP6 + 5, GM::kFilter3LP, GM::kFilter3LP + 1, GM::kFilter3LP + 2,
+                           GM::kFilter3LP + 3, GM::kFilter3LP + 4, GM::kFilter3LP + 5})
+        out.sourceValues[s] = from.sourceValues[s];
+    return out;
+}
+
+// Voices 0..count-1 rendered one after the other, voices 8..8+count-1 as one group, 30 chunks.
+void checkGroup(const GroupCase& c, std::int32_t count) {
+    KorvaneRenderRig r(48000.0f, c.quality);
+    ASSERT_GE(r.rig.osc->getVoiceCount(), 16);
+    Korvane_OscParams& p = r.params();
+    // Filter 1 heard alone; filters 2 to 4 fed (stepped, their states would move) but unheard.
+    for (int j = 0; j < 4; ++j) {
+        p.selectors[GS::kFilterInput + j] = GM::kOsc + j;
+        p.selectors[GS::kFilterInputB + j] = GM::kNone;
+        p.selectors[GS::kPhaseModSrc + j] = GM::kNone;
+        p.cutoff[j] = 60.0f + 8.0f * j;
+        p.resonance[j] = 70.0f;
+        p.volume[j] = 60.0f;
+        p.tune[j] = static_cast<float>(5 * j);
+    }
+    p.selectors[GS::kFilterFreqModSrc1] = c.filterFm;
+    p.filterFreqModDepth1[0] = 24.0f;
+    p.selectors[GS::kFilterFreqModSrc2] = GM::kNone;
+    p.selectors[GS::kResCVSrc] = GM::kNone;
+    p.selectors[GS::kOutputSource1] = GM::kLowpass1;
+    p.selectors[GS::kOutputSource1B] = GM::kNone;
+    p.selectors[GS::kOutputSource2] = GM::kLowpass1;
+    p.selectors[GS::kOutputSource2B] = GM::kOsc + 1;
+    p.selectors[GS::kCVSource1] = GM::kLowpass1;
+    p.selectors[GS::kCVSource1 + 1] = GM::kOsc;
+    for (int i = 0; i < 16; ++i)
+        r.context().modWindows[ktest::kLfoBuffer][i] = 0.3f * std::sin(0.4f * static_cast<float>(i));
+    const Korvane_OscRenderPath::GroupRoutine group = Korvane_OscRenderPath::groupRoutineOf(r.routine);
+    ASSERT_NE(group, nullptr);
+    std::unique_ptr<AM_CircuitContext> single[8], grouped[8];
+    for (int v = 0; v < 8; ++v) {
+        single[v] = std::make_unique<AM_CircuitContext>(r.context());
+        grouped[v] = std::make_unique<AM_CircuitContext>(r.context());
+    }
+    AM_FloatingPointGuard guard;
+    bool held = false; // filter 2 held through a chunk of a grouped voice
+    for (int chunk = 0; chunk < 30; ++chunk) {
+        SCOPED_TRACE(chunk);
+        if (c.cutoffMoves && chunk % 3 == 1) p.cutoff[0] = 55.0f + static_cast<float>(chunk % 7);
+        // A plain chunk, a voice stolen (a new note), a chunk starting and stopping within the
+        // block, a silent last voice.
+        const int kind = chunk % 6;
+        const std::int32_t start = kind == 4 ? 1 : 0, units = kind == 4 ? 2 : 4;
+        const ktest::ModuleShared before = ktest::moduleSharedOf(r, true);
+        ktest::ModuleShared afterSingles{};
+        float filter2Before[8];
+        for (int side = 0; side < 2; ++side) {
+            AM_RunRecord records[8];
+            AM_RunRecord* pointers[8];
+            AM_ProcessContext* contexts[8];
+            for (int v = 0; v < count; ++v) {
+                const std::int32_t voice = 8 * side + v;
+                AM_CircuitContext& ctx = side == 0 ? *single[v] : *grouped[v];
+                // Each voice its own key; the first half's keys move from chunk to chunk (their
+                // imports move: the coefficient of a key's FM does not hold), the others' stand.
+                const float move = v < count / 2 ? 0.25f * static_cast<float>(chunk % 5) : 0.0f;
+                const float key = (3.0f * static_cast<float>(v) - 9.0f + move) / 64.0f;
+                for (float& x : ctx.modWindows[ktest::kKeyBuffer])
+                    x = key;
+                for (float& x : ctx.modWindows[ktest::kKeyBuffer + 1])
+                    x = key;
+                ctx.currentVoice = 99;
+                ctx.samplePosition = 64 * chunk;
+                if (kind == 2 && v == count / 2) r.voice(voice).needsInit = 1;
+                filter2Before[v] = r.voice(voice).filterS[0][1];
+                records[v] = r.recordFor(voice);
+                if (kind == 5 && v == count - 1 && count > 1) records[v].flags |= AM_RunFlag::kSilentVoice;
+                pointers[v] = &records[v];
+                contexts[v] = &ctx;
+            }
+            std::int32_t s = start, n = units;
+            if (side == 0) {
+                for (int v = 0; v < count; ++v)
+                    records[v].routine(s, n, records[v], *contexts[v]);
+                afterSingles = ktest::moduleSharedOf(r, true);
+                ktest::restoreModuleShared(r, true, before);
+            } else {
+                group(s, n, pointers, contexts, count);
+                if (kind == 0 && count >= 6)
+                    held = held || r.voice(8 + count - 1).filterS[0][1] == filter2Before[count - 1];
+            }
+        }
+        const ktest::ModuleShared afterGroup = ktest::moduleSharedOf(r, true);
+        EXPECT_EQ(afterGroup.white, afterSingles.white);
+        EXPECT_EQ(
+            std::memcmp(afterGroup.catchPhases, afterSingles.catchPhases, sizeof afterGroup.catchPhases), 0);
+        EXPECT_EQ(std::memcmp(afterGroup.tuning, afterSingles.tuning, sizeof afterGroup.tuning), 0);
+        for (int v = 0; v < count; ++v) {
+            SCOPED_TRACE(v);
+            EXPECT_EQ(std::memcmp(single[v]->work[0], grouped[v]->work[0], sizeof single[v]->work[0]), 0);
+            EXPECT_EQ(std::memcmp(single[v]->work[1], grouped[v]->work[1], sizeof single[v]->work[1]), 0);
+            EXPECT_EQ(std::memcmp(single[v]->modWindows[p.outputBuffer],
+                                  grouped[v]->modWindows[p.outputBuffer],
+                                  2 * sizeof single[v]->modWindows[0]),
+                      0);
+            const Korvane_OscVoice alone = r.voice(v);
+            const Korvane_OscVoice inGroup = withFiltersTwoToFourOf(r.voice(8 + v), alone);
+            EXPECT_EQ(std::memcmp(&alone, &inGroup, sizeof alone), 0);
+        }
+        if (testing::Test::HasFailure()) return;
+    }
+    // Groups of six or more voices (two runs of three held alike at least) ran filter 1 alone.
+    if (count >= 6) {
+        EXPECT_TRUE(held);
+    }
+}
+
+class OscRenderGroupTest : public ktest::RenderPathTest {};
+
+TEST_P(OscRenderGroupTest, AGroupRendersEachVoiceAsItRendersAlone) {
+    for (const GroupCase& c :
+         {GroupCase{"Good, coefficient held through units", 0, GM::kVelocity, false},
+          GroupCase{"High, coefficient held per control value", 1, GM::kLfo1Tri, false},
+          GroupCase{"Good, coefficient from the keys, half of them moving", 0, GM::kKey1, false},
+          GroupCase{"High, coefficient from an oscillator", 1, GM::kOsc + 2, false},
+          GroupCase{"Good, cutoff ramp moving", 0, GM::kVelocity, true}}) {
+        SCOPED_TRACE(c.name);
+        for (std::int32_t count = 1; count <= 8; ++count) {
+            SCOPED_TRACE(count);
+            checkGroup(c, count);
+            if (testing::Test::HasFailure()) return;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, OscRenderGroupTest, testing::ValuesIn(ktest::availableRenderPaths()),
+                         ktest::renderPathName);
+
+} // namespace
