@@ -28,7 +28,25 @@ constexpr TopKey kTopKeys[] = {
     {"Space Swell", 79},
 };
 
+struct NoiseSource {
+    const char* name;
+    const char* settings;
+};
+
+// Modulation source 0 is "none": the filter's input, or the sample and hold's, without its noise.
+constexpr NoiseSource kNoiseSources[] = {
+    {"Random Bleeps", "PhsIV.SHSrc1=0"},
+    {"Noise Snare", "Filt1.FMSrc=0"},
+    {"Wind Tunnel", "Filt1.FMSrc=0"},
+};
+
 } // namespace
+
+const char* withoutNoise(const FactoryPatch& patch) {
+    for (const NoiseSource& n : kNoiseSources)
+        if (std::strcmp(n.name, patch.name) == 0) return n.settings;
+    return "";
+}
 
 int topKey(const FactoryPatch& patch) {
     for (const TopKey& t : kTopKeys)

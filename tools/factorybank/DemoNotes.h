@@ -16,6 +16,10 @@ int topKey(const FactoryPatch& patch);
 // the others hold a chord whose highest note is the top key. Released at 2 s; empty without a top key.
 std::vector<DemoNote> demoNotes(const FactoryPatch& patch);
 
+// For a sound that is random from note to note, the settings that take its noise out, leaving
+// what of it repeats from render to render (empty for the others).
+const char* withoutNoise(const FactoryPatch& patch);
+
 // The render length that the demo notes and a second of release fill.
 inline constexpr double kDemoSeconds = 3.0;
 

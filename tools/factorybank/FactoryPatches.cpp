@@ -355,9 +355,10 @@ const std::vector<FactoryPatch>& factoryPatches() {
          ""},
         {"Percussion", "Noise Snare", "Percussion: Drum", "Polyphonic", "Hard, Short, Bright",
          "A short tone for the shell and band-passed white noise for the snares.", "Play around D3.",
-         "PhsIV.OutSrc1=44 PhsIV.Out1B=9 Filt1.FMSrc=3 Filt1.Cutoff=100 Filt1.Res=10 Osc2.PDVal=20 "
-         "Osc2.Vol=35 "
-         "Osc2.VMSc=34 Osc2.VMDpt=60 Osc2.FMSrc=34 Osc2.FMDpt=10 " +
+         kGood +
+             "PhsIV.OutSrc1=44 PhsIV.Out1B=9 Filt1.FMSrc=3 Filt1.Cutoff=100 Filt1.Res=10 Osc2.PDVal=20 "
+             "Osc2.Vol=35 "
+             "Osc2.VMSc=34 Osc2.VMDpt=60 Osc2.FMSrc=34 Osc2.FMDpt=10 " +
              envelope(3, 0, 8, 0, 5) + ampEnvelope(0, 28, 0, 18) + "VCA1.Vol=36",
          ""},
         {"Percussion", "Metal Hit", "Percussion: Metallic Percussion", "Polyphonic, FM, Effects",
@@ -374,8 +375,9 @@ const std::vector<FactoryPatch>& factoryPatches() {
          "Pink noise through a resonant band-pass that gusts with a slow LFO; keys set the pitch of the "
          "howl.",
          "Hold notes; higher keys whistle higher.",
-         "PhsIV.OutSrc1=44 Filt1.FMSrc=2 Filt1.Cutoff=40 Filt1.KeyFol=80 Filt1.Res=70 Filt1.FMSrc1=52 "
-         "Filt1.FMDpt1=10 LFO1.Sync=-2 LFO1.Rate=-1.8 " +
+         kGood +
+             "PhsIV.OutSrc1=44 Filt1.FMSrc=2 Filt1.Cutoff=40 Filt1.KeyFol=80 Filt1.Res=70 Filt1.FMSrc1=52 "
+             "Filt1.FMDpt1=10 LFO1.Sync=-2 LFO1.Rate=-1.8 " +
              ampEnvelope(40, 50, 100, 50) + "SpRev1.Wet=40 SpRev1.Width=100 VCA1.Vol=16",
          "SpRev1"},
         {"FX", "Rising Tide", "FX: Riser", "Polyphonic, Effects", "Bright, Moving, Long",

@@ -7,12 +7,14 @@
 //   korvane-factorybank --list            (folder/name of every sound)
 //   korvane-factorybank --audition FOLDER (each sound played from its text into FOLDER/NAME.wav)
 //   korvane-factorybank --quality TABLE [LIMIT]  (each sound's demo notes at "High" and "Good"
-//                         quality: a Markdown table of their difference; LIMIT in dB, default -60)
+//                         quality: a Markdown table of their difference; LIMIT in dB, default -60;
+//                         a sound random from note to note by its noise's band levels)
 //
 // An unknown module, parameter or effect stops the run with one line and exit code 1.
 #include "Audition.h"
 #include "DemoNotes.h"
 #include "FactoryPatch.h"
+#include "NoiseBands.h"
 #include "QualityDifference.h"
 
 #include "engine/AM_GridCircuit.h"
@@ -20,6 +22,7 @@
 #include "engineroot/Korvane_ProductModules.h"
 #include "presetfile/AM_ParaManPresetText.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -114,10 +117,11 @@ void writeFile(const fs::path& path, const std::string& bytes) {
     fs::rename(temporary, path);
 }
 
-// The sound's demo notes rendered with its text at the given quality (0 "Good", 1 "High").
-std::vector<float> demoRender(const FactoryPatch& patch, int quality) {
+// The sound's demo notes rendered with its text at the given quality (0 "Good", 1 "High") and the
+// extra settings given.
+std::vector<float> demoRender(const FactoryPatch& patch, int quality, const std::string& extra = "") {
     FactoryPatch at = patch;
-    at.settings += " PhsIV.Qly=" + std::to_string(quality);
+    at.settings += " " + extra + " PhsIV.Qly=" + std::to_string(quality);
     std::vector<float> out;
     std::string error;
     if (!kbank::renderNotes(presetText(at), kbank::demoNotes(patch), kbank::kDemoSeconds, out, error))
@@ -125,23 +129,87 @@ std::vector<float> demoRender(const FactoryPatch& patch, int quality) {
     return out;
 }
 
+constexpr double kNoiseMarginDb = 0.5; // beyond the noise's own spread, well under a level step heard
+constexpr int kNoiseDraws = 16;        // renders joined per side: band levels averaged over 16 draws
+
+// The demo notes rendered again and again, end to end: every render draws on from the noise
+// generators' state, so a new draw of the noise each time.
+std::vector<float> draws(const FactoryPatch& patch, int quality) {
+    std::vector<float> out;
+    for (int i = 0; i < kNoiseDraws; ++i) {
+        const std::vector<float> one = demoRender(patch, quality);
+        out.insert(out.end(), one.begin(), one.end());
+    }
+    return out;
+}
+
+// Of a sound random from note to note (two "High" renders differ above the limit), the band levels
+// of its "Good" draws against those of its "High" draws, within the spread of two sets of "High"
+// draws, and its part without the noise by the magnitude comparison.
+struct RandomVerdict {
+    kbank::NoiseComparison noise;
+    kbank::QualityDifference repeating; // the part without noise
+    bool repeatingSilent = false;       // nothing is left without the noise
+    bool repeatingRandom = false;       // what is left is random too
+    bool passes = false;
+};
+
+RandomVerdict randomVerdict(const FactoryPatch& patch, double limitDb) {
+    RandomVerdict v;
+    const std::vector<float> high = draws(patch, 1), secondHigh = draws(patch, 1), good = draws(patch, 0);
+    v.noise = kbank::compareNoise(high, secondHigh, good, kNoiseMarginDb, limitDb);
+    const std::string without = kbank::withoutNoise(patch);
+    if (without.empty()) return v; // no known way to take the noise out: stays "High"
+    const std::vector<float> quietHigh = demoRender(patch, 1, without);
+    v.repeatingSilent = std::all_of(quietHigh.begin(), quietHigh.end(), [](float x) { return x == 0.0f; });
+    // Still random without it (a resonant ladder rings on its own input noise): the band levels
+    // of the whole judge that too.
+    v.repeatingRandom =
+        kbank::qualityDifference(quietHigh, demoRender(patch, 1, without)).worstBandDb > limitDb;
+    v.repeating = kbank::qualityDifference(quietHigh, demoRender(patch, 0, without));
+    v.passes =
+        v.noise.passes && (v.repeatingSilent || v.repeatingRandom || v.repeating.worstBandDb <= limitDb);
+    return v;
+}
+
 // One Markdown row per sound: the quality its file holds, the difference of "Good" from "High" and
-// where it is largest, and the quality the measurement chooses.
+// where it is largest, that of two "High" renders, for a random sound its noise's band levels and
+// its part without noise, and the quality the measurement chooses.
 std::string qualityTable(double limitDb) {
     std::ostringstream table;
     table << "| preset | demo top key | stored quality | worst third-octave band, dB | at Hz | "
-             "whole band, dB | choice |\n|---|---|---|---|---|---|---|\n"
+             "whole band, dB | two High draws, dB | noise bands: worst excess, dB | at Hz | "
+             "without noise, dB | choice |\n|---|---|---|---|---|---|---|---|---|---|---|\n"
           << std::fixed << std::setprecision(1);
     for (const FactoryPatch& patch : kbank::factoryPatches()) {
         if (kbank::topKey(patch) < 0)
             throw std::runtime_error(std::string(patch.name) + " has no demo notes");
         const bool stored = patch.settings.find("PhsIV.Qly=0") == std::string::npos; // "High" by default
-        const kbank::QualityDifference d =
-            kbank::qualityDifference(demoRender(patch, 1), demoRender(patch, 0));
+        const std::vector<float> high = demoRender(patch, 1), good = demoRender(patch, 0),
+                                 secondHigh = demoRender(patch, 1);
+        const kbank::QualityDifference d = kbank::qualityDifference(high, good);
+        const kbank::QualityDifference draws = kbank::qualityDifference(high, secondHigh);
         table << "| " << patch.folder << "/" << patch.name << " | " << kbank::topKey(patch) << " | "
               << (stored ? "High" : "Good") << " | " << d.worstBandDb << " | " << std::setprecision(0)
-              << d.worstBandHz << std::setprecision(1) << " | " << d.totalDb << " | "
-              << (d.worstBandDb <= limitDb ? "Good" : "High") << " |\n";
+              << d.worstBandHz << std::setprecision(1) << " | " << d.totalDb << " | " << draws.worstBandDb
+              << " | ";
+        bool good2x = d.worstBandDb <= limitDb;
+        if (draws.worstBandDb > limitDb) {
+            const RandomVerdict v = randomVerdict(patch, limitDb);
+            table << std::setprecision(2) << v.noise.worstExcessDb << " (" << v.noise.differenceDb
+                  << " against " << v.noise.spreadDb << ") | " << std::setprecision(0) << v.noise.worstHz
+                  << std::setprecision(1) << " | ";
+            if (v.repeatingSilent)
+                table << "silent";
+            else if (v.repeatingRandom)
+                table << "random";
+            else
+                table << v.repeating.worstBandDb;
+            good2x = v.passes;
+        } else {
+            table << "- | - | -";
+        }
+        table << " | " << (good2x ? "Good" : "High") << " |\n";
     }
     return table.str();
 }
