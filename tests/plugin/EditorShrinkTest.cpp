@@ -1,15 +1,10 @@
 // The editor at 130 % set to 100 % from its size menu, in VST3 and CLAP, with a host that refuses
 // the smaller size, one that ignores it (answering with its old size) and one that accepts it:
 // the editor's own X window takes the 100 % size at once, and nothing of the larger picture stays.
-#include "ClapTestHost.h"
 #include "EditorGestures.h"
-#include "Vst3TestFrame.h"
-#include "Vst3TestHost.h"
+#include "FormatEditorRig.h"
 
 #include "gui/AM_AGG_ViewMan.h"
-#include "plugin/AM_PluginEditor.h"
-#include "plugin/clap/AM_CLAP_Plugin.h"
-#include "plugin/vst3/AM_VST3_ViewInterface.h"
 
 #include <gtest/gtest.h>
 
@@ -61,41 +56,21 @@ public:
     HostAnswer answer = HostAnswer::kAccepts;
 };
 
-// The VST3 instance and its component handler, and the editor's window once open.
-struct Vst3Rig {
-    vtest::Handler handler;
-    vtest::Instance vst;
-    keditor::XWindowId editor = 0;
-};
-
 // The VST3 editor in the scene's host window (made room for 130 %), grown to 130 % from its size
-// menu and painted there; nullptr after a failed expectation.
-IPlugView* openAt130(keditor::Scene& scene, Vst3Rig& rig, vtest::TestFrame& frame) {
+// menu and painted there; its window, 0 when it did not open.
+keditor::XWindowId openAt130(keditor::Scene& scene, keditor::Vst3EditorRig& rig) {
     HostWindow& parent = scene.parent;
     parent.resize(kBigWidth + 60, kBigHeight + 60);
-    EXPECT_EQ(rig.vst.controller->setComponentHandler(&rig.handler), kResultOk);
-    IPlugView* view = rig.vst.controller->createView("editor");
-    if (view == nullptr) return nullptr;
-    EXPECT_EQ(view->setFrame(&frame), kResultOk);
-    if (view->attached(parent.handle(), kPlatformTypeX11EmbedWindowID) != kResultOk) return view;
-    const auto editor = static_cast<keditor::XWindowId>(
-        reinterpret_cast<std::uintptr_t>(static_cast<AM_VST3_ViewInterface*>(view)->getEditor().getHandle()));
-    rig.editor = editor;
-    EXPECT_TRUE(keditor::pollUntil([&] { frame.run(); }, [&] { return scene.painted(editor); }));
+    if (rig.view == nullptr || !rig.attach(parent)) return 0;
+    const keditor::XWindowId editor = rig.editorWindow();
+    EXPECT_TRUE(keditor::pollUntil([&] { rig.step(); }, [&] { return scene.painted(editor); }));
     keditor::chooseFromMenuAt(
-        parent, editor, [&] { frame.run(); }, 5, keditor::kSkinHeight - 5, sizeItem(130));
+        parent, editor, [&] { rig.step(); }, 5, keditor::kSkinHeight - 5, sizeItem(130));
     EXPECT_TRUE(keditor::pollUntil(
-        [&] { frame.run(); }, [&] { return parent.size(editor) == std::make_pair(kBigWidth, kBigHeight); }));
+        [&] { rig.step(); }, [&] { return parent.size(editor) == std::make_pair(kBigWidth, kBigHeight); }));
     for (int i = 0; i < 8; ++i)
-        frame.run(); // painted at 130 %, past the editor's own resize
-    return view;
-}
-
-void closeVst3(IPlugView* view, Vst3Rig& rig) {
-    EXPECT_EQ(view->removed(), kResultOk);
-    view->setFrame(nullptr);
-    view->release();
-    rig.vst.controller->setComponentHandler(nullptr);
+        rig.step(); // painted at 130 %, past the editor's own resize
+    return editor;
 }
 
 TEST(EditorShrink, Vst3WindowTakesTheSmallerSizeWhateverTheFrameAnswers) {
@@ -106,10 +81,9 @@ TEST(EditorShrink, Vst3WindowTakesTheSmallerSizeWhateverTheFrameAnswers) {
         keditor::Scene scene;
         HostWindow& parent = scene.parent;
         AnsweringFrame frame;
-        Vst3Rig rig;
-        IPlugView* view = openAt130(scene, rig, frame);
-        ASSERT_NE(view, nullptr);
-        const keditor::XWindowId editor = rig.editor;
+        keditor::Vst3EditorRig rig(frame);
+        const keditor::XWindowId editor = openAt130(scene, rig);
+        ASSERT_NE(editor, 0u);
         frame.answer = answer;
         keditor::chooseFromMenuAt(
             parent, editor, [&] { frame.run(); }, 5, kBigHeight - 5, sizeItem(100));
@@ -119,7 +93,7 @@ TEST(EditorShrink, Vst3WindowTakesTheSmallerSizeWhateverTheFrameAnswers) {
                                                   std::make_pair(keditor::kSkinWidth, keditor::kSkinHeight);
                                        }));
         EXPECT_TRUE(keditor::pollUntil([&] { frame.run(); }, [&] { return oldPictureGone(parent); }));
-        closeVst3(view, rig);
+        EXPECT_EQ(rig.remove(), kResultOk);
     }
 }
 
@@ -148,11 +122,11 @@ TEST(EditorShrink, Vst3EditorKeepsTheSmallerSizeInAWindowTheHostHoldsAndClearsBe
     keditor::Scene scene;
     HostWindow& parent = scene.parent;
     EchoingFrame frame;
-    Vst3Rig rig;
-    IPlugView* view = openAt130(scene, rig, frame);
-    ASSERT_NE(view, nullptr);
-    const keditor::XWindowId editor = rig.editor;
-    AM_AGG_ViewMan* manager = static_cast<AM_VST3_ViewInterface*>(view)->getEditor().getViewMan();
+    keditor::Vst3EditorRig rig(frame);
+    const keditor::XWindowId editor = openAt130(scene, rig);
+    ASSERT_NE(editor, 0u);
+    IPlugView* view = rig.view;
+    AM_AGG_ViewMan* manager = rig.editor().getViewMan();
     ASSERT_NE(manager, nullptr);
 
     parent.holdChildSizes(true);
@@ -179,7 +153,7 @@ TEST(EditorShrink, Vst3EditorKeepsTheSmallerSizeInAWindowTheHostHoldsAndClearsBe
               std::make_pair(keditor::kSkinWidth, keditor::kSkinHeight));
     EXPECT_TRUE(clearedBeyond(parent, editor));
     parent.holdChildSizes(false);
-    closeVst3(view, rig);
+    EXPECT_EQ(rig.remove(), kResultOk);
 }
 
 TEST(EditorShrink, ClapWindowTakesTheSmallerSizeWhateverTheHostAnswers) {
