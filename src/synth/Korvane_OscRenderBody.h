@@ -1283,8 +1283,9 @@ inline void loadBlockers(const Korvane_OscVoice& voice, float dc[4]) {
     dc[3] = voice.dcOutPrevious[1];
 }
 
-// Steps 10 (the blockers' states) to 14.
-[[gnu::always_inline]] inline void finishVoice(VoiceRun& run, const float dc[4]) {
+// Steps 10 (the blockers' states) to 14. publish false: a later voice of the same call publishes
+// the catch phases and tuning aid over this one's (nobody reads them in between).
+[[gnu::always_inline]] inline void finishVoice(VoiceRun& run, const float dc[4], bool publish = true) {
     Korvane_OscVoice& voice = *run.voice;
     const Korvane_OscParams& block = *run.block;
     AM_CircuitContext& ctx = *run.ctx;
@@ -1332,13 +1333,13 @@ inline void loadBlockers(const Korvane_OscVoice& voice, float dc[4]) {
     // 12. State kept: accumulators in [0, 1), the catch phases (last voice wins). A voice that
     // steps nothing and does not start has them as the last chunk's reduce left them.
     if (!run.noSteps || run.starting) Korvane_OscCore::reduceAccumulators(voice);
-    for (int lane = 0; lane < 4 && !silent; ++lane) {
+    for (int lane = 0; lane < 4 && !silent && publish; ++lane) {
         float p = voice.phaseAccumulator[lane] + voice.phaseOffset[lane];
         p -= std::floor(p);
         if (!(p >= 0.0f && p < 1.0f)) p = 0.0f;
         module->catchPhases[lane].store(p, std::memory_order_relaxed);
     }
-    if (!silent) module->publishFilterTuning(voice);
+    if (!silent && publish) module->publishFilterTuning(voice);
 
     // 13. The displayed voice refreshes the sequencer's editor data.
     if (ctx.currentVoice == run.record->voiceNumber) {

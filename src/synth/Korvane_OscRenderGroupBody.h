@@ -267,8 +267,9 @@ void renderVoiceGroup(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_Ru
     for (std::int32_t i = 0; i + 1 < count; i += 2)
         blockAndDecimatePair(runs[i], dc[i], runs[i + 1], dc[i + 1]);
     if ((count & 1) != 0) blockAndDecimate(runs[count - 1], dc[count - 1]);
+    // The last voice publishes the module's catch phases and tuning aid for all (none is silent).
     for (std::int32_t i = 0; i < count; ++i)
-        finishVoice(runs[i], dc[i]);
+        finishVoice(runs[i], dc[i], i == count - 1);
 }
 
 } // namespace KORVANE_SIMD_NAMESPACE

@@ -279,7 +279,7 @@ void renderVoicePair(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_Run
     loadBlockers(*a.voice, dcA);
     loadBlockers(*b.voice, dcB);
     blockAndDecimatePair(a, dcA, b, dcB);
-    finishVoice(a, dcA);
+    finishVoice(a, dcA, false); // b, never silent here, publishes over it
     finishVoice(b, dcB);
 }
 

@@ -311,3 +311,41 @@ TEST(Korvane_FilterSetUp, CalibratedRenderReadsTheTableOfTheCurrentBlock) {
     }
     EXPECT_EQ(allOutputs(viaBlock.voice()), allOutputs(viaCopy.voice()));
 }
+
+// A kept set-up is left only while every filter parameter stands: a change to any one of them
+// between chunks is taken by the next chunk's set-up as a set-up made afresh would take it.
+TEST(Korvane_FilterSetUp, AnyFilterParameterChangedBetweenChunksIsTakenByTheNextSetUp) {
+    constexpr std::size_t kFloats = Korvane_OscVoice::kFilterParamBytes / sizeof(float);
+    const auto ramps = [](const Korvane_OscVoice& v) {
+        std::vector<float> out;
+        for (const Korvane_Ramp4* r :
+             {&v.cutoffPitch, &v.filterFmDepth1, &v.filterFmDepth2, &v.resonance, &v.drive})
+            for (int lane = 0; lane < 4; ++lane)
+                out.insert(out.end(), {r->value[lane], r->step[lane]});
+        return out;
+    };
+    for (std::size_t i = 0; i < kFloats; ++i) {
+        SCOPED_TRACE(i);
+        FilterBlockRig kept, afresh;
+        for (FilterBlockRig* s : {&kept, &afresh}) {
+            s->keys(60.0f, 67.0f);
+            s->setUp(0, 2);
+            s->voice().needsInit = 0;
+            s->setUp(0, 2);
+            ASSERT_EQ(s->voice().filterSetUpKept, 1);
+            // The range's floats by their bytes (it spans several arrays of the block).
+            auto* bytes = reinterpret_cast<unsigned char*>(s->block().filterInputGain) + i * sizeof(float);
+            float x = 0.0f;
+            std::memcpy(&x, bytes, sizeof x);
+            x = x * 0.5f + 7.0f;
+            std::memcpy(bytes, &x, sizeof x);
+        }
+        afresh.voice().filterSetUpKept = 0;
+        kept.setUp(0, 2);
+        afresh.setUp(0, 2);
+        EXPECT_EQ(ramps(kept.voice()), ramps(afresh.voice()));
+        EXPECT_EQ(std::memcmp(kept.voice().filterSetUpFrom.params, kept.block().filterInputGain,
+                              Korvane_OscVoice::kFilterParamBytes),
+                  0);
+    }
+}
