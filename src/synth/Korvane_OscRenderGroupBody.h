@@ -45,23 +45,26 @@ template <class W> [[gnu::always_inline]] inline W groupCoefficient(W cutoff, co
         return Korvane_Ladder::calibratedCoefficient(cutoff, table, table);
 }
 
-// Whether a voice's filters reduce to filter 1's lp in its steps: the side outputs are made at the
-// chunk's last step alone and nothing hears filters 2 to 4.
+// Whether a voice's filters reduce to filter 1 in its steps: nothing hears filters 2 to 4. Filter
+// 1's side outputs are made at every step where the voice hears them (filterSideOutputsHeard),
+// otherwise at the chunk's last step alone.
 inline bool filterOneAlone(const VoiceRun& run) {
     constexpr RenderSourceSet kFiltersTwoToFour = renderSourceSetOf(
         {M::kLowpass2, M::kHighpass2, M::kBandpass2, M::kLP6 + 1, M::kLP6 + 3, M::kLP6 + 5, M::kFilter3LP,
          M::kFilter3LP + 1, M::kFilter3LP + 2, M::kFilter3LP + 3, M::kFilter3LP + 4, M::kFilter3LP + 5});
-    return run.runFilters && !run.filterSideOutputsHeard && !run.sectionUse.named.meets(kFiltersTwoToFour);
+    return run.runFilters && !run.sectionUse.named.meets(kFiltersTwoToFour);
 }
 
 // A unit's steps of count voices (at most kGroupLanes, each filterOneAlone), their filter 1 as one
 // lane each: each voice's sections, oscillators (two voices at a time) and filter inputs in turn,
 // one coefficient pass and one ladder step for all, then each voice's outputs. held: every
 // voice's coefficient holds (coefficientHold), made once per control value (the same bits as once
-// per unit where it holds so long). A spare lane repeats the first voice; its results are dropped.
-// One build for both (a flag, not a template): the step inlines every section's.
+// per unit where it holds so long). sides: every voice hears filter 1's side outputs, made at
+// every step (otherwise none does, and they are made at the chunk's last step). A spare lane
+// repeats the first voice; its results are dropped. One build for all (flags, not templates): the
+// step inlines every section's.
 [[gnu::noinline]] inline void unitStepsGrouped(VoiceRun* const* runs, std::int32_t count, std::int32_t u,
-                                               const bool* imports, bool held) {
+                                               const bool* imports, bool held, bool sides) {
     using W = GroupLanes;
     constexpr std::int32_t L = kGroupLanes;
     const VoiceRun& lead = *runs[0];
@@ -133,20 +136,23 @@ inline bool filterOneAlone(const VoiceRun& run) {
         const W noise = W::splat(Korvane_Ladder::kNoise) * loadLanes<W>(whites);
         Korvane_Ladder::StepOutputs<W> o;
         alignas(32) float lp[L];
-        if (n != lead.steps - 1) {
+        const bool last = n == lead.steps - 1;
+        if (!sides && !last) {
             Korvane_Ladder::stepMath<W, false>(G, drive, resonance, loadLanes<W>(inputs), resonanceMod, noise,
                                                feedback, scale, s, o);
             storeLanes(o.lp, lp);
             for (std::int32_t i = 0; i < count; ++i)
                 runs[i]->voice->sourceValues[M::kLowpass1] = lp[i];
         } else {
-            // The chunk's last step: filter 1's side outputs and stages as its full step keeps them.
+            // Filter 1's side outputs, and at the chunk's last step its stages, as its full step
+            // keeps them (the stages and coefficient are read after the chunk alone).
             Korvane_Ladder::stepMath<W, true>(G, drive, resonance, loadLanes<W>(inputs), resonanceMod, noise,
                                               feedback, scale, s, o);
             alignas(32) float out[11][L];
             const W* parts[11] = {&o.lp,   &o.h,    &o.bp,   &o.lp6,  &o.lp12, &o.lp18,
                                   &o.y[0], &o.y[1], &o.y[2], &o.y[3], &G};
-            for (int p = 0; p < 11; ++p)
+            const int kept = last ? 11 : 6;
+            for (int p = 0; p < kept; ++p)
                 storeLanes(*parts[p], out[p]);
             for (std::int32_t i = 0; i < count; ++i) {
                 Korvane_OscVoice& voice = *runs[i]->voice;
@@ -157,6 +163,7 @@ inline bool filterOneAlone(const VoiceRun& run) {
                 values[M::kLP6] = out[3][i];
                 values[M::kLP6 + 2] = out[4][i];
                 values[M::kLP6 + 4] = out[5][i];
+                if (!last) continue;
                 for (int y = 0; y < 4; ++y)
                     voice.filterY[y][0] = out[6 + y][i];
                 voice.ladderCoefficient = out[10][i];
@@ -184,23 +191,25 @@ inline bool filterOneAlone(const VoiceRun& run) {
 }
 
 // One unit of the voices that step it (in voice order): runs of kGroupLeast or more voices whose
-// filter 1 steps alone, held alike, as groups; the rest two at a time, a last one alone.
+// filter 1 steps alone, held alike and hearing its side outputs alike, as groups; the rest two at
+// a time, a last one alone.
 template <bool Calibrated>
 [[gnu::always_inline]] inline void unitStepsOfGroup(VoiceRun* const* runs, std::int32_t count,
                                                     std::int32_t u) {
-    bool imports[kGroupMost], alone[kGroupMost], held[kGroupMost];
+    bool imports[kGroupMost], alone[kGroupMost], held[kGroupMost], sides[kGroupMost];
     for (std::int32_t i = 0; i < count; ++i) {
         imports[i] = unitImportsMove(*runs[i]);
         alone[i] = Calibrated && filterOneAlone(*runs[i]);
         held[i] = alone[i] && coefficientHold(*runs[i], imports[i]) != kHoldsNot;
+        sides[i] = runs[i]->filterSideOutputsHeard;
     }
     for (std::int32_t i = 0; i < count;) {
         std::int32_t j = i;
         if (alone[i])
-            while (j < count && j - i < kGroupLanes && alone[j] && held[j] == held[i])
+            while (j < count && j - i < kGroupLanes && alone[j] && held[j] == held[i] && sides[j] == sides[i])
                 ++j;
         if (j - i >= kGroupLeast) {
-            unitStepsGrouped(runs + i, j - i, u, imports + i, held[i]);
+            unitStepsGrouped(runs + i, j - i, u, imports + i, held[i], sides[i]);
             i = j;
         } else if (i + 1 < count) {
             unitStepsPaired<Calibrated>(*runs[i], *runs[i + 1], u);

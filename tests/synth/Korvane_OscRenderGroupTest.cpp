@@ -1,7 +1,8 @@
 // A group of voices rendered in one call (the voice module's group routine) leaves for each voice
 // what the single routine leaves for it alone: outputs, CV windows, the voice state, the shared
 // noise generator, catch phases and tuning aid, for groups of 1 to 8 voices on both instruction
-// sets. The one allowed difference: filters 2 to 4, unheard, may hold their states in grouped units.
+// sets, with filter 1's low-pass alone heard or its side outputs at every step. The one allowed
+// difference: filters 2 to 4, unheard, may hold their states in grouped units.
 #include "KorvaneModuleShared.h"
 #include "KorvaneRenderRig.h"
 #include "engine/AM_FloatingPointGuard.h"
@@ -22,8 +23,10 @@ namespace GS = Korvane_OscSelector;
 struct GroupCase {
     const char* name;
     std::int32_t quality;
-    std::int32_t filterFm; // filter 1's first FM source
-    bool cutoffMoves;      // filter 1's cutoff changed between chunks: its ramp moves
+    std::int32_t filterFm;              // filter 1's first FM source
+    bool cutoffMoves;                   // filter 1's cutoff changed between chunks: its ramp moves
+    std::int32_t heard = GM::kLowpass1; // output 1's source, of filter 1's outputs
+    std::int32_t phaseMod = GM::kNone;  // oscillator 1's phase modulation source
 };
 
 // The voice state with filters 2 to 4 (states, stages and outputs) taken from another.
@@ -51,17 +54,18 @@ void checkGroup(const GroupCase& c, std::int32_t count) {
     for (int j = 0; j < 4; ++j) {
         p.selectors[GS::kFilterInput + j] = GM::kOsc + j;
         p.selectors[GS::kFilterInputB + j] = GM::kNone;
-        p.selectors[GS::kPhaseModSrc + j] = GM::kNone;
+        p.selectors[GS::kPhaseModSrc + j] = j == 0 ? c.phaseMod : GM::kNone;
         p.cutoff[j] = 60.0f + 8.0f * j;
         p.resonance[j] = 70.0f;
         p.volume[j] = 60.0f;
         p.tune[j] = static_cast<float>(5 * j);
     }
+    p.phaseModDepth[0] = 30.0f;
     p.selectors[GS::kFilterFreqModSrc1] = c.filterFm;
     p.filterFreqModDepth1[0] = 24.0f;
     p.selectors[GS::kFilterFreqModSrc2] = GM::kNone;
     p.selectors[GS::kResCVSrc] = GM::kNone;
-    p.selectors[GS::kOutputSource1] = GM::kLowpass1;
+    p.selectors[GS::kOutputSource1] = c.heard;
     p.selectors[GS::kOutputSource1B] = GM::kNone;
     p.selectors[GS::kOutputSource2] = GM::kLowpass1;
     p.selectors[GS::kOutputSource2B] = GM::kOsc + 1;
@@ -157,7 +161,10 @@ TEST_P(OscRenderGroupTest, AGroupRendersEachVoiceAsItRendersAlone) {
           GroupCase{"High, coefficient held per control value", 1, GM::kLfo1Tri, false},
           GroupCase{"Good, coefficient from the keys, half of them moving", 0, GM::kKey1, false},
           GroupCase{"High, coefficient from an oscillator", 1, GM::kOsc + 2, false},
-          GroupCase{"Good, cutoff ramp moving", 0, GM::kVelocity, true}}) {
+          GroupCase{"Good, cutoff ramp moving", 0, GM::kVelocity, true},
+          GroupCase{"High, band-pass heard at every step", 1, GM::kLfo1Tri, false, GM::kBandpass1},
+          GroupCase{"Good, high-pass heard, an oscillator modulated by the 6 dB low-pass", 0, GM::kKey1, true,
+                    GM::kHighpass1, GM::kLP6}}) {
         SCOPED_TRACE(c.name);
         for (std::int32_t count = 1; count <= 8; ++count) {
             SCOPED_TRACE(count);
