@@ -76,8 +76,8 @@ constexpr std::int32_t groupLeastOf(std::int32_t filters) {
 // voice's coefficient holds (coefficientHold), made once per control value (the same bits as once
 // per unit where it holds so long). sides: every voice hears side outputs of the filters, made at
 // every step (otherwise none does, and they are made at the chunk's last step). A spare lane
-// starts from the first voice's states and steps on no input; its results are dropped. One build for all
-// (flags, not templates): the step inlines every section's.
+// starts from the first voice's states and steps on no input; its results are dropped. One build
+// for all (flags, not templates): the step inlines every section's.
 [[gnu::noinline]] inline void unitStepsGrouped(VoiceRun* const* runs, std::int32_t count, std::int32_t u,
                                                const bool* imports, bool held, bool sides,
                                                std::int32_t filters) {
