@@ -1,13 +1,15 @@
 // The voice module's render of a group of voices (up to kGroupMost) in one call, built with the
 // two-voice render (Korvane_OscRenderPair.cpp, Korvane_OscRenderPairAvx2.cpp). Where several
-// voices' units run filter 1 alone (nothing hears filters 2 to 4), their filter 1 steps as one
-// lane each of one register: kGroupLanes voices, each lane with its voice's own arithmetic. The
-// other units go two voices at a time as in renderVoicePair. Filters 2 to 4 of such a unit hold
-// their states: nothing in the chunk reads them.
+// voices' units run filter 1 alone (nothing hears filters 2 to 4), or filters 1 and 3 (nothing
+// hears filters 2 and 4), those filters step as one lane each of one register: kGroupLanes
+// filters, each lane with its voice's own arithmetic. The other units go two voices at a time as
+// in renderVoicePair. The unheard filters of such a unit hold their states: nothing in the chunk
+// reads them.
 #pragma once
 
 #include "synth/Korvane_OscRenderPairBody.h"
 
+#include <algorithm>
 #include <type_traits>
 
 namespace Korvane_OscRenderBody {
@@ -45,25 +47,47 @@ template <class W> [[gnu::always_inline]] inline W groupCoefficient(W cutoff, co
         return Korvane_Ladder::calibratedCoefficient(cutoff, table, table);
 }
 
-// Whether a voice's filters reduce to filter 1's lp in its steps: the side outputs are made at the
-// chunk's last step alone and nothing hears filters 2 to 4.
-inline bool filterOneAlone(const VoiceRun& run) {
-    constexpr RenderSourceSet kFiltersTwoToFour = renderSourceSetOf(
-        {M::kLowpass2, M::kHighpass2, M::kBandpass2, M::kLP6 + 1, M::kLP6 + 3, M::kLP6 + 5, M::kFilter3LP,
-         M::kFilter3LP + 1, M::kFilter3LP + 2, M::kFilter3LP + 3, M::kFilter3LP + 4, M::kFilter3LP + 5});
-    return run.runFilters && !run.filterSideOutputsHeard && !run.sectionUse.named.meets(kFiltersTwoToFour);
+// Which of a voice's filters its steps need: kGroupFilterOne where nothing hears filters 2 to 4,
+// kGroupFiltersOneAndThree where nothing hears filters 2 and 4, otherwise kGroupNone. The side
+// outputs of the filters stepped are made at every step where the voice hears them
+// (filterSideOutputsHeard), otherwise at the chunk's last step alone.
+constexpr std::int32_t kGroupNone = 0, kGroupFilterOne = 1, kGroupFiltersOneAndThree = 2;
+inline std::int32_t groupFiltersOf(const VoiceRun& run) {
+    constexpr RenderSourceSet kFiltersTwoAndFour =
+        renderSourceSetOf({M::kLowpass2, M::kHighpass2, M::kBandpass2, M::kLP6 + 1, M::kLP6 + 3, M::kLP6 + 5,
+                           M::kFilter3LP + 1, M::kFilter3LP + 3, M::kFilter3LP + 5});
+    constexpr RenderSourceSet kFilterThree =
+        renderSourceSetOf({M::kFilter3LP, M::kFilter3LP + 2, M::kFilter3LP + 4});
+    if (!run.runFilters || run.sectionUse.named.meets(kFiltersTwoAndFour)) return kGroupNone;
+    return run.sectionUse.named.meets(kFilterThree) ? kGroupFiltersOneAndThree : kGroupFilterOne;
+}
+// The voices of one group at most, and the fewest that step faster as a group than two at a time.
+constexpr std::int32_t groupMostOf(std::int32_t filters) {
+    return filters == kGroupFiltersOneAndThree ? kGroupLanes / 2 : kGroupLanes;
+}
+constexpr std::int32_t groupLeastOf(std::int32_t filters) {
+    return filters == kGroupFiltersOneAndThree ? std::min(kGroupLeast, kGroupLanes / 2) : kGroupLeast;
 }
 
-// A unit's steps of count voices (at most kGroupLanes, each filterOneAlone), their filter 1 as one
-// lane each: each voice's sections, oscillators (two voices at a time) and filter inputs in turn,
-// one coefficient pass and one ladder step for all, then each voice's outputs. held: every
+// A unit's steps of count voices (at most groupMostOf(filters), each of groupFiltersOf filters),
+// the filters they need (1, or 1 and 3) as one lane each (filter 1 of every voice, then filter 3
+// of every voice): each voice's sections, oscillators (two voices at a time) and filter inputs in
+// turn, one coefficient pass and one ladder step for all, then each voice's outputs. held: every
 // voice's coefficient holds (coefficientHold), made once per control value (the same bits as once
-// per unit where it holds so long). A spare lane repeats the first voice; its results are dropped.
-// One build for both (a flag, not a template): the step inlines every section's.
+// per unit where it holds so long). sides: every voice hears side outputs of the filters, made at
+// every step (otherwise none does, and they are made at the chunk's last step). A spare lane
+// starts from the first voice's states and steps on no input; its results are dropped. One build
+// for all (flags, not templates): the step inlines every section's.
 [[gnu::noinline]] inline void unitStepsGrouped(VoiceRun* const* runs, std::int32_t count, std::int32_t u,
-                                               const bool* imports, bool held) {
+                                               const bool* imports, bool held, bool sides,
+                                               std::int32_t filters) {
     using W = GroupLanes;
     constexpr std::int32_t L = kGroupLanes;
+    const bool third = filters == kGroupFiltersOneAndThree;
+    // Lanes of one filter: lane k is voice k % perFilter, taken as a mask (no division per step).
+    const std::int32_t perFilter = third ? L / 2 : L;
+    static_assert((L & (L - 1)) == 0 && L >= 4);
+    const std::int32_t voiceMask = perFilter - 1;
     const VoiceRun& lead = *runs[0];
     const std::int32_t stepsPerUnit = kUnitFrames * lead.F;
     const float* table = lead.cutoffTable; // one parameter block for all
@@ -71,34 +95,41 @@ inline bool filterOneAlone(const VoiceRun& run) {
     for (std::int32_t i = 0; i < count; ++i)
         drivesMove = drivesMove || runs[i]->filterRampsMove;
     alignas(32) float lanes[L];
+    // value(voice, filter lane) for each lane.
     const auto gathered = [&](auto value) __attribute__((always_inline)) {
-        for (std::int32_t k = 0; k < L; ++k)
-            lanes[k] = value(*runs[k < count ? k : 0]->voice);
+        for (std::int32_t k = 0; k < L; ++k) {
+            const std::int32_t v = k & voiceMask;
+            lanes[k] = value(*runs[v < count ? v : 0]->voice, k < perFilter ? 0 : 2);
+        }
         return loadLanes<W>(lanes);
     };
     W s[6];
     Korvane_Ladder::PairChains::eachState([&](auto i) __attribute__((always_inline)) {
-        s[i] = gathered([i](const Korvane_OscVoice& v) { return v.filterS[i][0]; });
+        s[i] = gathered([i](const Korvane_OscVoice& v, int f) { return v.filterS[i][f]; });
     });
-    const W feedback = gathered([](const Korvane_OscVoice& v) { return v.feedbackCoefficient; });
-    const auto drives = [&] { return gathered([](const Korvane_OscVoice& v) { return v.drive.value[0]; }); };
+    const W feedback = gathered([](const Korvane_OscVoice& v, int) { return v.feedbackCoefficient; });
+    const auto drives = [&] {
+        return gathered([](const Korvane_OscVoice& v, int f) { return v.drive.value[f]; });
+    };
     const auto resonances = [&] {
-        return gathered([](const Korvane_OscVoice& v) { return v.resonance.value[0]; });
+        return gathered([](const Korvane_OscVoice& v, int f) { return v.resonance.value[f]; });
     };
     W drive = drives(), resonance = resonances();
     W scale = Korvane_Ladder::outputScale(drive);
     W G{}, resonanceMod{};
-    alignas(32) float cutoffs[L], mods[L];
+    // The values made per step or control value, per filter lane (voice k's filter 1 at k, its
+    // filter 3 at perFilter + k); the spare lanes' stay at a cutoff of 0 with no input or noise.
+    alignas(32) float cutoffs[L] = {}, mods[L] = {}, inputs[L] = {}, whites[L] = {};
     const auto makeCoefficients = [&]() __attribute__((always_inline)) {
         for (std::int32_t i = 0; i < count; ++i) {
             const Korvane_Ladder::FilterStepCutoff c =
                 Korvane_Ladder::filterStepCutoff(*runs[i]->voice, *runs[i]->filterSelectors);
             cutoffs[i] = c.cutoff.lane(0);
             mods[i] = c.resonanceMod.lane(0);
-        }
-        for (std::int32_t k = count; k < L; ++k) {
-            cutoffs[k] = cutoffs[0];
-            mods[k] = mods[0];
+            if (third) {
+                cutoffs[perFilter + i] = c.cutoff.lane(2);
+                mods[perFilter + i] = c.resonanceMod.lane(2);
+            }
         }
         G = groupCoefficient(loadLanes<W>(cutoffs), table);
         resonanceMod = loadLanes<W>(mods);
@@ -112,15 +143,15 @@ inline bool filterOneAlone(const VoiceRun& run) {
         if ((count & 1) != 0) stepOscillators(*runs[count - 1], k);
         for (std::int32_t i = 0; i < count; ++i)
             stepAfterOscillators(*runs[i]);
-        alignas(32) float inputs[L], whites[L];
         for (std::int32_t i = 0; i < count; ++i) {
             Korvane_OscVoice& voice = *runs[i]->voice;
-            inputs[i] = Korvane_Ladder::filterStepInput(voice, *runs[i]->filterSelectors).lane(0);
+            const V input = Korvane_Ladder::filterStepInput(voice, *runs[i]->filterSelectors);
+            inputs[i] = input.lane(0);
             whites[i] = voice.sourceValues[M::kWhite];
-        }
-        for (std::int32_t k2 = count; k2 < L; ++k2) {
-            inputs[k2] = inputs[0];
-            whites[k2] = whites[0];
+            if (third) {
+                inputs[perFilter + i] = input.lane(2);
+                whites[perFilter + i] = whites[i];
+            }
         }
         // Not held: the cutoffs after the sections, which they may read (the same bits as before
         // them where they read none).
@@ -133,20 +164,25 @@ inline bool filterOneAlone(const VoiceRun& run) {
         const W noise = W::splat(Korvane_Ladder::kNoise) * loadLanes<W>(whites);
         Korvane_Ladder::StepOutputs<W> o;
         alignas(32) float lp[L];
-        if (n != lead.steps - 1) {
+        const bool last = n == lead.steps - 1;
+        if (!sides && !last) {
             Korvane_Ladder::stepMath<W, false>(G, drive, resonance, loadLanes<W>(inputs), resonanceMod, noise,
                                                feedback, scale, s, o);
             storeLanes(o.lp, lp);
-            for (std::int32_t i = 0; i < count; ++i)
+            for (std::int32_t i = 0; i < count; ++i) {
                 runs[i]->voice->sourceValues[M::kLowpass1] = lp[i];
+                if (third) runs[i]->voice->sourceValues[M::kFilter3LP] = lp[perFilter + i];
+            }
         } else {
-            // The chunk's last step: filter 1's side outputs and stages as its full step keeps them.
+            // The side outputs, and at the chunk's last step the stages, as the full step keeps
+            // them (the stages and coefficient are read after the chunk alone).
             Korvane_Ladder::stepMath<W, true>(G, drive, resonance, loadLanes<W>(inputs), resonanceMod, noise,
                                               feedback, scale, s, o);
             alignas(32) float out[11][L];
             const W* parts[11] = {&o.lp,   &o.h,    &o.bp,   &o.lp6,  &o.lp12, &o.lp18,
                                   &o.y[0], &o.y[1], &o.y[2], &o.y[3], &G};
-            for (int p = 0; p < 11; ++p)
+            const int kept = last ? 11 : 6;
+            for (int p = 0; p < kept; ++p)
                 storeLanes(*parts[p], out[p]);
             for (std::int32_t i = 0; i < count; ++i) {
                 Korvane_OscVoice& voice = *runs[i]->voice;
@@ -157,8 +193,17 @@ inline bool filterOneAlone(const VoiceRun& run) {
                 values[M::kLP6] = out[3][i];
                 values[M::kLP6 + 2] = out[4][i];
                 values[M::kLP6 + 4] = out[5][i];
-                for (int y = 0; y < 4; ++y)
+                const std::int32_t t = perFilter + i; // filter 3's lane
+                if (third) {
+                    values[M::kFilter3LP] = out[0][t];
+                    values[M::kFilter3LP + 2] = out[1][t];
+                    values[M::kFilter3LP + 4] = out[2][t];
+                }
+                if (!last) continue;
+                for (int y = 0; y < 4; ++y) {
                     voice.filterY[y][0] = out[6 + y][i];
+                    if (third) voice.filterY[y][2] = out[6 + y][t];
+                }
                 voice.ladderCoefficient = out[10][i];
             }
         }
@@ -178,29 +223,35 @@ inline bool filterOneAlone(const VoiceRun& run) {
     alignas(32) float states[L];
     Korvane_Ladder::PairChains::eachState([&](auto i) __attribute__((always_inline)) {
         storeLanes(s[i], states);
-        for (std::int32_t k = 0; k < count; ++k)
+        for (std::int32_t k = 0; k < count; ++k) {
             runs[k]->voice->filterS[i][0] = states[k];
+            if (third) runs[k]->voice->filterS[i][2] = states[perFilter + k];
+        }
     });
 }
 
-// One unit of the voices that step it (in voice order): runs of kGroupLeast or more voices whose
-// filter 1 steps alone, held alike, as groups; the rest two at a time, a last one alone.
+// One unit of the voices that step it (in voice order): runs of groupLeastOf or more voices that
+// need the same filters (groupFiltersOf), held alike and hearing side outputs alike, as groups;
+// the rest two at a time, a last one alone.
 template <bool Calibrated>
 [[gnu::always_inline]] inline void unitStepsOfGroup(VoiceRun* const* runs, std::int32_t count,
                                                     std::int32_t u) {
-    bool imports[kGroupMost], alone[kGroupMost], held[kGroupMost];
+    bool imports[kGroupMost], held[kGroupMost], sides[kGroupMost];
+    std::int32_t filters[kGroupMost];
     for (std::int32_t i = 0; i < count; ++i) {
         imports[i] = unitImportsMove(*runs[i]);
-        alone[i] = Calibrated && filterOneAlone(*runs[i]);
-        held[i] = alone[i] && coefficientHold(*runs[i], imports[i]) != kHoldsNot;
+        filters[i] = Calibrated ? groupFiltersOf(*runs[i]) : kGroupNone;
+        held[i] = filters[i] != kGroupNone && coefficientHold(*runs[i], imports[i]) != kHoldsNot;
+        sides[i] = runs[i]->filterSideOutputsHeard;
     }
     for (std::int32_t i = 0; i < count;) {
         std::int32_t j = i;
-        if (alone[i])
-            while (j < count && j - i < kGroupLanes && alone[j] && held[j] == held[i])
+        if (filters[i] != kGroupNone)
+            while (j < count && j - i < groupMostOf(filters[i]) && filters[j] == filters[i] &&
+                   held[j] == held[i] && sides[j] == sides[i])
                 ++j;
-        if (j - i >= kGroupLeast) {
-            unitStepsGrouped(runs + i, j - i, u, imports + i, held[i]);
+        if (filters[i] != kGroupNone && j - i >= groupLeastOf(filters[i])) {
+            unitStepsGrouped(runs + i, j - i, u, imports + i, held[i], sides[i], filters[i]);
             i = j;
         } else if (i + 1 < count) {
             unitStepsPaired<Calibrated>(*runs[i], *runs[i + 1], u);
@@ -228,8 +279,8 @@ inline bool groupable(std::int32_t start, std::int32_t units, AM_RunRecord* cons
 }
 
 // count voices for one chunk, each into its own context, with the outputs, states and shared
-// values that rendering them one after the other leaves, but for filters 2 to 4 of grouped
-// units (unheard), which hold. Where the voices cannot group, two at a time as renderVoicePair.
+// values that rendering them one after the other leaves, but for the unheard filters of grouped
+// units, which hold. Where the voices cannot group, two at a time as renderVoicePair.
 template <bool Calibrated, class Single>
 void renderVoiceGroup(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord* const* records,
                       AM_ProcessContext* const* contexts, std::int32_t count, const float* cosine,

@@ -1,7 +1,8 @@
 // A group of voices rendered in one call (the voice module's group routine) leaves for each voice
 // what the single routine leaves for it alone: outputs, CV windows, the voice state, the shared
 // noise generator, catch phases and tuning aid, for groups of 1 to 8 voices on both instruction
-// sets. The one allowed difference: filters 2 to 4, unheard, may hold their states in grouped units.
+// sets, with filter 1 heard alone or filters 1 and 3, their low-passes or side outputs at every
+// step. The one allowed difference: the unheard filters may hold their states in grouped units.
 #include "KorvaneModuleShared.h"
 #include "KorvaneRenderRig.h"
 #include "engine/AM_FloatingPointGuard.h"
@@ -22,23 +23,34 @@ namespace GS = Korvane_OscSelector;
 struct GroupCase {
     const char* name;
     std::int32_t quality;
-    std::int32_t filterFm; // filter 1's first FM source
-    bool cutoffMoves;      // filter 1's cutoff changed between chunks: its ramp moves
+    std::int32_t filterFm;              // filter 1's first FM source
+    bool cutoffMoves;                   // filter 1's cutoff changed between chunks: its ramp moves
+    std::int32_t heard = GM::kLowpass1; // output 1's source, of filter 1's outputs
+    std::int32_t phaseMod = GM::kNone;  // oscillator 1's phase modulation source
+    std::int32_t heardB = GM::kNone;    // output 1's second source: filter 3's output heard too
 };
 
-// The voice state with filters 2 to 4 (states, stages and outputs) taken from another.
-Korvane_OscVoice withFiltersTwoToFourOf(const Korvane_OscVoice& v, const Korvane_OscVoice& from) {
+bool hearsFilterThree(const GroupCase& c) {
+    return c.heardB == GM::kFilter3LP || c.heardB == GM::kFilter3LP + 2 || c.heardB == GM::kFilter3LP + 4;
+}
+
+// The voice state with the unheard filters (states, stages and outputs) taken from another: 2 to
+// 4, or 2 and 4 where filter 3 is heard.
+Korvane_OscVoice withUnheardFiltersOf(const Korvane_OscVoice& v, const Korvane_OscVoice& from, bool third) {
     Korvane_OscVoice out = v;
-    for (int i = 0; i < 6; ++i)
-        for (int lane = 1; lane < 4; ++lane)
+    for (int lane = 1; lane < 4; ++lane) {
+        if (third && lane == 2) continue;
+        for (int i = 0; i < 6; ++i)
             out.filterS[i][lane] = from.filterS[i][lane];
-    for (int i = 0; i < 4; ++i)
-        for (int lane = 1; lane < 4; ++lane)
+        for (int i = 0; i < 4; ++i)
             out.filterY[i][lane] = from.filterY[i][lane];
+    }
     for (std::int32_t s : {GM::kLowpass2, GM::kHighpass2, GM::kBandpass2, GM::kLP6 + 1, GM::kLP6 + 3,
-                           GM::kLP6 + 5, GM::kFilter3LP, GM::kFilter3LP + 1, GM::kFilter3LP + 2,
-                           GM::kFilter3LP + 3, GM::kFilter3LP + 4, GM::kFilter3LP + 5})
+                           GM::kLP6 + 5, GM::kFilter3LP + 1, GM::kFilter3LP + 3, GM::kFilter3LP + 5})
         out.sourceValues[s] = from.sourceValues[s];
+    if (!third)
+        for (std::int32_t s : {GM::kFilter3LP, GM::kFilter3LP + 2, GM::kFilter3LP + 4})
+            out.sourceValues[s] = from.sourceValues[s];
     return out;
 }
 
@@ -51,18 +63,19 @@ void checkGroup(const GroupCase& c, std::int32_t count) {
     for (int j = 0; j < 4; ++j) {
         p.selectors[GS::kFilterInput + j] = GM::kOsc + j;
         p.selectors[GS::kFilterInputB + j] = GM::kNone;
-        p.selectors[GS::kPhaseModSrc + j] = GM::kNone;
+        p.selectors[GS::kPhaseModSrc + j] = j == 0 ? c.phaseMod : GM::kNone;
         p.cutoff[j] = 60.0f + 8.0f * j;
         p.resonance[j] = 70.0f;
         p.volume[j] = 60.0f;
         p.tune[j] = static_cast<float>(5 * j);
     }
+    p.phaseModDepth[0] = 30.0f;
     p.selectors[GS::kFilterFreqModSrc1] = c.filterFm;
     p.filterFreqModDepth1[0] = 24.0f;
     p.selectors[GS::kFilterFreqModSrc2] = GM::kNone;
     p.selectors[GS::kResCVSrc] = GM::kNone;
-    p.selectors[GS::kOutputSource1] = GM::kLowpass1;
-    p.selectors[GS::kOutputSource1B] = GM::kNone;
+    p.selectors[GS::kOutputSource1] = c.heard;
+    p.selectors[GS::kOutputSource1B] = c.heardB;
     p.selectors[GS::kOutputSource2] = GM::kLowpass1;
     p.selectors[GS::kOutputSource2B] = GM::kOsc + 1;
     p.selectors[GS::kCVSource1] = GM::kLowpass1;
@@ -121,7 +134,8 @@ void checkGroup(const GroupCase& c, std::int32_t count) {
             } else {
                 group(s, n, pointers, contexts, count);
                 if (kind == 0 && count >= 6)
-                    held = held || r.voice(8 + count - 1).filterS[0][1] == filter2Before[count - 1];
+                    for (int v = 0; v < count; ++v)
+                        held = held || r.voice(8 + v).filterS[0][1] == filter2Before[v];
             }
         }
         const ktest::ModuleShared afterGroup = ktest::moduleSharedOf(r, true);
@@ -138,12 +152,12 @@ void checkGroup(const GroupCase& c, std::int32_t count) {
                                   2 * sizeof single[v]->modWindows[0]),
                       0);
             const Korvane_OscVoice alone = r.voice(v);
-            const Korvane_OscVoice inGroup = withFiltersTwoToFourOf(r.voice(8 + v), alone);
+            const Korvane_OscVoice inGroup = withUnheardFiltersOf(r.voice(8 + v), alone, hearsFilterThree(c));
             EXPECT_EQ(std::memcmp(&alone, &inGroup, sizeof alone), 0);
         }
         if (testing::Test::HasFailure()) return;
     }
-    // Groups of six or more voices (two runs of three held alike at least) ran filter 1 alone.
+    // Groups of six or more voices (two runs of three held alike at least) ran the heard filters alone.
     if (count >= 6) {
         EXPECT_TRUE(held);
     }
@@ -157,7 +171,14 @@ TEST_P(OscRenderGroupTest, AGroupRendersEachVoiceAsItRendersAlone) {
           GroupCase{"High, coefficient held per control value", 1, GM::kLfo1Tri, false},
           GroupCase{"Good, coefficient from the keys, half of them moving", 0, GM::kKey1, false},
           GroupCase{"High, coefficient from an oscillator", 1, GM::kOsc + 2, false},
-          GroupCase{"Good, cutoff ramp moving", 0, GM::kVelocity, true}}) {
+          GroupCase{"Good, cutoff ramp moving", 0, GM::kVelocity, true},
+          GroupCase{"High, band-pass heard at every step", 1, GM::kLfo1Tri, false, GM::kBandpass1},
+          GroupCase{"Good, high-pass heard, an oscillator modulated by the 6 dB low-pass", 0, GM::kKey1, true,
+                    GM::kHighpass1, GM::kLP6},
+          GroupCase{"High, band-passes of filters 1 and 3 heard", 1, GM::kLfo1Tri, false, GM::kBandpass1,
+                    GM::kNone, GM::kFilter3LP + 4},
+          GroupCase{"Good, low-passes of filters 1 and 3 heard, cutoff ramp moving", 0, GM::kKey1, true,
+                    GM::kLowpass1, GM::kNone, GM::kFilter3LP}}) {
         SCOPED_TRACE(c.name);
         for (std::int32_t count = 1; count <= 8; ++count) {
             SCOPED_TRACE(count);
