@@ -81,6 +81,11 @@ inline bool filterOneAlone(const VoiceRun& run) {
         s[i] = gathered([i](const Korvane_OscVoice& v) { return v.filterS[i][0]; });
     });
     const W feedback = gathered([](const Korvane_OscVoice& v) { return v.feedbackCoefficient; });
+    Korvane_Ladder::PredictionAsHigh<W> asHigh;
+    for (std::int32_t i = 0; i < count; ++i)
+        asHigh.on = asHigh.on || runs[i]->voice->predictsAsHigh != 0;
+    asHigh.gain = gathered([](const Korvane_OscVoice& v) { return v.predictionGain; });
+    asHigh.lanes = gathered([](const Korvane_OscVoice& v) { return v.predictsAsHigh != 0 ? 1.0f : 0.0f; });
     const auto drives = [&] { return gathered([](const Korvane_OscVoice& v) { return v.drive.value[0]; }); };
     const auto resonances = [&] {
         return gathered([](const Korvane_OscVoice& v) { return v.resonance.value[0]; });
@@ -135,14 +140,14 @@ inline bool filterOneAlone(const VoiceRun& run) {
         alignas(32) float lp[L];
         if (n != lead.steps - 1) {
             Korvane_Ladder::stepMath<W, false>(G, drive, resonance, loadLanes<W>(inputs), resonanceMod, noise,
-                                               feedback, scale, s, o);
+                                               feedback, asHigh, scale, s, o);
             storeLanes(o.lp, lp);
             for (std::int32_t i = 0; i < count; ++i)
                 runs[i]->voice->sourceValues[M::kLowpass1] = lp[i];
         } else {
             // The chunk's last step: filter 1's side outputs and stages as its full step keeps them.
             Korvane_Ladder::stepMath<W, true>(G, drive, resonance, loadLanes<W>(inputs), resonanceMod, noise,
-                                              feedback, scale, s, o);
+                                              feedback, asHigh, scale, s, o);
             alignas(32) float out[11][L];
             const W* parts[11] = {&o.lp,   &o.h,    &o.bp,   &o.lp6,  &o.lp12, &o.lp18,
                                   &o.y[0], &o.y[1], &o.y[2], &o.y[3], &G};
