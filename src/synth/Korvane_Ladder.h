@@ -134,9 +134,17 @@ template <class W> struct StepOutputs {
     W y[4];
     W lp, h, bp, lp6, lp12, lp18;
 };
+// How a "Good" step (half the steps of "High") makes its loop's prediction as "High" does: gain,
+// the voices' predictionGain, and lanes, 1 in a lane whose voice predictsAsHigh, else 0. Off (a
+// "High" step, its arithmetic untouched) unless some lane's voice does.
+template <class W> struct PredictionAsHigh {
+    bool on = false;
+    W gain{}, lanes{};
+};
 template <class W, bool SideOutputs = true>
 [[gnu::always_inline]] inline void stepMath(W G, W drive, W resonance, W input, W resonanceMod, W noise, W v,
-                                            W q, W s[6], StepOutputs<W>& o) {
+                                            const PredictionAsHigh<W>& asHigh, W q, W s[6],
+                                            StepOutputs<W>& o) {
     const W one = W::splat(1.0f);
     const W res = vmin(vmax(resonance + resonanceMod, W::splat(0.0f)), W::splat(kMaxResonance));
     const W k = W::splat(4.0f) * res;
@@ -151,10 +159,20 @@ template <class W, bool SideOutputs = true>
     const W Gg2 = Gg * Gg;
     const W Gg3 = Gg2 * Gg;
     const W v2 = v * v;
-    const W r = one / (one - Gg2 * Gg2 * k * v2);
+    W r = one / (one - Gg2 * Gg2 * k * v2);
+    if (asHigh.on) r = r * asHigh.gain;
     const W rvg = r * v2 * g;
     const W fromStates = rvg * ((Gg3 * s1 + Gg2 * s2) + (Gg * s3 + s4)) + r * (v * s6 - v2 * s5);
-    const W y = mulAdd(rvg * Gg3 * G, sat(a), fromStates);
+    W y = mulAdd(rvg * Gg3 * G, sat(a), fromStates);
+    if (asHigh.on) {
+        // The prediction takes the last stage's input y3 as unclipped within the step: an error
+        // of G g (y3 - sat(y3)) in y4, twice "High"'s at twice its G, so that a loud ring rang
+        // louder and sharper. Taken down to "High"'s (its G is G / 2 to the third order): by
+        // (G g - G / (2 + G)) = G g / (2 + G), y3 from the states, off the chain.
+        const W y3 = g * (s3 + Gg * (s2 + Gg * s1));
+        const W weight = asHigh.lanes * Gg / (W::splat(2.0f) + G);
+        y = y - weight * (v2 * r) * (y3 - sat(y3));
+    }
     // u / 4 = a / 4 - (k / 4) sat(y), scaled by a power of two: exact.
     const W quarter = W::splat(0.25f);
     const W x1 = mulAdd(W::splat(-0.25f) * k, sat(y), quarter * a);
@@ -238,6 +256,11 @@ template <bool SideOutputs = true>
     return V::splat(kNoise * voice.sourceValues[Korvane_ModSource::kWhite]);
 }
 
+[[gnu::always_inline]] inline PredictionAsHigh<V> predictionAsHighOf(const Korvane_OscVoice& voice) {
+    return {voice.predictsAsHigh != 0, V::splat(voice.predictionGain),
+            V::splat(voice.predictsAsHigh != 0 ? 1.0f : 0.0f)};
+}
+
 // input and resonanceMod: the step's filter input and resonance modulation (the voice keeps them
 // as well); passed in registers, not read back from where they were just stored.
 // v: the feedback coefficient, q: outputScale(drive), for a caller that keeps them through steps.
@@ -248,7 +271,8 @@ template <bool SideOutputs = true>
     for (int i = 0; i < 6; ++i)
         s[i] = V::load(voice.filterS[i]);
     StepOutputs<V> o;
-    stepMath<V, SideOutputs>(G, drive, resonance, input, resonanceMod, noiseOf(voice), v, q, s, o);
+    stepMath<V, SideOutputs>(G, drive, resonance, input, resonanceMod, noiseOf(voice), v,
+                             predictionAsHighOf(voice), q, s, o);
     storeStep<SideOutputs>(s, o, G, voice);
 }
 template <bool SideOutputs = true>
@@ -272,6 +296,7 @@ using Pair = Korvane_Vec4Pair;
 struct PairChains {
     Pair s[6];
     Pair v, drive, resonance;
+    PredictionAsHigh<Pair> asHigh;
     static Pair drives(const Korvane_OscVoice& first, const Korvane_OscVoice& second) {
         return Pair::of(V::load(first.drive.value), V::load(second.drive.value));
     }
@@ -291,6 +316,8 @@ struct PairChains {
         PairChains c;
         eachState([&](auto i) { c.s[i] = Pair::of(V::load(first.filterS[i]), V::load(second.filterS[i])); });
         c.v = Pair::of(V::splat(first.feedbackCoefficient), V::splat(second.feedbackCoefficient));
+        const PredictionAsHigh<V> a = predictionAsHighOf(first), b = predictionAsHighOf(second);
+        c.asHigh = {a.on || b.on, Pair::of(a.gain, b.gain), Pair::of(a.lanes, b.lanes)};
         c.drive = drives(first, second);
         c.resonance = resonances(first, second);
         return c;
@@ -318,7 +345,8 @@ template <bool SideOutputs, class AfterFirst, class AfterSecond>
                                                 AfterFirst afterFirst, AfterSecond afterSecond) {
     StepOutputs<Pair> o;
     stepMath<Pair, SideOutputs>(G, drive, resonance, input, resonanceMod,
-                                Pair::of(noiseOf(first), noiseOf(second)), chains.v, scale, chains.s, o);
+                                Pair::of(noiseOf(first), noiseOf(second)), chains.v, chains.asHigh, scale,
+                                chains.s, o);
     namespace M = Korvane_ModSource;
     if constexpr (!SideOutputs) {
         // storeOutputs<false> of both halves, each lane move made once for the pair.

@@ -18,6 +18,13 @@
 namespace Korvane_OscRenderBody {
 inline namespace KORVANE_SIMD_NAMESPACE {
 
+// The 2x stage's output scale: its halving, and the DC blockers' gain brought to that of 4x. The
+// blocker (g = 1 - 126 / rate) passes the band at 2 / (1 + g), 0.033 % more at half the rate; 4x
+// has g' = (1 + g) / 2, so 2x scales by (1 + g) / (1 + g') / 2 = (1 + g) / (3 + g).
+inline float twiceOutputScale(float dcG) {
+    return (1.0f + dcG) / (3.0f + dcG);
+}
+
 #if KORVANE_VEC4_AVX2_FMA
 // The helpers below take and give eight-lane values; GCC warns that their ABI would differ
 // without AVX, though they are inlined under the render files' target pragma and never called
@@ -104,6 +111,7 @@ struct SkewedDecimators {
         __m256 dcOut;
         DcBlockersPair blockers;
         float dcG;
+        float outScale; // at 2x: twiceOutputScale
         float *leftA, *leftB;
         float *rightA, *rightB; // at 2x
         std::int32_t steps;
@@ -274,7 +282,7 @@ struct SkewedDecimators {
         run(
             s, [&s, &dcOut ](auto step) __attribute__((always_inline)) {
                 const auto out = [&s](std::int32_t n, __m256 y) {
-                    y = _mm256_mul_ps(y, _mm256_set1_ps(0.5f));
+                    y = _mm256_mul_ps(y, _mm256_set1_ps(s.outScale));
                     const __m128 ya = _mm256_castps256_ps128(y), yb = _mm256_extractf128_ps(y, 1);
                     _mm_store_ss(s.leftA + n, ya);
                     _mm_store_ss(s.rightA + n, _mm_shuffle_ps(ya, ya, _MM_SHUFFLE(1, 1, 1, 1)));
@@ -383,6 +391,7 @@ struct StereoDecimation {
     s.dcOut = DcBlockersPair::lastOuts(va.dc, vb.dc);
     s.blockers = DcBlockersPair(va.oversampled, va.dc, vb.oversampled, vb.dc);
     s.dcG = dcG;
+    s.outScale = twiceOutputScale(dcG);
     s.leftA = va.left;
     s.leftB = vb.left;
     s.rightA = va.right;

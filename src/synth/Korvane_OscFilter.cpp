@@ -64,6 +64,14 @@ void Korvane_Osc::startFilters(Korvane_OscVoice& voice, const Korvane_OscParams&
     voice.cutoffConstants[3] = 0.79f;
     const float corner = kFilterFeedbackCorner[std::clamp(block.filterHP, 0, 2)];
     voice.feedbackCoefficient = 1.0f / (1.0f + std::tan(kFilterPi * corner / (F * fs)));
+    // The prediction passes the feedback's high-passed signal at 2v - 1 (its second stage's
+    // state enters with the sign of a low-pass): at half the steps the loop would lose
+    // 2 (tan(pi f / 2 fs) - tan(pi f / 4 fs)) of its gain, 0.16 % at 48 kHz, which moves a
+    // ladder near self-oscillation by decibels. "Good" takes "High"'s 2v - 1.
+    const bool good = F == 2.0f;
+    const float vHigh = 1.0f / (1.0f + std::tan(kFilterPi * corner / (4.0f * fs)));
+    voice.predictionGain = good ? (2.0f * vHigh - 1.0f) / (2.0f * voice.feedbackCoefficient - 1.0f) : 1.0f;
+    voice.predictsAsHigh = good ? 1 : 0;
     voice.ladderCoefficient = 0.0f;
     voice.latestFilter1Pitch = 0.0f;
 }

@@ -246,8 +246,12 @@ struct Korvane_OscVoice {
     Korvane_Ramp4 drive, cutoffPitch, resonance, filterFmDepth1, filterFmDepth2;
     float cutoffConstants[4];  // a0..a3
     float feedbackCoefficient; // v, the same for all lanes
-    float ladderCoefficient;   // filter 1's G of the latest step (tuning aid)
-    float latestFilter1Pitch;  // filter 1's cutoff pitch of the latest step (tuning aid)
+    // "Good" steps the loop as "High" does (Korvane_Ladder::stepMath): the prediction's gain (1 at
+    // "High") and whether the step takes out the part of its prediction's error "High" has not.
+    float predictionGain;
+    std::int32_t predictsAsHigh;
+    float ladderCoefficient;  // filter 1's G of the latest step (tuning aid)
+    float latestFilter1Pitch; // filter 1's cutoff pitch of the latest step (tuning aid)
 
     // ---- multiples and lags ----
     Korvane_Ramp4 gain12, gain34;

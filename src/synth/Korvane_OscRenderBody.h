@@ -498,7 +498,7 @@ struct DcBlockers {
                                     });
         AM_Polyphase::decimateToPlanar(left, right, packed, frames, voice.decimatorLow, 0.25f);
     } else {
-        AM_Polyphase::decimateStage(frames, voice.decimatorLow, blocked, planar(0.5f));
+        AM_Polyphase::decimateStage(frames, voice.decimatorLow, blocked, planar(twiceOutputScale(dcG)));
     }
     blockers.keep(dc);
 }

@@ -108,6 +108,12 @@ constexpr std::int32_t groupLeastOf(std::int32_t filters) {
         s[i] = gathered([i](const Korvane_OscVoice& v, int f) { return v.filterS[i][f]; });
     });
     const W feedback = gathered([](const Korvane_OscVoice& v, int) { return v.feedbackCoefficient; });
+    Korvane_Ladder::PredictionAsHigh<W> asHigh;
+    for (std::int32_t i = 0; i < count; ++i)
+        asHigh.on = asHigh.on || runs[i]->voice->predictsAsHigh != 0;
+    asHigh.gain = gathered([](const Korvane_OscVoice& v, int) { return v.predictionGain; });
+    asHigh.lanes =
+        gathered([](const Korvane_OscVoice& v, int) { return v.predictsAsHigh != 0 ? 1.0f : 0.0f; });
     const auto drives = [&] {
         return gathered([](const Korvane_OscVoice& v, int f) { return v.drive.value[f]; });
     };
@@ -167,7 +173,7 @@ constexpr std::int32_t groupLeastOf(std::int32_t filters) {
         const bool last = n == lead.steps - 1;
         if (!sides && !last) {
             Korvane_Ladder::stepMath<W, false>(G, drive, resonance, loadLanes<W>(inputs), resonanceMod, noise,
-                                               feedback, scale, s, o);
+                                               feedback, asHigh, scale, s, o);
             storeLanes(o.lp, lp);
             for (std::int32_t i = 0; i < count; ++i) {
                 runs[i]->voice->sourceValues[M::kLowpass1] = lp[i];
@@ -177,7 +183,7 @@ constexpr std::int32_t groupLeastOf(std::int32_t filters) {
             // The side outputs, and at the chunk's last step the stages, as the full step keeps
             // them (the stages and coefficient are read after the chunk alone).
             Korvane_Ladder::stepMath<W, true>(G, drive, resonance, loadLanes<W>(inputs), resonanceMod, noise,
-                                              feedback, scale, s, o);
+                                              feedback, asHigh, scale, s, o);
             alignas(32) float out[11][L];
             const W* parts[11] = {&o.lp,   &o.h,    &o.bp,   &o.lp6,  &o.lp12, &o.lp18,
                                   &o.y[0], &o.y[1], &o.y[2], &o.y[3], &G};

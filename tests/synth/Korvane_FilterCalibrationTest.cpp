@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -264,10 +265,13 @@ TEST(Korvane_FilterCalibration, CalibratedStepTracksTheDirectStepAtTheTunedPitch
 
 namespace {
 
-// The pitch at which a ladder with the calibrated table of rate and quality oscillates on its own
-// (Resonance 55, the input noise its only excitation): rising zero crossings of the low-pass,
-// interpolated, over the second half of a second.
-double selfOscillationHz(float rate, int quality, float cutoff) {
+// How a ladder with the calibrated table of rate and quality oscillates on its own (the input
+// noise its only excitation), over the second half of a second: its pitch from the rising zero
+// crossings of the low-pass, interpolated, and the low-pass's RMS level.
+struct SelfOscillation {
+    double hz = 0.0, levelDb = -300.0;
+};
+SelfOscillation selfOscillation(float rate, int quality, float cutoff, float resonance = 1.1f) {
     KorvaneVoiceRig rig(rate);
     rig.set(rig.osc, Korvane_Osc::kParamQuality, static_cast<float>(quality));
     rig.osc->calibrate(rate);
@@ -275,24 +279,30 @@ double selfOscillationHz(float rate, int quality, float cutoff) {
     ktest::FilterKernel k(rate, quality);
     k.voice->sourceValues[Korvane_ModSource::kWhite] = 1.0f;
     const float d[4] = {1, 1, 1, 1}, c[4] = {cutoff, cutoff, cutoff, cutoff};
-    const float r[4] = {1.1f, 1.1f, 1.1f, 1.1f};
+    const float r[4] = {resonance, resonance, resonance, resonance};
     const long steps = static_cast<long>(k.steppedRate());
-    double first = -1.0, last = -1.0;
+    double first = -1.0, last = -1.0, power = 0.0;
     long crossings = 0;
     float previous = 0.0f;
     AM_FloatingPointGuard guard;
     for (long i = 0; i < steps; ++i) {
         Korvane_Osc::ladderStepCalibrated(d, c, r, *k.voice, table);
         const float y = ktest::filterOutputs(*k.voice, 0).lp;
-        if (i > steps / 2 && previous < 0.0f && y >= 0.0f) {
-            const double t = static_cast<double>(i - 1) + previous / (previous - y);
-            if (first < 0.0) first = t;
-            last = t;
-            ++crossings;
+        if (i > steps / 2) {
+            power += static_cast<double>(y) * y;
+            if (previous < 0.0f && y >= 0.0f) {
+                const double t = static_cast<double>(i - 1) + previous / (previous - y);
+                if (first < 0.0) first = t;
+                last = t;
+                ++crossings;
+            }
         }
         previous = y;
     }
-    return crossings > 1 ? static_cast<double>(crossings - 1) * k.steppedRate() / (last - first) : 0.0;
+    SelfOscillation out;
+    if (crossings > 1) out.hz = static_cast<double>(crossings - 1) * k.steppedRate() / (last - first);
+    out.levelDb = 10.0 * std::log10(std::max(power / static_cast<double>(steps - steps / 2 - 1), 1e-30));
+    return out;
 }
 
 } // namespace
@@ -304,11 +314,30 @@ class Korvane_FilterCalibrationRate : public testing::TestWithParam<float> {};
 TEST_P(Korvane_FilterCalibrationRate, GoodAndHighOscillateAtOnePitch) {
     const float rate = GetParam();
     for (float cutoff : {79.0f, 98.0f, 110.0f}) {
-        const double high = selfOscillationHz(rate, 1, cutoff), good = selfOscillationHz(rate, 0, cutoff);
+        const double high = selfOscillation(rate, 1, cutoff).hz, good = selfOscillation(rate, 0, cutoff).hz;
         ASSERT_GT(high, 0.0) << cutoff;
         EXPECT_NEAR(1200.0 * std::log2(good / high), 0.0, 1.5)
             << "cutoff " << cutoff << ": " << high << " Hz";
     }
+}
+
+// Past self-oscillation the ring's level and pitch are set by the clipping stages; "Good" steps
+// the loop's prediction as "High" does, so the ring matches within 0.03 dB and half a cent (its
+// prediction's error alone put it up to 0.14 dB lower just past the onset and up to 3.4 cents
+// sharper near full resonance).
+TEST_P(Korvane_FilterCalibrationRate, GoodAndHighRingAtOneLevelAndPitch) {
+    const float rate = GetParam();
+    for (float resonance : {1.05f, 1.2f, 1.44f})
+        for (float cutoff : {79.0f, 98.0f, 110.0f}) {
+            const SelfOscillation high = selfOscillation(rate, 1, cutoff, resonance),
+                                  good = selfOscillation(rate, 0, cutoff, resonance);
+            ASSERT_GT(high.hz, 0.0) << resonance << " " << cutoff;
+            ASSERT_GT(high.levelDb, -30.0) << resonance << " " << cutoff;
+            EXPECT_NEAR(good.levelDb, high.levelDb, 0.03)
+                << "resonance " << resonance << " cutoff " << cutoff;
+            EXPECT_NEAR(1200.0 * std::log2(good.hz / high.hz), 0.0, 0.5)
+                << "resonance " << resonance << " cutoff " << cutoff << ": " << high.hz << " Hz";
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, Korvane_FilterCalibrationRate, testing::Values(44100.0f, 48000.0f),

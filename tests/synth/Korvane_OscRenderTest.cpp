@@ -707,6 +707,26 @@ TEST(Korvane_OscRender, GoodAndHighVoicesLineUpInTime) {
     Korvane_OscRenderPath::use(Korvane_OscRenderPath::best());
 }
 
+// A 1 kHz cosine leaves a voice at "Good" at the level of "High": the DC blockers at twice the
+// rate passed the band 0.0028 dB louder.
+TEST(Korvane_OscRender, GoodAndHighVoicesPassAToneAtOneLevel) {
+    for (Korvane_RenderPath path : ktest::availableRenderPaths()) {
+        ASSERT_TRUE(Korvane_OscRenderPath::use(path));
+        for (float rate : {44100.0f, 48000.0f}) {
+            double level[2] = {};
+            for (int quality = 0; quality < 2; ++quality) {
+                KorvaneRenderRig r(rate, quality);
+                soloOscillator(r);
+                r.params().tuneModus[0] = 3; // Hertz
+                r.params().tune[0] = 1000.0f;
+                level[quality] = ktest::renderRmsDb(r.render(16384), 4096);
+            }
+            EXPECT_NEAR(level[0], level[1], 0.0004) << rate << " Hz, path " << static_cast<int>(path);
+        }
+    }
+    Korvane_OscRenderPath::use(Korvane_OscRenderPath::best());
+}
+
 // At either Quality an imported envelope ends each unit on its target: "Good" takes half the
 // steps of "High", each twice as large.
 TEST_P(Korvane_OscPipeline, ImportedEnvelopeEndsEachUnitOnItsTarget) {

@@ -48,7 +48,7 @@ const std::vector<FactoryPatch>& factoryPatches() {
         {"Bass", "Acid Squelch", "Bass: Acid Bass", "Monophonic, Glide", "Bright, Dirty, Moving",
          "A resonant saw whose filter snaps shut at every note, through a warm tube stage.",
          "Overlap notes to glide; the mod wheel opens the filter.",
-         kLegato + "VCC.Porta=22 " + kLowpass + "Osc1.PDVal=100 Filt1.Cutoff=48 Filt1.Res=72 " +
+         kGood + kLegato + "VCC.Porta=22 " + kLowpass + "Osc1.PDVal=100 Filt1.Cutoff=48 Filt1.Res=72 " +
              filterEnvelope(55) + "Filt1.FMSrc2=36 Filt1.FMDpt2=30 " + envelope(2, 0, 28, 0, 20) +
              ampEnvelope(0, 50, 90, 10) + "Dist1.Type=1 Dist1.Input=12 Dist1.Output=-9 VCA1.Vol=34",
          "Dist1"},
@@ -132,7 +132,7 @@ const std::vector<FactoryPatch>& factoryPatches() {
         {"Lead", "Vowel Saw", "Lead: Soft Lead", "Monophonic, LFO Modulation", "Warm, Moving",
          "A saw through a resonant band-pass that wanders between vowels.",
          "Mod wheel deepens the vowel movement.",
-         kMono +
+         kGood + kMono +
              "PhsIV.OutSrc1=44 Filt1.FMSrc=8 Osc1.PDVal=75 Filt1.Cutoff=86 Filt1.Res=55 Filt1.FMSrc1=53 "
              "Filt1.FMDpt1=8 Filt1.FMSrc2=36 Filt1.FMDpt2=14 LFO2.Sync=-2 LFO2.Rate=0.4 PhsIV.VtoD=6 " +
              ampEnvelope(6, 50, 100, 20) + "SpRev1.Wet=20 VCA1.Vol=40",
@@ -176,7 +176,7 @@ const std::vector<FactoryPatch>& factoryPatches() {
         {"Pad", "Glass Choir", "Pad: Choir Pad", "Polyphonic, Effects", "Soft, Warm, Long",
          "A saw through two resonant band-passes set like the formants of a sung vowel.",
          "Chords in the middle of the keyboard.",
-         kManyVoices +
+         kGood + kManyVoices +
              "PhsIV.OutSrc1=44 PhsIV.Out1B=64 Filt1.FMSrc=8 Filt3.FMSrc=8 Osc1.PDVal=80 Filt1.Cutoff=79 "
              "Filt1.Res=55 Filt3.Cutoff=98 Filt3.Res=60 PhsIV.VtoD=5 " +
              ampEnvelope(45, 50, 100, 50) + "SpRev1.Wet=40 SpRev1.Decay=65 SpRev1.Width=80 VCA1.Vol=12",
@@ -296,8 +296,9 @@ const std::vector<FactoryPatch>& factoryPatches() {
          ""},
         {"Pluck", "Koto Steps", "Pluck: Plucked String", "Polyphonic, Velocity", "Bright, Short, Cold",
          "A narrow square through a resonant band-pass, plucked and quickly dampened.", "Pentatonic lines.",
-         "PhsIV.OutSrc1=44 Filt1.FMSrc=8 Osc1.PDWv1=1 Osc1.PDVal=90 Filt1.Cutoff=62 Filt1.Res=45 "
-         "Filt1.KeyFol=50 " +
+         kGood +
+             "PhsIV.OutSrc1=44 Filt1.FMSrc=8 Osc1.PDWv1=1 Osc1.PDVal=90 Filt1.Cutoff=62 Filt1.Res=45 "
+             "Filt1.KeyFol=50 " +
              filterEnvelope(20) + envelope(2, 0, 18, 0, 15) + ampEnvelope(0, 45, 0, 25) +
              "ENV1.Vel=40 SpRev1.Wet=22 VCA1.Vol=60",
          "SpRev1"},
@@ -403,9 +404,10 @@ const std::vector<FactoryPatch>& factoryPatches() {
         {"FX", "Broken Radio", "FX: Texture", "Polyphonic, LFO Modulation, Effects", "Dirty, Moving, Cold",
          "Random steps throw a narrow band-pass around a buzzing pulse: a radio between stations.",
          "Hold anything.",
-         "PhsIV.OutSrc1=44 Filt1.FMSrc=8 Osc1.PDWv1=2 Osc1.PDVal=70 Filt1.Cutoff=90 Filt1.Res=60 "
-         "Filt1.FMSrc1=58 "
-         "Filt1.FMDpt1=24 LFO1.Sync=-3 LFO1.Rate=-1 " +
+         kGood +
+             "PhsIV.OutSrc1=44 Filt1.FMSrc=8 Osc1.PDWv1=2 Osc1.PDVal=70 Filt1.Cutoff=90 Filt1.Res=60 "
+             "Filt1.FMSrc1=58 "
+             "Filt1.FMDpt1=24 LFO1.Sync=-3 LFO1.Rate=-1 " +
              ampEnvelope(5, 50, 100, 30) +
              "Dist1.Type=3 Dist1.Input=14 Dist1.Output=-12 SpRev1.Wet=25 VCA1.Vol=40",
          "Dist1 SpRev1"},
