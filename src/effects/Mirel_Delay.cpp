@@ -125,16 +125,21 @@ struct DelayTaps {
     float left, centre, right;
 };
 
-// Moves the wow phase over a chunk of m doubled-rate samples; the taps' targets at its end.
-// Inlined, as restDelayTaps: the chunks at rest run both.
+// Doubled-rate samples per unit of the delay parameters (an eighth note).
+float tapUnit(const AM_CircuitContext& ctx) {
+    return static_cast<float>(static_cast<double>(ctx.sampleRate) * 60.0 / (2.0 * ctx.tempo));
+}
+
+// Moves the wow phase over a chunk of m doubled-rate samples; the taps' targets at its end (u:
+// tapUnit). Inlined, as restDelayTaps: the chunks at rest run both.
 [[gnu::always_inline]] inline DelayTaps nextDelayTargets(Mirel_Delay::VoiceState& v, const float* p,
-                                                         const AM_CircuitContext& ctx, std::int32_t m) {
+                                                         const AM_CircuitContext& ctx, std::int32_t m,
+                                                         float u) {
     const float e = p[Mirel_Delay::kWow] * 0.005f;
     float t = v.wowPhase + static_cast<float>(m) * ctx.inverseSampleRate * (0.7f + 0.2f * e);
     if (t >= 1.0f) t -= 1.0f;
     if (!(t >= 0.0f && t < 1.0f)) t = 0.0f; // a rate change from nothing, or a bad sample rate
     v.wowPhase = t;
-    const float u = static_cast<float>(static_cast<double>(ctx.sampleRate) * 60.0 / (2.0 * ctx.tempo));
     return {clampTap(u * p[Mirel_Delay::kLeftDelay] + 150.0f * e * std::sin(kTwoPi * t)),
             clampTap(u * p[Mirel_Delay::kCenterDelay] + 115.0f * e * std::sin(kTwoPi * (t + 0.33f))),
             clampTap(u * p[Mirel_Delay::kRightDelay] + 150.0f * e * std::sin(kTwoPi * (t + 0.66f)))};
@@ -150,9 +155,12 @@ DelayTaps delaySteps(const Mirel_Delay::VoiceState& v, const DelayTaps& target, 
 // (delaySteps' steps), and the line moves on over its zeros.
 [[gnu::always_inline]] inline void restDelayTaps(Mirel_Delay::VoiceState& v, Mirel_Delay::Line& line,
                                                  const DelayTaps& target, std::int32_t m) {
-    v.tapLeft = AM_glideRepeated(v.tapLeft, target.left, m);
-    v.tapCenter = AM_glideRepeated(v.tapCenter, target.centre, m);
-    v.tapRight = AM_glideRepeated(v.tapRight, target.right, m);
+    float taps[3] = {v.tapLeft, v.tapCenter, v.tapRight};
+    const float targets[3] = {target.left, target.centre, target.right};
+    AM_glideRepeated3(taps, targets, m);
+    v.tapLeft = taps[0];
+    v.tapCenter = taps[1];
+    v.tapRight = taps[2];
     line.writeIndex = (line.writeIndex + m) & line.mask;
     v.quietWrites = std::min(v.quietWrites, line.length - m) + m;
 }
@@ -241,7 +249,7 @@ void Mirel_Delay::processDelay(std::int32_t& chunkStart, std::int32_t& chunkLeng
     }
     if (!rests) AM_Polyphase::upsample2x(v->work, inLeft, inRight, n, v->up[0]);
 
-    const DelayTaps target = nextDelayTargets(*v, p, ctx, m);
+    const DelayTaps target = nextDelayTargets(*v, p, ctx, m, tapUnit(ctx));
 
     if (v->needsReset) {
         v->needsReset = 0;
@@ -336,8 +344,9 @@ void Mirel_Delay::restChunks(AM_RunRecord& record, const AM_RestRun& run, AM_Pro
     if (!line || !line->data) return;
     const auto& ctx = static_cast<const AM_CircuitContext&>(context);
     const auto* p = static_cast<const float*>(record.parameterBlock);
+    const float u = tapUnit(ctx);
     for (std::int32_t c = 0; c < run.chunks; ++c) {
         const std::int32_t m = 32 * run.length(c);
-        restDelayTaps(*v, *line, nextDelayTargets(*v, p, ctx, m), m);
+        restDelayTaps(*v, *line, nextDelayTargets(*v, p, ctx, m, u), m);
     }
 }

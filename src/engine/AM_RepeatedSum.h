@@ -6,6 +6,9 @@
 
 #include <bit>
 #include <cstdint>
+#if defined(__SSE2__) || defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 // x after times additions of step (x += step), bit for bit.
 float AM_addRepeated(float x, float step, std::int32_t times);
@@ -35,4 +38,45 @@ inline float AM_glideRepeated(float x, float target, std::int32_t times) {
         }
     }
     return AM_addRepeated(x, (target - x) * (1.0f / static_cast<float>(times)), times);
+}
+
+// AM_glideRepeated3's lanes one by one (where any of them leaves the integer steps).
+void AM_glideRepeatedEach(float x[3], const float target[3], std::int32_t times);
+
+// Three glides of one count at once, each as AM_glideRepeated rounds it: the integer steps in the
+// lanes of one register where all three take them (a delay's three taps glide so every chunk).
+inline void AM_glideRepeated3(float x[3], const float target[3], std::int32_t times) {
+#if defined(__SSE2__) || defined(__x86_64__)
+    if (times > 0 && (times & (times - 1)) == 0 && times < (1 << 23)) {
+        // AM_glideRepeated's steps and tests, lane by lane.
+        const int shift = std::countr_zero(static_cast<std::uint32_t>(times));
+        const __m128i count = _mm_cvtsi32_si128(shift);
+        const __m128i bx = _mm_castps_si128(_mm_setr_ps(x[0], x[1], x[2], x[2]));
+        const __m128i bt = _mm_castps_si128(_mm_setr_ps(target[0], target[1], target[2], target[2]));
+        const __m128i e = _mm_srai_epi32(bx, 23);
+        const __m128i d = _mm_sub_epi32(bt, bx), sign = _mm_srai_epi32(d, 31);
+        const __m128i size = _mm_sub_epi32(_mm_xor_si128(d, sign), sign);
+        const __m128i part = _mm_and_si128(size, _mm_set1_epi32(times - 1)),
+                      half = _mm_set1_epi32(times >> 1);
+        const __m128i moved = _mm_sub_epi32(_mm_srl_epi32(size, count), _mm_cmpgt_epi32(part, half));
+        const __m128i mantissa = _mm_and_si128(bx, _mm_set1_epi32(0x7FFFFF));
+        const __m128i end =
+            _mm_add_epi32(mantissa, _mm_sll_epi32(_mm_sub_epi32(_mm_xor_si128(moved, sign), sign), count));
+        const __m128i zero = _mm_setzero_si128();
+        __m128i ok = _mm_and_si128(_mm_cmpeq_epi32(e, _mm_srai_epi32(bt, 23)),
+                                   _mm_cmpgt_epi32(e, _mm_set1_epi32(23 + shift)));
+        ok = _mm_and_si128(ok, _mm_cmpgt_epi32(_mm_set1_epi32(255), e));
+        if (times != 1) ok = _mm_andnot_si128(_mm_cmpeq_epi32(part, half), ok);
+        ok = _mm_and_si128(ok, _mm_and_si128(_mm_cmpgt_epi32(mantissa, zero), _mm_cmpgt_epi32(end, zero)));
+        ok = _mm_and_si128(ok, _mm_cmpgt_epi32(_mm_set1_epi32(0x800000), end));
+        if ((_mm_movemask_ps(_mm_castsi128_ps(ok)) & 7) == 7) {
+            const __m128 out = _mm_castsi128_ps(_mm_or_si128(_mm_slli_epi32(e, 23), end));
+            x[0] = _mm_cvtss_f32(out);
+            x[1] = _mm_cvtss_f32(_mm_shuffle_ps(out, out, 1));
+            x[2] = _mm_cvtss_f32(_mm_shuffle_ps(out, out, 2));
+            return;
+        }
+    }
+#endif
+    AM_glideRepeatedEach(x, target, times);
 }
