@@ -1,7 +1,8 @@
 // A float stepped by the same float many times over, each sum rounded as float addition rounds
 // it, without the loop where the rounding is known: within one binade every sum moves by the step
 // rounded to that binade's spacing, the same each time (a step of exactly half a spacing more than
-// a whole number of them would round by the sum's last bit, and takes the loop).
+// a whole number of them rounds by the sum's last bit: the loop, but in a glide, where the ties
+// are known).
 #pragma once
 
 #include <bit>
@@ -23,18 +24,26 @@ inline float AM_glideRepeated(float x, float target, std::int32_t times) {
         const int shift = std::countr_zero(static_cast<std::uint32_t>(times));
         // Same binade, both positive, below 2^23 steps, and a step of one spacing over times still
         // normal: target - x is then d spacings exactly, and each add moves x by d / times
-        // spacings rounded to the nearest whole one (a tie, half a spacing more, takes the loop).
+        // spacings rounded to the nearest whole one (a tie, half a spacing more, to the even one).
         if (shift < 23 && e == (bt >> 23) && e >= 24 + shift && e < 255) {
             const std::int32_t d = bt - bx, size = d < 0 ? -d : d;
-            const std::int32_t part = size & (times - 1), half = times >> 1;
+            const std::int32_t part = size & (times - 1), half = times >> 1, mantissa = bx & 0x7FFFFF;
+            std::int64_t end = 0;
             if (times == 1 || part != half) {
                 const std::int32_t moved = (size >> shift) + (part > half ? 1 : 0);
-                const std::int64_t end =
-                    std::int64_t{bx & 0x7FFFFF} + std::int64_t{times} * (d < 0 ? -moved : moved);
-                // As AM_addRepeated: x and the end a spacing inside the binade at least.
-                if ((bx & 0x7FFFFF) >= 1 && end >= 1 && end <= 0x7FFFFF)
-                    return std::bit_cast<float>((e << 23) | static_cast<std::int32_t>(end));
+                end = std::int64_t{mantissa} + std::int64_t{times} * (d < 0 ? -moved : moved);
+            } else {
+                // A tie: every sum lies half a spacing between two and rounds to the even one. The
+                // first reaches an even last bit, from which each moves by the even one of whole
+                // and whole + 1 spacings.
+                const std::int32_t whole = size >> shift, even = whole + (whole & 1);
+                const std::int32_t near = d < 0 ? mantissa - whole : mantissa + whole;
+                const std::int32_t first = near + (d < 0 ? -(near & 1) : (near & 1));
+                end = std::int64_t{first} + std::int64_t{times - 1} * (d < 0 ? -even : even);
             }
+            // As AM_addRepeated: x and the end a spacing inside the binade at least.
+            if (mantissa >= 1 && end >= 1 && end <= 0x7FFFFF)
+                return std::bit_cast<float>((e << 23) | static_cast<std::int32_t>(end));
         }
     }
     return AM_addRepeated(x, (target - x) * (1.0f / static_cast<float>(times)), times);
