@@ -272,12 +272,11 @@ bool AM_Oscilloscope::restsThrough(const AM_RunRecord& record, const AM_RestRun&
     if ((run.zeroRows & rows) != rows &&
         !scopeSilentInput(b->input, left, right, nullptr, 16 * run.length(0)))
         return false;
-    float previous = v->previous;
-    for (std::int32_t c = 0; c < run.chunks; ++c) {
-        if (zeroFires(v->armed, previous, b->crossing1 * 0.01f, b->crossing2 * 0.01f)) return false;
-        previous = inputSample(b->input, left, right, nullptr, 16 * run.length(c) - 1);
-    }
-    return true;
+    const float c1 = b->crossing1 * 0.01f, c2 = b->crossing2 * 0.01f;
+    if (zeroFires(v->armed, v->previous, c1, c2)) return false;
+    // Every later chunk follows a sample of the silent rows, a zero of either sign: one look
+    // answers for all of them.
+    return run.chunks < 2 || !zeroFires(v->armed, 0.0f, c1, c2);
 }
 
 void AM_Oscilloscope::restChunks(AM_RunRecord& record, const AM_RestRun& run, AM_ProcessContext& context) {

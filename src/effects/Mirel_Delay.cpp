@@ -125,19 +125,39 @@ struct DelayTaps {
     float left, centre, right;
 };
 
-// Moves the wow phase over a chunk of m doubled-rate samples; the taps' targets at its end.
-// Inlined, as restDelayTaps: the chunks at rest run both.
-[[gnu::always_inline]] inline DelayTaps nextDelayTargets(Mirel_Delay::VoiceState& v, const float* p,
-                                                         const AM_CircuitContext& ctx, std::int32_t m) {
-    const float e = p[Mirel_Delay::kWow] * 0.005f;
-    float t = v.wowPhase + static_cast<float>(m) * ctx.inverseSampleRate * (0.7f + 0.2f * e);
-    if (t >= 1.0f) t -= 1.0f;
-    if (!(t >= 0.0f && t < 1.0f)) t = 0.0f; // a rate change from nothing, or a bad sample rate
-    v.wowPhase = t;
-    const float u = static_cast<float>(static_cast<double>(ctx.sampleRate) * 60.0 / (2.0 * ctx.tempo));
-    return {clampTap(u * p[Mirel_Delay::kLeftDelay] + 150.0f * e * std::sin(kTwoPi * t)),
-            clampTap(u * p[Mirel_Delay::kCenterDelay] + 115.0f * e * std::sin(kTwoPi * (t + 0.33f))),
-            clampTap(u * p[Mirel_Delay::kRightDelay] + 150.0f * e * std::sin(kTwoPi * (t + 0.66f)))};
+// Doubled-rate samples per unit of the delay parameters (an eighth note).
+float tapUnit(const AM_CircuitContext& ctx) {
+    return static_cast<float>(static_cast<double>(ctx.sampleRate) * 60.0 / (2.0 * ctx.tempo));
+}
+
+// The wow's and the taps' constants of a block's chunks (u: tapUnit).
+struct DelayWow {
+    float e;
+    float base[3], depth[3]; // left, centre, right
+    DelayWow(const float* p, float u)
+        : e(p[Mirel_Delay::kWow] * 0.005f), base{u * p[Mirel_Delay::kLeftDelay],
+                                                 u * p[Mirel_Delay::kCenterDelay],
+                                                 u * p[Mirel_Delay::kRightDelay]},
+          depth{150.0f * e, 115.0f * e, 150.0f * e} {}
+    // Moves the wow phase over a chunk of m doubled-rate samples; the taps' targets at its end.
+    // Inlined: the chunks at rest run it, and the taps' glide, for every chunk.
+    [[gnu::always_inline]] void next(Mirel_Delay::VoiceState& v, const AM_CircuitContext& ctx, std::int32_t m,
+                                     float target[3]) const {
+        float t = v.wowPhase + static_cast<float>(m) * ctx.inverseSampleRate * (0.7f + 0.2f * e);
+        if (t >= 1.0f) t -= 1.0f;
+        if (!(t >= 0.0f && t < 1.0f)) t = 0.0f; // a rate change from nothing, or a bad sample rate
+        v.wowPhase = t;
+        target[0] = clampTap(base[0] + depth[0] * std::sin(kTwoPi * t));
+        target[1] = clampTap(base[1] + depth[1] * std::sin(kTwoPi * (t + 0.33f)));
+        target[2] = clampTap(base[2] + depth[2] * std::sin(kTwoPi * (t + 0.66f)));
+    }
+};
+
+DelayTaps nextDelayTargets(Mirel_Delay::VoiceState& v, const float* p, const AM_CircuitContext& ctx,
+                           std::int32_t m) {
+    float target[3];
+    DelayWow(p, tapUnit(ctx)).next(v, ctx, m, target);
+    return {target[0], target[1], target[2]};
 }
 
 // Per doubled-rate sample (g: one over their count), from where the taps stand to the targets.
@@ -149,10 +169,8 @@ DelayTaps delaySteps(const Mirel_Delay::VoiceState& v, const DelayTaps& target, 
 // A chunk at rest: the taps glide to the targets as the general step moves them, sample by sample
 // (delaySteps' steps), and the line moves on over its zeros.
 [[gnu::always_inline]] inline void restDelayTaps(Mirel_Delay::VoiceState& v, Mirel_Delay::Line& line,
-                                                 const DelayTaps& target, std::int32_t m) {
-    v.tapLeft = AM_glideRepeated(v.tapLeft, target.left, m);
-    v.tapCenter = AM_glideRepeated(v.tapCenter, target.centre, m);
-    v.tapRight = AM_glideRepeated(v.tapRight, target.right, m);
+                                                 float taps[3], const float target[3], std::int32_t m) {
+    AM_glideRepeated3(taps, target, m);
     line.writeIndex = (line.writeIndex + m) & line.mask;
     v.quietWrites = std::min(v.quietWrites, line.length - m) + m;
 }
@@ -255,7 +273,12 @@ void Mirel_Delay::processDelay(std::int32_t& chunkStart, std::int32_t& chunkLeng
     }
 
     if (rests) {
-        restDelayTaps(*v, *line, target, m);
+        float taps[3] = {v->tapLeft, v->tapCenter, v->tapRight};
+        const float targets[3] = {target.left, target.centre, target.right};
+        restDelayTaps(*v, *line, taps, targets, m);
+        v->tapLeft = taps[0];
+        v->tapCenter = taps[1];
+        v->tapRight = taps[2];
         for (std::int32_t c = 0; c < 2; ++c)
             std::memset(ctx.work[record.outputChannel + c] + offset, 0,
                         static_cast<std::size_t>(n) * sizeof(float));
@@ -336,8 +359,16 @@ void Mirel_Delay::restChunks(AM_RunRecord& record, const AM_RestRun& run, AM_Pro
     if (!line || !line->data) return;
     const auto& ctx = static_cast<const AM_CircuitContext&>(context);
     const auto* p = static_cast<const float*>(record.parameterBlock);
+    // The block's constants once, the taps in registers over its chunks.
+    const DelayWow wow(p, tapUnit(ctx));
+    float taps[3] = {v->tapLeft, v->tapCenter, v->tapRight};
     for (std::int32_t c = 0; c < run.chunks; ++c) {
         const std::int32_t m = 32 * run.length(c);
-        restDelayTaps(*v, *line, nextDelayTargets(*v, p, ctx, m), m);
+        float target[3];
+        wow.next(*v, ctx, m, target);
+        restDelayTaps(*v, *line, taps, target, m);
     }
+    v->tapLeft = taps[0];
+    v->tapCenter = taps[1];
+    v->tapRight = taps[2];
 }

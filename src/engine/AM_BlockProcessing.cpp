@@ -346,13 +346,12 @@ void AM_BlockProcessor::processLatency() {
                           ((run.zeroRows & 3u) == 3u ||
                            AM_BlockKernels::allPositiveZero(context->work[0], context->work[1], chunk)) &&
                           main->restBlock(record, run, *context);
+                // No event queued and a quiet listener: one dispatch over the chunks at rest tells
+                // the listener what one a chunk would.
+                if (resting) dispatchMidiEvents(static_cast<std::uint32_t>(rendered), end);
             }
-            // c. MIDI of this chunk.
-            if (resting)
-                dispatchMidiEvents(static_cast<std::uint32_t>(rendered),
-                                   static_cast<std::uint32_t>(rendered + chunk));
-            else
-                renderChunk(record, rendered, chunk);
+            // c. MIDI of this chunk (of the chunks at rest: above).
+            if (!resting) renderChunk(record, rendered, chunk);
             zeroWorkRows = resting ? cleared : 0;
             rendered += chunk;
             // e. flush (in the output loops below, which store the flushed rows back) and

@@ -40,3 +40,8 @@ float AM_addRepeated(float x, float step, std::int32_t times) {
         x += step;
     return x;
 }
+
+void AM_glideRepeatedEach(float x[3], const float target[3], std::int32_t times) {
+    for (int k = 0; k < 3; ++k)
+        x[k] = AM_glideRepeated(x[k], target[k], times);
+}

@@ -1,11 +1,15 @@
 // A float stepped by the same float many times over, each sum rounded as float addition rounds
 // it, without the loop where the rounding is known: within one binade every sum moves by the step
 // rounded to that binade's spacing, the same each time (a step of exactly half a spacing more than
-// a whole number of them would round by the sum's last bit, and takes the loop).
+// a whole number of them rounds by the sum's last bit: the loop, but in a glide, where the ties
+// are known).
 #pragma once
 
 #include <bit>
 #include <cstdint>
+#if defined(__SSE2__) || defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 // x after times additions of step (x += step), bit for bit.
 float AM_addRepeated(float x, float step, std::int32_t times);
@@ -20,19 +24,68 @@ inline float AM_glideRepeated(float x, float target, std::int32_t times) {
         const int shift = std::countr_zero(static_cast<std::uint32_t>(times));
         // Same binade, both positive, below 2^23 steps, and a step of one spacing over times still
         // normal: target - x is then d spacings exactly, and each add moves x by d / times
-        // spacings rounded to the nearest whole one (a tie, half a spacing more, takes the loop).
+        // spacings rounded to the nearest whole one (a tie, half a spacing more, to the even one).
         if (shift < 23 && e == (bt >> 23) && e >= 24 + shift && e < 255) {
             const std::int32_t d = bt - bx, size = d < 0 ? -d : d;
-            const std::int32_t part = size & (times - 1), half = times >> 1;
+            const std::int32_t part = size & (times - 1), half = times >> 1, mantissa = bx & 0x7FFFFF;
+            std::int64_t end = 0;
             if (times == 1 || part != half) {
                 const std::int32_t moved = (size >> shift) + (part > half ? 1 : 0);
-                const std::int64_t end =
-                    std::int64_t{bx & 0x7FFFFF} + std::int64_t{times} * (d < 0 ? -moved : moved);
-                // As AM_addRepeated: x and the end a spacing inside the binade at least.
-                if ((bx & 0x7FFFFF) >= 1 && end >= 1 && end <= 0x7FFFFF)
-                    return std::bit_cast<float>((e << 23) | static_cast<std::int32_t>(end));
+                end = std::int64_t{mantissa} + std::int64_t{times} * (d < 0 ? -moved : moved);
+            } else {
+                // A tie: every sum lies half a spacing between two and rounds to the even one. The
+                // first reaches an even last bit, from which each moves by the even one of whole
+                // and whole + 1 spacings.
+                const std::int32_t whole = size >> shift, even = whole + (whole & 1);
+                const std::int32_t near = d < 0 ? mantissa - whole : mantissa + whole;
+                const std::int32_t first = near + (d < 0 ? -(near & 1) : (near & 1));
+                end = std::int64_t{first} + std::int64_t{times - 1} * (d < 0 ? -even : even);
             }
+            // As AM_addRepeated: x and the end a spacing inside the binade at least.
+            if (mantissa >= 1 && end >= 1 && end <= 0x7FFFFF)
+                return std::bit_cast<float>((e << 23) | static_cast<std::int32_t>(end));
         }
     }
     return AM_addRepeated(x, (target - x) * (1.0f / static_cast<float>(times)), times);
+}
+
+// AM_glideRepeated3's lanes one by one (where any of them leaves the integer steps).
+void AM_glideRepeatedEach(float x[3], const float target[3], std::int32_t times);
+
+// Three glides of one count at once, each as AM_glideRepeated rounds it: the integer steps in the
+// lanes of one register where all three take them (a delay's three taps glide so every chunk).
+inline void AM_glideRepeated3(float x[3], const float target[3], std::int32_t times) {
+#if defined(__SSE2__) || defined(__x86_64__)
+    if (times > 0 && (times & (times - 1)) == 0 && times < (1 << 23)) {
+        // AM_glideRepeated's steps and tests, lane by lane.
+        const int shift = std::countr_zero(static_cast<std::uint32_t>(times));
+        const __m128i count = _mm_cvtsi32_si128(shift);
+        const __m128i bx = _mm_castps_si128(_mm_setr_ps(x[0], x[1], x[2], x[2]));
+        const __m128i bt = _mm_castps_si128(_mm_setr_ps(target[0], target[1], target[2], target[2]));
+        const __m128i e = _mm_srai_epi32(bx, 23);
+        const __m128i d = _mm_sub_epi32(bt, bx), sign = _mm_srai_epi32(d, 31);
+        const __m128i size = _mm_sub_epi32(_mm_xor_si128(d, sign), sign);
+        const __m128i part = _mm_and_si128(size, _mm_set1_epi32(times - 1)),
+                      half = _mm_set1_epi32(times >> 1);
+        const __m128i moved = _mm_sub_epi32(_mm_srl_epi32(size, count), _mm_cmpgt_epi32(part, half));
+        const __m128i mantissa = _mm_and_si128(bx, _mm_set1_epi32(0x7FFFFF));
+        const __m128i end =
+            _mm_add_epi32(mantissa, _mm_sll_epi32(_mm_sub_epi32(_mm_xor_si128(moved, sign), sign), count));
+        const __m128i zero = _mm_setzero_si128();
+        __m128i ok = _mm_and_si128(_mm_cmpeq_epi32(e, _mm_srai_epi32(bt, 23)),
+                                   _mm_cmpgt_epi32(e, _mm_set1_epi32(23 + shift)));
+        ok = _mm_and_si128(ok, _mm_cmpgt_epi32(_mm_set1_epi32(255), e));
+        if (times != 1) ok = _mm_andnot_si128(_mm_cmpeq_epi32(part, half), ok);
+        ok = _mm_and_si128(ok, _mm_and_si128(_mm_cmpgt_epi32(mantissa, zero), _mm_cmpgt_epi32(end, zero)));
+        ok = _mm_and_si128(ok, _mm_cmpgt_epi32(_mm_set1_epi32(0x800000), end));
+        if ((_mm_movemask_ps(_mm_castsi128_ps(ok)) & 7) == 7) {
+            const __m128 out = _mm_castsi128_ps(_mm_or_si128(_mm_slli_epi32(e, 23), end));
+            x[0] = _mm_cvtss_f32(out);
+            x[1] = _mm_cvtss_f32(_mm_shuffle_ps(out, out, 1));
+            x[2] = _mm_cvtss_f32(_mm_shuffle_ps(out, out, 2));
+            return;
+        }
+    }
+#endif
+    AM_glideRepeatedEach(x, target, times);
 }

@@ -128,3 +128,43 @@ TEST(AM_RepeatedSum, EveryGlideIsTheLoopsBitForBit) {
                 check(x, target, times);
     EXPECT_GT(cases, 200000);
 }
+
+// Three glides at once, each lane as the glide alone rounds it: lanes that take the integer steps
+// beside lanes that leave them (other binades, ties, signs, zeros, NaN), and counts that are no
+// power of two.
+TEST(AM_RepeatedSum, ThreeGlidesAreEachGlideBitForBit) {
+    std::mt19937 random(20261227);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::uniform_int_distribution<int> spacings(-5000, 5000);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const auto targetNear = [&](float x, int kind, std::int32_t times) {
+        const auto bits = static_cast<std::int32_t>(bitsOf(x));
+        switch (kind) {
+        case 0:
+            return std::bit_cast<float>(static_cast<std::uint32_t>(bits + spacings(random)));
+        case 1: // a tie
+            return std::bit_cast<float>(
+                static_cast<std::uint32_t>(bits + times * (spacings(random) / 64) + times / 2));
+        case 2:
+            return x * (0.5f + 1.5f * unit(random));
+        case 3:
+            return -x;
+        default:
+            return std::array<float, 4>{0.0f, nan, 1.0f,
+                                        8192.0f}[static_cast<std::size_t>(spacings(random) & 3)];
+        }
+    };
+    for (int i = 0; i < 60000; ++i) {
+        const std::int32_t times = std::array<std::int32_t, 6>{1, 2, 64, 128, 128, 96}[i % 6];
+        float x[3], target[3], want[3];
+        for (int k = 0; k < 3; ++k) {
+            x[k] = std::ldexp(1.0f + unit(random), 1 + (i + k) % 14);
+            // Mostly the integer steps in every lane, as a delay's taps glide.
+            target[k] = targetNear(x[k], i % 3 == 0 ? (i / 3 + k) % 5 : 0, times);
+            want[k] = AM_glideRepeated(x[k], target[k], times);
+        }
+        AM_glideRepeated3(x, target, times);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_TRUE(sameSumBits(want[k], x[k])) << "lane " << k << ", " << times << " steps";
+    }
+}
