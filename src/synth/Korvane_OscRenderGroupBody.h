@@ -6,6 +6,7 @@
 // their states: nothing in the chunk reads them.
 #pragma once
 
+#include "synth/Korvane_OscCoreLanes.h"
 #include "synth/Korvane_OscRenderPairBody.h"
 
 #include <type_traits>
@@ -52,6 +53,29 @@ inline bool filterOneAlone(const VoiceRun& run) {
         {M::kLowpass2, M::kHighpass2, M::kBandpass2, M::kLP6 + 1, M::kLP6 + 3, M::kLP6 + 5, M::kFilter3LP,
          M::kFilter3LP + 1, M::kFilter3LP + 2, M::kFilter3LP + 3, M::kFilter3LP + 4, M::kFilter3LP + 5});
     return run.runFilters && !run.filterSideOutputsHeard && !run.sectionUse.named.meets(kFiltersTwoToFour);
+}
+
+// Whether count voices' oscillators (at most kVoiceLanes) step as one voice a lane of each, and
+// if so their set-up for the unit: each voice's step them (no steps ahead), their selectors alike.
+inline bool setUpOscillatorLanes(Korvane_OscCore::LaneOscillators& o, VoiceRun* const* runs,
+                                 std::int32_t count) {
+    static_assert(kGroupLanes <= Korvane_OscCore::kVoiceLanes);
+    Korvane_OscVoice* voices[kGroupMost];
+    const Korvane_OscCore::Selectors* sels[kGroupMost];
+    const V* increments[kGroupMost];
+    unsigned heard = 0;
+    for (std::int32_t i = 0; i < count; ++i) {
+        const VoiceRun& run = *runs[i];
+        if (!oscillatorsStep(run) || !Korvane_OscCore::lanesTake(*runs[0]->oscSelectors, *run.oscSelectors))
+            return false;
+        voices[i] = run.voice;
+        sels[i] = run.oscSelectors;
+        increments[i] = &run.stepIncrement;
+        heard |= run.heardOscillators;
+    }
+    Korvane_OscCore::setUpLanes(o, voices, sels, increments, count, heard);
+    runs[0]->module->unitsInOscillatorLanes.fetch_add(1, std::memory_order_relaxed);
+    return true;
 }
 
 // A unit's steps of count voices (at most kGroupLanes, each filterOneAlone), their filter 1 as one
@@ -103,13 +127,20 @@ inline bool filterOneAlone(const VoiceRun& run) {
         G = groupCoefficient(loadLanes<W>(cutoffs), table);
         resonanceMod = loadLanes<W>(mods);
     };
+    // The oscillators a voice a lane where every voice's step them alike.
+    Korvane_OscCore::LaneOscillators oscillators;
+    const bool oscillatorLanes = setUpOscillatorLanes(oscillators, runs, count);
     const auto step = [&](std::int32_t k, std::int32_t f, std::int32_t sub) __attribute__((always_inline)) {
         const std::int32_t n = u * stepsPerUnit + k;
         for (std::int32_t i = 0; i < count; ++i)
             stepBeforeOscillators(*runs[i], u, f, sub, imports[i]);
-        for (std::int32_t i = 0; i + 1 < count; i += 2)
-            stepOscillatorsPair(*runs[i], *runs[i + 1], k);
-        if ((count & 1) != 0) stepOscillators(*runs[count - 1], k);
+        if (oscillatorLanes) {
+            Korvane_OscCore::stepLanes(oscillators);
+        } else {
+            for (std::int32_t i = 0; i + 1 < count; i += 2)
+                stepOscillatorsPair(*runs[i], *runs[i + 1], k);
+            if ((count & 1) != 0) stepOscillators(*runs[count - 1], k);
+        }
         for (std::int32_t i = 0; i < count; ++i)
             stepAfterOscillators(*runs[i]);
         alignas(32) float inputs[L], whites[L];
@@ -175,6 +206,7 @@ inline bool filterOneAlone(const VoiceRun& run) {
             makeCoefficients();
         },
         step);
+    if (oscillatorLanes) Korvane_OscCore::storeLanes(oscillators);
     alignas(32) float states[L];
     Korvane_Ladder::PairChains::eachState([&](auto i) __attribute__((always_inline)) {
         storeLanes(s[i], states);
@@ -183,25 +215,60 @@ inline bool filterOneAlone(const VoiceRun& run) {
     });
 }
 
+// A unit's steps of count voices (at most kVoiceLanes) that run no filters, their oscillators
+// (o, set up for them) a voice a lane: each part of a step for every voice in turn, as two voices
+// side by side run them (unitStepsSideBySide), then each voice's outputs.
+template <bool Calibrated>
+[[gnu::noinline]] void unitStepsInLanes(VoiceRun* const* runs, std::int32_t count, std::int32_t u,
+                                        const bool* imports, Korvane_OscCore::LaneOscillators& o) {
+    const std::int32_t stepsPerUnit = kUnitFrames * runs[0]->F;
+    unitStepsBy<kHoldsNot>(
+        runs[0]->F, [](std::int32_t) {},
+        [&](std::int32_t k, std::int32_t f, std::int32_t sub) __attribute__((always_inline)) {
+            const std::int32_t n = u * stepsPerUnit + k;
+            for (std::int32_t i = 0; i < count; ++i)
+                stepBeforeOscillators(*runs[i], u, f, sub, imports[i]);
+            Korvane_OscCore::stepLanes(o);
+            for (std::int32_t i = 0; i < count; ++i)
+                stepAfterOscillators(*runs[i]);
+            for (std::int32_t i = 0; i < count; ++i) {
+                filterStepOf<Calibrated>(*runs[i], n);
+                stepOutputs(*runs[i], n);
+            }
+        });
+    Korvane_OscCore::storeLanes(o);
+}
+
 // One unit of the voices that step it (in voice order): runs of kGroupLeast or more voices whose
-// filter 1 steps alone, held alike, as groups; the rest two at a time, a last one alone.
+// filter 1 steps alone, held alike, as groups; runs of as many that run no filters with their
+// oscillators a voice a lane; the rest two at a time, a last one alone.
 template <bool Calibrated>
 [[gnu::always_inline]] inline void unitStepsOfGroup(VoiceRun* const* runs, std::int32_t count,
                                                     std::int32_t u) {
-    bool imports[kGroupMost], alone[kGroupMost], held[kGroupMost];
+    bool imports[kGroupMost], alone[kGroupMost], held[kGroupMost], unfiltered[kGroupMost];
     for (std::int32_t i = 0; i < count; ++i) {
         imports[i] = unitImportsMove(*runs[i]);
         alone[i] = Calibrated && filterOneAlone(*runs[i]);
         held[i] = alone[i] && coefficientHold(*runs[i], imports[i]) != kHoldsNot;
+        unfiltered[i] = !runs[i]->runFilters && oscillatorsStep(*runs[i]);
     }
     for (std::int32_t i = 0; i < count;) {
         std::int32_t j = i;
         if (alone[i])
             while (j < count && j - i < kGroupLanes && alone[j] && held[j] == held[i])
                 ++j;
+        std::int32_t m = i;
+        if (unfiltered[i])
+            while (m < count && m - i < kGroupLanes && unfiltered[m] &&
+                   Korvane_OscCore::lanesTake(*runs[i]->oscSelectors, *runs[m]->oscSelectors))
+                ++m;
+        Korvane_OscCore::LaneOscillators oscillators;
         if (j - i >= kGroupLeast) {
             unitStepsGrouped(runs + i, j - i, u, imports + i, held[i]);
             i = j;
+        } else if (m - i >= kGroupLeast && setUpOscillatorLanes(oscillators, runs + i, m - i)) {
+            unitStepsInLanes<Calibrated>(runs + i, m - i, u, imports + i, oscillators);
+            i = m;
         } else if (i + 1 < count) {
             unitStepsPaired<Calibrated>(*runs[i], *runs[i + 1], u);
             i += 2;
