@@ -171,7 +171,8 @@ inline void setUpLanes(LaneOscillators& o, Korvane_OscVoice* const* voices, cons
 
 // One step of the lanes' oscillators (after the ramps, which stand): the accumulators move, and
 // each oscillator some voice hears writes its raw wave and output into each voice's source list.
-[[gnu::always_inline]] inline void stepLanes(LaneOscillators& o) {
+// Out of line: one copy for every step loop, and theirs keep their registers where it does not run.
+[[gnu::noinline]] inline void stepLanes(LaneOscillators& o) {
     using W = VoiceLanes;
     namespace M = Korvane_ModSource;
     const W one = W::splat(1.0f);
