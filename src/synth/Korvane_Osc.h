@@ -212,4 +212,6 @@ public:
     // Units whose two voices' filters did not pair and whose steps ran side by side up to them
     // (last, so that the render's members keep their places).
     std::atomic<std::int64_t> unitsSideBySide{0};
+    // Units of a group whose oscillators stepped a voice a lane.
+    std::atomic<std::int64_t> unitsInOscillatorLanes{0};
 };

@@ -93,19 +93,17 @@ inline Korvane_Vec4 gatherSources(const float* values, const std::int32_t select
 // The breakpoints and slopes of the phase transfer for a record p (per lane) at shape s. They do
 // not depend on the phase: one division serves both slopes, and it waits for nothing on the
 // phase's path.
-struct Shape {
-    Korvane_Vec4 b0, b1, b2, risingSlope, fallingSlope;
-};
-inline Shape shapeOf(const Korvane_Vec4 p[kRecordValues], Korvane_Vec4 s) {
-    using V = Korvane_Vec4;
+// Any vector type of the same operations (a voice a lane: Korvane_OscCoreLanes.h).
+template <class V> struct ShapeOf { V b0, b1, b2, risingSlope, fallingSlope; };
+using Shape = ShapeOf<Korvane_Vec4>;
+template <class V> inline ShapeOf<V> shapeOf(const V p[kRecordValues], V s) {
     const V falling = p[6] * s + p[7];
     const V r = V::splat(1.0f) / (s * falling);
     return {p[0] * s, p[1] * s + p[2], p[3] * s + p[4], p[5] * (falling * r), s * r};
 }
 
 // Table phase in [0, 1) of a half-cycle phase psi through a shape.
-inline Korvane_Vec4 transfer(Korvane_Vec4 psi, const Shape& k) {
-    using V = Korvane_Vec4;
+template <class V> inline V transfer(V psi, const ShapeOf<V>& k) {
     const V half = V::splat(0.5f);
     const V rising = psi * k.risingSlope;
     const V falling = half + (psi - k.b1) * k.fallingSlope;
@@ -129,9 +127,9 @@ inline Shape fixedShapeOf(const Selectors& sel) {
 }
 
 // The shape parameter of PD amount d (per lane) for a record's p12.
-inline Korvane_Vec4 shapeParameter(Korvane_Vec4 d, Korvane_Vec4 p12) {
-    const Korvane_Vec4 one = Korvane_Vec4::splat(1.0f);
-    const Korvane_Vec4 e = one - d;
+template <class V> inline V shapeParameter(V d, V p12) {
+    const V one = V::splat(1.0f);
+    const V e = one - d;
     return e * e * p12 + one - p12;
 }
 
@@ -149,17 +147,17 @@ inline Korvane_Vec4 lookup(const float* const tables[4], Korvane_Vec4 x) {
 // One oversampled step of the four oscillators, after the ramps advanced: the raw waves and the
 // outputs after volume. stepIncrement = increment / F per lane.
 // A phase reduced to [0, 1) whatever it was (a NaN becomes 0).
-[[gnu::always_inline]] inline Korvane_Vec4 wrappedPhase(Korvane_Vec4 phi) {
-    const Korvane_Vec4 zero = Korvane_Vec4::splat(0.0f);
+template <class V> [[gnu::always_inline]] inline V wrappedPhase(V phi) {
+    const V zero = V::splat(0.0f);
     phi = phi - vfloor(phi);
     phi = phi + maskToOne(lessThan(phi, zero));
-    return vmin(vmax(phi, zero), Korvane_Vec4::splat(0.99999994f));
+    return vmin(vmax(phi, zero), V::splat(0.99999994f));
 }
 
 // The doubled phase psi in [0, 2) split into its half-cycle flag h (0 or 1) and the phase within it.
-[[gnu::always_inline]] inline Korvane_Vec4 halfCycle(Korvane_Vec4& psi) {
-    psi = vmin(vmax(psi, Korvane_Vec4::splat(0.0f)), Korvane_Vec4::splat(1.9999999f));
-    const Korvane_Vec4 h = maskToOne(greaterEqual(psi, Korvane_Vec4::splat(1.0f)));
+template <class V> [[gnu::always_inline]] inline V halfCycle(V& psi) {
+    psi = vmin(vmax(psi, V::splat(0.0f)), V::splat(1.9999999f));
+    const V h = maskToOne(greaterEqual(psi, V::splat(1.0f)));
     psi = psi - h;
     return h;
 }

@@ -7,6 +7,7 @@
 // reads them.
 #pragma once
 
+#include "synth/Korvane_OscCoreLanes.h"
 #include "synth/Korvane_OscRenderPairBody.h"
 
 #include <algorithm>
@@ -69,15 +70,38 @@ constexpr std::int32_t groupLeastOf(std::int32_t filters) {
     return filters == kGroupFiltersOneAndThree ? std::min(kGroupLeast, kGroupLanes / 2) : kGroupLeast;
 }
 
+// Whether count voices' oscillators (at most kVoiceLanes) step as one voice a lane of each, and
+// if so their set-up for the unit: each voice's step them (no steps ahead), their selectors alike.
+inline bool setUpOscillatorLanes(Korvane_OscCore::LaneOscillators& o, VoiceRun* const* runs,
+                                 std::int32_t count) {
+    static_assert(kGroupLanes <= Korvane_OscCore::kVoiceLanes);
+    Korvane_OscVoice* voices[kGroupMost];
+    const Korvane_OscCore::Selectors* sels[kGroupMost];
+    const V* increments[kGroupMost];
+    unsigned heard = 0;
+    for (std::int32_t i = 0; i < count; ++i) {
+        const VoiceRun& run = *runs[i];
+        if (!oscillatorsStep(run) || !Korvane_OscCore::lanesTake(*runs[0]->oscSelectors, *run.oscSelectors))
+            return false;
+        voices[i] = run.voice;
+        sels[i] = run.oscSelectors;
+        increments[i] = &run.stepIncrement;
+        heard |= run.heardOscillators;
+    }
+    Korvane_OscCore::setUpLanes(o, voices, sels, increments, count, heard);
+    runs[0]->module->unitsInOscillatorLanes.fetch_add(1, std::memory_order_relaxed);
+    return true;
+}
+
 // A unit's steps of count voices (at most groupMostOf(filters), each of groupFiltersOf filters),
 // the filters they need (1, or 1 and 3) as one lane each (filter 1 of every voice, then filter 3
-// of every voice): each voice's sections, oscillators (two voices at a time) and filter inputs in
-// turn, one coefficient pass and one ladder step for all, then each voice's outputs. held: every
-// voice's coefficient holds (coefficientHold), made once per control value (the same bits as once
-// per unit where it holds so long). sides: every voice hears side outputs of the filters, made at
-// every step (otherwise none does, and they are made at the chunk's last step). A spare lane
-// starts from the first voice's states and steps on no input; its results are dropped. One build
-// for all (flags, not templates): the step inlines every section's.
+// of every voice): each voice's sections, oscillators (a voice a lane where setUpOscillatorLanes takes them,
+// otherwise two voices at a time) and filter inputs in turn, one coefficient pass and one ladder step for
+// all, then each voice's outputs. held: every voice's coefficient holds (coefficientHold), made once per
+// control value (the same bits as once per unit where it holds so long). sides: every voice hears side
+// outputs of the filters, made at every step (otherwise none does, and they are made at the chunk's last
+// step). A spare lane starts from the first voice's states and steps on no input; its results are dropped.
+// One build for all (flags, not templates): the step inlines every section's.
 [[gnu::noinline]] inline void unitStepsGrouped(VoiceRun* const* runs, std::int32_t count, std::int32_t u,
                                                const bool* imports, bool held, bool sides,
                                                std::int32_t filters) {
@@ -140,13 +164,20 @@ constexpr std::int32_t groupLeastOf(std::int32_t filters) {
         G = groupCoefficient(loadLanes<W>(cutoffs), table);
         resonanceMod = loadLanes<W>(mods);
     };
+    // The oscillators a voice a lane where every voice's step them alike.
+    Korvane_OscCore::LaneOscillators oscillators;
+    const bool oscillatorLanes = setUpOscillatorLanes(oscillators, runs, count);
     const auto step = [&](std::int32_t k, std::int32_t f, std::int32_t sub) __attribute__((always_inline)) {
         const std::int32_t n = u * stepsPerUnit + k;
         for (std::int32_t i = 0; i < count; ++i)
             stepBeforeOscillators(*runs[i], u, f, sub, imports[i]);
-        for (std::int32_t i = 0; i + 1 < count; i += 2)
-            stepOscillatorsPair(*runs[i], *runs[i + 1], k);
-        if ((count & 1) != 0) stepOscillators(*runs[count - 1], k);
+        if (oscillatorLanes) {
+            Korvane_OscCore::stepLanes(oscillators);
+        } else {
+            for (std::int32_t i = 0; i + 1 < count; i += 2)
+                stepOscillatorsPair(*runs[i], *runs[i + 1], k);
+            if ((count & 1) != 0) stepOscillators(*runs[count - 1], k);
+        }
         for (std::int32_t i = 0; i < count; ++i)
             stepAfterOscillators(*runs[i]);
         for (std::int32_t i = 0; i < count; ++i) {
@@ -226,6 +257,7 @@ constexpr std::int32_t groupLeastOf(std::int32_t filters) {
             makeCoefficients();
         },
         step);
+    if (oscillatorLanes) Korvane_OscCore::storeLanes(oscillators);
     alignas(32) float states[L];
     Korvane_Ladder::PairChains::eachState([&](auto i) __attribute__((always_inline)) {
         storeLanes(s[i], states);
@@ -236,19 +268,45 @@ constexpr std::int32_t groupLeastOf(std::int32_t filters) {
     });
 }
 
+// A unit's steps of count voices (at most kVoiceLanes) that run no filters, their oscillators
+// (o, set up for them) a voice a lane: each part of a step for every voice in turn, as two voices
+// side by side run them (unitStepsSideBySide), then each voice's outputs.
+template <bool Calibrated>
+[[gnu::noinline]] void unitStepsInLanes(VoiceRun* const* runs, std::int32_t count, std::int32_t u,
+                                        const bool* imports, Korvane_OscCore::LaneOscillators& o) {
+    const std::int32_t stepsPerUnit = kUnitFrames * runs[0]->F;
+    unitStepsBy<kHoldsNot>(
+        runs[0]->F, [](std::int32_t) {},
+        [&](std::int32_t k, std::int32_t f, std::int32_t sub) __attribute__((always_inline)) {
+            const std::int32_t n = u * stepsPerUnit + k;
+            for (std::int32_t i = 0; i < count; ++i)
+                stepBeforeOscillators(*runs[i], u, f, sub, imports[i]);
+            Korvane_OscCore::stepLanes(o);
+            for (std::int32_t i = 0; i < count; ++i)
+                stepAfterOscillators(*runs[i]);
+            for (std::int32_t i = 0; i < count; ++i) {
+                filterStepOf<Calibrated>(*runs[i], n);
+                stepOutputs(*runs[i], n);
+            }
+        });
+    Korvane_OscCore::storeLanes(o);
+}
+
 // One unit of the voices that step it (in voice order): runs of groupLeastOf or more voices that
 // need the same filters (groupFiltersOf), held alike and hearing side outputs alike, as groups;
-// the rest two at a time, a last one alone.
+// runs of as many that run no filters with their oscillators a voice a lane; the rest two at a
+// time, a last one alone.
 template <bool Calibrated>
 [[gnu::always_inline]] inline void unitStepsOfGroup(VoiceRun* const* runs, std::int32_t count,
                                                     std::int32_t u) {
-    bool imports[kGroupMost], held[kGroupMost], sides[kGroupMost];
+    bool imports[kGroupMost], held[kGroupMost], sides[kGroupMost], unfiltered[kGroupMost];
     std::int32_t filters[kGroupMost];
     for (std::int32_t i = 0; i < count; ++i) {
         imports[i] = unitImportsMove(*runs[i]);
         filters[i] = Calibrated ? groupFiltersOf(*runs[i]) : kGroupNone;
         held[i] = filters[i] != kGroupNone && coefficientHold(*runs[i], imports[i]) != kHoldsNot;
         sides[i] = runs[i]->filterSideOutputsHeard;
+        unfiltered[i] = !runs[i]->runFilters && oscillatorsStep(*runs[i]);
     }
     for (std::int32_t i = 0; i < count;) {
         std::int32_t j = i;
@@ -256,9 +314,18 @@ template <bool Calibrated>
             while (j < count && j - i < groupMostOf(filters[i]) && filters[j] == filters[i] &&
                    held[j] == held[i] && sides[j] == sides[i])
                 ++j;
+        std::int32_t m = i;
+        if (unfiltered[i])
+            while (m < count && m - i < kGroupLanes && unfiltered[m] &&
+                   Korvane_OscCore::lanesTake(*runs[i]->oscSelectors, *runs[m]->oscSelectors))
+                ++m;
+        Korvane_OscCore::LaneOscillators oscillators;
         if (filters[i] != kGroupNone && j - i >= groupLeastOf(filters[i])) {
             unitStepsGrouped(runs + i, j - i, u, imports + i, held[i], sides[i], filters[i]);
             i = j;
+        } else if (m - i >= kGroupLeast && setUpOscillatorLanes(oscillators, runs + i, m - i)) {
+            unitStepsInLanes<Calibrated>(runs + i, m - i, u, imports + i, oscillators);
+            i = m;
         } else if (i + 1 < count) {
             unitStepsPaired<Calibrated>(*runs[i], *runs[i + 1], u);
             i += 2;

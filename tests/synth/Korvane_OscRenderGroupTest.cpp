@@ -34,10 +34,39 @@ bool hearsFilterThree(const GroupCase& c) {
     return c.heardB == GM::kFilter3LP || c.heardB == GM::kFilter3LP + 2 || c.heardB == GM::kFilter3LP + 4;
 }
 
-// The voice state with the unheard filters (states, stages and outputs) taken from another: 2 to
-// 4, or 2 and 4 where filter 3 is heard.
-Korvane_OscVoice withUnheardFiltersOf(const Korvane_OscVoice& v, const Korvane_OscVoice& from, bool third) {
+// The oscillators' set-up of a case: the kinds of step the factory bank uses. heard: the
+// oscillators that something hears (the filters' inputs, the outputs and CV outputs).
+struct GroupOscCase {
+    const char* name;
+    unsigned heard;
+    void (*setUp)(Korvane_OscParams&);
+};
+// The same with no filter heard: each heard oscillator straight to an output.
+void groupOscillatorsToOutputs(Korvane_OscParams& p, unsigned heard) {
+    std::int32_t h[4], n = 0;
+    for (int j = 0; j < 4; ++j) {
+        p.selectors[GS::kFilterInput + j] = GM::kNone;
+        if ((heard & (1u << j)) != 0) h[n++] = j;
+    }
+    p.selectors[GS::kOutputSource1] = GM::kOsc + h[0];
+    p.selectors[GS::kOutputSource1B] = n > 1 ? GM::kOscRaw + h[1] : GM::kNone;
+    p.selectors[GS::kOutputSource2] = GM::kOsc + h[n > 2 ? 2 : 0];
+    p.selectors[GS::kOutputSource2B] = n > 3 ? GM::kOsc + h[3] : GM::kNone;
+    p.selectors[GS::kCVSource1] = GM::kOscRaw + h[n - 1];
+    p.selectors[GS::kCVSource1 + 1] = GM::kOsc + h[0];
+}
+
+// The voice state with the unheard filters (states, stages and outputs: 2 to 4, or 2 and 4 where
+// filter 3 is heard) and the outputs of the oscillators nothing hears (heard: those heard) taken
+// from another.
+Korvane_OscVoice withUnheardFiltersOf(const Korvane_OscVoice& v, const Korvane_OscVoice& from, bool third,
+                                      unsigned heard = 15u) {
     Korvane_OscVoice out = v;
+    for (int j = 0; j < 4; ++j)
+        if ((heard & (1u << j)) == 0) {
+            out.sourceValues[GM::kOscRaw + j] = from.sourceValues[GM::kOscRaw + j];
+            out.sourceValues[GM::kOsc + j] = from.sourceValues[GM::kOsc + j];
+        }
     for (int lane = 1; lane < 4; ++lane) {
         if (third && lane == 2) continue;
         for (int i = 0; i < 6; ++i)
@@ -55,13 +84,19 @@ Korvane_OscVoice withUnheardFiltersOf(const Korvane_OscVoice& v, const Korvane_O
 }
 
 // Voices 0..count-1 rendered one after the other, voices 8..8+count-1 as one group, 30 chunks.
-void checkGroup(const GroupCase& c, std::int32_t count) {
+// osc: the oscillators' case, or none for the default's (all heard).
+void checkGroup(const GroupCase& c, std::int32_t count, const GroupOscCase* osc = nullptr,
+                bool filtered = true) {
     KorvaneRenderRig r(48000.0f, c.quality);
     ASSERT_GE(r.rig.osc->getVoiceCount(), 16);
     Korvane_OscParams& p = r.params();
+    const unsigned heard = osc != nullptr ? osc->heard : 15u;
+    const auto heardOr = [heard](int j, std::int32_t source) {
+        return (heard & (1u << j)) != 0 ? source : GM::kNone;
+    };
     // Filter 1 heard alone; filters 2 to 4 fed (stepped, their states would move) but unheard.
     for (int j = 0; j < 4; ++j) {
-        p.selectors[GS::kFilterInput + j] = GM::kOsc + j;
+        p.selectors[GS::kFilterInput + j] = heardOr(j, GM::kOsc + j);
         p.selectors[GS::kFilterInputB + j] = GM::kNone;
         p.selectors[GS::kPhaseModSrc + j] = j == 0 ? c.phaseMod : GM::kNone;
         p.cutoff[j] = 60.0f + 8.0f * j;
@@ -77,9 +112,11 @@ void checkGroup(const GroupCase& c, std::int32_t count) {
     p.selectors[GS::kOutputSource1] = c.heard;
     p.selectors[GS::kOutputSource1B] = c.heardB;
     p.selectors[GS::kOutputSource2] = GM::kLowpass1;
-    p.selectors[GS::kOutputSource2B] = GM::kOsc + 1;
+    p.selectors[GS::kOutputSource2B] = heardOr(1, GM::kOsc + 1);
     p.selectors[GS::kCVSource1] = GM::kLowpass1;
-    p.selectors[GS::kCVSource1 + 1] = GM::kOsc;
+    p.selectors[GS::kCVSource1 + 1] = heardOr(0, GM::kOscRaw);
+    if (osc != nullptr) osc->setUp(p);
+    if (osc != nullptr && !filtered) groupOscillatorsToOutputs(p, heard);
     for (int i = 0; i < 16; ++i)
         r.context().modWindows[ktest::kLfoBuffer][i] = 0.3f * std::sin(0.4f * static_cast<float>(i));
     const Korvane_OscRenderPath::GroupRoutine group = Korvane_OscRenderPath::groupRoutineOf(r.routine);
@@ -152,16 +189,68 @@ void checkGroup(const GroupCase& c, std::int32_t count) {
                                   2 * sizeof single[v]->modWindows[0]),
                       0);
             const Korvane_OscVoice alone = r.voice(v);
-            const Korvane_OscVoice inGroup = withUnheardFiltersOf(r.voice(8 + v), alone, hearsFilterThree(c));
+            const Korvane_OscVoice inGroup =
+                withUnheardFiltersOf(r.voice(8 + v), alone, hearsFilterThree(c), heard);
             EXPECT_EQ(std::memcmp(&alone, &inGroup, sizeof alone), 0);
         }
         if (testing::Test::HasFailure()) return;
     }
     // Groups of six or more voices (two runs of three held alike at least) ran the heard filters alone.
-    if (count >= 6) {
+    if (count >= 6 && filtered) {
         EXPECT_TRUE(held);
     }
+    // Groups of three or more voices (two on baseline) stepped their oscillators a voice a lane.
+    if (osc != nullptr && count >= 3) {
+        EXPECT_GT(r.rig.osc->unitsInOscillatorLanes.load(), 0);
+    }
 }
+
+// The kinds of oscillator step of the factory bank.
+const GroupOscCase kGroupOscCases[] = {
+    {"fixed shape, volume from the velocity, the first alone heard", 1u,
+     [](Korvane_OscParams& p) {
+         p.selectors[GS::kVolumeModSrc] = GM::kVelocity;
+         p.volumeModDepth[0] = 50.0f;
+     }},
+    {"PD moved by an LFO, a blend of two records", 15u,
+     [](Korvane_OscParams& p) {
+         for (int j = 0; j < 4; ++j) {
+             p.selectors[GS::kPDModSrc + j] = GM::kLfo1Tri;
+             p.pdModDepth[j] = 40.0f + 10.0f * static_cast<float>(j);
+             p.pdValue[j] = 20.0f;
+             p.pdWave1[j] = j;
+             p.pdWave2[j] = (j + 3) % 8;
+         }
+     }},
+    {"resonant records (windows), volume from the keys, two heard", 5u,
+     [](Korvane_OscParams& p) {
+         for (int j = 0; j < 4; ++j) {
+             p.pdWave1[j] = 5 + j % 3;
+             p.pdWave2[j] = 5 + (j + 1) % 3;
+             p.pdValue[j] = 35.0f;
+             p.selectors[GS::kVolumeModSrc + j] = GM::kKey1;
+             p.volumeModDepth[j] = 30.0f;
+         }
+     }},
+    {"fractal moved by an LFO", 3u,
+     [](Korvane_OscParams& p) {
+         for (int j = 0; j < 4; ++j) {
+             p.fractalType[j] = 1 + j % 2;
+             p.fractalValue[j] = 30.0f;
+             p.selectors[GS::kFractalModSrc + j] = GM::kLfo1Tri;
+             p.fractalModDepth[j] = 25.0f;
+         }
+     }},
+    {"phase modulation by oscillator 2, frequency modulation by an LFO", 15u,
+     [](Korvane_OscParams& p) {
+         p.selectors[GS::kPhaseModSrc] = GM::kOsc + 1;
+         p.phaseModDepth[0] = 45.0f;
+         for (int j = 0; j < 4; ++j) {
+             p.selectors[GS::kFreqModSrc + j] = GM::kLfo1Tri;
+             p.freqModDepth[j] = 20.0f;
+         }
+     }},
+};
 
 class OscRenderGroupTest : public ktest::RenderPathTest {};
 
@@ -185,6 +274,23 @@ TEST_P(OscRenderGroupTest, AGroupRendersEachVoiceAsItRendersAlone) {
             checkGroup(c, count);
             if (testing::Test::HasFailure()) return;
         }
+    }
+}
+
+TEST_P(OscRenderGroupTest, AGroupStepsEachVoicesOscillatorsAsItsOwnRender) {
+    for (const GroupOscCase& osc : kGroupOscCases) {
+        SCOPED_TRACE(osc.name);
+        for (std::int32_t quality : {0, 1})
+            for (bool filtered : {true, false}) {
+                SCOPED_TRACE(testing::Message()
+                             << "quality " << quality << (filtered ? ", filter 1" : ", no filter"));
+                const GroupCase c{"coefficient held through units", quality, GM::kVelocity, false};
+                for (std::int32_t count = 1; count <= 8; ++count) {
+                    SCOPED_TRACE(count);
+                    checkGroup(c, count, &osc, filtered);
+                    if (testing::Test::HasFailure()) return;
+                }
+            }
     }
 }
 
