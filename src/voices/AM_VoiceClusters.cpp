@@ -11,9 +11,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <string>
+#include <type_traits>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -260,10 +262,25 @@ void AM_VoiceClusters::prepareCluster(Cluster& c, std::int32_t start, std::int32
     c.state.store(kReady, std::memory_order_release);
 }
 
+void AM_VoiceClusters::copyProcessPart(AM_ProcessContext& d, const AM_ProcessContext& from) {
+    // The selector table is read only below its count: the rest of it is not copied.
+    static_assert(std::is_trivially_copyable_v<AM_ProcessContext> &&
+                  std::is_standard_layout_v<AM_ProcessContext>);
+    constexpr std::size_t head = offsetof(AM_ProcessContext, selectorSources);
+    constexpr std::size_t tail = offsetof(AM_ProcessContext, selectorSourceCount);
+    auto* to = reinterpret_cast<unsigned char*>(&d);
+    const auto* src = reinterpret_cast<const unsigned char*>(&from);
+    std::memcpy(to, src, head);
+    std::memcpy(to + tail, src + tail, sizeof(AM_ProcessContext) - tail);
+    const std::int32_t selectors =
+        std::clamp(from.selectorSourceCount, 0, AM_ProcessContext::kSelectorSources);
+    std::copy_n(from.selectorSources, selectors, d.selectorSources);
+}
+
 void AM_VoiceClusters::copyForVoice(AM_CircuitContext& d, const AM_CircuitContext& context,
                                     std::int32_t firstRow, std::int32_t rows, std::int32_t start,
                                     std::int32_t length) {
-    static_cast<AM_ProcessContext&>(d) = static_cast<const AM_ProcessContext&>(context);
+    copyProcessPart(d, context);
     d.modSourceCount = context.modSourceCount;
     d.currentVoice = context.currentVoice;
     d.currentKey = context.currentKey;

@@ -77,6 +77,8 @@ public:
     // last values and activity, the channel rows [firstRow, firstRow + rows) cleared for the span.
     static void copyForVoice(AM_CircuitContext& to, const AM_CircuitContext& from, std::int32_t firstRow,
                              std::int32_t rows, std::int32_t start, std::int32_t length);
+    // The process part of a context, the selector table only as far as its count.
+    static void copyProcessPart(AM_ProcessContext& to, const AM_ProcessContext& from);
 
     // Host pool task (any thread, inside the engine's request): renders the index-th handed-out
     // cluster.
