@@ -268,6 +268,7 @@ void AM_VoiceClusters::copyProcessPart(AM_ProcessContext& d, const AM_ProcessCon
                   std::is_standard_layout_v<AM_ProcessContext>);
     constexpr std::size_t head = offsetof(AM_ProcessContext, selectorSources);
     constexpr std::size_t tail = offsetof(AM_ProcessContext, selectorSourceCount);
+    static_assert(tail == head + sizeof(AM_ProcessContext::selectorSources), "nothing between the two");
     auto* to = reinterpret_cast<unsigned char*>(&d);
     const auto* src = reinterpret_cast<const unsigned char*>(&from);
     std::memcpy(to, src, head);
