@@ -74,7 +74,7 @@ void AM_VoiceCircuit::renderSilentCurrent(voiceData& v, std::int32_t s, std::int
     if (may && standReady.load(std::memory_order_relaxed) &&
         standVoice.load(std::memory_order_relaxed) == v.index && standStillHolds(ctx)) {
         if (standLengths & (1u << (n - 1))) {
-            runStoodChunks(n, n, 1, ctx);
+            runStoodChunks(n, n, 1, ctx, false);
             return;
         }
         // A length the stand has not seen: its render from the same bytes, left as they were,
@@ -226,14 +226,15 @@ std::int32_t AM_VoiceCircuit::restVoice(std::uint32_t lengthBits, std::int32_t u
 }
 
 void AM_VoiceCircuit::restUnits(std::int32_t current, std::int32_t last, std::int32_t units,
-                                std::int32_t chunks, AM_RunRecord& record, AM_CircuitContext& ctx) {
+                                std::int32_t chunks, AM_RunRecord& record, AM_CircuitContext& ctx,
+                                bool blockRests) {
     voiceData& v = myVoiceData[current];
     if (ctx.blockStart != 0) keepBetweenBlocks(ctx, blockStartValues);
     standNextUnit = -1;
     deferRecordWriteBack = false;
     v.index = current;
     record.voiceNumber = static_cast<std::uint8_t>(current);
-    runStoodChunks(last, units, chunks, ctx);
+    runStoodChunks(last, units, chunks, ctx, blockRests);
     uncomparedStands += ctx.blockStart != 0 && blockStartCompared ? chunks - 1 : chunks;
     restedChunks += chunks;
     if (v.chunksTillNextEvent < AM_VoiceMarker::kNoEvent) v.chunksTillNextEvent -= units;
@@ -252,7 +253,7 @@ bool AM_VoiceCircuit::restChunk(std::int32_t start, std::int32_t length, AM_RunR
     if (start != 0 || length < 1 || length > kStandLengths) return false;
     const std::int32_t current = restVoice(1u << (length - 1), length, ctx);
     if (current < 0) return false;
-    restUnits(current, length, length, 1, record, ctx);
+    restUnits(current, length, length, 1, record, ctx, false);
     return true;
 }
 
@@ -274,11 +275,11 @@ void AM_VoiceCircuit::restChunks(AM_RunRecord& record, const AM_RestRun& run, AM
         own->chunkStart = 0;
     }
     restUnits(std::clamp(ctx.currentVoice, 0, std::clamp(settings->maxVoices, 1, kMaxVoices) - 1), run.last,
-              run.units(), run.chunks, record, ctx);
+              run.units(), run.chunks, record, ctx, true);
 }
 
 void AM_VoiceCircuit::runStoodChunks(std::int32_t last, std::int32_t units, std::int32_t chunks,
-                                     AM_CircuitContext& ctx) {
+                                     AM_CircuitContext& ctx, bool blockRests) {
     // The values the render writes without reading them first (others move them between chunks):
     // every chunk writes the same ones, and the last chunk's length's stay.
     copyRuns(ctx.modLastValues, standValues[last - 1], standValueSources, standValueCount);
@@ -287,7 +288,7 @@ void AM_VoiceCircuit::runStoodChunks(std::int32_t last, std::int32_t units, std:
         StandChild& c = standChildren[standClocks[k]];
         c.child->moveClock(0, units, c.record, ctx);
     }
-    if (standMovingCount > 0) moveOutputClocks(last, chunks, ctx);
+    if (standMovingCount > 0) moveOutputClocks(last, chunks, ctx, blockRests);
     stoodChunks += chunks;
     if (standWatch == nullptr) return;
     standWatch->setStandingChild(this);
@@ -342,7 +343,8 @@ bool AM_VoiceCircuit::movingOutputsRead(const SharedState& shared) {
     return false;
 }
 
-void AM_VoiceCircuit::moveOutputClocks(std::int32_t last, std::int32_t chunks, AM_CircuitContext& ctx) {
+void AM_VoiceCircuit::moveOutputClocks(std::int32_t last, std::int32_t chunks, AM_CircuitContext& ctx,
+                                       bool blockRests) {
     voiceData& v = myVoiceData[std::clamp(standVoice.load(std::memory_order_relaxed), 0, kMaxVoices - 1)];
     for (std::int32_t c = 0; c < chunks; ++c) {
         const std::int32_t end = 4 * (c + 1 < chunks ? AM_RestRun::kFullUnits : last);
@@ -360,9 +362,16 @@ void AM_VoiceCircuit::moveOutputClocks(std::int32_t last, std::int32_t chunks, A
                     if (readsOwn) std::fill_n(ctx.modWindows[l], end, v.sourceValues[l]);
                 }
         }
+        // In a block at rest the windows' last values alone are read but after its last chunk
+        // (and the one before, whose values stay past a short last chunk): those write them whole.
+        const bool lastValues =
+            blockRests && c + 1 < chunks && !(c + 2 == chunks && last < AM_RestRun::kFullUnits);
         for (std::int32_t k = 0; k < standMovingCount; ++k) {
             StandChild& m = standChildren[standMoving[k]];
-            m.child->moveClock(0, end / 4, m.record, ctx);
+            if (lastValues)
+                m.child->moveClockToLastValues(0, end / 4, m.record, ctx);
+            else
+                m.child->moveClock(0, end / 4, m.record, ctx);
         }
         for (std::int32_t k = 0; k < standMovingCount; ++k) {
             const AM_AudioObject* m = standChildren[standMoving[k]].record.module;
