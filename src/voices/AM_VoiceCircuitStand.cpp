@@ -20,6 +20,7 @@
 #include "voices/AM_VoiceCircuit.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstddef>
 #include <cstring>
@@ -346,6 +347,17 @@ bool AM_VoiceCircuit::movingOutputsRead(const SharedState& shared) {
 void AM_VoiceCircuit::moveOutputClocks(std::int32_t last, std::int32_t chunks, AM_CircuitContext& ctx,
                                        bool blockRests) {
     voiceData& v = myVoiceData[std::clamp(standVoice.load(std::memory_order_relaxed), 0, kMaxVoices - 1)];
+    // Per clock, once: its used outputs (bit l - firstOutput) and whether it reads its own.
+    std::uint32_t used[kMaxStandChildren] = {};
+    bool readsOwn[kMaxStandChildren] = {};
+    for (std::int32_t k = 0; k < standMovingCount; ++k) {
+        const StandChild& clock = standChildren[standMoving[k]];
+        const AM_AudioObject* m = clock.record.module;
+        readsOwn[k] = clock.child->readsSourcesOf(m, m->firstOutput, m->numOutputs, clock.record);
+        for (std::int32_t l = m->firstOutput; l < m->firstOutput + std::min(m->numOutputs, 32); ++l)
+            if ((ctx.modUsageBits(l <= 23 ? 0 : 1) >> (l <= 23 ? l - 1 : l - 24)) & 1u)
+                used[k] |= 1u << (l - m->firstOutput);
+    }
     for (std::int32_t c = 0; c < chunks; ++c) {
         const std::int32_t end = 4 * (c + 1 < chunks ? AM_RestRun::kFullUnits : last);
         // As the render's set-up: a used source holds the voice's kept value until its module
@@ -353,22 +365,18 @@ void AM_VoiceCircuit::moveOutputClocks(std::int32_t last, std::int32_t chunks, A
         // clocks, which read none of each other's, run in chain order; the windows' last values
         // are kept.
         for (std::int32_t k = 0; k < standMovingCount; ++k) {
-            const StandChild& clock = standChildren[standMoving[k]];
-            const AM_AudioObject* m = clock.record.module;
-            const bool readsOwn = clock.child->readsSourcesOf(m, m->firstOutput, m->numOutputs, clock.record);
-            for (std::int32_t l = m->firstOutput; l < m->firstOutput + m->numOutputs; ++l)
-                if ((ctx.modUsageBits(l <= 23 ? 0 : 1) >> (l <= 23 ? l - 1 : l - 24)) & 1u) {
-                    ctx.modLastValues[l] = v.sourceValues[l];
-                    if (readsOwn) std::fill_n(ctx.modWindows[l], end, v.sourceValues[l]);
-                }
+            const std::int32_t first = standChildren[standMoving[k]].record.module->firstOutput;
+            for (std::uint32_t bits = used[k]; bits != 0; bits &= bits - 1) {
+                const std::int32_t l = first + std::countr_zero(bits);
+                ctx.modLastValues[l] = v.sourceValues[l];
+                if (readsOwn[k]) std::fill_n(ctx.modWindows[l], end, v.sourceValues[l]);
+            }
         }
-        // In a block at rest the windows' last values alone are read but after its last chunk
-        // (and the one before, whose values stay past a short last chunk): those write them whole.
-        const bool lastValues =
-            blockRests && c + 1 < chunks && !(c + 2 == chunks && last < AM_RestRun::kFullUnits);
+        // In a block at rest nothing reads the windows but their last values (each chunk that
+        // reads them after it writes them first).
         for (std::int32_t k = 0; k < standMovingCount; ++k) {
             StandChild& m = standChildren[standMoving[k]];
-            if (lastValues)
+            if (blockRests)
                 m.child->moveClockToLastValues(0, end / 4, m.record, ctx);
             else
                 m.child->moveClock(0, end / 4, m.record, ctx);
