@@ -2,6 +2,7 @@
 // the per-voice rendering of its four outputs (triangle, square, random, sine) with fade-in and swing.
 #include "effects/AM_Lfo.h"
 
+#include "effects/AM_LfoJump.h"
 #include "effects/AM_LfoWave.h"
 
 #include "params/AM_ParameterRow.h"
@@ -407,7 +408,21 @@ void AM_Lfo::renderFourOutputs(std::int32_t chunkStart, std::int32_t chunkLength
     float* wSin = c.modWindows[out + 3];
 
     const std::int32_t end = 4 * (start + length);
+    bool stepped = false, firstHalf = false; // a value stepped in this span, and its half
     for (std::int32_t i = 4 * start; i < end; ++i) {
+        if constexpr (kLastOnly) {
+            const bool fadeStays = !fading || !(fade < 1.0f) || !(s.unitsSinceRestart >= holdOff);
+            if (stepped && fadeStays) {
+                const AM_LfoJump jump = AM_lfoJump(phase, inc, offset, split, symmetry,
+                                                   s.symmetryLatch >= 0.0f, firstHalf, end - 1 - i);
+                if (jump.steps > 0) {
+                    phase = jump.phase;
+                    previous = jump.g;
+                    i += jump.steps - 1;
+                    continue;
+                }
+            }
+        }
         phase += inc;
         if (offset + phase > 2.0) {
             s.swingSplit = -1.0;
@@ -439,6 +454,8 @@ void AM_Lfo::renderFourOutputs(std::int32_t chunkStart, std::int32_t chunkLength
         if constexpr (kLastOnly) {
             // The state the next value reads (as AM_lfoWaveAt tells the rising part), no outputs.
             if (i + 1 < end) {
+                stepped = true;
+                firstHalf = pos < split;
                 if (!(gf < symmetry) && s.symmetryLatch < 0.0f) s.symmetryLatch = symmetry;
                 if (fading && fade < 1.0f && s.unitsSinceRestart >= holdOff)
                     fade = std::min(1.0f, fade + fadeStep);
