@@ -2,6 +2,7 @@
 // the per-voice rendering of its four outputs (triangle, square, random, sine) with fade-in and swing.
 #include "effects/AM_Lfo.h"
 
+#include "effects/AM_LfoJump.h"
 #include "effects/AM_LfoWave.h"
 
 #include "params/AM_ParameterRow.h"
@@ -319,6 +320,22 @@ void AM_Lfo::receiveGateEvent(std::int32_t& voice, std::int32_t& kind, float&, f
 
 void AM_Lfo::processFourOutputs(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,
                                 AM_ProcessContext& context) {
+    renderFourOutputs<false>(chunkStart, chunkLength, record, context);
+}
+
+void AM_Lfo::moveClockToLastValues(std::int32_t start, std::int32_t length, const AM_RunRecord& record,
+                                   AM_ProcessContext& context) {
+    const auto* p = static_cast<const AM_LfoParams*>(record.parameterBlock);
+    // "single" caches every value of its windows for the other voices.
+    if (record.routine == &AM_Lfo::processFourOutputs && p != nullptr && p->restart != kSingleRestart)
+        renderFourOutputs<true>(start, length, record, context);
+    else
+        moveClock(start, length, record, context);
+}
+
+template <bool kLastOnly>
+void AM_Lfo::renderFourOutputs(std::int32_t chunkStart, std::int32_t chunkLength, const AM_RunRecord& record,
+                               AM_ProcessContext& context) {
     auto* module = static_cast<AM_Lfo*>(record.module);
     const auto& p = *static_cast<const AM_LfoParams*>(record.parameterBlock);
     auto& c = static_cast<AM_CircuitContext&>(context);
@@ -390,7 +407,22 @@ void AM_Lfo::processFourOutputs(std::int32_t& chunkStart, std::int32_t& chunkLen
     float* wRnd = c.modWindows[out + 2];
     float* wSin = c.modWindows[out + 3];
 
-    for (std::int32_t i = 4 * start; i < 4 * (start + length); ++i) {
+    const std::int32_t end = 4 * (start + length);
+    bool stepped = false, firstHalf = false; // a value stepped in this span, and its half
+    for (std::int32_t i = 4 * start; i < end; ++i) {
+        if constexpr (kLastOnly) {
+            const bool fadeStays = !fading || !(fade < 1.0f) || !(s.unitsSinceRestart >= holdOff);
+            if (stepped && fadeStays) {
+                const AM_LfoJump jump = AM_lfoJump(phase, inc, offset, split, symmetry,
+                                                   s.symmetryLatch >= 0.0f, firstHalf, end - 1 - i);
+                if (jump.steps > 0) {
+                    phase = jump.phase;
+                    previous = jump.g;
+                    i += jump.steps - 1;
+                    continue;
+                }
+            }
+        }
         phase += inc;
         if (offset + phase > 2.0) {
             s.swingSplit = -1.0;
@@ -419,6 +451,17 @@ void AM_Lfo::processFourOutputs(std::int32_t& chunkStart, std::int32_t& chunkLen
         }
         previous = g;
         const float gf = static_cast<float>(g);
+        if constexpr (kLastOnly) {
+            // The state the next value reads (as AM_lfoWaveAt tells the rising part), no outputs.
+            if (i + 1 < end) {
+                stepped = true;
+                firstHalf = pos < split;
+                if (!(gf < symmetry) && s.symmetryLatch < 0.0f) s.symmetryLatch = symmetry;
+                if (fading && fade < 1.0f && s.unitsSinceRestart >= holdOff)
+                    fade = std::min(1.0f, fade + fadeStep);
+                continue;
+            }
+        }
         const float t = gf - 0.5f;
         const float at = t < 0.0f ? -t : t;
         const float y = (8.0f - 16.0f * at) * t;

@@ -117,6 +117,9 @@ public:
     // Its rate and depth modulation sources.
     bool readsSourcesOf(const AM_AudioObject* module, std::int32_t first, std::int32_t count,
                         const AM_RunRecord& record) const override;
+    // The render's steps but the outputs' arithmetic before each window's last value.
+    void moveClockToLastValues(std::int32_t start, std::int32_t length, const AM_RunRecord& record,
+                               AM_ProcessContext& context) override;
 
     // ---- configuration (before engage) ----
     void setProcessMode(std::int32_t mode) { processMode = mode; }
@@ -134,6 +137,10 @@ public:
 
     static void processFourOutputs(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,
                                    AM_ProcessContext& context);
+    // kLastOnly: the windows' last values alone (a silent voice's clock in a block at rest).
+    template <bool kLastOnly>
+    static void renderFourOutputs(std::int32_t chunkStart, std::int32_t chunkLength,
+                                  const AM_RunRecord& record, AM_ProcessContext& context);
 
     AM_LfoVoice* voiceAt(std::int32_t voice);
     float getValueMeter() const;

@@ -62,6 +62,12 @@ public:
     // moves the clock chunk by chunk (one chunk of at most four units a call, which writes every
     // value of its outputs' windows over the units) and keeps them as the render does.
     virtual bool clockMovesOutputs() const { return false; }
+    // As moveClock for such a clock in a chunk of a block at rest: nothing reads its
+    // outputs' windows there but their last values, so those may be all it writes of them.
+    virtual void moveClockToLastValues(std::int32_t start, std::int32_t length, const AM_RunRecord& record,
+                                       AM_ProcessContext& context) {
+        moveClock(start, length, record, context);
+    }
     // Whether the render of record may read the sources [first, first + count) or take gate
     // messages from module (true unless the child knows it does not).
     virtual bool readsSourcesOf(const AM_AudioObject* /*module*/, std::int32_t /*first*/,

@@ -444,12 +444,13 @@ private:
     // in all, run for, or -1 where the whole path must render them.
     std::int32_t restVoice(std::uint32_t lengthBits, std::int32_t units, const AM_CircuitContext& context);
     // Those chunks' work and counts, the last of last units.
+    // blockRests: every module of the block rests through them (nothing reads the clocks' windows).
     void restUnits(std::int32_t current, std::int32_t last, std::int32_t units, std::int32_t chunks,
-                   AM_RunRecord& record, AM_CircuitContext& context);
+                   AM_RunRecord& record, AM_CircuitContext& context, bool blockRests);
     // Stood chunks from unit 0, units in all, the last of last units: the values the stand kept,
     // the clocks moved alone, and what the next chunk's standLeftSince compares against.
     void runStoodChunks(std::int32_t last, std::int32_t units, std::int32_t chunks,
-                        AM_CircuitContext& context);
+                        AM_CircuitContext& context, bool blockRests);
     // Voice's render, start, release or reset by any other path than the stand's: the stand, which
     // no longer compares what only those paths write, ends. Cluster workers end voices too, hence
     // the atomics (relaxed: a clustered chunk never stands).
@@ -499,7 +500,8 @@ private:
     // The idle chain (its idleChainsFound) last looked at for moving clocks, and whether it has one.
     std::uint32_t movingClocksChain = 0;
     bool movingClocksLooked = false, chainHasMovingClocks = false;
-    void moveOutputClocks(std::int32_t last, std::int32_t chunks, AM_CircuitContext& context);
+    void moveOutputClocks(std::int32_t last, std::int32_t chunks, AM_CircuitContext& context,
+                          bool blockRests);
     std::uint8_t standValueSources[128] = {}; // the sources' last values the render writes
     // A chunk's length in units, as the stand tells lengths apart; those it holds for (bit n - 1)
     // and the values the render of each leaves.

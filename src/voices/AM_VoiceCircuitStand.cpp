@@ -20,6 +20,7 @@
 #include "voices/AM_VoiceCircuit.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstddef>
 #include <cstring>
@@ -74,7 +75,7 @@ void AM_VoiceCircuit::renderSilentCurrent(voiceData& v, std::int32_t s, std::int
     if (may && standReady.load(std::memory_order_relaxed) &&
         standVoice.load(std::memory_order_relaxed) == v.index && standStillHolds(ctx)) {
         if (standLengths & (1u << (n - 1))) {
-            runStoodChunks(n, n, 1, ctx);
+            runStoodChunks(n, n, 1, ctx, false);
             return;
         }
         // A length the stand has not seen: its render from the same bytes, left as they were,
@@ -226,14 +227,15 @@ std::int32_t AM_VoiceCircuit::restVoice(std::uint32_t lengthBits, std::int32_t u
 }
 
 void AM_VoiceCircuit::restUnits(std::int32_t current, std::int32_t last, std::int32_t units,
-                                std::int32_t chunks, AM_RunRecord& record, AM_CircuitContext& ctx) {
+                                std::int32_t chunks, AM_RunRecord& record, AM_CircuitContext& ctx,
+                                bool blockRests) {
     voiceData& v = myVoiceData[current];
     if (ctx.blockStart != 0) keepBetweenBlocks(ctx, blockStartValues);
     standNextUnit = -1;
     deferRecordWriteBack = false;
     v.index = current;
     record.voiceNumber = static_cast<std::uint8_t>(current);
-    runStoodChunks(last, units, chunks, ctx);
+    runStoodChunks(last, units, chunks, ctx, blockRests);
     uncomparedStands += ctx.blockStart != 0 && blockStartCompared ? chunks - 1 : chunks;
     restedChunks += chunks;
     if (v.chunksTillNextEvent < AM_VoiceMarker::kNoEvent) v.chunksTillNextEvent -= units;
@@ -252,7 +254,7 @@ bool AM_VoiceCircuit::restChunk(std::int32_t start, std::int32_t length, AM_RunR
     if (start != 0 || length < 1 || length > kStandLengths) return false;
     const std::int32_t current = restVoice(1u << (length - 1), length, ctx);
     if (current < 0) return false;
-    restUnits(current, length, length, 1, record, ctx);
+    restUnits(current, length, length, 1, record, ctx, false);
     return true;
 }
 
@@ -274,11 +276,11 @@ void AM_VoiceCircuit::restChunks(AM_RunRecord& record, const AM_RestRun& run, AM
         own->chunkStart = 0;
     }
     restUnits(std::clamp(ctx.currentVoice, 0, std::clamp(settings->maxVoices, 1, kMaxVoices) - 1), run.last,
-              run.units(), run.chunks, record, ctx);
+              run.units(), run.chunks, record, ctx, true);
 }
 
 void AM_VoiceCircuit::runStoodChunks(std::int32_t last, std::int32_t units, std::int32_t chunks,
-                                     AM_CircuitContext& ctx) {
+                                     AM_CircuitContext& ctx, bool blockRests) {
     // The values the render writes without reading them first (others move them between chunks):
     // every chunk writes the same ones, and the last chunk's length's stay.
     copyRuns(ctx.modLastValues, standValues[last - 1], standValueSources, standValueCount);
@@ -287,7 +289,7 @@ void AM_VoiceCircuit::runStoodChunks(std::int32_t last, std::int32_t units, std:
         StandChild& c = standChildren[standClocks[k]];
         c.child->moveClock(0, units, c.record, ctx);
     }
-    if (standMovingCount > 0) moveOutputClocks(last, chunks, ctx);
+    if (standMovingCount > 0) moveOutputClocks(last, chunks, ctx, blockRests);
     stoodChunks += chunks;
     if (standWatch == nullptr) return;
     standWatch->setStandingChild(this);
@@ -342,8 +344,20 @@ bool AM_VoiceCircuit::movingOutputsRead(const SharedState& shared) {
     return false;
 }
 
-void AM_VoiceCircuit::moveOutputClocks(std::int32_t last, std::int32_t chunks, AM_CircuitContext& ctx) {
+void AM_VoiceCircuit::moveOutputClocks(std::int32_t last, std::int32_t chunks, AM_CircuitContext& ctx,
+                                       bool blockRests) {
     voiceData& v = myVoiceData[std::clamp(standVoice.load(std::memory_order_relaxed), 0, kMaxVoices - 1)];
+    // Per clock, once: its used outputs (bit l - firstOutput) and whether it reads its own.
+    std::uint32_t used[kMaxStandChildren] = {};
+    bool readsOwn[kMaxStandChildren] = {};
+    for (std::int32_t k = 0; k < standMovingCount; ++k) {
+        const StandChild& clock = standChildren[standMoving[k]];
+        const AM_AudioObject* m = clock.record.module;
+        readsOwn[k] = clock.child->readsSourcesOf(m, m->firstOutput, m->numOutputs, clock.record);
+        for (std::int32_t l = m->firstOutput; l < m->firstOutput + std::min(m->numOutputs, 32); ++l)
+            if ((ctx.modUsageBits(l <= 23 ? 0 : 1) >> (l <= 23 ? l - 1 : l - 24)) & 1u)
+                used[k] |= 1u << (l - m->firstOutput);
+    }
     for (std::int32_t c = 0; c < chunks; ++c) {
         const std::int32_t end = 4 * (c + 1 < chunks ? AM_RestRun::kFullUnits : last);
         // As the render's set-up: a used source holds the voice's kept value until its module
@@ -351,18 +365,21 @@ void AM_VoiceCircuit::moveOutputClocks(std::int32_t last, std::int32_t chunks, A
         // clocks, which read none of each other's, run in chain order; the windows' last values
         // are kept.
         for (std::int32_t k = 0; k < standMovingCount; ++k) {
-            const StandChild& clock = standChildren[standMoving[k]];
-            const AM_AudioObject* m = clock.record.module;
-            const bool readsOwn = clock.child->readsSourcesOf(m, m->firstOutput, m->numOutputs, clock.record);
-            for (std::int32_t l = m->firstOutput; l < m->firstOutput + m->numOutputs; ++l)
-                if ((ctx.modUsageBits(l <= 23 ? 0 : 1) >> (l <= 23 ? l - 1 : l - 24)) & 1u) {
-                    ctx.modLastValues[l] = v.sourceValues[l];
-                    if (readsOwn) std::fill_n(ctx.modWindows[l], end, v.sourceValues[l]);
-                }
+            const std::int32_t first = standChildren[standMoving[k]].record.module->firstOutput;
+            for (std::uint32_t bits = used[k]; bits != 0; bits &= bits - 1) {
+                const std::int32_t l = first + std::countr_zero(bits);
+                ctx.modLastValues[l] = v.sourceValues[l];
+                if (readsOwn[k]) std::fill_n(ctx.modWindows[l], end, v.sourceValues[l]);
+            }
         }
+        // In a block at rest nothing reads the windows but their last values (each chunk that
+        // reads them after it writes them first).
         for (std::int32_t k = 0; k < standMovingCount; ++k) {
             StandChild& m = standChildren[standMoving[k]];
-            m.child->moveClock(0, end / 4, m.record, ctx);
+            if (blockRests)
+                m.child->moveClockToLastValues(0, end / 4, m.record, ctx);
+            else
+                m.child->moveClock(0, end / 4, m.record, ctx);
         }
         for (std::int32_t k = 0; k < standMovingCount; ++k) {
             const AM_AudioObject* m = standChildren[standMoving[k]].record.module;
