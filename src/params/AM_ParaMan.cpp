@@ -235,6 +235,7 @@ void AM_ParaMan::collectParameters(AM_ProcessContext& processContext) {
     infos.reset(new ParameterInfo[static_cast<std::size_t>(std::max(count, 1))]);
     overflowSets.reset(new std::atomic<std::uint64_t>[static_cast<std::size_t>(std::max(count, 1))]());
     hostSets.reset(new std::atomic<std::uint64_t>[static_cast<std::size_t>(std::max(count, 1))]());
+    appliedTickets.reset(new std::uint64_t[static_cast<std::size_t>(std::max(count, 1))]());
     for (std::int32_t i = 0; i < count; ++i) {
         main->copyParameterInfo(i, infos[i]);
         if (infos[i].flags & AM_ParamFlag::kSmoothed) ++smoothedCount;

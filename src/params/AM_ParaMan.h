@@ -239,7 +239,7 @@ private:
         enum Command : std::uint8_t { kSet, kLock, kUnlock };
         std::int32_t id = 0;
         float value = 0.0f;
-        std::uint32_t ticket = 0; // the set's place in time, for the read-back slots
+        std::uint64_t ticket = 0; // the set's place in time: orders the sets of one id
         bool immediate = false;
         Command command = kSet;
     };
@@ -259,9 +259,9 @@ private:
     void applyPending(const PendingSet& set);
     void queueSet(std::int32_t id, float value, bool immediate);
     void queueHostSet(std::int32_t id, float value, bool immediate);
-    void pushPending(std::int32_t id, float value, bool immediate, std::uint32_t ticket);
-    std::uint32_t nextTicket() { return (tickets.fetch_add(1, std::memory_order_relaxed) + 1) & kTicketMask; }
-    void clearHostSet(std::int32_t id, std::uint32_t ticket);
+    void pushPending(std::int32_t id, float value, bool immediate, std::uint64_t ticket);
+    std::uint64_t nextTicket() { return tickets.fetch_add(1, std::memory_order_relaxed) + 1; }
+    void clearHostSet(std::int32_t id, std::uint64_t ticket);
     // A host set's value while it waits for the audio thread (false when none waits).
     bool waitingHostValue(std::int32_t id, float& value) const;
     void setLockFlag(std::int32_t id, bool lock);
@@ -301,7 +301,11 @@ private:
     // table will answer below; cleared by the apply of that set or a later one of the id.
     std::unique_ptr<std::atomic<std::uint64_t>[]> hostSets;
     static constexpr std::uint32_t kTicketMask = 0x3fffffffu;
-    std::atomic<std::uint32_t> tickets{0};
+    std::atomic<std::uint64_t> tickets{0}; // never wraps; the slots keep its low 30 bits
+    // Per id, the ticket of the last waiting set applied, so an older one that reaches the drain
+    // after it (it entered the ring while a newer set of its id waited in the newest-value slot)
+    // is dropped. Touched by the draining thread only, and drains never overlap.
+    std::unique_ptr<std::uint64_t[]> appliedTickets;
     // Whether the next chunk has table work (a running ramp, a new ramp list, meta controls):
     // raised inside the lock by every change, lowered by a chunk that leaves none, so a quiet
     // chunk does not touch the lock.

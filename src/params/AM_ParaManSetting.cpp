@@ -81,14 +81,14 @@ void AM_ParaMan::queueSet(std::int32_t id, float value, bool immediate) {
 
 void AM_ParaMan::queueHostSet(std::int32_t id, float value, bool immediate) {
     const ParameterInfo* info = getInfo(id);
-    const std::uint32_t ticket = nextTicket();
+    const std::uint64_t ticket = nextTicket();
     if (hostSets && info && !std::isnan(value) && isNumeric(info->kind())) {
         // What the table will answer once the set is applied: the value in range, whole for
         // integers and references.
         float shown = std::clamp(value, info->minValue, info->maxValue);
         const std::uint32_t kind = info->kind();
         if (kind == AM_ParamKind::kInteger || kind == AM_ParamKind::kReference) shown = roundHalfUp(shown);
-        hostSets[id].store((std::uint64_t{1} << 63) | std::uint64_t{ticket} << 32 |
+        hostSets[id].store((std::uint64_t{1} << 63) | (ticket & kTicketMask) << 32 |
                                std::bit_cast<std::uint32_t>(shown),
                            std::memory_order_release);
     }
@@ -96,7 +96,7 @@ void AM_ParaMan::queueHostSet(std::int32_t id, float value, bool immediate) {
     noteValueChange(); // the value read back has moved already
 }
 
-void AM_ParaMan::pushPending(std::int32_t id, float value, bool immediate, std::uint32_t ticket) {
+void AM_ParaMan::pushPending(std::int32_t id, float value, bool immediate, std::uint64_t ticket) {
     if (!overflowSets || id < 0 || id >= count) {
         if (!pending.tryPush({id, value, ticket, immediate}))
             pendingDropped.fetch_add(1, std::memory_order_relaxed);
@@ -105,7 +105,7 @@ void AM_ParaMan::pushPending(std::int32_t id, float value, bool immediate, std::
     std::atomic<std::uint64_t>& newest = overflowSets[id];
     if (newest.load(std::memory_order_acquire) == 0 && pending.tryPush({id, value, ticket, immediate}))
         return;
-    const std::uint64_t packed = (std::uint64_t{1} << 63) | std::uint64_t{ticket} << 33 |
+    const std::uint64_t packed = (std::uint64_t{1} << 63) | (ticket & kTicketMask) << 33 |
                                  (immediate ? std::uint64_t{1} << 32 : 0) |
                                  std::bit_cast<std::uint32_t>(value);
     newest.store(packed, std::memory_order_release);
@@ -120,7 +120,7 @@ bool AM_ParaMan::waitingHostValue(std::int32_t id, float& value) const {
     return true;
 }
 
-void AM_ParaMan::clearHostSet(std::int32_t id, std::uint32_t ticket) {
+void AM_ParaMan::clearHostSet(std::int32_t id, std::uint64_t ticket) {
     if (!hostSets || id < 0 || id >= count) return;
     std::atomic<std::uint64_t>& slot = hostSets[id];
     std::uint64_t packed = slot.load(std::memory_order_acquire);
@@ -339,8 +339,9 @@ void AM_ParaMan::processChunk() {
 }
 
 void AM_ParaMan::drainPending() {
-    // In the order they were made, so the last set of an id wins; the newest-value slots hold sets
-    // made after everything of their id in the ring.
+    // In the order they were made, so the last set of an id wins: the newest-value slots after the
+    // ring. A set that enters the ring while this drain is past it can be older than its id's slot
+    // applied below: applyPending drops it by its ticket.
     PendingSet set;
     while (pending.tryPop(set))
         applyPending(set);
@@ -352,13 +353,20 @@ void AM_ParaMan::drainPending() {
         newest.id = id;
         newest.value = std::bit_cast<float>(static_cast<std::uint32_t>(packed));
         newest.immediate = (packed >> 32 & 1) != 0;
-        newest.ticket = static_cast<std::uint32_t>(packed >> 33) & kTicketMask;
+        // The slot keeps the ticket's low bits; the set was made shortly before now.
+        const std::uint64_t now = tickets.load(std::memory_order_relaxed);
+        newest.ticket = now - ((now - ((packed >> 33) & kTicketMask)) & kTicketMask);
         applyPending(newest);
     }
 }
 
 void AM_ParaMan::applyPending(const PendingSet& set) {
     if (set.command == PendingSet::kSet) {
+        if (appliedTickets && set.id >= 0 && set.id < count) {
+            std::uint64_t& applied = appliedTickets[set.id];
+            if (set.ticket < applied) return; // a later set of the id is applied already
+            applied = set.ticket;
+        }
         setParamLocked(set.id, set.value, set.immediate);
         clearHostSet(set.id, set.ticket);
     } else {

@@ -7,6 +7,7 @@
 #include "foundation/AM_AudioThread.h"
 
 #include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
@@ -312,4 +313,91 @@ TEST(AM_ParaManThreads, WhileActiveTheAudioThreadAloneWritesTheTableAndTriesNoLo
     EXPECT_NE(pm.getInfo(first + 6)->flags & AM_ParamFlag::kLocked, 0u);
     EXPECT_FALSE(pm.hasWaitingSets());
     pm.setEngineActive(false);
+}
+
+namespace {
+
+// A notify parameter "Gate" whose first change runs duringGate on the applying thread, a smoothed
+// "Cut" (0 to 100) and an integer "Step" (0 to 1000) after it, so the sets waiting for them are
+// applied after Gate's.
+class OvertakeModule : public TestModule {
+public:
+    OvertakeModule()
+        : TestModule(nullptr, "Ovt: Overtake",
+                     {floatParam("Gate", 0, 1, 0, AM_ParamFlag::kNotify),
+                      floatParam("Cut", 0, 100, 0, AM_ParamFlag::kSmoothed), intParam("Step", 0, 1000, 0)}) {}
+    void parameterChanged(std::int32_t& index, float&, float&) override {
+        if (index != 0 || !duringGate) return;
+        const std::function<void()> run = std::move(duringGate);
+        duringGate = nullptr;
+        run();
+    }
+    std::function<void()> duringGate;
+};
+
+} // namespace
+
+// A drain applies the ring's sets, then the newest-value slots of the ids whose sets found the ring
+// full. Sets made in between (here, while Gate's newest value is being applied) put an older set of
+// an id in the ring and a later one in its slot: the later one is applied first and must stay the
+// value, for the host that reads its set back and for the module.
+TEST(AM_ParaManThreads, AnOlderWaitingSetNeverOvertakesALaterOneOfItsId) {
+    constexpr int kRing = AM_ParaMan::kPendingMax;
+    struct Case {
+        const char* name;
+        bool engineActive; // the later sets come from a host thread, else from the audio thread
+    };
+    for (const Case& c : {Case{"host sets while active", true}, Case{"audio sets while inactive", false}}) {
+        SCOPED_TRACE(c.name);
+        auto* m = new OvertakeModule();
+        ParaManRig rig(0, 0, {m});
+        AM_ParaMan& pm = *rig.manager;
+        const std::int32_t gate = rig.id(m, 0), cut = rig.id(m, 1), step = rig.id(m, 2);
+        pm.setEngineActive(c.engineActive);
+        // A full ring of Step sets, then the set of id that finds it full.
+        const auto fillThenSet = [&](std::int32_t id, float value) {
+            for (int k = 0; k < kRing; ++k)
+                pm.setParam(step, static_cast<float>(k), 48000.0f, false);
+            pm.setParam(id, value, 48000.0f, false);
+        };
+        float readBack = -1.0f;
+        m->duringGate = [&] {
+            const auto later = [&] {
+                pm.setParam(cut, 10.0f, 48000.0f, false); // into the emptied ring
+                fillThenSet(cut, 20.0f);                  // into Cut's newest-value slot
+                readBack = pm.getParameterValue(cut, false);
+            };
+            if (c.engineActive) {
+                std::thread host(later);
+                host.join();
+            } else {
+                later();
+            }
+        };
+        const auto onAudio = [&](const std::function<void()>& work) {
+            std::thread audio([&] {
+                AM_AudioThread::Scope audioThread;
+                work();
+            });
+            audio.join();
+        };
+        if (c.engineActive)
+            fillThenSet(gate, 1.0f);
+        else
+            onAudio([&] { fillThenSet(gate, 1.0f); });
+        onAudio([&] {
+            pm.processChunk(); // applies Gate's newest value, and the sets made meanwhile after it
+            for (int i = 0; i < 60; ++i)
+                pm.processChunk();
+        });
+        EXPECT_FALSE(m->duringGate); // the interleaving took place
+        if (c.engineActive) {
+            EXPECT_EQ(readBack, 20.0f);
+        }
+        EXPECT_EQ(pm.getParameterValue(cut, false), 20.0f);
+        EXPECT_EQ(ktest::variableFloat(m, 1), 20.0f);
+        EXPECT_EQ(ktest::variableInt(m, 2), kRing - 1);
+        EXPECT_FALSE(pm.hasWaitingSets());
+        pm.setEngineActive(false);
+    }
 }
