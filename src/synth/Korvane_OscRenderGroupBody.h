@@ -75,6 +75,9 @@ constexpr std::int32_t groupLeastOf(std::int32_t filters) {
 inline bool setUpOscillatorLanes(Korvane_OscCore::LaneOscillators& o, VoiceRun* const* runs,
                                  std::int32_t count) {
     static_assert(kGroupLanes <= Korvane_OscCore::kVoiceLanes);
+    // Phase-modulated oscillators step faster two voices at a time, by time though not by
+    // instructions (Tine Piano's sixteen voices: a sixth less time so).
+    if (runs[0]->oscSelectors->anyPhaseMod) return false;
     Korvane_OscVoice* voices[kGroupMost];
     const Korvane_OscCore::Selectors* sels[kGroupMost];
     const V* increments[kGroupMost];

@@ -40,6 +40,7 @@ struct GroupOscCase {
     const char* name;
     unsigned heard;
     void (*setUp)(Korvane_OscParams&);
+    bool inLanes = true; // whether a group steps them a voice a lane (phase modulation: two at a time)
 };
 // The same with no filter heard: each heard oscillator straight to an output.
 void groupOscillatorsToOutputs(Korvane_OscParams& p, unsigned heard) {
@@ -199,9 +200,10 @@ void checkGroup(const GroupCase& c, std::int32_t count, const GroupOscCase* osc 
     if (count >= 6 && filtered) {
         EXPECT_TRUE(held);
     }
-    // Groups of three or more voices (two on baseline) stepped their oscillators a voice a lane.
+    // Groups of three or more voices (two on baseline) stepped their oscillators a voice a lane,
+    // but for phase-modulated ones.
     if (osc != nullptr && count >= 3) {
-        EXPECT_GT(r.rig.osc->unitsInOscillatorLanes.load(), 0);
+        EXPECT_EQ(r.rig.osc->unitsInOscillatorLanes.load() > 0, osc->inLanes);
     }
 }
 
@@ -245,6 +247,14 @@ const GroupOscCase kGroupOscCases[] = {
      [](Korvane_OscParams& p) {
          p.selectors[GS::kPhaseModSrc] = GM::kOsc + 1;
          p.phaseModDepth[0] = 45.0f;
+         for (int j = 0; j < 4; ++j) {
+             p.selectors[GS::kFreqModSrc + j] = GM::kLfo1Tri;
+             p.freqModDepth[j] = 20.0f;
+         }
+     },
+     false},
+    {"frequency modulation by an LFO", 15u,
+     [](Korvane_OscParams& p) {
          for (int j = 0; j < 4; ++j) {
              p.selectors[GS::kFreqModSrc + j] = GM::kLfo1Tri;
              p.freqModDepth[j] = 20.0f;
