@@ -61,11 +61,11 @@ struct LaneOscillators {
     std::int32_t count = 0;
     Korvane_OscVoice* voices[kVoiceLanes];
     unsigned waves = 0; // the oscillators whose waves some voice hears
-    bool phaseMod = false, freqMod = false, pdMod = false, volumeMod = false, fractal = false, blend = false,
-         window = false, fixedShape = false, twice = false;
-    std::int32_t pmSource[4], fmSource[4], pdSource[4], volumeSource[4], fractalSource[4];
+    bool freqMod = false, pdMod = false, volumeMod = false, fractal = false, blend = false, window = false,
+         fixedShape = false, twice = false;
+    std::int32_t fmSource[4], pdSource[4], volumeSource[4], fractalSource[4];
     W acc[4], increment[4], offset[4];
-    W pmDepth[4], fmDepth[4], relativeFm[4], linearFm[4], pmScale[4];
+    W fmDepth[4], relativeFm[4], linearFm[4], pmScale[4];
     W fractalValue[4], fractalDepth[4], fractalWindow[3][4];
     W pdValue[4], pdDepth[4], volume[4], volumeDepth[4];
     W first[kRecordValues][4], delta[kRecordValues][4], shape[5][4];
@@ -110,11 +110,11 @@ inline void setUpLanes(LaneOscillators& o, Korvane_OscVoice* const* voices, cons
         o.voices[k] = voices[at[k]];
     }
     o.waves = heard & 15u;
-    o.phaseMod = sel.anyPhaseMod, o.freqMod = sel.anyFreqMod, o.pdMod = sel.anyPdMod;
+    o.freqMod = sel.anyFreqMod, o.pdMod = sel.anyPdMod;
     o.volumeMod = sel.anyVolumeMod, o.fractal = sel.anyFractal, o.blend = sel.anyBlend;
     o.window = sel.anyWindow, o.fixedShape = sel.fixedShape, o.twice = sel.accumulateTwice;
     for (int j = 0; j < 4; ++j) {
-        o.pmSource[j] = sel.phaseMod[j], o.fmSource[j] = sel.freqMod[j], o.pdSource[j] = sel.pdMod[j];
+        o.fmSource[j] = sel.freqMod[j], o.pdSource[j] = sel.pdMod[j];
         o.volumeSource[j] = sel.volumeMod[j], o.fractalSource[j] = sel.fractalMod[j];
     }
     const auto voice = [&o](auto field) {
@@ -127,8 +127,7 @@ inline void setUpLanes(LaneOscillators& o, Korvane_OscVoice* const* voices, cons
         increments[at[k]]->store(steps[k]);
     takeLanes(o.increment, [&steps](std::int32_t k) -> const float* { return steps[k]; });
     takeLanes(o.offset, voice([](const Voice& v) { return v.phaseOffset; }));
-    if (o.phaseMod || o.freqMod) {
-        takeLanes(o.pmDepth, voice([](const Voice& v) { return v.pmDepth.value; }));
+    if (o.freqMod) {
         takeLanes(o.fmDepth, voice([](const Voice& v) { return v.fmDepth.value; }));
         takeLanes(o.relativeFm, voice([](const Voice& v) { return v.relativeFm; }));
         takeLanes(o.linearFm, voice([](const Voice& v) { return v.linearFm; }));
@@ -180,9 +179,10 @@ inline void setUpLanes(LaneOscillators& o, Korvane_OscVoice* const* voices, cons
     for (int j = 0; j < 4; ++j) {
         // stepPhases, lane by lane.
         W phi;
-        if (o.phaseMod || o.freqMod) {
-            const W pm = o.phaseMod ? o.pmDepth[j] * sourceLanes(o, o.pmSource[j]) : zero;
-            const W fm = o.freqMod ? exp2Lanes(o.fmDepth[j] * sourceLanes(o, o.fmSource[j])) : one;
+        if (o.freqMod) {
+            // The single render's modulated step with its phase modulation at 0, for its bits.
+            const W pm = zero;
+            const W fm = exp2Lanes(o.fmDepth[j] * sourceLanes(o, o.fmSource[j]));
             const W scaled = o.increment[j] * (one + o.relativeFm[j] * pm) * fm;
             const W linear = o.linearFm[j] * pm;
             o.acc[j] = o.acc[j] + scaled + linear;

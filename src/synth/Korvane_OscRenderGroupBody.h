@@ -75,8 +75,8 @@ constexpr std::int32_t groupLeastOf(std::int32_t filters) {
 inline bool setUpOscillatorLanes(Korvane_OscCore::LaneOscillators& o, VoiceRun* const* runs,
                                  std::int32_t count) {
     static_assert(kGroupLanes <= Korvane_OscCore::kVoiceLanes);
-    // Phase-modulated oscillators step faster two voices at a time, by time though not by
-    // instructions (Tine Piano's sixteen voices: a sixth less time so).
+    // The lanes have no phase modulation: two voices at a time it runs faster by time, though not
+    // by instructions (Tine Piano's sixteen voices: a sixth less time so).
     if (runs[0]->oscSelectors->anyPhaseMod) return false;
     Korvane_OscVoice* voices[kGroupMost];
     const Korvane_OscCore::Selectors* sels[kGroupMost];
