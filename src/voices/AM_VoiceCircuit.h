@@ -406,6 +406,9 @@ private:
     };
     GroupPlan planGroups(std::int32_t length, AM_CircuitContext& context);
     bool pairsWith(const voiceData& v, std::int32_t length);
+    // The sources' windows a group's voice takes from the voice before (bit k of word w: source
+    // 64 w + k): all but those its set-up writes over the span.
+    void groupWindowsToCopy(const AM_CircuitContext& context, std::uint64_t (&windows)[2]) const;
     // current: the current voice's index (its records written back as its single render does).
     void renderGroup(voiceData* const* group, std::int32_t count, const GroupPlan& plan, std::int32_t start,
                      std::int32_t length, AM_RunRecord& record, AM_CircuitContext& context,

@@ -94,6 +94,22 @@ template <std::int32_t kSteps>
     }
 }
 
+// The used sources of [lowest, flaggedTop) in the two usage words (bit 0 of word 0 is source 1,
+// of word 1 source 24): the kept sources a voice's set-up fills.
+void vrKeptSourcesUsed(const AM_CircuitContext& ctx, std::int32_t lowest, std::int32_t flaggedTop,
+                       std::uint64_t (&used)[2]) {
+    for (std::int32_t w = 0; w < 2; ++w) {
+        const std::int32_t base = w == 0 ? 1 : 24; // the source of the word's bit 0
+        const std::int32_t from = std::clamp(lowest - base, 0, 23), to = std::clamp(flaggedTop - base, 0, 23);
+        used[w] = ctx.modUsageBits(w) & ((std::uint64_t{1} << to) - 1) & ~((std::uint64_t{1} << from) - 1);
+    }
+}
+
+// Source s's bit in two words of 64 cleared.
+void vrClearSource(std::uint64_t (&bits)[2], std::int32_t s) {
+    if (s >= 0 && s < 128) bits[s / 64] &= ~(std::uint64_t{1} << (s % 64));
+}
+
 bool vrSameBits(float a, float b) {
     return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
 }
@@ -782,12 +798,7 @@ AM_VoiceCircuit::setUpVoice(voiceData& v, std::int32_t start, std::int32_t lengt
     // sources above the circuit's own): the used ones alone are set.
     static_assert(kVrFirstUnflaggedSource <= voiceData::kSourceValues);
     std::uint64_t used[2];
-    for (std::int32_t w = 0; w < 2; ++w) {
-        const std::int32_t base = w == 0 ? 1 : 24; // the source of the word's bit 0
-        // The word's sources in [lowest, flaggedTop).
-        const std::int32_t from = std::clamp(lowest - base, 0, 23), to = std::clamp(flaggedTop - base, 0, 23);
-        used[w] = ctx.modUsageBits(w) & ((std::uint64_t{1} << to) - 1) & ~((std::uint64_t{1} << from) - 1);
-    }
+    vrKeptSourcesUsed(ctx, lowest, flaggedTop, used);
     // The span's length picked once for all the sources, not once a source.
     switch (steps) {
     case 16:
@@ -1128,6 +1139,26 @@ float AM_VoiceCircuit::getTunedInterval(std::int32_t interval, std::int32_t voic
            computeNotePitch(*settings, mtsClient, k, voice, -1);
 }
 
+void AM_VoiceCircuit::groupWindowsToCopy(const AM_CircuitContext& ctx, std::uint64_t (&windows)[2]) const {
+    windows[0] = windows[1] = ~std::uint64_t{0};
+    const VoiceCircuitSettings& st = *settings;
+    // As setUpVoice writes them over the span, the same for every voice of a group: the four
+    // controllers (2.), the voice's own sources (3., 9.) and the used kept ones (4.).
+    for (std::int32_t k = 0; k < 4; ++k)
+        if (st.modWheelSource + k > 0) vrClearSource(windows, st.modWheelSource + k);
+    const std::int32_t b = st.firstOutput, own = numOutputs;
+    const std::int32_t written = own >= 6 ? 8 : own >= 5 ? 5 : 4;
+    if (b > 0 && b + written <= AM_CircuitContext::kMaxSources)
+        for (std::int32_t i = 0; i < written; ++i)
+            vrClearSource(windows, b + i);
+    const std::int32_t sourceTop = std::min(ctx.modSourceCount + 1, AM_CircuitContext::kMaxSources);
+    std::uint64_t used[2];
+    vrKeptSourcesUsed(ctx, std::max(1, b + own), std::min(sourceTop, kVrFirstUnflaggedSource), used);
+    for (std::int32_t w = 0; w < 2; ++w)
+        for (std::uint64_t bits = used[w]; bits != 0; bits &= bits - 1)
+            vrClearSource(windows, (w == 0 ? 1 : 24) + std::countr_zero(bits));
+}
+
 // The group of a chunk (see AM_VoiceCircuitPairs.cpp), here beside the pieces it shares with the
 // single render, which inline into both.
 void AM_VoiceCircuit::renderGroup(voiceData* const* group, std::int32_t count, const GroupPlan& plan,
@@ -1149,11 +1180,14 @@ void AM_VoiceCircuit::renderGroup(voiceData* const* group, std::int32_t count, c
     }
 
     // Each voice's set-up and children before the module, the first in the circuit's context,
-    // each other one in a context prepared from the one before.
+    // each other one in a context prepared from the one before (but for the windows its set-up
+    // writes).
+    std::uint64_t windows[2];
+    groupWindowsToCopy(ctx, windows);
     for (std::int32_t i = 0; i < count; ++i) {
         voiceData& v = *group[i];
         contexts[i] = i == 0 ? &ctx : groupContexts[i - 1].get();
-        if (i > 0) AM_VoiceClusters::copyForVoice(*contexts[i], *contexts[i - 1], firstRow, 0, start, length);
+        if (i > 0) AM_VoiceClusters::copyForGroupVoice(*contexts[i], *contexts[i - 1], windows);
         records[i] = record;
         records[i].voiceNumber = static_cast<std::uint8_t>(v.index);
         ups[i] = setUpVoice(v, start, length, records[i], *contexts[i], false);

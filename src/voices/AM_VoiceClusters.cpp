@@ -10,6 +10,7 @@
 #include "voices/AM_VoiceCircuit.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstddef>
 #include <cstring>
@@ -278,10 +279,11 @@ void AM_VoiceClusters::copyProcessPart(AM_ProcessContext& d, const AM_ProcessCon
     std::copy_n(from.selectorSources, selectors, d.selectorSources);
 }
 
-void AM_VoiceClusters::copyForVoice(AM_CircuitContext& d, const AM_CircuitContext& context,
-                                    std::int32_t firstRow, std::int32_t rows, std::int32_t start,
-                                    std::int32_t length) {
-    copyProcessPart(d, context);
+namespace {
+
+// A voice's context from another's: all but the sources' windows and the channel rows.
+void vcCopyAllButWindows(AM_CircuitContext& d, const AM_CircuitContext& context, std::size_t sources) {
+    AM_VoiceClusters::copyProcessPart(d, context);
     d.modSourceCount = context.modSourceCount;
     d.currentVoice = context.currentVoice;
     d.currentKey = context.currentKey;
@@ -291,13 +293,40 @@ void AM_VoiceClusters::copyForVoice(AM_CircuitContext& d, const AM_CircuitContex
     d.noteListener = context.noteListener;
     d.slotCount = context.slotCount;
     d.circuitCount = context.circuitCount;
-    const std::int32_t sources = std::clamp(context.modSourceCount + 1, 0, AM_CircuitContext::kMaxSources);
-    const std::size_t n = static_cast<std::size_t>(sources);
+    std::memcpy(d.modLastValues, context.modLastValues, sources * sizeof(float));
+    std::memcpy(d.modActivity, context.modActivity, sources * sizeof(std::int32_t));
+}
+
+std::size_t vcSourcesOf(const AM_CircuitContext& context) {
+    return static_cast<std::size_t>(
+        std::clamp(context.modSourceCount + 1, 0, AM_CircuitContext::kMaxSources));
+}
+
+} // namespace
+
+void AM_VoiceClusters::copyForVoice(AM_CircuitContext& d, const AM_CircuitContext& context,
+                                    std::int32_t firstRow, std::int32_t rows, std::int32_t start,
+                                    std::int32_t length) {
+    const std::size_t n = vcSourcesOf(context);
+    vcCopyAllButWindows(d, context, n);
     std::memcpy(d.modWindows, context.modWindows, n * sizeof context.modWindows[0]);
-    std::memcpy(d.modLastValues, context.modLastValues, n * sizeof(float));
-    std::memcpy(d.modActivity, context.modActivity, n * sizeof(std::int32_t));
     for (std::int32_t r = firstRow; r < firstRow + rows; ++r)
         std::memset(&d.work[r][16 * start], 0, static_cast<std::size_t>(16 * length) * sizeof(float));
+}
+
+void AM_VoiceClusters::copyForGroupVoice(AM_CircuitContext& d, const AM_CircuitContext& context,
+                                         const std::uint64_t (&windows)[2]) {
+    static_assert(AM_CircuitContext::kMaxSources == 128, "two words of window bits");
+    const std::size_t n = vcSourcesOf(context);
+    vcCopyAllButWindows(d, context, n);
+    for (std::size_t w = 0; w < 2; ++w) {
+        const std::size_t below = n > 64 * w ? n - 64 * w : 0;
+        std::uint64_t bits = windows[w] & (below >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << below) - 1);
+        for (; bits != 0; bits &= bits - 1) {
+            const std::size_t source = 64 * w + static_cast<std::size_t>(std::countr_zero(bits));
+            std::memcpy(d.modWindows[source], context.modWindows[source], sizeof d.modWindows[0]);
+        }
+    }
 }
 
 bool AM_VoiceClusters::dispatch(std::int32_t start, std::int32_t length, AM_RunRecord& record,

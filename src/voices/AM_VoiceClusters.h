@@ -77,6 +77,11 @@ public:
     // last values and activity, the channel rows [firstRow, firstRow + rows) cleared for the span.
     static void copyForVoice(AM_CircuitContext& to, const AM_CircuitContext& from, std::int32_t firstRow,
                              std::int32_t rows, std::int32_t start, std::int32_t length);
+    // As copyForVoice with no channel rows, but of the sources' windows only those whose bit is set
+    // (source 64 w + k: bit k of windows[w]): a group's voice writes the others' span itself
+    // before any of its children reads them.
+    static void copyForGroupVoice(AM_CircuitContext& to, const AM_CircuitContext& from,
+                                  const std::uint64_t (&windows)[2]);
     // The process part of a context, the selector table only as far as its count.
     static void copyProcessPart(AM_ProcessContext& to, const AM_ProcessContext& from);
 

@@ -57,3 +57,45 @@ TEST(AM_VoiceRenderSharedWork, AVoiceContextSeesTheSelectorTableOfEachChunk) {
         EXPECT_EQ(voice->unitCounter, from->unitCounter);
     }
 }
+
+// A group's voice takes from the voice before only the windows its set-up does not write: those
+// marked, each whole and below the source count, and every source's last value and activity.
+TEST(AM_VoiceRenderSharedWork, AGroupVoiceContextTakesTheMarkedWindowsOnly) {
+    struct Case {
+        const char* name;
+        std::uint64_t windows[2];
+        std::int32_t sourceCount;
+    };
+    const Case cases[] = {
+        {"none", {0, 0}, 30},
+        {"every", {~std::uint64_t{0}, ~std::uint64_t{0}}, 127},
+        {"scattered", {0x8000'0000'0000'0005u, 0x1u}, 70},
+        {"above the count", {0x0u, 0xF0u}, 66}, // sources 68-71 lie beyond sources 0-66
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto from = std::make_unique<AM_CircuitContext>();
+        auto voice = std::make_unique<AM_CircuitContext>();
+        from->modSourceCount = c.sourceCount;
+        for (std::int32_t s = 0; s < AM_CircuitContext::kMaxSources; ++s) {
+            for (std::int32_t k = 0; k < AM_CircuitContext::kWindowValues; ++k) {
+                from->modWindows[s][k] = static_cast<float>(s) + 0.01f * static_cast<float>(k);
+                voice->modWindows[s][k] = -1.0f; // what the voice's set-up left there
+            }
+            from->modLastValues[s] = static_cast<float>(s) + 0.5f;
+            from->modActivity[s] = s % 3;
+        }
+        AM_VoiceClusters::copyForGroupVoice(*voice, *from, c.windows);
+        EXPECT_EQ(voice->modSourceCount, c.sourceCount);
+        for (std::int32_t s = 0; s < AM_CircuitContext::kMaxSources; ++s) {
+            const bool below = s <= c.sourceCount;
+            const bool copied = below && ((c.windows[s / 64] >> (s % 64)) & 1u) != 0;
+            for (std::int32_t k = 0; k < AM_CircuitContext::kWindowValues; ++k)
+                ASSERT_EQ(voice->modWindows[s][k], copied ? from->modWindows[s][k] : -1.0f) << s << " " << k;
+            if (below) {
+                EXPECT_EQ(voice->modLastValues[s], from->modLastValues[s]) << s;
+                EXPECT_EQ(voice->modActivity[s], from->modActivity[s]) << s;
+            }
+        }
+    }
+}
