@@ -96,8 +96,8 @@ template <std::int32_t kSteps>
 
 // The used sources of [lowest, flaggedTop) in the two usage words (bit 0 of word 0 is source 1,
 // of word 1 source 24): the kept sources a voice's set-up fills.
-void vrKeptSourcesUsed(const AM_CircuitContext& ctx, std::int32_t lowest, std::int32_t flaggedTop,
-                       std::uint64_t (&used)[2]) {
+[[gnu::always_inline]] inline void vrKeptSourcesUsed(const AM_CircuitContext& ctx, std::int32_t lowest,
+                                                     std::int32_t flaggedTop, std::uint64_t (&used)[2]) {
     for (std::int32_t w = 0; w < 2; ++w) {
         const std::int32_t base = w == 0 ? 1 : 24; // the source of the word's bit 0
         const std::int32_t from = std::clamp(lowest - base, 0, 23), to = std::clamp(flaggedTop - base, 0, 23);
@@ -105,9 +105,14 @@ void vrKeptSourcesUsed(const AM_CircuitContext& ctx, std::int32_t lowest, std::i
     }
 }
 
-// Source s's bit in two words of 64 cleared.
-void vrClearSource(std::uint64_t (&bits)[2], std::int32_t s) {
-    if (s >= 0 && s < 128) bits[s / 64] &= ~(std::uint64_t{1} << (s % 64));
+// Sources [from, to) cleared in two words of 64 bits.
+void vrClearSources(std::uint64_t (&bits)[2], std::int32_t from, std::int32_t to) {
+    for (std::int32_t w = 0; w < 2; ++w) {
+        const std::int32_t a = std::clamp(from - 64 * w, 0, 64), b = std::clamp(to - 64 * w, 0, 64);
+        if (a >= b) continue;
+        const std::uint64_t upTo = b == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << b) - 1;
+        bits[w] &= ~(upTo & ~((std::uint64_t{1} << a) - 1));
+    }
 }
 
 bool vrSameBits(float a, float b) {
@@ -1144,19 +1149,15 @@ void AM_VoiceCircuit::groupWindowsToCopy(const AM_CircuitContext& ctx, std::uint
     const VoiceCircuitSettings& st = *settings;
     // As setUpVoice writes them over the span, the same for every voice of a group: the four
     // controllers (2.), the voice's own sources (3., 9.) and the used kept ones (4.).
-    for (std::int32_t k = 0; k < 4; ++k)
-        if (st.modWheelSource + k > 0) vrClearSource(windows, st.modWheelSource + k);
+    vrClearSources(windows, std::max(st.modWheelSource, 1), st.modWheelSource + 4);
     const std::int32_t b = st.firstOutput, own = numOutputs;
     const std::int32_t written = own >= 6 ? 8 : own >= 5 ? 5 : 4;
-    if (b > 0 && b + written <= AM_CircuitContext::kMaxSources)
-        for (std::int32_t i = 0; i < written; ++i)
-            vrClearSource(windows, b + i);
+    if (b > 0 && b + written <= AM_CircuitContext::kMaxSources) vrClearSources(windows, b, b + written);
     const std::int32_t sourceTop = std::min(ctx.modSourceCount + 1, AM_CircuitContext::kMaxSources);
     std::uint64_t used[2];
     vrKeptSourcesUsed(ctx, std::max(1, b + own), std::min(sourceTop, kVrFirstUnflaggedSource), used);
-    for (std::int32_t w = 0; w < 2; ++w)
-        for (std::uint64_t bits = used[w]; bits != 0; bits &= bits - 1)
-            vrClearSource(windows, (w == 0 ? 1 : 24) + std::countr_zero(bits));
+    static_assert(kVrFirstUnflaggedSource <= 64, "the kept sources lie in the first word");
+    windows[0] &= ~(used[0] << 1 | used[1] << 24);
 }
 
 // The group of a chunk (see AM_VoiceCircuitPairs.cpp), here beside the pieces it shares with the
