@@ -380,11 +380,12 @@ private:
     void runChild(const ChildVoice& at, std::int32_t& s, std::int32_t& n, AM_CircuitContext& context,
                   bool idle, bool current, std::int32_t recordIndex, std::int32_t& ended);
     void endVoiceChain(voiceData& v, std::int32_t ended);
-    // A child's run record for voice v (false: the voice skips the child), and the record's
-    // flags taken back after the child ran. childToRun: the shared record to copy, or null when
-    // the voice skips the child; recordForVoice makes the copy the voice's.
+    // A child's run record for voice v, made at place (a default record and false: the voice
+    // skips the child), and the record's flags taken back after the child ran. childToRun: the
+    // shared record to copy, or null when the voice skips the child; recordForVoice makes the
+    // copy the voice's.
     bool childRecordFor(const voiceData& v, std::int32_t recordIndex, bool idle, std::int32_t ended,
-                        AM_RunRecord& copy);
+                        void* place);
     const AM_RunRecord* childToRun(std::int32_t recordIndex, bool idle);
     void recordForVoice(const ChildVoice& at, std::int32_t recordIndex, bool idle, std::int32_t ended,
                         AM_RunRecord& copy);

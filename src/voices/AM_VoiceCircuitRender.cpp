@@ -19,6 +19,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <new>
+#include <type_traits>
 
 namespace {
 
@@ -114,6 +116,16 @@ void vrClearSources(std::uint64_t (&bits)[2], std::int32_t from, std::int32_t to
         bits[w] &= ~(upTo & ~((std::uint64_t{1} << a) - 1));
     }
 }
+
+// Room for a group's run records, each made only for a voice of the group (eight default
+// records a group would be work for nothing).
+struct VrGroupRecords {
+    static_assert(std::is_trivially_destructible_v<AM_RunRecord>);
+    union {
+        AM_RunRecord at[Korvane_OscRenderPath::kGroupMost];
+    };
+    VrGroupRecords() {}
+};
 
 bool vrSameBits(float a, float b) {
     return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
@@ -1015,11 +1027,13 @@ void AM_VoiceCircuit::runVoiceChain(voiceData& v, std::int32_t& s, std::int32_t&
 
 [[gnu::always_inline]] inline bool AM_VoiceCircuit::childRecordFor(const voiceData& v,
                                                                    std::int32_t recordIndex, bool idle,
-                                                                   std::int32_t ended, AM_RunRecord& copy) {
+                                                                   std::int32_t ended, void* place) {
     const AM_RunRecord* base = childToRun(recordIndex, idle);
-    if (base == nullptr) return false;
-    copy = *base;
-    recordForVoice(childVoiceOf(v), recordIndex, idle, ended, copy);
+    if (base == nullptr) {
+        new (place) AM_RunRecord();
+        return false;
+    }
+    recordForVoice(childVoiceOf(v), recordIndex, idle, ended, *new (place) AM_RunRecord(*base));
     return true;
 }
 
@@ -1171,7 +1185,7 @@ void AM_VoiceCircuit::renderGroup(voiceData* const* group, std::int32_t count, c
     const std::int32_t firstRow = std::clamp(baseChannel, 0, AM_CircuitContext::kWorkChannels);
     const std::int32_t rows = std::clamp(channelCount, 0, AM_CircuitContext::kWorkChannels - firstRow);
     AM_CircuitContext* contexts[kGroupMost];
-    AM_RunRecord records[kGroupMost];
+    VrGroupRecords records;
     VoiceSetUp ups[kGroupMost];
     std::int32_t s[kGroupMost], n[kGroupMost], ended[kGroupMost];
     bool isCurrent[kGroupMost];
@@ -1189,9 +1203,9 @@ void AM_VoiceCircuit::renderGroup(voiceData* const* group, std::int32_t count, c
         voiceData& v = *group[i];
         contexts[i] = i == 0 ? &ctx : groupContexts[i - 1].get();
         if (i > 0) AM_VoiceClusters::copyForGroupVoice(*contexts[i], *contexts[i - 1], windows);
-        records[i] = record;
-        records[i].voiceNumber = static_cast<std::uint8_t>(v.index);
-        ups[i] = setUpVoice(v, start, length, records[i], *contexts[i], false);
+        new (&records.at[i]) AM_RunRecord(record);
+        records.at[i].voiceNumber = static_cast<std::uint8_t>(v.index);
+        ups[i] = setUpVoice(v, start, length, records.at[i], *contexts[i], false);
         s[i] = start;
         n[i] = length;
         ended[i] = 0;
@@ -1200,12 +1214,13 @@ void AM_VoiceCircuit::renderGroup(voiceData* const* group, std::int32_t count, c
 
     // The module, all voices in one call where their spans agree.
     const std::int32_t moduleIndex = shared->runOrder[plan.modulePos];
-    AM_RunRecord copies[kGroupMost];
+    VrGroupRecords made;
+    AM_RunRecord* const copies = made.at;
     AM_RunRecord* copyPointers[kGroupMost];
     AM_ProcessContext* processContexts[kGroupMost];
     bool sameSpans = true;
     for (std::int32_t i = 0; i < count; ++i) {
-        childRecordFor(*group[i], moduleIndex, false, ended[i], copies[i]);
+        childRecordFor(*group[i], moduleIndex, false, ended[i], &copies[i]);
         copyPointers[i] = &copies[i];
         processContexts[i] = contexts[i];
         sameSpans = sameSpans && s[i] == s[0] && n[i] == n[0];
@@ -1237,9 +1252,9 @@ void AM_VoiceCircuit::renderGroup(voiceData* const* group, std::int32_t count, c
         runChainPart(*group[i], s[i], n[i], *contexts[i], false, isCurrent[i], plan.modulePos + 1,
                      shared->runOrderLength, ended[i]);
         endVoiceChain(*group[i], ended[i]);
-        finishVoice(*group[i], records[i], *contexts[i], ups[i]);
+        finishVoice(*group[i], records.at[i], *contexts[i], ups[i]);
     }
-    record.voiceNumber = records[count - 1].voiceNumber;
+    record.voiceNumber = records.at[count - 1].voiceNumber;
     if (count > 1)
         for (std::int32_t r = firstRow; r < firstRow + rows; ++r)
             std::memcpy(ctx.work[r] + first, contexts[count - 1]->work[r] + first, bytes);
