@@ -367,8 +367,6 @@ private:
     VoiceSetUp setUpVoice(voiceData& v, std::int32_t start, std::int32_t length, AM_RunRecord& record,
                           AM_CircuitContext& context, bool idle);
     void finishVoice(voiceData& v, AM_RunRecord& record, AM_CircuitContext& context, const VoiceSetUp& up);
-    void runChainPart(voiceData& v, std::int32_t& s, std::int32_t& n, AM_CircuitContext& context, bool idle,
-                      bool current, std::int32_t from, std::int32_t to, std::int32_t& ended);
     // Where a voice's copies of its children's states lie, the same for every child: found once
     // for a voice's chain, not for each child it runs.
     struct ChildVoice {
@@ -377,14 +375,16 @@ private:
         std::uint8_t number;
     };
     ChildVoice childVoiceOf(const voiceData& v) const;
+    void runChainPart(const ChildVoice& at, std::int32_t& s, std::int32_t& n, AM_CircuitContext& context,
+                      bool idle, bool current, std::int32_t from, std::int32_t to, std::int32_t& ended);
     void runChild(const ChildVoice& at, std::int32_t& s, std::int32_t& n, AM_CircuitContext& context,
                   bool idle, bool current, std::int32_t recordIndex, std::int32_t& ended);
     void endVoiceChain(voiceData& v, std::int32_t ended);
-    // A child's run record for voice v, made at place (a default record and false: the voice
+    // A child's run record for the voice at at, made at place (a default record and false: the voice
     // skips the child), and the record's flags taken back after the child ran. childToRun: the
     // shared record to copy, or null when the voice skips the child; recordForVoice makes the
     // copy the voice's.
-    bool childRecordFor(const voiceData& v, std::int32_t recordIndex, bool idle, std::int32_t ended,
+    bool childRecordFor(const ChildVoice& at, std::int32_t recordIndex, bool idle, std::int32_t ended,
                         void* place);
     const AM_RunRecord* childToRun(std::int32_t recordIndex, bool idle);
     void recordForVoice(const ChildVoice& at, std::int32_t recordIndex, bool idle, std::int32_t ended,

@@ -1014,7 +1014,7 @@ void AM_VoiceCircuit::runVoiceChain(voiceData& v, std::int32_t& s, std::int32_t&
         for (std::int32_t i = 0; i < idleChainLength; ++i)
             runChild(at, s, n, ctx, true, current, idleChain[i], ended);
     } else
-        runChainPart(v, s, n, ctx, idle, current, 0, shared->runOrderLength, ended);
+        runChainPart(childVoiceOf(v), s, n, ctx, idle, current, 0, shared->runOrderLength, ended);
     endVoiceChain(v, ended);
 }
 
@@ -1025,7 +1025,7 @@ void AM_VoiceCircuit::runVoiceChain(voiceData& v, std::int32_t& s, std::int32_t&
     }
 }
 
-[[gnu::always_inline]] inline bool AM_VoiceCircuit::childRecordFor(const voiceData& v,
+[[gnu::always_inline]] inline bool AM_VoiceCircuit::childRecordFor(const ChildVoice& at,
                                                                    std::int32_t recordIndex, bool idle,
                                                                    std::int32_t ended, void* place) {
     const AM_RunRecord* base = childToRun(recordIndex, idle);
@@ -1033,7 +1033,7 @@ void AM_VoiceCircuit::runVoiceChain(voiceData& v, std::int32_t& s, std::int32_t&
         new (place) AM_RunRecord();
         return false;
     }
-    recordForVoice(childVoiceOf(v), recordIndex, idle, ended, *new (place) AM_RunRecord(*base));
+    recordForVoice(at, recordIndex, idle, ended, *new (place) AM_RunRecord(*base));
     return true;
 }
 
@@ -1075,13 +1075,12 @@ void AM_VoiceCircuit::runVoiceChain(voiceData& v, std::int32_t& s, std::int32_t&
     }
 }
 
-[[gnu::always_inline]] inline void AM_VoiceCircuit::runChainPart(voiceData& v, std::int32_t& s,
+[[gnu::always_inline]] inline void AM_VoiceCircuit::runChainPart(const ChildVoice& at, std::int32_t& s,
                                                                  std::int32_t& n, AM_CircuitContext& ctx,
                                                                  bool idle, bool current, std::int32_t from,
                                                                  std::int32_t to, std::int32_t& ended) {
     SharedState* shared = getCircuitState();
     // The children that may run, as found with the chains (each still asked as below when it runs).
-    const ChildVoice at = childVoiceOf(v);
     if (!idleChainStale && soundOrderLength == shared->runOrderLength && from >= 0 && from <= to &&
         to <= soundOrderLength) {
         for (std::int32_t k = soundChainFrom[from]; k < soundChainFrom[to]; ++k)
@@ -1187,6 +1186,7 @@ void AM_VoiceCircuit::renderGroup(voiceData* const* group, std::int32_t count, c
     AM_CircuitContext* contexts[kGroupMost];
     VrGroupRecords records;
     VoiceSetUp ups[kGroupMost];
+    ChildVoice at[kGroupMost]; // found once for a voice's three parts
     std::int32_t s[kGroupMost], n[kGroupMost], ended[kGroupMost];
     bool isCurrent[kGroupMost];
     for (std::int32_t i = 0; i < count; ++i) {
@@ -1209,7 +1209,8 @@ void AM_VoiceCircuit::renderGroup(voiceData* const* group, std::int32_t count, c
         s[i] = start;
         n[i] = length;
         ended[i] = 0;
-        runChainPart(v, s[i], n[i], *contexts[i], false, isCurrent[i], 0, plan.modulePos, ended[i]);
+        at[i] = childVoiceOf(v);
+        runChainPart(at[i], s[i], n[i], *contexts[i], false, isCurrent[i], 0, plan.modulePos, ended[i]);
     }
 
     // The module, all voices in one call where their spans agree.
@@ -1220,7 +1221,7 @@ void AM_VoiceCircuit::renderGroup(voiceData* const* group, std::int32_t count, c
     AM_ProcessContext* processContexts[kGroupMost];
     bool sameSpans = true;
     for (std::int32_t i = 0; i < count; ++i) {
-        childRecordFor(*group[i], moduleIndex, false, ended[i], &copies[i]);
+        childRecordFor(at[i], moduleIndex, false, ended[i], &copies[i]);
         copyPointers[i] = &copies[i];
         processContexts[i] = contexts[i];
         sameSpans = sameSpans && s[i] == s[0] && n[i] == n[0];
@@ -1249,7 +1250,7 @@ void AM_VoiceCircuit::renderGroup(voiceData* const* group, std::int32_t count, c
         if (i > 0)
             for (std::int32_t r = firstRow; r < firstRow + rows; ++r)
                 std::memcpy(contexts[i]->work[r] + first, contexts[i - 1]->work[r] + first, bytes);
-        runChainPart(*group[i], s[i], n[i], *contexts[i], false, isCurrent[i], plan.modulePos + 1,
+        runChainPart(at[i], s[i], n[i], *contexts[i], false, isCurrent[i], plan.modulePos + 1,
                      shared->runOrderLength, ended[i]);
         endVoiceChain(*group[i], ended[i]);
         finishVoice(*group[i], records.at[i], *contexts[i], ups[i]);
