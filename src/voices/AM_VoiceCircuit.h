@@ -364,8 +364,23 @@ private:
         bool slots;
         bool parameterModulated;
     };
+    // What a chunk's set-ups share, the same for every voice of it: from the settings and the
+    // context's usage words and source count.
+    struct VoiceSetUpShared {
+        std::int32_t firstOutput; // the voice's own sources [firstOutput, firstOutput + written)
+        std::int32_t written;
+        bool inRange;
+        bool duo;
+        float rangeUp, rangeDown; // the bend's range up and down, over 64
+        float fine;
+        float slew;
+        std::int32_t sourceTop; // sources stored per voice: [1, sourceTop)
+        std::int32_t lowest;    // the first source above the circuit's own
+        std::uint64_t used[2];  // the kept sources a set-up fills (as vrKeptSourcesUsed)
+    };
+    VoiceSetUpShared setUpShared(const AM_CircuitContext& context) const;
     VoiceSetUp setUpVoice(voiceData& v, std::int32_t start, std::int32_t length, AM_RunRecord& record,
-                          AM_CircuitContext& context, bool idle);
+                          AM_CircuitContext& context, bool idle, const VoiceSetUpShared& common);
     void finishVoice(voiceData& v, AM_RunRecord& record, AM_CircuitContext& context, const VoiceSetUp& up);
     // Where a voice's copies of its children's states lie, the same for every child: found once
     // for a voice's chain, not for each child it runs.
@@ -409,7 +424,8 @@ private:
     bool pairsWith(const voiceData& v, std::int32_t length);
     // The sources' windows a group's voice takes from the voice before (bit k of word w: source
     // 64 w + k): all but those its set-up writes over the span.
-    void groupWindowsToCopy(const AM_CircuitContext& context, std::uint64_t (&windows)[2]) const;
+    static void groupWindowsToCopy(const VoiceSetUpShared& common, std::int32_t modWheelSource,
+                                   std::uint64_t (&windows)[2]);
     // current: the current voice's index (its records written back as its single render does).
     void renderGroup(voiceData* const* group, std::int32_t count, const GroupPlan& plan, std::int32_t start,
                      std::int32_t length, AM_RunRecord& record, AM_CircuitContext& context,

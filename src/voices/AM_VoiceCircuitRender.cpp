@@ -736,15 +736,33 @@ void AM_VoiceCircuit::renderCluster(std::int32_t& start, std::int32_t& length, A
     AM_CircuitContext& ctx = vrContext(context_);
     voiceData* vp = getVoice(record.voiceNumber);
     if (vp == nullptr || settings == nullptr || length <= 0 || start < 0 || start + length > 4) return;
-    const VoiceSetUp up = setUpVoice(*vp, start, length, record, ctx, idle);
+    const VoiceSetUp up = setUpVoice(*vp, start, length, record, ctx, idle, setUpShared(ctx));
     // 12.-13. The module chain.
     runVoiceChain(*vp, start, length, ctx, idle, current);
     finishVoice(*vp, record, ctx, up);
 }
 
+[[gnu::always_inline]] inline AM_VoiceCircuit::VoiceSetUpShared
+AM_VoiceCircuit::setUpShared(const AM_CircuitContext& ctx) const {
+    const VoiceCircuitSettings& st = *settings;
+    VoiceSetUpShared c;
+    c.firstOutput = st.firstOutput;
+    c.written = numOutputs >= 6 ? 8 : numOutputs >= 5 ? 5 : 4;
+    c.inRange = c.firstOutput > 0 && c.firstOutput + c.written <= AM_CircuitContext::kMaxSources;
+    c.duo = effectiveMode() == kVoiceModeDuo;
+    c.rangeUp = AM_VoicePitch::bendRange(st.pitchBendUp) / 64.0f;
+    c.rangeDown = AM_VoicePitch::bendRange(st.pitchBendDown) / 64.0f;
+    c.fine = st.fineTuneCents * 0.01f / 64.0f;
+    c.slew = kVrPressureSlew[std::clamp(ctx.smoothingMode, 0, 2)];
+    c.sourceTop = std::min(ctx.modSourceCount + 1, AM_CircuitContext::kMaxSources);
+    c.lowest = std::max(1, c.firstOutput + numOutputs);
+    vrKeptSourcesUsed(ctx, c.lowest, std::min(c.sourceTop, kVrFirstUnflaggedSource), c.used);
+    return c;
+}
+
 [[gnu::always_inline]] inline AM_VoiceCircuit::VoiceSetUp
 AM_VoiceCircuit::setUpVoice(voiceData& v, std::int32_t start, std::int32_t length, AM_RunRecord& record,
-                            AM_CircuitContext& ctx, bool idle) {
+                            AM_CircuitContext& ctx, bool idle, const VoiceSetUpShared& common) {
     const VoiceCircuitSettings& st = *settings;
     const std::int32_t s = start, n = length;
     const std::int32_t ch = std::clamp(v.channel, 0, kChannels - 1);
@@ -752,7 +770,7 @@ AM_VoiceCircuit::setUpVoice(voiceData& v, std::int32_t start, std::int32_t lengt
     const std::int32_t first = 4 * s, steps = 4 * n, last = first + steps - 1;
 
     // 1. Duo: the lowest and highest held key of the channel.
-    if (!idle && effectiveMode() == kVoiceModeDuo) {
+    if (!idle && common.duo) {
         std::int32_t low = 0, high = 0;
         if (getHeldKeyRange(ch, low, high)) {
             v.pitch = computeNotePitch(st, mtsClient, low, v.index, ch);
@@ -776,16 +794,16 @@ AM_VoiceCircuit::setUpVoice(voiceData& v, std::int32_t start, std::int32_t lengt
     smoothControllers(v, s, n, ctx);
 
     // 3. The voice's own sources: first values.
-    const std::int32_t b = st.firstOutput;
+    const std::int32_t b = common.firstOutput;
     const std::int32_t own = numOutputs;
-    const std::int32_t written = own >= 6 ? 8 : own >= 5 ? 5 : 4;
-    const bool inRange = b > 0 && b + written <= AM_CircuitContext::kMaxSources;
+    const std::int32_t written = common.written;
+    const bool inRange = common.inRange;
     float detune = own >= 6 ? st.voiceDetune[v.stackIndex & 7] : 0.0f;
     float keyValue = (v.pitch + detune - 64.0f) / 64.0f;
     float keyValue2 = (v.pitch2 + detune - 64.0f) / 64.0f;
     const float bend = v.controllers[1];
-    float range = AM_VoicePitch::bendRange(bend < 0.0f ? st.pitchBendDown : st.pitchBendUp) / 64.0f;
-    float fine = st.fineTuneCents * 0.01f / 64.0f;
+    float range = bend < 0.0f ? common.rangeDown : common.rangeUp;
+    float fine = common.fine;
     const float firstValues[8] = {v.gate,
                                   v.velocity,
                                   v.pressure,
@@ -807,15 +825,13 @@ AM_VoiceCircuit::setUpVoice(voiceData& v, std::int32_t start, std::int32_t lengt
     }
 
     // 4. The sources of the voice's modules: last chunk's values until the modules write them.
-    const std::int32_t sourceTop = std::min(ctx.modSourceCount + 1, AM_CircuitContext::kMaxSources);
+    const std::int32_t sourceTop = common.sourceTop;
     // Only the used ones have windows to fill: their bits, not every source, are walked.
-    const std::int32_t lowest = std::max(1, b + own);
-    const std::int32_t flaggedTop = std::min(sourceTop, kVrFirstUnflaggedSource);
+    const std::int32_t lowest = common.lowest;
     // Only this fill reads a kept value's last value (nothing else reads the last values of the
     // sources above the circuit's own): the used ones alone are set.
     static_assert(kVrFirstUnflaggedSource <= voiceData::kSourceValues);
-    std::uint64_t used[2];
-    vrKeptSourcesUsed(ctx, lowest, flaggedTop, used);
+    const std::uint64_t(&used)[2] = common.used;
     // The span's length picked once for all the sources, not once a source.
     switch (steps) {
     case 16:
@@ -851,7 +867,7 @@ AM_VoiceCircuit::setUpVoice(voiceData& v, std::int32_t start, std::int32_t lengt
 
     // 7. Pressure slew; the voice the modules render. (The slots read the pressure.)
     const std::int32_t pressureKey = std::clamp(v.event.keyIndex, 0, kKeys - 1);
-    const float slew = kVrPressureSlew[std::clamp(ctx.smoothingMode, 0, 2)];
+    const float slew = common.slew;
     const float pressureStep =
         std::clamp((polyPressure[ch][pressureKey] - v.pressure) / static_cast<float>(steps), -slew, slew);
     ctx.currentKey = v.key;
@@ -1157,20 +1173,15 @@ float AM_VoiceCircuit::getTunedInterval(std::int32_t interval, std::int32_t voic
            computeNotePitch(*settings, mtsClient, k, voice, -1);
 }
 
-void AM_VoiceCircuit::groupWindowsToCopy(const AM_CircuitContext& ctx, std::uint64_t (&windows)[2]) const {
+void AM_VoiceCircuit::groupWindowsToCopy(const VoiceSetUpShared& common, std::int32_t modWheelSource,
+                                         std::uint64_t (&windows)[2]) {
     windows[0] = windows[1] = ~std::uint64_t{0};
-    const VoiceCircuitSettings& st = *settings;
     // As setUpVoice writes them over the span, the same for every voice of a group: the four
     // controllers (2.), the voice's own sources (3., 9.) and the used kept ones (4.).
-    vrClearSources(windows, std::max(st.modWheelSource, 1), st.modWheelSource + 4);
-    const std::int32_t b = st.firstOutput, own = numOutputs;
-    const std::int32_t written = own >= 6 ? 8 : own >= 5 ? 5 : 4;
-    if (b > 0 && b + written <= AM_CircuitContext::kMaxSources) vrClearSources(windows, b, b + written);
-    const std::int32_t sourceTop = std::min(ctx.modSourceCount + 1, AM_CircuitContext::kMaxSources);
-    std::uint64_t used[2];
-    vrKeptSourcesUsed(ctx, std::max(1, b + own), std::min(sourceTop, kVrFirstUnflaggedSource), used);
+    vrClearSources(windows, std::max(modWheelSource, 1), modWheelSource + 4);
+    if (common.inRange) vrClearSources(windows, common.firstOutput, common.firstOutput + common.written);
     static_assert(kVrFirstUnflaggedSource <= 64, "the kept sources lie in the first word");
-    windows[0] &= ~(used[0] << 1 | used[1] << 24);
+    windows[0] &= ~(common.used[0] << 1 | common.used[1] << 24);
 }
 
 // The group of a chunk (see AM_VoiceCircuitPairs.cpp), here beside the pieces it shares with the
@@ -1197,15 +1208,16 @@ void AM_VoiceCircuit::renderGroup(voiceData* const* group, std::int32_t count, c
     // Each voice's set-up and children before the module, the first in the circuit's context,
     // each other one in a context prepared from the one before (but for the windows its set-up
     // writes).
+    const VoiceSetUpShared common = setUpShared(ctx);
     std::uint64_t windows[2];
-    groupWindowsToCopy(ctx, windows);
+    groupWindowsToCopy(common, settings->modWheelSource, windows);
     for (std::int32_t i = 0; i < count; ++i) {
         voiceData& v = *group[i];
         contexts[i] = i == 0 ? &ctx : groupContexts[i - 1].get();
         if (i > 0) AM_VoiceClusters::copyForGroupVoice(*contexts[i], *contexts[i - 1], windows);
         new (&records.at[i]) AM_RunRecord(record);
         records.at[i].voiceNumber = static_cast<std::uint8_t>(v.index);
-        ups[i] = setUpVoice(v, start, length, records.at[i], *contexts[i], false);
+        ups[i] = setUpVoice(v, start, length, records.at[i], *contexts[i], false, common);
         s[i] = start;
         n[i] = length;
         ended[i] = 0;

@@ -47,28 +47,38 @@ struct Take {
     std::vector<std::int32_t> recordFlags;
 };
 
-Take renderHeldNotes(bool busy, AM_VoiceCircuit::VoicePairing pairing) {
-    // The noise generators are process-wide: each take starts them alike.
+// The product's engine with 16 voices paired as told, its blocks of frames written into left and
+// right, the process-wide noise generators started alike for each take; null without its circuit.
+AM_VoiceCircuit* pairedEngine(ktest::KorvaneEngine& engine, AM_VoiceCircuit::VoicePairing pairing,
+                              std::int32_t frames, std::vector<float>& left, std::vector<float>& right) {
     AM_STD::setFastRandomState(1, 2);
     for (const bool calibrated : {false, true})
         Korvane_Osc::whiteNoiseState(calibrated).store(0x12345678u);
-    ktest::KorvaneEngine engine;
     engine.engage();
     auto* circuit = dynamic_cast<AM_VoiceCircuit*>(engine.findModule("VCC"));
-    auto* osc = dynamic_cast<Korvane_Osc*>(engine.findModule("PhsIV"));
     EXPECT_NE(circuit, nullptr);
-    EXPECT_NE(osc, nullptr);
-    if (circuit == nullptr || osc == nullptr) return {};
+    if (circuit == nullptr) return nullptr;
     engine.set("VCC", "Voices", 7.0f); // the table's last entry: 16 voices
     engine.setSampleRate(48000.0f);
     engine.reset();
-    if (busy) applyBusyPatch(*osc->getParams());
     circuit->setVoicePairing(pairing);
-    std::vector<float> left(kBlock), right(kBlock);
+    left.assign(static_cast<std::size_t>(frames), 0.0f);
+    right.assign(static_cast<std::size_t>(frames), 0.0f);
     AM_HostBlock& io = engine.getHostBlock();
-    io.frames = kBlock;
+    io.frames = frames;
     io.outputs[0] = left.data();
     io.outputs[1] = right.data();
+    return circuit;
+}
+
+Take renderHeldNotes(bool busy, AM_VoiceCircuit::VoicePairing pairing) {
+    ktest::KorvaneEngine engine;
+    std::vector<float> left, right;
+    AM_VoiceCircuit* circuit = pairedEngine(engine, pairing, kBlock, left, right);
+    auto* osc = dynamic_cast<Korvane_Osc*>(engine.findModule("PhsIV"));
+    EXPECT_NE(osc, nullptr);
+    if (circuit == nullptr || osc == nullptr) return {};
+    if (busy) applyBusyPatch(*osc->getParams());
     Take take;
     for (int block = 0; block < kBlocks; ++block) {
         if (block == 0)
@@ -162,4 +172,81 @@ TEST(VoicePairRender, AConnectionToAnotherChildStopsThePairsWhileItLasts) {
     EXPECT_EQ(blocks(3), before) << other->name;
     other->addInputConnection(false);
     EXPECT_GT(blocks(3), before) << other->name;
+}
+
+// What a chunk's voice set-ups share (found once a group from the circuit's settings): a setting
+// changed between chunks reaches every voice of the group in the very next chunk, as it does
+// voice by voice.
+namespace {
+
+constexpr std::int32_t kGroupSettingsBlock = 32; // a chunk a block
+constexpr int kGroupSettingsBlocks = 240;
+constexpr int kGroupSettingsVoices = 16;
+
+struct GroupSettingsChange {
+    int block; // set before this block
+    const char* parameter;
+    float value;
+};
+
+struct GroupSettingsTake {
+    std::vector<float> left;
+    // Each block's key source of every voice (its last value).
+    std::vector<std::vector<float>> keys;
+    std::int64_t grouped = 0;
+};
+
+GroupSettingsTake groupSettingsRender(AM_VoiceCircuit::VoicePairing pairing,
+                                      const std::vector<GroupSettingsChange>& changes) {
+    ktest::KorvaneEngine engine;
+    std::vector<float> left, right;
+    AM_VoiceCircuit* circuit = pairedEngine(engine, pairing, kGroupSettingsBlock, left, right);
+    if (circuit == nullptr) return {};
+    GroupSettingsTake take;
+    const std::int32_t key = circuit->getSettings()->firstOutput + 3;
+    EXPECT_GT(key, 3);
+    EXPECT_LT(key, voiceData::kSourceValues);
+    for (int block = 0; block < kGroupSettingsBlocks; ++block) {
+        if (block == 0) {
+            engine.receiveMidiEvent(AM_MidiEventType::kPitchBend, 0, 0.0f, 4096.0f, 0);
+            for (int v = 0; v < kGroupSettingsVoices; ++v)
+                engine.receiveMidiEvent(AM_MidiEventType::kNote, 0, static_cast<float>(36 + (7 * v) % 60),
+                                        100.0f, 0);
+        }
+        for (const GroupSettingsChange& c : changes)
+            if (c.block == block) engine.set("VCC", c.parameter, c.value);
+        engine.process();
+        take.left.insert(take.left.end(), left.begin(), left.end());
+        std::vector<float> keys;
+        for (int v = 0; v < kGroupSettingsVoices; ++v)
+            keys.push_back(circuit->getVoice(v)->sourceValues[key]);
+        take.keys.push_back(keys);
+    }
+    take.grouped = circuit->voicesRenderedInGroups();
+    return take;
+}
+
+} // namespace
+
+TEST(AM_VoiceRenderSharedWork, AGroupsVoicesTakeASettingChangedBetweenChunksInTheNextChunk) {
+    using Mode = AM_VoiceCircuit::VoicePairing;
+    const std::vector<GroupSettingsChange> changes = {{150, "FTun", 37.0f}, {190, "PB", 7.0f}};
+    const GroupSettingsTake held = groupSettingsRender(Mode::kOn, {});
+    const GroupSettingsTake changed = groupSettingsRender(Mode::kOn, changes);
+    const GroupSettingsTake alone = groupSettingsRender(Mode::kOff, changes);
+    EXPECT_GE(changed.grouped, kGroupSettingsVoices * (kGroupSettingsBlocks - 2));
+    EXPECT_EQ(alone.grouped, 0);
+    ASSERT_EQ(changed.left.size(), alone.left.size());
+    EXPECT_EQ(std::memcmp(changed.left.data(), alone.left.data(), changed.left.size() * sizeof(float)), 0);
+    EXPECT_EQ(changed.keys, alone.keys);
+    for (const GroupSettingsChange& c : changes) {
+        SCOPED_TRACE(c.parameter);
+        for (int v = 0; v < kGroupSettingsVoices; ++v) {
+            // Settled before the change, moved by it in its chunk, for every voice.
+            EXPECT_EQ(held.keys[c.block - 1][v], held.keys[c.block - 2][v]) << v;
+            EXPECT_EQ(held.keys[c.block][v], held.keys[c.block - 1][v]) << v;
+            EXPECT_NE(changed.keys[c.block][v], changed.keys[c.block - 1][v]) << v;
+            EXPECT_EQ(changed.keys[c.block + 1][v], changed.keys[c.block][v]) << v;
+        }
+    }
 }
