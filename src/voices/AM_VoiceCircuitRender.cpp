@@ -878,6 +878,8 @@ AM_VoiceCircuit::setUpVoice(voiceData& v, std::int32_t start, std::int32_t lengt
     const auto advanceGlides = [&](bool commit) {
         VrGlides g{{keyValue, 0.0f}, {keyValue2, 0.0f}};
         if (idle) return g;
+        // Both glides done (most held voices): each stands on its key, nothing to move or store.
+        if (!(v.glideProgress < 1.0f) && !(v.glideProgress2 < 1.0f)) return g;
         const float factor = AM_VoicePitch::glideFactor(st, v.index);
         const bool rate = st.glideMode == 1;
         const bool follows = AM_Relaxed::loadInt(&lastVoiceOfChannel[ch]) == v.index;

@@ -194,6 +194,16 @@ struct GroupSettingsTake {
     // Each block's key source of every voice (its last value).
     std::vector<std::vector<float>> keys;
     std::int64_t grouped = 0;
+    // One block processed: its left samples and every voice's source key.
+    void addBlock(ktest::KorvaneEngine& engine, AM_VoiceCircuit& circuit, std::int32_t key,
+                  const std::vector<float>& out) {
+        engine.process();
+        left.insert(left.end(), out.begin(), out.end());
+        std::vector<float> values;
+        for (int v = 0; v < kGroupSettingsVoices; ++v)
+            values.push_back(circuit.getVoice(v)->sourceValues[key]);
+        keys.push_back(values);
+    }
 };
 
 GroupSettingsTake groupSettingsRender(AM_VoiceCircuit::VoicePairing pairing,
@@ -215,12 +225,7 @@ GroupSettingsTake groupSettingsRender(AM_VoiceCircuit::VoicePairing pairing,
         }
         for (const GroupSettingsChange& c : changes)
             if (c.block == block) engine.set("VCC", c.parameter, c.value);
-        engine.process();
-        take.left.insert(take.left.end(), left.begin(), left.end());
-        std::vector<float> keys;
-        for (int v = 0; v < kGroupSettingsVoices; ++v)
-            keys.push_back(circuit->getVoice(v)->sourceValues[key]);
-        take.keys.push_back(keys);
+        take.addBlock(engine, *circuit, key, left);
     }
     take.grouped = circuit->voicesRenderedInGroups();
     return take;
@@ -249,4 +254,51 @@ TEST(AM_VoiceRenderSharedWork, AGroupsVoicesTakeASettingChangedBetweenChunksInTh
             EXPECT_EQ(changed.keys[c.block + 1][v], changed.keys[c.block][v]) << v;
         }
     }
+}
+
+// A voice whose two glides are done skips their steps: a glide that starts (new notes between
+// chunks, beside voices that stand) moves each new voice's second key from the next chunk on,
+// after its first glide is done, as voice by voice.
+TEST(AM_VoiceRenderSharedWork, AGroupsNewVoicesGlideBesideVoicesWhoseGlidesAreDone) {
+    using Mode = AM_VoiceCircuit::VoicePairing;
+    constexpr std::int32_t kFrames = 32;
+    constexpr int kHalf = kGroupSettingsVoices / 2;
+    constexpr int kAgain = 200; // the second half of the notes
+    const auto render = [&](Mode pairing) {
+        ktest::KorvaneEngine engine;
+        std::vector<float> left, right;
+        AM_VoiceCircuit* circuit = pairedEngine(engine, pairing, kFrames, left, right);
+        GroupSettingsTake take;
+        if (circuit == nullptr) return take;
+        // The second pitch's glide the longer: the first is done while the second still moves.
+        engine.set("VCC", "Porta", 5.0f);
+        engine.set("VCC", "Porta2", 5.0f);
+        const std::int32_t key = circuit->getSettings()->firstOutput + 4; // the second pitch's key
+        for (int block = 0; block < kAgain + 120; ++block) {
+            for (int v = 0; v < kHalf && (block == 0 || block == kAgain); ++v)
+                engine.receiveMidiEvent(AM_MidiEventType::kNote, 0,
+                                        static_cast<float>((block == 0 ? 36 : 41) + 7 * v), 100.0f, 0);
+            take.addBlock(engine, *circuit, key, left);
+        }
+        take.grouped = circuit->voicesRenderedInGroups();
+        return take;
+    };
+    const GroupSettingsTake paired = render(Mode::kOn);
+    const GroupSettingsTake alone = render(Mode::kOff);
+    EXPECT_GE(paired.grouped, kHalf * kAgain);
+    ASSERT_EQ(paired.left.size(), alone.left.size());
+    EXPECT_EQ(std::memcmp(paired.left.data(), alone.left.data(), paired.left.size() * sizeof(float)), 0);
+    EXPECT_EQ(paired.keys, alone.keys);
+    const auto& k = paired.keys;
+    int started = 0;
+    for (int v = 0; v < kGroupSettingsVoices; ++v) {
+        SCOPED_TRACE(v);
+        EXPECT_EQ(k[kAgain - 1][v], k[kAgain - 2][v]); // the first glides done
+        EXPECT_EQ(k.back()[v], k[k.size() - 2][v]);    // and the second ones
+        if (k[kAgain + 1][v] == k[kAgain - 1][v]) continue;
+        ++started;
+        EXPECT_NE(k[kAgain + 3][v], k[kAgain + 2][v]); // gliding
+        EXPECT_NE(k[kAgain + 4][v], k[kAgain + 3][v]);
+    }
+    EXPECT_EQ(started, kHalf);
 }
