@@ -120,6 +120,10 @@ public:
     // The render's steps but the outputs' arithmetic before each window's last value.
     void moveClockToLastValues(std::int32_t start, std::int32_t length, const AM_RunRecord& record,
                                AM_ProcessContext& context) override;
+    // Those steps over a block at rest at once: its set-up once, steps only where the cycle's
+    // state changes, the outputs at the last two chunks' ends (not while the fade moves).
+    bool moveClockOverRest(const AM_RestRun& run, const AM_RunRecord& record, AM_ProcessContext& context,
+                           float* keptBefore, bool mayDraw) override;
 
     // ---- configuration (before engage) ----
     void setProcessMode(std::int32_t mode) { processMode = mode; }

@@ -50,7 +50,12 @@ inline AM_LfoJump AM_lfoJump(double phase, double inc, double offset, double spl
         if ((pos < split) != firstHalf) return false;
         return latched || static_cast<float>(AM_lfoCycleAt(pos, split)) < symmetry;
     };
+    // The whole run first: most often nothing happens in it.
     std::int32_t lo = 0;
+    if (hi > 0 && quiet(hi))
+        lo = hi;
+    else
+        --hi;
     while (lo < hi) {
         const std::int32_t mid = (lo + hi + 1) / 2;
         if (quiet(mid))

@@ -32,6 +32,8 @@ constexpr std::int32_t kFirstBackOff = 1;
 constexpr std::int32_t kLastBackOff = 8;
 // Sources above 46 have no usage bit.
 constexpr std::int32_t kStandFirstUnflaggedSource = 47;
+// Outputs of a clock that moves over a block at rest at once.
+constexpr std::int32_t kMaxKeptOutputs = 8;
 
 // The bytes of a state or block but the spans left out (in order, apart).
 bool addLeftOut(AM_VoiceStand& st, const void* at, std::int32_t size, const AM_StandingChild::Span* spans,
@@ -358,6 +360,40 @@ void AM_VoiceCircuit::moveOutputClocks(std::int32_t last, std::int32_t chunks, A
             if ((ctx.modUsageBits(l <= 23 ? 0 : 1) >> (l <= 23 ? l - 1 : l - 24)) & 1u)
                 used[k] |= 1u << (l - m->firstOutput);
     }
+    // In a block at rest a clock that reads none of its outputs moves over all its chunks at once;
+    // those that would draw from the shared random state move so only one alone (their draws
+    // keep the chunks' order), the others chunk by chunk, side by side, as the render runs them.
+    bool chunkByChunk[kMaxStandChildren] = {};
+    std::int32_t left = standMovingCount;
+    if (blockRests) {
+        AM_RestRun run;
+        run.chunks = chunks;
+        run.last = last;
+        const auto atOnce = [&](std::int32_t k, bool mayDraw) {
+            StandChild& m = standChildren[standMoving[k]];
+            const std::int32_t first = m.record.module->firstOutput, count = m.record.module->numOutputs;
+            float kept[kMaxKeptOutputs];
+            if (readsOwn[k] || count > kMaxKeptOutputs ||
+                !m.child->moveClockOverRest(run, m.record, ctx, kept, mayDraw))
+                return false;
+            // As the chunks leave them: the used sources' last values as the last chunk starts.
+            for (std::uint32_t bits = used[k]; bits != 0; bits &= bits - 1) {
+                const std::int32_t o = std::countr_zero(bits);
+                ctx.modLastValues[first + o] = chunks > 1 ? kept[o] : v.sourceValues[first + o];
+            }
+            for (std::int32_t l = first; l < first + count; ++l)
+                v.sourceValues[l] = ctx.modWindows[l][4 * last - 1];
+            --left;
+            return true;
+        };
+        for (std::int32_t k = 0; k < standMovingCount; ++k)
+            chunkByChunk[k] = !atOnce(k, standMovingCount == 1);
+        for (std::int32_t k = 0; left == 1 && standMovingCount > 1 && k < standMovingCount; ++k)
+            if (chunkByChunk[k]) chunkByChunk[k] = !atOnce(k, true);
+        if (left == 0) return;
+    } else {
+        std::fill_n(chunkByChunk, standMovingCount, true);
+    }
     for (std::int32_t c = 0; c < chunks; ++c) {
         const std::int32_t end = 4 * (c + 1 < chunks ? AM_RestRun::kFullUnits : last);
         // As the render's set-up: a used source holds the voice's kept value until its module
@@ -365,6 +401,7 @@ void AM_VoiceCircuit::moveOutputClocks(std::int32_t last, std::int32_t chunks, A
         // clocks, which read none of each other's, run in chain order; the windows' last values
         // are kept.
         for (std::int32_t k = 0; k < standMovingCount; ++k) {
+            if (!chunkByChunk[k]) continue;
             const std::int32_t first = standChildren[standMoving[k]].record.module->firstOutput;
             for (std::uint32_t bits = used[k]; bits != 0; bits &= bits - 1) {
                 const std::int32_t l = first + std::countr_zero(bits);
@@ -375,6 +412,7 @@ void AM_VoiceCircuit::moveOutputClocks(std::int32_t last, std::int32_t chunks, A
         // In a block at rest nothing reads the windows but their last values (each chunk that
         // reads them after it writes them first).
         for (std::int32_t k = 0; k < standMovingCount; ++k) {
+            if (!chunkByChunk[k]) continue;
             StandChild& m = standChildren[standMoving[k]];
             if (blockRests)
                 m.child->moveClockToLastValues(0, end / 4, m.record, ctx);
@@ -382,6 +420,7 @@ void AM_VoiceCircuit::moveOutputClocks(std::int32_t last, std::int32_t chunks, A
                 m.child->moveClock(0, end / 4, m.record, ctx);
         }
         for (std::int32_t k = 0; k < standMovingCount; ++k) {
+            if (!chunkByChunk[k]) continue;
             const AM_AudioObject* m = standChildren[standMoving[k]].record.module;
             for (std::int32_t l = m->firstOutput; l < m->firstOutput + m->numOutputs; ++l)
                 v.sourceValues[l] = ctx.modWindows[l][end - 1];
