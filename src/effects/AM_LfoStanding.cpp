@@ -84,10 +84,11 @@ bool AM_Lfo::moveClockOverRest(const AM_RestRun& run, const AM_RunRecord& record
     };
     constexpr std::int32_t kChunkValues = 4 * AM_RestRun::kFullUnits;
     bool stepped = false, firstHalf = false;
-    AM_LfoValues v;
-    // Values [from, to) by inc, the last with its outputs: between steps where the state changes,
-    // runs in which nothing does (in which the gate is the latch's: rising unless latched).
-    const auto walk = [&](std::int32_t from, std::int32_t to, double inc) {
+    AM_LfoValues v, atTap;
+    // Values [from, to) by inc, the last with its outputs (and those of value tap, where one
+    // lies between): between steps where the state changes, runs in which nothing does (in which
+    // the gate is the latch's: rising unless latched, and no output latches).
+    const auto walk = [&](std::int32_t from, std::int32_t to, double inc, std::int32_t tap) {
         for (std::int32_t i = from; i < to - 1;) {
             if (stepped) {
                 const bool latched = s.symmetryLatch >= 0.0f;
@@ -95,6 +96,11 @@ bool AM_Lfo::moveClockOverRest(const AM_RestRun& run, const AM_RunRecord& record
                                                    latched, firstHalf, to - 1 - i);
                 if (jump.steps > 0) {
                     if ((i + jump.steps) / kChunkValues != i / kChunkValues) gateAtChunkEnd(!latched);
+                    if (tap >= i && tap < i + jump.steps) {
+                        const double ph = cycle.phase + (tap - i + 1) * jump.delta;
+                        atTap = AM_lfoValuesAt(static_cast<float>(AM_lfoCycleAt(ph + offset, cycle.split)),
+                                               cycle.symmetry, s, positive);
+                    }
                     cycle.phase = jump.phase;
                     cycle.previous = jump.g;
                     i += jump.steps;
@@ -104,7 +110,13 @@ bool AM_Lfo::moveClockOverRest(const AM_RestRun& run, const AM_RunRecord& record
             const float gf = static_cast<float>(AM_lfoStep(cycle, s, p, inc, offset, swingE, draws));
             stepped = true;
             firstHalf = cycle.pos < cycle.split;
-            const bool rising = AM_lfoRisingLatched(gf, cycle.symmetry, s);
+            bool rising = false;
+            if (i == tap) {
+                atTap = AM_lfoValuesAt(gf, cycle.symmetry, s, positive);
+                rising = atTap.rising;
+            } else {
+                rising = AM_lfoRisingLatched(gf, cycle.symmetry, s);
+            }
             if (i % kChunkValues == kChunkValues - 1) gateAtChunkEnd(rising);
             ++i;
         }
@@ -114,20 +126,27 @@ bool AM_Lfo::moveClockOverRest(const AM_RestRun& run, const AM_RunRecord& record
         v = AM_lfoValuesAt(gf, cycle.symmetry, s, positive);
         gateAtChunkEnd(v.rising);
     };
-    const auto write = [&](std::int32_t at, float level, float* to) {
-        const float values4[kOutputs] = {v.tri * level, v.sq * level, v.rnd * level, v.sine * level};
+    const auto write = [&](const AM_LfoValues& at, std::int32_t index, float level, float* to) {
+        const float values4[kOutputs] = {at.tri * level, at.sq * level, at.rnd * level, at.sine * level};
         for (std::int32_t o = 0; o < kOutputs; ++o) {
-            c.modWindows[out + o][at] = values4[o];
+            c.modWindows[out + o][index] = values4[o];
             if (to != nullptr) to[o] = values4[o];
         }
     };
+    // The last chunk's first value; the chunk before it ends at lastFrom - 1 (run.chunks > 1).
     const std::int32_t lastFrom = kChunkValues * (run.chunks - 1);
-    if (run.chunks > 1) {
-        walk(0, lastFrom, full.inc);
-        write(kChunkValues - 1, fading ? AM_lfoLevel(p, s.fade, full.depth) : 1.0f, keptBefore);
+    const float fullLevel = fading ? AM_lfoLevel(p, s.fade, full.depth) : 1.0f;
+    if (run.chunks == 1) {
+        walk(0, values, last.inc, -1);
+    } else if (full.inc == last.inc) {
+        walk(0, values, full.inc, lastFrom - 1);
+        write(atTap, kChunkValues - 1, fullLevel, keptBefore);
+    } else {
+        walk(0, lastFrom, full.inc, -1);
+        write(v, kChunkValues - 1, fullLevel, keptBefore);
+        walk(lastFrom, values, last.inc, -1);
     }
-    walk(lastFrom, values, last.inc);
-    write(4 * run.last - 1, fading ? AM_lfoLevel(p, s.fade, last.depth) : 1.0f, nullptr);
+    write(v, 4 * run.last - 1, fading ? AM_lfoLevel(p, s.fade, last.depth) : 1.0f, nullptr);
     s.phase = cycle.phase;
     s.previousPosition = cycle.previous;
     s.values[0] = v.tri;

@@ -349,16 +349,11 @@ bool AM_VoiceCircuit::movingOutputsRead(const SharedState& shared) {
 void AM_VoiceCircuit::moveOutputClocks(std::int32_t last, std::int32_t chunks, AM_CircuitContext& ctx,
                                        bool blockRests) {
     voiceData& v = myVoiceData[std::clamp(standVoice.load(std::memory_order_relaxed), 0, kMaxVoices - 1)];
-    // Per clock, once: its used outputs (bit l - firstOutput) and whether it reads its own.
     std::uint32_t used[kMaxStandChildren] = {};
     bool readsOwn[kMaxStandChildren] = {};
     for (std::int32_t k = 0; k < standMovingCount; ++k) {
-        const StandChild& clock = standChildren[standMoving[k]];
-        const AM_AudioObject* m = clock.record.module;
-        readsOwn[k] = clock.child->readsSourcesOf(m, m->firstOutput, m->numOutputs, clock.record);
-        for (std::int32_t l = m->firstOutput; l < m->firstOutput + std::min(m->numOutputs, 32); ++l)
-            if ((ctx.modUsageBits(l <= 23 ? 0 : 1) >> (l <= 23 ? l - 1 : l - 24)) & 1u)
-                used[k] |= 1u << (l - m->firstOutput);
+        used[k] = standChildren[standMoving[k]].usedOutputs;
+        readsOwn[k] = standChildren[standMoving[k]].readsOwnOutputs;
     }
     // In a block at rest a clock that reads none of its outputs moves over all its chunks at once;
     // those that would draw from the shared random state move so only one alone (their draws
@@ -515,6 +510,15 @@ bool AM_VoiceCircuit::gatherStand(voiceData& v, AM_CircuitContext& ctx) {
             standClocks[standClockCount++] = static_cast<std::uint8_t>(i);
     }
     if (standMovingCount > 0 && !movingClocksAlone(ctx)) return false;
+    for (std::int32_t k = 0; k < standMovingCount; ++k) {
+        StandChild& clock = standChildren[standMoving[k]];
+        const AM_AudioObject* m = clock.record.module;
+        clock.readsOwnOutputs = clock.child->readsSourcesOf(m, m->firstOutput, m->numOutputs, clock.record);
+        clock.usedOutputs = 0;
+        for (std::int32_t l = m->firstOutput; l < m->firstOutput + std::min(m->numOutputs, 32); ++l)
+            if ((ctx.modUsageBits(l <= 23 ? 0 : 1) >> (l <= 23 ? l - 1 : l - 24)) & 1u)
+                clock.usedOutputs |= 1u << (l - m->firstOutput);
+    }
     // The moving outputs' sources, in order: left out of the windows and the voice's kept values.
     bool moving[AM_CircuitContext::kMaxSources] = {};
     for (std::int32_t k = 0; k < standMovingCount; ++k) {
