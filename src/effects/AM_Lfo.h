@@ -177,5 +177,15 @@ private:
     std::atomic<std::int64_t> lastGateOnPosition{0};
     std::atomic<std::int64_t> renderedUntil{0};
     AM_RandomState* randomState = nullptr;
+    // The standing voice's cycle between events over blocks at rest (AM_LfoStanding.cpp): from
+    // the state it was found in, `steps` more steps of `delta` move nothing but the phase and g.
+    struct QuietRun {
+        const AM_LfoVoice* voice = nullptr;
+        double phase = 0.0, previous = 0.0, inc = 0.0, offset = 0.0, split = 0.0, delta = 0.0;
+        float symmetry = 0.0f;
+        bool latched = false, firstHalf = false;
+        std::int32_t steps = 0;
+    };
+    QuietRun quietRun;
     ParameterInfo records[kParameterCount];
 };

@@ -83,6 +83,8 @@ bool AM_Lfo::moveClockOverRest(const AM_RestRun& run, const AM_RunRecord& record
             setGate(rising, voice, false, context);
     };
     constexpr std::int32_t kChunkValues = 4 * AM_RestRun::kFullUnits;
+    // Values looked ahead for the next blocks' run (16 blocks of 256 frames).
+    constexpr std::int32_t kQuietAhead = 1024;
     bool stepped = false, firstHalf = false;
     AM_LfoValues v, atTap;
     // Values [from, to) by inc, the last with its outputs (and those of value tap, where one
@@ -136,17 +138,49 @@ bool AM_Lfo::moveClockOverRest(const AM_RestRun& run, const AM_RunRecord& record
     // The last chunk's first value; the chunk before it ends at lastFrom - 1 (run.chunks > 1).
     const std::int32_t lastFrom = kChunkValues * (run.chunks - 1);
     const float fullLevel = fading ? AM_lfoLevel(p, s.fade, full.depth) : 1.0f;
-    if (run.chunks == 1) {
-        walk(0, values, last.inc, -1);
-    } else if (full.inc == last.inc) {
-        walk(0, values, full.inc, lastFrom - 1);
-        write(atTap, kChunkValues - 1, fullLevel, keptBefore);
+    const bool latched = s.symmetryLatch >= 0.0f;
+    QuietRun& q = quietRun;
+    if (full.inc == last.inc && q.voice == &s && q.steps >= values && q.phase == s.phase &&
+        q.previous == s.previousPosition && q.inc == full.inc && q.offset == offset &&
+        q.split == cycle.split && q.symmetry == cycle.symmetry && q.latched == latched) {
+        // Nothing but the phase and g move over the block: the two chunks' ends from the run's product.
+        if (run.chunks > 1) {
+            const double ph = s.phase + lastFrom * q.delta;
+            atTap = AM_lfoValuesAt(static_cast<float>(AM_lfoCycleAt(ph + offset, q.split)), q.symmetry, s,
+                                   positive);
+            write(atTap, kChunkValues - 1, fullLevel, keptBefore);
+        }
+        cycle.phase = s.phase + values * q.delta;
+        cycle.previous = AM_lfoCycleAt(cycle.phase + offset, q.split);
+        v = AM_lfoValuesAt(static_cast<float>(cycle.previous), q.symmetry, s, positive);
+        gateAtChunkEnd(!latched);
+        firstHalf = q.firstHalf;
+        q.steps -= values;
     } else {
-        walk(0, lastFrom, full.inc, -1);
-        write(v, kChunkValues - 1, fullLevel, keptBefore);
-        walk(lastFrom, values, last.inc, -1);
+        if (run.chunks == 1) {
+            walk(0, values, last.inc, -1);
+        } else if (full.inc == last.inc) {
+            walk(0, values, full.inc, lastFrom - 1);
+            write(atTap, kChunkValues - 1, fullLevel, keptBefore);
+        } else {
+            walk(0, lastFrom, full.inc, -1);
+            write(v, kChunkValues - 1, fullLevel, keptBefore);
+            walk(lastFrom, values, last.inc, -1);
+        }
+        q.steps = 0;
     }
     write(v, 4 * run.last - 1, fading ? AM_lfoLevel(p, s.fade, last.depth) : 1.0f, nullptr);
+    if (q.steps < values) {
+        // How far the next blocks run so, from here (the last value's half holds within the run).
+        const bool latchedNow = s.symmetryLatch >= 0.0f;
+        const AM_LfoJump ahead = AM_lfoJump(cycle.phase, last.inc, offset, cycle.split, cycle.symmetry,
+                                            latchedNow, firstHalf, kQuietAhead);
+        q = QuietRun{&s,          cycle.phase,    cycle.previous, last.inc,  offset,     cycle.split,
+                     ahead.delta, cycle.symmetry, latchedNow,     firstHalf, ahead.steps};
+    } else {
+        q.phase = cycle.phase;
+        q.previous = cycle.previous;
+    }
     s.phase = cycle.phase;
     s.previousPosition = cycle.previous;
     s.values[0] = v.tri;
