@@ -208,12 +208,14 @@ std::int32_t AM_VoiceCircuit::restVoice(std::uint32_t lengthBits, std::int32_t u
         return -1;
     // No voice sounds, starts or ends in the units; the current one is the only one the whole
     // path would take up (its next event comes no nearer than the units' end).
+    // One test after all voices, not a branch a voice: at rest none of them is busy.
+    bool busy = false;
     for (std::int32_t i = 0; i < kMaxVoices; ++i) {
         const voiceData& v = myVoiceData[i];
-        if (v.playing != AM_VoicePlaying::kSilent || v.noteStarted != 0 ||
-            (i < count && v.chunksTillNextEvent < units))
-            return -1;
+        busy |= (v.playing != AM_VoicePlaying::kSilent) | (v.noteStarted != 0) |
+                ((i < count) & (v.chunksTillNextEvent < units));
     }
+    if (busy) return -1;
     const voiceData& v = myVoiceData[current];
     if (v.state == AM_VoiceState::kFastReleasing || v.state == AM_VoiceState::kScheduleFastRelease ||
         !standHoldsButTheCompare())
@@ -232,7 +234,8 @@ void AM_VoiceCircuit::restUnits(std::int32_t current, std::int32_t last, std::in
                                 std::int32_t chunks, AM_RunRecord& record, AM_CircuitContext& ctx,
                                 bool blockRests) {
     voiceData& v = myVoiceData[current];
-    if (ctx.blockStart != 0) keepBetweenBlocks(ctx, blockStartValues);
+    // A block's first chunk that found nothing moved (no compare) holds what it would keep.
+    if (ctx.blockStart != 0 && blockStartCompared) keepBetweenBlocks(ctx, blockStartValues);
     standNextUnit = -1;
     deferRecordWriteBack = false;
     v.index = current;
