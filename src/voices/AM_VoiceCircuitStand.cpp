@@ -352,16 +352,10 @@ bool AM_VoiceCircuit::movingOutputsRead(const SharedState& shared) {
 void AM_VoiceCircuit::moveOutputClocks(std::int32_t last, std::int32_t chunks, AM_CircuitContext& ctx,
                                        bool blockRests) {
     voiceData& v = myVoiceData[std::clamp(standVoice.load(std::memory_order_relaxed), 0, kMaxVoices - 1)];
-    std::uint32_t used[kMaxStandChildren] = {};
-    bool readsOwn[kMaxStandChildren] = {};
-    for (std::int32_t k = 0; k < standMovingCount; ++k) {
-        used[k] = standChildren[standMoving[k]].usedOutputs;
-        readsOwn[k] = standChildren[standMoving[k]].readsOwnOutputs;
-    }
-    // In a block at rest a clock that reads none of its outputs moves over all its chunks at once;
-    // those that would draw from the shared random state move so only one alone (their draws
-    // keep the chunks' order), the others chunk by chunk, side by side, as the render runs them.
-    bool chunkByChunk[kMaxStandChildren] = {};
+    // In a block at rest a clock that reads none of its outputs moves over all its chunks at once,
+    // but of those that would draw from the shared random state only one alone may (the draws of
+    // several keep the chunks' order): the others move chunk by chunk, side by side, as ever.
+    bool chunkByChunk[kMaxStandChildren];
     std::int32_t left = standMovingCount;
     if (blockRests) {
         AM_RestRun run;
@@ -371,11 +365,11 @@ void AM_VoiceCircuit::moveOutputClocks(std::int32_t last, std::int32_t chunks, A
             StandChild& m = standChildren[standMoving[k]];
             const std::int32_t first = m.record.module->firstOutput, count = m.record.module->numOutputs;
             float kept[kMaxKeptOutputs];
-            if (readsOwn[k] || count > kMaxKeptOutputs ||
+            if (m.readsOwnOutputs || count > kMaxKeptOutputs ||
                 !m.child->moveClockOverRest(run, m.record, ctx, kept, mayDraw))
                 return false;
             // As the chunks leave them: the used sources' last values as the last chunk starts.
-            for (std::uint32_t bits = used[k]; bits != 0; bits &= bits - 1) {
+            for (std::uint32_t bits = m.usedOutputs; bits != 0; bits &= bits - 1) {
                 const std::int32_t o = std::countr_zero(bits);
                 ctx.modLastValues[first + o] = chunks > 1 ? kept[o] : v.sourceValues[first + o];
             }
@@ -400,11 +394,12 @@ void AM_VoiceCircuit::moveOutputClocks(std::int32_t last, std::int32_t chunks, A
         // are kept.
         for (std::int32_t k = 0; k < standMovingCount; ++k) {
             if (!chunkByChunk[k]) continue;
-            const std::int32_t first = standChildren[standMoving[k]].record.module->firstOutput;
-            for (std::uint32_t bits = used[k]; bits != 0; bits &= bits - 1) {
+            const StandChild& m = standChildren[standMoving[k]];
+            const std::int32_t first = m.record.module->firstOutput;
+            for (std::uint32_t bits = m.usedOutputs; bits != 0; bits &= bits - 1) {
                 const std::int32_t l = first + std::countr_zero(bits);
                 ctx.modLastValues[l] = v.sourceValues[l];
-                if (readsOwn[k]) std::fill_n(ctx.modWindows[l], end, v.sourceValues[l]);
+                if (m.readsOwnOutputs) std::fill_n(ctx.modWindows[l], end, v.sourceValues[l]);
             }
         }
         // In a block at rest nothing reads the windows but their last values (each chunk that
