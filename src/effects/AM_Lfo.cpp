@@ -3,7 +3,7 @@
 #include "effects/AM_Lfo.h"
 
 #include "effects/AM_LfoJump.h"
-#include "effects/AM_LfoWave.h"
+#include "effects/AM_LfoStep.h"
 
 #include "params/AM_ParameterRow.h"
 
@@ -74,12 +74,6 @@ double cyclesAtSongPosition(double inc, double quarters, double sampleRate, doub
 
 double fractionOf(double x) {
     return x - std::floor(x);
-}
-
-float readSourceEnd(const AM_CircuitContext& c, std::int32_t source, std::int32_t start,
-                    std::int32_t length) {
-    if (source <= 0 || source >= AM_CircuitContext::kMaxSources) return 0.0f;
-    return c.modWindows[source][4 * (start + length) - 1];
 }
 
 } // namespace
@@ -372,8 +366,7 @@ void AM_Lfo::renderFourOutputs(std::int32_t chunkStart, std::int32_t chunkLength
     }
     AM_LfoVoice& s = *state;
 
-    float symmetry = s.symmetryLatch >= 0.0f ? s.symmetryLatch : p.symmetry * 0.01f;
-    const float x = readSourceEnd(c, p.freqModSource, start, std::max(length, 1)) * p.freqModDepth + p.rate;
+    const float x = AM_lfoSourceEnd(c, p.freqModSource, start, std::max(length, 1)) * p.freqModDepth + p.rate;
     const double inc = module->increment(p, context, x);
     if (s.resyncPending) {
         s.resyncPending = 0;
@@ -382,7 +375,6 @@ void AM_Lfo::renderFourOutputs(std::int32_t chunkStart, std::int32_t chunkLength
     }
     s.unitsSinceRestart += length;
     const double swingE = 1.0 + p.swing * 0.005;
-    double split = s.swingSplit > 0.0 ? s.swingSplit : swingE;
     const double offset = p.phase * 0.01;
 
     // Fade-in per value, in proportion to the span's length; a hold-off of whole units first.
@@ -390,18 +382,20 @@ void AM_Lfo::renderFourOutputs(std::int32_t chunkStart, std::int32_t chunkLength
     const double delayL = static_cast<double>(p.delayScale) * p.delay * 0.01;
     const float fadeStep =
         static_cast<float>(4.0 * length / ((4.0 * delayL * delayL * delayL + 1.0 / sampleRate) * sampleRate));
-    const double holdOff = static_cast<double>(p.holdScale) * sampleRate * p.delay * 0.01 / 16.0;
+    const double holdOff = AM_lfoHoldOff(p, sampleRate);
     const bool fading = p.depthAndDelay != 0;
     const float dm = p.depthModDepth * 0.01f;
-    const float depth = 1.0f - dm + dm * readSourceEnd(c, p.depthModSource, start, std::max(length, 1));
+    const float depth = 1.0f - dm + dm * AM_lfoSourceEnd(c, p.depthModSource, start, std::max(length, 1));
     const bool positive = p.polarity == 1;
 
     AM_RandomState& random = module->random();
-    double phase = s.phase;
-    double previous = s.previousPosition;
+    AM_LfoCycle cycle;
+    cycle.phase = s.phase;
+    cycle.previous = s.previousPosition;
+    cycle.split = s.swingSplit > 0.0 ? s.swingSplit : swingE;
+    cycle.symmetry = s.symmetryLatch >= 0.0f ? s.symmetryLatch : p.symmetry * 0.01f;
     float fade = s.fade;
-    bool gate = s.gateSent != 0;
-    float tri = s.values[0], sq = s.values[1], rnd = s.values[2], sine = s.values[3];
+    AM_LfoValues v{s.values[0], s.values[1], s.values[2], s.values[3], s.gateSent != 0};
     float* wTri = c.modWindows[out];
     float* wSqr = c.modWindows[out + 1];
     float* wRnd = c.modWindows[out + 2];
@@ -413,94 +407,48 @@ void AM_Lfo::renderFourOutputs(std::int32_t chunkStart, std::int32_t chunkLength
         if constexpr (kLastOnly) {
             const bool fadeStays = !fading || !(fade < 1.0f) || !(s.unitsSinceRestart >= holdOff);
             if (stepped && fadeStays) {
-                const AM_LfoJump jump = AM_lfoJump(phase, inc, offset, split, symmetry,
+                const AM_LfoJump jump = AM_lfoJump(cycle.phase, inc, offset, cycle.split, cycle.symmetry,
                                                    s.symmetryLatch >= 0.0f, firstHalf, end - 1 - i);
                 if (jump.steps > 0) {
-                    phase = jump.phase;
-                    previous = jump.g;
+                    cycle.phase = jump.phase;
+                    cycle.previous = jump.g;
                     i += jump.steps - 1;
                     continue;
                 }
             }
         }
-        phase += inc;
-        if (offset + phase > 2.0) {
-            s.swingSplit = -1.0;
-            split = swingE;
-        }
-        if (phase > 2.0) {
-            phase -= 2.0;
-            s.randoms[2] = random.nextSharedBipolar();
-            s.randoms[3] = random.nextSharedBipolar();
-        }
-        double pos = offset + phase;
-        if (pos > 2.0) pos -= 2.0;
-        double g = 0.0;
-        if (pos < split) {
-            g = pos / split;
-        } else {
-            g = (pos - split) / (2.0 - split);
-            if (!(s.swingSplit > 0.0)) s.swingSplit = split;
-        }
-        if (g <= previous) {
-            s.randoms[0] = s.randoms[1];
-            s.randoms[1] = s.randoms[2];
-            s.randoms[2] = s.randoms[3];
-            s.symmetryLatch = -1.0f;
-            symmetry = p.symmetry * 0.01f;
-        }
-        previous = g;
-        const float gf = static_cast<float>(g);
+        const float gf = static_cast<float>(AM_lfoStep(cycle, s, p, inc, offset, swingE, random));
         if constexpr (kLastOnly) {
             // The state the next value reads (as AM_lfoWaveAt tells the rising part), no outputs.
             if (i + 1 < end) {
                 stepped = true;
-                firstHalf = pos < split;
-                if (!(gf < symmetry) && s.symmetryLatch < 0.0f) s.symmetryLatch = symmetry;
+                firstHalf = cycle.pos < cycle.split;
+                AM_lfoRisingLatched(gf, cycle.symmetry, s);
                 if (fading && fade < 1.0f && s.unitsSinceRestart >= holdOff)
                     fade = std::min(1.0f, fade + fadeStep);
                 continue;
             }
         }
-        const float t = gf - 0.5f;
-        const float at = t < 0.0f ? -t : t;
-        const float y = (8.0f - 16.0f * at) * t;
-        const float ay = y < 0.0f ? -y : y;
-        sine = -(0.225f * (ay * y - y) + y);
-        const AM_LfoWavePoint wave = AM_lfoWaveAt(gf, symmetry);
-        tri = wave.triangle;
-        sq = wave.square;
-        if (wave.rising) {
-            rnd = s.randoms[0] + (s.randoms[1] - s.randoms[0]) * gf / symmetry;
-            gate = true;
-        } else {
-            rnd = s.randoms[1];
-            if (s.symmetryLatch < 0.0f) s.symmetryLatch = symmetry;
-            gate = false;
-        }
-        if (positive) {
-            tri = (tri + 1.0f) * 0.5f;
-            sq = (sq + 1.0f) * 0.5f;
-            rnd = (rnd + 1.0f) * 0.5f;
-            sine = (sine + 1.0f) * 0.5f;
-        }
+        v = AM_lfoValuesAt(gf, cycle.symmetry, s, positive);
         float a = 1.0f;
         if (fading) {
             if (fade < 1.0f && s.unitsSinceRestart >= holdOff) fade = std::min(1.0f, fade + fadeStep);
-            a = (p.fadeCurve == 1 ? fade * fade : fade) * depth;
+            a = AM_lfoLevel(p, fade, depth);
         }
-        wTri[i] = tri * a;
-        wSqr[i] = sq * a;
-        wRnd[i] = rnd * a;
-        wSin[i] = sine * a;
+        wTri[i] = v.tri * a;
+        wSqr[i] = v.sq * a;
+        wRnd[i] = v.rnd * a;
+        wSin[i] = v.sine * a;
     }
-    s.phase = phase;
-    s.previousPosition = previous;
+    s.phase = cycle.phase;
+    s.previousPosition = cycle.previous;
     s.fade = fade;
-    s.values[0] = tri;
-    s.values[1] = sq;
-    s.values[2] = rnd;
-    s.values[3] = sine;
+    s.values[0] = v.tri;
+    s.values[1] = v.sq;
+    s.values[2] = v.rnd;
+    s.values[3] = v.sine;
+    const bool gate = v.rising;
+    const float tri = v.tri;
 
     if (length == 0)
         AM_printMessage("TriggerHigh = -1");

@@ -120,6 +120,10 @@ public:
     // The render's steps but the outputs' arithmetic before each window's last value.
     void moveClockToLastValues(std::int32_t start, std::int32_t length, const AM_RunRecord& record,
                                AM_ProcessContext& context) override;
+    // Those steps over a block at rest at once: its set-up once, steps only where the cycle's
+    // state changes, the outputs at the last two chunks' ends (not while the fade moves).
+    bool moveClockOverRest(const AM_RestRun& run, const AM_RunRecord& record, AM_ProcessContext& context,
+                           float* keptBefore, bool mayDraw) override;
 
     // ---- configuration (before engage) ----
     void setProcessMode(std::int32_t mode) { processMode = mode; }
@@ -173,5 +177,15 @@ private:
     std::atomic<std::int64_t> lastGateOnPosition{0};
     std::atomic<std::int64_t> renderedUntil{0};
     AM_RandomState* randomState = nullptr;
+    // The standing voice's cycle between events over blocks at rest (AM_LfoStanding.cpp): from
+    // the state it was found in, `steps` more steps of `delta` move nothing but the phase and g.
+    struct QuietRun {
+        const AM_LfoVoice* voice = nullptr;
+        double phase = 0.0, previous = 0.0, inc = 0.0, offset = 0.0, split = 0.0, delta = 0.0;
+        float symmetry = 0.0f;
+        bool latched = false, firstHalf = false;
+        std::int32_t steps = 0;
+    };
+    QuietRun quietRun;
     ParameterInfo records[kParameterCount];
 };

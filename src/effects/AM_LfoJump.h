@@ -13,6 +13,7 @@
 struct AM_LfoJump {
     std::int32_t steps = 0; // 0: step on one by one
     double phase = 0.0, g = 0.0;
+    double delta = 0.0; // each step's increment: after k <= steps steps the phase is phase0 + k x delta
 };
 
 // The position and split as the step computes them (pos within [0, 2)).
@@ -50,7 +51,12 @@ inline AM_LfoJump AM_lfoJump(double phase, double inc, double offset, double spl
         if ((pos < split) != firstHalf) return false;
         return latched || static_cast<float>(AM_lfoCycleAt(pos, split)) < symmetry;
     };
+    // The whole run first: most often nothing happens in it.
     std::int32_t lo = 0;
+    if (hi > 0 && quiet(hi))
+        lo = hi;
+    else
+        --hi;
     while (lo < hi) {
         const std::int32_t mid = (lo + hi + 1) / 2;
         if (quiet(mid))
@@ -60,6 +66,7 @@ inline AM_LfoJump AM_lfoJump(double phase, double inc, double offset, double spl
     }
     if (lo == 0) return out;
     out.steps = lo;
+    out.delta = delta;
     out.phase = phase + lo * delta;
     out.g = AM_lfoCycleAt(out.phase + offset, split);
     return out;

@@ -11,6 +11,7 @@
 
 class AM_AudioObject;
 struct AM_ProcessContext;
+struct AM_RestRun;
 
 class AM_StandingChild {
 public:
@@ -67,6 +68,15 @@ public:
     virtual void moveClockToLastValues(std::int32_t start, std::int32_t length, const AM_RunRecord& record,
                                        AM_ProcessContext& context) {
         moveClock(start, length, record, context);
+    }
+    // As moveClockToLastValues over each chunk of a block at rest (run) in turn, in one call, for
+    // a clock that reads none of its own outputs: keptBefore (one value an output) gets the last
+    // values of its outputs' windows as the chunk before the last left them (run.chunks > 1).
+    // mayDraw false: a run that would draw from the shared random state is not taken (the draws
+    // of several clocks keep the chunks' order). false: not taken, nothing moved.
+    virtual bool moveClockOverRest(const AM_RestRun& /*run*/, const AM_RunRecord& /*record*/,
+                                   AM_ProcessContext& /*context*/, float* /*keptBefore*/, bool /*mayDraw*/) {
+        return false;
     }
     // Whether the render of record may read the sources [first, first + count) or take gate
     // messages from module (true unless the child knows it does not).

@@ -501,6 +501,10 @@ private:
         std::int32_t markCount;
         std::uint32_t marks[4];
         bool clock;
+        // A moving clock's used outputs (bit l - firstOutput) and whether it reads its own, as the
+        // stand holds them (the usage words and parameter blocks are among what it compares).
+        std::uint32_t usedOutputs;
+        bool readsOwnOutputs;
     };
     std::unique_ptr<AM_VoiceStand> stand = std::make_unique<AM_VoiceStand>();
     // What only the paths that end the stand write: compared once, after the render that takes it.

@@ -32,6 +32,8 @@ constexpr std::int32_t kFirstBackOff = 1;
 constexpr std::int32_t kLastBackOff = 8;
 // Sources above 46 have no usage bit.
 constexpr std::int32_t kStandFirstUnflaggedSource = 47;
+// Outputs of a clock that moves over a block at rest at once.
+constexpr std::int32_t kMaxKeptOutputs = 8;
 
 // The bytes of a state or block but the spans left out (in order, apart).
 bool addLeftOut(AM_VoiceStand& st, const void* at, std::int32_t size, const AM_StandingChild::Span* spans,
@@ -206,12 +208,14 @@ std::int32_t AM_VoiceCircuit::restVoice(std::uint32_t lengthBits, std::int32_t u
         return -1;
     // No voice sounds, starts or ends in the units; the current one is the only one the whole
     // path would take up (its next event comes no nearer than the units' end).
+    // One test after all voices, not a branch a voice: at rest none of them is busy.
+    bool busy = false;
     for (std::int32_t i = 0; i < kMaxVoices; ++i) {
         const voiceData& v = myVoiceData[i];
-        if (v.playing != AM_VoicePlaying::kSilent || v.noteStarted != 0 ||
-            (i < count && v.chunksTillNextEvent < units))
-            return -1;
+        busy |= (v.playing != AM_VoicePlaying::kSilent) | (v.noteStarted != 0) |
+                ((i < count) & (v.chunksTillNextEvent < units));
     }
+    if (busy) return -1;
     const voiceData& v = myVoiceData[current];
     if (v.state == AM_VoiceState::kFastReleasing || v.state == AM_VoiceState::kScheduleFastRelease ||
         !standHoldsButTheCompare())
@@ -230,7 +234,8 @@ void AM_VoiceCircuit::restUnits(std::int32_t current, std::int32_t last, std::in
                                 std::int32_t chunks, AM_RunRecord& record, AM_CircuitContext& ctx,
                                 bool blockRests) {
     voiceData& v = myVoiceData[current];
-    if (ctx.blockStart != 0) keepBetweenBlocks(ctx, blockStartValues);
+    // A block's first chunk that found nothing moved (no compare) holds what it would keep.
+    if (ctx.blockStart != 0 && blockStartCompared) keepBetweenBlocks(ctx, blockStartValues);
     standNextUnit = -1;
     deferRecordWriteBack = false;
     v.index = current;
@@ -347,16 +352,39 @@ bool AM_VoiceCircuit::movingOutputsRead(const SharedState& shared) {
 void AM_VoiceCircuit::moveOutputClocks(std::int32_t last, std::int32_t chunks, AM_CircuitContext& ctx,
                                        bool blockRests) {
     voiceData& v = myVoiceData[std::clamp(standVoice.load(std::memory_order_relaxed), 0, kMaxVoices - 1)];
-    // Per clock, once: its used outputs (bit l - firstOutput) and whether it reads its own.
-    std::uint32_t used[kMaxStandChildren] = {};
-    bool readsOwn[kMaxStandChildren] = {};
-    for (std::int32_t k = 0; k < standMovingCount; ++k) {
-        const StandChild& clock = standChildren[standMoving[k]];
-        const AM_AudioObject* m = clock.record.module;
-        readsOwn[k] = clock.child->readsSourcesOf(m, m->firstOutput, m->numOutputs, clock.record);
-        for (std::int32_t l = m->firstOutput; l < m->firstOutput + std::min(m->numOutputs, 32); ++l)
-            if ((ctx.modUsageBits(l <= 23 ? 0 : 1) >> (l <= 23 ? l - 1 : l - 24)) & 1u)
-                used[k] |= 1u << (l - m->firstOutput);
+    // In a block at rest a clock that reads none of its outputs moves over all its chunks at once,
+    // but of those that would draw from the shared random state only one alone may (the draws of
+    // several keep the chunks' order): the others move chunk by chunk, side by side, as ever.
+    bool chunkByChunk[kMaxStandChildren];
+    std::int32_t left = standMovingCount;
+    if (blockRests) {
+        AM_RestRun run;
+        run.chunks = chunks;
+        run.last = last;
+        const auto atOnce = [&](std::int32_t k, bool mayDraw) {
+            StandChild& m = standChildren[standMoving[k]];
+            const std::int32_t first = m.record.module->firstOutput, count = m.record.module->numOutputs;
+            float kept[kMaxKeptOutputs];
+            if (m.readsOwnOutputs || count > kMaxKeptOutputs ||
+                !m.child->moveClockOverRest(run, m.record, ctx, kept, mayDraw))
+                return false;
+            // As the chunks leave them: the used sources' last values as the last chunk starts.
+            for (std::uint32_t bits = m.usedOutputs; bits != 0; bits &= bits - 1) {
+                const std::int32_t o = std::countr_zero(bits);
+                ctx.modLastValues[first + o] = chunks > 1 ? kept[o] : v.sourceValues[first + o];
+            }
+            for (std::int32_t l = first; l < first + count; ++l)
+                v.sourceValues[l] = ctx.modWindows[l][4 * last - 1];
+            --left;
+            return true;
+        };
+        for (std::int32_t k = 0; k < standMovingCount; ++k)
+            chunkByChunk[k] = !atOnce(k, standMovingCount == 1);
+        for (std::int32_t k = 0; left == 1 && standMovingCount > 1 && k < standMovingCount; ++k)
+            if (chunkByChunk[k]) chunkByChunk[k] = !atOnce(k, true);
+        if (left == 0) return;
+    } else {
+        std::fill_n(chunkByChunk, standMovingCount, true);
     }
     for (std::int32_t c = 0; c < chunks; ++c) {
         const std::int32_t end = 4 * (c + 1 < chunks ? AM_RestRun::kFullUnits : last);
@@ -365,16 +393,19 @@ void AM_VoiceCircuit::moveOutputClocks(std::int32_t last, std::int32_t chunks, A
         // clocks, which read none of each other's, run in chain order; the windows' last values
         // are kept.
         for (std::int32_t k = 0; k < standMovingCount; ++k) {
-            const std::int32_t first = standChildren[standMoving[k]].record.module->firstOutput;
-            for (std::uint32_t bits = used[k]; bits != 0; bits &= bits - 1) {
+            if (!chunkByChunk[k]) continue;
+            const StandChild& m = standChildren[standMoving[k]];
+            const std::int32_t first = m.record.module->firstOutput;
+            for (std::uint32_t bits = m.usedOutputs; bits != 0; bits &= bits - 1) {
                 const std::int32_t l = first + std::countr_zero(bits);
                 ctx.modLastValues[l] = v.sourceValues[l];
-                if (readsOwn[k]) std::fill_n(ctx.modWindows[l], end, v.sourceValues[l]);
+                if (m.readsOwnOutputs) std::fill_n(ctx.modWindows[l], end, v.sourceValues[l]);
             }
         }
         // In a block at rest nothing reads the windows but their last values (each chunk that
         // reads them after it writes them first).
         for (std::int32_t k = 0; k < standMovingCount; ++k) {
+            if (!chunkByChunk[k]) continue;
             StandChild& m = standChildren[standMoving[k]];
             if (blockRests)
                 m.child->moveClockToLastValues(0, end / 4, m.record, ctx);
@@ -382,6 +413,7 @@ void AM_VoiceCircuit::moveOutputClocks(std::int32_t last, std::int32_t chunks, A
                 m.child->moveClock(0, end / 4, m.record, ctx);
         }
         for (std::int32_t k = 0; k < standMovingCount; ++k) {
+            if (!chunkByChunk[k]) continue;
             const AM_AudioObject* m = standChildren[standMoving[k]].record.module;
             for (std::int32_t l = m->firstOutput; l < m->firstOutput + m->numOutputs; ++l)
                 v.sourceValues[l] = ctx.modWindows[l][end - 1];
@@ -476,6 +508,15 @@ bool AM_VoiceCircuit::gatherStand(voiceData& v, AM_CircuitContext& ctx) {
             standClocks[standClockCount++] = static_cast<std::uint8_t>(i);
     }
     if (standMovingCount > 0 && !movingClocksAlone(ctx)) return false;
+    for (std::int32_t k = 0; k < standMovingCount; ++k) {
+        StandChild& clock = standChildren[standMoving[k]];
+        const AM_AudioObject* m = clock.record.module;
+        clock.readsOwnOutputs = clock.child->readsSourcesOf(m, m->firstOutput, m->numOutputs, clock.record);
+        clock.usedOutputs = 0;
+        for (std::int32_t l = m->firstOutput; l < m->firstOutput + std::min(m->numOutputs, 32); ++l)
+            if ((ctx.modUsageBits(l <= 23 ? 0 : 1) >> (l <= 23 ? l - 1 : l - 24)) & 1u)
+                clock.usedOutputs |= 1u << (l - m->firstOutput);
+    }
     // The moving outputs' sources, in order: left out of the windows and the voice's kept values.
     bool moving[AM_CircuitContext::kMaxSources] = {};
     for (std::int32_t k = 0; k < standMovingCount; ++k) {

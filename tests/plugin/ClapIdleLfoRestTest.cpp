@@ -21,6 +21,7 @@
 namespace lfo_rest {
 
 constexpr double kLfoRestRate = 48000.0;
+constexpr std::size_t kDuringFrame = 4 * 48000;
 
 struct LfoRestSetting {
     const char* name;
@@ -32,6 +33,7 @@ struct LfoRestCase {
     const char* preset;
     LfoRestSetting settings[3];
     std::uint32_t block;
+    LfoRestSetting during[2] = {}; // set 4 s into the first rest, between resting blocks
 };
 
 // The fields of a voice's cycle that carry from chunk to chunk (the "single" cache aside).
@@ -99,6 +101,9 @@ LfoRestRender playLfoRest(const LfoRestCase& c, bool asBuilt) {
             if (first)
                 for (const LfoRestSetting& s : c.settings)
                     if (s.name != nullptr) events.param(0, host.paramId(s.name), s.value);
+            if (&phase == phases && done <= kDuringFrame && done + c.block > kDuringFrame)
+                for (const LfoRestSetting& s : c.during)
+                    if (s.name != nullptr) events.param(0, host.paramId(s.name), s.value);
             if (done == 0 && phase.key > 0) events.note(CLAP_EVENT_NOTE_ON, c.block / 3, 0, phase.key, 0.8);
             if (done == 0 && phase.key < 0) events.note(CLAP_EVENT_NOTE_OFF, c.block / 3, 0, -phase.key, 0.0);
             first = false;
@@ -153,7 +158,26 @@ INSTANTIATE_TEST_SUITE_P(
                       LfoRestCase{"uneven_cycle_32",
                                   "Lead/Classic Mono",
                                   {{"LFO1: Symmetry", 20.0}, {"LFO1: Delay", 90.0}},
-                                  32}),
+                                  32},
+                      // A block at rest takes its set-up once: values set between resting blocks
+                      // move the cycle from the next block on; the note starts mid-block.
+                      LfoRestCase{"rate_and_symmetry_set_while_resting_256",
+                                  "Lead/Classic Mono",
+                                  {{"LFO1: Rate", 4.0}},
+                                  256,
+                                  {{"LFO1: Rate", -1.0}, {"LFO1: Symmetry", 30.0}}},
+                      LfoRestCase{"phase_and_depth_set_while_resting_32",
+                                  "Lead/Classic Mono",
+                                  {{"LFO1: Rate", 4.0}},
+                                  32,
+                                  {{"LFO1: Phase", 40.0}, {"LFO1: DepthMod Dpt1", 60.0}}},
+                      // Two fast cycles that both draw randoms in many of the same blocks: their
+                      // draws keep the chunks' order.
+                      LfoRestCase{"two_fast_lfos_drawing_256",
+                                  "Pad/Slow Tide",
+                                  {{"LFO1: Sync", -3.0}, {"LFO1: Rate", 3.0}, {"LFO2: Sync", -3.0}},
+                                  256,
+                                  {{"LFO2: Rate", 3.1}}}),
     [](const ::testing::TestParamInfo<LfoRestCase>& info) { return std::string(info.param.name); });
 
 } // namespace lfo_rest
