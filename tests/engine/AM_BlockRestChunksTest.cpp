@@ -37,7 +37,7 @@ struct RestChunksInstance {
     std::vector<float> left, right;
 };
 
-bool sameBits(const std::vector<float>& a, const std::vector<float>& b) {
+bool restChunkRowsAlike(const std::vector<float>& a, const std::vector<float>& b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
 }
 
@@ -63,7 +63,8 @@ TEST(AM_BlockRestChunks, LaterChunksMoveTheContextAndOutputAsWhenEveryChunkRuns)
             EXPECT_EQ(a.songPosition, b.songPosition) << frames << " frames";
             EXPECT_EQ(a.swingPosition, b.swingPosition) << frames << " frames";
             EXPECT_EQ(a.unitsLeft, b.unitsLeft) << frames << " frames";
-            EXPECT_TRUE(sameBits(rested.left, run.left) && sameBits(rested.right, run.right))
+            EXPECT_TRUE(restChunkRowsAlike(rested.left, run.left) &&
+                        restChunkRowsAlike(rested.right, run.right))
                 << frames << " frames";
         }
     // Blocks of more than one chunk rested whole (those of 16 or 17 frames have one or none).
