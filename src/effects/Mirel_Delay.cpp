@@ -166,11 +166,10 @@ DelayTaps delaySteps(const Mirel_Delay::VoiceState& v, const DelayTaps& target, 
             (target.right - v.tapRight) * g};
 }
 
-// A chunk at rest: the taps glide to the targets as the general step moves them, sample by sample
-// (delaySteps' steps), and the line moves on over its zeros.
-[[gnu::always_inline]] inline void restDelayTaps(Mirel_Delay::VoiceState& v, Mirel_Delay::Line& line,
-                                                 float taps[3], const float target[3], std::int32_t m) {
-    AM_glideRepeated3(taps, target, m);
+// A chunk at rest: the line moves on over its zeros (the taps glide to the targets as the general
+// step moves them, sample by sample: delaySteps' steps).
+[[gnu::always_inline]] inline void restDelayLine(Mirel_Delay::VoiceState& v, Mirel_Delay::Line& line,
+                                                 std::int32_t m) {
     line.writeIndex = (line.writeIndex + m) & line.mask;
     v.quietWrites = std::min(v.quietWrites, line.length - m) + m;
 }
@@ -275,7 +274,8 @@ void Mirel_Delay::processDelay(std::int32_t& chunkStart, std::int32_t& chunkLeng
     if (rests) {
         float taps[3] = {v->tapLeft, v->tapCenter, v->tapRight};
         const float targets[3] = {target.left, target.centre, target.right};
-        restDelayTaps(*v, *line, taps, targets, m);
+        AM_glideRepeated3(taps, targets, m);
+        restDelayLine(*v, *line, m);
         v->tapLeft = taps[0];
         v->tapCenter = taps[1];
         v->tapRight = taps[2];
@@ -359,16 +359,23 @@ void Mirel_Delay::restChunks(AM_RunRecord& record, const AM_RestRun& run, AM_Pro
     if (!line || !line->data) return;
     const auto& ctx = static_cast<const AM_CircuitContext&>(context);
     const auto* p = static_cast<const float*>(record.parameterBlock);
-    // The block's constants once, the taps in registers over its chunks.
+    // The block's constants once (the glide's for whole chunks too), the taps in a register over
+    // its chunks.
     const DelayWow wow(p, tapUnit(ctx));
-    float taps[3] = {v->tapLeft, v->tapCenter, v->tapRight};
+    constexpr std::int32_t kWholeChunk = 32 * AM_RestRun::kFullUnits;
+    const AM_GlideRepeated3 wholeGlide(kWholeChunk);
+    AM_GlideRepeated3::Lanes taps = AM_GlideRepeated3::lanes(v->tapLeft, v->tapCenter, v->tapRight);
     for (std::int32_t c = 0; c < run.chunks; ++c) {
         const std::int32_t m = 32 * run.length(c);
         float target[3];
         wow.next(*v, ctx, m, target);
-        restDelayTaps(*v, *line, taps, target, m);
+        const AM_GlideRepeated3::Lanes to = AM_GlideRepeated3::lanes(target[0], target[1], target[2]);
+        taps = m == kWholeChunk ? wholeGlide(taps, to) : AM_GlideRepeated3{m}(taps, to);
+        restDelayLine(*v, *line, m);
     }
-    v->tapLeft = taps[0];
-    v->tapCenter = taps[1];
-    v->tapRight = taps[2];
+    float out[3];
+    AM_GlideRepeated3::store(taps, out);
+    v->tapLeft = out[0];
+    v->tapCenter = out[1];
+    v->tapRight = out[2];
 }

@@ -296,12 +296,25 @@ void AM_BlockProcessor::processLatency() {
             }
             silentFrom = -1;
         };
+        // A chunk's input frames: fromCarry of the input carry first, the block's after them.
+        const auto carriedFrames = [&](std::int32_t chunk) {
+            return std::clamp(carriedInputFrames - carryRead, 0, chunk);
+        };
+        const auto takeChunkInput = [&](std::int32_t chunk, std::int32_t fromCarry) {
+            carryRead += fromCarry;
+            inPos += chunk - fromCarry;
+        };
+        // Carry frames of a chunk's frames beyond the host block, from the chunk's frame toHost on.
+        const auto silentCarry = [&](std::int32_t toHost, std::int32_t chunk, std::int32_t carryFrom) {
+            for (std::int32_t k = toHost; k < chunk; ++k)
+                outputCarry[0][k - carryFrom] = outputCarry[1][k - carryFrom] = 0.0f;
+        };
         while (toRender > 0) {
             const std::int32_t chunk = latencyChunk(toRender);
             newPending = std::max(chunk - toRender, 0);
             context->advanceSongPosition(chunk);
             // b. input rows: carried frames first, then the block's next frames (silence past its end).
-            const std::int32_t fromCarry = std::clamp(carriedInputFrames - carryRead, 0, chunk);
+            const std::int32_t fromCarry = carriedFrames(chunk);
             const std::int32_t fromHost = std::clamp(n - inPos, 0, chunk - fromCarry);
             // The clear of the unused rows below would overwrite whatever input rows it covers.
             const std::int32_t rows = std::min(internalChannels, AM_CircuitContext::kWorkChannels);
@@ -323,8 +336,7 @@ void AM_BlockProcessor::processLatency() {
                     past > 0) // frames past the block's end
                     std::memset(w + fromCarry + fromHost, 0, sizeof(float) * static_cast<std::size_t>(past));
             }
-            carryRead += fromCarry;
-            inPos += chunk - fromCarry;
+            takeChunkInput(chunk, fromCarry);
             // The unused rows lie back to back: one clear serves them all, and rows no module wrote
             // since are only read.
             static_assert(AM_CircuitContext::kChunkFrames == AM_BlockKernels::kRowFloats);
@@ -395,8 +407,7 @@ void AM_BlockProcessor::processLatency() {
                 if (resting || (std::isfinite(gain) && AM_BlockKernels::allPositiveZero(w0, w1, chunk))) {
                     // Rows of +0 alone: the flush keeps them and the gain scales them to +0.
                     if (silentFrom < 0) silentFrom = outPos;
-                    for (std::int32_t k = toHost; k < chunk; ++k)
-                        outputCarry[0][k - carryFrom] = outputCarry[1][k - carryFrom] = 0.0f;
+                    silentCarry(toHost, chunk, carryFrom);
                 } else {
                     clearSilentRun();
                     writeChunk(AM_BlockKernelBodies::SteadyGain{gain});
@@ -412,6 +423,23 @@ void AM_BlockProcessor::processLatency() {
                 gain = g;
                 writeChunk(AM_BlockKernelBodies::RampGains{gains});
             }
+            outPos += toHost;
+            context->endChunk();
+            toRender -= chunk;
+            if (resting) break;
+        }
+        // The chunks after a first one at rest (restBlock answered for them all): their rows stay
+        // +0 and unread, their host frames join the silent run; only the counters and the context
+        // move, as the loop above moves them.
+        while (toRender > 0) {
+            const std::int32_t chunk = latencyChunk(toRender);
+            newPending = std::max(chunk - toRender, 0);
+            context->advanceSongPosition(chunk);
+            takeChunkInput(chunk, carriedFrames(chunk));
+            rendered += chunk;
+            takeInput(outPos + chunk);
+            const std::int32_t toHost = std::clamp(n - outPos, 0, chunk);
+            silentCarry(toHost, chunk, chunk - newPending);
             outPos += toHost;
             context->endChunk();
             toRender -= chunk;

@@ -58,9 +58,17 @@ void AM_LevelMeter::measureLevels(int which, const float* const* buffers, int ch
     // The channels beyond the measured ones are absent: set in a loop of their own, whose stores
     // do not sit between the loads of the measured channels.
     const int measured = buffers != nullptr ? channels : 0;
-    for (int c = measured; c < kChannels; ++c) {
-        levels[c] = -1.0f;
-        peaks[c] = 0.0f;
+    // Up to a multiple of four one by one, then four at a time (kChannels is one).
+    static_assert(kChannels % 4 == 0);
+    int absent = measured;
+    for (; absent < kChannels && absent % 4 != 0; ++absent) {
+        levels[absent] = -1.0f;
+        peaks[absent] = 0.0f;
+    }
+    static constexpr float kAbsentLevels[4] = {-1.0f, -1.0f, -1.0f, -1.0f}, kAbsentPeaks[4] = {};
+    for (; absent < kChannels; absent += 4) {
+        std::memcpy(levels + absent, kAbsentLevels, sizeof kAbsentLevels);
+        std::memcpy(peaks + absent, kAbsentPeaks, sizeof kAbsentPeaks);
     }
     for (int c = 0; c < measured; ++c) {
         const float* x = buffers[c];

@@ -400,13 +400,18 @@ void AM_ParaMan::pollMeters(std::int32_t samples) {
     blocksFinished.fetch_add(1, std::memory_order_release); // called once at the end of every block
     meterAccumulator += samples;
     if (meterInterval <= 0 || meterAccumulator < meterInterval) return;
-    for (std::size_t k = 0; k < meterIds.size(); ++k) {
-        const std::int32_t id = meterIds[k];
-        const void* variable = table->valuePointers[id];
-        const float value = variable ? AM_Relaxed::loadFloat(variable) : AM_Relaxed::load(table->values[id]);
-        if (value != meterLast[k]) {
+    // In locals: the listener's call would otherwise make every pass reload them.
+    const std::int32_t* const ids = meterIds.data();
+    float* const last = meterLast.data();
+    void* const* const variables = table->valuePointers;
+    const float* const values = table->values;
+    for (std::size_t k = 0, n = meterIds.size(); k < n; ++k) {
+        const std::int32_t id = ids[k];
+        const void* variable = variables[id];
+        const float value = variable ? AM_Relaxed::loadFloat(variable) : AM_Relaxed::load(values[id]);
+        if (value != last[k]) {
             if (changeListener) changeListener->parameterChanged(id, value);
-            meterLast[k] = value;
+            last[k] = value;
         }
     }
     while (meterAccumulator >= meterInterval)

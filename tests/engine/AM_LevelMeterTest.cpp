@@ -134,3 +134,24 @@ TEST(AM_LevelMeter, PeaksAndLevelsFollowTheRunningPeakForEveryBlockLength) {
         }
     }
 }
+
+// However many channels are measured, every one beyond them reads absent (-1 and a peak of 0),
+// whatever it held, and those measured keep what the measurement gave them.
+TEST(AM_LevelMeter, EveryChannelBeyondTheMeasuredOnesReadsAbsent) {
+    std::vector<float> signal(256, 0.25f);
+    std::vector<const float*> buffers(AM_LevelMeter::kChannels, signal.data());
+    for (int measured = 0; measured <= AM_LevelMeter::kChannels; ++measured) {
+        AM_LevelMeter meter;
+        for (int c = 0; c < AM_LevelMeter::kChannels; ++c)
+            meter.outputLevels[c] = meter.outputPeaks[c] = 0.5f;
+        meter.measureLevels(1, buffers.data(), measured, 256, 1.0 / 48000.0, 2);
+        for (int c = 0; c < AM_LevelMeter::kChannels; ++c) {
+            if (c < measured) {
+                EXPECT_GT(meter.outputPeaks[c], 0.2f) << c << " of " << measured;
+                continue;
+            }
+            EXPECT_EQ(meter.outputLevels[c], -1.0f) << c << " beyond " << measured;
+            EXPECT_EQ(meter.outputPeaks[c], 0.0f) << c << " beyond " << measured;
+        }
+    }
+}

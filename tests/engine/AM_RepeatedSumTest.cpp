@@ -168,3 +168,43 @@ TEST(AM_RepeatedSum, ThreeGlidesAreEachGlideBitForBit) {
             EXPECT_TRUE(sameSumBits(want[k], x[k])) << "lane " << k << ", " << times << " steps";
     }
 }
+
+// One glide made for its count serves glide after glide, the values kept in its lanes between
+// them, as a delay's taps at rest glide chunk after chunk: each lane as the glide alone rounds it,
+// also where a lane leaves the integer steps and comes back.
+TEST(AM_RepeatedSum, AGlideMadeOnceServesEveryGlideOfItsCount) {
+    std::mt19937 random(20261226);
+    std::uniform_int_distribution<int> spacings(-4000, 4000);
+    for (const std::int32_t times : {1, 2, 64, 96, 128, 4096}) {
+        const AM_GlideRepeated3 glide(times);
+        float want[3] = {1500.25f, 3000.5f, 2999.75f};
+        AM_GlideRepeated3::Lanes lanes = AM_GlideRepeated3::lanes(want[0], want[1], want[2]);
+        for (int i = 0; i < 2000; ++i) {
+            float target[3];
+            for (int k = 0; k < 3; ++k) {
+                const auto bits = static_cast<std::int32_t>(bitsOf(want[k]));
+                // Now and then another binade, a tie or a sign: the lanes' own way for a glide.
+                target[k] = i % 97 == k   ? want[k] * 2.5f
+                            : i % 89 == k ? -want[k]
+                            : i % 83 == k + 1
+                                ? std::bit_cast<float>(static_cast<std::uint32_t>(
+                                      bits + times * (spacings(random) / 64) + times / 2))
+                                : std::bit_cast<float>(static_cast<std::uint32_t>(bits + spacings(random)));
+                want[k] = AM_glideRepeated(want[k], target[k], times);
+            }
+            lanes = glide(lanes, AM_GlideRepeated3::lanes(target[0], target[1], target[2]));
+            float got[3];
+            AM_GlideRepeated3::store(lanes, got);
+            for (int k = 0; k < 3; ++k)
+                ASSERT_TRUE(sameSumBits(want[k], got[k]))
+                    << "lane " << k << ", glide " << i << " of " << times;
+            bool moved = false; // back where the taps live, from where a glide left them
+            for (int k = 0; k < 3; ++k)
+                if (!std::isfinite(want[k]) || std::fabs(want[k]) > 1e6f || std::fabs(want[k]) < 1.0f) {
+                    want[k] = 1000.0f + static_cast<float>(k);
+                    moved = true;
+                }
+            if (moved) lanes = AM_GlideRepeated3::lanes(want[0], want[1], want[2]);
+        }
+    }
+}
