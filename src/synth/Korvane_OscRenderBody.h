@@ -667,7 +667,9 @@ setUpVoice(VoiceRun& run, std::int32_t chunkStart, std::int32_t chunkLength, con
         const float osc1Pitch = Korvane_OscCore::setUp(voice, block, ctx, start, units, F, fs, cosine);
         if (!silent) module->getFilterTuning().latestOsc1Pitch.store(osc1Pitch, std::memory_order_relaxed);
     }
-    if (!silent || (use & kFilters)) module->setUpFilters(voice, block, ctx, start, units);
+    // Filters that do not run need no set-up: heard again, they restart (startFilters) and set up
+    // afresh, and the tuning aid it would store is the one the call's last heard voice publishes.
+    if (use & kFilters) module->setUpFilters(voice, block, ctx, start, units);
     // Skipped, they need no set-up: a multiple heard again starts on its gains at once (those it
     // left may be another note's), and the lag coefficients hold nothing from block to block.
     if (use & kMultiples)
@@ -741,11 +743,14 @@ setUpVoice(VoiceRun& run, std::int32_t chunkStart, std::int32_t chunkLength, con
         {M::kLfo1Rnd, block.vibratoSource + 2}, {M::kLfo2Rnd, block.vibratoSource + 6},
         {M::kMap1, block.modMap1Source},        {M::kMap2, block.modMap2Source},
     };
-    std::copy(controls, controls + kControlSources, run.controls);
-    // The windows found once: every value the steps read lies inside one (see unitHead).
+    // The windows found once: every value the steps read lies inside one (see unitHead). Only
+    // the steps of a voice that hears them read them.
+    if (controlsHeard) {
+        std::copy(controls, controls + kControlSources, run.controls);
 #pragma GCC unroll 8
-    for (int i = 0; i < kControlSources; ++i)
-        run.controlWindows[i] = windowOrZeros(ctx, controls[i].buffer);
+        for (int i = 0; i < kControlSources; ++i)
+            run.controlWindows[i] = windowOrZeros(ctx, controls[i].buffer);
+    }
 
     const bool oscillatorsAhead = runOscillators && oscSelectors.readsNoSource;
     run.oscillatorsAhead = oscillatorsAhead;
