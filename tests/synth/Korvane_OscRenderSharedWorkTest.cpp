@@ -112,14 +112,10 @@ TEST_P(OscRenderSharedWorkTest, AGroupFollowsEditsOfItsBlockBetweenChunks) {
                 contexts[v] = &ctx;
             }
             std::int32_t s = 0, n = 4;
-            if (side == 0) {
-                for (int v = 0; v < kCount; ++v)
-                    records[v].routine(s, n, records[v], *contexts[v]);
-                afterSingles = ktest::moduleSharedOf(r, true);
-                ktest::restoreModuleShared(r, true, before);
-            } else {
+            if (side == 0)
+                afterSingles = ktest::renderEachInTurn(r, records, contexts, kCount, s, n, before);
+            else
                 group(s, n, pointers, contexts, kCount);
-            }
         }
         const ktest::ModuleShared afterGroup = ktest::moduleSharedOf(r, true);
         EXPECT_EQ(afterGroup.white, afterSingles.white);
