@@ -327,6 +327,17 @@ inline SectionUse sectionsInUseKept(Korvane_OscVoice& voice, const Korvane_OscPa
     return use;
 }
 
+// Korvane_OscCore::selectorsKept, its compares inline where they hold (every voice asks each chunk).
+inline const Korvane_OscCore::Selectors& oscSelectorsKept(const Korvane_OscParams& block,
+                                                          Korvane_OscVoice& voice) {
+    static_assert(sizeof voice.keptFractalTypes == sizeof block.fractalType);
+    if (voice.selectorsKept != 0 &&
+        sameBytes<sizeof voice.keptSelectorSources>(voice.keptSelectorSources, block.selectors) &&
+        sameBytes<sizeof block.fractalType>(voice.keptFractalTypes, block.fractalType))
+        return voice.keptSelectors;
+    return Korvane_OscCore::selectorsKept(block, voice);
+}
+
 constexpr RenderSourceSet renderSourceSetOf(std::initializer_list<std::int32_t> entries) {
     RenderSourceSet set;
     for (std::int32_t e : entries)
@@ -722,7 +733,7 @@ setUpVoice(VoiceRun& run, std::int32_t chunkStart, std::int32_t chunkLength, con
     // Not cleared for a voice that steps nothing: it never reads them, and the clear is a string store.
     static constexpr Korvane_OscCore::Selectors kNoOscSelectors{};
     const Korvane_OscCore::Selectors& oscSelectors =
-        noSteps ? kNoOscSelectors : Korvane_OscCore::selectorsKept(block, voice);
+        noSteps ? kNoOscSelectors : oscSelectorsKept(block, voice);
     run.oscSelectors = &oscSelectors;
     // Its units move the sequencer clock and the imports alone, and its tail writes the CVs: a
     // voice that steps nothing reads none of the set-up below.
