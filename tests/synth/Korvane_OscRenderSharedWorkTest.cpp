@@ -179,6 +179,56 @@ TEST_P(OscRenderSharedWorkTest, FiltersHeardAgainRenderAsFiltersSetUpAllAlong) {
     }
 }
 
+// The oscillators' selectors kept from chunk to chunk follow an edit of a selector or fractal
+// type they read: after it, they are a fresh voice's.
+TEST_P(OscRenderSharedWorkTest, KeptOscillatorSelectorsFollowAnEditBetweenChunks) {
+    struct SelectorEdit {
+        const char* name;
+        void (*edit)(Korvane_OscParams&);
+    };
+    const SelectorEdit edits[] = {
+        {"volume from an LFO",
+         [](Korvane_OscParams& p) { p.selectors[SharedS::kVolumeModSrc + 1] = SharedM::kLfo1Tri; }},
+        {"phase from oscillator 3",
+         [](Korvane_OscParams& p) { p.selectors[SharedS::kPhaseModSrc] = SharedM::kOsc + 2; }},
+        {"frequency from the velocity",
+         [](Korvane_OscParams& p) { p.selectors[SharedS::kFreqModSrc + 3] = SharedM::kVelocity; }},
+        {"PD from the key",
+         [](Korvane_OscParams& p) { p.selectors[SharedS::kPDModSrc + 2] = SharedM::kKey1; }},
+        {"fractal type under its source", [](Korvane_OscParams& p) { p.fractalType[1] = 2; }},
+        {"fractal from oscillator 1",
+         [](Korvane_OscParams& p) { p.selectors[SharedS::kFractalModSrc + 2] = SharedM::kOsc; }},
+    };
+    const auto patch = [](Korvane_OscParams& p) {
+        sharedWorkPatch(p);
+        p.selectors[SharedS::kFractalModSrc + 1] = SharedM::kLfo1Tri;
+        p.fractalModDepth[1] = 20.0f;
+        p.fractalType[2] = 1;
+        p.fractalModDepth[2] = 20.0f;
+    };
+    for (const SelectorEdit& e : edits) {
+        SCOPED_TRACE(e.name);
+        KorvaneRenderRig edited(48000.0f, 1);
+        patch(edited.params());
+        edited.chunk();
+        edited.chunk();
+        e.edit(edited.params());
+        edited.chunk();
+        KorvaneRenderRig fresh(48000.0f, 1);
+        patch(fresh.params());
+        e.edit(fresh.params());
+        fresh.chunk();
+        const Korvane_OscCore::Selectors& a = edited.voice().keptSelectors;
+        const Korvane_OscCore::Selectors& b = fresh.voice().keptSelectors;
+        EXPECT_EQ(std::memcmp(a.phaseMod, b.phaseMod, sizeof a.phaseMod), 0);
+        EXPECT_EQ(std::memcmp(a.freqMod, b.freqMod, sizeof a.freqMod), 0);
+        EXPECT_EQ(std::memcmp(a.pdMod, b.pdMod, sizeof a.pdMod), 0);
+        EXPECT_EQ(std::memcmp(a.volumeMod, b.volumeMod, sizeof a.volumeMod), 0);
+        EXPECT_EQ(std::memcmp(a.fractalMod, b.fractalMod, sizeof a.fractalMod), 0);
+        EXPECT_EQ(a.readsNoSource, b.readsNoSource);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, OscRenderSharedWorkTest, testing::ValuesIn(ktest::availableRenderPaths()),
                          ktest::renderPathName);
 
