@@ -338,6 +338,30 @@ inline const Korvane_OscCore::Selectors& oscSelectorsKept(const Korvane_OscParam
     return Korvane_OscCore::selectorsKept(block, voice);
 }
 
+// Korvane_OscCore::setUp, its check for a set-up that would write what the voice holds (setUpKept)
+// inline: every voice asks each chunk, and it mostly holds. Returns oscillator 1's pitch.
+inline float oscillatorsSetUp(Korvane_OscVoice& voice, const Korvane_OscParams& block,
+                              const AM_CircuitContext& ctx, std::int32_t start, std::int32_t units, int F,
+                              float fs, const float* cosine) {
+    const Korvane_OscVoice::OscSetUpInputs& from = voice.setUpFrom;
+    static_assert(sizeof from.params == Korvane_OscVoice::kOscParamBytes && sizeof from.tempo == 8);
+    if (voice.needsInit == 0 && voice.setUpKept != 0 && from.cosine == cosine && from.chunkLength == units &&
+        from.oversampling == F && from.tapMaps[0] == block.tapMap1 && from.tapMaps[1] == block.tapMap2 &&
+        std::bit_cast<std::uint32_t>(from.sampleRate) == std::bit_cast<std::uint32_t>(fs) &&
+        sameBytes<sizeof from.tempo>(&from.tempo, &ctx.tempo) &&
+        sameBytes<sizeof from.params>(from.params, &block)) {
+        // As the set-up makes them (Key1 for lanes 0 and 2, Key2 for 1 and 3).
+        const float vibrato = controlValue(ctx, block.vibratoSource, 4 * start);
+        const float keys[2] = {controlValue(ctx, block.keySource, 4 * start),
+                               controlValue(ctx, block.keySource + 1, 4 * start)};
+        float pitches[4];
+        for (int lane = 0; lane < 4; ++lane)
+            pitches[lane] = 64.0f + 64.0f * keys[lane & 1] + block.vibrato * 0.01f * vibrato;
+        if (sameBytes<sizeof pitches>(from.pitches, pitches)) return pitches[0];
+    }
+    return Korvane_OscCore::setUp(voice, block, ctx, start, units, F, fs, cosine);
+}
+
 constexpr RenderSourceSet renderSourceSetOf(std::initializer_list<std::int32_t> entries) {
     RenderSourceSet set;
     for (std::int32_t e : entries)
@@ -682,7 +706,7 @@ setUpVoice(VoiceRun& run, std::int32_t chunkStart, std::int32_t chunkLength, con
     // A silent voice starts afresh with its next note: sections it does not run need no set-up.
     // The oscillators' start does: heard later, they ramp from what it leaves.
     if (!silent || starting || (use & kOscillators)) {
-        const float osc1Pitch = Korvane_OscCore::setUp(voice, block, ctx, start, units, F, fs, cosine);
+        const float osc1Pitch = oscillatorsSetUp(voice, block, ctx, start, units, F, fs, cosine);
         if (!silent) module->getFilterTuning().latestOsc1Pitch.store(osc1Pitch, std::memory_order_relaxed);
     }
     // Filters that do not run need no set-up: heard again, they restart (startFilters) and set up

@@ -229,6 +229,55 @@ TEST_P(OscRenderSharedWorkTest, KeptOscillatorSelectorsFollowAnEditBetweenChunks
     }
 }
 
+// The oscillators' set-up, skipped while its inputs hold from chunk to chunk, runs again after a
+// change of any of them: it then holds what a fresh voice's set-up found for the same inputs.
+TEST_P(OscRenderSharedWorkTest, OscillatorSetUpFollowsAChangeOfItsInputsBetweenChunks) {
+    struct SetUpChange {
+        const char* name;
+        void (*change)(KorvaneRenderRig&);
+        std::int32_t units = 4; // the changed chunk's length
+    };
+    const SetUpChange changes[] = {
+        {"vibrato depth", [](KorvaneRenderRig& r) { r.params().vibrato = 30.0f; }},
+        {"vibrato LFO", [](KorvaneRenderRig& r) { r.fill(ktest::kLfoBuffer, -0.5f); }},
+        {"Key2", [](KorvaneRenderRig& r) { r.fill(ktest::kKeyBuffer + 1, 0.25f); }},
+        {"a wave record", [](KorvaneRenderRig& r) { r.params().pdWave2[3] = 6; }},
+        {"a volume", [](KorvaneRenderRig& r) { r.params().volume[1] = 20.0f; }},
+        {"a fractal depth", [](KorvaneRenderRig& r) { r.params().fractalModDepth[3] = 15.0f; }},
+        {"the tempo", [](KorvaneRenderRig& r) { r.context().tempo = 97.0; }},
+        {"the Quality", [](KorvaneRenderRig& r) { r.params().quality = 0; }},
+        {"the chunk's length", [](KorvaneRenderRig&) {}, 2},
+    };
+    const auto patch = [](KorvaneRenderRig& r) {
+        sharedWorkPatch(r.params());
+        r.params().vibrato = 10.0f;
+        r.params().tuneModus[2] = 4; // clocked: follows the tempo
+        r.fill(ktest::kLfoBuffer, 0.2f);
+        r.context().tempo = 120.0;
+    };
+    for (const SetUpChange& c : changes) {
+        SCOPED_TRACE(c.name);
+        KorvaneRenderRig changed(48000.0f, 1);
+        patch(changed);
+        changed.chunk();
+        changed.chunk();
+        c.change(changed);
+        changed.chunk(0, c.units);
+        KorvaneRenderRig fresh(48000.0f, 1);
+        patch(fresh);
+        c.change(fresh);
+        fresh.chunk(0, c.units);
+        const Korvane_OscVoice& a = changed.voice();
+        const Korvane_OscVoice& b = fresh.voice();
+        EXPECT_EQ(std::memcmp(a.increment, b.increment, sizeof a.increment), 0);
+        EXPECT_EQ(std::memcmp(a.setUpFrom.pitches, b.setUpFrom.pitches, sizeof a.setUpFrom.pitches), 0);
+        EXPECT_EQ(std::memcmp(a.setUpFrom.params, b.setUpFrom.params, sizeof a.setUpFrom.params), 0);
+        EXPECT_EQ(a.setUpFrom.tempo, b.setUpFrom.tempo);
+        EXPECT_EQ(a.setUpFrom.chunkLength, b.setUpFrom.chunkLength);
+        EXPECT_EQ(a.setUpFrom.oversampling, b.setUpFrom.oversampling);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, OscRenderSharedWorkTest, testing::ValuesIn(ktest::availableRenderPaths()),
                          ktest::renderPathName);
 
