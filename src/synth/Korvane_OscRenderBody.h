@@ -90,11 +90,9 @@ inline const float* windowOrZeros(const AM_CircuitContext& c, std::int32_t buffe
     return index < static_cast<std::uint32_t>(AM_CircuitContext::kMaxSources) ? window : kNoWindow;
 }
 
-// Each import's window for the chunk, straight from the buffers.
-inline void importWindowsOf(const Korvane_OscParams& b, const AM_CircuitContext& c,
+// Each import's window for the chunk, straight from the buffers (importBuffersOf).
+inline void importWindowsOf(const std::int32_t buffers[kImports], const AM_CircuitContext& c,
                             const float* out[kImports]) {
-    std::int32_t buffers[kImports];
-    importBuffersOf(b, buffers);
 #pragma GCC unroll 14
     for (int i = 0; i < kImports; ++i)
         out[i] = windowOrZeros(c, buffers[i]);
@@ -329,6 +327,41 @@ inline SectionUse sectionsInUseKept(Korvane_OscVoice& voice, const Korvane_OscPa
     return use;
 }
 
+// Korvane_OscCore::selectorsKept, its compares inline where they hold (every voice asks each chunk).
+inline const Korvane_OscCore::Selectors& oscSelectorsKept(const Korvane_OscParams& block,
+                                                          Korvane_OscVoice& voice) {
+    static_assert(sizeof voice.keptFractalTypes == sizeof block.fractalType);
+    if (voice.selectorsKept != 0 &&
+        sameBytes<sizeof voice.keptSelectorSources>(voice.keptSelectorSources, block.selectors) &&
+        sameBytes<sizeof block.fractalType>(voice.keptFractalTypes, block.fractalType))
+        return voice.keptSelectors;
+    return Korvane_OscCore::selectorsKept(block, voice);
+}
+
+// Korvane_OscCore::setUp, its check for a set-up that would write what the voice holds (setUpKept)
+// inline: every voice asks each chunk, and it mostly holds. Returns oscillator 1's pitch.
+inline float oscillatorsSetUp(Korvane_OscVoice& voice, const Korvane_OscParams& block,
+                              const AM_CircuitContext& ctx, std::int32_t start, std::int32_t units, int F,
+                              float fs, const float* cosine) {
+    const Korvane_OscVoice::OscSetUpInputs& from = voice.setUpFrom;
+    static_assert(sizeof from.params == Korvane_OscVoice::kOscParamBytes && sizeof from.tempo == 8);
+    if (voice.needsInit == 0 && voice.setUpKept != 0 && from.cosine == cosine && from.chunkLength == units &&
+        from.oversampling == F && from.tapMaps[0] == block.tapMap1 && from.tapMaps[1] == block.tapMap2 &&
+        std::bit_cast<std::uint32_t>(from.sampleRate) == std::bit_cast<std::uint32_t>(fs) &&
+        sameBytes<sizeof from.tempo>(&from.tempo, &ctx.tempo) &&
+        sameBytes<sizeof from.params>(from.params, &block)) {
+        // As the set-up makes them (Key1 for lanes 0 and 2, Key2 for 1 and 3).
+        const float vibrato = controlValue(ctx, block.vibratoSource, 4 * start);
+        const float keys[2] = {controlValue(ctx, block.keySource, 4 * start),
+                               controlValue(ctx, block.keySource + 1, 4 * start)};
+        float pitches[4];
+        for (int lane = 0; lane < 4; ++lane)
+            pitches[lane] = 64.0f + 64.0f * keys[lane & 1] + block.vibrato * 0.01f * vibrato;
+        if (sameBytes<sizeof pitches>(from.pitches, pitches)) return pitches[0];
+    }
+    return Korvane_OscCore::setUp(voice, block, ctx, start, units, F, fs, cosine);
+}
+
 constexpr RenderSourceSet renderSourceSetOf(std::initializer_list<std::int32_t> entries) {
     RenderSourceSet set;
     for (std::int32_t e : entries)
@@ -553,12 +586,14 @@ struct VoiceRun {
     const float* cutoffTable;
     V stepIncrement;
     std::int32_t out1, out1B, out2, out2B;
+    std::int32_t importBuffers[kImports];
     const float* importWindows[kImports];
     ControlSource controls[kControlSources];
     const float* controlWindows[kControlSources]; // each control's window, or zeros (controlValue)
     std::int32_t outputSelectors[4];
     const float* outputColumns[4];
     std::int32_t outputStrides[4];
+    bool outputsAheadOrNone;        // every output a column of the steps ahead or "none"
     bool aheadDone;                 // the chunk's steps ahead ran already (with the other voice of a pair)
     alignas(16) float ahead[64][8]; // one unit's raw waves and outputs, at most 64 steps
 };
@@ -573,12 +608,14 @@ constexpr std::int32_t kUnitFrames = 16;
 
 // Steps 2 to 8 and the loop's set-up: false when the record cannot be rendered. knownUse, where
 // given, is sectionsInUseKept's answer for this voice, block and hearing, asked with nothing
-// written in between (the pair's check asks it first): not asked twice.
+// written in between (the pair's check asks it first): not asked twice. like, where given, is a
+// voice set up just before for the same block, rate, chunk and section use, heard and stepping
+// (a group's first): what the set-up finds from those alone is taken from it, not found again.
 template <bool Calibrated>
 [[gnu::always_inline]] inline bool
 setUpVoice(VoiceRun& run, std::int32_t chunkStart, std::int32_t chunkLength, const AM_RunRecord& record,
            AM_ProcessContext& context, const float* cosine, std::atomic<std::uint32_t>& white,
-           const SectionUse* knownUse = nullptr) {
+           const SectionUse* knownUse = nullptr, const VoiceRun* like = nullptr) {
     auto* voicePointer = static_cast<Korvane_OscVoice*>(record.voiceState);
     const auto* blockPointer = static_cast<const Korvane_OscParams*>(record.parameterBlock);
     auto* module = static_cast<Korvane_Osc*>(record.module);
@@ -606,26 +643,31 @@ setUpVoice(VoiceRun& run, std::int32_t chunkStart, std::int32_t chunkLength, con
         module->calibrate(wanted);
 
     // 3. Block constants.
-    const int F = block.quality == 1 ? 4 : 2;
-    const float fs = ctx.sampleRate >= 1.0f ? ctx.sampleRate : kFallbackRate;
+    if (like != nullptr) {
+        run.F = like->F;
+        run.fs = like->fs;
+        run.q = like->q;
+        run.inverseQ = like->inverseQ;
+        run.dcG = like->dcG;
+    } else {
+        run.F = block.quality == 1 ? 4 : 2;
+        run.fs = ctx.sampleRate >= 1.0f ? ctx.sampleRate : kFallbackRate;
+        run.q = std::clamp(std::isnan(block.quantiser1) ? 1.0f : block.quantiser1, 1.0f, 50.0f);
+        run.inverseQ = 1.0f / run.q;
+        run.dcG = static_cast<float>(1.0 - 126.0 / (static_cast<double>(run.fs) * run.F));
+    }
+    const int F = run.F;
+    const float fs = run.fs;
     const double oversampledRate = static_cast<double>(fs) * F;
     const std::int32_t frames = 16 * units;
     const std::int32_t steps = frames * F;
-    const float q = std::clamp(std::isnan(block.quantiser1) ? 1.0f : block.quantiser1, 1.0f, 50.0f);
-    const float inverseQ = 1.0f / q;
-    const float dcG = static_cast<float>(1.0 - 126.0 / oversampledRate);
     const bool starting = voice.needsInit != 0;
     // A silent voice (the circuit's current one after its note ended) is rendered for its CV
     // outputs alone: no audio, so no sections but those the CVs name, no DC blockers, no
     // decimation, and it leaves the shared catch phases and the tuning aid to the voices heard.
     const bool silent = (record.flags & AM_RunFlag::kSilentVoice) != 0;
-    run.F = F;
-    run.fs = fs;
     run.frames = frames;
     run.steps = steps;
-    run.q = q;
-    run.inverseQ = inverseQ;
-    run.dcG = dcG;
     run.starting = starting;
     run.silent = silent;
 
@@ -664,10 +706,12 @@ setUpVoice(VoiceRun& run, std::int32_t chunkStart, std::int32_t chunkLength, con
     // A silent voice starts afresh with its next note: sections it does not run need no set-up.
     // The oscillators' start does: heard later, they ramp from what it leaves.
     if (!silent || starting || (use & kOscillators)) {
-        const float osc1Pitch = Korvane_OscCore::setUp(voice, block, ctx, start, units, F, fs, cosine);
+        const float osc1Pitch = oscillatorsSetUp(voice, block, ctx, start, units, F, fs, cosine);
         if (!silent) module->getFilterTuning().latestOsc1Pitch.store(osc1Pitch, std::memory_order_relaxed);
     }
-    if (!silent || (use & kFilters)) module->setUpFilters(voice, block, ctx, start, units);
+    // Filters that do not run need no set-up: heard again, they restart (startFilters) and set up
+    // afresh, and the tuning aid it would store is the one the call's last heard voice publishes.
+    if (use & kFilters) module->setUpFilters(voice, block, ctx, start, units);
     // Skipped, they need no set-up: a multiple heard again starts on its gains at once (those it
     // left may be another note's), and the lag coefficients hold nothing from block to block.
     if (use & kMultiples)
@@ -704,14 +748,16 @@ setUpVoice(VoiceRun& run, std::int32_t chunkStart, std::int32_t chunkLength, con
     // Its gates' messages carry its own values only (getNamedValue), as unit by unit.
     constexpr RenderSourceSet kClockRows =
         renderSourceSetOf({M::kSeq, M::kSeq + 1, M::kSeq + 2, M::kSeq + 3});
-    run.clockAhead =
-        !sectionUse.named.meets(kClockRows) && block.selectors[S::kSnapshotModSource] == M::kNone;
-    importWindowsOf(block, ctx, run.importWindows);
+    run.clockAhead = like != nullptr ? like->clockAhead
+                                     : !sectionUse.named.meets(kClockRows) &&
+                                           block.selectors[S::kSnapshotModSource] == M::kNone;
+    if (like == nullptr) importBuffersOf(block, run.importBuffers);
+    importWindowsOf(like != nullptr ? like->importBuffers : run.importBuffers, ctx, run.importWindows);
     // A voice that steps nothing needs none of the sections' selectors.
     // Not cleared for a voice that steps nothing: it never reads them, and the clear is a string store.
     static constexpr Korvane_OscCore::Selectors kNoOscSelectors{};
     const Korvane_OscCore::Selectors& oscSelectors =
-        noSteps ? kNoOscSelectors : Korvane_OscCore::selectorsKept(block, voice);
+        noSteps ? kNoOscSelectors : oscSelectorsKept(block, voice);
     run.oscSelectors = &oscSelectors;
     // Its units move the sequencer clock and the imports alone, and its tail writes the CVs: a
     // voice that steps nothing reads none of the set-up below.
@@ -719,68 +765,92 @@ setUpVoice(VoiceRun& run, std::int32_t chunkStart, std::int32_t chunkLength, con
     // Only the sections that run read theirs; the others' point at empty ones, not cleared per chunk.
     static constexpr Korvane_VoiceUtilities::Selectors kNoSmallSelectors{};
     static constexpr Korvane_Ladder::Selectors kNoFilterSelectors{};
-    run.smallSelectors = runLags || runSmallSections || runMultiples
-                             ? &(run.madeSmallSelectors = Korvane_VoiceUtilities::selectorsOf(block))
-                             : &kNoSmallSelectors;
-    run.filterSelectors =
-        runFilters ? &(run.madeFilterSelectors = Korvane_Ladder::selectorsOf(block)) : &kNoFilterSelectors;
+    if (like != nullptr) {
+        run.smallSelectors = like->smallSelectors;
+        run.filterSelectors = like->filterSelectors;
+    } else {
+        run.smallSelectors = runLags || runSmallSections || runMultiples
+                                 ? &(run.madeSmallSelectors = Korvane_VoiceUtilities::selectorsOf(block))
+                                 : &kNoSmallSelectors;
+        run.filterSelectors = runFilters ? &(run.madeFilterSelectors = Korvane_Ladder::selectorsOf(block))
+                                         : &kNoFilterSelectors;
+    }
     run.cutoffTable = Calibrated ? cutoffTableOf(block) : nullptr;
     run.stepIncrement =
         V::load(voice.increment) * V::splat(1.0f / static_cast<float>(Korvane_OscCore::accumulatorFactor(F)));
-    const std::int32_t out1 = Korvane_OscCore::safeSelector(block.selectors[S::kOutputSource1]);
-    const std::int32_t out1B = Korvane_OscCore::safeSelector(block.selectors[S::kOutputSource1B]);
-    const std::int32_t out2 = Korvane_OscCore::safeSelector(block.selectors[S::kOutputSource2]);
-    const std::int32_t out2B = Korvane_OscCore::safeSelector(block.selectors[S::kOutputSource2B]);
-    run.out1 = out1;
-    run.out1B = out1B;
-    run.out2 = out2;
-    run.out2B = out2B;
-    const ControlSource controls[kControlSources] = {
-        {M::kLfo1Tri, block.vibratoSource},     {M::kLfo2Tri, block.vibratoSource + 4},
-        {M::kLfo1Sqr, block.vibratoSource + 1}, {M::kLfo2Sqr, block.vibratoSource + 5},
-        {M::kLfo1Rnd, block.vibratoSource + 2}, {M::kLfo2Rnd, block.vibratoSource + 6},
-        {M::kMap1, block.modMap1Source},        {M::kMap2, block.modMap2Source},
-    };
-    std::copy(controls, controls + kControlSources, run.controls);
-    // The windows found once: every value the steps read lies inside one (see unitHead).
-#pragma GCC unroll 8
-    for (int i = 0; i < kControlSources; ++i)
-        run.controlWindows[i] = windowOrZeros(ctx, controls[i].buffer);
-
     const bool oscillatorsAhead = runOscillators && oscSelectors.readsNoSource;
     run.oscillatorsAhead = oscillatorsAhead;
     // The outputs straight from the steps ahead: each a column of them (stride 8) or "none" (0).
+    static constexpr float kNoOutput = 0.0f;
+    if (like != nullptr) {
+        run.out1 = like->out1;
+        run.out1B = like->out1B;
+        run.out2 = like->out2;
+        run.out2B = like->out2B;
+        for (int c = 0; c < 4; ++c) {
+            run.outputSelectors[c] = like->outputSelectors[c];
+            run.outputStrides[c] = like->outputStrides[c];
+            run.outputColumns[c] = like->outputStrides[c] != 0
+                                       ? &run.ahead[0][like->outputSelectors[c] - M::kOscRaw]
+                                       : &kNoOutput;
+        }
+        run.outputsAheadOrNone = like->outputsAheadOrNone;
+        if (controlsHeard) std::copy(like->controls, like->controls + kControlSources, run.controls);
+    } else {
+        run.out1 = Korvane_OscCore::safeSelector(block.selectors[S::kOutputSource1]);
+        run.out1B = Korvane_OscCore::safeSelector(block.selectors[S::kOutputSource1B]);
+        run.out2 = Korvane_OscCore::safeSelector(block.selectors[S::kOutputSource2]);
+        run.out2B = Korvane_OscCore::safeSelector(block.selectors[S::kOutputSource2B]);
+        const std::int32_t outputSelectors[4] = {run.out1B, run.out1, run.out2B, run.out2};
+        bool aheadOrNone = true;
+        for (int c = 0; c < 4; ++c) {
+            const std::int32_t o = outputSelectors[c];
+            const bool fromAhead = o >= M::kOscRaw && o < M::kOscRaw + 8;
+            run.outputSelectors[c] = o;
+            run.outputColumns[c] = fromAhead ? &run.ahead[0][o - M::kOscRaw] : &kNoOutput;
+            run.outputStrides[c] = fromAhead ? 8 : 0;
+            aheadOrNone = aheadOrNone && (fromAhead || o == M::kNone);
+        }
+        run.outputsAheadOrNone = aheadOrNone;
+        const ControlSource controls[kControlSources] = {
+            {M::kLfo1Tri, block.vibratoSource},     {M::kLfo2Tri, block.vibratoSource + 4},
+            {M::kLfo1Sqr, block.vibratoSource + 1}, {M::kLfo2Sqr, block.vibratoSource + 5},
+            {M::kLfo1Rnd, block.vibratoSource + 2}, {M::kLfo2Rnd, block.vibratoSource + 6},
+            {M::kMap1, block.modMap1Source},        {M::kMap2, block.modMap2Source},
+        };
+        if (controlsHeard) std::copy(controls, controls + kControlSources, run.controls);
+    }
+    // The windows found once: every value the steps read lies inside one (see unitHead). Only
+    // the steps of a voice that hears them read them.
+    if (controlsHeard) {
+#pragma GCC unroll 8
+        for (int i = 0; i < kControlSources; ++i)
+            run.controlWindows[i] = windowOrZeros(ctx, run.controls[i].buffer);
+    }
     const bool onlyOscillators = !runFilters && !runMultiples && !runLags && !runSmallSections && !runNoise &&
                                  !controlsHeard && !importsHeard;
-    const std::int32_t outputSelectors[4] = {out1B, out1, out2B, out2};
-    bool outputsFromAhead = oscillatorsAhead && onlyOscillators;
-    static constexpr float kNoOutput = 0.0f;
-    for (int c = 0; c < 4; ++c) {
-        const std::int32_t o = outputSelectors[c];
-        const bool fromAhead = o >= M::kOscRaw && o < M::kOscRaw + 8;
-        run.outputSelectors[c] = o;
-        run.outputColumns[c] = fromAhead ? &run.ahead[0][o - M::kOscRaw] : &kNoOutput;
-        run.outputStrides[c] = fromAhead ? 8 : 0;
-        outputsFromAhead = outputsFromAhead && (fromAhead || o == M::kNone);
-    }
-    run.outputsFromAhead = outputsFromAhead;
+    run.outputsFromAhead = oscillatorsAhead && onlyOscillators && run.outputsAheadOrNone;
     // The ladders' outputs besides the low-passes, when nothing reads them, are made at the
     // chunk's last step alone (what a later chunk could read first).
     constexpr RenderSourceSet kFilterSideOutputs =
         renderSourceSetOf({M::kHighpass1, M::kHighpass2, M::kBandpass1, M::kBandpass2, M::kLP6, M::kLP6 + 1,
                            M::kLP6 + 2, M::kLP6 + 3, M::kLP6 + 4, M::kLP6 + 5, M::kFilter3LP + 2,
                            M::kFilter3LP + 3, M::kFilter3LP + 4, M::kFilter3LP + 5});
-    run.filterSideOutputsHeard = sectionUse.named.meets(kFilterSideOutputs);
+    run.filterSideOutputsHeard =
+        like != nullptr ? like->filterSideOutputsHeard : sectionUse.named.meets(kFilterSideOutputs);
     // Ramps that stand still for the chunk (after the set-up above) need no step.
     run.filterRampsMove = runFilters && Korvane_Ladder::rampsMove(voice);
     run.multipleRampsMove = runMultiples && Korvane_VoiceUtilities::rampsMove(voice);
-    run.oscShapes = runOscillators && !oscillatorsAhead ? Korvane_OscCore::sourceShapesOf(oscSelectors)
-                                                        : Korvane_OscCore::SourceShapes{};
+    // Only the oscillators' own steps read their sources' shapes.
+    if (runOscillators && !oscillatorsAhead) run.oscShapes = Korvane_OscCore::sourceShapesOf(oscSelectors);
     // Oscillators whose raw wave and output nobody hears need only their phases.
     unsigned heardOscillators = 0;
-    for (int lane = 0; lane < 4; ++lane)
-        if (sectionUse.named.meets(renderSourceSetOf({M::kOscRaw + lane, M::kOsc + lane})))
-            heardOscillators |= 1u << lane;
+    if (like != nullptr)
+        heardOscillators = like->heardOscillators;
+    else
+        for (int lane = 0; lane < 4; ++lane)
+            if (sectionUse.named.meets(renderSourceSetOf({M::kOscRaw + lane, M::kOsc + lane})))
+                heardOscillators |= 1u << lane;
     run.heardOscillators = heardOscillators;
     return true;
 }

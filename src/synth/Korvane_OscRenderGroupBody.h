@@ -340,17 +340,18 @@ template <bool Calibrated>
 }
 
 // Whether count voices' renders of a chunk can run as one group: each pairable with the first,
-// no two sharing a context or a voice state. uses: each voice's section use (see pairable).
+// no two sharing a context or a voice state. uses: each voice's section use (see pairable), the
+// first's asked once.
 inline bool groupable(std::int32_t start, std::int32_t units, AM_RunRecord* const* records,
                       AM_ProcessContext* const* contexts, std::int32_t count, SectionUse* uses) {
     for (std::int32_t i = 1; i < count; ++i) {
-        SectionUse two[2];
-        if (!pairable(start, units, *records[0], *contexts[0], *records[i], *contexts[i], two)) return false;
+        if (!pairableRecords(start, units, *records[0], *contexts[0], *records[i], *contexts[i]))
+            return false;
         for (std::int32_t j = 1; j < i; ++j)
             if (contexts[j] == contexts[i] || records[j]->voiceState == records[i]->voiceState) return false;
-        uses[0] = two[0];
-        uses[i] = two[1];
     }
+    for (std::int32_t i = 0; i < count; ++i)
+        if (!pairableVoice(*records[i], uses[i])) return false;
     return true;
 }
 
@@ -372,9 +373,11 @@ void renderVoiceGroup(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_Ru
     }
     VoiceRun runs[kGroupMost];
     VoiceRun* order[kGroupMost];
+    // One block, rate, chunk and section use for all (groupable): the later voices take what the
+    // set-up finds from those alone from the first.
     for (std::int32_t i = 0; i < count; ++i) {
         setUpVoice<Calibrated>(runs[i], chunkStart, chunkLength, *records[i], *contexts[i], cosine, white,
-                               &uses[i]);
+                               &uses[i], i > 0 && !runs[0].noSteps ? &runs[0] : nullptr);
         order[i] = &runs[i];
     }
 #if KORVANE_VEC4_AVX2_FMA

@@ -191,24 +191,34 @@ inline void stepsAheadOfPair(VoiceRun& a, VoiceRun& b) {
 // either: its tail refreshes the editor's data in its turn, as its single render's does.
 // Asked before either set-up; the section use it finds (uses, first and second) is the one the
 // set-up keeps.
-inline bool pairable(std::int32_t start, std::int32_t units, const AM_RunRecord& first,
-                     const AM_ProcessContext& firstContext, const AM_RunRecord& second,
-                     const AM_ProcessContext& secondContext, SectionUse uses[2]) {
+// pairable's checks of the two records and contexts, without the voices' section use.
+inline bool pairableRecords(std::int32_t start, std::int32_t units, const AM_RunRecord& first,
+                            const AM_ProcessContext& firstContext, const AM_RunRecord& second,
+                            const AM_ProcessContext& secondContext) {
     if (start < 0 || units < 1 || start + units > 4 || &firstContext == &secondContext) return false;
     if (!first.voiceState || !second.voiceState || first.voiceState == second.voiceState || !first.module ||
         first.module != second.module || !first.parameterBlock ||
         first.parameterBlock != second.parameterBlock)
         return false;
     if (((first.flags | second.flags) & AM_RunFlag::kSilentVoice) != 0) return false;
-    if (firstContext.sampleRate != secondContext.sampleRate) return false;
-    const auto& block = *static_cast<const Korvane_OscParams*>(first.parameterBlock);
-    for (int i = 0; i < 2; ++i) {
-        auto& voice = *static_cast<Korvane_OscVoice*>((i == 0 ? first : second).voiceState);
-        if (voice.needsInit != 0) return false;
-        uses[i] = sectionsInUseKept(voice, block, true);
-        if ((uses[i].sections & ~voice.sectionsRunning) != 0) return false;
-    }
-    return true;
+    return firstContext.sampleRate == secondContext.sampleRate;
+}
+
+// pairable's check of one voice of records that pairableRecords takes: not starting, and no
+// section of its use (found here, use) restarting.
+inline bool pairableVoice(const AM_RunRecord& record, SectionUse& use) {
+    const auto& block = *static_cast<const Korvane_OscParams*>(record.parameterBlock);
+    auto& voice = *static_cast<Korvane_OscVoice*>(record.voiceState);
+    if (voice.needsInit != 0) return false;
+    use = sectionsInUseKept(voice, block, true);
+    return (use.sections & ~voice.sectionsRunning) == 0;
+}
+
+inline bool pairable(std::int32_t start, std::int32_t units, const AM_RunRecord& first,
+                     const AM_ProcessContext& firstContext, const AM_RunRecord& second,
+                     const AM_ProcessContext& secondContext, SectionUse uses[2]) {
+    return pairableRecords(start, units, first, firstContext, second, secondContext) &&
+           pairableVoice(first, uses[0]) && pairableVoice(second, uses[1]);
 }
 
 // Two voices' DC blockers and decimation (blockAndDecimate), on AVX2 at 2x and at 4x with the

@@ -34,4 +34,18 @@ inline void restoreModuleShared(KorvaneRenderRig& r, bool calibrated, const Modu
     t.latestOsc1Pitch = s.tuning[2];
 }
 
+// count voices, each record's routine in turn from start for units, into its own context: what
+// they leave of the module's shared values, which are then put back as before was.
+inline ModuleShared renderEachInTurn(KorvaneRenderRig& r, AM_RunRecord* records,
+                                     AM_ProcessContext* const* contexts, int count, std::int32_t start,
+                                     std::int32_t units, const ModuleShared& before) {
+    for (int v = 0; v < count; ++v) {
+        std::int32_t s = start, n = units;
+        records[v].routine(s, n, records[v], *contexts[v]);
+    }
+    const ModuleShared after = moduleSharedOf(r, true);
+    restoreModuleShared(r, true, before);
+    return after;
+}
+
 } // namespace ktest

@@ -165,10 +165,7 @@ void checkGroup(const GroupCase& c, std::int32_t count, const GroupOscCase* osc 
             }
             std::int32_t s = start, n = units;
             if (side == 0) {
-                for (int v = 0; v < count; ++v)
-                    records[v].routine(s, n, records[v], *contexts[v]);
-                afterSingles = ktest::moduleSharedOf(r, true);
-                ktest::restoreModuleShared(r, true, before);
+                afterSingles = ktest::renderEachInTurn(r, records, contexts, count, start, units, before);
             } else {
                 group(s, n, pointers, contexts, count);
                 if (kind == 0 && count >= 6)
