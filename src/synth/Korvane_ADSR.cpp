@@ -58,13 +58,21 @@ const char* longPartOf(const char* name) {
     return colon[1] != '\0' ? colon + 2 : colon + 1;
 }
 
-// A source value of the unit's first control value; the envelope's own source reads its last
-// output, which it has not yet written into the window.
-inline float readSource(const AM_CircuitContext& c, std::int32_t source, std::int32_t own, float lastOutput,
-                        std::int32_t unit) {
-    if (source <= 0 || source >= AM_CircuitContext::kMaxSources) return 0.0f;
-    if (source == own) return lastOutput;
-    return c.modWindows[source][4 * unit];
+// A source as the envelope reads it, the unit's first control value: from its window, or the
+// envelope's own last output (which it has not yet written into the window), or 0 for none. Found
+// once a span, read at each unit.
+struct AdsrSource {
+    const float* window; // null: not read from a window
+    bool own;
+    float at(std::int32_t unit, float lastOutput) const {
+        return window != nullptr ? window[4 * unit] : own ? lastOutput : 0.0f;
+    }
+};
+
+inline AdsrSource adsrSource(const AM_CircuitContext& c, std::int32_t source, std::int32_t own) {
+    if (source <= 0 || source >= AM_CircuitContext::kMaxSources) return {nullptr, false};
+    if (source == own) return {nullptr, true};
+    return {c.modWindows[source], false};
 }
 
 // The stage that follows one whose end was reached.
@@ -95,6 +103,24 @@ inline std::int32_t nextStage(std::int32_t stage, std::int32_t mode, std::int32_
 // Whether a and b are the same float, bit for bit.
 bool adsrSameBits(float a, float b) {
     return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+
+// Whether a held voice's span [first, end) reads what its last span read, bit for bit: its block,
+// velocity, rate, and at each unit its level source and (when read) its rate source.
+bool adsrHeldReadsTheSame(const Korvane_ADSRVoice& s, const Korvane_ADSRParams& p, const AM_CircuitContext& c,
+                          std::int32_t own, std::int32_t first, std::int32_t end) {
+    if (std::memcmp(&s.heldBlock, &p, sizeof p) != 0 ||
+        !adsrSameBits(AM_Relaxed::load(s.velocity), s.heldVelocity) ||
+        !adsrSameBits(c.sampleRate, s.heldSampleRate))
+        return false;
+    const AdsrSource levelIn = adsrSource(c, p.levelModSource, own);
+    const bool ratesRead = p.rateModSource != 0 && p.rateMod * 0.05f != 0.0f;
+    const AdsrSource rateIn = adsrSource(c, p.rateModSource, own);
+    for (std::int32_t unit = first; unit < end; ++unit)
+        if (!adsrSameBits(levelIn.at(unit, s.lastOutput), s.heldLevelIn) ||
+            (ratesRead && !adsrSameBits(rateIn.at(unit, s.lastOutput), s.heldRateIn)))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -205,7 +231,10 @@ AM_AudioObject* Korvane_ADSR::findModuleByLongName(const char* longName) {
 void Korvane_ADSR::parameterChanged(std::int32_t& index, float& value, float&) {
     if (index != kTrigger) return;
     for (std::int32_t v = 0; v < voiceCount(); ++v)
-        if (Korvane_ADSRVoice* s = voiceAt(v)) AM_Relaxed::storeInt(&s->externalGate, 0);
+        if (Korvane_ADSRVoice* s = voiceAt(v)) {
+            AM_Relaxed::storeInt(&s->externalGate, 0);
+            s->held = 0;
+        }
     triggerSource = nullptr;
     keepTrigger(0, 0);
     Korvane_ADSRParams* p = params();
@@ -272,6 +301,7 @@ void Korvane_ADSR::reset() {
     for (std::int32_t v = 0; v < voiceCount(); ++v)
         if (Korvane_ADSRVoice* s = voiceAt(v)) {
             s->restartPending = 1;
+            s->held = 0;
             // Zeroed state reads as an attack: a voice that never had a note would rise by itself.
             if (s->noteGate == 0) {
                 s->stage = kFinished;
@@ -298,6 +328,7 @@ void Korvane_ADSR::receiveGateEvent(std::int32_t& voice, std::int32_t& kind, flo
     Korvane_ADSRVoice* s = voiceAt(voice);
     const Korvane_ADSRParams* p = params();
     if (!s || !p) return;
+    s->held = 0;
 
     if (p->triggerMode == kModuleGateMode || p->triggerMode == kLaneGateMode) {
         switch (kind) {
@@ -448,6 +479,13 @@ void Korvane_ADSR::processEnvelope(std::int32_t& chunkStart, std::int32_t& chunk
     }
 
     c.modActivity[own] = 1;
+    // A held voice that reads what it read: its units stand as they stood, its output as it was.
+    if (s.held && !external && s.stage < kFinished && adsrHeldReadsTheSame(s, p, c, own, first, end)) {
+        for (std::int32_t i = 4 * first; i < 4 * end; ++i)
+            window[i] = s.lastOutput;
+        return;
+    }
+    s.held = 0;
     if (s.stage >= kFinished) {
         if (!(external && s.noteGate == 1)) c.modActivity[own] = 0;
         for (std::int32_t i = 4 * first; i < 4 * end; ++i)
@@ -461,17 +499,23 @@ void Korvane_ADSR::processEnvelope(std::int32_t& chunkStart, std::int32_t& chunk
     const float u = vs * velocity + (1.0f - vs);
     const double sampleRate = c.sampleRate > 0.0f ? c.sampleRate : 44100.0;
 
+    const AdsrSource levelIn = adsrSource(c, p.levelModSource, own),
+                     rateIn = adsrSource(c, p.rateModSource, own);
     float level = s.level;
     float lastOutput = s.lastOutput;
     float amplitude = s.amplitude;
     if (s.amplitudePending) {
-        const float l0 = readSource(c, p.levelModSource, own, lastOutput, first);
+        const float l0 = levelIn.at(first, lastOutput);
         amplitude = (lm * l0 + u - lm) * 0.01f;
     }
     float lower = 0.0f, upper = 100.0f;
     float target = 0.0f, stageTime = 0.0f;
     std::int32_t stage = s.stage;
     std::int32_t previousStage = -1;
+    // Whether the last unit stood and its stage went on; a pending amplitude moved the output
+    // under the first unit's reads.
+    bool lastStood = false;
+    const bool pendingAtStart = s.amplitudePending != 0;
 
     for (std::int32_t unit = first; unit < end; ++unit) {
         if (stage != previousStage) {
@@ -523,8 +567,7 @@ void Korvane_ADSR::processEnvelope(std::int32_t& chunkStart, std::int32_t& chunk
         previousStage = stage;
 
         float h = stageTime;
-        if (rm != 0.0f)
-            h *= AM_math::fastPow2Floor(rm * readSource(c, p.rateModSource, own, lastOutput, unit));
+        if (rm != 0.0f) h *= AM_math::fastPow2Floor(rm * rateIn.at(unit, lastOutput));
         if (p.snappyMode) h *= 3.0f * AM_math::fastPow2Floor(-4.0f * lastOutput);
         // The distance to the target shrinks to 1 % in h / 100 seconds.
         if (h != s.factorTime || sampleRate != s.factorRate) {
@@ -536,7 +579,7 @@ void Korvane_ADSR::processEnvelope(std::int32_t& chunkStart, std::int32_t& chunk
         }
         const double factor = s.factor;
         const double t = target;
-        const float l = readSource(c, p.levelModSource, own, lastOutput, unit);
+        const float l = levelIn.at(unit, lastOutput);
         const float step = ((lm * l + u - lm) * 0.01f - amplitude) * 0.25f;
         const bool cutAtTop = stage != kDecayStage && stage != kReleaseStage;
         float* out = window + 4 * unit;
@@ -545,7 +588,8 @@ void Korvane_ADSR::processEnvelope(std::int32_t& chunkStart, std::int32_t& chunk
         float next = static_cast<float>((level - t) * factor + t);
         if (cutAtTop && next > 100.0f) next = 100.0f;
         next = std::max(0.0f, next);
-        if (adsrSameBits(next, level) && adsrSameBits(amplitude + step, amplitude)) {
+        lastStood = adsrSameBits(next, level) && adsrSameBits(amplitude + step, amplitude);
+        if (lastStood) {
             lastOutput = amplitude * level;
             for (int k = 0; k < 4; ++k)
                 out[k] = lastOutput;
@@ -554,13 +598,9 @@ void Korvane_ADSR::processEnvelope(std::int32_t& chunkStart, std::int32_t& chunk
             const bool stageGoesOn = !(level <= lower || (cutAtTop && level >= upper));
             while (stageGoesOn && unit + 1 < end) {
                 float h2 = stageTime;
-                if (rm != 0.0f)
-                    h2 *= AM_math::fastPow2Floor(rm *
-                                                 readSource(c, p.rateModSource, own, lastOutput, unit + 1));
+                if (rm != 0.0f) h2 *= AM_math::fastPow2Floor(rm * rateIn.at(unit + 1, lastOutput));
                 if (p.snappyMode) h2 *= 3.0f * AM_math::fastPow2Floor(-4.0f * lastOutput);
-                if (!adsrSameBits(h2, h) ||
-                    !adsrSameBits(readSource(c, p.levelModSource, own, lastOutput, unit + 1), l))
-                    break;
+                if (!adsrSameBits(h2, h) || !adsrSameBits(levelIn.at(unit + 1, lastOutput), l)) break;
                 ++unit;
                 for (int k = 0; k < 4; ++k)
                     window[4 * unit + k] = lastOutput;
@@ -579,6 +619,7 @@ void Korvane_ADSR::processEnvelope(std::int32_t& chunkStart, std::int32_t& chunk
             lower = 0.0f;
             upper = 100.0f;
             stage = nextStage(stage, p.triggerMode, s.noteGate, p.fallRise);
+            lastStood = false;
         }
     }
     s.stage = stage;
@@ -586,4 +627,12 @@ void Korvane_ADSR::processEnvelope(std::int32_t& chunkStart, std::int32_t& chunk
     s.lastOutput = lastOutput;
     s.amplitude = amplitude;
     s.amplitudePending = 0;
+    if (lastStood && !pendingAtStart && !external && stage < kFinished) {
+        s.held = 1;
+        s.heldBlock = p;
+        s.heldVelocity = velocity;
+        s.heldSampleRate = c.sampleRate;
+        s.heldLevelIn = levelIn.at(end - 1, lastOutput);
+        s.heldRateIn = rateIn.at(end - 1, lastOutput);
+    }
 }

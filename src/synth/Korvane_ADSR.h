@@ -64,6 +64,15 @@ struct Korvane_ADSRVoice {
     float factorTime = 0.0f;
     double factorRate = 0.0;
     double factor = 0.0;
+    // What a span whose last unit stood (and went on in its stage) read: while every one of them
+    // is the same, bit for bit, the next span's units stand as it did (a gate event, reset and
+    // the trigger's change forget it).
+    std::uint8_t held = 0;
+    float heldVelocity = 0.0f;
+    float heldSampleRate = 0.0f;
+    float heldLevelIn = 0.0f; // the level source's value
+    float heldRateIn = 0.0f;  // the rate source's value
+    Korvane_ADSRParams heldBlock;
 };
 
 class Korvane_ADSR : public AM_AudioObject, public AM_SourceReader, public AM_StandingChild {

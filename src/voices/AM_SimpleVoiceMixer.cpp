@@ -5,9 +5,10 @@
 #include "engine/AM_CircuitContext.h"
 #include "params/AM_ParameterRow.h"
 #include "params/AM_RelaxedAccess.h"
+#include "params/AM_RunFlags.h"
 #include "params/ParameterInfo.h"
 
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <bit>
@@ -63,9 +64,8 @@ inline bool mixerEnvelopeStands(float envelope, float depth, const float* modIn,
         const __m128 step = _mm_mul_ps(_mm_sub_ps(target, env), quarter);
         differ = _mm_or_ps(differ, _mm_xor_ps(_mm_add_ps(env, step), env));
     }
-    alignas(16) std::uint32_t bits[4];
-    _mm_store_ps(reinterpret_cast<float*>(bits), differ);
-    return (bits[0] | bits[1] | bits[2] | bits[3]) == 0;
+    // Every bit of every lane zero: each 32-bit lane compares equal to 0.
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castps_si128(differ), _mm_setzero_si128())) == 0xFFFF;
 }
 
 // The span's frames with gains that stand: per frame the products of the frame loop below, four
@@ -85,34 +85,72 @@ void mixerStandingGains(float* inLeft, float* inRight, float* outLeft, float* ou
     }
 }
 
-template <bool kTwoInputs>
-void mixVoice(std::int32_t start, std::int32_t length, AM_RunRecord& record, AM_ProcessContext& context) {
-    auto* self = static_cast<AM_SimpleVoiceMixer*>(record.module);
-    auto* v = static_cast<AM_SimpleVoiceMixerVoice*>(record.voiceState);
-    const auto* p = static_cast<const AM_SimpleVoiceMixerParams*>(record.parameterBlock);
-    if (!self || !v || !p || start < 0 || length <= 0 || start + length > 4) return;
-    auto& ctx = static_cast<AM_CircuitContext&>(context);
-    const std::int32_t in = record.inputChannel + p->inputOffset;
-    const std::int32_t out = record.outputChannel + p->outputChannel;
-    if (in < 0 || in + (kTwoInputs ? 1 : 0) >= AM_CircuitContext::kWorkChannels || out < 0 ||
-        out + 1 >= AM_CircuitContext::kWorkChannels)
-        return;
-    const std::int32_t firstStep = 4 * start, steps = 4 * length;
+// What a mixer's run takes from its record's module, block and channels and the span alone: the
+// same for every voice of a group. The targets of the last pan value are kept with it.
+struct MixerSetUp {
+    AM_SimpleVoiceMixer* self;
+    const AM_SimpleVoiceMixerParams* p;
+    std::int32_t in, out, firstStep, steps;
+    float volume, depth;
+    bool hasTargets;
+    std::uint32_t panBits;
+    float leftTarget, rightTarget;
+};
 
-    // 1.-2. Pan and volume targets.
+// false: the record or span is out of range, nothing runs.
+template <bool kTwoInputs>
+[[gnu::always_inline]] inline bool mixerSetUp(std::int32_t start, std::int32_t length,
+                                              const AM_RunRecord& record, MixerSetUp& up) {
+    up.self = static_cast<AM_SimpleVoiceMixer*>(record.module);
+    up.p = static_cast<const AM_SimpleVoiceMixerParams*>(record.parameterBlock);
+    // Each range as one unsigned compare: start 0..3, length 1..4 - start, the channels inside.
+    if (!up.self || !up.p || static_cast<std::uint32_t>(start) > 3u ||
+        static_cast<std::uint32_t>(length) - 1u >= static_cast<std::uint32_t>(4 - start))
+        return false;
+    up.in = record.inputChannel + up.p->inputOffset;
+    up.out = record.outputChannel + up.p->outputChannel;
+    constexpr std::uint32_t kLastIn = AM_CircuitContext::kWorkChannels - (kTwoInputs ? 2 : 1),
+                            kLastOut = AM_CircuitContext::kWorkChannels - 2;
+    if (static_cast<std::uint32_t>(up.in) > kLastIn || static_cast<std::uint32_t>(up.out) > kLastOut)
+        return false;
+    up.firstStep = 4 * start;
+    up.steps = 4 * length;
+    up.volume = up.p->volume * 0.01f;
+    up.depth = up.p->modDepth * 0.01f;
+    up.hasTargets = false;
+    return true;
+}
+
+// One voice's mix (record: its copy, for its state and flags): its sources and inputs from
+// context, its mix onto the channels of into.
+template <bool kTwoInputs>
+[[gnu::always_inline]] inline void mixVoiceWith(MixerSetUp& up, std::int32_t length, AM_RunRecord& record,
+                                                AM_ProcessContext& context, AM_ProcessContext& into) {
+    auto* v = static_cast<AM_SimpleVoiceMixerVoice*>(record.voiceState);
+    if (!v) return;
+    const AM_SimpleVoiceMixerParams* p = up.p;
+    auto& ctx = static_cast<AM_CircuitContext&>(context);
+    const std::int32_t in = up.in, out = up.out, firstStep = up.firstStep, steps = up.steps;
+
+    // 1.-2. Pan and volume targets, found again only for another pan value.
     const float* panWindow = mixerWindow(ctx, p->panSource);
     float pan = p->panModDepth * panWindow[firstStep] + p->pan;
     if (p->panDepthAsPan && p->panSource == 0) pan = p->panModDepth;
-    const float position = std::clamp(pan, -100.0f, 100.0f) * 0.005f + 0.5f;
-    const float volume = p->volume * 0.01f;
-    const float rightTarget = std::sqrt(position) * volume;
-    const float leftTarget = std::sqrt(1.0f - position) * volume;
+    if (!up.hasTargets || std::bit_cast<std::uint32_t>(pan) != up.panBits) {
+        const float position = std::clamp(pan, -100.0f, 100.0f) * 0.005f + 0.5f;
+        up.rightTarget = std::sqrt(position) * up.volume;
+        up.leftTarget = std::sqrt(1.0f - position) * up.volume;
+        up.panBits = std::bit_cast<std::uint32_t>(pan);
+        up.hasTargets = true;
+    }
+    const float leftTarget = up.leftTarget, rightTarget = up.rightTarget;
+    auto* self = up.self;
 
     // 3. The VCA source through the table of selectable sources, the amplitude modulation.
     const std::int32_t vcaSource = ctx.selectorSource(p->vca);
     const float* envelopeIn = mixerWindow(ctx, vcaSource);
     const float* modIn = mixerWindow(ctx, p->modSource);
-    const float depth = p->modDepth * 0.01f;
+    const float depth = up.depth;
 
     // 4. A starting voice.
     bool immediate = false;
@@ -169,8 +207,9 @@ void mixVoice(std::int32_t start, std::int32_t length, AM_RunRecord& record, AM_
     // 9.-10. Per control step the envelope moves linearly over its 4 samples.
     float* inLeft = ctx.work[in];
     [[maybe_unused]] float* inRight = ctx.work[kTwoInputs ? in + 1 : in];
-    float* outLeft = ctx.work[out];
-    float* outRight = ctx.work[out + 1];
+    auto& target = static_cast<AM_CircuitContext&>(into);
+    float* outLeft = target.work[out];
+    float* outRight = target.work[out + 1];
     // Held notes mostly stand: gains on their targets (or so near that a step adds nothing), the
     // envelope likewise, the attack done. Then nothing moves and the frames need no serial chain.
     bool standing = !(ramp < 1.0f) && mixerAddsNothing(left, leftStep) && mixerAddsNothing(right, rightStep);
@@ -329,10 +368,64 @@ std::int32_t AM_SimpleVoiceMixer::getAttackSmooth() {
 
 void AM_SimpleVoiceMixer::processOneInput(std::int32_t& chunkStart, std::int32_t& chunkLength,
                                           AM_RunRecord& record, AM_ProcessContext& context) {
-    mixVoice<false>(chunkStart, chunkLength, record, context);
+    MixerSetUp up;
+    if (mixerSetUp<false>(chunkStart, chunkLength, record, up))
+        mixVoiceWith<false>(up, chunkLength, record, context, context);
 }
 
 void AM_SimpleVoiceMixer::processTwoInputs(std::int32_t& chunkStart, std::int32_t& chunkLength,
                                            AM_RunRecord& record, AM_ProcessContext& context) {
-    mixVoice<true>(chunkStart, chunkLength, record, context);
+    MixerSetUp up;
+    if (mixerSetUp<true>(chunkStart, chunkLength, record, up))
+        mixVoiceWith<true>(up, chunkLength, record, context, context);
+}
+
+bool AM_SimpleVoiceMixer::mixesInGroup(const AM_RunRecord& record, std::int32_t firstRow, std::int32_t rows) {
+    if (record.routine != &processOneInput && record.routine != &processTwoInputs) return false;
+    const auto* p = static_cast<const AM_SimpleVoiceMixerParams*>(record.parameterBlock);
+    if (p == nullptr || record.module == nullptr || record.voiceState == nullptr) return false;
+    const std::int32_t in = record.inputChannel + p->inputOffset;
+    const std::int32_t inEnd = in + (record.routine == &processTwoInputs ? 2 : 1);
+    const std::int32_t out = record.outputChannel + p->outputChannel;
+    // The mix inside the rows, the inputs outside them.
+    return out >= firstRow && out + 2 <= firstRow + rows && (inEnd <= firstRow || in >= firstRow + rows);
+}
+
+void AM_SimpleVoiceMixer::mixGroup(std::int32_t start, std::int32_t length, const AM_RunRecord* const* mixers,
+                                   std::int32_t mixerCount, const std::ptrdiff_t* stateOffsets,
+                                   AM_ProcessContext* const* contexts, std::int32_t count,
+                                   std::int32_t* ended, std::int32_t* flags) {
+    constexpr std::int32_t kOutsideVoice =
+        kEndedFlag | AM_RunFlag::kSilentVoice | AM_RunFlag::kUnheardOutputs;
+    constexpr std::int32_t kMost = 4;
+    if (mixerCount < 0 || mixerCount > kMost) return;
+    // Each mixer's set-up once for all voices; a mixer out of range runs for none, as alone.
+    MixerSetUp ups[kMost];
+    bool runs[kMost], twoInputs[kMost];
+    for (std::int32_t m = 0; m < mixerCount; ++m) {
+        const AM_RunRecord& base = *mixers[m];
+        twoInputs[m] = base.routine == &processTwoInputs;
+        runs[m] =
+            base.voiceState != nullptr && (twoInputs[m] ? mixerSetUp<true>(start, length, base, ups[m])
+                                                        : mixerSetUp<false>(start, length, base, ups[m]));
+    }
+    AM_ProcessContext& into = *contexts[0];
+    AM_RunRecord r; // what the mixer reads of a voice's copy of its record: its state and flags
+    for (std::int32_t i = 0; i < count; ++i) {
+        std::int32_t e = ended[i] & kEndedFlag;
+        for (std::int32_t m = 0; m < mixerCount; ++m) {
+            const AM_RunRecord& base = *mixers[m];
+            r.voiceState = static_cast<char*>(base.voiceState) + stateOffsets[i];
+            r.flags = (base.flags & ~kOutsideVoice) | e;
+            if (runs[m]) {
+                if (twoInputs[m])
+                    mixVoiceWith<true>(ups[m], length, r, *contexts[i], into);
+                else
+                    mixVoiceWith<false>(ups[m], length, r, *contexts[i], into);
+            }
+            flags[i * mixerCount + m] = r.flags;
+            e = r.flags & kEndedFlag;
+        }
+        ended[i] = e;
+    }
 }

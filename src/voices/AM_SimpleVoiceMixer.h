@@ -14,6 +14,7 @@
 #include "foundation/AM_NameSlot.h"
 #include "params/AM_AudioObject.h"
 
+#include <cstddef>
 #include <cstdint>
 
 struct AM_ProcessContext;
@@ -98,6 +99,20 @@ public:
                                 AM_ProcessContext& context);
     static void processTwoInputs(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_RunRecord& record,
                                  AM_ProcessContext& context);
+
+    // Whether record (a voice's copy) may mix in mixGroup for a circuit whose channels are rows
+    // [firstRow, firstRow + rows): one of the two routines, its mix inside them, its inputs not.
+    static bool mixesInGroup(const AM_RunRecord& record, std::int32_t firstRow, std::int32_t rows);
+    // A group's mixers in one call, voice after voice and each voice's in chain order, as their
+    // routines on the voices' copies of the records one after the other would leave them: voice
+    // i's state lies stateOffsets[i] bytes past each record's, its sources and inputs in
+    // contexts[i]; every mix goes onto the channels of contexts[0]. ended[i]: the voice's ended
+    // flag (0x20) before its first mixer, then after its last; flags[i * mixerCount + m]: the
+    // flags its copy of record m is left with.
+    static void mixGroup(std::int32_t start, std::int32_t length, const AM_RunRecord* const* mixers,
+                         std::int32_t mixerCount, const std::ptrdiff_t* stateOffsets,
+                         AM_ProcessContext* const* contexts, std::int32_t count, std::int32_t* ended,
+                         std::int32_t* flags);
 
     AM_SimpleVoiceMixerVoice* voiceAt(std::int32_t voice);
     AM_SimpleVoiceMixerParams* params() const { return static_cast<AM_SimpleVoiceMixerParams*>(sharedState); }

@@ -430,6 +430,11 @@ private:
     void renderGroup(voiceData* const* group, std::int32_t count, const GroupPlan& plan, std::int32_t start,
                      std::int32_t length, AM_RunRecord& record, AM_CircuitContext& context,
                      std::int32_t current);
+    // renderGroup's children after the module when they are voice mixers alone: every voice's in
+    // one call (false, nothing run: they run voice by voice).
+    bool mixGroupTail(voiceData* const* group, std::int32_t count, const GroupPlan& plan,
+                      std::int32_t firstRow, std::int32_t rows, const std::int32_t* s, const std::int32_t* n,
+                      AM_ProcessContext* const* contexts, const bool* isCurrent, std::int32_t* ended);
     // Whether voices may render apart: no per-note modulation, no modulation slots of the circuit.
     bool voicesRenderApart(AM_CircuitContext& context);
     // Its answer for the connections (the circuit's and its children's), kept while the plan and

@@ -11,8 +11,11 @@
 #include "params/AM_RunFlags.h"
 #include "params/AM_SourceReader.h"
 #include "voices/AM_ModMapper.h"
+#include "voices/AM_SimpleVoiceMixer.h"
 #include "voices/AM_VoiceClusters.h"
 #include "voices/AM_VoicePitch.h"
+
+#include <xmmintrin.h>
 
 #include <algorithm>
 #include <bit>
@@ -661,21 +664,20 @@ void AM_VoiceCircuit::smoothControllers(voiceData& v, std::int32_t s, std::int32
     const std::int32_t ch = v.channel;
     const float targets[4] = {modWheel[ch], pitchBend[ch], controlA[ch], controlB[ch]};
     // Controllers that stand (each on its target or within a snap of it) take their targets, as
-    // the loop below would: the windows hold them, no slope.
+    // the loop below would: the windows hold them, no slope. All four are tested at once (a
+    // difference of 0 is within a snap; a NaN is not).
     const std::int32_t base = settings->modWheelSource;
     if (base > 0 && base + 3 < AM_CircuitContext::kMaxSources) {
-        bool stand = true;
-        for (std::int32_t k = 0; k < 4; ++k) {
-            const float f = targets[k] - v.controllers[k];
-            stand = stand && (f == 0.0f || std::fabs(f) < kVrSnap);
-        }
-        if (stand) {
-            for (std::int32_t k = 0; k < 4; ++k) {
+        const __m128 wanted = _mm_loadu_ps(targets);
+        const __m128 distance =
+            _mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_sub_ps(wanted, _mm_loadu_ps(v.controllers)));
+        if (_mm_movemask_ps(_mm_cmplt_ps(distance, _mm_set1_ps(kVrSnap))) == 0xF) {
+            for (std::int32_t k = 0; k < 4; ++k)
                 vrFillValues(ctx.modWindows[base + k], 4 * s, 4 * (s + n), targets[k]);
-                v.controllers[k] = targets[k];
-                ctx.modLastValues[base + k] = targets[k];
+            _mm_storeu_ps(v.controllers, wanted);
+            _mm_storeu_ps(&ctx.modLastValues[base], wanted);
+            for (std::int32_t k = 0; k < 4; ++k)
                 storeSlope(k, ch, 0.0f);
-            }
             return;
         }
     }
@@ -1255,6 +1257,15 @@ void AM_VoiceCircuit::renderGroup(voiceData* const* group, std::int32_t count, c
         childRan(copies[i], moduleIndex, isCurrent[i], ended[i]);
     }
 
+    if (mixGroupTail(group, count, plan, firstRow, rows, s, n, processContexts, isCurrent, ended)) {
+        for (std::int32_t i = 0; i < count; ++i) {
+            endVoiceChain(*group[i], ended[i]);
+            finishVoice(*group[i], records[i], *contexts[i], ups[i]);
+        }
+        record.voiceNumber = records[count - 1].voiceNumber;
+        return;
+    }
+
     // The rest of each chain, voice after voice. The children after the module mix into the
     // circuit's channels one after the other (two mixers add to the same frames): each voice's mix
     // goes onto the one before's, as voice by voice.
@@ -1273,4 +1284,55 @@ void AM_VoiceCircuit::renderGroup(voiceData* const* group, std::int32_t count, c
     if (count > 1)
         for (std::int32_t r = firstRow; r < firstRow + rows; ++r)
             std::memcpy(ctx.work[r] + first, contexts[count - 1]->work[r] + first, bytes);
+}
+
+// A chain's rest after the module of nothing but voice mixers, each to run as runChild would run
+// it: all the group's voices mix in one call, onto the circuit's channels of the first context in
+// the voices' order (the same sums as voice by voice, with no channels handed from voice to voice).
+bool AM_VoiceCircuit::mixGroupTail(voiceData* const* group, std::int32_t count, const GroupPlan& plan,
+                                   std::int32_t firstRow, std::int32_t rows, const std::int32_t* s,
+                                   const std::int32_t* n, AM_ProcessContext* const* contexts,
+                                   const bool* isCurrent, std::int32_t* ended) {
+    constexpr std::int32_t kMostMixers = 4;
+    SharedState* shared = getCircuitState();
+    for (std::int32_t i = 1; i < count; ++i)
+        if (s[i] != s[0] || n[i] != n[0]) return false;
+    // The children runChainPart would walk.
+    const std::int32_t from = plan.modulePos + 1, to = shared->runOrderLength;
+    const bool chained = !idleChainStale && soundOrderLength == shared->runOrderLength && from >= 0 &&
+                         from <= to && to <= soundOrderLength;
+    std::int32_t mixers[kMostMixers];
+    std::int32_t mixerCount = 0;
+    for (std::int32_t k = chained ? soundChainFrom[from] : from; k < (chained ? soundChainFrom[to] : to);
+         ++k) {
+        const std::int32_t index = shared->runOrder[chained ? soundChain[k] : k];
+        const AM_RunRecord* base = childToRun(index, false);
+        if (base == nullptr) continue;
+        const AM_AudioObject* child = base->module;
+        if (mixerCount == kMostMixers || unheardSource[index] == kRunUnheard ||
+            (childRoute[index] & kRouteInputs) || base->crossfading || !(base->flags & 1) ||
+            child->numOutputs > 0 || (child->getMessageMask() & AM_ModuleFlag::kWritesAllSources) ||
+            !AM_SimpleVoiceMixer::mixesInGroup(*base, firstRow, rows))
+            return false;
+        mixers[mixerCount++] = index;
+    }
+    if (mixerCount == 0) return false;
+    const AM_RunRecord* bases[kMostMixers];
+    for (std::int32_t m = 0; m < mixerCount; ++m)
+        bases[m] = &shared->runRecords[mixers[m]];
+    std::ptrdiff_t offsets[kGroupMost];
+    for (std::int32_t i = 0; i < count; ++i)
+        offsets[i] = childVoiceOf(*group[i]).stateOffset;
+    std::int32_t flags[kGroupMost * kMostMixers];
+    AM_SimpleVoiceMixer::mixGroup(s[0], n[0], bases, mixerCount, offsets, contexts, count, ended, flags);
+    // The current voice's records are written back as childRan writes them.
+    for (std::int32_t i = 0; i < count; ++i)
+        for (std::int32_t m = 0; isCurrent[i] && m < mixerCount; ++m) {
+            AM_RunRecord copy = *bases[m];
+            recordForVoice(childVoiceOf(*group[i]), mixers[m], false, 0, copy);
+            copy.flags = flags[i * mixerCount + m];
+            std::int32_t e = 0;
+            childRan(copy, mixers[m], true, e);
+        }
+    return true;
 }
