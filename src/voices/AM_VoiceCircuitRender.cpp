@@ -1260,9 +1260,9 @@ void AM_VoiceCircuit::renderGroup(voiceData* const* group, std::int32_t count, c
     if (mixGroupTail(group, count, plan, firstRow, rows, s, n, processContexts, isCurrent, ended)) {
         for (std::int32_t i = 0; i < count; ++i) {
             endVoiceChain(*group[i], ended[i]);
-            finishVoice(*group[i], records[i], *contexts[i], ups[i]);
+            finishVoice(*group[i], records.at[i], *contexts[i], ups[i]);
         }
-        record.voiceNumber = records[count - 1].voiceNumber;
+        record.voiceNumber = records.at[count - 1].voiceNumber;
         return;
     }
 
