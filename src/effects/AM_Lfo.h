@@ -187,5 +187,16 @@ private:
         std::int32_t steps = 0;
     };
     QuietRun quietRun;
+    // The rest's last increment and what it was found from (the sources and parameters mostly
+    // stand over a rest): found again only for other inputs.
+    struct KeptIncrement {
+        std::uint64_t tempo = 0;
+        std::uint32_t x = 0, sampleRate = 0;
+        std::int32_t sync = 0;
+        bool valid = false;
+        double inc = 0.0;
+    };
+    KeptIncrement keptIncrement;
+    double increment(const AM_LfoParams& p, const AM_ProcessContext& context, float x, KeptIncrement& kept);
     ParameterInfo records[kParameterCount];
 };

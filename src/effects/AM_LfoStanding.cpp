@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstdint>
 
 bool AM_Lfo::mayStand(const AM_RunRecord& record, const AM_ProcessContext&, Reads&) {
@@ -29,6 +30,18 @@ bool AM_Lfo::readsSourcesOf(const AM_AudioObject*, std::int32_t first, std::int3
     if (p == nullptr) return true;
     const auto within = [first, count](std::int32_t s) { return s >= first && s < first + count; };
     return within(AM_Relaxed::loadInt(&p->freqModSource)) || within(AM_Relaxed::loadInt(&p->depthModSource));
+}
+
+double AM_Lfo::increment(const AM_LfoParams& p, const AM_ProcessContext& context, float x,
+                         KeptIncrement& kept) {
+    const auto xBits = std::bit_cast<std::uint32_t>(x);
+    const auto rateBits = std::bit_cast<std::uint32_t>(context.sampleRate);
+    const auto tempoBits = std::bit_cast<std::uint64_t>(context.tempo);
+    if (kept.valid && kept.x == xBits && kept.sampleRate == rateBits && kept.tempo == tempoBits &&
+        kept.sync == p.sync)
+        return kept.inc;
+    kept = KeptIncrement{tempoBits, xBits, rateBits, p.sync, true, increment(p, context, x)};
+    return kept.inc;
 }
 
 bool AM_Lfo::moveClockOverRest(const AM_RestRun& run, const AM_RunRecord& record, AM_ProcessContext& context,
@@ -52,7 +65,7 @@ bool AM_Lfo::moveClockOverRest(const AM_RestRun& run, const AM_RunRecord& record
     const float dm = p.depthModDepth * 0.01f;
     const auto setUp = [&](std::int32_t length) {
         const float x = AM_lfoSourceEnd(c, p.freqModSource, 0, length) * p.freqModDepth + p.rate;
-        return SetUp{increment(p, context, x),
+        return SetUp{increment(p, context, x, keptIncrement),
                      1.0f - dm + dm * AM_lfoSourceEnd(c, p.depthModSource, 0, length)};
     };
     const SetUp full = setUp(AM_RestRun::kFullUnits);

@@ -352,6 +352,34 @@ bool standsStill(const Korvane_OscVoice& voice, const Korvane_SequencerData& ste
 
 namespace {
 
+// units steps of phase += rate (less the length where a sum reaches it) in one go, where each
+// step's sum is exact: the phase and length are multiples of the rate's last bit q and no value
+// reaches 2^53 q, so the steps end where the numbers do, at phase + units * rate less whole
+// lengths. Returns false (phase untouched) elsewhere.
+bool walkExactly(double& phase, double length, float rate, std::int32_t units) {
+    const auto bits = std::bit_cast<std::uint32_t>(rate);
+    const std::int32_t exponent = static_cast<std::int32_t>(bits >> 23) & 0xff;
+    if (!(rate > 0.0f) || exponent == 0 || exponent == 0xff || units < 1 || units > (1 << 20)) return false;
+    const auto powerOfTwo = [](std::int32_t e) {
+        return std::bit_cast<double>(static_cast<std::uint64_t>(e + 1023) << 52);
+    };
+    const std::int32_t last = exponent - 127 - 23; // q = 2^last
+    const double top = powerOfTwo(last + 53), perBit = powerOfTwo(-last);
+    const double step = static_cast<double>(rate);
+    const double sum = phase + static_cast<double>(units) * step;
+    if (!(length + static_cast<double>(units) * step < top)) return false;
+    const auto whole = [perBit](double x) {
+        const double t = x * perBit;
+        return static_cast<double>(static_cast<std::int64_t>(t)) == t;
+    };
+    if (!whole(phase) || !whole(length)) return false;
+    double rest = sum - static_cast<double>(static_cast<std::int64_t>(sum / length)) * length;
+    if (rest >= length) rest -= length;
+    if (rest < 0.0) rest += length;
+    phase = rest;
+    return true;
+}
+
 // advanceUnits (not starting) where standsStill holds: no gate is sent and every value a unit
 // writes is the one there, so the units move the morph phase and each row's phase and step
 // alone; the morph a unit keeps is found for the last unit's position (a unit's morph weighs
@@ -384,13 +412,14 @@ void advanceStanding(Korvane_OscVoice& voice, const Korvane_OscParams& block,
         const float rate = voice.rowRate[r];
         // A phase inside the row and a rate of at most half its length: no sum reaches one and a
         // half lengths, so wrapPhase's one subtraction brings it back inside and its other tests
-        // never hold.
-        if (phase >= 0.0 && phase < length && rate >= 0.0f && 2.0 * rate <= length)
-            for (std::int32_t u = 0; u < units; ++u) {
-                phase += rate;
-                phase = phase >= length ? phase - length : phase;
-            }
-        else
+        // never hold; where the sums are exact, the steps at once.
+        if (phase >= 0.0 && phase < length && rate >= 0.0f && 2.0 * rate <= length) {
+            if (!walkExactly(phase, length, rate, units))
+                for (std::int32_t u = 0; u < units; ++u) {
+                    phase += rate;
+                    phase = phase >= length ? phase - length : phase;
+                }
+        } else
             for (std::int32_t u = 0; u < units; ++u)
                 phase = wrapPhase(phase + rate, length);
         // The last unit's step alone is kept.

@@ -171,6 +171,12 @@ INSTANTIATE_TEST_SUITE_P(
                                   {{"LFO1: Rate", 4.0}},
                                   32,
                                   {{"LFO1: Phase", 40.0}, {"LFO1: DepthMod Dpt1", 60.0}}},
+                      // Another free rate at the same Rate: the rest's kept increment goes.
+                      LfoRestCase{"sync_set_while_resting_256",
+                                  "Lead/Classic Mono",
+                                  {{"LFO1: Rate", 4.0}},
+                                  256,
+                                  {{"LFO1: Sync", -1.0}}},
                       // Two fast cycles that both draw randoms in many of the same blocks: their
                       // draws keep the chunks' order.
                       LfoRestCase{"two_fast_lfos_drawing_256",

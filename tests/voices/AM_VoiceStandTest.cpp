@@ -343,7 +343,8 @@ TEST(VoiceStandClock, AStandingMoveLeavesTheVoiceAsTheUnitsWould) {
 }
 
 // A standing move walks a row's phase by the add and one subtraction where the phase is inside
-// the row and the rate at most half its length, by wrapPhase elsewhere: the same bits either way.
+// the row and the rate at most half its length (all units at once where no sum rounds), by
+// wrapPhase elsewhere: the same bits either way.
 TEST(VoiceStandClock, TheShortWalkLeavesThePhaseWrapPhaseLeaves) {
     struct Case {
         const char* name;
@@ -361,6 +362,12 @@ TEST(VoiceStandClock, TheShortWalkLeavesThePhaseWrapPhaseLeaves) {
         {"negative rate", 8.0, -0.75f},
         {"phase at the length", 16.0, 0.5f},
         {"phase below zero", -0.5, 0.5f},
+        // The steps at once where every sum is exact, unit by unit where one rounds.
+        {"sums landing on the length", 0.0, 4.0f},
+        {"a rate of every bit", 16.0 - 0x1p-19, 7.9999995f},
+        {"a phase off the rate's last bit", 0.1, 1.5238f},
+        {"a rate too fine for exact sums", 1.0, 1.0e-9f},
+        {"a phase on the rate's last bit", 15.0 + 0x1p-25, 0.37f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
