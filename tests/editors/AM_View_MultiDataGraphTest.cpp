@@ -12,7 +12,7 @@
 
 namespace {
 
-using Multi = AM_View_MultiDataGraph;
+using MultiGraph = AM_View_MultiDataGraph;
 
 // A white square in the middle of a dark frame.
 class SquareGraphic : public AM_Graphic {
@@ -27,16 +27,16 @@ public:
 
 struct MultiDataGraph : ::testing::Test {
     kgraph::Rig g;
-    Multi* multi = g.r.add(new Multi(&g.r.viewMan, {0, 0, 104, 104}));
+    MultiGraph* multi = g.r.add(new MultiGraph(&g.r.viewMan, {0, 0, 104, 104}));
     kgraph::RenderBlock block;
     void SetUp() override {
-        Multi::setStyle(AM_DataGraphStyle::Fast);
+        MultiGraph::setStyle(AM_DataGraphStyle::Fast);
         multi->setColour(g.r.viewMan.addNamedColour("white", 0xFFFFFFFF), 0);
     }
-    void TearDown() override { Multi::setStyle(AM_DataGraphStyle::Fast); }
+    void TearDown() override { MultiGraph::setStyle(AM_DataGraphStyle::Fast); }
     void send() {
         std::memcpy(g.blockOf("Render").data(), block.bytes.data(), block.bytes.size());
-        multi->connectParameterPort(Multi::kPortRenderData, g.param("Render"));
+        multi->connectParameterPort(MultiGraph::kPortRenderData, g.param("Render"));
     }
     std::uint32_t pixel(int x, int y) {
         AM_Context* layer = multi->getPathLayer();
@@ -53,18 +53,18 @@ struct MultiDataGraph : ::testing::Test {
 
 TEST_F(MultiDataGraph, PortsAndTheBlurPortTakesAnyFloat) {
     const char* names[] = {"RenderData", "RenderConfig", "DoUpdate", "Blur"};
-    for (int p = 0; p < Multi::kPortCount; ++p)
+    for (int p = 0; p < MultiGraph::kPortCount; ++p)
         EXPECT_STREQ(multi->getPortDescriptor(p)->name, names[p]);
     EXPECT_EQ(std::string(multi->getName()).rfind("MultiDataGraph ", 0), 0u);
-    multi->connectParameterPort(Multi::kPortBlur, g.param("Blur"));
-    EXPECT_EQ(multi->getParamInfo(Multi::kPortBlur), g.param("Blur"));
+    multi->connectParameterPort(MultiGraph::kPortBlur, g.param("Blur"));
+    EXPECT_EQ(multi->getParamInfo(MultiGraph::kPortBlur), g.param("Blur"));
 }
 
 // The background graphic is blurred by a tenth of the "Blur" value.
 TEST_F(MultiDataGraph, TheBackgroundGraphicIsBlurredByTheBlurParameter) {
     SquareGraphic square(&g.r.viewMan);
-    multi->setGraphic(&square, Multi::kGraphicBackground);
-    multi->connectParameterPort(Multi::kPortBlur, g.param("Blur"));
+    multi->setGraphic(&square, MultiGraph::kGraphicBackground);
+    multi->connectParameterPort(MultiGraph::kPortBlur, g.param("Blur"));
     block.header(1);
     send();
     auto edge = [&](float blur) {
@@ -82,7 +82,7 @@ TEST_F(MultiDataGraph, TheBackgroundGraphicIsBlurredByTheBlurParameter) {
     EXPECT_GE(sharp[30] >> 24, 0xF0u);
     EXPECT_GT(soft[24] >> 24, 0u) << "the blur spreads the square";
     EXPECT_LT(soft[26] >> 24, 0xFFu);
-    multi->setGraphic(nullptr, Multi::kGraphicBackground);
+    multi->setGraphic(nullptr, MultiGraph::kGraphicBackground);
 }
 
 TEST_F(MultiDataGraph, PointsMapOntoTheAxesInForce) {
@@ -105,7 +105,7 @@ TEST_F(MultiDataGraph, PointsMapOntoTheAxesInForce) {
     // Port 1's record overrides the block's axes; equal linear ends skip the graph.
     const float flat[6] = {0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
     std::memcpy(g.blockOf("Config").data(), flat, sizeof flat);
-    multi->connectParameterPort(Multi::kPortRenderConfig, g.param("Config"));
+    multi->connectParameterPort(MultiGraph::kPortRenderConfig, g.param("Config"));
     EXPECT_EQ(multi->mapPoints(multi->getRenderData().graphs[0], out), 0);
 }
 
@@ -151,8 +151,8 @@ TEST_F(MultiDataGraph, ARepeatedFrameIsNotDrawnAgain) {
     multi->renderLayer();
     EXPECT_EQ(multi->getFramesDrawn(), 1);
     EXPECT_EQ(litPixels(), 0) << "fast clears and the repeated frame stays undrawn";
-    Multi::setStyle(AM_DataGraphStyle::Glow);
-    multi->setColour(g.r.viewMan.addNamedColour("tint", 0xFFFFFFFF), Multi::kBlur);
+    MultiGraph::setStyle(AM_DataGraphStyle::Glow);
+    multi->setColour(g.r.viewMan.addNamedColour("tint", 0xFFFFFFFF), MultiGraph::kBlur);
     block.header(1, true, 8);
     send();
     multi->renderLayer();
@@ -171,12 +171,12 @@ TEST_F(MultiDataGraph, RefreshByTriggerAndByDivider) {
     for (int i = 0; i < 6; ++i)
         multi->timer();
     EXPECT_EQ(multi->getRenders() - start, 3) << "every second tick";
-    Multi::setStyle(AM_DataGraphStyle::Eco);
+    MultiGraph::setStyle(AM_DataGraphStyle::Eco);
     const int eco = multi->getRenders();
     for (int i = 0; i < 9; ++i)
         multi->timer();
     EXPECT_EQ(multi->getRenders() - eco, 3) << "every third in eco";
-    multi->connectParameterPort(Multi::kPortDoUpdate, g.param("Upd"));
+    multi->connectParameterPort(MultiGraph::kPortDoUpdate, g.param("Upd"));
     const int idle = multi->getRenders();
     for (int i = 0; i < 4; ++i)
         multi->timer();
@@ -194,7 +194,7 @@ TEST_F(MultiDataGraph, TheStyleMenuOffersThreeEntriesWhileRenderDataIsUnbound) {
     send();
     EXPECT_EQ(multi->styleMenuEntries().size(), 5u);
     EXPECT_TRUE(multi->handleEditCommand(0, 0, 0, true, 54u << 16 | 5, nullptr));
-    EXPECT_EQ(Multi::getStyle(), AM_DataGraphStyle::Wind);
+    EXPECT_EQ(MultiGraph::getStyle(), AM_DataGraphStyle::Wind);
     EXPECT_EQ(g.r.viewMan.stores.back(), "MultiDataGraph|Graph Mode=wind saved");
     EXPECT_FALSE(multi->mouseDown(5, 5, 0));
 }

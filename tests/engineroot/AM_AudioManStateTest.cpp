@@ -40,7 +40,7 @@ std::string presetWith(KorvaneEngine& engine, const char* module, const char* pa
     return text;
 }
 
-constexpr std::uint32_t riffId(const char* id) {
+constexpr std::uint32_t stateRiffId(const char* id) {
     return static_cast<std::uint32_t>(id[0]) | static_cast<std::uint32_t>(id[1]) << 8 |
            static_cast<std::uint32_t>(id[2]) << 16 | static_cast<std::uint32_t>(id[3]) << 24;
 }
@@ -66,7 +66,7 @@ void writeNks(const fs::path& path, const char* form, const std::string& state) 
     data.pluginInfo().setIntValue(&PluginInfoChunkProperty::kVstMagic, Korvane_AudioMan::kPluginId);
     data.setPresetData(state.data(), state.size());
     {
-        RIFF::File riff(riffId("NIKS"));
+        RIFF::File riff(stateRiffId("NIKS"));
         NKS_File::checkForm(&riff);
         NKS_File nks(&riff, &data);
         nks.write(path.string());

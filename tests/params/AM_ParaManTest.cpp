@@ -42,7 +42,7 @@ public:
     void* getParameterPointer(std::int32_t i) override { return i == 2 ? nullptr : &values[0]; }
 };
 
-struct Listener : AM_ParameterChangeListener {
+struct ParaManListener : AM_ParameterChangeListener {
     void parameterChanged(std::int32_t id, float value) override { reports.push_back({id, value}); }
     struct Report {
         std::int32_t id;
@@ -515,7 +515,7 @@ TEST(AM_ParaMan, ChangedComplexValuesTravelAsCheckedBinaryChunks) {
 TEST(AM_ParaMan, MetersArePolledAtTheirIntervalAndReportOnlyChanges) {
     ParaManRig rig;
     AM_ParaMan& pm = *rig.manager;
-    Listener listener;
+    ParaManListener listener;
     pm.setChangeListener(&listener);
     const std::int32_t cpu = pm.fixedId(AM_Core::kCPU);
     pm.pollMeters(2048); // the usage meters' first values (1.0)

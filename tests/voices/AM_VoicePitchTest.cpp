@@ -23,7 +23,7 @@ VoiceCircuitSettings pitchSettings() {
     return s;
 }
 
-struct PitchCase {
+struct VoicePitchCase {
     const char* name;
     std::int32_t key;
     std::int32_t transpose = -12;
@@ -39,7 +39,7 @@ struct PitchCase {
 } // namespace
 
 TEST(AM_VoicePitch, ComputeNotePitchTable) {
-    const PitchCase cases[] = {
+    const VoicePitchCase cases[] = {
         {"plain key", 60, -12, 0, 0, -1, 0, 0, 0, 60.0f},
         {"transpose 0 is an octave up", 60, 0, 0, 0, -1, 0, 0, 0, 72.0f},
         {"C E G: 61 down to 60", 61, -12, 0x091, 0, -1, 0, 0, 0, 60.0f},
@@ -63,7 +63,7 @@ TEST(AM_VoicePitch, ComputeNotePitchTable) {
     };
     ktest::MtsMasterScope none("");
     MTSClient* client = MTS_RegisterClient();
-    for (const PitchCase& c : cases) {
+    for (const VoicePitchCase& c : cases) {
         VoiceCircuitSettings s = pitchSettings();
         s.transpose = c.transpose;
         s.quantizeKeyBits = c.keyBits;
