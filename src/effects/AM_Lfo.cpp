@@ -373,7 +373,7 @@ void AM_Lfo::renderFourOutputs(std::int32_t chunkStart, std::int32_t chunkLength
         s.phase =
             static_cast<float>(fractionOf(cyclesAtSongPosition(inc, c.songPosition, c.sampleRate, c.tempo)));
     }
-    s.unitsSinceRestart += length;
+    s.countUnits(length);
     const double swingE = 1.0 + p.swing * 0.005;
     const double offset = p.phase * 0.01;
 

@@ -51,6 +51,10 @@ struct AM_LfoVoice {
     double phase = 0.0; // 0..2, one double cycle
     float fade = 0.0f;  // 0..1
     std::int32_t unitsSinceRestart = 0;
+    // Held at its largest value (a free LFO runs for days): only the fade's hold-off reads it.
+    void countUnits(std::int32_t units) {
+        unitsSinceRestart = units > INT32_MAX - unitsSinceRestart ? INT32_MAX : unitsSinceRestart + units;
+    }
     float randoms[4] = {}; // previous, current, next, after-next
     std::int32_t resyncPending = 0;
     double previousPosition = 0.0;

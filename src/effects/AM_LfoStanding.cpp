@@ -200,7 +200,7 @@ bool AM_Lfo::moveClockOverRest(const AM_RestRun& run, const AM_RunRecord& record
     s.values[1] = v.sq;
     s.values[2] = v.rnd;
     s.values[3] = v.sine;
-    s.unitsSinceRestart += run.units();
+    s.countUnits(run.units());
     AM_Relaxed::store(valueMeter, v.tri);
     renderedUntil.store(c.unitCounter + run.last, std::memory_order_relaxed);
     return true;

@@ -345,6 +345,17 @@ TEST_P(AM_LfoRate, FadeInTakesTheCubeOfTheScaledDelay) {
     }
 }
 
+TEST(AM_Lfo, ACountOfUnitsSinceRestartOfDaysStaysAtItsLargestValue) {
+    LfoRig l(48000.0f, 1);
+    l.set(AM_Lfo::kDelay, 50.0f);
+    l.rig.gate(0, AM_GateKind::kGateOn);
+    l.state().unitsSinceRestart = INT32_MAX - 5; // about eight days at 48 kHz
+    for (int i = 0; i < 3; ++i)
+        l.chunk();
+    EXPECT_EQ(l.state().unitsSinceRestart, INT32_MAX);
+    EXPECT_GT(l.state().fade, 0.0f); // the hold-off still counts as passed
+}
+
 TEST(AM_Lfo, DepthModulationFromASilentSourceSilences) {
     LfoRig l(44100.0f, 1);
     l.set(AM_Lfo::kSync, -3);
