@@ -4,7 +4,10 @@
 
 #include "KorvaneRenderRig.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <cstring>
 
 namespace ktest {
 
@@ -46,6 +49,23 @@ inline ModuleShared renderEachInTurn(KorvaneRenderRig& r, AM_RunRecord* records,
     const ModuleShared after = moduleSharedOf(r, true);
     restoreModuleShared(r, true, before);
     return after;
+}
+
+// A group's render against its voices rendered one by one: the module's shared values, and each
+// voice's two work channels and its output windows (the pair of sources from outputBuffer on).
+inline void expectSameModuleShared(const ModuleShared& group, const ModuleShared& singles) {
+    EXPECT_EQ(group.white, singles.white);
+    EXPECT_EQ(std::memcmp(group.catchPhases, singles.catchPhases, sizeof group.catchPhases), 0);
+    EXPECT_EQ(std::memcmp(group.tuning, singles.tuning, sizeof group.tuning), 0);
+}
+
+inline void expectSameVoiceOutput(const AM_CircuitContext& single, const AM_CircuitContext& grouped,
+                                  std::int32_t outputBuffer) {
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ(std::memcmp(single.work[c], grouped.work[c], sizeof single.work[c]), 0);
+    EXPECT_EQ(std::memcmp(single.modWindows[outputBuffer], grouped.modWindows[outputBuffer],
+                          2 * sizeof single.modWindows[0]),
+              0);
 }
 
 } // namespace ktest

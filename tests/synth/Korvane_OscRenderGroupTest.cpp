@@ -173,19 +173,10 @@ void checkGroup(const GroupCase& c, std::int32_t count, const GroupOscCase* osc 
                         held = held || r.voice(8 + v).filterS[0][1] == filter2Before[v];
             }
         }
-        const ktest::ModuleShared afterGroup = ktest::moduleSharedOf(r, true);
-        EXPECT_EQ(afterGroup.white, afterSingles.white);
-        EXPECT_EQ(
-            std::memcmp(afterGroup.catchPhases, afterSingles.catchPhases, sizeof afterGroup.catchPhases), 0);
-        EXPECT_EQ(std::memcmp(afterGroup.tuning, afterSingles.tuning, sizeof afterGroup.tuning), 0);
+        ktest::expectSameModuleShared(ktest::moduleSharedOf(r, true), afterSingles);
         for (int v = 0; v < count; ++v) {
             SCOPED_TRACE(v);
-            EXPECT_EQ(std::memcmp(single[v]->work[0], grouped[v]->work[0], sizeof single[v]->work[0]), 0);
-            EXPECT_EQ(std::memcmp(single[v]->work[1], grouped[v]->work[1], sizeof single[v]->work[1]), 0);
-            EXPECT_EQ(std::memcmp(single[v]->modWindows[p.outputBuffer],
-                                  grouped[v]->modWindows[p.outputBuffer],
-                                  2 * sizeof single[v]->modWindows[0]),
-                      0);
+            ktest::expectSameVoiceOutput(*single[v], *grouped[v], p.outputBuffer);
             const Korvane_OscVoice alone = r.voice(v);
             const Korvane_OscVoice inGroup =
                 withUnheardFiltersOf(r.voice(8 + v), alone, hearsFilterThree(c), heard);

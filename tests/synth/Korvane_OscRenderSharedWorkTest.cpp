@@ -117,19 +117,10 @@ TEST_P(OscRenderSharedWorkTest, AGroupFollowsEditsOfItsBlockBetweenChunks) {
             else
                 group(s, n, pointers, contexts, kCount);
         }
-        const ktest::ModuleShared afterGroup = ktest::moduleSharedOf(r, true);
-        EXPECT_EQ(afterGroup.white, afterSingles.white);
-        EXPECT_EQ(
-            std::memcmp(afterGroup.catchPhases, afterSingles.catchPhases, sizeof afterGroup.catchPhases), 0);
-        EXPECT_EQ(std::memcmp(afterGroup.tuning, afterSingles.tuning, sizeof afterGroup.tuning), 0);
+        ktest::expectSameModuleShared(ktest::moduleSharedOf(r, true), afterSingles);
         for (int v = 0; v < kCount; ++v) {
             SCOPED_TRACE(v);
-            for (int c = 0; c < 2; ++c)
-                EXPECT_EQ(std::memcmp(single[v]->work[c], grouped[v]->work[c], sizeof single[v]->work[c]), 0);
-            EXPECT_EQ(std::memcmp(single[v]->modWindows[p.outputBuffer],
-                                  grouped[v]->modWindows[p.outputBuffer],
-                                  2 * sizeof single[v]->modWindows[0]),
-                      0);
+            ktest::expectSameVoiceOutput(*single[v], *grouped[v], p.outputBuffer);
         }
         if (testing::Test::HasFailure()) return;
     }
