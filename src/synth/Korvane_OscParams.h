@@ -274,6 +274,12 @@ struct Korvane_OscVoice {
     std::int32_t rowFirst[4]; // the row's first step
     std::int32_t rowCount;
     std::uint8_t gateLanes[4]; // 1 while the lane's gate is open
+    // What the rows above were set up from (bits; rowsUse: which of Seq4..Seq12 are named): they
+    // stand while it does. rowsKept 0: none yet.
+    std::uint64_t rowsTempo, rowsRate;
+    std::uint32_t rowsDivide, rowsUse;
+    std::int32_t rowsTime, rowsMultiply[4];
+    std::int32_t rowsKept;
     // The morph of the last unit and the position it was found for (the position stands while
     // nothing moves the morph). morphKept 0: none yet.
     std::uint64_t morphKeptAt; // the position's bits
