@@ -70,11 +70,31 @@ double stepsPerUnit(std::int32_t time, float divide, double tempo, double sample
 }
 
 void setUpRows(Korvane_OscVoice& voice, const Korvane_OscParams& block, double tempo, double sampleRate) {
+    // The rows stand while what they are made from does (bits, as the other kept set-ups compare).
+    std::uint32_t use = 0;
+    for (std::int32_t id = 0; id < 3; ++id)
+        use |= voice.sourceUseCounts[Korvane_ModSource::kSeq + id] != 0 ? 1u << id : 0u;
+    const auto tempoBits = std::bit_cast<std::uint64_t>(tempo),
+               rateBits = std::bit_cast<std::uint64_t>(sampleRate);
+    const auto divideBits = std::bit_cast<std::uint32_t>(block.seqDivide);
+    if (voice.rowsKept != 0 && voice.rowsUse == use && voice.rowsTime == block.seqTime &&
+        voice.rowsDivide == divideBits && voice.rowsTempo == tempoBits && voice.rowsRate == rateBits &&
+        ((block.seqMultiply[0] ^ voice.rowsMultiply[0]) | (block.seqMultiply[1] ^ voice.rowsMultiply[1]) |
+         (block.seqMultiply[2] ^ voice.rowsMultiply[2]) | (block.seqMultiply[3] ^ voice.rowsMultiply[3])) ==
+            0)
+        return;
+    voice.rowsUse = use;
+    voice.rowsTime = block.seqTime;
+    voice.rowsDivide = divideBits;
+    voice.rowsTempo = tempoBits;
+    voice.rowsRate = rateBits;
+    std::copy(block.seqMultiply, block.seqMultiply + 4, voice.rowsMultiply);
+    voice.rowsKept = 1;
     const double rate = stepsPerUnit(block.seqTime, block.seqDivide, tempo, sampleRate);
     std::int32_t count = 0;
     std::int32_t first = 0;
     for (std::int32_t id = 0; id < 4; ++id) {
-        const bool ends = id == 3 || voice.sourceUseCounts[Korvane_ModSource::kSeq + id] != 0;
+        const bool ends = id == 3 || (use >> id & 1u) != 0;
         if (!ends) continue;
         const std::int32_t end = 4 * (id + 1);
         const std::int32_t multiply = std::max(1, block.seqMultiply[id]);
@@ -210,9 +230,11 @@ UnitConstants unitConstants(Korvane_OscVoice& voice, const Korvane_OscParams& bl
 
 // advanceRows for a clock of one row, units times under one morph (not starting): the row's
 // phase and step stay in registers, and what its gate's message could read (the phase, the last
-// unit's value) is in place when a gate is sent, as unit by unit.
-void advanceOneRow(Korvane_OscVoice& voice, const Korvane_SequencerData& steps, Korvane_Osc* module,
-                   std::int32_t voiceIndex, const Morph& m, std::int32_t units) {
+// unit's value) is in place when a gate is sent, as unit by unit. readFirst: the first unit reads
+// its step's value as advanceRows does (the table may have changed since the last unit).
+[[gnu::always_inline]] inline void advanceOneRow(Korvane_OscVoice& voice, const Korvane_SequencerData& steps,
+                                                 Korvane_Osc* module, std::int32_t voiceIndex, const Morph& m,
+                                                 std::int32_t units, bool readFirst) {
     double phase = voice.rowPhase[0];
     const double length = voice.rowLength[0];
     const float rate = voice.rowRate[0];
@@ -225,8 +247,8 @@ void advanceOneRow(Korvane_OscVoice& voice, const Korvane_SequencerData& steps, 
     for (std::int32_t u = 0; u < units; ++u) {
         phase = wrapPhase(phase + rate, length);
         const std::int32_t step = std::min(kSteps - 1, static_cast<std::int32_t>(phase) + first);
+        if (step != last || (readFirst && u == 0)) value = stepValue(steps, m, step);
         if (step != last) {
-            value = stepValue(steps, m, step);
             voice.rowPhase[0] = phase;
             const bool wanted = value > 0.0f;
             if ((voice.gateLanes[0] != 0) != wanted && module) module->setGate(wanted, voiceIndex, 0);
@@ -249,6 +271,14 @@ bool morphStands(const Korvane_OscVoice& voice, const UnitConstants& c) {
     return true;
 }
 
+// Whether a unit leaves the morph phase as it is, bit for bit, where the morph stands: a source
+// names the position, the phase does not move, or a step of zero adds to a phase in [+0, 8) (the
+// test on the bits: no -0, no NaN) and the wrap leaves it.
+bool morphPhaseStands(const Korvane_OscVoice& voice, const UnitConstants& c) {
+    return c.source != 0 || !c.phaseMoves ||
+           std::bit_cast<std::uint64_t>(voice.morphPhase) < std::bit_cast<std::uint64_t>(8.0);
+}
+
 } // namespace
 
 void advanceUnit(Korvane_OscVoice& voice, const Korvane_OscParams& block, const Korvane_SequencerData& steps,
@@ -264,6 +294,13 @@ void advanceUnits(Korvane_OscVoice& voice, const Korvane_OscParams& block, const
     // The kept morph step and the rows stand through the units (the gates sent touch neither).
     const UnitConstants c = unitConstants(voice, block, tempo, sampleRate);
     if (units < 1) return;
+    // One row under a morph that stands from the first unit on: every unit in the row's loop.
+    if (!starting && c.rows == 1 && morphStands(voice, c) && morphPhaseStands(voice, c)) {
+        if (c.source != 0) voice.morphPhase = 0.0;
+        const Morph m = keptMorphAt(voice, morphPositionFrom(voice, block, c.source));
+        advanceOneRow(voice, steps, module, voiceIndex, m, units, true);
+        return;
+    }
     advanceOne(voice, block, steps, module, voiceIndex, starting, c);
     if (!morphStands(voice, c)) {
         for (std::int32_t u = 1; u < units; ++u)
@@ -273,7 +310,7 @@ void advanceUnits(Korvane_OscVoice& voice, const Korvane_OscParams& block, const
     // The first unit's morph, kept by it, serves the others: its phase and position stand.
     const Morph m{voice.morphKeptA, voice.morphKeptB, voice.morphKeptFraction};
     if (c.rows == 1)
-        advanceOneRow(voice, steps, module, voiceIndex, m, units - 1);
+        advanceOneRow(voice, steps, module, voiceIndex, m, units - 1, false);
     else
         for (std::int32_t u = 1; u < units; ++u)
             advanceRows(voice, steps, module, voiceIndex, false, c, m);

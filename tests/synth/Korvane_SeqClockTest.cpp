@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 using ktest::KorvaneRenderRig;
@@ -469,4 +470,93 @@ TEST(Korvane_SeqClock, ARendersUnitsTakeTheClockAsChunksOfOneUnit) {
             EXPECT_GT(lagMoves, 5) << "the lag does not move";
         }
     }
+}
+
+// Rows set up again after one of their inputs changed are the rows a fresh voice sets up from the
+// new inputs: the kept rows stand only while every input does.
+TEST(Korvane_SeqClock, RowsSetUpAgainFollowEachInputThatChanged) {
+    struct Inputs {
+        double tempo = 120.0, rate = 44100.0;
+        std::int32_t time = 0;
+        float divide = 3.0f;
+        std::int32_t multiply[4] = {1, 2, 3, 4};
+        bool seq4 = true, seq8 = false, seq12 = false;
+    };
+    const auto apply = [](const Inputs& in, Korvane_OscVoice& v, Korvane_OscParams& p) {
+        p.seqTime = in.time;
+        p.seqDivide = in.divide;
+        std::copy(std::begin(in.multiply), std::end(in.multiply), p.seqMultiply);
+        v.sourceUseCounts[M::kSeq] = in.seq4 ? 1 : 0;
+        v.sourceUseCounts[M::kSeq + 1] = in.seq8 ? 2 : 0;
+        v.sourceUseCounts[M::kSeq + 2] = in.seq12 ? 1 : 0;
+        Korvane_SeqClock::setUpRows(v, p, in.tempo, in.rate);
+    };
+    struct Case {
+        const char* name;
+        void (*change)(Inputs&);
+    };
+    const Case cases[] = {
+        {"nothing", [](Inputs&) {}},
+        {"tempo", [](Inputs& in) { in.tempo = 97.0; }},
+        {"rate", [](Inputs& in) { in.rate = 48000.0; }},
+        {"time", [](Inputs& in) { in.time = 2; }},
+        {"divide", [](Inputs& in) { in.divide = 5.0f; }},
+        {"multiply of the first row", [](Inputs& in) { in.multiply[0] = 7; }},
+        {"multiply of the last row", [](Inputs& in) { in.multiply[3] = 2; }},
+        {"Seq4 unused", [](Inputs& in) { in.seq4 = false; }},
+        {"Seq8 in use", [](Inputs& in) { in.seq8 = true; }},
+        {"Seq12 in use", [](Inputs& in) { in.seq12 = true; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto kept = std::make_unique<Korvane_OscVoice>(), fresh = std::make_unique<Korvane_OscVoice>();
+        Korvane_OscParams keptBlock{}, freshBlock{};
+        Inputs in;
+        apply(in, *kept, keptBlock);
+        c.change(in);
+        apply(in, *kept, keptBlock);
+        apply(in, *fresh, freshBlock);
+        ASSERT_EQ(kept->rowCount, fresh->rowCount);
+        for (int r = 0; r < fresh->rowCount; ++r) {
+            EXPECT_EQ(kept->rowId[r], fresh->rowId[r]) << r;
+            EXPECT_EQ(kept->rowFirst[r], fresh->rowFirst[r]) << r;
+            EXPECT_EQ(kept->rowLength[r], fresh->rowLength[r]) << r;
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(kept->rowRate[r]),
+                      std::bit_cast<std::uint32_t>(fresh->rowRate[r]))
+                << r;
+        }
+    }
+}
+
+// A step's value changed between two calls of units (the clock standing on that step, its morph
+// standing) is what the next call's first unit reads, as unit by unit.
+TEST(Korvane_SeqClock, UnitsInOneCallReadAStepChangedSinceTheLastCall) {
+    KorvaneRenderRig one(44100.0f, 0), many(44100.0f, 0);
+    for (KorvaneRenderRig* r : {&one, &many}) {
+        numberSteps(*r);
+        r->params().seqDivide = 1.0f; // far less than a step a unit: the calls stay on their step
+        r->chunk();
+    }
+    ASSERT_EQ(one.voice().rowCount, 1);
+    int changesSeen = 0;
+    for (int k = 0; k < 6; ++k) {
+        for (KorvaneRenderRig* r : {&one, &many}) {
+            const std::int32_t step = r->voice().rowLastStep[0];
+            ASSERT_GE(step, 0);
+            for (auto& snapshot : r->rig.osc->sequencer.stepTable)
+                snapshot[step] = static_cast<float>(40 + 10 * k);
+        }
+        for (std::int32_t u = 0; u < 2; ++u)
+            Korvane_SeqClock::advanceUnit(one.voice(), one.params(), one.rig.osc->sequencer, one.rig.osc, 0,
+                                          120.0, 44100.0, false);
+        Korvane_SeqClock::advanceUnits(many.voice(), many.params(), many.rig.osc->sequencer, many.rig.osc, 0,
+                                       120.0, 44100.0, false, 2);
+        const float a = one.voice().sourceValues[M::kSeq + 3], b = many.voice().sourceValues[M::kSeq + 3];
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(a), std::bit_cast<std::uint32_t>(b)) << k;
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(one.voice().rowValue[0]),
+                  std::bit_cast<std::uint32_t>(many.voice().rowValue[0]))
+            << k;
+        changesSeen += a == (40.0f + 10.0f * static_cast<float>(k)) * 0.01f;
+    }
+    EXPECT_GT(changesSeen, 3) << "the calls do not stay on a changed step";
 }
