@@ -186,12 +186,10 @@ struct SkewedDecimators {
         s.outs[5] = out5;
     }
 
-    // The first stage's frame of step n (lane 0 of each half) into pairs.
-    static void firstStageOut(State& s, std::int32_t n, __m256 y) {
-        alignas(32) float lanes[8];
-        _mm256_store_ps(lanes, y);
-        s.pairs[n / 2][1 + 2 * (n & 1)] = lanes[0];
-        s.pairs[n / 2][5 + 2 * (n & 1)] = lanes[4];
+    // The first stage's frames of steps n, n + 1 (n even; lane 0 of each half of y0, y1) into the
+    // lanes of pairs the second stage reads (1, 3 of each half).
+    [[gnu::always_inline]] static void firstStageOut(State& s, std::int32_t n, __m256 y0, __m256 y1) {
+        _mm256_store_ps(s.pairs[n / 2], _mm256_shuffle_ps(y0, y1, _MM_SHUFFLE(0, 0, 0, 0)));
     }
     // The second stage's frame of its step j, the chunk's frame j - kLag.
     [[gnu::always_inline]] static void secondStageOut(const State& s, std::int32_t j, __m256 y) {
@@ -209,6 +207,7 @@ struct SkewedDecimators {
     [[gnu::noinline]] static void start(State& s) {
         run(
             s, [&s](auto step) __attribute__((always_inline)) {
+                __m256 even = _mm256_setzero_ps(); // the output of the last even step n
                 const auto at = [&]<int T>(C<T>) __attribute__((always_inline)) {
                     __m256 x = s.blockers.next(T, s.dcG, s.dcOut);
                     if constexpr (T % 2 == 0 && T / 2 - kLag >= 0) x = withSecondStageInput(s, T, x);
@@ -217,7 +216,9 @@ struct SkewedDecimators {
                     });
                     constexpr std::int32_t n = T - (kSections - 1);
                     static_assert(n < 2 * kLag); // no second-stage output yet
-                    if constexpr (n >= 0) firstStageOut(s, n, y);
+                    // Stored by twos, two iterations before the second stage reads them.
+                    if constexpr (n >= 0 && n % 2 == 0) even = y;
+                    if constexpr (n >= 0 && n % 2 != 0) firstStageOut(s, n - 1, even, y);
                 };
                 [&]<int... T>(std::integer_sequence<int, T...>) __attribute__((always_inline)) {
                     (at(C<T>{}), ...);
@@ -244,7 +245,7 @@ struct SkewedDecimators {
                         step(withSecondStageInput(s, t + 1, s.blockers.next(t + 1, s.dcG, dcOut)),
                              holdsOdd(C<1>{}));
                     const std::int32_t n = t - (kSections - 1);
-                    _mm256_store_ps(s.pairs[n / 2], _mm256_shuffle_ps(y0, y1, _MM_SHUFFLE(0, 0, 0, 0)));
+                    firstStageOut(s, n, y0, y1);
                     secondStageOut(s, n / 2, y0);
                 }
             });
@@ -255,6 +256,7 @@ struct SkewedDecimators {
     [[gnu::noinline]] static void end(State& s) {
         run(
             s, [&s](auto step) __attribute__((always_inline)) {
+                __m256 even = _mm256_setzero_ps(); // the output of the last even step n
                 const auto at = [&]<int U>(C<U>) __attribute__((always_inline)) {
                     const std::int32_t t = s.steps + U;
                     __m256 x = _mm256_setzero_ps();
@@ -264,7 +266,9 @@ struct SkewedDecimators {
                         return keepLanes<holdNearEnd(U - K)>(fresh, old);
                     });
                     const std::int32_t n = t - (kSections - 1);
-                    if constexpr (U - (kSections - 1) < 0) firstStageOut(s, n, y);
+                    // n is even for odd U (steps is even); stored by twos, as in start.
+                    if constexpr (U - (kSections - 1) < 0 && U % 2 != 0) even = y;
+                    if constexpr (U - (kSections - 1) < 0 && U % 2 == 0) firstStageOut(s, n - 1, even, y);
                     if constexpr (U % 2 != 0) secondStageOut(s, n / 2, y);
                 };
                 [&]<int... U>(std::integer_sequence<int, U...>) __attribute__((always_inline)) {
