@@ -86,16 +86,26 @@ void mixerStandingGains(float* inLeft, float* inRight, float* outLeft, float* ou
 }
 
 // What a mixer's run takes from its record's module, block and channels and the span alone: the
-// same for every voice of a group. The targets of the last pan value are kept with it.
+// same for every voice of a group. The targets of the last pan value are kept with it; panFixed:
+// no source moves the pan, so that value and its targets are every voice's.
 struct MixerSetUp {
     AM_SimpleVoiceMixer* self;
     const AM_SimpleVoiceMixerParams* p;
     std::int32_t in, out, firstStep, steps;
     float volume, depth;
-    bool hasTargets;
+    bool hasTargets, panFixed;
     std::uint32_t panBits;
     float leftTarget, rightTarget;
 };
+
+// The pan and volume targets of a pan value.
+inline void mixerTargets(MixerSetUp& up, float pan) {
+    const float position = std::clamp(pan, -100.0f, 100.0f) * 0.005f + 0.5f;
+    up.rightTarget = std::sqrt(position) * up.volume;
+    up.leftTarget = std::sqrt(1.0f - position) * up.volume;
+    up.panBits = std::bit_cast<std::uint32_t>(pan);
+    up.hasTargets = true;
+}
 
 // false: the record or span is out of range, nothing runs.
 template <bool kTwoInputs>
@@ -118,6 +128,13 @@ template <bool kTwoInputs>
     up.volume = up.p->volume * 0.01f;
     up.depth = up.p->modDepth * 0.01f;
     up.hasTargets = false;
+    // Pan source 0 and unknown sources read as silence, the same for every voice.
+    const AM_SimpleVoiceMixerParams* p = up.p;
+    up.panFixed = !(p->panSource > 0 && p->panSource < AM_CircuitContext::kMaxSources);
+    if (up.panFixed)
+        mixerTargets(up, p->panDepthAsPan && p->panSource == 0
+                             ? p->panModDepth
+                             : p->panModDepth * kSilentWindow[up.firstStep] + p->pan);
     return true;
 }
 
@@ -132,16 +149,11 @@ template <bool kTwoInputs>
     auto& ctx = static_cast<AM_CircuitContext&>(context);
     const std::int32_t in = up.in, out = up.out, firstStep = up.firstStep, steps = up.steps;
 
-    // 1.-2. Pan and volume targets, found again only for another pan value.
-    const float* panWindow = mixerWindow(ctx, p->panSource);
-    float pan = p->panModDepth * panWindow[firstStep] + p->pan;
-    if (p->panDepthAsPan && p->panSource == 0) pan = p->panModDepth;
-    if (!up.hasTargets || std::bit_cast<std::uint32_t>(pan) != up.panBits) {
-        const float position = std::clamp(pan, -100.0f, 100.0f) * 0.005f + 0.5f;
-        up.rightTarget = std::sqrt(position) * up.volume;
-        up.leftTarget = std::sqrt(1.0f - position) * up.volume;
-        up.panBits = std::bit_cast<std::uint32_t>(pan);
-        up.hasTargets = true;
+    // 1.-2. Pan and volume targets, found again only for another pan value (a source's: with
+    // none, the set-up's).
+    if (!up.panFixed) {
+        const float pan = p->panModDepth * ctx.modWindows[p->panSource][firstStep] + p->pan;
+        if (!up.hasTargets || std::bit_cast<std::uint32_t>(pan) != up.panBits) mixerTargets(up, pan);
     }
     const float leftTarget = up.leftTarget, rightTarget = up.rightTarget;
     auto* self = up.self;

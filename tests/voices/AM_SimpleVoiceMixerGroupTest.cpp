@@ -33,14 +33,17 @@ struct GroupMixChunk {
 };
 
 // Two linked mixers (as the product's) over three voices, each voice with its own context.
+// panSource 0: the pan parameter (or with depthAsPan the pan depth) alone sets the pan.
 struct GroupMixRig {
-    GroupMixRig() {
+    explicit GroupMixRig(std::int32_t panSource = kGroupMixPan, bool depthAsPan = false) {
         vca1 = &rig.add<AM_SimpleVoiceMixer>("VCA1: VoiceMix1");
         vca2 = &rig.add<AM_SimpleVoiceMixer>("VCA2: VoiceMix2");
         vca2->linkTo(1, vca1);
+        vca1->setPanDepthAsPan(depthAsPan);
+        vca2->setPanDepthAsPan(depthAsPan);
         rig.engage();
         for (AM_SimpleVoiceMixer* m : {vca1, vca2}) {
-            rig.setParam(*m, AM_SimpleVoiceMixer::kPanSource, kGroupMixPan);
+            rig.setParam(*m, AM_SimpleVoiceMixer::kPanSource, static_cast<float>(panSource));
             rig.setParam(*m, AM_SimpleVoiceMixer::kPanModDepth, m == vca1 ? 80.0f : -40.0f);
             rig.setParam(*m, AM_SimpleVoiceMixer::kVolume, m == vca1 ? 70.0f : 45.0f);
         }
@@ -118,6 +121,14 @@ struct GroupMixRig {
     const float* mixed(bool group, std::int32_t row) const {
         return group ? contexts[0]->work[row] : contexts[kGroupMixVoices - 1]->work[row];
     }
+    // The chunk's sources and inputs, the circuit's channels before the mixers, the gate event.
+    void prepareChunk(const GroupMixChunk& chunk) {
+        fill(chunk);
+        for (int row = 0; row < 2; ++row)
+            for (std::int32_t k = 0; k < 64; ++k)
+                contexts[0]->work[row][k] = 0.001f * static_cast<float>(k);
+        if (chunk.gateVoice >= 0) rig.gate(chunk.gateVoice, chunk.gateKind);
+    }
 
     ktest::VoiceModuleRig rig{48000.0f, 4};
     AM_SimpleVoiceMixer* vca1 = nullptr;
@@ -125,6 +136,26 @@ struct GroupMixRig {
     AM_CircuitContext* contexts[kGroupMixVoices] = {};
     std::unique_ptr<AM_CircuitContext> owned[kGroupMixVoices];
 };
+
+// One chunk mixed voice by voice in one rig and in one group call in the other: every sample,
+// flag, cleared input and voice state the same, bit for bit.
+void expectGroupMixAsVoiceByVoice(GroupMixRig& voiceByVoice, GroupMixRig& group, const GroupMixChunk& chunk) {
+    EXPECT_EQ(voiceByVoice.byVoice(chunk), group.inGroup(chunk));
+    for (int row = 0; row < 2; ++row)
+        EXPECT_EQ(std::memcmp(voiceByVoice.mixed(false, row), group.mixed(true, row), 64 * sizeof(float)), 0)
+            << "channel " << row;
+    for (std::int32_t i = 0; i < kGroupMixVoices; ++i) {
+        EXPECT_EQ(std::memcmp(voiceByVoice.contexts[i]->work[kGroupMixIn],
+                              group.contexts[i]->work[kGroupMixIn], 2 * sizeof group.contexts[i]->work[0]),
+                  0)
+            << "inputs cleared alike, voice " << i;
+        for (AM_SimpleVoiceMixer* m : {voiceByVoice.vca1, voiceByVoice.vca2}) {
+            AM_SimpleVoiceMixer* g = m == voiceByVoice.vca1 ? group.vca1 : group.vca2;
+            EXPECT_EQ(std::memcmp(m->voiceAt(i), g->voiceAt(i), sizeof(AM_SimpleVoiceMixerVoice)), 0)
+                << "state, voice " << i;
+        }
+    }
+}
 
 } // namespace
 
@@ -160,35 +191,43 @@ TEST(AM_VoiceRenderSharedWork, AGroupsMixersMixEachVoiceAsVoiceByVoice) {
     for (GroupMixRig* r : {&voiceByVoice, &group})
         for (std::int32_t i = 0; i < kGroupMixVoices; ++i)
             r->rig.gate(i, 1);
-    const std::size_t stateBytes = sizeof(AM_SimpleVoiceMixerVoice);
     for (const GroupMixChunk& chunk : chunks) {
         SCOPED_TRACE(chunk.what);
-        for (GroupMixRig* r : {&voiceByVoice, &group}) {
-            r->fill(chunk);
-            for (int row = 0; row < 2; ++row) // the circuit's channels before the mixers
-                for (std::int32_t k = 0; k < 64; ++k)
-                    r->contexts[0]->work[row][k] = 0.001f * static_cast<float>(k);
-            if (chunk.gateVoice >= 0) r->rig.gate(chunk.gateVoice, chunk.gateKind);
-        }
-        EXPECT_EQ(voiceByVoice.byVoice(chunk), group.inGroup(chunk));
-        for (int row = 0; row < 2; ++row)
-            EXPECT_EQ(std::memcmp(voiceByVoice.mixed(false, row), group.mixed(true, row), 64 * sizeof(float)),
-                      0)
-                << "channel " << row;
-        for (std::int32_t i = 0; i < kGroupMixVoices; ++i) {
-            EXPECT_EQ(std::memcmp(voiceByVoice.contexts[i]->work[kGroupMixIn],
-                                  group.contexts[i]->work[kGroupMixIn],
-                                  2 * sizeof group.contexts[i]->work[0]),
-                      0)
-                << "inputs cleared alike, voice " << i;
-            for (AM_SimpleVoiceMixer* m : {voiceByVoice.vca1, voiceByVoice.vca2}) {
-                AM_SimpleVoiceMixer* g = m == voiceByVoice.vca1 ? group.vca1 : group.vca2;
-                EXPECT_EQ(std::memcmp(m->voiceAt(i), g->voiceAt(i), stateBytes), 0) << "state, voice " << i;
-            }
-        }
+        for (GroupMixRig* r : {&voiceByVoice, &group})
+            r->prepareChunk(chunk);
+        expectGroupMixAsVoiceByVoice(voiceByVoice, group, chunk);
     }
     // The voices were heard, not silence compared with silence.
     EXPECT_NE(group.mixed(true, 0)[40], 0.001f * 40.0f);
+}
+
+// With no pan source the pan is the parameter's, the same for every voice: a pan (or, as pan, a
+// pan depth) changed between chunks is what every voice of the next group call mixes with.
+TEST(AM_VoiceRenderSharedWork, AGroupsMixersWithoutAPanSourceTakeEachChunksPan) {
+    const GroupMixChunk chunk = {
+        "held", 0, 4, {{0.5f, 1, 1.0f, 0.5f}, {0.5f, 1, 0.7f, 0.2f}, {-0.3f, 1, 0.4f, 0.9f}}};
+    for (const bool depthAsPan : {false, true}) {
+        SCOPED_TRACE(depthAsPan ? "pan depth as pan" : "pan");
+        GroupMixRig voiceByVoice(0, depthAsPan), group(0, depthAsPan);
+        const auto pans = depthAsPan ? AM_SimpleVoiceMixer::kPanModDepth : AM_SimpleVoiceMixer::kPan;
+        for (GroupMixRig* r : {&voiceByVoice, &group})
+            for (std::int32_t i = 0; i < kGroupMixVoices; ++i)
+                r->rig.gate(i, 1);
+        float leftBefore = 0.0f;
+        int leftMoves = 0;
+        for (const float pan : {-60.0f, -60.0f, 30.0f, 30.0f, 90.0f, 90.0f, -10.0f}) {
+            SCOPED_TRACE(pan);
+            for (GroupMixRig* r : {&voiceByVoice, &group}) {
+                r->rig.setParam(*r->vca1, pans, pan);
+                r->rig.setParam(*r->vca2, pans, -0.5f * pan);
+                r->prepareChunk(chunk);
+            }
+            expectGroupMixAsVoiceByVoice(voiceByVoice, group, chunk);
+            leftMoves += group.mixed(true, 0)[63] != leftBefore;
+            leftBefore = group.mixed(true, 0)[63];
+        }
+        EXPECT_GE(leftMoves, 6) << "the pan is not heard";
+    }
 }
 
 // A mixer whose mix would leave the circuit's channels, or whose inputs lie inside them, mixes voice
