@@ -264,6 +264,41 @@ template <bool kTwoInputs>
     v->startPending = 0;
 }
 
+constexpr std::int32_t kMixerOutsideVoice =
+    AM_SimpleVoiceMixer::kEndedFlag | AM_RunFlag::kSilentVoice | AM_RunFlag::kUnheardOutputs;
+
+// One voice's mix by one mixer of a group, on that voice's copy of base (its state stateOffset
+// bytes on, its flags base's with ended, the voice's ended flag so far); returns the copy's flags.
+template <bool kTwoInputs>
+[[gnu::always_inline]] inline std::int32_t
+mixGroupVoice(MixerSetUp& up, const AM_RunRecord& base, std::ptrdiff_t stateOffset, std::int32_t ended,
+              std::int32_t length, AM_ProcessContext& context, AM_ProcessContext& into) {
+    AM_RunRecord r; // what the mixer reads of a voice's copy of its record: its state and flags
+    r.voiceState = static_cast<char*>(base.voiceState) + stateOffset;
+    r.flags = (base.flags & ~kMixerOutsideVoice) | ended;
+    mixVoiceWith<kTwoInputs>(up, length, r, context, into);
+    return r.flags;
+}
+
+// mixGroup for two mixers that run, of one input each (the product's pair): their set-ups held
+// as locals through the voices.
+void mixGroupOfTwo(std::int32_t length, const AM_RunRecord* const* mixers, MixerSetUp first,
+                   MixerSetUp second, const std::ptrdiff_t* stateOffsets, AM_ProcessContext* const* contexts,
+                   std::int32_t count, std::int32_t* ended, std::int32_t* flags) {
+    AM_ProcessContext& into = *contexts[0];
+    for (std::int32_t i = 0; i < count; ++i) {
+        const std::int32_t a =
+            mixGroupVoice<false>(first, *mixers[0], stateOffsets[i],
+                                 ended[i] & AM_SimpleVoiceMixer::kEndedFlag, length, *contexts[i], into);
+        const std::int32_t b =
+            mixGroupVoice<false>(second, *mixers[1], stateOffsets[i], a & AM_SimpleVoiceMixer::kEndedFlag,
+                                 length, *contexts[i], into);
+        flags[2 * i] = a;
+        flags[2 * i + 1] = b;
+        ended[i] = b & AM_SimpleVoiceMixer::kEndedFlag;
+    }
+}
+
 } // namespace
 
 AM_SimpleVoiceMixer::AM_SimpleVoiceMixer(AM_AudioObjectOwner* owner_, const char* instanceName)
@@ -407,8 +442,6 @@ void AM_SimpleVoiceMixer::mixGroup(std::int32_t start, std::int32_t length, cons
                                    std::int32_t mixerCount, const std::ptrdiff_t* stateOffsets,
                                    AM_ProcessContext* const* contexts, std::int32_t count,
                                    std::int32_t* ended, std::int32_t* flags) {
-    constexpr std::int32_t kOutsideVoice =
-        kEndedFlag | AM_RunFlag::kSilentVoice | AM_RunFlag::kUnheardOutputs;
     constexpr std::int32_t kMost = 4;
     if (mixerCount < 0 || mixerCount > kMost) return;
     // Each mixer's set-up once for all voices; a mixer out of range runs for none, as alone.
@@ -421,22 +454,22 @@ void AM_SimpleVoiceMixer::mixGroup(std::int32_t start, std::int32_t length, cons
             base.voiceState != nullptr && (twoInputs[m] ? mixerSetUp<true>(start, length, base, ups[m])
                                                         : mixerSetUp<false>(start, length, base, ups[m]));
     }
+    if (mixerCount == 2 && runs[0] && runs[1] && !twoInputs[0] && !twoInputs[1]) {
+        mixGroupOfTwo(length, mixers, ups[0], ups[1], stateOffsets, contexts, count, ended, flags);
+        return;
+    }
     AM_ProcessContext& into = *contexts[0];
-    AM_RunRecord r; // what the mixer reads of a voice's copy of its record: its state and flags
     for (std::int32_t i = 0; i < count; ++i) {
         std::int32_t e = ended[i] & kEndedFlag;
         for (std::int32_t m = 0; m < mixerCount; ++m) {
             const AM_RunRecord& base = *mixers[m];
-            r.voiceState = static_cast<char*>(base.voiceState) + stateOffsets[i];
-            r.flags = (base.flags & ~kOutsideVoice) | e;
-            if (runs[m]) {
-                if (twoInputs[m])
-                    mixVoiceWith<true>(ups[m], length, r, *contexts[i], into);
-                else
-                    mixVoiceWith<false>(ups[m], length, r, *contexts[i], into);
-            }
-            flags[i * mixerCount + m] = r.flags;
-            e = r.flags & kEndedFlag;
+            std::int32_t f = (base.flags & ~kMixerOutsideVoice) | e;
+            if (runs[m])
+                f = twoInputs[m]
+                        ? mixGroupVoice<true>(ups[m], base, stateOffsets[i], e, length, *contexts[i], into)
+                        : mixGroupVoice<false>(ups[m], base, stateOffsets[i], e, length, *contexts[i], into);
+            flags[i * mixerCount + m] = f;
+            e = f & kEndedFlag;
         }
         ended[i] = e;
     }

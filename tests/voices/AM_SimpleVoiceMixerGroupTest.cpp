@@ -33,12 +33,15 @@ struct GroupMixChunk {
 };
 
 // Two linked mixers (as the product's) over three voices, each voice with its own context.
-// panSource 0: the pan parameter (or with depthAsPan the pan depth) alone sets the pan.
+// panSource 0: the pan parameter (or with depthAsPan the pan depth) alone sets the pan;
+// twoInputs: the second mixer takes two inputs.
 struct GroupMixRig {
-    explicit GroupMixRig(std::int32_t panSource = kGroupMixPan, bool depthAsPan = false) {
+    explicit GroupMixRig(std::int32_t panSource = kGroupMixPan, bool depthAsPan = false,
+                         bool twoInputs = false) {
         vca1 = &rig.add<AM_SimpleVoiceMixer>("VCA1: VoiceMix1");
         vca2 = &rig.add<AM_SimpleVoiceMixer>("VCA2: VoiceMix2");
         vca2->linkTo(1, vca1);
+        if (twoInputs) vca2->setProcessMode(2);
         vca1->setPanDepthAsPan(depthAsPan);
         vca2->setPanDepthAsPan(depthAsPan);
         rig.engage();
@@ -187,18 +190,22 @@ TEST(AM_VoiceRenderSharedWork, AGroupsMixersMixEachVoiceAsVoiceByVoice) {
          2,
          1},
     };
-    GroupMixRig voiceByVoice, group;
-    for (GroupMixRig* r : {&voiceByVoice, &group})
-        for (std::int32_t i = 0; i < kGroupMixVoices; ++i)
-            r->rig.gate(i, 1);
-    for (const GroupMixChunk& chunk : chunks) {
-        SCOPED_TRACE(chunk.what);
+    // The product's pair of one-input mixers, and a second mixer of two inputs.
+    for (const bool twoInputs : {false, true}) {
+        SCOPED_TRACE(twoInputs ? "two inputs" : "one input");
+        GroupMixRig voiceByVoice(kGroupMixPan, false, twoInputs), group(kGroupMixPan, false, twoInputs);
         for (GroupMixRig* r : {&voiceByVoice, &group})
-            r->prepareChunk(chunk);
-        expectGroupMixAsVoiceByVoice(voiceByVoice, group, chunk);
+            for (std::int32_t i = 0; i < kGroupMixVoices; ++i)
+                r->rig.gate(i, 1);
+        for (const GroupMixChunk& chunk : chunks) {
+            SCOPED_TRACE(chunk.what);
+            for (GroupMixRig* r : {&voiceByVoice, &group})
+                r->prepareChunk(chunk);
+            expectGroupMixAsVoiceByVoice(voiceByVoice, group, chunk);
+        }
+        // The voices were heard, not silence compared with silence.
+        EXPECT_NE(group.mixed(true, 0)[40], 0.001f * 40.0f);
     }
-    // The voices were heard, not silence compared with silence.
-    EXPECT_NE(group.mixed(true, 0)[40], 0.001f * 40.0f);
 }
 
 // With no pan source the pan is the parameter's, the same for every voice: a pan (or, as pan, a
