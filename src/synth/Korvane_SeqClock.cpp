@@ -140,7 +140,7 @@ Morph morphAt(double position) {
 namespace {
 
 // morphAt, found again only for a position other than the last one.
-Morph keptMorphAt(Korvane_OscVoice& voice, double position) {
+[[gnu::always_inline]] inline Morph keptMorphAt(Korvane_OscVoice& voice, double position) {
     const std::uint64_t bits = std::bit_cast<std::uint64_t>(position);
     if (voice.morphKept && voice.morphKeptAt == bits)
         return {voice.morphKeptA, voice.morphKeptB, voice.morphKeptFraction};
@@ -181,8 +181,8 @@ struct UnitConstants {
     std::int32_t rows;
 };
 
-UnitConstants unitConstants(Korvane_OscVoice& voice, const Korvane_OscParams& block, double tempo,
-                            double sampleRate) {
+[[gnu::always_inline]] inline UnitConstants
+unitConstants(Korvane_OscVoice& voice, const Korvane_OscParams& block, double tempo, double sampleRate) {
     UnitConstants c;
     c.source = morphSource(block);
     c.phaseMoves = c.source == 0 && sampleRate >= 1.0;
