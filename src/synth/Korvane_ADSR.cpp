@@ -12,6 +12,8 @@
 #include "params/AM_GateMessages.h"
 #include "params/AM_RelaxedAccess.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -105,12 +107,28 @@ bool adsrSameBits(float a, float b) {
     return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
 }
 
+// Whether two blocks hold the same bytes: sixteen at a time (the last sixteen overlapping the ones
+// before), without a call.
+bool adsrSameBlock(const Korvane_ADSRParams& a, const Korvane_ADSRParams& b) {
+    constexpr std::size_t kBytes = sizeof a;
+    static_assert(kBytes >= 16);
+    const auto* x = reinterpret_cast<const unsigned char*>(&a);
+    const auto* y = reinterpret_cast<const unsigned char*>(&b);
+    const auto same = [x, y](std::size_t at) {
+        return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x + at)),
+                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + at)));
+    };
+    __m128i all = same(kBytes - 16);
+    for (std::size_t at = 0; at + 16 < kBytes; at += 16)
+        all = _mm_and_si128(all, same(at));
+    return _mm_movemask_epi8(all) == 0xFFFF;
+}
+
 // Whether a held voice's span [first, end) reads what its last span read, bit for bit: its block,
 // velocity, rate, and at each unit its level source and (when read) its rate source.
 bool adsrHeldReadsTheSame(const Korvane_ADSRVoice& s, const Korvane_ADSRParams& p, const AM_CircuitContext& c,
                           std::int32_t own, std::int32_t first, std::int32_t end) {
-    if (std::memcmp(&s.heldBlock, &p, sizeof p) != 0 ||
-        !adsrSameBits(AM_Relaxed::load(s.velocity), s.heldVelocity) ||
+    if (!adsrSameBlock(s.heldBlock, p) || !adsrSameBits(AM_Relaxed::load(s.velocity), s.heldVelocity) ||
         !adsrSameBits(c.sampleRate, s.heldSampleRate))
         return false;
     const AdsrSource levelIn = adsrSource(c, p.levelModSource, own);
@@ -461,8 +479,23 @@ void Korvane_ADSR::processEnvelope(std::int32_t& chunkStart, std::int32_t& chunk
     const std::int32_t first = std::max<std::int32_t>(0, chunkStart);
     const std::int32_t end = std::min<std::int32_t>(4, chunkStart + chunkLength);
     if (end <= first) return;
-    float* window = c.modWindows[own];
+    // A held voice that reads what it read: its units stand as they stood, its output as it was.
+    if (s.held && p.triggerMode != kModuleGateMode && p.triggerMode != kLaneGateMode && s.stage < kFinished &&
+        adsrHeldReadsTheSame(s, p, c, own, first, end)) {
+        c.modActivity[own] = 1;
+        float* window = c.modWindows[own];
+        for (std::int32_t i = 4 * first; i < 4 * end; ++i)
+            window[i] = s.lastOutput;
+        return;
+    }
+    processSpan(s, p, c, own, first, end);
+}
 
+// Out of line: the held voices' path above stays free of this one's register saves.
+[[gnu::noinline]] void Korvane_ADSR::processSpan(Korvane_ADSRVoice& s, const Korvane_ADSRParams& p,
+                                                 AM_CircuitContext& c, std::int32_t own, std::int32_t first,
+                                                 std::int32_t end) {
+    float* window = c.modWindows[own];
     const bool external = p.triggerMode == kModuleGateMode || p.triggerMode == kLaneGateMode;
     float velocity = AM_Relaxed::load(s.velocity);
     if (external) {
@@ -479,12 +512,6 @@ void Korvane_ADSR::processEnvelope(std::int32_t& chunkStart, std::int32_t& chunk
     }
 
     c.modActivity[own] = 1;
-    // A held voice that reads what it read: its units stand as they stood, its output as it was.
-    if (s.held && !external && s.stage < kFinished && adsrHeldReadsTheSame(s, p, c, own, first, end)) {
-        for (std::int32_t i = 4 * first; i < 4 * end; ++i)
-            window[i] = s.lastOutput;
-        return;
-    }
     s.held = 0;
     if (s.stage >= kFinished) {
         if (!(external && s.noteGate == 1)) c.modActivity[own] = 0;

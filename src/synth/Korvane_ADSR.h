@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cstdint>
 
+struct AM_CircuitContext;
 struct AM_ProcessContext;
 
 // The shared parameter block, in parameter order where a field is a parameter.
@@ -152,6 +153,9 @@ public:
     Korvane_ADSRVoice* voiceAt(std::int32_t voice);
 
 private:
+    // processEnvelope past a held voice that stands: the span's units, [first, end) within 0..3.
+    static void processSpan(Korvane_ADSRVoice& s, const Korvane_ADSRParams& p, AM_CircuitContext& c,
+                            std::int32_t own, std::int32_t first, std::int32_t end);
     Korvane_ADSRParams* params() { return static_cast<Korvane_ADSRParams*>(sharedState); }
     std::int32_t voiceCount() const { return voiceCopies > 0 ? voiceCopies : 1; }
     AM_AudioObject* findModuleByLongName(const char* longName);

@@ -79,6 +79,7 @@ TEST(AM_VoiceRenderSharedWork, AHeldEnvelopeSeesEachChangeOfWhatItReadsInTheNext
     } steps[] = {
         {"rise to the sustain", [](HeldEnvelopeRig&) {}},
         {"the sustain level", [](HeldEnvelopeRig& r) { r.set(A::kSustain, 45.0f); }},
+        {"the velocity amount", [](HeldEnvelopeRig& r) { r.set(A::kVelocity, 60.0f); }},
         {"the second voice's level source", [](HeldEnvelopeRig& r) { r.levelIn[1] = 0.5f; }},
         {"the first voice's rate source", [](HeldEnvelopeRig& r) { r.rateIn[0] = 0.9f; }},
         {"the level modulation depth", [](HeldEnvelopeRig& r) { r.set(A::kLevelMod, -20.0f); }},
