@@ -71,9 +71,10 @@ double stepsPerUnit(std::int32_t time, float divide, double tempo, double sample
 
 void setUpRows(Korvane_OscVoice& voice, const Korvane_OscParams& block, double tempo, double sampleRate) {
     // The rows stand while what they are made from does (bits, as the other kept set-ups compare).
+    // The counts of "Seq4" .. "Seq12" as they are (only whether each is 0 decides the rows).
+    static_assert(Korvane_ModSource::kSeq + 3 < Korvane_ModSource::kListSize);
     std::uint32_t use = 0;
-    for (std::int32_t id = 0; id < 3; ++id)
-        use |= voice.sourceUseCounts[Korvane_ModSource::kSeq + id] != 0 ? 1u << id : 0u;
+    std::memcpy(&use, &voice.sourceUseCounts[Korvane_ModSource::kSeq], 3);
     const auto tempoBits = std::bit_cast<std::uint64_t>(tempo),
                rateBits = std::bit_cast<std::uint64_t>(sampleRate);
     const auto divideBits = std::bit_cast<std::uint32_t>(block.seqDivide);
@@ -94,7 +95,7 @@ void setUpRows(Korvane_OscVoice& voice, const Korvane_OscParams& block, double t
     std::int32_t count = 0;
     std::int32_t first = 0;
     for (std::int32_t id = 0; id < 4; ++id) {
-        const bool ends = id == 3 || (use >> id & 1u) != 0;
+        const bool ends = id == 3 || voice.sourceUseCounts[Korvane_ModSource::kSeq + id] != 0;
         if (!ends) continue;
         const std::int32_t end = 4 * (id + 1);
         const std::int32_t multiply = std::max(1, block.seqMultiply[id]);
