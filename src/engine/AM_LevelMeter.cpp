@@ -12,6 +12,12 @@
 
 namespace {
 
+std::uint32_t magnitudeBits(float v) {
+    std::uint32_t b;
+    std::memcpy(&b, &v, 4);
+    return b & 0x7FFFFFFFu;
+}
+
 bool isPositiveZero(float v) {
     std::uint32_t b;
     std::memcpy(&b, &v, 4);
@@ -76,7 +82,12 @@ void AM_LevelMeter::measureLevels(int which, const float* const* buffers, int ch
     };
     const auto silent = [&](int c) {
         if (((silentChannels >> c) & 1u) != 0) return true;
-        if (!AM_allZero(buffers[c], 4 * groups)) return false;
+        // Sound mostly shows in the first four frames already: one load answers for them.
+        const float* x = buffers[c];
+        if (groups > 0 &&
+            (magnitudeBits(x[0]) | magnitudeBits(x[1]) | magnitudeBits(x[2]) | magnitudeBits(x[3])) != 0)
+            return false;
+        if (!AM_allZero(x, 4 * groups)) return false;
         silentChannels |= 1u << c; // not scanned again as the next one's partner
         return true;
     };
