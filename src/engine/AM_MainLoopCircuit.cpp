@@ -148,7 +148,6 @@ void AM_MainLoopCircuit::getOutputInfo(std::int32_t output, ModulationSourceName
 
 void AM_MainLoopCircuit::prepare(AM_ProcessContext& context_) {
     AM_CircuitObject::prepare(context_);
-    windowsHeld = 0; // the sources may have moved, or the context changed
     if (MainShared* m = mainShared()) m->firstSource = firstOutputBuffer;
 }
 
@@ -208,23 +207,13 @@ void AM_MainLoopCircuit::processStandard(std::int32_t& start, std::int32_t& leng
         }
         const std::int32_t first = 4 * start;
         const std::int32_t end = std::min(4 * (start + length), AM_CircuitContext::kWindowValues);
-        // Nothing else writes the controllers' windows: what the last settled chunks stored is
-        // there still, and a chunk within it with the same values has nothing to store.
-        const bool sameValues =
-            self->controllersSettled && std::memcmp(values, self->heldValues, sizeof values) == 0;
-        if (!sameValues || first < 0 || end > self->windowsHeld) {
-            if (first == 0 && end == AM_CircuitContext::kWindowValues) { // whole windows: four stores each
-                for (std::int32_t j = 0; j < kControllerSources; ++j)
-                    std::fill_n(ctx.modWindows[firstSource + j], AM_CircuitContext::kWindowValues, values[j]);
-            } else {
-                for (std::int32_t j = 0; j < kControllerSources; ++j)
-                    fillWindow(ctx.modWindows[firstSource + j], first, end, values[j]);
-            }
-            // [0, end) holds the values when the chunk starts at 0 or joins what was held.
-            const bool joins = first == 0 || (sameValues && first <= self->windowsHeld);
-            self->windowsHeld = joins ? std::max(end, sameValues ? self->windowsHeld : 0) : 0;
+        if (first == 0 && end == AM_CircuitContext::kWindowValues) { // whole windows: four stores each
+            for (std::int32_t j = 0; j < kControllerSources; ++j)
+                std::fill_n(ctx.modWindows[firstSource + j], AM_CircuitContext::kWindowValues, values[j]);
+        } else {
+            for (std::int32_t j = 0; j < kControllerSources; ++j)
+                fillWindow(ctx.modWindows[firstSource + j], first, end, values[j]);
         }
-        std::memcpy(self->heldValues, values, sizeof values);
         for (std::int32_t j = 0; j < kControllerSources; ++j)
             ctx.modLastValues[firstSource + j] = values[j];
         breaks = breaks || !self->controllersSettled; // the windows take new values once

@@ -122,7 +122,4 @@ private:
     // What processStandard's own part of a chunk would leave as it is (restBlock).
     bool ownChunkRests(const AM_CircuitContext& context);
     bool controllersSettled = false; // the last chunk's windows held the controllers' targets
-    // While settled: values [0, windowsHeld) of the controllers' windows hold heldValues.
-    std::int32_t windowsHeld = 0;
-    float heldValues[kControllerSources] = {};
 };

@@ -45,38 +45,6 @@ TEST(AM_MainLoopCircuit, OffReachesTheTargetInAStraightLineOverOneChunk) {
     EXPECT_EQ(m.window(AM_MainLoopCircuit::kModWheel)[0], 1.0f);
 }
 
-// Settled controllers' windows keep what was stored; every chunk still reads its target over its
-// whole length, whether it is longer than the chunks before it, follows a new target or a value
-// set in place (as a reset sets it).
-TEST(AM_MainLoopCircuit, SettledWindowsHoldTheTargetOverEveryChunkLength) {
-    MainRig m(0);
-    const auto expectHeld = [&](std::int32_t units, float value, const char* when) {
-        const float* w = m.window(AM_MainLoopCircuit::kModWheel);
-        for (int v = 0; v < 4 * units; ++v)
-            ASSERT_EQ(w[v], value) << when << ", value " << v;
-        EXPECT_EQ(m.last(AM_MainLoopCircuit::kModWheel), value) << when;
-    };
-    m.event(4, 1.0f);
-    m.rig.chunk(); // the approach: a ramp over the whole window
-    m.rig.chunk(0.0f, 0, 2);
-    expectHeld(2, 1.0f, "a short chunk");
-    m.rig.chunk();
-    expectHeld(4, 1.0f, "a whole chunk after a short one");
-    m.rig.chunk(0.0f, 0, 1);
-    expectHeld(1, 1.0f, "a chunk within what is held");
-    m.event(4, 0.25f);
-    m.rig.chunk(0.0f, 0, 2); // the approach over half a window
-    m.rig.chunk(0.0f, 0, 1);
-    m.rig.chunk();
-    expectHeld(4, 0.25f, "a new target");
-    AM_MainLoopCircuit::Controller& wheel = m.main->controllers()[AM_MainLoopCircuit::kModWheel];
-    wheel.target = wheel.current = 0.75f;
-    m.rig.chunk(0.0f, 0, 2);
-    expectHeld(2, 0.75f, "a value set in place");
-    m.rig.chunk();
-    expectHeld(4, 0.75f, "a value set in place, a whole chunk");
-}
-
 TEST(AM_MainLoopCircuit, LightCoversThirtyPercentOfTheRemainingDistancePerChunk) {
     MainRig m(1);
     m.event(17, 1.0f); // Control A
