@@ -50,7 +50,8 @@ bool AM_MidiQueue::swapMidiBuffers(std::uint32_t delay) {
         complete = hostCount.fetch_sub(taken, std::memory_order_relaxed) == taken;
         if (!complete && hostEvents.size() != 0) swapsDeferred.fetch_add(1, std::memory_order_relaxed);
     }
-    // The audio thread is the inbox's only producer and consumer: its emptiness is exact here.
+    // An empty inbox yields nothing: a push not yet begun, as one still being written, waits for
+    // the next swap either way.
     if (!inbox.empty()) takeQueued(inbox, delay);
     if (keptCount != 0) takeKeptEvents();
     return complete;
