@@ -143,4 +143,20 @@ AM_NO_MEMSET_PATTERN void meterSegments(const float* x, std::int32_t length, flo
     AM_BlockKernelBodies::meterSegments(x, length, firstPeak, lane, squares);
 }
 
+void meterChannel(const float* x, std::int32_t groups, float firstPeak, float segmentDecay, float lastDecay,
+                  float (&peak)[4], float (&sum)[4]) {
+    float lane[kMeterSegments][4], squares[kMeterSegments][4];
+    meterSegments(x, groups / kMeterSegments, firstPeak, lane, squares);
+    AM_BlockKernelBodies::meterJoin(x, groups, segmentDecay, lastDecay, lane, squares, peak, sum);
+}
+
+void meterPair(const float* x0, const float* x1, std::int32_t groups, float firstPeak0, float firstPeak1,
+               float segmentDecay, float lastDecay, float (&peak)[2][4], float (&sum)[2][4]) {
+    if (onAvx2())
+        return AM_BlockKernelsAvx2::meterPair(x0, x1, groups, firstPeak0, firstPeak1, segmentDecay, lastDecay,
+                                              peak, sum);
+    meterChannel(x0, groups, firstPeak0, segmentDecay, lastDecay, peak[0], sum[0]);
+    meterChannel(x1, groups, firstPeak1, segmentDecay, lastDecay, peak[1], sum[1]);
+}
+
 } // namespace AM_BlockKernels

@@ -53,5 +53,14 @@ bool allPositiveZero(const float* x, const float* y, std::int32_t count);
 constexpr int kMeterSegments = 6;
 void meterSegments(const float* x, std::int32_t length, float firstPeak, float (&lane)[kMeterSegments][4],
                    float (&squares)[kMeterSegments][4]);
+// A channel's whole meter scan of groups groups of four frames: the segments above (length groups /
+// kMeterSegments), the last one continued over the groups beyond them, and the segments joined in
+// order, each earlier peak decayed across the next segment (by segmentDecay, the last by
+// lastDecay), the squares summed in order: per lane the block's running peak and sum of squares.
+void meterChannel(const float* x, std::int32_t groups, float firstPeak, float segmentDecay, float lastDecay,
+                  float (&peak)[4], float (&sum)[4]);
+// Two channels' scans at once, each with the bits meterChannel gives it.
+void meterPair(const float* x0, const float* x1, std::int32_t groups, float firstPeak0, float firstPeak1,
+               float segmentDecay, float lastDecay, float (&peak)[2][4], float (&sum)[2][4]);
 
 } // namespace AM_BlockKernels

@@ -146,6 +146,18 @@ AM_AVX2_TARGET inline void storePair(float* low, float* high, __m256 v) {
     _mm_storeu_ps(low, _mm256_castps256_ps128(v));
     _mm_storeu_ps(high, _mm256_extractf128_ps(v, 1));
 }
+// One group of four frames of both channels into a segment's running peak p and sum of squares q.
+AM_AVX2_TARGET inline void meterStep(__m256& p, __m256& q, const float* low, const float* high) {
+    __m256 v = loadPair(low, high);
+    // finite(v): zero where the exponent bits are all set.
+    const __m256i exponent = _mm256_set1_epi32(0x7F800000);
+    const __m256i bits = _mm256_castps_si256(v);
+    v = _mm256_andnot_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_and_si256(bits, exponent), exponent)),
+                         v);
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+    p = _mm256_max_ps(_mm256_and_ps(v, magnitude), _mm256_mul_ps(p, _mm256_set1_ps(0.997f)));
+    q = _mm256_add_ps(q, _mm256_mul_ps(v, v));
+}
 } // namespace
 #endif
 
@@ -183,6 +195,46 @@ AM_AVX2_TARGET void meterSegments(const float* x, std::int32_t length, float fir
     }
 #else
     AM_BlockKernelBodies::meterSegments(x, length, firstPeak, lane, squares);
+#endif
+}
+
+// Both channels in one register, the first's four lanes low, the second's high: per lane the
+// operations of the baseline scan and join, in its order, every segment held in registers.
+AM_AVX2_TARGET void meterPair(const float* x0, const float* x1, std::int32_t groups, float firstPeak0,
+                              float firstPeak1, float segmentDecay, float lastDecay, float (&peak)[2][4],
+                              float (&sum)[2][4]) {
+#if AM_BLOCK_AVX2
+    constexpr int kSegments = AM_BlockKernels::kMeterSegments;
+    const std::int32_t length = groups / kSegments;
+    __m256 p[kSegments], q[kSegments];
+    for (int s = 0; s < kSegments; ++s) {
+        p[s] = q[s] = _mm256_setzero_ps();
+    }
+    p[0] = _mm256_setr_ps(firstPeak0, firstPeak0, firstPeak0, firstPeak0, firstPeak1, firstPeak1, firstPeak1,
+                          firstPeak1);
+    for (std::int32_t g = 0; g < length; ++g)
+        for (int s = 0; s < kSegments; ++s)
+            meterStep(p[s], q[s], x0 + 4 * (s * length + g), x1 + 4 * (s * length + g));
+    for (std::int32_t g = kSegments * length; g < groups; ++g)
+        meterStep(p[kSegments - 1], q[kSegments - 1], x0 + 4 * g, x1 + 4 * g);
+    __m256 joined = p[0], summed = q[0];
+    const __m256 segmentDecays = _mm256_set1_ps(segmentDecay);
+    for (int s = 1; s < kSegments - 1; ++s) {
+        joined = _mm256_max_ps(p[s], _mm256_mul_ps(joined, segmentDecays));
+        summed = _mm256_add_ps(summed, q[s]);
+    }
+    joined = _mm256_max_ps(p[kSegments - 1], _mm256_mul_ps(joined, _mm256_set1_ps(lastDecay)));
+    summed = _mm256_add_ps(summed, q[kSegments - 1]);
+    storePair(peak[0], peak[1], joined);
+    storePair(sum[0], sum[1], summed);
+#else
+    for (int c = 0; c < 2; ++c) {
+        float lane[AM_BlockKernels::kMeterSegments][4], squares[AM_BlockKernels::kMeterSegments][4];
+        const float* x = c == 0 ? x0 : x1;
+        AM_BlockKernelBodies::meterSegments(x, groups / AM_BlockKernels::kMeterSegments,
+                                            c == 0 ? firstPeak0 : firstPeak1, lane, squares);
+        AM_BlockKernelBodies::meterJoin(x, groups, segmentDecay, lastDecay, lane, squares, peak[c], sum[c]);
+    }
 #endif
 }
 

@@ -25,5 +25,7 @@ bool noBits(const float* x, const float* y, std::int32_t count, std::uint32_t ma
 void meterSegments(const float* x, std::int32_t length, float firstPeak,
                    float (&lane)[AM_BlockKernels::kMeterSegments][4],
                    float (&squares)[AM_BlockKernels::kMeterSegments][4]);
+void meterPair(const float* x0, const float* x1, std::int32_t groups, float firstPeak0, float firstPeak1,
+               float segmentDecay, float lastDecay, float (&peak)[2][4], float (&sum)[2][4]);
 
 } // namespace AM_BlockKernelsAvx2

@@ -126,7 +126,7 @@ void AM_BlockProcessor::process() {
     const std::int32_t delay = direct ? 0 : kLatency - std::clamp(pendingOutputFrames, 0, kLatency);
     midiQueue.swapMidiBuffers(static_cast<std::uint32_t>(delay));
     midiQueue.sortMidiEvents();
-    midiQueue.removeDuplicateNotes();
+    if (midiQueue.readCount() != 0) midiQueue.removeDuplicateNotes(); // none: nothing to remove
     if (hostBypassed) {
         writeBypassOutput();
         rendering = false;

@@ -1,7 +1,6 @@
 // Levels, peaks and the output peak hold.
 #include "engine/AM_LevelMeter.h"
 
-#include "engine/AM_BlockKernelBodies.h"
 #include "engine/AM_BlockKernels.h"
 #include "engine/AM_FastAmpToDb.h"
 #include "engine/AM_Silence.h"
@@ -11,11 +10,13 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace {
+
+std::uint32_t magnitudeBits(float v) {
+    std::uint32_t b;
+    std::memcpy(&b, &v, 4);
+    return b & 0x7FFFFFFFu;
+}
 
 bool isPositiveZero(float v) {
     std::uint32_t b;
@@ -70,6 +71,26 @@ void AM_LevelMeter::measureLevels(int which, const float* const* buffers, int ch
         std::memcpy(levels + absent, kAbsentLevels, sizeof kAbsentLevels);
         std::memcpy(peaks + absent, kAbsentPeaks, sizeof kAbsentPeaks);
     }
+    // A channel's peak and level from its scan's lanes.
+    const auto finish = [&](int c, const float(&peak)[4], const float(&sum)[4]) {
+        const float total = (sum[0] + sum[1]) + (sum[2] + sum[3]);
+        peaks[c] = (peak[0] + peak[1] + peak[2] + peak[3]) * 0.25f;
+        const float meanSquare = frames > 0 ? total * 0.03f / static_cast<float>(frames) : 0.0f;
+        levels[c] = 0.93f * levels[c] + std::sqrt(meanSquare);
+        largestLevel = std::max(largestLevel, levels[c]);
+        largestPeak = std::max(largestPeak, peaks[c]);
+    };
+    const auto silent = [&](int c) {
+        if (((silentChannels >> c) & 1u) != 0) return true;
+        // Sound mostly shows in the first four frames already: one load answers for them.
+        const float* x = buffers[c];
+        if (groups > 0 &&
+            (magnitudeBits(x[0]) | magnitudeBits(x[1]) | magnitudeBits(x[2]) | magnitudeBits(x[3])) != 0)
+            return false;
+        if (!AM_allZero(x, 4 * groups)) return false;
+        silentChannels |= 1u << c; // not scanned again as the next one's partner
+        return true;
+    };
     for (int c = 0; c < measured; ++c) {
         const float* x = buffers[c];
         if (x == nullptr) {
@@ -77,7 +98,7 @@ void AM_LevelMeter::measureLevels(int which, const float* const* buffers, int ch
             peaks[c] = 0.0f;
             continue;
         }
-        if (((silentChannels >> c) & 1u) != 0 || AM_allZero(x, 4 * groups)) {
+        if (silent(c)) {
             // Decayed to +0 already: the steps below would leave both at +0.
             if (isPositiveZero(peaks[c]) && isPositiveZero(levels[c])) continue;
             // The same steps on zeros: the four lanes of the first segment decay alike, the
@@ -94,64 +115,18 @@ void AM_LevelMeter::measureLevels(int which, const float* const* buffers, int ch
             largestPeak = std::max(largestPeak, peaks[c]);
             continue;
         }
-        float lane[kSegments][4], squares[kSegments][4];
-        AM_BlockKernels::meterSegments(x, length, peaks[c] * 0.999f, lane, squares);
-        float peak[4], sum[4];
-#if defined(__SSE2__)
-        // The four lanes side by side: the same operations on each, so the same bits as one at a
-        // time (std::max(a, b) is max_ps(b, a): it keeps a unless b is greater).
-        {
-            const __m128 groupDecay = _mm_set1_ps(0.997f);
-            const __m128i exponent = _mm_set1_epi32(0x7F800000);
-            const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-            __m128 lastLane = _mm_loadu_ps(lane[kSegments - 1]);
-            __m128 lastSquares = _mm_loadu_ps(squares[kSegments - 1]);
-            for (int g = kSegments * length; g < groups; ++g) {
-                __m128 v = _mm_loadu_ps(x + 4 * g);
-                // finite(v): zero where the exponent bits are all set.
-                const __m128i bits = _mm_castps_si128(v);
-                v = _mm_andnot_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(bits, exponent), exponent)),
-                                  v);
-                lastLane = _mm_max_ps(_mm_and_ps(v, magnitude), _mm_mul_ps(lastLane, groupDecay));
-                lastSquares = _mm_add_ps(lastSquares, _mm_mul_ps(v, v));
-            }
-            __m128 p = _mm_loadu_ps(lane[0]);
-            __m128 q = _mm_loadu_ps(squares[0]);
-            const __m128 segmentDecays = _mm_set1_ps(decay);
-            for (int s = 1; s < kSegments - 1; ++s) {
-                p = _mm_max_ps(_mm_loadu_ps(lane[s]), _mm_mul_ps(p, segmentDecays));
-                q = _mm_add_ps(q, _mm_loadu_ps(squares[s]));
-            }
-            p = _mm_max_ps(lastLane, _mm_mul_ps(p, _mm_set1_ps(lastDecay)));
-            q = _mm_add_ps(q, lastSquares);
-            _mm_storeu_ps(peak, p);
-            _mm_storeu_ps(sum, q);
+        float peak[2][4], sum[2][4];
+        // The next channel sounding too: both in one scan (a stereo pair's usual block).
+        if (c + 1 < measured && buffers[c + 1] != nullptr && !silent(c + 1)) {
+            AM_BlockKernels::meterPair(x, buffers[c + 1], groups, peaks[c] * 0.999f, peaks[c + 1] * 0.999f,
+                                       decay, lastDecay, peak, sum);
+            finish(c, peak[0], sum[0]);
+            ++c;
+            finish(c, peak[1], sum[1]);
+            continue;
         }
-#else
-        for (int g = kSegments * length; g < groups; ++g)
-            for (int k = 0; k < 4; ++k) {
-                const float v = AM_BlockKernelBodies::finite(x[4 * g + k]);
-                lane[kSegments - 1][k] = std::max(lane[kSegments - 1][k] * 0.997f, std::fabs(v));
-                squares[kSegments - 1][k] += v * v;
-            }
-        for (int k = 0; k < 4; ++k) {
-            peak[k] = lane[0][k];
-            sum[k] = squares[0][k];
-        }
-        for (int s = 1; s < kSegments; ++s) {
-            const float d = s == kSegments - 1 ? lastDecay : decay;
-            for (int k = 0; k < 4; ++k) {
-                peak[k] = std::max(peak[k] * d, lane[s][k]);
-                sum[k] += squares[s][k];
-            }
-        }
-#endif
-        const float total = (sum[0] + sum[1]) + (sum[2] + sum[3]);
-        peaks[c] = (peak[0] + peak[1] + peak[2] + peak[3]) * 0.25f;
-        const float meanSquare = frames > 0 ? total * 0.03f / static_cast<float>(frames) : 0.0f;
-        levels[c] = 0.93f * levels[c] + std::sqrt(meanSquare);
-        largestLevel = std::max(largestLevel, levels[c]);
-        largestPeak = std::max(largestPeak, peaks[c]);
+        AM_BlockKernels::meterChannel(x, groups, peaks[c] * 0.999f, decay, lastDecay, peak[0], sum[0]);
+        finish(c, peak[0], sum[0]);
     }
     const float levelDb = AM_fastAmpToDb(largestLevel);
     const float peakDb = AM_fastAmpToDb(largestPeak);

@@ -50,8 +50,10 @@ bool AM_MidiQueue::swapMidiBuffers(std::uint32_t delay) {
         complete = hostCount.fetch_sub(taken, std::memory_order_relaxed) == taken;
         if (!complete && hostEvents.size() != 0) swapsDeferred.fetch_add(1, std::memory_order_relaxed);
     }
-    takeQueued(inbox, delay);
-    takeKeptEvents();
+    // An empty inbox yields nothing: a push not yet begun, as one still being written, waits for
+    // the next swap either way.
+    if (!inbox.empty()) takeQueued(inbox, delay);
+    if (keptCount != 0) takeKeptEvents();
     return complete;
 }
 
@@ -247,6 +249,7 @@ void AM_MidiQueue::dispatchReadSide(std::uint32_t start, std::uint32_t end, AM_M
 }
 
 void AM_MidiQueue::requeueLateMidiEvents(std::uint32_t frames) {
+    if (readFirst == readLast) return; // most blocks: no event at all
     // A sorted read side has its late events at the end.
     const Event* first = readFirst;
     if (readSorted)

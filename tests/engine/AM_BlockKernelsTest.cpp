@@ -75,11 +75,25 @@ Written runKernels(const std::vector<float>& a, const std::vector<float>& b, con
     case 5:
         AM_BlockKernels::copy(out.w0.data() + 1, b.data() + 2, count);
         break;
-    default: {
+    case 6: {
         float lane[AM_BlockKernels::kMeterSegments][4], squares[AM_BlockKernels::kMeterSegments][4];
         AM_BlockKernels::meterSegments(a.data(), count / 24, std::abs(b[0]) * 0.5f, lane, squares);
         out.meterLanes.assign(&lane[0][0], &lane[0][0] + 24);
         out.meterLanes.insert(out.meterLanes.end(), &squares[0][0], &squares[0][0] + 24);
+        break;
+    }
+    default: { // a channel's whole scan (the peaks' decays as a meter's), and two side by side
+        float peak[2][4], sum[2][4];
+        const float decay = std::pow(0.997f, static_cast<float>(count / 24));
+        const float lastDecay = std::pow(0.997f, static_cast<float>(count / 4 - 5 * (count / 24)));
+        if (kernel == 7)
+            AM_BlockKernels::meterChannel(a.data(), count / 4, std::abs(b[0]), decay, lastDecay, peak[0],
+                                          sum[0]);
+        else
+            AM_BlockKernels::meterPair(a.data(), b.data(), count / 4, std::abs(b[0]), std::abs(a[1]), decay,
+                                       lastDecay, peak, sum);
+        out.meterLanes.assign(&peak[0][0], &peak[0][0] + (kernel == 7 ? 4 : 8));
+        out.meterLanes.insert(out.meterLanes.end(), &sum[0][0], &sum[0][0] + (kernel == 7 ? 4 : 8));
     }
     }
     return out;
@@ -88,19 +102,20 @@ Written runKernels(const std::vector<float>& a, const std::vector<float>& b, con
 } // namespace
 
 // The AVX2 forms give the bits of the baseline ones: the written rows, the flushed work rows, the
-// silence bits, the cleared and copied frames and the meter lanes, for any count (also none, and not a
-// multiple of eight).
+// silence bits, the cleared and copied frames, the meter lanes and the meter scans of one channel and of
+// two, for any count (also none, and not a multiple of eight).
 TEST(AM_BlockKernels, TheAvx2PathGivesTheBaselineBits) {
     if (!AM_BlockKernels::available(AM_BlockPath::kAvx2)) GTEST_SKIP() << "no AVX2 here";
     PathScope scope;
     std::mt19937 rng(11);
     for (const int count : {0, 1, 7, 8, 9, 16, 31, 48, 63, 64})
-        for (int kernel = 0; kernel < 7; ++kernel)
+        for (int kernel = 0; kernel < 9; ++kernel)
             for (int round = 0; round < 4; ++round) {
                 SCOPED_TRACE(testing::Message()
                              << "count " << count << " kernel " << kernel << " round " << round);
-                // The meter scans count frames of six segments; the rows hold up to 64 frames.
-                const int frames = kernel == 6 ? 24 * count : count;
+                // The meter scans count frames of six segments (and up to six groups beyond them);
+                // the rows hold up to 64 frames.
+                const int frames = kernel >= 6 ? 24 * count + (kernel >= 7 ? 4 * (count % 7) : 0) : count;
                 const std::vector<float> a = mixedRow(rng, static_cast<std::size_t>(frames) + 64);
                 const std::vector<float> b = mixedRow(rng, static_cast<std::size_t>(frames) + 64);
                 std::vector<float> gains(64);

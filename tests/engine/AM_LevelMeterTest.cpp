@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <random>
@@ -152,6 +153,36 @@ TEST(AM_LevelMeter, EveryChannelBeyondTheMeasuredOnesReadsAbsent) {
             }
             EXPECT_EQ(meter.outputLevels[c], -1.0f) << c << " beyond " << measured;
             EXPECT_EQ(meter.outputPeaks[c], 0.0f) << c << " beyond " << measured;
+        }
+    }
+}
+
+// Channels that sound side by side are scanned together: each gets the bits it gets when measured
+// alone, block after block, whichever of its neighbours sound, are silent or absent.
+TEST(AM_LevelMeter, ChannelsMeasuredTogetherGiveTheBitsOfEachMeasuredAlone) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> sample(-1.0f, 1.0f);
+    for (int frames : {4, 20, 32, 37, 64, 100, 256, 1000}) {
+        AM_LevelMeter together, alone[4];
+        for (int b = 0; b < 5; ++b) {
+            std::vector<std::vector<float>> rows(4, std::vector<float>(static_cast<std::size_t>(frames)));
+            for (std::size_t c = 0; c < rows.size(); ++c)
+                for (float& v : rows[c])
+                    v = (b + static_cast<int>(c)) % 3 == 2 ? 0.0f
+                                                           : sample(rng) * (1.0f + static_cast<float>(c));
+            rows[3][static_cast<std::size_t>(frames) / 2] = std::numeric_limits<float>::infinity();
+            const float* buffers[5] = {rows[0].data(), rows[1].data(), rows[2].data(), rows[3].data(),
+                                       nullptr};
+            if (b == 3) buffers[1] = nullptr;
+            together.measureLevels(1, buffers, 5, frames, 1.0 / 48000.0, 1);
+            for (int c = 0; c < 4; ++c) {
+                const float* one[1] = {buffers[c]};
+                alone[c].measureLevels(1, one, 1, frames, 1.0 / 48000.0, 1);
+                EXPECT_EQ(std::memcmp(&together.outputPeaks[c], &alone[c].outputPeaks[0], 4), 0)
+                    << frames << " frames, block " << b << ", channel " << c;
+                EXPECT_EQ(std::memcmp(&together.outputLevels[c], &alone[c].outputLevels[0], 4), 0)
+                    << frames << " frames, block " << b << ", channel " << c;
+            }
         }
     }
 }
