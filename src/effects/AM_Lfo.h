@@ -21,6 +21,8 @@
 #include <atomic>
 #include <cstdint>
 
+struct AM_LfoCycle;
+struct AM_LfoValues;
 struct AM_ProcessContext;
 struct AM_RandomState;
 
@@ -202,5 +204,40 @@ private:
     };
     KeptIncrement keptIncrement;
     double increment(const AM_LfoParams& p, const AM_ProcessContext& context, float x, KeptIncrement& kept);
+    // A block at rest in the quiet run, from its set-up: the chunk before the last's end (into
+    // keptBefore), the last value, the gate, the state (AM_LfoStanding.cpp).
+    struct QuietSetUp {
+        double inc = 0.0, offset = 0.0, split = 0.0;
+        float symmetry = 0.0f, fullLevel = 0.0f, lastLevel = 0.0f;
+        std::int32_t out = 0;
+        bool latched = false, positive = false;
+    };
+    bool quietRunHolds(const AM_LfoVoice& s, const QuietSetUp& u, std::int32_t values) const;
+    void restQuietly(const AM_RestRun& run, AM_LfoVoice& s, const QuietSetUp& u, std::int32_t voice,
+                     const AM_LfoVoice* gateState, AM_ProcessContext& context, float* keptBefore);
+    // What every rest ends with: the last value's windows, the quiet run ahead, the voice's state.
+    void finishRest(const AM_RestRun& run, AM_LfoVoice& s, const AM_LfoCycle& cycle, const AM_LfoValues& v,
+                    bool firstHalf, double inc, double offset, std::int32_t out, float lastLevel,
+                    AM_ProcessContext& context);
+    // The last rest's inputs, bit for bit, and its set-up: a block at rest whose inputs are all
+    // the same takes the set-up as it is (the parameters and sources mostly stand over a rest).
+    struct RestRepeat {
+        bool valid = false;
+        const void* block = nullptr;
+        const AM_LfoVoice* voice = nullptr;
+        std::int32_t voiceNumber = -1, chunks = 0, last = 0;
+        // What voiceAt reads, and the gate's state it found.
+        const void* states = nullptr;
+        std::int32_t stride = 0, copies = 0;
+        const AM_LfoVoice* gateState = nullptr;
+        std::uint64_t tempo = 0, swingSplit = 0;
+        std::uint32_t sampleRate = 0, fade = 0, symmetryLatch = 0;
+        std::uint32_t sources[4] = {}; // frequency then depth source, at the full and last lengths
+        AM_LfoParams params;
+        QuietSetUp setUp;
+    };
+    RestRepeat restRepeat;
+    bool repeatRest(const AM_RestRun& run, const AM_RunRecord& record, AM_ProcessContext& context,
+                    float* keptBefore, bool mayDraw);
     ParameterInfo records[kParameterCount];
 };

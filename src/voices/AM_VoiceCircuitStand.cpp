@@ -369,12 +369,16 @@ void AM_VoiceCircuit::moveOutputClocks(std::int32_t last, std::int32_t chunks, A
                 !m.child->moveClockOverRest(run, m.record, ctx, kept, mayDraw))
                 return false;
             // As the chunks leave them: the used sources' last values as the last chunk starts.
+            float* __restrict values = v.sourceValues + first;
+            float* __restrict lastValues = ctx.modLastValues + first;
+            const float* before = chunks > 1 ? kept : values;
             for (std::uint32_t bits = m.usedOutputs; bits != 0; bits &= bits - 1) {
                 const std::int32_t o = std::countr_zero(bits);
-                ctx.modLastValues[first + o] = chunks > 1 ? kept[o] : v.sourceValues[first + o];
+                lastValues[o] = before[o];
             }
-            for (std::int32_t l = first; l < first + count; ++l)
-                v.sourceValues[l] = ctx.modWindows[l][4 * last - 1];
+            const float* __restrict ends = &ctx.modWindows[first][4 * last - 1];
+            for (std::int32_t o = 0; o < count; ++o)
+                values[o] = ends[o * AM_CircuitContext::kWindowValues];
             --left;
             return true;
         };
