@@ -34,6 +34,7 @@ constexpr std::int32_t kLastBackOff = 8;
 constexpr std::int32_t kStandFirstUnflaggedSource = 47;
 // Outputs of a clock that moves over a block at rest at once.
 constexpr std::int32_t kMaxKeptOutputs = 8;
+constexpr std::int32_t kFourOutputs = 4;
 
 // The bytes of a state or block but the spans left out (in order, apart).
 bool addLeftOut(AM_VoiceStand& st, const void* at, std::int32_t size, const AM_StandingChild::Span* spans,
@@ -384,13 +385,25 @@ void AM_VoiceCircuit::moveOutputClocks(std::int32_t last, std::int32_t chunks, A
             float* __restrict values = v.sourceValues + first;
             float* __restrict lastValues = ctx.modLastValues + first;
             const float* before = chunks > 1 ? kept : values;
-            for (std::uint32_t bits = m.usedOutputs; bits != 0; bits &= bits - 1) {
-                const std::int32_t o = std::countr_zero(bits);
-                lastValues[o] = before[o];
-            }
             const float* __restrict ends = &ctx.modWindows[first][4 * last - 1];
-            for (std::int32_t o = 0; o < count; ++o)
-                values[o] = ends[o * AM_CircuitContext::kWindowValues];
+            const auto keep = [&](std::int32_t o) {
+                if ((m.usedOutputs >> o) & 1u) lastValues[o] = before[o];
+            };
+            if (count == kFourOutputs) { // the LFO's: each step written out
+                keep(0);
+                keep(1);
+                keep(2);
+                keep(3);
+                values[0] = ends[0];
+                values[1] = ends[AM_CircuitContext::kWindowValues];
+                values[2] = ends[2 * AM_CircuitContext::kWindowValues];
+                values[3] = ends[3 * AM_CircuitContext::kWindowValues];
+            } else {
+                for (std::int32_t o = 0; o < count; ++o) {
+                    keep(o);
+                    values[o] = ends[o * AM_CircuitContext::kWindowValues];
+                }
+            }
             --left;
             return true;
         };
