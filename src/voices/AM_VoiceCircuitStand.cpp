@@ -374,7 +374,7 @@ void AM_VoiceCircuit::moveOutputClocks(std::int32_t last, std::int32_t chunks, A
         AM_RestRun run;
         run.chunks = chunks;
         run.last = last;
-        const auto atOnce = [&](std::int32_t k, bool mayDraw) {
+        const auto atOnce = [&](std::int32_t k, bool mayDraw) __attribute__((always_inline)) {
             StandChild& m = standChildren[standMoving[k]];
             const std::int32_t first = m.record.module->firstOutput, count = m.record.module->numOutputs;
             float kept[kMaxKeptOutputs];
