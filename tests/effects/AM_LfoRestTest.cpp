@@ -23,6 +23,7 @@ struct LfoRestUnitCase {
     std::int32_t chunks, last; // the blocks' shape
     std::int32_t parameter;    // set between two resting blocks, then set back
     float value, back;
+    float rate = 0.3f; // of 1 Hz: 0.3 an event of the cycle a few blocks in a hundred, 2.5 one in eight
 };
 
 // The fields of a voice's cycle that carry from block to block.
@@ -41,7 +42,6 @@ struct LfoRestUnitRig {
         src = ktest::VoiceModuleRig::sourceOf(*lfo);
         set(AM_Lfo::kDepthModDepth, 20);
         set(AM_Lfo::kSync, -2); // 1 Hz: quiet runs between the cycle's events
-        set(AM_Lfo::kRate, 0.3f);
         set(AM_Lfo::kSymmetry, 60);
         // The fade-in done, as a voice that has stood a while leaves it.
         for (int c = 0; c < 8; ++c) {
@@ -62,6 +62,8 @@ class AM_LfoRest : public ::testing::TestWithParam<LfoRestUnitCase> {};
 TEST_P(AM_LfoRest, ABlockAtOnceLeavesWhatItsChunksLeave) {
     const LfoRestUnitCase& c = GetParam();
     LfoRestUnitRig once, chunks;
+    once.set(AM_Lfo::kRate, c.rate);
+    chunks.set(AM_Lfo::kRate, c.rate);
     AM_RestRun run;
     run.chunks = c.chunks;
     run.last = c.last;
@@ -106,18 +108,21 @@ TEST_P(AM_LfoRest, ABlockAtOnceLeavesWhatItsChunksLeave) {
     EXPECT_GT(taken, 350) << "blocks moved at once";
 }
 
-INSTANTIATE_TEST_SUITE_P(Sets, AM_LfoRest,
-                         ::testing::Values(LfoRestUnitCase{"depth_256", 4, 4, AM_Lfo::kDepthModDepth, 60, 0},
-                                           LfoRestUnitCase{"depth_100", 2, 3, AM_Lfo::kDepthModDepth, 70, 10},
-                                           LfoRestUnitCase{"depth_32", 1, 2, AM_Lfo::kDepthModDepth, 50, 100},
-                                           LfoRestUnitCase{"polarity_256", 4, 4, AM_Lfo::kPolarity, 1, 0},
-                                           LfoRestUnitCase{"rate_256", 4, 4, AM_Lfo::kRate, 1.5f, -0.5f},
-                                           LfoRestUnitCase{"symmetry_100", 2, 3, AM_Lfo::kSymmetry, 25, 80},
-                                           LfoRestUnitCase{"swing_256", 4, 4, AM_Lfo::kSwing, 40, 0},
-                                           LfoRestUnitCase{"phase_256", 4, 4, AM_Lfo::kPhase, 30, 5},
-                                           LfoRestUnitCase{"sync_256", 4, 4, AM_Lfo::kSync, -1, -2}),
-                         [](const ::testing::TestParamInfo<LfoRestUnitCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Sets, AM_LfoRest,
+    ::testing::Values(LfoRestUnitCase{"depth_256", 4, 4, AM_Lfo::kDepthModDepth, 60, 0},
+                      LfoRestUnitCase{"depth_100", 2, 3, AM_Lfo::kDepthModDepth, 70, 10},
+                      LfoRestUnitCase{"depth_32", 1, 2, AM_Lfo::kDepthModDepth, 50, 100},
+                      LfoRestUnitCase{"polarity_256", 4, 4, AM_Lfo::kPolarity, 1, 0},
+                      LfoRestUnitCase{"rate_256", 4, 4, AM_Lfo::kRate, 1.5f, -0.5f},
+                      LfoRestUnitCase{"symmetry_100", 2, 3, AM_Lfo::kSymmetry, 25, 80},
+                      LfoRestUnitCase{"swing_256", 4, 4, AM_Lfo::kSwing, 40, 0},
+                      LfoRestUnitCase{"phase_256", 4, 4, AM_Lfo::kPhase, 30, 5},
+                      LfoRestUnitCase{"sync_256", 4, 4, AM_Lfo::kSync, -1, -2},
+                      LfoRestUnitCase{"fast_depth_256", 4, 4, AM_Lfo::kDepthModDepth, 50, 0, 2.5f},
+                      LfoRestUnitCase{"fast_symmetry_100", 2, 3, AM_Lfo::kSymmetry, 30, 70, 2.5f},
+                      LfoRestUnitCase{"fast_swing_32", 1, 2, AM_Lfo::kSwing, 30, 0, 2.5f},
+                      LfoRestUnitCase{"faster_phase_256", 4, 4, AM_Lfo::kPhase, 20, 60, 4.0f}),
+    [](const ::testing::TestParamInfo<LfoRestUnitCase>& info) { return std::string(info.param.name); });
 
 } // namespace lfo_rest_unit
