@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,11 +18,14 @@
 namespace lfo_rest_unit {
 
 constexpr std::int32_t kRestVoice = 1;
+constexpr std::int32_t kMovedSource = -1;
+constexpr std::int32_t kDepthSource = 100; // none of the rig's modules writes it
 
 struct LfoRestUnitCase {
     const char* name;
     std::int32_t chunks, last; // the blocks' shape
-    std::int32_t parameter;    // set between two resting blocks, then set back
+    std::int32_t parameter;    // set between two resting blocks, then set back (kMovedSource: the
+                               // value of the depth's source, which stands through each block)
     float value, back;
     float rate = 0.3f; // of 1 Hz: 0.3 an event of the cycle a few blocks in a hundred, 2.5 one in eight
 };
@@ -49,7 +53,13 @@ struct LfoRestUnitRig {
             rig.advance();
         }
     }
-    void set(std::int32_t index, float value) { rig.setParam(*lfo, index, value); }
+    void set(std::int32_t index, float value) {
+        if (index != kMovedSource) {
+            rig.setParam(*lfo, index, value);
+            return;
+        }
+        std::fill_n(rig.ctx().modWindows[kDepthSource], AM_CircuitContext::kWindowValues, value);
+    }
     float end(std::int32_t o, std::int32_t index) const { return rig.value(src + o, index); }
 
     ktest::VoiceModuleRig rig;
@@ -62,8 +72,10 @@ class AM_LfoRest : public ::testing::TestWithParam<LfoRestUnitCase> {};
 TEST_P(AM_LfoRest, ABlockAtOnceLeavesWhatItsChunksLeave) {
     const LfoRestUnitCase& c = GetParam();
     LfoRestUnitRig once, chunks;
-    once.set(AM_Lfo::kRate, c.rate);
-    chunks.set(AM_Lfo::kRate, c.rate);
+    for (LfoRestUnitRig* r : {&once, &chunks}) {
+        r->set(AM_Lfo::kRate, c.rate);
+        if (c.parameter == kMovedSource) r->set(AM_Lfo::kDepthModSource, kDepthSource);
+    }
     AM_RestRun run;
     run.chunks = c.chunks;
     run.last = c.last;
@@ -119,6 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LfoRestUnitCase{"swing_256", 4, 4, AM_Lfo::kSwing, 40, 0},
                       LfoRestUnitCase{"phase_256", 4, 4, AM_Lfo::kPhase, 30, 5},
                       LfoRestUnitCase{"sync_256", 4, 4, AM_Lfo::kSync, -1, -2},
+                      LfoRestUnitCase{"depth_source_256", 4, 4, kMovedSource, 0.5f, -0.25f},
+                      LfoRestUnitCase{"depth_source_100", 2, 3, kMovedSource, 0.75f, 0.0f},
                       LfoRestUnitCase{"fast_depth_256", 4, 4, AM_Lfo::kDepthModDepth, 50, 0, 2.5f},
                       LfoRestUnitCase{"fast_symmetry_100", 2, 3, AM_Lfo::kSymmetry, 30, 70, 2.5f},
                       LfoRestUnitCase{"fast_swing_32", 1, 2, AM_Lfo::kSwing, 30, 0, 2.5f},
