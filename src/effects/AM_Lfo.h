@@ -185,12 +185,22 @@ private:
     AM_RandomState* randomState = nullptr;
     // The standing voice's cycle between events over blocks at rest (AM_LfoStanding.cpp): from
     // the state it was found in, `steps` more steps of `delta` move nothing but the phase and g.
+    // Past those, where the step after them moves nothing else either (most often the step into
+    // the next binade of the phase), the run goes on from that step's phase (across) by nextSteps
+    // more of nextDelta: a block at rest across that step takes it from here too.
     struct QuietRun {
         const AM_LfoVoice* voice = nullptr;
         double phase = 0.0, previous = 0.0, inc = 0.0, offset = 0.0, split = 0.0, delta = 0.0;
         float symmetry = 0.0f;
         bool latched = false, firstHalf = false;
         std::int32_t steps = 0;
+        double across = 0.0, nextDelta = 0.0;
+        std::int32_t nextSteps = -1; // -1: none
+        // The phase after k steps from phase (k up to steps, or up to steps + 1 + nextSteps across).
+        template <bool kAcross> double phaseAfter(std::int32_t k) const {
+            if (!kAcross || k <= steps) return phase + k * delta;
+            return across + (k - steps - 1) * nextDelta;
+        }
     };
     QuietRun quietRun;
     // The rest's last increment and what it was found from (the sources and parameters mostly
@@ -212,7 +222,9 @@ private:
         std::int32_t out = 0;
         bool latched = false, positive = false;
     };
-    bool quietRunHolds(const AM_LfoVoice& s, const QuietSetUp& u, std::int32_t values) const;
+    // 1: the run holds the block's values, -1: across the step after it, 0: neither.
+    int quietRunHolds(const AM_LfoVoice& s, const QuietSetUp& u, std::int32_t values) const;
+    template <bool kAcross>
     void restQuietly(const AM_RestRun& run, AM_LfoVoice& s, const QuietSetUp& u, std::int32_t voice,
                      const AM_LfoVoice* gateState, AM_ProcessContext& context, float* keptBefore);
     // What every rest ends with: the last value's windows, the quiet run ahead, the voice's state.

@@ -108,12 +108,14 @@ template <std::size_t kBytes> [[gnu::always_inline]] inline bool lfoSameBytes(co
 
 } // namespace
 
-[[gnu::always_inline]] inline bool AM_Lfo::quietRunHolds(const AM_LfoVoice& s, const QuietSetUp& u,
-                                                         std::int32_t values) const {
+[[gnu::always_inline]] inline int AM_Lfo::quietRunHolds(const AM_LfoVoice& s, const QuietSetUp& u,
+                                                        std::int32_t values) const {
     const QuietRun& q = quietRun;
-    return q.voice == &s && q.steps >= values && q.phase == s.phase && q.previous == s.previousPosition &&
-           q.inc == u.inc && q.offset == u.offset && q.split == u.split && q.symmetry == u.symmetry &&
-           q.latched == u.latched;
+    if (!(q.voice == &s && q.phase == s.phase && q.previous == s.previousPosition && q.inc == u.inc &&
+          q.offset == u.offset && q.split == u.split && q.symmetry == u.symmetry && q.latched == u.latched))
+        return 0;
+    if (q.steps >= values) return 1;
+    return q.nextSteps >= 0 && q.steps + 1 + q.nextSteps >= values ? -1 : 0;
 }
 
 [[gnu::always_inline]] inline void AM_Lfo::finishRest(const AM_RestRun& run, AM_LfoVoice& s,
@@ -124,13 +126,28 @@ template <std::size_t kBytes> [[gnu::always_inline]] inline bool lfoSameBytes(co
     auto& c = static_cast<AM_CircuitContext&>(context);
     lfoRestWrite(c, out, v, 4 * run.last - 1, lastLevel, nullptr, true);
     QuietRun& q = quietRun;
-    if (q.steps < 4 * run.units()) {
+    const std::int32_t values = 4 * run.units();
+    if (q.steps < values && !(q.nextSteps >= 0 && q.steps + 1 + q.nextSteps >= values)) {
         // How far the next blocks run so, from here (the last value's half holds within the run).
         const bool latchedNow = s.symmetryLatch >= 0.0f;
         const AM_LfoJump ahead = AM_lfoJump(cycle.phase, inc, offset, cycle.split, cycle.symmetry, latchedNow,
                                             firstHalf, kLfoQuietAhead);
         q = QuietRun{&s,          cycle.phase,    cycle.previous, inc,       offset,     cycle.split,
                      ahead.delta, cycle.symmetry, latchedNow,     firstHalf, ahead.steps};
+        if (ahead.steps > 0 && ahead.steps < kLfoQuietAhead) {
+            // The step after the run as the render steps it: one that moves nothing but the phase
+            // and g (no wrap, the same half and rising part, g on the rise), and the run from there.
+            const double across = ahead.phase + inc, pos = offset + across;
+            const double g = AM_lfoCycleAt(pos, cycle.split);
+            if (!(pos > 2.0) && (pos < cycle.split) == firstHalf && g > ahead.g &&
+                (latchedNow || static_cast<float>(g) < cycle.symmetry)) {
+                const AM_LfoJump next = AM_lfoJump(across, inc, offset, cycle.split, cycle.symmetry,
+                                                   latchedNow, firstHalf, kLfoQuietAhead);
+                q.across = across;
+                q.nextDelta = next.delta;
+                q.nextSteps = next.steps;
+            }
+        }
     } else {
         q.phase = cycle.phase;
         q.previous = cycle.previous;
@@ -146,17 +163,17 @@ template <std::size_t kBytes> [[gnu::always_inline]] inline bool lfoSameBytes(co
     renderedUntil.store(c.unitCounter + run.last, std::memory_order_relaxed);
 }
 
-[[gnu::always_inline]] inline void AM_Lfo::restQuietly(const AM_RestRun& run, AM_LfoVoice& s,
-                                                       const QuietSetUp& u, std::int32_t voice,
-                                                       const AM_LfoVoice* gateState,
-                                                       AM_ProcessContext& context, float* keptBefore) {
+template <bool kAcross>
+[[gnu::always_inline]] inline void
+AM_Lfo::restQuietly(const AM_RestRun& run, AM_LfoVoice& s, const QuietSetUp& u, std::int32_t voice,
+                    const AM_LfoVoice* gateState, AM_ProcessContext& context, float* keptBefore) {
     // Nothing but the phase and g move over the block: the two chunks' ends from the run's product.
     auto& c = static_cast<AM_CircuitContext&>(context);
     QuietRun& q = quietRun;
     const std::int32_t values = 4 * run.units();
     if (run.chunks > 1) {
         const std::int32_t lastFrom = kLfoRestChunkValues * (run.chunks - 1);
-        const double ph = s.phase + lastFrom * q.delta;
+        const double ph = q.phaseAfter<kAcross>(lastFrom);
         const AM_LfoValues at = AM_lfoValuesAt(static_cast<float>(AM_lfoCycleAt(ph + u.offset, q.split)),
                                                q.symmetry, s, u.positive);
         // A full last chunk writes its own last value over this one.
@@ -164,7 +181,7 @@ template <std::size_t kBytes> [[gnu::always_inline]] inline bool lfoSameBytes(co
                      run.last != AM_RestRun::kFullUnits);
     }
     AM_LfoCycle cycle;
-    cycle.phase = s.phase + values * q.delta;
+    cycle.phase = q.phaseAfter<kAcross>(values);
     cycle.previous = AM_lfoCycleAt(cycle.phase + u.offset, q.split);
     cycle.split = u.split;
     cycle.symmetry = u.symmetry;
@@ -172,7 +189,13 @@ template <std::size_t kBytes> [[gnu::always_inline]] inline bool lfoSameBytes(co
     // The gate as each chunk's end leaves it (setGate's own test, without its call).
     if (gateState != nullptr && (gateState->gateSent != 0) != !u.latched)
         setGate(!u.latched, voice, false, context);
-    q.steps -= values;
+    if (!kAcross || values <= q.steps) {
+        q.steps -= values;
+    } else { // on in the run from the step after the first
+        q.steps = q.nextSteps - (values - q.steps - 1);
+        q.delta = q.nextDelta;
+        q.nextSteps = -1;
+    }
     finishRest(run, s, cycle, v, q.firstHalf, u.inc, u.offset, u.out, u.lastLevel, context);
 }
 
@@ -198,9 +221,13 @@ bool AM_Lfo::repeatRest(const AM_RestRun& run, const AM_RunRecord& record, AM_Pr
         return false;
     const QuietSetUp& u = r.setUp;
     const std::int32_t values = 4 * run.units();
-    if ((!mayDraw && !(s->phase + values * (u.inc + 0x1p-48) < 2.0)) || !quietRunHolds(*s, u, values))
-        return false;
-    restQuietly(run, *s, u, record.voiceNumber, r.gateState, context, keptBefore);
+    if (!mayDraw && !(s->phase + values * (u.inc + 0x1p-48) < 2.0)) return false;
+    const int holds = quietRunHolds(*s, u, values);
+    if (holds == 0) return false;
+    if (holds > 0)
+        restQuietly<false>(run, *s, u, record.voiceNumber, r.gateState, context, keptBefore);
+    else
+        restQuietly<true>(run, *s, u, record.voiceNumber, r.gateState, context, keptBefore);
     return true;
 }
 
@@ -308,8 +335,11 @@ bool AM_Lfo::moveClockOverRest(const AM_RestRun& run, const AM_RunRecord& record
     const bool latched = s.symmetryLatch >= 0.0f;
     const QuietSetUp quiet{full.inc,  offset, cycle.split, cycle.symmetry, fullLevel,
                            lastLevel, out,    latched,     positive};
-    if (full.inc == last.inc && quietRunHolds(s, quiet, values)) {
-        restQuietly(run, s, quiet, voice, gateState, context, keptBefore);
+    const int holds = full.inc == last.inc ? quietRunHolds(s, quiet, values) : 0;
+    if (holds > 0) {
+        restQuietly<false>(run, s, quiet, voice, gateState, context, keptBefore);
+    } else if (holds < 0) {
+        restQuietly<true>(run, s, quiet, voice, gateState, context, keptBefore);
     } else {
         if (run.chunks == 1) {
             walk(0, values, last.inc, -1);
@@ -322,6 +352,7 @@ bool AM_Lfo::moveClockOverRest(const AM_RestRun& run, const AM_RunRecord& record
             walk(lastFrom, values, last.inc, -1);
         }
         quietRun.steps = 0;
+        quietRun.nextSteps = -1;
         finishRest(run, s, cycle, v, firstHalf, last.inc, offset, out, lastLevel, context);
     }
     if (full.inc != last.inc || (fading && s.fade < 1.0f)) return true;

@@ -19,6 +19,8 @@ namespace lfo_rest_unit {
 
 constexpr std::int32_t kRestVoice = 1;
 constexpr std::int32_t kMovedSource = -1;
+// Many events of the cycle at the faster rates: some fall on a block's last value.
+constexpr int kRestBlocks = 3000;
 constexpr std::int32_t kDepthSource = 100; // none of the rig's modules writes it
 
 struct LfoRestUnitCase {
@@ -80,7 +82,7 @@ TEST_P(AM_LfoRest, ABlockAtOnceLeavesWhatItsChunksLeave) {
     run.chunks = c.chunks;
     run.last = c.last;
     std::int32_t taken = 0;
-    for (int block = 0; block < 400; ++block) {
+    for (int block = 0; block < kRestBlocks; ++block) {
         if (block == 150 || block == 300) {
             const float v = block == 150 ? c.value : c.back;
             once.set(c.parameter, v);
@@ -117,7 +119,7 @@ TEST_P(AM_LfoRest, ABlockAtOnceLeavesWhatItsChunksLeave) {
                   lfoRestState(*chunks.lfo->voiceAt(kRestVoice)))
             << "block " << block;
     }
-    EXPECT_GT(taken, 350) << "blocks moved at once";
+    EXPECT_GT(taken, kRestBlocks - 50) << "blocks moved at once";
 }
 
 INSTANTIATE_TEST_SUITE_P(
