@@ -115,6 +115,9 @@ TEST_P(AM_LfoRest, ABlockAtOnceLeavesWhatItsChunksLeave) {
                     << "block " << block << " output " << o << " as the last chunk starts";
             }
         }
+        // The editor's value display reads the meter.
+        const float meterOnce = once.lfo->getValueMeter(), meterChunks = chunks.lfo->getValueMeter();
+        EXPECT_EQ(std::memcmp(&meterOnce, &meterChunks, sizeof meterOnce), 0) << "block " << block;
         ASSERT_EQ(lfoRestState(*once.lfo->voiceAt(kRestVoice)),
                   lfoRestState(*chunks.lfo->voiceAt(kRestVoice)))
             << "block " << block;
