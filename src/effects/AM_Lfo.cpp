@@ -238,10 +238,10 @@ void AM_Lfo::setGate(bool on, std::int32_t voice, bool force, const AM_ProcessCo
     if (s->gateSent == state && !force) return;
     const std::int32_t target = single ? -1 : voice;
     if (on) {
-        sendToHost(0, AM_GateMessage::kGateOn, target, nullptr);
+        sendToHost(AM_GateMessage::kReceivers, AM_GateMessage::kGateOn, target, nullptr);
         if (!force) lastGateOnPosition.store(context.unitCounter, std::memory_order_relaxed);
     } else {
-        sendToHost(0, AM_GateMessage::kGateOff, target, nullptr);
+        sendToHost(AM_GateMessage::kReceivers, AM_GateMessage::kGateOff, target, nullptr);
     }
     s->gateSent = state;
 }

@@ -21,6 +21,8 @@
 #include <atomic>
 #include <cstdint>
 
+struct AM_LfoCycle;
+struct AM_LfoValues;
 struct AM_ProcessContext;
 struct AM_RandomState;
 
@@ -183,12 +185,22 @@ private:
     AM_RandomState* randomState = nullptr;
     // The standing voice's cycle between events over blocks at rest (AM_LfoStanding.cpp): from
     // the state it was found in, `steps` more steps of `delta` move nothing but the phase and g.
+    // Past those, where the step after them moves nothing else either (most often the step into
+    // the next binade of the phase), the run goes on from that step's phase (across) by nextSteps
+    // more of nextDelta: a block at rest across that step takes it from here too.
     struct QuietRun {
         const AM_LfoVoice* voice = nullptr;
         double phase = 0.0, previous = 0.0, inc = 0.0, offset = 0.0, split = 0.0, delta = 0.0;
         float symmetry = 0.0f;
         bool latched = false, firstHalf = false;
         std::int32_t steps = 0;
+        double across = 0.0, nextDelta = 0.0;
+        std::int32_t nextSteps = -1; // -1: none
+        // The phase after k steps from phase (k up to steps, or up to steps + 1 + nextSteps across).
+        template <bool kAcross> double phaseAfter(std::int32_t k) const {
+            if (!kAcross || k <= steps) return phase + k * delta;
+            return across + (k - steps - 1) * nextDelta;
+        }
     };
     QuietRun quietRun;
     // The rest's last increment and what it was found from (the sources and parameters mostly
@@ -202,5 +214,42 @@ private:
     };
     KeptIncrement keptIncrement;
     double increment(const AM_LfoParams& p, const AM_ProcessContext& context, float x, KeptIncrement& kept);
+    // A block at rest in the quiet run, from its set-up: the chunk before the last's end (into
+    // keptBefore), the last value, the gate, the state (AM_LfoStanding.cpp).
+    struct QuietSetUp {
+        double inc = 0.0, offset = 0.0, split = 0.0;
+        float symmetry = 0.0f, fullLevel = 0.0f, lastLevel = 0.0f;
+        std::int32_t out = 0;
+        bool latched = false, positive = false;
+    };
+    // 1: the run holds the block's values, -1: across the step after it, 0: neither.
+    int quietRunHolds(const AM_LfoVoice& s, const QuietSetUp& u, std::int32_t values) const;
+    template <bool kAcross>
+    void restQuietly(const AM_RestRun& run, AM_LfoVoice& s, const QuietSetUp& u, std::int32_t voice,
+                     const AM_LfoVoice* gateState, AM_ProcessContext& context, float* keptBefore);
+    // What every rest ends with: the last value's windows, the quiet run ahead, the voice's state.
+    void finishRest(const AM_RestRun& run, AM_LfoVoice& s, const AM_LfoCycle& cycle, const AM_LfoValues& v,
+                    bool firstHalf, double inc, double offset, std::int32_t out, float lastLevel,
+                    AM_ProcessContext& context);
+    // The last rest's inputs, bit for bit, and its set-up: a block at rest whose inputs are all
+    // the same takes the set-up as it is (the parameters and sources mostly stand over a rest).
+    struct RestRepeat {
+        bool valid = false;
+        const void* block = nullptr;
+        const AM_LfoVoice* voice = nullptr;
+        std::int32_t voiceNumber = -1, chunks = 0, last = 0;
+        // What voiceAt reads, and the gate's state it found.
+        const void* states = nullptr;
+        std::int32_t stride = 0, copies = 0;
+        const AM_LfoVoice* gateState = nullptr;
+        std::uint64_t tempo = 0, swingSplit = 0;
+        std::uint32_t sampleRate = 0, fade = 0, symmetryLatch = 0;
+        std::uint32_t sources[4] = {}; // frequency then depth source, at the full and last lengths
+        AM_LfoParams params;
+        QuietSetUp setUp;
+    };
+    RestRepeat restRepeat;
+    bool repeatRest(const AM_RestRun& run, const AM_RunRecord& record, AM_ProcessContext& context,
+                    float* keptBefore, bool mayDraw);
     ParameterInfo records[kParameterCount];
 };

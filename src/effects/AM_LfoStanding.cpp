@@ -14,6 +14,8 @@
 #include <atomic>
 #include <bit>
 #include <cstdint>
+#include <cstring>
+#include <utility>
 
 bool AM_Lfo::mayStand(const AM_RunRecord& record, const AM_ProcessContext&, Reads&) {
     const auto* p = static_cast<const AM_LfoParams*>(record.parameterBlock);
@@ -44,14 +46,201 @@ double AM_Lfo::increment(const AM_LfoParams& p, const AM_ProcessContext& context
     return kept.inc;
 }
 
+namespace {
+
+constexpr std::int32_t kLfoRestChunkValues = 4 * AM_RestRun::kFullUnits;
+// Values looked ahead for the next blocks' run (16 blocks of 256 frames).
+constexpr std::int32_t kLfoQuietAhead = 1024;
+
+// The frequency and depth sources' last values over the full and the last chunk's lengths.
+[[gnu::always_inline]] inline void lfoRestSources(const AM_CircuitContext& c, const AM_LfoParams& p,
+                                                  std::int32_t last, std::uint32_t out[4]) {
+    out[0] = std::bit_cast<std::uint32_t>(AM_lfoSourceEnd(c, p.freqModSource, 0, AM_RestRun::kFullUnits));
+    out[1] = std::bit_cast<std::uint32_t>(AM_lfoSourceEnd(c, p.freqModSource, 0, last));
+    out[2] = std::bit_cast<std::uint32_t>(AM_lfoSourceEnd(c, p.depthModSource, 0, AM_RestRun::kFullUnits));
+    out[3] = std::bit_cast<std::uint32_t>(AM_lfoSourceEnd(c, p.depthModSource, 0, last));
+}
+
+// Bytes equal, eight at a time (the block is small and compared every block).
+template <std::size_t kBytes> [[gnu::always_inline]] inline bool lfoSameBytes(const void* a, const void* b) {
+    const auto* x = static_cast<const unsigned char*>(a);
+    const auto* y = static_cast<const unsigned char*>(b);
+    std::uint64_t differ = 0;
+    [&]<std::size_t... k>(std::index_sequence<k...>) {
+        const auto word = [&](std::size_t at) {
+            std::uint64_t u = 0, w = 0;
+            std::memcpy(&u, x + at, 8);
+            std::memcpy(&w, y + at, 8);
+            differ |= u ^ w;
+        };
+        (word(8 * k), ...);
+    }
+    (std::make_index_sequence<kBytes / 8>{});
+    if constexpr (kBytes % 8 != 0) {
+        // The last eight bytes, overlapping those before them.
+        static_assert(kBytes > 8);
+        std::uint64_t u = 0, w = 0;
+        std::memcpy(&u, x + kBytes - 8, 8);
+        std::memcpy(&w, y + kBytes - 8, 8);
+        differ |= u ^ w;
+    }
+    return differ == 0;
+}
+
+// The four outputs at level into the windows at index (the windows only where asked) and to.
+[[gnu::always_inline]] inline void lfoRestWrite(AM_CircuitContext& c, std::int32_t out,
+                                                const AM_LfoValues& at, std::int32_t index, float level,
+                                                float* to, bool windows) {
+    const float tri = at.tri * level, sq = at.sq * level, rnd = at.rnd * level, sine = at.sine * level;
+    if (windows) {
+        c.modWindows[out][index] = tri;
+        c.modWindows[out + 1][index] = sq;
+        c.modWindows[out + 2][index] = rnd;
+        c.modWindows[out + 3][index] = sine;
+    }
+    if (to != nullptr) {
+        to[0] = tri;
+        to[1] = sq;
+        to[2] = rnd;
+        to[3] = sine;
+    }
+}
+
+} // namespace
+
+[[gnu::always_inline]] inline int AM_Lfo::quietRunHolds(const AM_LfoVoice& s, const QuietSetUp& u,
+                                                        std::int32_t values) const {
+    const QuietRun& q = quietRun;
+    if (!(q.voice == &s && q.phase == s.phase && q.previous == s.previousPosition && q.inc == u.inc &&
+          q.offset == u.offset && q.split == u.split && q.symmetry == u.symmetry && q.latched == u.latched))
+        return 0;
+    if (q.steps >= values) return 1;
+    return q.nextSteps >= 0 && q.steps + 1 + q.nextSteps >= values ? -1 : 0;
+}
+
+[[gnu::always_inline]] inline void AM_Lfo::finishRest(const AM_RestRun& run, AM_LfoVoice& s,
+                                                      const AM_LfoCycle& cycle, const AM_LfoValues& v,
+                                                      bool firstHalf, double inc, double offset,
+                                                      std::int32_t out, float lastLevel,
+                                                      AM_ProcessContext& context) {
+    auto& c = static_cast<AM_CircuitContext&>(context);
+    lfoRestWrite(c, out, v, 4 * run.last - 1, lastLevel, nullptr, true);
+    QuietRun& q = quietRun;
+    const std::int32_t values = 4 * run.units();
+    if (q.steps < values && !(q.nextSteps >= 0 && q.steps + 1 + q.nextSteps >= values)) {
+        // How far the next blocks run so, from here (the last value's half holds within the run).
+        const bool latchedNow = s.symmetryLatch >= 0.0f;
+        const AM_LfoJump ahead = AM_lfoJump(cycle.phase, inc, offset, cycle.split, cycle.symmetry, latchedNow,
+                                            firstHalf, kLfoQuietAhead);
+        q = QuietRun{&s,          cycle.phase,    cycle.previous, inc,       offset,     cycle.split,
+                     ahead.delta, cycle.symmetry, latchedNow,     firstHalf, ahead.steps};
+        if (ahead.steps > 0 && ahead.steps < kLfoQuietAhead) {
+            // The step after the run as the render steps it: one that moves nothing but the phase
+            // and g (no wrap, the same half and rising part, g on the rise), and the run from there.
+            const double across = ahead.phase + inc, pos = offset + across;
+            const double g = AM_lfoCycleAt(pos, cycle.split);
+            if (!(pos > 2.0) && (pos < cycle.split) == firstHalf && g > ahead.g &&
+                (latchedNow || static_cast<float>(g) < cycle.symmetry)) {
+                const AM_LfoJump next = AM_lfoJump(across, inc, offset, cycle.split, cycle.symmetry,
+                                                   latchedNow, firstHalf, kLfoQuietAhead);
+                q.across = across;
+                q.nextDelta = next.delta;
+                q.nextSteps = next.steps;
+            }
+        }
+    } else {
+        q.phase = cycle.phase;
+        q.previous = cycle.previous;
+    }
+    s.phase = cycle.phase;
+    s.previousPosition = cycle.previous;
+    s.values[0] = v.tri;
+    s.values[1] = v.sq;
+    s.values[2] = v.rnd;
+    s.values[3] = v.sine;
+    s.countUnits(run.units());
+    AM_Relaxed::store(valueMeter, v.tri);
+    renderedUntil.store(c.unitCounter + run.last, std::memory_order_relaxed);
+}
+
+template <bool kAcross>
+[[gnu::always_inline]] inline void
+AM_Lfo::restQuietly(const AM_RestRun& run, AM_LfoVoice& s, const QuietSetUp& u, std::int32_t voice,
+                    const AM_LfoVoice* gateState, AM_ProcessContext& context, float* keptBefore) {
+    // Nothing but the phase and g move over the block: the two chunks' ends from the run's product.
+    auto& c = static_cast<AM_CircuitContext&>(context);
+    QuietRun& q = quietRun;
+    const std::int32_t values = 4 * run.units();
+    if (run.chunks > 1) {
+        const std::int32_t lastFrom = kLfoRestChunkValues * (run.chunks - 1);
+        const double ph = q.phaseAfter<kAcross>(lastFrom);
+        const AM_LfoValues at = AM_lfoValuesAt(static_cast<float>(AM_lfoCycleAt(ph + u.offset, q.split)),
+                                               q.symmetry, s, u.positive);
+        // A full last chunk writes its own last value over this one.
+        lfoRestWrite(c, u.out, at, kLfoRestChunkValues - 1, u.fullLevel, keptBefore,
+                     run.last != AM_RestRun::kFullUnits);
+    }
+    AM_LfoCycle cycle;
+    cycle.phase = q.phaseAfter<kAcross>(values);
+    cycle.previous = AM_lfoCycleAt(cycle.phase + u.offset, q.split);
+    cycle.split = u.split;
+    cycle.symmetry = u.symmetry;
+    const AM_LfoValues v = AM_lfoValuesAt(static_cast<float>(cycle.previous), q.symmetry, s, u.positive);
+    // The gate as each chunk's end leaves it (setGate's own test, without its call).
+    if (gateState != nullptr && (gateState->gateSent != 0) != !u.latched)
+        setGate(!u.latched, voice, false, context);
+    if (!kAcross || values <= q.steps) {
+        q.steps -= values;
+    } else { // on in the run from the step after the first
+        q.steps = q.nextSteps - (values - q.steps - 1);
+        q.delta = q.nextDelta;
+        q.nextSteps = -1;
+    }
+    finishRest(run, s, cycle, v, q.firstHalf, u.inc, u.offset, u.out, u.lastLevel, context);
+}
+
+bool AM_Lfo::repeatRest(const AM_RestRun& run, const AM_RunRecord& record, AM_ProcessContext& context,
+                        float* keptBefore, bool mayDraw) {
+    const RestRepeat& r = restRepeat;
+    auto* s = static_cast<AM_LfoVoice*>(record.voiceState);
+    if (!r.valid || record.module != this || record.routine != &AM_Lfo::processFourOutputs ||
+        record.parameterBlock != r.block || s != r.voice || record.voiceNumber != r.voiceNumber ||
+        run.chunks != r.chunks || run.last != r.last || keptBefore == nullptr || s->resyncPending != 0 ||
+        voiceState != r.states || voiceStride != r.stride || voiceCopies != r.copies)
+        return false;
+    const auto& c = static_cast<const AM_CircuitContext&>(context);
+    const auto& p = *static_cast<const AM_LfoParams*>(record.parameterBlock);
+    if (!lfoSameBytes<sizeof p>(&p, &r.params)) return false;
+    std::uint32_t sources[4];
+    lfoRestSources(c, p, run.last, sources);
+    if (!lfoSameBytes<sizeof sources>(sources, r.sources) ||
+        std::bit_cast<std::uint32_t>(c.sampleRate) != r.sampleRate ||
+        std::bit_cast<std::uint64_t>(c.tempo) != r.tempo || std::bit_cast<std::uint32_t>(s->fade) != r.fade ||
+        std::bit_cast<std::uint64_t>(s->swingSplit) != r.swingSplit ||
+        std::bit_cast<std::uint32_t>(s->symmetryLatch) != r.symmetryLatch)
+        return false;
+    const QuietSetUp& u = r.setUp;
+    const std::int32_t values = 4 * run.units();
+    if (!mayDraw && !(s->phase + values * (u.inc + 0x1p-48) < 2.0)) return false;
+    const int holds = quietRunHolds(*s, u, values);
+    if (holds == 0) return false;
+    if (holds > 0)
+        restQuietly<false>(run, *s, u, record.voiceNumber, r.gateState, context, keptBefore);
+    else
+        restQuietly<true>(run, *s, u, record.voiceNumber, r.gateState, context, keptBefore);
+    return true;
+}
+
 bool AM_Lfo::moveClockOverRest(const AM_RestRun& run, const AM_RunRecord& record, AM_ProcessContext& context,
                                float* keptBefore, bool mayDraw) {
+    if (repeatRest(run, record, context, keptBefore, mayDraw)) return true;
     const auto* params = static_cast<const AM_LfoParams*>(record.parameterBlock);
     auto* state = static_cast<AM_LfoVoice*>(record.voiceState);
     if (record.module != this || record.routine != &AM_Lfo::processFourOutputs || params == nullptr ||
         state == nullptr || params->restart == kSingleRestart || state->resyncPending != 0 ||
         run.chunks < 1 || run.last < 1 || run.last > AM_RestRun::kFullUnits || keptBefore == nullptr)
         return false;
+    restRepeat.valid = false;
     const AM_LfoParams& p = *params;
     AM_LfoVoice& s = *state;
     auto& c = static_cast<AM_CircuitContext&>(context);
@@ -95,9 +284,7 @@ bool AM_Lfo::moveClockOverRest(const AM_RestRun& run, const AM_RunRecord& record
         if (gateState != nullptr && (gateState->gateSent != 0) != rising)
             setGate(rising, voice, false, context);
     };
-    constexpr std::int32_t kChunkValues = 4 * AM_RestRun::kFullUnits;
-    // Values looked ahead for the next blocks' run (16 blocks of 256 frames).
-    constexpr std::int32_t kQuietAhead = 1024;
+    constexpr std::int32_t kChunkValues = kLfoRestChunkValues;
     bool stepped = false, firstHalf = false;
     AM_LfoValues v, atTap;
     // Values [from, to) by inc, the last with its outputs (and those of value tap, where one
@@ -141,67 +328,62 @@ bool AM_Lfo::moveClockOverRest(const AM_RestRun& run, const AM_RunRecord& record
         v = AM_lfoValuesAt(gf, cycle.symmetry, s, positive);
         gateAtChunkEnd(v.rising);
     };
-    const auto write = [&](const AM_LfoValues& at, std::int32_t index, float level, float* to) {
-        const float values4[kOutputs] = {at.tri * level, at.sq * level, at.rnd * level, at.sine * level};
-        for (std::int32_t o = 0; o < kOutputs; ++o) {
-            c.modWindows[out + o][index] = values4[o];
-            if (to != nullptr) to[o] = values4[o];
-        }
-    };
     // The last chunk's first value; the chunk before it ends at lastFrom - 1 (run.chunks > 1).
     const std::int32_t lastFrom = kChunkValues * (run.chunks - 1);
     const float fullLevel = fading ? AM_lfoLevel(p, s.fade, full.depth) : 1.0f;
+    const float lastLevel = fading ? AM_lfoLevel(p, s.fade, last.depth) : 1.0f;
     const bool latched = s.symmetryLatch >= 0.0f;
-    QuietRun& q = quietRun;
-    if (full.inc == last.inc && q.voice == &s && q.steps >= values && q.phase == s.phase &&
-        q.previous == s.previousPosition && q.inc == full.inc && q.offset == offset &&
-        q.split == cycle.split && q.symmetry == cycle.symmetry && q.latched == latched) {
-        // Nothing but the phase and g move over the block: the two chunks' ends from the run's product.
-        if (run.chunks > 1) {
-            const double ph = s.phase + lastFrom * q.delta;
-            atTap = AM_lfoValuesAt(static_cast<float>(AM_lfoCycleAt(ph + offset, q.split)), q.symmetry, s,
-                                   positive);
-            write(atTap, kChunkValues - 1, fullLevel, keptBefore);
-        }
-        cycle.phase = s.phase + values * q.delta;
-        cycle.previous = AM_lfoCycleAt(cycle.phase + offset, q.split);
-        v = AM_lfoValuesAt(static_cast<float>(cycle.previous), q.symmetry, s, positive);
-        gateAtChunkEnd(!latched);
-        firstHalf = q.firstHalf;
-        q.steps -= values;
+    const QuietSetUp quiet{full.inc,  offset, cycle.split, cycle.symmetry, fullLevel,
+                           lastLevel, out,    latched,     positive};
+    const int holds = full.inc == last.inc ? quietRunHolds(s, quiet, values) : 0;
+    if (holds > 0) {
+        restQuietly<false>(run, s, quiet, voice, gateState, context, keptBefore);
+    } else if (holds < 0) {
+        restQuietly<true>(run, s, quiet, voice, gateState, context, keptBefore);
     } else {
         if (run.chunks == 1) {
             walk(0, values, last.inc, -1);
         } else if (full.inc == last.inc) {
             walk(0, values, full.inc, lastFrom - 1);
-            write(atTap, kChunkValues - 1, fullLevel, keptBefore);
+            lfoRestWrite(c, out, atTap, kChunkValues - 1, fullLevel, keptBefore, true);
         } else {
             walk(0, lastFrom, full.inc, -1);
-            write(v, kChunkValues - 1, fullLevel, keptBefore);
+            lfoRestWrite(c, out, v, kChunkValues - 1, fullLevel, keptBefore, true);
             walk(lastFrom, values, last.inc, -1);
         }
-        q.steps = 0;
+        quietRun.steps = 0;
+        quietRun.nextSteps = -1;
+        finishRest(run, s, cycle, v, firstHalf, last.inc, offset, out, lastLevel, context);
     }
-    write(v, 4 * run.last - 1, fading ? AM_lfoLevel(p, s.fade, last.depth) : 1.0f, nullptr);
-    if (q.steps < values) {
-        // How far the next blocks run so, from here (the last value's half holds within the run).
-        const bool latchedNow = s.symmetryLatch >= 0.0f;
-        const AM_LfoJump ahead = AM_lfoJump(cycle.phase, last.inc, offset, cycle.split, cycle.symmetry,
-                                            latchedNow, firstHalf, kQuietAhead);
-        q = QuietRun{&s,          cycle.phase,    cycle.previous, last.inc,  offset,     cycle.split,
-                     ahead.delta, cycle.symmetry, latchedNow,     firstHalf, ahead.steps};
-    } else {
-        q.phase = cycle.phase;
-        q.previous = cycle.previous;
-    }
-    s.phase = cycle.phase;
-    s.previousPosition = cycle.previous;
-    s.values[0] = v.tri;
-    s.values[1] = v.sq;
-    s.values[2] = v.rnd;
-    s.values[3] = v.sine;
-    s.countUnits(run.units());
-    AM_Relaxed::store(valueMeter, v.tri);
-    renderedUntil.store(c.unitCounter + run.last, std::memory_order_relaxed);
+    if (full.inc != last.inc || (fading && s.fade < 1.0f)) return true;
+    // The next block's set-up from the same inputs, as this one leaves the voice.
+    RestRepeat& r = restRepeat;
+    r.block = params;
+    r.voice = state;
+    r.voiceNumber = voice;
+    r.chunks = run.chunks;
+    r.last = run.last;
+    r.states = voiceState;
+    r.stride = voiceStride;
+    r.copies = voiceCopies;
+    r.gateState = gateState;
+    r.tempo = std::bit_cast<std::uint64_t>(c.tempo);
+    r.sampleRate = std::bit_cast<std::uint32_t>(c.sampleRate);
+    r.fade = std::bit_cast<std::uint32_t>(s.fade);
+    r.swingSplit = std::bit_cast<std::uint64_t>(s.swingSplit);
+    r.symmetryLatch = std::bit_cast<std::uint32_t>(s.symmetryLatch);
+    lfoRestSources(c, p, run.last, r.sources);
+    std::memcpy(&r.params, params, sizeof r.params);
+    const bool latchedNow = s.symmetryLatch >= 0.0f;
+    r.setUp = QuietSetUp{last.inc,
+                         offset,
+                         s.swingSplit > 0.0 ? s.swingSplit : swingE,
+                         latchedNow ? s.symmetryLatch : p.symmetry * 0.01f,
+                         fullLevel,
+                         lastLevel,
+                         out,
+                         latchedNow,
+                         positive};
+    r.valid = true;
     return true;
 }

@@ -10,4 +10,7 @@ namespace AM_GateMessage {
 // sender's lane mask.
 constexpr std::int32_t kGateOn = 80;
 constexpr std::int32_t kGateOff = 81;
+// The message class (AM_Object's mask bit) of the objects that take them: an LFO sends its gate to
+// those alone, in the host's order, rather than to every object of the engine.
+constexpr std::uint32_t kReceivers = 0x80000;
 } // namespace AM_GateMessage

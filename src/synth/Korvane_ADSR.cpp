@@ -147,7 +147,7 @@ Korvane_ADSR::Korvane_ADSR(AM_AudioObjectOwner* owner_, const char* instanceName
     : AM_AudioObject(owner_, instanceName), triggerInfo(adsrTable().records[kTrigger]) {
     numParameters = kParameterCount;
     numOutputs = 1;
-    messageMask |= AM_ModuleFlag::kGateEvents | AM_ModuleFlag::kModulationSource;
+    messageMask |= AM_ModuleFlag::kGateEvents | AM_ModuleFlag::kModulationSource | AM_GateMessage::kReceivers;
     keepsWords = true; // the trigger's outputs, kept as the Trigger parameter changes
     int number = 0;
     for (const char* c = name; *c; ++c)

@@ -34,6 +34,7 @@ constexpr std::int32_t kLastBackOff = 8;
 constexpr std::int32_t kStandFirstUnflaggedSource = 47;
 // Outputs of a clock that moves over a block at rest at once.
 constexpr std::int32_t kMaxKeptOutputs = 8;
+constexpr std::int32_t kFourOutputs = 4;
 
 // The bytes of a state or block but the spans left out (in order, apart).
 bool addLeftOut(AM_VoiceStand& st, const void* at, std::int32_t size, const AM_StandingChild::Span* spans,
@@ -208,14 +209,18 @@ std::int32_t AM_VoiceCircuit::restVoice(std::uint32_t lengthBits, std::int32_t u
         return -1;
     // No voice sounds, starts or ends in the units; the current one is the only one the whole
     // path would take up (its next event comes no nearer than the units' end).
-    // One test after all voices, not a branch a voice: at rest none of them is busy.
-    bool busy = false;
-    for (std::int32_t i = 0; i < kMaxVoices; ++i) {
-        const voiceData& v = myVoiceData[i];
-        busy |= (v.playing != AM_VoicePlaying::kSilent) | (v.noteStarted != 0) |
-                ((i < count) & (v.chunksTillNextEvent < units));
+    // One test after all voices, not a branch a voice: at rest none of them is busy (the bits
+    // of every voice's playing state and start flag, and the nearest event of those counted).
+    static_assert(AM_VoicePlaying::kSilent == 0);
+    const voiceData* voices = myVoiceData;
+    std::int32_t busyBits = 0, nearest = INT32_MAX, i = 0;
+    for (; i < count; ++i) {
+        busyBits |= voices[i].playing | voices[i].noteStarted;
+        nearest = std::min(nearest, voices[i].chunksTillNextEvent);
     }
-    if (busy) return -1;
+    for (; i < kMaxVoices; ++i)
+        busyBits |= voices[i].playing | voices[i].noteStarted;
+    if (busyBits != 0 || nearest < units) return -1;
     const voiceData& v = myVoiceData[current];
     if (v.state == AM_VoiceState::kFastReleasing || v.state == AM_VoiceState::kScheduleFastRelease ||
         !standHoldsButTheCompare())
@@ -245,9 +250,17 @@ void AM_VoiceCircuit::restUnits(std::int32_t current, std::int32_t last, std::in
     restedChunks += chunks;
     if (v.chunksTillNextEvent < AM_VoiceMarker::kNoEvent) v.chunksTillNextEvent -= units;
     // Saturating, as chunk by chunk.
-    for (std::int32_t i = 0; i < kMaxVoices; ++i) {
-        voiceData& w = myVoiceData[i];
-        w.unitsSinceEnd = w.unitsSinceEnd > INT32_MAX - units ? INT32_MAX : w.unitsSinceEnd + units;
+    voiceData* voices = myVoiceData;
+    const std::int32_t top = INT32_MAX - units;
+    const auto count = [top, units](voiceData& w) {
+        w.unitsSinceEnd = w.unitsSinceEnd > top ? INT32_MAX : w.unitsSinceEnd + units;
+    };
+    static_assert(kMaxVoices % 4 == 0);
+    for (std::int32_t i = 0; i < kMaxVoices; i += 4) { // four a step: the loop's own count costs as much
+        count(voices[i]);
+        count(voices[i + 1]);
+        count(voices[i + 2]);
+        count(voices[i + 3]);
     }
     ctx.currentVoice = current;
     // The monophonic reuse marks are clear (only note input sets them); note ends go out as ever.
@@ -361,7 +374,7 @@ void AM_VoiceCircuit::moveOutputClocks(std::int32_t last, std::int32_t chunks, A
         AM_RestRun run;
         run.chunks = chunks;
         run.last = last;
-        const auto atOnce = [&](std::int32_t k, bool mayDraw) {
+        const auto atOnce = [&](std::int32_t k, bool mayDraw) __attribute__((always_inline)) {
             StandChild& m = standChildren[standMoving[k]];
             const std::int32_t first = m.record.module->firstOutput, count = m.record.module->numOutputs;
             float kept[kMaxKeptOutputs];
@@ -369,12 +382,28 @@ void AM_VoiceCircuit::moveOutputClocks(std::int32_t last, std::int32_t chunks, A
                 !m.child->moveClockOverRest(run, m.record, ctx, kept, mayDraw))
                 return false;
             // As the chunks leave them: the used sources' last values as the last chunk starts.
-            for (std::uint32_t bits = m.usedOutputs; bits != 0; bits &= bits - 1) {
-                const std::int32_t o = std::countr_zero(bits);
-                ctx.modLastValues[first + o] = chunks > 1 ? kept[o] : v.sourceValues[first + o];
+            float* __restrict values = v.sourceValues + first;
+            float* __restrict lastValues = ctx.modLastValues + first;
+            const float* before = chunks > 1 ? kept : values;
+            const float* __restrict ends = &ctx.modWindows[first][4 * last - 1];
+            const auto keep = [&](std::int32_t o) {
+                if ((m.usedOutputs >> o) & 1u) lastValues[o] = before[o];
+            };
+            if (count == kFourOutputs) { // the LFO's: each step written out
+                keep(0);
+                keep(1);
+                keep(2);
+                keep(3);
+                values[0] = ends[0];
+                values[1] = ends[AM_CircuitContext::kWindowValues];
+                values[2] = ends[2 * AM_CircuitContext::kWindowValues];
+                values[3] = ends[3 * AM_CircuitContext::kWindowValues];
+            } else {
+                for (std::int32_t o = 0; o < count; ++o) {
+                    keep(o);
+                    values[o] = ends[o * AM_CircuitContext::kWindowValues];
+                }
             }
-            for (std::int32_t l = first; l < first + count; ++l)
-                v.sourceValues[l] = ctx.modWindows[l][4 * last - 1];
             --left;
             return true;
         };
@@ -429,11 +458,10 @@ bool AM_VoiceCircuit::standHoldsButTheCompare() {
         const StandChild& c = standChildren[standMarked[k]];
         std::uint32_t marks[4] = {};
         if (c.child->standingMarks(marks) != c.markCount) return false;
-        // Four words at most: no library compare.
-        std::uint32_t differ = 0;
-        for (std::int32_t w = 0; w < c.markCount && w < 4; ++w)
-            differ |= marks[w] ^ c.marks[w];
-        if (differ != 0) return false;
+        // All four words: those past the count are 0 in both (gatherStand clears them).
+        if (((marks[0] ^ c.marks[0]) | (marks[1] ^ c.marks[1]) | (marks[2] ^ c.marks[2]) |
+             (marks[3] ^ c.marks[3])) != 0)
+            return false;
     }
     return true;
 }
@@ -486,6 +514,7 @@ bool AM_VoiceCircuit::gatherStand(voiceData& v, AM_CircuitContext& ctx) {
         if (!child->mayStand(c.record, ctx, reads)) return false;
         for (int r = 0; r < reads.count; ++r)
             st.add(reads.at[r], reads.bytes[r]);
+        std::fill_n(c.marks, 4, 0u);
         c.markCount = child->standingMarks(c.marks);
         // The voice state and the block, but for what the child leaves out.
         c.clock = child->hasClock();

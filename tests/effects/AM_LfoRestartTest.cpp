@@ -9,13 +9,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace {
 
 class GateCounter : public AM_AudioObject {
 public:
-    using AM_AudioObject::AM_AudioObject;
+    GateCounter(AM_AudioObjectOwner* owner, const char* name) : AM_AudioObject(owner, name) {
+        messageMask |= AM_GateMessage::kReceivers;
+    }
     std::int32_t getVoiceDataSize() override { return 0; }
     std::int32_t getSharedDataSize() override { return 0; }
     void receiveMessage(AM_Object* sender, std::int32_t kind, std::int32_t index, void* data) override {
@@ -27,6 +30,27 @@ public:
         std::int32_t kind, voice;
     };
     std::vector<Message> messages;
+};
+
+// Takes gate messages (as an envelope does) and writes them, with its tag, to a log it shares.
+class TaggedGateReceiver : public AM_AudioObject {
+public:
+    struct Entry {
+        char tag;
+        std::int32_t kind, voice;
+    };
+    TaggedGateReceiver(AM_AudioObjectOwner* owner, const char* name) : AM_AudioObject(owner, name) {
+        messageMask |= AM_GateMessage::kReceivers;
+    }
+    std::int32_t getVoiceDataSize() override { return 0; }
+    std::int32_t getSharedDataSize() override { return 0; }
+    void receiveMessage(AM_Object* sender, std::int32_t kind, std::int32_t index, void* data) override {
+        if ((kind == AM_GateMessage::kGateOn || kind == AM_GateMessage::kGateOff) && log != nullptr)
+            log->push_back({tag, kind, index});
+        AM_AudioObject::receiveMessage(sender, kind, index, data);
+    }
+    char tag = '?';
+    std::vector<Entry>* log = nullptr;
 };
 
 struct RestartRig {
@@ -217,4 +241,42 @@ TEST(AM_LfoRestart, AnEnvelopeTriggeredByTheLfoFollowsItsSquare) {
     rig.run(env, 0);
     for (float v : rig.span(out))
         EXPECT_EQ(v, 0.0f);
+}
+
+TEST(AM_LfoRestart, GateMessagesReachEveryReceiverInTheHostsOrder) {
+    ktest::VoiceModuleRig rig(48000.0f, 2);
+    std::vector<TaggedGateReceiver::Entry> log;
+    // Receivers before and after the LFO, with modules that take no gate message between them.
+    TaggedGateReceiver& a = rig.add<TaggedGateReceiver>("RcA: ReceiverA");
+    AM_Lfo& lfo = rig.add<AM_Lfo>("LFO1: LFO1");
+    rig.add<AM_Lfo>("LFO2: LFO2");
+    TaggedGateReceiver& b = rig.add<TaggedGateReceiver>("RcB: ReceiverB");
+    rig.add<AM_Lfo>("LFO3: LFO3");
+    TaggedGateReceiver& c = rig.add<TaggedGateReceiver>("RcC: ReceiverC");
+    rig.engage();
+    for (auto [receiver, tag] : {std::pair{&a, 'a'}, std::pair{&b, 'b'}, std::pair{&c, 'c'}}) {
+        receiver->tag = tag;
+        receiver->log = &log;
+    }
+    rig.setParam(lfo, AM_Lfo::kSync, -3); // 10 Hz: 20 changes of the gate a second
+    rig.setParam(lfo, AM_Lfo::kDepthModDepth, 0);
+    for (int chunk = 0; chunk < 48000 / 64; ++chunk) {
+        rig.run(lfo, 1);
+        rig.advance();
+    }
+    ASSERT_GE(log.size(), 3u * 19u);
+    ASSERT_EQ(log.size() % 3, 0u);
+    for (std::size_t i = 0; i < log.size(); i += 3) {
+        EXPECT_EQ(log[i].tag, 'a') << i;
+        EXPECT_EQ(log[i + 1].tag, 'b') << i;
+        EXPECT_EQ(log[i + 2].tag, 'c') << i;
+        for (std::size_t k = i + 1; k < i + 3; ++k) {
+            EXPECT_EQ(log[k].kind, log[i].kind) << k;
+            EXPECT_EQ(log[k].voice, 1) << k;
+        }
+        // The gate alternates.
+        if (i >= 3) {
+            EXPECT_NE(log[i].kind, log[i - 3].kind) << i;
+        }
+    }
 }

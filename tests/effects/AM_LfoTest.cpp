@@ -18,7 +18,9 @@ namespace {
 // Records the gate messages that reach it.
 class GateListener : public AM_AudioObject {
 public:
-    using AM_AudioObject::AM_AudioObject;
+    GateListener(AM_AudioObjectOwner* owner, const char* name) : AM_AudioObject(owner, name) {
+        messageMask |= AM_GateMessage::kReceivers;
+    }
     std::int32_t getVoiceDataSize() override { return 0; }
     std::int32_t getSharedDataSize() override { return 0; }
     void receiveMessage(AM_Object* sender, std::int32_t kind, std::int32_t index, void* data) override {

@@ -7,6 +7,7 @@
 #include "engineroot/Korvane_AudioMan.h"
 #include "foundation/AM_FastRandom.h"
 #include "plugin/clap/AM_CLAP_Plugin.h"
+#include "support/LfoStateBytes.h"
 #include "support/TempDir.h"
 #include "synth/Korvane_Osc.h"
 #include "voices/AM_VoiceCircuit.h"
@@ -35,24 +36,6 @@ struct LfoRestCase {
     std::uint32_t block;
     LfoRestSetting during[2] = {}; // set 4 s into the first rest, between resting blocks
 };
-
-// The fields of a voice's cycle that carry from chunk to chunk (the "single" cache aside).
-void appendLfoState(const AM_LfoVoice& s, std::vector<unsigned char>& out) {
-    const auto add = [&out](const void* p, std::size_t n) {
-        const auto* b = static_cast<const unsigned char*>(p);
-        out.insert(out.end(), b, b + n);
-    };
-    add(&s.phase, sizeof s.phase);
-    add(&s.fade, sizeof s.fade);
-    add(&s.unitsSinceRestart, sizeof s.unitsSinceRestart);
-    add(s.randoms, sizeof s.randoms);
-    add(&s.resyncPending, sizeof s.resyncPending);
-    add(&s.previousPosition, sizeof s.previousPosition);
-    add(s.values, sizeof s.values);
-    add(&s.swingSplit, sizeof s.swingSplit);
-    add(&s.symmetryLatch, sizeof s.symmetryLatch);
-    add(&s.gateSent, sizeof s.gateSent);
-}
 
 struct LfoRestRender {
     std::vector<float> audio;
@@ -115,7 +98,7 @@ LfoRestRender playLfoRest(const LfoRestCase& c, bool asBuilt) {
         std::vector<unsigned char> state;
         for (AM_Lfo* lfo : lfos)
             for (std::int32_t v = 0; lfo != nullptr && lfo->voiceAt(v) != nullptr && v < 32; ++v)
-                appendLfoState(*lfo->voiceAt(v), state);
+                ktest::appendLfoState(*lfo->voiceAt(v), state);
         out.states.push_back(state);
     }
     out.rested = main->chunksRestedInBlocks();
@@ -177,6 +160,18 @@ INSTANTIATE_TEST_SUITE_P(
                                   {{"LFO1: Rate", 4.0}},
                                   256,
                                   {{"LFO1: Sync", -1.0}}},
+                      // The depth's weight, which a rest that repeats the last one's set-up
+                      // holds, set between resting blocks: the outputs follow from the next block.
+                      LfoRestCase{"depth_set_while_resting_256",
+                                  "Lead/Classic Mono",
+                                  {{"LFO1: Rate", 2.0}},
+                                  256,
+                                  {{"LFO1: DepthMod Dpt1", 40.0}}},
+                      LfoRestCase{"depth_set_while_resting_100",
+                                  "Pad/Slow Tide",
+                                  {},
+                                  100,
+                                  {{"LFO1: DepthMod Dpt1", 30.0}, {"LFO1: Rate", 1.0}}},
                       // Two fast cycles that both draw randoms in many of the same blocks: their
                       // draws keep the chunks' order.
                       LfoRestCase{"two_fast_lfos_drawing_256",
