@@ -223,6 +223,9 @@ struct Korvane_OscVoice {
     float dcInPrevious[2];
     float dcOutPrevious[2];
     float cvEnd[2]; // the CV outputs' last values: the next chunk's ramp start
+    // 1 while the right channel's DC blocker and decimator states are known to be all +0 (as a
+    // voice start leaves them, and a chunk of a silent right channel keeps them).
+    std::int32_t rightStatesZero;
 
     // ---- oscillators ----
     alignas(16) float phaseAccumulator[4]; // cycles, [0, 1) between chunks

@@ -29,6 +29,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <initializer_list>
 
@@ -96,6 +97,29 @@ inline void importWindowsOf(const std::int32_t buffers[kImports], const AM_Circu
 #pragma GCC unroll 14
     for (int i = 0; i < kImports; ++i)
         out[i] = windowOrZeros(c, buffers[i]);
+}
+
+// Where count buffers' windows lie in any context (bytes from its first window), and whether all
+// of them lie there (none out of range): a group's later voices then find theirs by one add each.
+inline bool windowOffsetsOf(const std::int32_t* buffers, int count, std::ptrdiff_t* offsets) {
+    bool all = true;
+    for (int i = 0; i < count; ++i) {
+        const bool in = static_cast<std::uint32_t>(buffers[i]) < AM_CircuitContext::kMaxSources;
+        all = all && in;
+        offsets[i] =
+            in ? buffers[i] * static_cast<std::ptrdiff_t>(sizeof(AM_CircuitContext::modWindows[0])) : 0;
+    }
+    return all;
+}
+
+// The windows at offsets (windowOffsetsOf, all in range) in context c: windowOrZeros's.
+template <int N>
+[[gnu::always_inline]] inline void windowsAt(const AM_CircuitContext& c, const std::ptrdiff_t* offsets,
+                                             const float** out) {
+    const char* first = reinterpret_cast<const char*>(c.modWindows);
+#pragma GCC unroll 16
+    for (int i = 0; i < N; ++i)
+        out[i] = reinterpret_cast<const float*>(first + offsets[i]);
 }
 
 // One step of the imports' ramps. They lie in four runs of the source list (the ADSR outputs, the
@@ -421,6 +445,7 @@ inline void startVoice(Korvane_OscVoice& voice, const Korvane_OscParams& block, 
     voice.lateFrame[0] = voice.lateFrame[1] = 0.0f;
     voice.dcInPrevious[0] = voice.dcInPrevious[1] = 0.0f;
     voice.dcOutPrevious[0] = voice.dcOutPrevious[1] = 0.0f;
+    voice.rightStatesZero = 1;
     voice.previousTrigger = 0.0f;
     Korvane_OscCore::resetPhases(voice, block, catchPhases);
     Korvane_Osc::startFilters(voice, block, sampleRate);
@@ -438,6 +463,14 @@ inline bool rightStatesAreZero(const Korvane_OscVoice& voice, const float dc[4])
         for (const auto& v : st->v)
             bits = _mm_or_si128(bits, row(v));
     return _mm_testz_si128(bits, _mm_setr_epi32(0, -1, 0, -1)) != 0;
+}
+
+// Whether a voice's right channel is silent for the chunk: no right output, and its states +0 as
+// the last chunk left them (rightStatesZero) or as found.
+inline bool rightChannelSilent(const Korvane_OscVoice& voice, std::int32_t out2, std::int32_t out2B,
+                               const float dc[4]) {
+    return out2 == Korvane_ModSource::kNone && out2B == Korvane_ModSource::kNone &&
+           (voice.rightStatesZero != 0 || rightStatesAreZero(voice, dc));
 }
 #endif
 
@@ -590,6 +623,10 @@ struct VoiceRun {
     const float* importWindows[kImports];
     ControlSource controls[kControlSources];
     const float* controlWindows[kControlSources]; // each control's window, or zeros (controlValue)
+    // A group's first voice: where the imports' and controls' windows lie in every context
+    // (windowOffsetsOf), when all of them lie in one.
+    bool importsInWindows, controlsInWindows;
+    std::ptrdiff_t importOffsets[kImports], controlOffsets[kControlSources];
     std::int32_t outputSelectors[4];
     const float* outputColumns[4];
     std::int32_t outputStrides[4];
@@ -751,8 +788,15 @@ setUpVoice(VoiceRun& run, std::int32_t chunkStart, std::int32_t chunkLength, con
     run.clockAhead = like != nullptr ? like->clockAhead
                                      : !sectionUse.named.meets(kClockRows) &&
                                            block.selectors[S::kSnapshotModSource] == M::kNone;
-    if (like == nullptr) importBuffersOf(block, run.importBuffers);
-    importWindowsOf(like != nullptr ? like->importBuffers : run.importBuffers, ctx, run.importWindows);
+    if (like == nullptr) {
+        importBuffersOf(block, run.importBuffers);
+        run.importsInWindows = windowOffsetsOf(run.importBuffers, kImports, run.importOffsets);
+        run.controlsInWindows = false; // found below where the steps read them
+    }
+    if (like != nullptr && like->importsInWindows)
+        windowsAt<kImports>(ctx, like->importOffsets, run.importWindows);
+    else
+        importWindowsOf(like != nullptr ? like->importBuffers : run.importBuffers, ctx, run.importWindows);
     // A voice that steps nothing needs none of the sections' selectors.
     // Not cleared for a voice that steps nothing: it never reads them, and the clear is a string store.
     static constexpr Korvane_OscCore::Selectors kNoOscSelectors{};
@@ -822,10 +866,17 @@ setUpVoice(VoiceRun& run, std::int32_t chunkStart, std::int32_t chunkLength, con
     }
     // The windows found once: every value the steps read lies inside one (see unitHead). Only
     // the steps of a voice that hears them read them.
-    if (controlsHeard) {
+    if (controlsHeard && like != nullptr && like->controlsInWindows) {
+        windowsAt<kControlSources>(ctx, like->controlOffsets, run.controlWindows);
+    } else if (controlsHeard) {
+        std::int32_t buffers[kControlSources];
 #pragma GCC unroll 8
-        for (int i = 0; i < kControlSources; ++i)
-            run.controlWindows[i] = windowOrZeros(ctx, run.controls[i].buffer);
+        for (int i = 0; i < kControlSources; ++i) {
+            buffers[i] = run.controls[i].buffer;
+            run.controlWindows[i] = windowOrZeros(ctx, buffers[i]);
+        }
+        if (like == nullptr)
+            run.controlsInWindows = windowOffsetsOf(buffers, kControlSources, run.controlOffsets);
     }
     const bool onlyOscillators = !runFilters && !runMultiples && !runLags && !runSmallSections && !runNoise &&
                                  !controlsHeard && !importsHeard;
@@ -1322,11 +1373,14 @@ inline void delayOneFrame(Korvane_OscVoice& voice, float* left, float* right, st
         float* right = run.ctx->work[channel + 1] + 16 * run.start;
         bool rightSilent = false;
 #if KORVANE_VEC4_AVX2_FMA
-        rightSilent = run.out2 == M::kNone && run.out2B == M::kNone && rightStatesAreZero(voice, dc);
+        rightSilent = rightChannelSilent(voice, run.out2, run.out2B, dc);
 #endif
         dcBlockAndDecimate(oversampled, run.frames, run.F, dcG, dc, voice, left, right, rightSilent);
+        // Only the left-channel path leaves the right states as they were (+0).
+        voice.rightStatesZero = rightSilent && run.F == 4 ? 1 : 0;
         if (run.F == 2) delayOneFrame(voice, left, right, run.frames);
     } else if (!run.silent) {
+        voice.rightStatesZero = 0;
         // No channel to write: the blockers alone keep their state moving.
         // Rounded as the vector blockers round (DcBlockers): fused where they fuse.
         const auto blockerStep = [dcG](float difference, float lastOut) {
