@@ -626,13 +626,16 @@ struct VoiceRun {
     // A group's first voice: where the imports' and controls' windows lie in every context
     // (windowOffsetsOf), when all of them lie in one.
     bool importsInWindows, controlsInWindows;
+    bool onceInWindows; // and the once-a-chunk values' buffers all in range
     std::ptrdiff_t importOffsets[kImports], controlOffsets[kControlSources];
     std::int32_t outputSelectors[4];
-    const float* outputColumns[4];
+    const float* outputColumns[4]; // in ahead, or noOutput
     std::int32_t outputStrides[4];
-    bool outputsAheadOrNone;        // every output a column of the steps ahead or "none"
-    bool aheadDone;                 // the chunk's steps ahead ran already (with the other voice of a pair)
-    alignas(16) float ahead[64][8]; // one unit's raw waves and outputs, at most 64 steps
+    std::ptrdiff_t columnOffsets[4]; // a group's first voice: each column's place in the run
+    float noOutput;                  // 0: the column of an output "none"
+    bool outputsAheadOrNone;         // every output a column of the steps ahead or "none"
+    bool aheadDone;                  // the chunk's steps ahead ran already (with the other voice of a pair)
+    alignas(16) float ahead[64][8];  // one unit's raw waves and outputs, at most 64 steps
 };
 
 constexpr std::int32_t kUnitFrames = 16;
@@ -731,10 +734,23 @@ setUpVoice(VoiceRun& run, std::int32_t chunkStart, std::int32_t chunkLength, con
     const std::int32_t firstValue = 4 * start;
     const std::int32_t lastValue = 4 * (start + units) - 1;
     run.firstValue = firstValue;
-    voice.sourceValues[M::kRandom] = controlValue(ctx, block.randomSource, lastValue);
-    voice.sourceValues[M::kAlternate] = controlValue(ctx, block.alternateSource, lastValue);
-    voice.sourceValues[M::kStackIndex] = controlValue(ctx, block.stackSource, lastValue);
-    voice.sourceValues[M::kVelocity] = controlValue(ctx, block.velocitySource, firstValue + 3);
+    if (like != nullptr && like->onceInWindows) {
+        // The values lie inside the windows (start + units <= 4), the buffers in range (the first's).
+        voice.sourceValues[M::kRandom] = ctx.modWindows[block.randomSource][lastValue];
+        voice.sourceValues[M::kAlternate] = ctx.modWindows[block.alternateSource][lastValue];
+        voice.sourceValues[M::kStackIndex] = ctx.modWindows[block.stackSource][lastValue];
+        voice.sourceValues[M::kVelocity] = ctx.modWindows[block.velocitySource][firstValue + 3];
+    } else {
+        voice.sourceValues[M::kRandom] = controlValue(ctx, block.randomSource, lastValue);
+        voice.sourceValues[M::kAlternate] = controlValue(ctx, block.alternateSource, lastValue);
+        voice.sourceValues[M::kStackIndex] = controlValue(ctx, block.stackSource, lastValue);
+        voice.sourceValues[M::kVelocity] = controlValue(ctx, block.velocitySource, firstValue + 3);
+        const auto in = [](std::int32_t b) {
+            return static_cast<std::uint32_t>(b) < static_cast<std::uint32_t>(AM_CircuitContext::kMaxSources);
+        };
+        run.onceInWindows = in(block.randomSource) && in(block.alternateSource) && in(block.stackSource) &&
+                            in(block.velocitySource);
+    }
 
     // 7. Set-up of the sections.
     if (use & kNoiseSection) Korvane_VoiceUtilities::fillNoise(voice, white, frames);
@@ -793,10 +809,11 @@ setUpVoice(VoiceRun& run, std::int32_t chunkStart, std::int32_t chunkLength, con
         run.importsInWindows = windowOffsetsOf(run.importBuffers, kImports, run.importOffsets);
         run.controlsInWindows = false; // found below where the steps read them
     }
-    if (like != nullptr && like->importsInWindows)
-        windowsAt<kImports>(ctx, like->importOffsets, run.importWindows);
+    const VoiceRun& first = like != nullptr ? *like : run;
+    if (first.importsInWindows)
+        windowsAt<kImports>(ctx, first.importOffsets, run.importWindows);
     else
-        importWindowsOf(like != nullptr ? like->importBuffers : run.importBuffers, ctx, run.importWindows);
+        importWindowsOf(first.importBuffers, ctx, run.importWindows);
     // A voice that steps nothing needs none of the sections' selectors.
     // Not cleared for a voice that steps nothing: it never reads them, and the clear is a string store.
     static constexpr Korvane_OscCore::Selectors kNoOscSelectors{};
@@ -825,18 +842,17 @@ setUpVoice(VoiceRun& run, std::int32_t chunkStart, std::int32_t chunkLength, con
     const bool oscillatorsAhead = runOscillators && oscSelectors.readsNoSource;
     run.oscillatorsAhead = oscillatorsAhead;
     // The outputs straight from the steps ahead: each a column of them (stride 8) or "none" (0).
-    static constexpr float kNoOutput = 0.0f;
     if (like != nullptr) {
         run.out1 = like->out1;
         run.out1B = like->out1B;
         run.out2 = like->out2;
         run.out2B = like->out2B;
+        run.noOutput = 0.0f;
+        const char* at = reinterpret_cast<const char*>(&run);
         for (int c = 0; c < 4; ++c) {
             run.outputSelectors[c] = like->outputSelectors[c];
             run.outputStrides[c] = like->outputStrides[c];
-            run.outputColumns[c] = like->outputStrides[c] != 0
-                                       ? &run.ahead[0][like->outputSelectors[c] - M::kOscRaw]
-                                       : &kNoOutput;
+            run.outputColumns[c] = reinterpret_cast<const float*>(at + like->columnOffsets[c]);
         }
         run.outputsAheadOrNone = like->outputsAheadOrNone;
         if (controlsHeard) std::copy(like->controls, like->controls + kControlSources, run.controls);
@@ -847,11 +863,14 @@ setUpVoice(VoiceRun& run, std::int32_t chunkStart, std::int32_t chunkLength, con
         run.out2B = Korvane_OscCore::safeSelector(block.selectors[S::kOutputSource2B]);
         const std::int32_t outputSelectors[4] = {run.out1B, run.out1, run.out2B, run.out2};
         bool aheadOrNone = true;
+        run.noOutput = 0.0f;
         for (int c = 0; c < 4; ++c) {
             const std::int32_t o = outputSelectors[c];
             const bool fromAhead = o >= M::kOscRaw && o < M::kOscRaw + 8;
             run.outputSelectors[c] = o;
-            run.outputColumns[c] = fromAhead ? &run.ahead[0][o - M::kOscRaw] : &kNoOutput;
+            run.outputColumns[c] = fromAhead ? &run.ahead[0][o - M::kOscRaw] : &run.noOutput;
+            run.columnOffsets[c] =
+                reinterpret_cast<const char*>(run.outputColumns[c]) - reinterpret_cast<const char*>(&run);
             run.outputStrides[c] = fromAhead ? 8 : 0;
             aheadOrNone = aheadOrNone && (fromAhead || o == M::kNone);
         }
@@ -1416,12 +1435,12 @@ inline void loadBlockers(const Korvane_OscVoice& voice, float dc[4]) {
     Korvane_Osc* module = run.module;
     const bool silent = run.silent;
     const float* values = voice.sourceValues;
-    // A NaN fed in once would stay in the blocker for the voice's life.
-    const auto finiteOr0 = [](float x) { return std::isfinite(x) ? x : 0.0f; };
-    voice.dcInPrevious[0] = finiteOr0(dc[0]);
-    voice.dcInPrevious[1] = finiteOr0(dc[1]);
-    voice.dcOutPrevious[0] = finiteOr0(dc[2]);
-    voice.dcOutPrevious[1] = finiteOr0(dc[3]);
+    // A NaN fed in once would stay in the blocker for the voice's life. Finite: x - x is 0 (a
+    // NaN or infinity gives NaN), so the four are kept or zeroed at once.
+    const __m128 states = _mm_loadu_ps(dc);
+    const __m128 kept = _mm_and_ps(states, _mm_cmpeq_ps(_mm_sub_ps(states, states), _mm_setzero_ps()));
+    _mm_storel_pi(reinterpret_cast<__m64*>(voice.dcInPrevious), kept);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(voice.dcOutPrevious), kept);
 
     // 11. CV outputs: a ramp over the chunk's control values from one step above the last end.
     const std::int32_t cvSelectors[2] = {Korvane_OscCore::safeSelector(block.selectors[S::kCVSource1]),

@@ -287,8 +287,9 @@ TEST_P(OscRenderSharedWorkTest, OscillatorSetUpFollowsAChangeOfItsInputsBetweenC
     }
 }
 
-// A group's later voices find their imports' and controls' windows where the first voice's lie
-// in its context: a buffer out of range, for which every voice reads zeros, is no such place.
+// A group's later voices find their imports', controls' and once-a-chunk values' windows where
+// the first voice's lie in its context: a buffer out of range, for which every voice reads zeros,
+// is no such place.
 TEST_P(OscRenderSharedWorkTest, AGroupReadsZerosFromABufferOutOfRangeInEachVoice) {
     struct OutOfRange {
         const char* name;
@@ -301,6 +302,8 @@ TEST_P(OscRenderSharedWorkTest, AGroupReadsZerosFromABufferOutOfRangeInEachVoice
         {"pressure above", SharedM::kPressure, &Korvane_OscParams::pressureBuffer,
          AM_CircuitContext::kMaxSources},
         {"mapper above", SharedM::kMap1, &Korvane_OscParams::modMap1Source, 1000},
+        {"random value above", SharedM::kRandom, &Korvane_OscParams::randomSource,
+         AM_CircuitContext::kMaxSources},
     };
     for (const OutOfRange& c : cases) {
         SCOPED_TRACE(c.name);
@@ -313,6 +316,9 @@ TEST_P(OscRenderSharedWorkTest, AGroupReadsZerosFromABufferOutOfRangeInEachVoice
                     b != p.outputBuffer + 1)
                     for (float& x : ctx.modWindows[b])
                         x = 0.1f + 0.05f * static_cast<float>(v);
+            // And what lies past the last window, where a buffer just out of range would point.
+            for (float& x : ctx.modLastValues)
+                x = 0.2f + 0.05f * static_cast<float>(v);
         });
         ASSERT_NE(g.group, nullptr);
         AM_FloatingPointGuard guard;
