@@ -331,7 +331,8 @@ inline SectionUse sectionsInUseKept(Korvane_OscVoice& voice, const Korvane_OscPa
     static_assert(sizeof voice.usedSelectors == sizeof block.selectors &&
                   sizeof voice.usedFractalTypes == sizeof block.fractalType);
     const std::uint8_t silent = audioHeard ? 0 : 1;
-    if (voice.useValid != 0 && voice.useSilent == silent &&
+    // A voice start finds it afresh: its stamp is then the copy's, whatever the state held before.
+    if (voice.useValid != 0 && voice.needsInit == 0 && voice.useSilent == silent &&
         sameBytes<sizeof block.selectors>(voice.usedSelectors, block.selectors) &&
         sameBytes<sizeof block.fractalType>(voice.usedFractalTypes, block.fractalType)) {
         SectionUse kept{voice.useSections, {}};
@@ -343,6 +344,10 @@ inline SectionUse sectionsInUseKept(Korvane_OscVoice& voice, const Korvane_OscPa
     countSourceUse(voice, block);
     std::memcpy(voice.usedSelectors, block.selectors, sizeof block.selectors);
     std::memcpy(voice.usedFractalTypes, block.fractalType, sizeof block.fractalType);
+    static_assert(offsetof(Korvane_OscVoice, usedFractalTypes) ==
+                  offsetof(Korvane_OscVoice, usedSelectors) + sizeof voice.usedSelectors);
+    voice.useStamp =
+        Korvane_contentStamp(voice.usedSelectors, sizeof voice.usedSelectors + sizeof voice.usedFractalTypes);
     voice.useSections = use.sections;
     voice.useNamed[0] = use.named.bits[0];
     voice.useNamed[1] = use.named.bits[1];

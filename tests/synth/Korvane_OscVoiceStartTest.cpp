@@ -144,6 +144,7 @@ const Field kFields[] = {
     KORVANE_FIELD(tunedTempo), KORVANE_FIELD(tunedValid), KORVANE_FIELD(setUpFrom.cosine),
     KORVANE_FIELD(setUpFrom.tapMaps), KORVANE_FIELD(setUpFrom.tempo), KORVANE_FIELD(setUpFrom.pitches),
     KORVANE_FIELD(setUpFrom.sampleRate), KORVANE_FIELD(setUpFrom.chunkLength), KORVANE_FIELD(setUpFrom.oversampling),
+    KORVANE_FIELD(setUpFrom.paramsStamp),
     KORVANE_FIELD(setUpFrom.params), KORVANE_FIELD(setUpKept), KORVANE_FIELD(keptSelectors.phaseMod),
     KORVANE_FIELD(keptSelectors.freqMod), KORVANE_FIELD(keptSelectors.pdMod), KORVANE_FIELD(keptSelectors.volumeMod),
     KORVANE_FIELD(keptSelectors.fractalMod), KORVANE_FIELD(keptSelectors.anyPhaseMod),
@@ -152,11 +153,11 @@ const Field kFields[] = {
     KORVANE_FIELD(keptSelectors.anyBlend), KORVANE_FIELD(keptSelectors.anyWindow),
     KORVANE_FIELD(keptSelectors.rampsMove), KORVANE_FIELD(keptSelectors.readsNoSource),
     KORVANE_FIELD(keptSelectors.fixedShape), KORVANE_FIELD(keptSelectors.shape), KORVANE_FIELD(keptSelectorSources),
-    KORVANE_FIELD(keptFractalTypes), KORVANE_FIELD(selectorsKept), KORVANE_FIELD(filterSetUpFrom.keys),
+    KORVANE_FIELD(keptFractalTypes), KORVANE_FIELD(selectorsKept), KORVANE_FIELD(keptSelectorsStamp), KORVANE_FIELD(filterSetUpFrom.keys),
     KORVANE_FIELD(filterSetUpFrom.modulation), KORVANE_FIELD(filterSetUpFrom.filter1Pitch),
     KORVANE_FIELD(filterSetUpFrom.chunkLength), KORVANE_FIELD(filterSetUpFrom.oversampling),
     KORVANE_FIELD(filterSetUpFrom.params), KORVANE_FIELD(filterSetUpKept), KORVANE_FIELD(usedSelectors),
-    KORVANE_FIELD(usedFractalTypes), KORVANE_FIELD(useSections), KORVANE_FIELD(useNamed), KORVANE_FIELD(useSilent),
+    KORVANE_FIELD(usedFractalTypes), KORVANE_FIELD(useSections), KORVANE_FIELD(useNamed), KORVANE_FIELD(useStamp), KORVANE_FIELD(useSilent),
     KORVANE_FIELD(useValid), KORVANE_FIELD(needsInit),
 };
 // clang-format on
