@@ -357,28 +357,34 @@ inline SectionUse sectionsInUseKept(Korvane_OscVoice& voice, const Korvane_OscPa
 }
 
 // Korvane_OscCore::selectorsKept, its compares inline where they hold (every voice asks each chunk).
+// first, where given, asked it just before for the same block: copies with its stamp are the block's.
 inline const Korvane_OscCore::Selectors& oscSelectorsKept(const Korvane_OscParams& block,
-                                                          Korvane_OscVoice& voice) {
+                                                          Korvane_OscVoice& voice,
+                                                          const Korvane_OscVoice* first = nullptr) {
     static_assert(sizeof voice.keptFractalTypes == sizeof block.fractalType);
     if (voice.selectorsKept != 0 &&
-        sameBytes<sizeof voice.keptSelectorSources>(voice.keptSelectorSources, block.selectors) &&
-        sameBytes<sizeof block.fractalType>(voice.keptFractalTypes, block.fractalType))
+        (first != nullptr
+             ? voice.keptSelectorsStamp == first->keptSelectorsStamp
+             : sameBytes<sizeof voice.keptSelectorSources>(voice.keptSelectorSources, block.selectors) &&
+                   sameBytes<sizeof block.fractalType>(voice.keptFractalTypes, block.fractalType)))
         return voice.keptSelectors;
     return Korvane_OscCore::selectorsKept(block, voice);
 }
 
 // Korvane_OscCore::setUp, its check for a set-up that would write what the voice holds (setUpKept)
-// inline: every voice asks each chunk, and it mostly holds. Returns oscillator 1's pitch.
+// inline: every voice asks each chunk, and it mostly holds. Returns oscillator 1's pitch. first,
+// where given, was set up just before for the same block: parameters with its stamp are the block's.
 inline float oscillatorsSetUp(Korvane_OscVoice& voice, const Korvane_OscParams& block,
                               const AM_CircuitContext& ctx, std::int32_t start, std::int32_t units, int F,
-                              float fs, const float* cosine) {
+                              float fs, const float* cosine, const Korvane_OscVoice* first = nullptr) {
     const Korvane_OscVoice::OscSetUpInputs& from = voice.setUpFrom;
     static_assert(sizeof from.params == Korvane_OscVoice::kOscParamBytes && sizeof from.tempo == 8);
     if (voice.needsInit == 0 && voice.setUpKept != 0 && from.cosine == cosine && from.chunkLength == units &&
         from.oversampling == F && from.tapMaps[0] == block.tapMap1 && from.tapMaps[1] == block.tapMap2 &&
         std::bit_cast<std::uint32_t>(from.sampleRate) == std::bit_cast<std::uint32_t>(fs) &&
         sameBytes<sizeof from.tempo>(&from.tempo, &ctx.tempo) &&
-        sameBytes<sizeof from.params>(from.params, &block)) {
+        (first != nullptr ? from.paramsStamp == first->setUpFrom.paramsStamp
+                          : sameBytes<sizeof from.params>(from.params, &block))) {
         // As the set-up makes them (Key1 for lanes 0 and 2, Key2 for 1 and 3).
         const float vibrato = controlValue(ctx, block.vibratoSource, 4 * start);
         const float keys[2] = {controlValue(ctx, block.keySource, 4 * start),
@@ -764,7 +770,8 @@ setUpVoice(VoiceRun& run, std::int32_t chunkStart, std::int32_t chunkLength, con
     // A silent voice starts afresh with its next note: sections it does not run need no set-up.
     // The oscillators' start does: heard later, they ramp from what it leaves.
     if (!silent || starting || (use & kOscillators)) {
-        const float osc1Pitch = oscillatorsSetUp(voice, block, ctx, start, units, F, fs, cosine);
+        const float osc1Pitch = oscillatorsSetUp(voice, block, ctx, start, units, F, fs, cosine,
+                                                 like != nullptr ? like->voice : nullptr);
         if (!silent) module->getFilterTuning().latestOsc1Pitch.store(osc1Pitch, std::memory_order_relaxed);
     }
     // Filters that do not run need no set-up: heard again, they restart (startFilters) and set up
@@ -823,7 +830,7 @@ setUpVoice(VoiceRun& run, std::int32_t chunkStart, std::int32_t chunkLength, con
     // Not cleared for a voice that steps nothing: it never reads them, and the clear is a string store.
     static constexpr Korvane_OscCore::Selectors kNoOscSelectors{};
     const Korvane_OscCore::Selectors& oscSelectors =
-        noSteps ? kNoOscSelectors : oscSelectorsKept(block, voice);
+        noSteps ? kNoOscSelectors : oscSelectorsKept(block, voice, like != nullptr ? like->voice : nullptr);
     run.oscSelectors = &oscSelectors;
     // Its units move the sequencer clock and the imports alone, and its tail writes the CVs: a
     // voice that steps nothing reads none of the set-up below.

@@ -350,8 +350,22 @@ inline bool groupable(std::int32_t start, std::int32_t units, AM_RunRecord* cons
         for (std::int32_t j = 1; j < i; ++j)
             if (contexts[j] == contexts[i] || records[j]->voiceState == records[i]->voiceState) return false;
     }
-    for (std::int32_t i = 0; i < count; ++i)
-        if (!pairableVoice(*records[i], uses[i])) return false;
+    if (!pairableVoice(*records[0], uses[0])) return false;
+    // The first's section use is the block's (found just now): a later voice's copy with its
+    // stamp is too, and so is the use kept with it.
+    const auto& first = *static_cast<const Korvane_OscVoice*>(records[0]->voiceState);
+    for (std::int32_t i = 1; i < count; ++i) {
+        const auto& voice = *static_cast<const Korvane_OscVoice*>(records[i]->voiceState);
+        if (voice.needsInit == 0 && voice.useValid != 0 && voice.useSilent == 0 &&
+            voice.useStamp == first.useStamp) {
+            uses[i] = {voice.useSections, {}};
+            uses[i].named.bits[0] = voice.useNamed[0];
+            uses[i].named.bits[1] = voice.useNamed[1];
+            if ((uses[i].sections & ~voice.sectionsRunning) != 0) return false;
+        } else if (!pairableVoice(*records[i], uses[i])) {
+            return false;
+        }
+    }
     return true;
 }
 

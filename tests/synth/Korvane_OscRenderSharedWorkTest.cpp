@@ -72,6 +72,12 @@ void sharedWorkEdit(Korvane_OscParams& p, int c) {
 
 class OscRenderSharedWorkTest : public ktest::RenderPathTest {};
 
+// An edit of the block, by name.
+struct NamedBlockEdit {
+    const char* name;
+    void (*edit)(Korvane_OscParams&);
+};
+
 // Eight voices of a rig rendered as one group beside the same voices each alone, each voice in
 // contexts of its own (single, grouped) made from the rig's by fill(context, voice).
 struct GroupBesideSingles {
@@ -88,31 +94,32 @@ struct GroupBesideSingles {
             grouped[v] = std::make_unique<AM_CircuitContext>(ctx);
         }
     }
-    // One chunk (voices 0 to 7 alone into single, 8 to 15 as the group into grouped): the group
-    // leaves what its voices alone leave.
-    void expectChunkAsSingles(KorvaneRenderRig& r, int chunk) {
+    // One chunk of count voices from first (voices 0 to 7 alone into single, 8 to 15 as the group
+    // into grouped): the group leaves what its voices alone leave.
+    void expectChunkAsSingles(KorvaneRenderRig& r, int chunk, int first = 0, int count = kCount) {
         const ktest::ModuleShared before = ktest::moduleSharedOf(r, true);
         ktest::ModuleShared afterSingles{};
         for (int side = 0; side < 2; ++side) {
             AM_RunRecord records[kCount];
             AM_RunRecord* pointers[kCount];
             AM_ProcessContext* contexts[kCount];
-            for (int v = 0; v < kCount; ++v) {
+            for (int i = 0; i < count; ++i) {
+                const int v = first + i;
                 AM_CircuitContext& ctx = side == 0 ? *single[v] : *grouped[v];
                 ctx.currentVoice = 99;
                 ctx.samplePosition = 64 * chunk;
-                records[v] = r.recordFor(kCount * side + v);
-                pointers[v] = &records[v];
-                contexts[v] = &ctx;
+                records[i] = r.recordFor(kCount * side + v);
+                pointers[i] = &records[i];
+                contexts[i] = &ctx;
             }
             std::int32_t s = 0, n = 4;
             if (side == 0)
-                afterSingles = ktest::renderEachInTurn(r, records, contexts, kCount, s, n, before);
+                afterSingles = ktest::renderEachInTurn(r, records, contexts, count, s, n, before);
             else
-                group(s, n, pointers, contexts, kCount);
+                group(s, n, pointers, contexts, count);
         }
         ktest::expectSameModuleShared(ktest::moduleSharedOf(r, true), afterSingles);
-        for (int v = 0; v < kCount; ++v) {
+        for (int v = first; v < first + count; ++v) {
             SCOPED_TRACE(v);
             ktest::expectSameVoiceOutput(*single[v], *grouped[v], r.params().outputBuffer);
         }
@@ -191,11 +198,7 @@ TEST_P(OscRenderSharedWorkTest, FiltersHeardAgainRenderAsFiltersSetUpAllAlong) {
 // The oscillators' selectors kept from chunk to chunk follow an edit of a selector or fractal
 // type they read: after it, they are a fresh voice's.
 TEST_P(OscRenderSharedWorkTest, KeptOscillatorSelectorsFollowAnEditBetweenChunks) {
-    struct SelectorEdit {
-        const char* name;
-        void (*edit)(Korvane_OscParams&);
-    };
-    const SelectorEdit edits[] = {
+    const NamedBlockEdit edits[] = {
         {"volume from an LFO",
          [](Korvane_OscParams& p) { p.selectors[SharedS::kVolumeModSrc + 1] = SharedM::kLfo1Tri; }},
         {"phase from oscillator 3",
@@ -215,7 +218,7 @@ TEST_P(OscRenderSharedWorkTest, KeptOscillatorSelectorsFollowAnEditBetweenChunks
         p.fractalType[2] = 1;
         p.fractalModDepth[2] = 20.0f;
     };
-    for (const SelectorEdit& e : edits) {
+    for (const NamedBlockEdit& e : edits) {
         SCOPED_TRACE(e.name);
         KorvaneRenderRig edited(48000.0f, 1);
         patch(edited.params());
@@ -284,6 +287,49 @@ TEST_P(OscRenderSharedWorkTest, OscillatorSetUpFollowsAChangeOfItsInputsBetweenC
         EXPECT_EQ(a.setUpFrom.tempo, b.setUpFrom.tempo);
         EXPECT_EQ(a.setUpFrom.chunkLength, b.setUpFrom.chunkLength);
         EXPECT_EQ(a.setUpFrom.oversampling, b.setUpFrom.oversampling);
+    }
+}
+
+// A group's later voices take the first's kept section use, oscillator selectors and set-up
+// parameters where their own copies' stamps are the first's: voices whose copies were made for
+// another block (an edit heard by them alone) find theirs afresh.
+TEST_P(OscRenderSharedWorkTest, AGroupsVoicesKeptForAnotherBlockFindTheirsAfresh) {
+    const NamedBlockEdit edits[] = {
+        {"output from another column",
+         [](Korvane_OscParams& p) { p.selectors[SharedS::kOutputSource1] = SharedM::kOscRaw + 2; }},
+        {"volume from an LFO",
+         [](Korvane_OscParams& p) { p.selectors[SharedS::kVolumeModSrc] = SharedM::kLfo1Tri; }},
+        {"a fractal type", [](Korvane_OscParams& p) { p.fractalType[1] = 1; }},
+        {"a volume", [](Korvane_OscParams& p) { p.volume[2] = 20.0f; }},
+        {"a tuning", [](Korvane_OscParams& p) { p.tune[0] = 5.0f; }},
+    };
+    for (const NamedBlockEdit& e : edits) {
+        SCOPED_TRACE(e.name);
+        KorvaneRenderRig r(48000.0f, 1);
+        Korvane_OscParams& p = r.params();
+        GroupBesideSingles g(r, [](AM_CircuitContext& ctx, int v) {
+            for (std::int32_t b : {ktest::kKeyBuffer, ktest::kKeyBuffer + 1})
+                for (float& x : ctx.modWindows[b])
+                    x = (2.0f * static_cast<float>(v) - 7.0f) / 64.0f;
+            for (float& x : ctx.modWindows[ktest::kLfoBuffer])
+                x = 0.3f - 0.07f * static_cast<float>(v);
+        });
+        ASSERT_NE(g.group, nullptr);
+        AM_FloatingPointGuard guard;
+        for (int chunk = 0; chunk < 6; ++chunk) {
+            SCOPED_TRACE(chunk);
+            sharedWorkPatch(p);
+            p.volumeModDepth[0] = 40.0f; // heard once a source is named
+            // Chunk 2: the edited block heard by the last four voices alone; then the first
+            // voice's copies are the block's again, theirs not.
+            if (chunk == 2) {
+                e.edit(p);
+                g.expectChunkAsSingles(r, chunk, 4, 4);
+            } else {
+                g.expectChunkAsSingles(r, chunk);
+            }
+            if (testing::Test::HasFailure()) return;
+        }
     }
 }
 
