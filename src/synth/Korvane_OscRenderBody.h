@@ -374,9 +374,11 @@ inline const Korvane_OscCore::Selectors& oscSelectorsKept(const Korvane_OscParam
 // Korvane_OscCore::setUp, its check for a set-up that would write what the voice holds (setUpKept)
 // inline: every voice asks each chunk, and it mostly holds. Returns oscillator 1's pitch. first,
 // where given, was set up just before for the same block: parameters with its stamp are the block's.
+// inRange: the key and vibrato buffers lie in range (found by a group's first voice).
 inline float oscillatorsSetUp(Korvane_OscVoice& voice, const Korvane_OscParams& block,
                               const AM_CircuitContext& ctx, std::int32_t start, std::int32_t units, int F,
-                              float fs, const float* cosine, const Korvane_OscVoice* first = nullptr) {
+                              float fs, const float* cosine, const Korvane_OscVoice* first = nullptr,
+                              bool inRange = false) {
     const Korvane_OscVoice::OscSetUpInputs& from = voice.setUpFrom;
     static_assert(sizeof from.params == Korvane_OscVoice::kOscParamBytes && sizeof from.tempo == 8);
     if (voice.needsInit == 0 && voice.setUpKept != 0 && from.cosine == cosine && from.chunkLength == units &&
@@ -386,9 +388,12 @@ inline float oscillatorsSetUp(Korvane_OscVoice& voice, const Korvane_OscParams& 
         (first != nullptr ? from.paramsStamp == first->setUpFrom.paramsStamp
                           : sameBytes<sizeof from.params>(from.params, &block))) {
         // As the set-up makes them (Key1 for lanes 0 and 2, Key2 for 1 and 3).
-        const float vibrato = controlValue(ctx, block.vibratoSource, 4 * start);
-        const float keys[2] = {controlValue(ctx, block.keySource, 4 * start),
-                               controlValue(ctx, block.keySource + 1, 4 * start)};
+        const std::int32_t v = 4 * start;
+        const float vibrato =
+            inRange ? ctx.modWindows[block.vibratoSource][v] : controlValue(ctx, block.vibratoSource, v);
+        const float keys[2] = {
+            inRange ? ctx.modWindows[block.keySource][v] : controlValue(ctx, block.keySource, v),
+            inRange ? ctx.modWindows[block.keySource + 1][v] : controlValue(ctx, block.keySource + 1, v)};
         float pitches[4];
         for (int lane = 0; lane < 4; ++lane)
             pitches[lane] = 64.0f + 64.0f * keys[lane & 1] + block.vibrato * 0.01f * vibrato;
@@ -637,7 +642,8 @@ struct VoiceRun {
     // A group's first voice: where the imports' and controls' windows lie in every context
     // (windowOffsetsOf), when all of them lie in one.
     bool importsInWindows, controlsInWindows;
-    bool onceInWindows; // and the once-a-chunk values' buffers all in range
+    bool onceInWindows;  // and the once-a-chunk values' buffers all in range
+    bool setUpInWindows; // and the oscillators' set-up's (keys, vibrato)
     std::ptrdiff_t importOffsets[kImports], controlOffsets[kControlSources];
     std::int32_t outputSelectors[4];
     const float* outputColumns[4]; // in ahead, or noOutput
@@ -770,8 +776,16 @@ setUpVoice(VoiceRun& run, std::int32_t chunkStart, std::int32_t chunkLength, con
     // A silent voice starts afresh with its next note: sections it does not run need no set-up.
     // The oscillators' start does: heard later, they ramp from what it leaves.
     if (!silent || starting || (use & kOscillators)) {
+        if (like == nullptr) {
+            const auto in = [](std::int32_t b) {
+                return static_cast<std::uint32_t>(b) <
+                       static_cast<std::uint32_t>(AM_CircuitContext::kMaxSources);
+            };
+            run.setUpInWindows = in(block.vibratoSource) && in(block.keySource) && in(block.keySource + 1);
+        }
         const float osc1Pitch = oscillatorsSetUp(voice, block, ctx, start, units, F, fs, cosine,
-                                                 like != nullptr ? like->voice : nullptr);
+                                                 like != nullptr ? like->voice : nullptr,
+                                                 like != nullptr && like->setUpInWindows);
         if (!silent) module->getFilterTuning().latestOsc1Pitch.store(osc1Pitch, std::memory_order_relaxed);
     }
     // Filters that do not run need no set-up: heard again, they restart (startFilters) and set up
@@ -1487,7 +1501,12 @@ inline void loadBlockers(const Korvane_OscVoice& voice, float dc[4]) {
 
     // 12. State kept: accumulators in [0, 1), the catch phases (last voice wins). A voice that
     // steps nothing and does not start has them as the last chunk's reduce left them.
-    if (!run.noSteps || run.starting) Korvane_OscCore::reduceAccumulators(voice);
+    // Mostly all four lie in [0, 1) without a sign bit (reduceAccumulators' own first test): no call.
+    const __m128 accumulators = _mm_loadu_ps(voice.phaseAccumulator);
+    const bool inside = _mm_movemask_ps(_mm_and_ps(_mm_cmpge_ps(accumulators, _mm_setzero_ps()),
+                                                   _mm_cmplt_ps(accumulators, _mm_set1_ps(1.0f)))) == 0xF &&
+                        _mm_movemask_ps(accumulators) == 0;
+    if ((!run.noSteps || run.starting) && !inside) Korvane_OscCore::reduceAccumulators(voice);
     for (int lane = 0; lane < 4 && !silent && publish; ++lane) {
         float p = voice.phaseAccumulator[lane] + voice.phaseOffset[lane];
         p -= std::floor(p);

@@ -333,9 +333,9 @@ TEST_P(OscRenderSharedWorkTest, AGroupsVoicesKeptForAnotherBlockFindTheirsAfresh
     }
 }
 
-// A group's later voices find their imports', controls' and once-a-chunk values' windows where
-// the first voice's lie in its context: a buffer out of range, for which every voice reads zeros,
-// is no such place.
+// A group's later voices find their imports', controls', keys' and once-a-chunk values' windows
+// where the first voice's lie in its context: a buffer out of range, for which every voice reads
+// zeros, is no such place.
 TEST_P(OscRenderSharedWorkTest, AGroupReadsZerosFromABufferOutOfRangeInEachVoice) {
     struct OutOfRange {
         const char* name;
@@ -348,6 +348,7 @@ TEST_P(OscRenderSharedWorkTest, AGroupReadsZerosFromABufferOutOfRangeInEachVoice
         {"pressure above", SharedM::kPressure, &Korvane_OscParams::pressureBuffer,
          AM_CircuitContext::kMaxSources},
         {"mapper above", SharedM::kMap1, &Korvane_OscParams::modMap1Source, 1000},
+        {"key below", SharedM::kNone, &Korvane_OscParams::keySource, -1},
         {"random value above", SharedM::kRandom, &Korvane_OscParams::randomSource,
          AM_CircuitContext::kMaxSources},
     };
