@@ -99,12 +99,17 @@ inline void importWindowsOf(const std::int32_t buffers[kImports], const AM_Circu
         out[i] = windowOrZeros(c, buffers[i]);
 }
 
+// Whether a buffer names a window (not one out of range, which reads as zeros).
+inline bool bufferInRange(std::int32_t buffer) {
+    return static_cast<std::uint32_t>(buffer) < static_cast<std::uint32_t>(AM_CircuitContext::kMaxSources);
+}
+
 // Where count buffers' windows lie in any context (bytes from its first window), and whether all
 // of them lie there (none out of range): a group's later voices then find theirs by one add each.
 inline bool windowOffsetsOf(const std::int32_t* buffers, int count, std::ptrdiff_t* offsets) {
     bool all = true;
     for (int i = 0; i < count; ++i) {
-        const bool in = static_cast<std::uint32_t>(buffers[i]) < AM_CircuitContext::kMaxSources;
+        const bool in = bufferInRange(buffers[i]);
         all = all && in;
         offsets[i] =
             in ? buffers[i] * static_cast<std::ptrdiff_t>(sizeof(AM_CircuitContext::modWindows[0])) : 0;
@@ -762,11 +767,8 @@ setUpVoice(VoiceRun& run, std::int32_t chunkStart, std::int32_t chunkLength, con
         voice.sourceValues[M::kAlternate] = controlValue(ctx, block.alternateSource, lastValue);
         voice.sourceValues[M::kStackIndex] = controlValue(ctx, block.stackSource, lastValue);
         voice.sourceValues[M::kVelocity] = controlValue(ctx, block.velocitySource, firstValue + 3);
-        const auto in = [](std::int32_t b) {
-            return static_cast<std::uint32_t>(b) < static_cast<std::uint32_t>(AM_CircuitContext::kMaxSources);
-        };
-        run.onceInWindows = in(block.randomSource) && in(block.alternateSource) && in(block.stackSource) &&
-                            in(block.velocitySource);
+        run.onceInWindows = bufferInRange(block.randomSource) && bufferInRange(block.alternateSource) &&
+                            bufferInRange(block.stackSource) && bufferInRange(block.velocitySource);
     }
 
     // 7. Set-up of the sections.
@@ -776,13 +778,9 @@ setUpVoice(VoiceRun& run, std::int32_t chunkStart, std::int32_t chunkLength, con
     // A silent voice starts afresh with its next note: sections it does not run need no set-up.
     // The oscillators' start does: heard later, they ramp from what it leaves.
     if (!silent || starting || (use & kOscillators)) {
-        if (like == nullptr) {
-            const auto in = [](std::int32_t b) {
-                return static_cast<std::uint32_t>(b) <
-                       static_cast<std::uint32_t>(AM_CircuitContext::kMaxSources);
-            };
-            run.setUpInWindows = in(block.vibratoSource) && in(block.keySource) && in(block.keySource + 1);
-        }
+        if (like == nullptr)
+            run.setUpInWindows = bufferInRange(block.vibratoSource) && bufferInRange(block.keySource) &&
+                                 bufferInRange(block.keySource + 1);
         const float osc1Pitch = oscillatorsSetUp(voice, block, ctx, start, units, F, fs, cosine,
                                                  like != nullptr ? like->voice : nullptr,
                                                  like != nullptr && like->setUpInWindows);
