@@ -107,14 +107,14 @@ inline bool bufferInRange(std::int32_t buffer) {
 // Where count buffers' windows lie in any context (bytes from its first window), and whether all
 // of them lie there (none out of range): a group's later voices then find theirs by one add each.
 inline bool windowOffsetsOf(const std::int32_t* buffers, int count, std::ptrdiff_t* offsets) {
-    bool all = true;
+    unsigned all = 1;
     for (int i = 0; i < count; ++i) {
         const bool in = bufferInRange(buffers[i]);
-        all = all && in;
+        all &= in ? 1u : 0u;
         offsets[i] =
             in ? buffers[i] * static_cast<std::ptrdiff_t>(sizeof(AM_CircuitContext::modWindows[0])) : 0;
     }
-    return all;
+    return all != 0;
 }
 
 // The windows at offsets (windowOffsetsOf, all in range) in context c: windowOrZeros's.
@@ -673,11 +673,13 @@ constexpr std::int32_t kUnitFrames = 16;
 // written in between (the pair's check asks it first): not asked twice. like, where given, is a
 // voice set up just before for the same block, rate, chunk and section use, heard and stepping
 // (a group's first): what the set-up finds from those alone is taken from it, not found again.
+// publish false: a later voice of the same call publishes oscillator 1's pitch (the tuning aid's)
+// over this one's, as it does the rest of the aid.
 template <bool Calibrated>
 [[gnu::always_inline]] inline bool
 setUpVoice(VoiceRun& run, std::int32_t chunkStart, std::int32_t chunkLength, const AM_RunRecord& record,
            AM_ProcessContext& context, const float* cosine, std::atomic<std::uint32_t>& white,
-           const SectionUse* knownUse = nullptr, const VoiceRun* like = nullptr) {
+           const SectionUse* knownUse = nullptr, const VoiceRun* like = nullptr, bool publish = true) {
     auto* voicePointer = static_cast<Korvane_OscVoice*>(record.voiceState);
     const auto* blockPointer = static_cast<const Korvane_OscParams*>(record.parameterBlock);
     auto* module = static_cast<Korvane_Osc*>(record.module);
@@ -784,7 +786,8 @@ setUpVoice(VoiceRun& run, std::int32_t chunkStart, std::int32_t chunkLength, con
         const float osc1Pitch = oscillatorsSetUp(voice, block, ctx, start, units, F, fs, cosine,
                                                  like != nullptr ? like->voice : nullptr,
                                                  like != nullptr && like->setUpInWindows);
-        if (!silent) module->getFilterTuning().latestOsc1Pitch.store(osc1Pitch, std::memory_order_relaxed);
+        if (!silent && publish)
+            module->getFilterTuning().latestOsc1Pitch.store(osc1Pitch, std::memory_order_relaxed);
     }
     // Filters that do not run need no set-up: heard again, they restart (startFilters) and set up
     // afresh, and the tuning aid it would store is the one the call's last heard voice publishes.

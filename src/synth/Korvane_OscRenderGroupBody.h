@@ -421,10 +421,10 @@ void renderVoiceGroup(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_Ru
     VoiceRun runs[kGroupMost];
     VoiceRun* order[kGroupMost];
     // One block, rate, chunk and section use for all (groupable): the later voices take what the
-    // set-up finds from those alone from the first.
+    // set-up finds from those alone from the first; the last publishes oscillator 1's pitch.
     for (std::int32_t i = 0; i < count; ++i) {
         setUpVoice<Calibrated>(runs[i], chunkStart, chunkLength, *records[i], *contexts[i], cosine, white,
-                               &uses[i], i > 0 && !runs[0].noSteps ? &runs[0] : nullptr);
+                               &uses[i], i > 0 && !runs[0].noSteps ? &runs[0] : nullptr, i == count - 1);
         order[i] = &runs[i];
     }
 #if KORVANE_VEC4_AVX2_FMA
