@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #if defined(__SSE2__)
@@ -197,6 +198,10 @@ const Selectors& selectorsKept(const Korvane_OscParams& block, Korvane_OscVoice&
         voice.keptSelectors = selectorsOf(block, voice);
         std::memcpy(voice.keptSelectorSources, block.selectors, sizeof voice.keptSelectorSources);
         std::memcpy(voice.keptFractalTypes, block.fractalType, sizeof block.fractalType);
+        static_assert(offsetof(Korvane_OscVoice, keptFractalTypes) ==
+                      offsetof(Korvane_OscVoice, keptSelectorSources) + sizeof voice.keptSelectorSources);
+        voice.keptSelectorsStamp = Korvane_contentStamp(
+            voice.keptSelectorSources, sizeof voice.keptSelectorSources + sizeof voice.keptFractalTypes);
         // Moving ramps change what the selectors read by the next chunk.
         voice.selectorsKept = voice.keptSelectors.rampsMove ? 0 : 1;
     }
@@ -215,8 +220,8 @@ float setUp(Korvane_OscVoice& voice, const Korvane_OscParams& block, const AM_Ci
         pitches[lane] = 64.0f + 64.0f * keys[lane & 1] + block.vibrato * 0.01f * vibrato;
     // The inputs compared by their bits: the same bits give the same set-up, NaN included.
     Korvane_OscVoice::OscSetUpInputs& from = voice.setUpFrom;
-    const bool same = std::memcmp(from.params, &block, sizeof from.params) == 0 &&
-                      std::memcmp(from.pitches, pitches, sizeof pitches) == 0 &&
+    const bool sameParams = std::memcmp(from.params, &block, sizeof from.params) == 0;
+    const bool same = sameParams && std::memcmp(from.pitches, pitches, sizeof pitches) == 0 &&
                       std::memcmp(&from.tempo, &context.tempo, sizeof from.tempo) == 0 &&
                       std::memcmp(&from.sampleRate, &sampleRate, sizeof sampleRate) == 0 &&
                       from.cosine == cosine && from.tapMaps[0] == block.tapMap1 &&
@@ -297,6 +302,8 @@ float setUp(Korvane_OscVoice& voice, const Korvane_OscParams& block, const AM_Ci
         for (float step : r->step)
             rampsStill = rampsStill && step == 0.0f;
     std::memcpy(from.params, &block, sizeof from.params);
+    // Stamped anew where the parameters changed, and at a start (the stamp before may be any).
+    if (starting || !sameParams) from.paramsStamp = Korvane_contentStamp(from.params, sizeof from.params);
     std::memcpy(from.pitches, pitches, sizeof pitches);
     from.tempo = context.tempo;
     from.sampleRate = sampleRate;

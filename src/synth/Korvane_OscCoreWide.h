@@ -520,11 +520,19 @@ inline bool onlyLeftColumn(const StereoColumns* stereo, int lane) {
            (c[1] == lane || c[1] == lane + 4);
 }
 
+// pairsAhead's parts: the voice's selectors (the plain fixed shape)...
+inline bool pairsAheadBy(const Selectors& sel) {
+    return !sel.anyFractal && !sel.anyBlend && sel.fixedShape && !sel.anyWindow;
+}
+// ...and what its outputs decide (the same for every voice of one block).
+inline bool columnsPairAhead(unsigned heardLanes, const StereoColumns& stereo) {
+    return (heardLanes & 15u) == 1u && onlyLeftColumn(&stereo, 0) && stereo.unitSteps > 0;
+}
+
 // Whether stepsAheadWidePair can take a voice: the first oscillator alone heard, of the plain
 // fixed shape, alone on the left, the stereo steps in units.
 inline bool pairsAhead(const Selectors& sel, unsigned heardLanes, const StereoColumns& stereo) {
-    return !sel.anyFractal && !sel.anyBlend && sel.fixedShape && !sel.anyWindow && (heardLanes & 15u) == 1u &&
-           onlyLeftColumn(&stereo, 0) && stereo.unitSteps > 0;
+    return pairsAheadBy(sel) && columnsPairAhead(heardLanes, stereo);
 }
 
 // stepsAhead, eight steps a vector (steps a multiple of 8, at most 64, or with stereo unitSteps

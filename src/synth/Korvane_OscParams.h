@@ -27,6 +27,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 
 // Positions in Korvane_OscParams::selectors. A run of four is one selector per lane.
@@ -191,6 +192,22 @@ inline bool Korvane_rampsMove(std::initializer_list<const Korvane_Ramp4*> ramps)
     return false;
 }
 
+// A stamp of bytes bytes at p (a multiple of 8) that the voice keeps beside a copy of them: two
+// copies with the same stamp hold the same bytes, but for a chance of 2^-64 (each word's step is a
+// bijection of the state, so copies that differ in one word never share a stamp). A group's later
+// voices compare stamps with the first voice's instead of their copies with the block.
+inline std::uint64_t Korvane_contentStamp(const void* p, std::size_t bytes) {
+    std::uint64_t h = 0x9E3779B97F4A7C15u ^ bytes;
+    for (std::size_t i = 0; i + 8 <= bytes; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, static_cast<const unsigned char*>(p) + i, sizeof w);
+        h = (h ^ w) * 0xFF51AFD7ED558CCDu;
+        h ^= h >> 32;
+    }
+    h *= 0xC4CEB9FE1A85EC53u;
+    return h ^ (h >> 29);
+}
+
 // The per-voice state, zeroed by the framework. This module itself touches only sourceValues
 // ("Current"), gateLanes and needsInit; the rest is the render's working state, kept across the
 // chunks of a voice. Vectors of four floats are one value per lane (oscillator, filter, multiple,
@@ -223,6 +240,9 @@ struct Korvane_OscVoice {
     float dcInPrevious[2];
     float dcOutPrevious[2];
     float cvEnd[2]; // the CV outputs' last values: the next chunk's ramp start
+    // 1 while the right channel's DC blocker and decimator states are known to be all +0 (as a
+    // voice start leaves them, and a chunk of a silent right channel keeps them).
+    std::int32_t rightStatesZero;
 
     // ---- oscillators ----
     alignas(16) float phaseAccumulator[4]; // cycles, [0, 1) between chunks
@@ -320,6 +340,7 @@ struct Korvane_OscVoice {
         float pitches[4];
         float sampleRate;
         std::int32_t chunkLength, oversampling;
+        std::uint64_t paramsStamp;            // Korvane_contentStamp of params, made with them
         unsigned char params[kOscParamBytes]; // the oscillator parameters, tuneModus .. fractalModDepth
     };
     OscSetUpInputs setUpFrom;
@@ -330,6 +351,7 @@ struct Korvane_OscVoice {
     std::int32_t keptSelectorSources[Korvane_OscSelector::kLagInput]; // the oscillators' own
     std::int32_t keptFractalTypes[4];
     std::int32_t selectorsKept;
+    std::uint64_t keptSelectorsStamp; // Korvane_contentStamp of the two above, made with them
     // The filters' last set-up and what it was made from, kept likewise (filterSetUpKept 1): the
     // key and modulation values it read, the chunk length, oversampling and the filter parameters.
     static constexpr std::size_t kFilterParamBytes =
@@ -350,6 +372,7 @@ struct Korvane_OscVoice {
     std::int32_t usedFractalTypes[4];
     std::uint32_t useSections;
     std::uint64_t useNamed[2];
+    std::uint64_t useStamp; // Korvane_contentStamp of usedSelectors and usedFractalTypes, made with them
     std::uint8_t useSilent;
     std::uint8_t useValid;
 

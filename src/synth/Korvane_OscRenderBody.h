@@ -29,6 +29,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <initializer_list>
 
@@ -96,6 +97,34 @@ inline void importWindowsOf(const std::int32_t buffers[kImports], const AM_Circu
 #pragma GCC unroll 14
     for (int i = 0; i < kImports; ++i)
         out[i] = windowOrZeros(c, buffers[i]);
+}
+
+// Whether a buffer names a window (not one out of range, which reads as zeros).
+inline bool bufferInRange(std::int32_t buffer) {
+    return static_cast<std::uint32_t>(buffer) < static_cast<std::uint32_t>(AM_CircuitContext::kMaxSources);
+}
+
+// Where count buffers' windows lie in any context (bytes from its first window), and whether all
+// of them lie there (none out of range): a group's later voices then find theirs by one add each.
+inline bool windowOffsetsOf(const std::int32_t* buffers, int count, std::ptrdiff_t* offsets) {
+    unsigned all = 1;
+    for (int i = 0; i < count; ++i) {
+        const bool in = bufferInRange(buffers[i]);
+        all &= in ? 1u : 0u;
+        offsets[i] =
+            in ? buffers[i] * static_cast<std::ptrdiff_t>(sizeof(AM_CircuitContext::modWindows[0])) : 0;
+    }
+    return all != 0;
+}
+
+// The windows at offsets (windowOffsetsOf, all in range) in context c: windowOrZeros's.
+template <int N>
+[[gnu::always_inline]] inline void windowsAt(const AM_CircuitContext& c, const std::ptrdiff_t* offsets,
+                                             const float** out) {
+    const char* first = reinterpret_cast<const char*>(c.modWindows);
+#pragma GCC unroll 16
+    for (int i = 0; i < N; ++i)
+        out[i] = reinterpret_cast<const float*>(first + offsets[i]);
 }
 
 // One step of the imports' ramps. They lie in four runs of the source list (the ADSR outputs, the
@@ -307,7 +336,8 @@ inline SectionUse sectionsInUseKept(Korvane_OscVoice& voice, const Korvane_OscPa
     static_assert(sizeof voice.usedSelectors == sizeof block.selectors &&
                   sizeof voice.usedFractalTypes == sizeof block.fractalType);
     const std::uint8_t silent = audioHeard ? 0 : 1;
-    if (voice.useValid != 0 && voice.useSilent == silent &&
+    // A voice start finds it afresh: its stamp is then the copy's, whatever the state held before.
+    if (voice.useValid != 0 && voice.needsInit == 0 && voice.useSilent == silent &&
         sameBytes<sizeof block.selectors>(voice.usedSelectors, block.selectors) &&
         sameBytes<sizeof block.fractalType>(voice.usedFractalTypes, block.fractalType)) {
         SectionUse kept{voice.useSections, {}};
@@ -319,6 +349,10 @@ inline SectionUse sectionsInUseKept(Korvane_OscVoice& voice, const Korvane_OscPa
     countSourceUse(voice, block);
     std::memcpy(voice.usedSelectors, block.selectors, sizeof block.selectors);
     std::memcpy(voice.usedFractalTypes, block.fractalType, sizeof block.fractalType);
+    static_assert(offsetof(Korvane_OscVoice, usedFractalTypes) ==
+                  offsetof(Korvane_OscVoice, usedSelectors) + sizeof voice.usedSelectors);
+    voice.useStamp =
+        Korvane_contentStamp(voice.usedSelectors, sizeof voice.usedSelectors + sizeof voice.usedFractalTypes);
     voice.useSections = use.sections;
     voice.useNamed[0] = use.named.bits[0];
     voice.useNamed[1] = use.named.bits[1];
@@ -328,32 +362,43 @@ inline SectionUse sectionsInUseKept(Korvane_OscVoice& voice, const Korvane_OscPa
 }
 
 // Korvane_OscCore::selectorsKept, its compares inline where they hold (every voice asks each chunk).
+// first, where given, asked it just before for the same block: copies with its stamp are the block's.
 inline const Korvane_OscCore::Selectors& oscSelectorsKept(const Korvane_OscParams& block,
-                                                          Korvane_OscVoice& voice) {
+                                                          Korvane_OscVoice& voice,
+                                                          const Korvane_OscVoice* first = nullptr) {
     static_assert(sizeof voice.keptFractalTypes == sizeof block.fractalType);
     if (voice.selectorsKept != 0 &&
-        sameBytes<sizeof voice.keptSelectorSources>(voice.keptSelectorSources, block.selectors) &&
-        sameBytes<sizeof block.fractalType>(voice.keptFractalTypes, block.fractalType))
+        (first != nullptr
+             ? voice.keptSelectorsStamp == first->keptSelectorsStamp
+             : sameBytes<sizeof voice.keptSelectorSources>(voice.keptSelectorSources, block.selectors) &&
+                   sameBytes<sizeof block.fractalType>(voice.keptFractalTypes, block.fractalType)))
         return voice.keptSelectors;
     return Korvane_OscCore::selectorsKept(block, voice);
 }
 
 // Korvane_OscCore::setUp, its check for a set-up that would write what the voice holds (setUpKept)
-// inline: every voice asks each chunk, and it mostly holds. Returns oscillator 1's pitch.
+// inline: every voice asks each chunk, and it mostly holds. Returns oscillator 1's pitch. first,
+// where given, was set up just before for the same block: parameters with its stamp are the block's.
+// inRange: the key and vibrato buffers lie in range (found by a group's first voice).
 inline float oscillatorsSetUp(Korvane_OscVoice& voice, const Korvane_OscParams& block,
                               const AM_CircuitContext& ctx, std::int32_t start, std::int32_t units, int F,
-                              float fs, const float* cosine) {
+                              float fs, const float* cosine, const Korvane_OscVoice* first = nullptr,
+                              bool inRange = false) {
     const Korvane_OscVoice::OscSetUpInputs& from = voice.setUpFrom;
     static_assert(sizeof from.params == Korvane_OscVoice::kOscParamBytes && sizeof from.tempo == 8);
     if (voice.needsInit == 0 && voice.setUpKept != 0 && from.cosine == cosine && from.chunkLength == units &&
         from.oversampling == F && from.tapMaps[0] == block.tapMap1 && from.tapMaps[1] == block.tapMap2 &&
         std::bit_cast<std::uint32_t>(from.sampleRate) == std::bit_cast<std::uint32_t>(fs) &&
         sameBytes<sizeof from.tempo>(&from.tempo, &ctx.tempo) &&
-        sameBytes<sizeof from.params>(from.params, &block)) {
+        (first != nullptr ? from.paramsStamp == first->setUpFrom.paramsStamp
+                          : sameBytes<sizeof from.params>(from.params, &block))) {
         // As the set-up makes them (Key1 for lanes 0 and 2, Key2 for 1 and 3).
-        const float vibrato = controlValue(ctx, block.vibratoSource, 4 * start);
-        const float keys[2] = {controlValue(ctx, block.keySource, 4 * start),
-                               controlValue(ctx, block.keySource + 1, 4 * start)};
+        const std::int32_t v = 4 * start;
+        const float vibrato =
+            inRange ? ctx.modWindows[block.vibratoSource][v] : controlValue(ctx, block.vibratoSource, v);
+        const float keys[2] = {
+            inRange ? ctx.modWindows[block.keySource][v] : controlValue(ctx, block.keySource, v),
+            inRange ? ctx.modWindows[block.keySource + 1][v] : controlValue(ctx, block.keySource + 1, v)};
         float pitches[4];
         for (int lane = 0; lane < 4; ++lane)
             pitches[lane] = 64.0f + 64.0f * keys[lane & 1] + block.vibrato * 0.01f * vibrato;
@@ -421,6 +466,7 @@ inline void startVoice(Korvane_OscVoice& voice, const Korvane_OscParams& block, 
     voice.lateFrame[0] = voice.lateFrame[1] = 0.0f;
     voice.dcInPrevious[0] = voice.dcInPrevious[1] = 0.0f;
     voice.dcOutPrevious[0] = voice.dcOutPrevious[1] = 0.0f;
+    voice.rightStatesZero = 1;
     voice.previousTrigger = 0.0f;
     Korvane_OscCore::resetPhases(voice, block, catchPhases);
     Korvane_Osc::startFilters(voice, block, sampleRate);
@@ -438,6 +484,14 @@ inline bool rightStatesAreZero(const Korvane_OscVoice& voice, const float dc[4])
         for (const auto& v : st->v)
             bits = _mm_or_si128(bits, row(v));
     return _mm_testz_si128(bits, _mm_setr_epi32(0, -1, 0, -1)) != 0;
+}
+
+// Whether a voice's right channel is silent for the chunk: no right output, and its states +0 as
+// the last chunk left them (rightStatesZero) or as found.
+inline bool rightChannelSilent(const Korvane_OscVoice& voice, std::int32_t out2, std::int32_t out2B,
+                               const float dc[4]) {
+    return out2 == Korvane_ModSource::kNone && out2B == Korvane_ModSource::kNone &&
+           (voice.rightStatesZero != 0 || rightStatesAreZero(voice, dc));
 }
 #endif
 
@@ -590,12 +644,20 @@ struct VoiceRun {
     const float* importWindows[kImports];
     ControlSource controls[kControlSources];
     const float* controlWindows[kControlSources]; // each control's window, or zeros (controlValue)
+    // A group's first voice: where the imports' and controls' windows lie in every context
+    // (windowOffsetsOf), when all of them lie in one.
+    bool importsInWindows, controlsInWindows;
+    bool onceInWindows;  // and the once-a-chunk values' buffers all in range
+    bool setUpInWindows; // and the oscillators' set-up's (keys, vibrato)
+    std::ptrdiff_t importOffsets[kImports], controlOffsets[kControlSources];
     std::int32_t outputSelectors[4];
-    const float* outputColumns[4];
+    const float* outputColumns[4]; // in ahead, or noOutput
     std::int32_t outputStrides[4];
-    bool outputsAheadOrNone;        // every output a column of the steps ahead or "none"
-    bool aheadDone;                 // the chunk's steps ahead ran already (with the other voice of a pair)
-    alignas(16) float ahead[64][8]; // one unit's raw waves and outputs, at most 64 steps
+    std::ptrdiff_t columnOffsets[4]; // a group's first voice: each column's place in the run
+    float noOutput;                  // 0: the column of an output "none"
+    bool outputsAheadOrNone;         // every output a column of the steps ahead or "none"
+    bool aheadDone;                  // the chunk's steps ahead ran already (with the other voice of a pair)
+    alignas(16) float ahead[64][8];  // one unit's raw waves and outputs, at most 64 steps
 };
 
 constexpr std::int32_t kUnitFrames = 16;
@@ -611,11 +673,13 @@ constexpr std::int32_t kUnitFrames = 16;
 // written in between (the pair's check asks it first): not asked twice. like, where given, is a
 // voice set up just before for the same block, rate, chunk and section use, heard and stepping
 // (a group's first): what the set-up finds from those alone is taken from it, not found again.
+// publish false: a later voice of the same call publishes oscillator 1's pitch (the tuning aid's)
+// over this one's, as it does the rest of the aid.
 template <bool Calibrated>
 [[gnu::always_inline]] inline bool
 setUpVoice(VoiceRun& run, std::int32_t chunkStart, std::int32_t chunkLength, const AM_RunRecord& record,
            AM_ProcessContext& context, const float* cosine, std::atomic<std::uint32_t>& white,
-           const SectionUse* knownUse = nullptr, const VoiceRun* like = nullptr) {
+           const SectionUse* knownUse = nullptr, const VoiceRun* like = nullptr, bool publish = true) {
     auto* voicePointer = static_cast<Korvane_OscVoice*>(record.voiceState);
     const auto* blockPointer = static_cast<const Korvane_OscParams*>(record.parameterBlock);
     auto* module = static_cast<Korvane_Osc*>(record.module);
@@ -694,10 +758,20 @@ setUpVoice(VoiceRun& run, std::int32_t chunkStart, std::int32_t chunkLength, con
     const std::int32_t firstValue = 4 * start;
     const std::int32_t lastValue = 4 * (start + units) - 1;
     run.firstValue = firstValue;
-    voice.sourceValues[M::kRandom] = controlValue(ctx, block.randomSource, lastValue);
-    voice.sourceValues[M::kAlternate] = controlValue(ctx, block.alternateSource, lastValue);
-    voice.sourceValues[M::kStackIndex] = controlValue(ctx, block.stackSource, lastValue);
-    voice.sourceValues[M::kVelocity] = controlValue(ctx, block.velocitySource, firstValue + 3);
+    if (like != nullptr && like->onceInWindows) {
+        // The values lie inside the windows (start + units <= 4), the buffers in range (the first's).
+        voice.sourceValues[M::kRandom] = ctx.modWindows[block.randomSource][lastValue];
+        voice.sourceValues[M::kAlternate] = ctx.modWindows[block.alternateSource][lastValue];
+        voice.sourceValues[M::kStackIndex] = ctx.modWindows[block.stackSource][lastValue];
+        voice.sourceValues[M::kVelocity] = ctx.modWindows[block.velocitySource][firstValue + 3];
+    } else {
+        voice.sourceValues[M::kRandom] = controlValue(ctx, block.randomSource, lastValue);
+        voice.sourceValues[M::kAlternate] = controlValue(ctx, block.alternateSource, lastValue);
+        voice.sourceValues[M::kStackIndex] = controlValue(ctx, block.stackSource, lastValue);
+        voice.sourceValues[M::kVelocity] = controlValue(ctx, block.velocitySource, firstValue + 3);
+        run.onceInWindows = bufferInRange(block.randomSource) && bufferInRange(block.alternateSource) &&
+                            bufferInRange(block.stackSource) && bufferInRange(block.velocitySource);
+    }
 
     // 7. Set-up of the sections.
     if (use & kNoiseSection) Korvane_VoiceUtilities::fillNoise(voice, white, frames);
@@ -706,8 +780,14 @@ setUpVoice(VoiceRun& run, std::int32_t chunkStart, std::int32_t chunkLength, con
     // A silent voice starts afresh with its next note: sections it does not run need no set-up.
     // The oscillators' start does: heard later, they ramp from what it leaves.
     if (!silent || starting || (use & kOscillators)) {
-        const float osc1Pitch = oscillatorsSetUp(voice, block, ctx, start, units, F, fs, cosine);
-        if (!silent) module->getFilterTuning().latestOsc1Pitch.store(osc1Pitch, std::memory_order_relaxed);
+        if (like == nullptr)
+            run.setUpInWindows = bufferInRange(block.vibratoSource) && bufferInRange(block.keySource) &&
+                                 bufferInRange(block.keySource + 1);
+        const float osc1Pitch = oscillatorsSetUp(voice, block, ctx, start, units, F, fs, cosine,
+                                                 like != nullptr ? like->voice : nullptr,
+                                                 like != nullptr && like->setUpInWindows);
+        if (!silent && publish)
+            module->getFilterTuning().latestOsc1Pitch.store(osc1Pitch, std::memory_order_relaxed);
     }
     // Filters that do not run need no set-up: heard again, they restart (startFilters) and set up
     // afresh, and the tuning aid it would store is the one the call's last heard voice publishes.
@@ -751,13 +831,21 @@ setUpVoice(VoiceRun& run, std::int32_t chunkStart, std::int32_t chunkLength, con
     run.clockAhead = like != nullptr ? like->clockAhead
                                      : !sectionUse.named.meets(kClockRows) &&
                                            block.selectors[S::kSnapshotModSource] == M::kNone;
-    if (like == nullptr) importBuffersOf(block, run.importBuffers);
-    importWindowsOf(like != nullptr ? like->importBuffers : run.importBuffers, ctx, run.importWindows);
+    if (like == nullptr) {
+        importBuffersOf(block, run.importBuffers);
+        run.importsInWindows = windowOffsetsOf(run.importBuffers, kImports, run.importOffsets);
+        run.controlsInWindows = false; // found below where the steps read them
+    }
+    const VoiceRun& first = like != nullptr ? *like : run;
+    if (first.importsInWindows)
+        windowsAt<kImports>(ctx, first.importOffsets, run.importWindows);
+    else
+        importWindowsOf(first.importBuffers, ctx, run.importWindows);
     // A voice that steps nothing needs none of the sections' selectors.
     // Not cleared for a voice that steps nothing: it never reads them, and the clear is a string store.
     static constexpr Korvane_OscCore::Selectors kNoOscSelectors{};
     const Korvane_OscCore::Selectors& oscSelectors =
-        noSteps ? kNoOscSelectors : oscSelectorsKept(block, voice);
+        noSteps ? kNoOscSelectors : oscSelectorsKept(block, voice, like != nullptr ? like->voice : nullptr);
     run.oscSelectors = &oscSelectors;
     // Its units move the sequencer clock and the imports alone, and its tail writes the CVs: a
     // voice that steps nothing reads none of the set-up below.
@@ -781,18 +869,17 @@ setUpVoice(VoiceRun& run, std::int32_t chunkStart, std::int32_t chunkLength, con
     const bool oscillatorsAhead = runOscillators && oscSelectors.readsNoSource;
     run.oscillatorsAhead = oscillatorsAhead;
     // The outputs straight from the steps ahead: each a column of them (stride 8) or "none" (0).
-    static constexpr float kNoOutput = 0.0f;
     if (like != nullptr) {
         run.out1 = like->out1;
         run.out1B = like->out1B;
         run.out2 = like->out2;
         run.out2B = like->out2B;
+        run.noOutput = 0.0f;
+        const char* at = reinterpret_cast<const char*>(&run);
         for (int c = 0; c < 4; ++c) {
             run.outputSelectors[c] = like->outputSelectors[c];
             run.outputStrides[c] = like->outputStrides[c];
-            run.outputColumns[c] = like->outputStrides[c] != 0
-                                       ? &run.ahead[0][like->outputSelectors[c] - M::kOscRaw]
-                                       : &kNoOutput;
+            run.outputColumns[c] = reinterpret_cast<const float*>(at + like->columnOffsets[c]);
         }
         run.outputsAheadOrNone = like->outputsAheadOrNone;
         if (controlsHeard) std::copy(like->controls, like->controls + kControlSources, run.controls);
@@ -803,11 +890,14 @@ setUpVoice(VoiceRun& run, std::int32_t chunkStart, std::int32_t chunkLength, con
         run.out2B = Korvane_OscCore::safeSelector(block.selectors[S::kOutputSource2B]);
         const std::int32_t outputSelectors[4] = {run.out1B, run.out1, run.out2B, run.out2};
         bool aheadOrNone = true;
+        run.noOutput = 0.0f;
         for (int c = 0; c < 4; ++c) {
             const std::int32_t o = outputSelectors[c];
             const bool fromAhead = o >= M::kOscRaw && o < M::kOscRaw + 8;
             run.outputSelectors[c] = o;
-            run.outputColumns[c] = fromAhead ? &run.ahead[0][o - M::kOscRaw] : &kNoOutput;
+            run.outputColumns[c] = fromAhead ? &run.ahead[0][o - M::kOscRaw] : &run.noOutput;
+            run.columnOffsets[c] =
+                reinterpret_cast<const char*>(run.outputColumns[c]) - reinterpret_cast<const char*>(&run);
             run.outputStrides[c] = fromAhead ? 8 : 0;
             aheadOrNone = aheadOrNone && (fromAhead || o == M::kNone);
         }
@@ -822,10 +912,17 @@ setUpVoice(VoiceRun& run, std::int32_t chunkStart, std::int32_t chunkLength, con
     }
     // The windows found once: every value the steps read lies inside one (see unitHead). Only
     // the steps of a voice that hears them read them.
-    if (controlsHeard) {
+    if (controlsHeard && like != nullptr && like->controlsInWindows) {
+        windowsAt<kControlSources>(ctx, like->controlOffsets, run.controlWindows);
+    } else if (controlsHeard) {
+        std::int32_t buffers[kControlSources];
 #pragma GCC unroll 8
-        for (int i = 0; i < kControlSources; ++i)
-            run.controlWindows[i] = windowOrZeros(ctx, run.controls[i].buffer);
+        for (int i = 0; i < kControlSources; ++i) {
+            buffers[i] = run.controls[i].buffer;
+            run.controlWindows[i] = windowOrZeros(ctx, buffers[i]);
+        }
+        if (like == nullptr)
+            run.controlsInWindows = windowOffsetsOf(buffers, kControlSources, run.controlOffsets);
     }
     const bool onlyOscillators = !runFilters && !runMultiples && !runLags && !runSmallSections && !runNoise &&
                                  !controlsHeard && !importsHeard;
@@ -1322,11 +1419,14 @@ inline void delayOneFrame(Korvane_OscVoice& voice, float* left, float* right, st
         float* right = run.ctx->work[channel + 1] + 16 * run.start;
         bool rightSilent = false;
 #if KORVANE_VEC4_AVX2_FMA
-        rightSilent = run.out2 == M::kNone && run.out2B == M::kNone && rightStatesAreZero(voice, dc);
+        rightSilent = rightChannelSilent(voice, run.out2, run.out2B, dc);
 #endif
         dcBlockAndDecimate(oversampled, run.frames, run.F, dcG, dc, voice, left, right, rightSilent);
+        // Only the left-channel path leaves the right states as they were (+0).
+        voice.rightStatesZero = rightSilent && run.F == 4 ? 1 : 0;
         if (run.F == 2) delayOneFrame(voice, left, right, run.frames);
     } else if (!run.silent) {
+        voice.rightStatesZero = 0;
         // No channel to write: the blockers alone keep their state moving.
         // Rounded as the vector blockers round (DcBlockers): fused where they fuse.
         const auto blockerStep = [dcG](float difference, float lastOut) {
@@ -1362,12 +1462,12 @@ inline void loadBlockers(const Korvane_OscVoice& voice, float dc[4]) {
     Korvane_Osc* module = run.module;
     const bool silent = run.silent;
     const float* values = voice.sourceValues;
-    // A NaN fed in once would stay in the blocker for the voice's life.
-    const auto finiteOr0 = [](float x) { return std::isfinite(x) ? x : 0.0f; };
-    voice.dcInPrevious[0] = finiteOr0(dc[0]);
-    voice.dcInPrevious[1] = finiteOr0(dc[1]);
-    voice.dcOutPrevious[0] = finiteOr0(dc[2]);
-    voice.dcOutPrevious[1] = finiteOr0(dc[3]);
+    // A NaN fed in once would stay in the blocker for the voice's life. Finite: x - x is 0 (a
+    // NaN or infinity gives NaN), so the four are kept or zeroed at once.
+    const __m128 states = _mm_loadu_ps(dc);
+    const __m128 kept = _mm_and_ps(states, _mm_cmpeq_ps(_mm_sub_ps(states, states), _mm_setzero_ps()));
+    _mm_storel_pi(reinterpret_cast<__m64*>(voice.dcInPrevious), kept);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(voice.dcOutPrevious), kept);
 
     // 11. CV outputs: a ramp over the chunk's control values from one step above the last end.
     const std::int32_t cvSelectors[2] = {Korvane_OscCore::safeSelector(block.selectors[S::kCVSource1]),
@@ -1402,7 +1502,12 @@ inline void loadBlockers(const Korvane_OscVoice& voice, float dc[4]) {
 
     // 12. State kept: accumulators in [0, 1), the catch phases (last voice wins). A voice that
     // steps nothing and does not start has them as the last chunk's reduce left them.
-    if (!run.noSteps || run.starting) Korvane_OscCore::reduceAccumulators(voice);
+    // Mostly all four lie in [0, 1) without a sign bit (reduceAccumulators' own first test): no call.
+    const __m128 accumulators = _mm_loadu_ps(voice.phaseAccumulator);
+    const bool inside = _mm_movemask_ps(_mm_and_ps(_mm_cmpge_ps(accumulators, _mm_setzero_ps()),
+                                                   _mm_cmplt_ps(accumulators, _mm_set1_ps(1.0f)))) == 0xF &&
+                        _mm_movemask_ps(accumulators) == 0;
+    if ((!run.noSteps || run.starting) && !inside) Korvane_OscCore::reduceAccumulators(voice);
     for (int lane = 0; lane < 4 && !silent && publish; ++lane) {
         float p = voice.phaseAccumulator[lane] + voice.phaseOffset[lane];
         p -= std::floor(p);

@@ -339,19 +339,66 @@ template <bool Calibrated>
     }
 }
 
+#if KORVANE_VEC4_AVX2_FMA
+// stepsAheadOfPair for each pair of a group (set up alike: one block, rate, chunk and section
+// use): the outputs' columns and what they decide found once, each voice's selectors its own.
+inline void stepsAheadOfGroup(VoiceRun* runs, std::int32_t count) {
+    const std::int32_t stepsPerUnit = kUnitFrames * runs[0].F;
+    Korvane_OscCore::StereoColumns stereo = stereoColumnsOf(runs[0], 0);
+    stereo.unitSteps = stepsPerUnit;
+    if (!Korvane_OscCore::columnsPairAhead(runs[0].heardOscillators, stereo)) return;
+    const auto takes = [](const VoiceRun& r) {
+        return chunkAhead(r) && Korvane_OscCore::pairsAheadBy(*r.oscSelectors);
+    };
+    for (std::int32_t i = 0; i + 1 < count; i += 2) {
+        VoiceRun &a = runs[i], &b = runs[i + 1];
+        if (!takes(a) || !takes(b)) continue;
+        Korvane_OscCore::StereoColumns stereoA = stereo, stereoB = stereo;
+        stereoA.steps = a.voice->oversampled;
+        stereoB.steps = b.voice->oversampled;
+        Korvane_OscCore::stepsAheadWidePair(*a.voice, *a.oscSelectors, a.stepIncrement, stereoA, a.ahead,
+                                            *b.voice, *b.oscSelectors, b.stepIncrement, stereoB, b.ahead,
+                                            a.units * stepsPerUnit);
+        a.aheadDone = b.aheadDone = true;
+    }
+}
+#endif
+
 // Whether count voices' renders of a chunk can run as one group: each pairable with the first,
 // no two sharing a context or a voice state. uses: each voice's section use (see pairable), the
 // first's asked once.
 inline bool groupable(std::int32_t start, std::int32_t units, AM_RunRecord* const* records,
                       AM_ProcessContext* const* contexts, std::int32_t count, SectionUse* uses) {
+    // pairableRecords of the first with each later voice, what the first alone decides asked once.
+    const AM_RunRecord& r0 = *records[0];
+    if (start < 0 || units < 1 || start + units > 4 || !r0.voiceState || !r0.module || !r0.parameterBlock ||
+        (r0.flags & AM_RunFlag::kSilentVoice) != 0)
+        return false;
     for (std::int32_t i = 1; i < count; ++i) {
-        if (!pairableRecords(start, units, *records[0], *contexts[0], *records[i], *contexts[i]))
+        const AM_RunRecord& r = *records[i];
+        if (contexts[i] == contexts[0] || !r.voiceState || r.voiceState == r0.voiceState ||
+            r.module != r0.module || r.parameterBlock != r0.parameterBlock ||
+            (r.flags & AM_RunFlag::kSilentVoice) != 0 || contexts[i]->sampleRate != contexts[0]->sampleRate)
             return false;
         for (std::int32_t j = 1; j < i; ++j)
             if (contexts[j] == contexts[i] || records[j]->voiceState == records[i]->voiceState) return false;
     }
-    for (std::int32_t i = 0; i < count; ++i)
-        if (!pairableVoice(*records[i], uses[i])) return false;
+    if (!pairableVoice(*records[0], uses[0])) return false;
+    // The first's section use is the block's (found just now): a later voice's copy with its
+    // stamp is too, and so is the use kept with it.
+    const auto& first = *static_cast<const Korvane_OscVoice*>(records[0]->voiceState);
+    for (std::int32_t i = 1; i < count; ++i) {
+        const auto& voice = *static_cast<const Korvane_OscVoice*>(records[i]->voiceState);
+        if (voice.needsInit == 0 && voice.useValid != 0 && voice.useSilent == 0 &&
+            voice.useStamp == first.useStamp) {
+            uses[i] = {voice.useSections, {}};
+            uses[i].named.bits[0] = voice.useNamed[0];
+            uses[i].named.bits[1] = voice.useNamed[1];
+            if ((uses[i].sections & ~voice.sectionsRunning) != 0) return false;
+        } else if (!pairableVoice(*records[i], uses[i])) {
+            return false;
+        }
+    }
     return true;
 }
 
@@ -374,15 +421,14 @@ void renderVoiceGroup(std::int32_t& chunkStart, std::int32_t& chunkLength, AM_Ru
     VoiceRun runs[kGroupMost];
     VoiceRun* order[kGroupMost];
     // One block, rate, chunk and section use for all (groupable): the later voices take what the
-    // set-up finds from those alone from the first.
+    // set-up finds from those alone from the first; the last publishes oscillator 1's pitch.
     for (std::int32_t i = 0; i < count; ++i) {
         setUpVoice<Calibrated>(runs[i], chunkStart, chunkLength, *records[i], *contexts[i], cosine, white,
-                               &uses[i], i > 0 && !runs[0].noSteps ? &runs[0] : nullptr);
+                               &uses[i], i > 0 && !runs[0].noSteps ? &runs[0] : nullptr, i == count - 1);
         order[i] = &runs[i];
     }
 #if KORVANE_VEC4_AVX2_FMA
-    for (std::int32_t i = 0; i + 1 < count; i += 2)
-        stepsAheadOfPair(runs[i], runs[i + 1]);
+    stepsAheadOfGroup(runs, count);
 #endif
     for (std::int32_t u = 0; u < runs[0].units; ++u) {
         VoiceRun* stepping[kGroupMost];

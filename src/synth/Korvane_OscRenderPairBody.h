@@ -231,7 +231,7 @@ inline bool pairable(std::int32_t start, std::int32_t units, const AM_RunRecord&
         channelA + 1 < AM_CircuitContext::kWorkChannels && channelB + 1 < AM_CircuitContext::kWorkChannels;
     const std::int32_t at = 16 * a.start;
     const auto rightSilent = [](const VoiceRun& r, const float dc[4]) {
-        return r.out2 == M::kNone && r.out2B == M::kNone && rightStatesAreZero(*r.voice, dc);
+        return rightChannelSilent(*r.voice, r.out2, r.out2B, dc);
     };
     if (a.F == 2 && channels) {
         dcBlockAndDecimatePair2x(a.frames, a.dcG, *a.voice, dcA, a.ctx->work[channelA] + at,
@@ -239,10 +239,12 @@ inline bool pairable(std::int32_t start, std::int32_t units, const AM_RunRecord&
                                  b.ctx->work[channelB + 1] + at);
         delayOneFrame(*a.voice, a.ctx->work[channelA] + at, a.ctx->work[channelA + 1] + at, a.frames);
         delayOneFrame(*b.voice, b.ctx->work[channelB] + at, b.ctx->work[channelB + 1] + at, b.frames);
+        a.voice->rightStatesZero = b.voice->rightStatesZero = 0;
     } else if (a.F == 4 && channels && a.frames > 0 && rightSilent(a, dcA) && rightSilent(b, dcB)) {
         dcBlockAndDecimatePair4xLeft(a.frames, a.dcG, *a.voice, dcA, a.ctx->work[channelA] + at,
                                      a.ctx->work[channelA + 1] + at, *b.voice, dcB,
                                      b.ctx->work[channelB] + at, b.ctx->work[channelB + 1] + at);
+        a.voice->rightStatesZero = b.voice->rightStatesZero = 1; // the right states as they were
     } else
 #endif
     {

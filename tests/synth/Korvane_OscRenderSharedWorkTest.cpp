@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -71,17 +72,66 @@ void sharedWorkEdit(Korvane_OscParams& p, int c) {
 
 class OscRenderSharedWorkTest : public ktest::RenderPathTest {};
 
+// An edit of the block, by name.
+struct NamedBlockEdit {
+    const char* name;
+    void (*edit)(Korvane_OscParams&);
+};
+
+// Eight voices of a rig rendered as one group beside the same voices each alone, each voice in
+// contexts of its own (single, grouped) made from the rig's by fill(context, voice).
+struct GroupBesideSingles {
+    static constexpr int kCount = 8;
+    Korvane_OscRenderPath::GroupRoutine group;
+    std::unique_ptr<AM_CircuitContext> single[kCount], grouped[kCount];
+    template <class Fill>
+    GroupBesideSingles(KorvaneRenderRig& r, Fill fill)
+        : group(Korvane_OscRenderPath::groupRoutineOf(r.routine)) {
+        for (int v = 0; v < kCount; ++v) {
+            AM_CircuitContext& ctx = r.context();
+            fill(ctx, v);
+            single[v] = std::make_unique<AM_CircuitContext>(ctx);
+            grouped[v] = std::make_unique<AM_CircuitContext>(ctx);
+        }
+    }
+    // One chunk of count voices from first (voices 0 to 7 alone into single, 8 to 15 as the group
+    // into grouped): the group leaves what its voices alone leave.
+    void expectChunkAsSingles(KorvaneRenderRig& r, int chunk, int first = 0, int count = kCount) {
+        const ktest::ModuleShared before = ktest::moduleSharedOf(r, true);
+        ktest::ModuleShared afterSingles{};
+        for (int side = 0; side < 2; ++side) {
+            AM_RunRecord records[kCount];
+            AM_RunRecord* pointers[kCount];
+            AM_ProcessContext* contexts[kCount];
+            for (int i = 0; i < count; ++i) {
+                const int v = first + i;
+                AM_CircuitContext& ctx = side == 0 ? *single[v] : *grouped[v];
+                ctx.currentVoice = 99;
+                ctx.samplePosition = 64 * chunk;
+                records[i] = r.recordFor(kCount * side + v);
+                pointers[i] = &records[i];
+                contexts[i] = &ctx;
+            }
+            std::int32_t s = 0, n = 4;
+            if (side == 0)
+                afterSingles = ktest::renderEachInTurn(r, records, contexts, count, s, n, before);
+            else
+                group(s, n, pointers, contexts, count);
+        }
+        ktest::expectSameModuleShared(ktest::moduleSharedOf(r, true), afterSingles);
+        for (int v = first; v < first + count; ++v) {
+            SCOPED_TRACE(v);
+            ktest::expectSameVoiceOutput(*single[v], *grouped[v], r.params().outputBuffer);
+        }
+    }
+};
+
 TEST_P(OscRenderSharedWorkTest, AGroupFollowsEditsOfItsBlockBetweenChunks) {
     KorvaneRenderRig r(48000.0f, 1);
     ASSERT_GE(r.rig.osc->getVoiceCount(), 16);
     Korvane_OscParams& p = r.params();
-    const Korvane_OscRenderPath::GroupRoutine group = Korvane_OscRenderPath::groupRoutineOf(r.routine);
-    ASSERT_NE(group, nullptr);
-    constexpr int kCount = 8;
-    std::unique_ptr<AM_CircuitContext> single[kCount], grouped[kCount];
-    for (int v = 0; v < kCount; ++v) {
-        // Each voice its own key and its own LFO values, in both of the LFO blocks it may read.
-        AM_CircuitContext& ctx = r.context();
+    // Each voice its own key and its own LFO values, in both of the LFO blocks it may read.
+    GroupBesideSingles g(r, [](AM_CircuitContext& ctx, int v) {
         const float key = (3.0f * static_cast<float>(v) - 9.0f) / 64.0f;
         for (std::int32_t b : {ktest::kKeyBuffer, ktest::kKeyBuffer + 1})
             for (float& x : ctx.modWindows[b])
@@ -90,38 +140,13 @@ TEST_P(OscRenderSharedWorkTest, AGroupFollowsEditsOfItsBlockBetweenChunks) {
             for (int i = 0; i < AM_CircuitContext::kWindowValues; ++i)
                 ctx.modWindows[b][i] =
                     0.4f * std::sin(0.3f * static_cast<float>(i + 5 * v + b)) - 0.05f * static_cast<float>(v);
-        single[v] = std::make_unique<AM_CircuitContext>(ctx);
-        grouped[v] = std::make_unique<AM_CircuitContext>(ctx);
-    }
+    });
+    ASSERT_NE(g.group, nullptr);
     AM_FloatingPointGuard guard;
     for (int chunk = 0; chunk < 24; ++chunk) {
         SCOPED_TRACE(chunk);
         sharedWorkEdit(p, chunk);
-        const ktest::ModuleShared before = ktest::moduleSharedOf(r, true);
-        ktest::ModuleShared afterSingles{};
-        for (int side = 0; side < 2; ++side) {
-            AM_RunRecord records[kCount];
-            AM_RunRecord* pointers[kCount];
-            AM_ProcessContext* contexts[kCount];
-            for (int v = 0; v < kCount; ++v) {
-                AM_CircuitContext& ctx = side == 0 ? *single[v] : *grouped[v];
-                ctx.currentVoice = 99;
-                ctx.samplePosition = 64 * chunk;
-                records[v] = r.recordFor(kCount * side + v);
-                pointers[v] = &records[v];
-                contexts[v] = &ctx;
-            }
-            std::int32_t s = 0, n = 4;
-            if (side == 0)
-                afterSingles = ktest::renderEachInTurn(r, records, contexts, kCount, s, n, before);
-            else
-                group(s, n, pointers, contexts, kCount);
-        }
-        ktest::expectSameModuleShared(ktest::moduleSharedOf(r, true), afterSingles);
-        for (int v = 0; v < kCount; ++v) {
-            SCOPED_TRACE(v);
-            ktest::expectSameVoiceOutput(*single[v], *grouped[v], p.outputBuffer);
-        }
+        g.expectChunkAsSingles(r, chunk);
         if (testing::Test::HasFailure()) return;
     }
 }
@@ -173,11 +198,7 @@ TEST_P(OscRenderSharedWorkTest, FiltersHeardAgainRenderAsFiltersSetUpAllAlong) {
 // The oscillators' selectors kept from chunk to chunk follow an edit of a selector or fractal
 // type they read: after it, they are a fresh voice's.
 TEST_P(OscRenderSharedWorkTest, KeptOscillatorSelectorsFollowAnEditBetweenChunks) {
-    struct SelectorEdit {
-        const char* name;
-        void (*edit)(Korvane_OscParams&);
-    };
-    const SelectorEdit edits[] = {
+    const NamedBlockEdit edits[] = {
         {"volume from an LFO",
          [](Korvane_OscParams& p) { p.selectors[SharedS::kVolumeModSrc + 1] = SharedM::kLfo1Tri; }},
         {"phase from oscillator 3",
@@ -197,7 +218,7 @@ TEST_P(OscRenderSharedWorkTest, KeptOscillatorSelectorsFollowAnEditBetweenChunks
         p.fractalType[2] = 1;
         p.fractalModDepth[2] = 20.0f;
     };
-    for (const SelectorEdit& e : edits) {
+    for (const NamedBlockEdit& e : edits) {
         SCOPED_TRACE(e.name);
         KorvaneRenderRig edited(48000.0f, 1);
         patch(edited.params());
@@ -267,6 +288,161 @@ TEST_P(OscRenderSharedWorkTest, OscillatorSetUpFollowsAChangeOfItsInputsBetweenC
         EXPECT_EQ(a.setUpFrom.chunkLength, b.setUpFrom.chunkLength);
         EXPECT_EQ(a.setUpFrom.oversampling, b.setUpFrom.oversampling);
     }
+}
+
+// A group's later voices take the first's kept section use, oscillator selectors and set-up
+// parameters where their own copies' stamps are the first's: voices whose copies were made for
+// another block (an edit heard by them alone) find theirs afresh.
+TEST_P(OscRenderSharedWorkTest, AGroupsVoicesKeptForAnotherBlockFindTheirsAfresh) {
+    const NamedBlockEdit edits[] = {
+        {"output from another column",
+         [](Korvane_OscParams& p) { p.selectors[SharedS::kOutputSource1] = SharedM::kOscRaw + 2; }},
+        {"volume from an LFO",
+         [](Korvane_OscParams& p) { p.selectors[SharedS::kVolumeModSrc] = SharedM::kLfo1Tri; }},
+        {"a fractal type", [](Korvane_OscParams& p) { p.fractalType[1] = 1; }},
+        {"a volume", [](Korvane_OscParams& p) { p.volume[2] = 20.0f; }},
+        {"a tuning", [](Korvane_OscParams& p) { p.tune[0] = 5.0f; }},
+    };
+    for (const NamedBlockEdit& e : edits) {
+        SCOPED_TRACE(e.name);
+        KorvaneRenderRig r(48000.0f, 1);
+        Korvane_OscParams& p = r.params();
+        GroupBesideSingles g(r, [](AM_CircuitContext& ctx, int v) {
+            for (std::int32_t b : {ktest::kKeyBuffer, ktest::kKeyBuffer + 1})
+                for (float& x : ctx.modWindows[b])
+                    x = (2.0f * static_cast<float>(v) - 7.0f) / 64.0f;
+            for (float& x : ctx.modWindows[ktest::kLfoBuffer])
+                x = 0.3f - 0.07f * static_cast<float>(v);
+        });
+        ASSERT_NE(g.group, nullptr);
+        AM_FloatingPointGuard guard;
+        for (int chunk = 0; chunk < 6; ++chunk) {
+            SCOPED_TRACE(chunk);
+            sharedWorkPatch(p);
+            p.volumeModDepth[0] = 40.0f; // heard once a source is named
+            // Chunk 2: the edited block heard by the last four voices alone; then the first
+            // voice's copies are the block's again, theirs not.
+            if (chunk == 2) {
+                e.edit(p);
+                g.expectChunkAsSingles(r, chunk, 4, 4);
+            } else {
+                g.expectChunkAsSingles(r, chunk);
+            }
+            if (testing::Test::HasFailure()) return;
+        }
+    }
+}
+
+// A group's later voices find their imports', controls', keys' and once-a-chunk values' windows
+// where the first voice's lie in its context: a buffer out of range, for which every voice reads
+// zeros, is no such place.
+TEST_P(OscRenderSharedWorkTest, AGroupReadsZerosFromABufferOutOfRangeInEachVoice) {
+    struct OutOfRange {
+        const char* name;
+        std::int32_t source; // the volume's modulation source
+        std::int32_t Korvane_OscParams::*buffer;
+        std::int32_t value;
+    };
+    const OutOfRange cases[] = {
+        {"pressure below", SharedM::kPressure, &Korvane_OscParams::pressureBuffer, -1},
+        {"pressure above", SharedM::kPressure, &Korvane_OscParams::pressureBuffer,
+         AM_CircuitContext::kMaxSources},
+        {"mapper above", SharedM::kMap1, &Korvane_OscParams::modMap1Source, 1000},
+        {"key below", SharedM::kNone, &Korvane_OscParams::keySource, -1},
+        {"random value above", SharedM::kRandom, &Korvane_OscParams::randomSource,
+         AM_CircuitContext::kMaxSources},
+    };
+    for (const OutOfRange& c : cases) {
+        SCOPED_TRACE(c.name);
+        KorvaneRenderRig r(48000.0f, 1);
+        Korvane_OscParams& p = r.params();
+        // Every window but the keys' and the outputs' holds the voice's own values (window 0 too).
+        GroupBesideSingles g(r, [&p](AM_CircuitContext& ctx, int v) {
+            for (std::int32_t b = 0; b < AM_CircuitContext::kMaxSources; ++b)
+                if (b != ktest::kKeyBuffer && b != ktest::kKeyBuffer + 1 && b != p.outputBuffer &&
+                    b != p.outputBuffer + 1)
+                    for (float& x : ctx.modWindows[b])
+                        x = 0.1f + 0.05f * static_cast<float>(v);
+            // And what lies past the last window, where a buffer just out of range would point.
+            for (float& x : ctx.modLastValues)
+                x = 0.2f + 0.05f * static_cast<float>(v);
+        });
+        ASSERT_NE(g.group, nullptr);
+        AM_FloatingPointGuard guard;
+        for (int chunk = 0; chunk < 3; ++chunk) {
+            SCOPED_TRACE(chunk);
+            sharedWorkPatch(p);
+            p.selectors[SharedS::kVolumeModSrc] = c.source;
+            p.volumeModDepth[0] = 50.0f;
+            p.*c.buffer = c.value;
+            g.expectChunkAsSingles(r, chunk);
+            if (testing::Test::HasFailure()) return;
+        }
+    }
+}
+
+// A right channel silent from chunk to chunk leaves its states (+0) unlooked at: one heard for a
+// chunk, by some voices of a group alone, and silent again renders its tail in each of those
+// voices as when every chunk looked at the states.
+TEST_P(OscRenderSharedWorkTest, ARightChannelSilentAgainRendersItsTailInEachVoice) {
+    KorvaneRenderRig r(48000.0f, 1);
+    ASSERT_GE(r.rig.osc->getVoiceCount(), 16);
+    Korvane_OscParams& p = r.params();
+    const Korvane_OscRenderPath::GroupRoutine group = Korvane_OscRenderPath::groupRoutineOf(r.routine);
+    ASSERT_NE(group, nullptr);
+    constexpr int kCount = 8;
+    std::unique_ptr<AM_CircuitContext> contexts[2][kCount];
+    for (int v = 0; v < kCount; ++v) {
+        AM_CircuitContext& ctx = r.context();
+        for (std::int32_t b : {ktest::kKeyBuffer, ktest::kKeyBuffer + 1})
+            for (float& x : ctx.modWindows[b])
+                x = (5.0f * static_cast<float>(v) - 12.0f) / 64.0f;
+        for (auto& side : contexts)
+            side[v] = std::make_unique<AM_CircuitContext>(ctx);
+    }
+    AM_FloatingPointGuard guard;
+    for (int chunk = 0; chunk < 10; ++chunk) {
+        SCOPED_TRACE(chunk);
+        // Side 1 looks at the states every chunk: its voices' flags cleared before each call.
+        const ktest::ModuleShared before = ktest::moduleSharedOf(r, true);
+        for (int side = 0; side < 2; ++side) {
+            ktest::restoreModuleShared(r, true, before);
+            AM_RunRecord records[kCount];
+            AM_RunRecord* pointers[kCount];
+            AM_ProcessContext* ctx[kCount];
+            for (int v = 0; v < kCount; ++v) {
+                records[v] = r.recordFor(kCount * side + v);
+                pointers[v] = &records[v];
+                ctx[v] = contexts[side][v].get();
+                contexts[side][v]->currentVoice = 99;
+                if (side == 1) r.voice(kCount * side + v).rightStatesZero = 0;
+            }
+            // Chunk 3: the right output heard by the last four voices alone (their own call).
+            const auto render = [&](int first, int count, bool rightHeard) {
+                sharedWorkPatch(p);
+                p.selectors[SharedS::kOutputSource2] = rightHeard ? SharedM::kOsc + 2 : SharedM::kNone;
+                std::int32_t s = 0, n = 2;
+                group(s, n, pointers + first, ctx + first, count);
+            };
+            if (chunk == 3) {
+                render(0, 4, false);
+                render(4, 4, true);
+            } else {
+                render(0, kCount, false);
+            }
+        }
+        for (int v = 0; v < kCount; ++v) {
+            SCOPED_TRACE(v);
+            ktest::expectSameVoiceOutput(*contexts[1][v], *contexts[0][v], p.outputBuffer);
+            EXPECT_EQ(std::memcmp(&r.voice(v), &r.voice(kCount + v), sizeof(Korvane_OscVoice)), 0);
+        }
+        if (testing::Test::HasFailure()) return;
+    }
+    // The tail: the right channel of the voices that heard it is not silent after chunk 3.
+    float tail = 0.0f;
+    for (float x : contexts[0][kCount - 1]->work[1])
+        tail = std::max(tail, std::fabs(x));
+    EXPECT_GT(tail, 0.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, OscRenderSharedWorkTest, testing::ValuesIn(ktest::availableRenderPaths()),

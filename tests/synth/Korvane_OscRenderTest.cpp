@@ -622,6 +622,30 @@ TEST(Korvane_OscRender, ConstantThroughTheDcBlockerDecaysToZero) {
     EXPECT_GT(r.right[8], 1.0f); // output 2 carries both of its sources
 }
 
+// A blocker state gone NaN or infinite (from an input that was) starts again from +0 at the
+// chunk's end, each of the four alone; the others stay finite.
+TEST(Korvane_OscRender, ANonFiniteBlockerStateStartsAgainFromZero) {
+    const float odd[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity()};
+    for (int which = 0; which < 4; ++which)
+        for (float x : odd) {
+            SCOPED_TRACE(std::to_string(which) + ": " + std::to_string(x));
+            KorvaneRenderRig r(48000.0f, 1);
+            r.params().selectors[S::kOutputSource2] = M::kOsc;
+            r.chunk();
+            Korvane_OscVoice& v = r.voice();
+            float* states[4] = {&v.dcInPrevious[0], &v.dcInPrevious[1], &v.dcOutPrevious[0],
+                                &v.dcOutPrevious[1]};
+            *states[which] = x;
+            // A last input or output gone so makes the channel's outputs so through the chunk.
+            const int out = which < 2 ? which + 2 : which;
+            r.chunk();
+            for (int k = 0; k < 4; ++k)
+                EXPECT_TRUE(std::isfinite(*states[k])) << k;
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(*states[out]), 0u);
+        }
+}
+
 class Korvane_OscPipeline : public RenderModeTest {};
 
 // "Good" moves the phase accumulators by two of "High"'s steps per step: after every chunk the
