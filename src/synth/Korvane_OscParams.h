@@ -192,17 +192,27 @@ inline bool Korvane_rampsMove(std::initializer_list<const Korvane_Ramp4*> ramps)
     return false;
 }
 
-// A stamp of bytes bytes at p (a multiple of 8) that the voice keeps beside a copy of them: two
+// A stamp of bytes bytes at p that the voice keeps beside a copy of them: two
 // copies with the same stamp hold the same bytes, but for a chance of 2^-64 (each word's step is a
 // bijection of the state, so copies that differ in one word never share a stamp). A group's later
 // voices compare stamps with the first voice's instead of their copies with the block.
 inline std::uint64_t Korvane_contentStamp(const void* p, std::size_t bytes) {
     std::uint64_t h = 0x9E3779B97F4A7C15u ^ bytes;
-    for (std::size_t i = 0; i + 8 <= bytes; i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, static_cast<const unsigned char*>(p) + i, sizeof w);
+    const auto* bytesAt = static_cast<const unsigned char*>(p);
+    const auto take = [&h](std::uint64_t w) {
         h = (h ^ w) * 0xFF51AFD7ED558CCDu;
         h ^= h >> 32;
+    };
+    std::size_t i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, bytesAt + i, sizeof w);
+        take(w);
+    }
+    if (i < bytes) { // the last part word: its bytes, the rest zero
+        std::uint64_t w = 0;
+        std::memcpy(&w, bytesAt + i, bytes - i);
+        take(w);
     }
     h *= 0xC4CEB9FE1A85EC53u;
     return h ^ (h >> 29);
