@@ -333,6 +333,10 @@ private:
     std::int32_t soundChain[kMaxRunRecords] = {};
     std::int32_t soundChainFrom[kMaxRunRecords + 1] = {};
     std::int32_t soundOrderLength = -1; // the run order's length when found
+    // Found with them: the sources below 64 (bit l: source l) only skipped children write, which
+    // nothing reads (0 where a child writes every source). A group's set-ups leave their windows
+    // and kept values alone.
+    std::uint64_t skippedSources = 0;
     // Chains found: the chain, the unheard marks and the routes are as found while this count
     // stands and the chain is not stale (every change of a mark or route makes it stale).
     std::uint32_t idleChainsFound = 0;
@@ -377,11 +381,16 @@ private:
         std::int32_t sourceTop; // sources stored per voice: [1, sourceTop)
         std::int32_t lowest;    // the first source above the circuit's own
         std::uint64_t used[2];  // the kept sources a set-up fills (as vrKeptSourcesUsed)
+        // The group path's finish keeps the last values of these sources alone (bit l: source l):
+        // those from lowest to sourceTop but the used ones only skipped children write.
+        bool keepsBits;
+        std::uint64_t keptBack;
     };
     VoiceSetUpShared setUpShared(const AM_CircuitContext& context) const;
     VoiceSetUp setUpVoice(voiceData& v, std::int32_t start, std::int32_t length, AM_RunRecord& record,
                           AM_CircuitContext& context, bool idle, const VoiceSetUpShared& common);
-    void finishVoice(voiceData& v, AM_RunRecord& record, AM_CircuitContext& context, const VoiceSetUp& up);
+    void finishVoice(voiceData& v, AM_RunRecord& record, AM_CircuitContext& context, const VoiceSetUp& up,
+                     const VoiceSetUpShared& common);
     // Where a voice's copies of its children's states lie, the same for every child: found once
     // for a voice's chain, not for each child it runs.
     struct ChildVoice {

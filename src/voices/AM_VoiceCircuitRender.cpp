@@ -492,6 +492,24 @@ void AM_VoiceCircuit::findIdleChain() {
             soundChain[sounding++] = pos;
     }
     soundChainFrom[shared->runOrderLength] = sounding;
+    std::uint64_t skipped = 0, written = 0;
+    bool writesAll = false;
+    for (std::int32_t pos = 0; pos < shared->runOrderLength; ++pos) {
+        const std::int32_t index = shared->runOrder[pos];
+        const AM_AudioObject* child = shared->runRecords[index].module;
+        if (child == nullptr) continue;
+        std::uint64_t outputs = 0;
+        for (std::int32_t l = std::max(child->firstOutput, 0);
+             l < std::min(child->firstOutput + child->numOutputs, 64); ++l)
+            outputs |= std::uint64_t{1} << l;
+        if (unheardSource[index] == kSkipUnheard) {
+            skipped |= outputs;
+        } else {
+            written |= outputs;
+            writesAll = writesAll || (child->getMessageMask() & AM_ModuleFlag::kWritesAllSources);
+        }
+    }
+    skippedSources = writesAll ? 0 : skipped & ~written;
     soundOrderLength = shared->runOrderLength;
     idleChainStale = false;
     ++idleChainsFound;
@@ -738,10 +756,11 @@ void AM_VoiceCircuit::renderCluster(std::int32_t& start, std::int32_t& length, A
     AM_CircuitContext& ctx = vrContext(context_);
     voiceData* vp = getVoice(record.voiceNumber);
     if (vp == nullptr || settings == nullptr || length <= 0 || start < 0 || start + length > 4) return;
-    const VoiceSetUp up = setUpVoice(*vp, start, length, record, ctx, idle, setUpShared(ctx));
+    const VoiceSetUpShared common = setUpShared(ctx);
+    const VoiceSetUp up = setUpVoice(*vp, start, length, record, ctx, idle, common);
     // 12.-13. The module chain.
     runVoiceChain(*vp, start, length, ctx, idle, current);
-    finishVoice(*vp, record, ctx, up);
+    finishVoice(*vp, record, ctx, up, common);
 }
 
 [[gnu::always_inline]] inline AM_VoiceCircuit::VoiceSetUpShared
@@ -759,6 +778,8 @@ AM_VoiceCircuit::setUpShared(const AM_CircuitContext& ctx) const {
     c.sourceTop = std::min(ctx.modSourceCount + 1, AM_CircuitContext::kMaxSources);
     c.lowest = std::max(1, c.firstOutput + numOutputs);
     vrKeptSourcesUsed(ctx, c.lowest, std::min(c.sourceTop, kVrFirstUnflaggedSource), c.used);
+    c.keepsBits = false;
+    c.keptBack = 0;
     return c;
 }
 
@@ -964,10 +985,23 @@ AM_VoiceCircuit::setUpVoice(voiceData& v, std::int32_t start, std::int32_t lengt
         v.gate = gate;
         v.gateStep = gateStep;
         v.pressure = pressure;
-        // 10. Current values: the span's last.
-        for (std::int32_t i = 0; i < written; ++i) {
-            ctx.modLastValues[b + i] = ctx.modWindows[b + i][last];
-            if (b + i < voiceData::kSourceValues) v.sourceValues[b + i] = ctx.modWindows[b + i][last];
+        // 10. Current values: the span's last (held ones as filled, eight stored at once).
+        if (still && written == 8 && b + 8 <= voiceData::kSourceValues) {
+            const float values[8] = {gate * gate,
+                                     v.velocity,
+                                     pressure,
+                                     bendTerm + k1,
+                                     bendTerm + k2,
+                                     ctx.modWindows[b + 5][last],
+                                     ctx.modWindows[b + 6][last],
+                                     ctx.modWindows[b + 7][last]};
+            std::memcpy(&ctx.modLastValues[b], values, sizeof values);
+            std::memcpy(&v.sourceValues[b], values, sizeof values);
+        } else {
+            for (std::int32_t i = 0; i < written; ++i) {
+                ctx.modLastValues[b + i] = ctx.modWindows[b + i][last];
+                if (b + i < voiceData::kSourceValues) v.sourceValues[b + i] = ctx.modWindows[b + i][last];
+            }
         }
     }
 
@@ -989,8 +1023,8 @@ AM_VoiceCircuit::setUpVoice(voiceData& v, std::int32_t start, std::int32_t lengt
 }
 
 [[gnu::always_inline]] inline void AM_VoiceCircuit::finishVoice(voiceData& v, AM_RunRecord& record,
-                                                                AM_CircuitContext& ctx,
-                                                                const VoiceSetUp& up) {
+                                                                AM_CircuitContext& ctx, const VoiceSetUp& up,
+                                                                const VoiceSetUpShared& common) {
     const auto [last, row, sourceTop, slots, parameterModulated] = up;
     // 14. The slots come off in reverse order.
     if (slots) {
@@ -1005,7 +1039,12 @@ AM_VoiceCircuit::setUpVoice(voiceData& v, std::int32_t start, std::int32_t lengt
     // 16. The voice's values of the sources its next set-up reads: those above the circuit's own.
     const std::int32_t keep = std::min(sourceTop, voiceData::kSourceValues);
     const std::int32_t lowest = std::max(1, settings->firstOutput + numOutputs);
-    if (lowest < keep) {
+    if (common.keepsBits) {
+        for (std::uint64_t bits = common.keptBack; bits != 0; bits &= bits - 1) {
+            const std::int32_t l = std::countr_zero(bits);
+            v.sourceValues[l] = ctx.modWindows[l][last];
+        }
+    } else if (lowest < keep) {
         // Down the column of the windows' last values by a pointer, unrolled: a load and a store
         // a source, the loop's own steps shared by four.
         const float* from = &ctx.modWindows[lowest][last];
@@ -1212,9 +1251,24 @@ void AM_VoiceCircuit::renderGroup(voiceData* const* group, std::int32_t count, c
     // Each voice's set-up and children before the module, the first in the circuit's context,
     // each other one in a context prepared from the one before (but for the windows its set-up
     // writes).
-    const VoiceSetUpShared common = setUpShared(ctx);
+    VoiceSetUpShared common = setUpShared(ctx);
     std::uint64_t windows[2];
     groupWindowsToCopy(common, settings->modWheelSource, windows);
+    // The used sources only skipped children write: no voice fills or keeps them (nor takes them
+    // over), as nothing reads them and each voice's fill and finish would leave its value as it was.
+    const std::uint64_t skipped = !idleChainStale && soundOrderLength == shared->runOrderLength
+                                      ? skippedSources & (common.used[0] << 1 | common.used[1] << 24)
+                                      : 0;
+    if (skipped != 0) {
+        static_assert(voiceData::kSourceValues <= 64, "the kept values lie in one word");
+        const std::int32_t keep = std::min(common.sourceTop, voiceData::kSourceValues);
+        common.keepsBits = true;
+        if (common.lowest < keep)
+            common.keptBack = (keep == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << keep) - 1) &
+                              ~((std::uint64_t{1} << common.lowest) - 1) & ~skipped;
+        common.used[0] &= ~(skipped >> 1);
+        common.used[1] &= ~(skipped >> 24);
+    }
     for (std::int32_t i = 0; i < count; ++i) {
         voiceData& v = *group[i];
         contexts[i] = i == 0 ? &ctx : groupContexts[i - 1].get();
@@ -1260,7 +1314,7 @@ void AM_VoiceCircuit::renderGroup(voiceData* const* group, std::int32_t count, c
     if (mixGroupTail(group, count, plan, firstRow, rows, s, n, processContexts, isCurrent, ended)) {
         for (std::int32_t i = 0; i < count; ++i) {
             endVoiceChain(*group[i], ended[i]);
-            finishVoice(*group[i], records.at[i], *contexts[i], ups[i]);
+            finishVoice(*group[i], records.at[i], *contexts[i], ups[i], common);
         }
         record.voiceNumber = records.at[count - 1].voiceNumber;
         return;
@@ -1278,7 +1332,7 @@ void AM_VoiceCircuit::renderGroup(voiceData* const* group, std::int32_t count, c
         runChainPart(at[i], s[i], n[i], *contexts[i], false, isCurrent[i], plan.modulePos + 1,
                      shared->runOrderLength, ended[i]);
         endVoiceChain(*group[i], ended[i]);
-        finishVoice(*group[i], records.at[i], *contexts[i], ups[i]);
+        finishVoice(*group[i], records.at[i], *contexts[i], ups[i], common);
     }
     record.voiceNumber = records.at[count - 1].voiceNumber;
     if (count > 1)
