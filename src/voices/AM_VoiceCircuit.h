@@ -337,6 +337,16 @@ private:
     // nothing reads (0 where a child writes every source). A group's set-ups leave their windows
     // and kept values alone.
     std::uint64_t skippedSources = 0;
+    // And by run record, the sources [first, end) whose last values storeModulationOutputs stores
+    // after its module (module null: one that writes every source), taken inline (storeOutputs)
+    // while the record's module is the one found.
+    struct OutputStore {
+        const AM_AudioObject* module = nullptr;
+        std::int32_t first = 0, end = 0;
+    };
+    OutputStore outputStores[kMaxRunRecords] = {};
+    void storeOutputs(std::int32_t recordIndex, AM_AudioObject* child, AM_CircuitContext& context,
+                      std::int32_t start, std::int32_t length);
     // Chains found: the chain, the unheard marks and the routes are as found while this count
     // stands and the chain is not stale (every change of a mark or route makes it stale).
     std::uint32_t idleChainsFound = 0;
@@ -414,8 +424,10 @@ private:
     void recordForVoice(const ChildVoice& at, std::int32_t recordIndex, bool idle, std::int32_t ended,
                         AM_RunRecord& copy);
     void childRan(AM_RunRecord& copy, std::int32_t recordIndex, bool current, std::int32_t& ended);
-    // Releases voice's note (releaseVoice) would change something now.
+    // Releases voice's note (releaseVoice) would change something now. keyed: a poly or mono mode
+    // (isPolyMode() || isMonoMode(), asked once a chunk by those that ask for many voices).
     bool releaseActs(const voiceData& v);
+    bool releaseActsIn(const voiceData& v, bool keyed) const;
 
     // Up to kGroupMost voices in one call of the voice module's group routine (renderGroup beside
     // renderCluster, the rest in AM_VoiceCircuitPairs.cpp): in a chunk that renders voice by voice,
@@ -430,7 +442,7 @@ private:
         Korvane_OscRenderPath::GroupRoutine routine = nullptr;
     };
     GroupPlan planGroups(std::int32_t length, AM_CircuitContext& context);
-    bool pairsWith(const voiceData& v, std::int32_t length);
+    bool pairsWith(const voiceData& v, std::int32_t length, bool keyed) const;
     // The sources' windows a group's voice takes from the voice before (bit k of word w: source
     // 64 w + k): all but those its set-up writes over the span.
     static void groupWindowsToCopy(const VoiceSetUpShared& common, std::int32_t modWheelSource,

@@ -41,10 +41,3 @@ AM_VoiceCircuit::GroupPlan AM_VoiceCircuit::planGroups(std::int32_t /*length*/, 
     }
     return plan;
 }
-
-bool AM_VoiceCircuit::pairsWith(const voiceData& v, std::int32_t length) {
-    // Sounding through the whole chunk: no event, no release taken now, no fast release.
-    return v.playing > 0 && v.state != AM_VoiceState::kIdle &&
-           v.state != AM_VoiceState::kScheduleFastRelease && std::max(0, v.chunksTillNextEvent) >= length &&
-           !releaseActs(v);
-}

@@ -222,6 +222,27 @@ void AM_VoiceCircuit::beginFadeOut(voiceData& v, float velocity, AM_CircuitConte
     v.noteStarted = 0;
 }
 
+inline bool AM_VoiceCircuit::releaseActsIn(const voiceData& v, bool keyed) const {
+    if (keyed) {
+        if (v.playing != AM_VoicePlaying::kSounding || v.noteStarted < 1 ||
+            v.chunksTillNextEvent < kVrFarEvent)
+            return false;
+        const std::int32_t ch = std::clamp(v.event.channel, 0, kChannels - 1);
+        const std::int32_t key = v.event.keyIndex;
+        return !(key >= 0 && key < kKeys && heldCount[ch][key] != 0);
+    }
+    return !(scheduler->getPedal() == 1 || scheduler->heldCount(v.event.keyIndex & 127) != 0 ||
+             v.noteStarted < 1);
+}
+
+// Whether a voice may join a group (see AM_VoiceCircuitPairs.cpp): sounding through the whole
+// chunk, no event, no release taken now, no fast release.
+inline bool AM_VoiceCircuit::pairsWith(const voiceData& v, std::int32_t length, bool keyed) const {
+    return v.playing > 0 && v.state != AM_VoiceState::kIdle &&
+           v.state != AM_VoiceState::kScheduleFastRelease && std::max(0, v.chunksTillNextEvent) >= length &&
+           !releaseActsIn(v, keyed);
+}
+
 void AM_VoiceCircuit::renderChunk(std::int32_t start, std::int32_t length, AM_RunRecord& record,
                                   AM_CircuitContext& ctx) {
     if (auto* own = static_cast<VoiceState*>(voiceState)) {
@@ -280,14 +301,18 @@ void AM_VoiceCircuit::renderChunk(std::int32_t start, std::int32_t length, AM_Ru
     if (listed == 0) AM_printMessage("no current Voice %d", ctx.currentVoice);
 
     const GroupPlan groups = clusters || !pairable ? GroupPlan{} : planGroups(length, ctx);
+    // The mode stands through the chunk: asked once, not for every voice's pair check.
+    const bool keyed = groups.routine != nullptr && (isPolyMode() || isMonoMode());
     for (std::int32_t o = 0; o < listed; ++o) {
         const std::int32_t index = order[o];
         voiceData& v = myVoiceData[index];
-        if (groups.routine != nullptr && o + 1 < listed && pairsWith(v, length)) {
+        if (groups.routine != nullptr && o + 1 < listed && pairsWith(v, length, keyed)) {
             voiceData* group[kGroupMost];
-            std::int32_t count = 0;
+            group[0] = &v;
+            v.index = index;
+            std::int32_t count = 1;
             while (count < kGroupMost && o + count < listed &&
-                   pairsWith(myVoiceData[order[o + count]], length)) {
+                   pairsWith(myVoiceData[order[o + count]], length, keyed)) {
                 group[count] = &myVoiceData[order[o + count]];
                 group[count]->index = order[o + count];
                 ++count;
@@ -502,11 +527,15 @@ void AM_VoiceCircuit::findIdleChain() {
         for (std::int32_t l = std::max(child->firstOutput, 0);
              l < std::min(child->firstOutput + child->numOutputs, 64); ++l)
             outputs |= std::uint64_t{1} << l;
+        const bool all = child->getMessageMask() & AM_ModuleFlag::kWritesAllSources;
+        outputStores[index] = {
+            all ? nullptr : child, std::max(child->firstOutput, 0),
+            std::min(child->firstOutput + child->numOutputs, AM_CircuitContext::kMaxSources)};
         if (unheardSource[index] == kSkipUnheard) {
             skipped |= outputs;
         } else {
             written |= outputs;
-            writesAll = writesAll || (child->getMessageMask() & AM_ModuleFlag::kWritesAllSources);
+            writesAll = writesAll || all;
         }
     }
     skippedSources = writesAll ? 0 : skipped & ~written;
@@ -638,16 +667,7 @@ void AM_VoiceCircuit::startVoice(voiceData& v, std::int32_t s, std::int32_t& t, 
 }
 
 bool AM_VoiceCircuit::releaseActs(const voiceData& v) {
-    if (isPolyMode() || isMonoMode()) {
-        if (v.playing != AM_VoicePlaying::kSounding || v.noteStarted < 1 ||
-            v.chunksTillNextEvent < kVrFarEvent)
-            return false;
-        const std::int32_t ch = std::clamp(v.event.channel, 0, kChannels - 1);
-        const std::int32_t key = v.event.keyIndex;
-        return !(key >= 0 && key < kKeys && heldCount[ch][key] != 0);
-    }
-    return !(scheduler->getPedal() == 1 || scheduler->heldCount(v.event.keyIndex & 127) != 0 ||
-             v.noteStarted < 1);
+    return releaseActsIn(v, isPolyMode() || isMonoMode());
 }
 
 void AM_VoiceCircuit::releaseVoice(std::int32_t voice) {
@@ -945,7 +965,10 @@ AM_VoiceCircuit::setUpVoice(voiceData& v, std::int32_t start, std::int32_t lengt
         ctx.applySlots(row, s, n);
         followSettings();
     }
-    const auto [glide, glide2] = advanceGlides(true);
+    // Both glides done (most held voices): inline, without the call.
+    const bool glideDone = idle || (!(v.glideProgress < 1.0f) && !(v.glideProgress2 < 1.0f));
+    const auto [glide, glide2] =
+        glideDone ? VrGlides{{keyValue, 0.0f}, {keyValue2, 0.0f}} : advanceGlides(true);
 
     // 9. The span of the voice's sources, one value per control step.
     if (inRange) {
@@ -1172,9 +1195,32 @@ void AM_VoiceCircuit::runVoiceChain(voiceData& v, std::int32_t& s, std::int32_t&
             runModuleChunked(s, n, copy, ctx);
         else if ((copy.flags & 1) && copy.routine)
             copy.routine(s, n, copy, ctx);
-        storeModulationOutputs(child, ctx, s, n);
+        storeOutputs(recordIndex, child, ctx, s, n);
     }
     childRan(copy, recordIndex, current, ended);
+}
+
+// storeModulationOutputs inline for a child of the chains found: the copy and the check for a
+// value left unwritten (put right and reported by the full store).
+[[gnu::always_inline]] inline void AM_VoiceCircuit::storeOutputs(std::int32_t recordIndex,
+                                                                 AM_AudioObject* child,
+                                                                 AM_CircuitContext& ctx, std::int32_t s,
+                                                                 std::int32_t n) {
+    const OutputStore& o = outputStores[recordIndex];
+    const std::int32_t v = AM_CircuitContext::endOfChunkIndex(s, n);
+    if (o.module != child || v < 0) {
+        storeModulationOutputs(child, ctx, s, n);
+        return;
+    }
+    const std::uint32_t marker = std::bit_cast<std::uint32_t>(AM_CircuitContext::kUnwrittenMarker);
+    std::uint32_t least = ~0u;
+    for (std::int32_t l = o.first; l < o.end; ++l) {
+        const std::uint32_t bits = std::bit_cast<std::uint32_t>(ctx.modWindows[l][v]);
+        ctx.modLastValues[l] = std::bit_cast<float>(bits);
+        least = std::min(least, bits ^ marker);
+    }
+    if (least == 0) [[unlikely]]
+        storeModulationOutputs(child, ctx, s, n);
 }
 
 // ---------------------------------------------------------------- per-note modulation and tuning
@@ -1238,7 +1284,6 @@ void AM_VoiceCircuit::renderGroup(voiceData* const* group, std::int32_t count, c
     const std::int32_t firstRow = std::clamp(baseChannel, 0, AM_CircuitContext::kWorkChannels);
     const std::int32_t rows = std::clamp(channelCount, 0, AM_CircuitContext::kWorkChannels - firstRow);
     AM_CircuitContext* contexts[kGroupMost];
-    VrGroupRecords records;
     VoiceSetUp ups[kGroupMost];
     ChildVoice at[kGroupMost]; // found once for a voice's three parts
     std::int32_t s[kGroupMost], n[kGroupMost], ended[kGroupMost];
@@ -1273,9 +1318,9 @@ void AM_VoiceCircuit::renderGroup(voiceData* const* group, std::int32_t count, c
         voiceData& v = *group[i];
         contexts[i] = i == 0 ? &ctx : groupContexts[i - 1].get();
         if (i > 0) AM_VoiceClusters::copyForGroupVoice(*contexts[i], *contexts[i - 1], windows);
-        new (&records.at[i]) AM_RunRecord(record);
-        records.at[i].voiceNumber = static_cast<std::uint8_t>(v.index);
-        ups[i] = setUpVoice(v, start, length, records.at[i], *contexts[i], false, common);
+        // The set-up and finish read the circuit's record only for per-note modulation and slots,
+        // which a group never has: no copy of it for the voice.
+        ups[i] = setUpVoice(v, start, length, record, *contexts[i], false, common);
         s[i] = start;
         n[i] = length;
         ended[i] = 0;
@@ -1307,16 +1352,16 @@ void AM_VoiceCircuit::renderGroup(voiceData* const* group, std::int32_t count, c
             copies[i].routine(s[i], n[i], copies[i], *contexts[i]);
     }
     for (std::int32_t i = 0; i < count; ++i) {
-        storeModulationOutputs(copies[i].module, *contexts[i], s[i], n[i]);
+        storeOutputs(moduleIndex, copies[i].module, *contexts[i], s[i], n[i]);
         childRan(copies[i], moduleIndex, isCurrent[i], ended[i]);
     }
 
     if (mixGroupTail(group, count, plan, firstRow, rows, s, n, processContexts, isCurrent, ended)) {
         for (std::int32_t i = 0; i < count; ++i) {
             endVoiceChain(*group[i], ended[i]);
-            finishVoice(*group[i], records.at[i], *contexts[i], ups[i], common);
+            finishVoice(*group[i], record, *contexts[i], ups[i], common);
         }
-        record.voiceNumber = records.at[count - 1].voiceNumber;
+        record.voiceNumber = static_cast<std::uint8_t>(group[count - 1]->index);
         return;
     }
 
@@ -1332,9 +1377,9 @@ void AM_VoiceCircuit::renderGroup(voiceData* const* group, std::int32_t count, c
         runChainPart(at[i], s[i], n[i], *contexts[i], false, isCurrent[i], plan.modulePos + 1,
                      shared->runOrderLength, ended[i]);
         endVoiceChain(*group[i], ended[i]);
-        finishVoice(*group[i], records.at[i], *contexts[i], ups[i], common);
+        finishVoice(*group[i], record, *contexts[i], ups[i], common);
     }
-    record.voiceNumber = records.at[count - 1].voiceNumber;
+    record.voiceNumber = static_cast<std::uint8_t>(group[count - 1]->index);
     if (count > 1)
         for (std::int32_t r = firstRow; r < firstRow + rows; ++r)
             std::memcpy(ctx.work[r] + first, contexts[count - 1]->work[r] + first, bytes);
