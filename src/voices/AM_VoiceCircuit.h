@@ -413,6 +413,10 @@ private:
                       bool idle, bool current, std::int32_t from, std::int32_t to, std::int32_t& ended);
     void runChild(const ChildVoice& at, std::int32_t& s, std::int32_t& n, AM_CircuitContext& context,
                   bool idle, bool current, std::int32_t recordIndex, std::int32_t& ended);
+    // runChild for a child childToRun gave base for (the same for every voice of a chunk).
+    void runChildOf(const AM_RunRecord& base, const ChildVoice& at, std::int32_t& s, std::int32_t& n,
+                    AM_CircuitContext& context, bool idle, bool current, std::int32_t recordIndex,
+                    std::int32_t& ended);
     void endVoiceChain(voiceData& v, std::int32_t ended);
     // A child's run record for the voice at at, made at place (a default record and false: the voice
     // skips the child), and the record's flags taken back after the child ran. childToRun: the
@@ -463,6 +467,11 @@ private:
     bool apartKept = false, apartConnected = false;
     std::uint32_t apartPlan = 0, apartConnections = 0;
     std::unique_ptr<AM_CircuitContext> groupContexts[kGroupMost - 1];
+    // Moved at each chunk's start and after each voice rendered outside a group: a group context
+    // whose process part was copied at the same count holds the circuit context's (only the
+    // block moves it, between chunks), so a chunk's second group copies none.
+    std::uint64_t groupPartCount = 0;
+    std::uint64_t groupPartCopied[kGroupMost - 1] = {};
     VoicePairing voicePairing = VoicePairing::kOn;
     std::int64_t groupedVoices = 0;
 

@@ -300,6 +300,7 @@ void AM_VoiceCircuit::renderChunk(std::int32_t start, std::int32_t length, AM_Ru
     if (latest >= 0) order[listed++] = pending[latest];
     if (listed == 0) AM_printMessage("no current Voice %d", ctx.currentVoice);
 
+    ++groupPartCount;
     const GroupPlan groups = clusters || !pairable ? GroupPlan{} : planGroups(length, ctx);
     // The mode stands through the chunk: asked once, not for every voice's pair check.
     const bool keyed = groups.routine != nullptr && (isPolyMode() || isMonoMode());
@@ -327,6 +328,7 @@ void AM_VoiceCircuit::renderChunk(std::int32_t start, std::int32_t length, AM_Ru
                 continue;
             }
         }
+        ++groupPartCount;
         v.index = index;
         record.voiceNumber = static_cast<std::uint8_t>(index);
         if (v.state == AM_VoiceState::kFastReleasing && v.playing == AM_VoicePlaying::kSilent)
@@ -1178,14 +1180,21 @@ void AM_VoiceCircuit::runVoiceChain(voiceData& v, std::int32_t& s, std::int32_t&
                                                              bool idle, bool current,
                                                              std::int32_t recordIndex, std::int32_t& ended) {
     // Copied only for the children that run, without a default record first.
-    const AM_RunRecord* base = childToRun(recordIndex, idle);
-    if (base == nullptr) return;
+    if (const AM_RunRecord* base = childToRun(recordIndex, idle))
+        runChildOf(*base, at, s, n, ctx, idle, current, recordIndex, ended);
+}
+
+[[gnu::always_inline]] inline void AM_VoiceCircuit::runChildOf(const AM_RunRecord& base, const ChildVoice& at,
+                                                               std::int32_t& s, std::int32_t& n,
+                                                               AM_CircuitContext& ctx, bool idle,
+                                                               bool current, std::int32_t recordIndex,
+                                                               std::int32_t& ended) {
     // Renderers of clusters run at once on other threads: there every voice runs it.
     if (unheardSource[recordIndex] == kRunUnheard && !deferRecordWriteBack) {
         if (!current && unheardRanInChunk[recordIndex] == unheardChunks) return;
         unheardRanInChunk[recordIndex] = unheardChunks;
     }
-    AM_RunRecord copy = *base;
+    AM_RunRecord copy = base;
     recordForVoice(at, recordIndex, idle, ended, copy);
     AM_AudioObject* child = copy.module;
     if (childRoute[recordIndex] & kRouteInputs) {
@@ -1314,10 +1323,29 @@ void AM_VoiceCircuit::renderGroup(voiceData* const* group, std::int32_t count, c
         common.used[0] &= ~(skipped >> 1);
         common.used[1] &= ~(skipped >> 24);
     }
+    // The children before the module that a voice may run, the same for every voice of the chunk:
+    // found once for the group (runChainPart's walk).
+    const AM_RunRecord* beforeBases[kMaxRunRecords];
+    std::int32_t beforeIndices[kMaxRunRecords];
+    std::int32_t beforeCount = 0;
+    const bool chained =
+        !idleChainStale && soundOrderLength == shared->runOrderLength && plan.modulePos <= soundOrderLength;
+    for (std::int32_t k = chained ? soundChainFrom[0] : 0;
+         k < (chained ? soundChainFrom[plan.modulePos] : plan.modulePos); ++k) {
+        const std::int32_t index = shared->runOrder[chained ? soundChain[k] : k];
+        if (const AM_RunRecord* base = childToRun(index, false)) {
+            beforeBases[beforeCount] = base;
+            beforeIndices[beforeCount++] = index;
+        }
+    }
     for (std::int32_t i = 0; i < count; ++i) {
         voiceData& v = *group[i];
         contexts[i] = i == 0 ? &ctx : groupContexts[i - 1].get();
-        if (i > 0) AM_VoiceClusters::copyForGroupVoice(*contexts[i], *contexts[i - 1], windows);
+        if (i > 0) {
+            const bool part = groupPartCopied[i - 1] != groupPartCount;
+            groupPartCopied[i - 1] = groupPartCount;
+            AM_VoiceClusters::copyForGroupVoice(*contexts[i], *contexts[i - 1], windows, part);
+        }
         // The set-up and finish read the circuit's record only for per-note modulation and slots,
         // which a group never has: no copy of it for the voice.
         ups[i] = setUpVoice(v, start, length, record, *contexts[i], false, common);
@@ -1325,7 +1353,9 @@ void AM_VoiceCircuit::renderGroup(voiceData* const* group, std::int32_t count, c
         n[i] = length;
         ended[i] = 0;
         at[i] = childVoiceOf(v);
-        runChainPart(at[i], s[i], n[i], *contexts[i], false, isCurrent[i], 0, plan.modulePos, ended[i]);
+        for (std::int32_t k = 0; k < beforeCount; ++k)
+            runChildOf(*beforeBases[k], at[i], s[i], n[i], *contexts[i], false, isCurrent[i],
+                       beforeIndices[k], ended[i]);
     }
 
     // The module, all voices in one call where their spans agree.
