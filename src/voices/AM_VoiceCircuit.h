@@ -333,6 +333,20 @@ private:
     std::int32_t soundChain[kMaxRunRecords] = {};
     std::int32_t soundChainFrom[kMaxRunRecords + 1] = {};
     std::int32_t soundOrderLength = -1; // the run order's length when found
+    // Found with them: the sources below 64 (bit l: source l) only skipped children write, which
+    // nothing reads (0 where a child writes every source). A group's set-ups leave their windows
+    // and kept values alone.
+    std::uint64_t skippedSources = 0;
+    // And by run record, the sources [first, end) whose last values storeModulationOutputs stores
+    // after its module (module null: one that writes every source), taken inline (storeOutputs)
+    // while the record's module is the one found.
+    struct OutputStore {
+        const AM_AudioObject* module = nullptr;
+        std::int32_t first = 0, end = 0;
+    };
+    OutputStore outputStores[kMaxRunRecords] = {};
+    void storeOutputs(std::int32_t recordIndex, AM_AudioObject* child, AM_CircuitContext& context,
+                      std::int32_t start, std::int32_t length);
     // Chains found: the chain, the unheard marks and the routes are as found while this count
     // stands and the chain is not stale (every change of a mark or route makes it stale).
     std::uint32_t idleChainsFound = 0;
@@ -377,11 +391,16 @@ private:
         std::int32_t sourceTop; // sources stored per voice: [1, sourceTop)
         std::int32_t lowest;    // the first source above the circuit's own
         std::uint64_t used[2];  // the kept sources a set-up fills (as vrKeptSourcesUsed)
+        // The group path's finish keeps the last values of these sources alone (bit l: source l):
+        // those from lowest to sourceTop but the used ones only skipped children write.
+        bool keepsBits;
+        std::uint64_t keptBack;
     };
     VoiceSetUpShared setUpShared(const AM_CircuitContext& context) const;
     VoiceSetUp setUpVoice(voiceData& v, std::int32_t start, std::int32_t length, AM_RunRecord& record,
                           AM_CircuitContext& context, bool idle, const VoiceSetUpShared& common);
-    void finishVoice(voiceData& v, AM_RunRecord& record, AM_CircuitContext& context, const VoiceSetUp& up);
+    void finishVoice(voiceData& v, AM_RunRecord& record, AM_CircuitContext& context, const VoiceSetUp& up,
+                     const VoiceSetUpShared& common);
     // Where a voice's copies of its children's states lie, the same for every child: found once
     // for a voice's chain, not for each child it runs.
     struct ChildVoice {
@@ -394,6 +413,10 @@ private:
                       bool idle, bool current, std::int32_t from, std::int32_t to, std::int32_t& ended);
     void runChild(const ChildVoice& at, std::int32_t& s, std::int32_t& n, AM_CircuitContext& context,
                   bool idle, bool current, std::int32_t recordIndex, std::int32_t& ended);
+    // runChild for a child childToRun gave base for (the same for every voice of a chunk).
+    void runChildOf(const AM_RunRecord& base, const ChildVoice& at, std::int32_t& s, std::int32_t& n,
+                    AM_CircuitContext& context, bool idle, bool current, std::int32_t recordIndex,
+                    std::int32_t& ended);
     void endVoiceChain(voiceData& v, std::int32_t ended);
     // A child's run record for the voice at at, made at place (a default record and false: the voice
     // skips the child), and the record's flags taken back after the child ran. childToRun: the
@@ -405,8 +428,10 @@ private:
     void recordForVoice(const ChildVoice& at, std::int32_t recordIndex, bool idle, std::int32_t ended,
                         AM_RunRecord& copy);
     void childRan(AM_RunRecord& copy, std::int32_t recordIndex, bool current, std::int32_t& ended);
-    // Releases voice's note (releaseVoice) would change something now.
+    // Releases voice's note (releaseVoice) would change something now. keyed: a poly or mono mode
+    // (isPolyMode() || isMonoMode(), asked once a chunk by those that ask for many voices).
     bool releaseActs(const voiceData& v);
+    bool releaseActsIn(const voiceData& v, bool keyed) const;
 
     // Up to kGroupMost voices in one call of the voice module's group routine (renderGroup beside
     // renderCluster, the rest in AM_VoiceCircuitPairs.cpp): in a chunk that renders voice by voice,
@@ -421,7 +446,7 @@ private:
         Korvane_OscRenderPath::GroupRoutine routine = nullptr;
     };
     GroupPlan planGroups(std::int32_t length, AM_CircuitContext& context);
-    bool pairsWith(const voiceData& v, std::int32_t length);
+    bool pairsWith(const voiceData& v, std::int32_t length, bool keyed) const;
     // The sources' windows a group's voice takes from the voice before (bit k of word w: source
     // 64 w + k): all but those its set-up writes over the span.
     static void groupWindowsToCopy(const VoiceSetUpShared& common, std::int32_t modWheelSource,
@@ -442,6 +467,11 @@ private:
     bool apartKept = false, apartConnected = false;
     std::uint32_t apartPlan = 0, apartConnections = 0;
     std::unique_ptr<AM_CircuitContext> groupContexts[kGroupMost - 1];
+    // Moved at each chunk's start and after each voice rendered outside a group: a group context
+    // whose process part was copied at the same count holds the circuit context's (only the
+    // block moves it, between chunks), so a chunk's second group copies none.
+    std::uint64_t groupPartCount = 0;
+    std::uint64_t groupPartCopied[kGroupMost - 1] = {};
     VoicePairing voicePairing = VoicePairing::kOn;
     std::int64_t groupedVoices = 0;
 

@@ -1,5 +1,6 @@
 // The voice circuit's groups: which voices of a chunk go together through one call of the voice
-// module's group routine (renderGroup itself lies beside renderCluster, whose pieces it shares).
+// module's group routine (renderGroup itself and the voices' pair check, pairsWith, lie beside
+// renderCluster, whose pieces they share).
 // The first voice renders in the circuit's context as alone; each other one in a context of its
 // own, prepared from the one before as a cluster's is, whose children after the module mix onto
 // the channels as the voice before left them. Voice after voice
@@ -10,8 +11,6 @@
 
 #include "engine/AM_CircuitContext.h"
 #include "synth/Korvane_OscRenderPath.h"
-
-#include <algorithm>
 
 AM_VoiceCircuit::GroupPlan AM_VoiceCircuit::planGroups(std::int32_t /*length*/, AM_CircuitContext& ctx) {
     GroupPlan plan;
@@ -40,11 +39,4 @@ AM_VoiceCircuit::GroupPlan AM_VoiceCircuit::planGroups(std::int32_t /*length*/, 
         return plan;
     }
     return plan;
-}
-
-bool AM_VoiceCircuit::pairsWith(const voiceData& v, std::int32_t length) {
-    // Sounding through the whole chunk: no event, no release taken now, no fast release.
-    return v.playing > 0 && v.state != AM_VoiceState::kIdle &&
-           v.state != AM_VoiceState::kScheduleFastRelease && std::max(0, v.chunksTillNextEvent) >= length &&
-           !releaseActs(v);
 }

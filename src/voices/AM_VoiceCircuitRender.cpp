@@ -222,6 +222,27 @@ void AM_VoiceCircuit::beginFadeOut(voiceData& v, float velocity, AM_CircuitConte
     v.noteStarted = 0;
 }
 
+inline bool AM_VoiceCircuit::releaseActsIn(const voiceData& v, bool keyed) const {
+    if (keyed) {
+        if (v.playing != AM_VoicePlaying::kSounding || v.noteStarted < 1 ||
+            v.chunksTillNextEvent < kVrFarEvent)
+            return false;
+        const std::int32_t ch = std::clamp(v.event.channel, 0, kChannels - 1);
+        const std::int32_t key = v.event.keyIndex;
+        return !(key >= 0 && key < kKeys && heldCount[ch][key] != 0);
+    }
+    return !(scheduler->getPedal() == 1 || scheduler->heldCount(v.event.keyIndex & 127) != 0 ||
+             v.noteStarted < 1);
+}
+
+// Whether a voice may join a group (see AM_VoiceCircuitPairs.cpp): sounding through the whole
+// chunk, no event, no release taken now, no fast release.
+inline bool AM_VoiceCircuit::pairsWith(const voiceData& v, std::int32_t length, bool keyed) const {
+    return v.playing > 0 && v.state != AM_VoiceState::kIdle &&
+           v.state != AM_VoiceState::kScheduleFastRelease && std::max(0, v.chunksTillNextEvent) >= length &&
+           !releaseActsIn(v, keyed);
+}
+
 void AM_VoiceCircuit::renderChunk(std::int32_t start, std::int32_t length, AM_RunRecord& record,
                                   AM_CircuitContext& ctx) {
     if (auto* own = static_cast<VoiceState*>(voiceState)) {
@@ -279,15 +300,20 @@ void AM_VoiceCircuit::renderChunk(std::int32_t start, std::int32_t length, AM_Ru
     if (latest >= 0) order[listed++] = pending[latest];
     if (listed == 0) AM_printMessage("no current Voice %d", ctx.currentVoice);
 
+    ++groupPartCount;
     const GroupPlan groups = clusters || !pairable ? GroupPlan{} : planGroups(length, ctx);
+    // The mode stands through the chunk: asked once, not for every voice's pair check.
+    const bool keyed = groups.routine != nullptr && (isPolyMode() || isMonoMode());
     for (std::int32_t o = 0; o < listed; ++o) {
         const std::int32_t index = order[o];
         voiceData& v = myVoiceData[index];
-        if (groups.routine != nullptr && o + 1 < listed && pairsWith(v, length)) {
+        if (groups.routine != nullptr && o + 1 < listed && pairsWith(v, length, keyed)) {
             voiceData* group[kGroupMost];
-            std::int32_t count = 0;
+            group[0] = &v;
+            v.index = index;
+            std::int32_t count = 1;
             while (count < kGroupMost && o + count < listed &&
-                   pairsWith(myVoiceData[order[o + count]], length)) {
+                   pairsWith(myVoiceData[order[o + count]], length, keyed)) {
                 group[count] = &myVoiceData[order[o + count]];
                 group[count]->index = order[o + count];
                 ++count;
@@ -302,6 +328,7 @@ void AM_VoiceCircuit::renderChunk(std::int32_t start, std::int32_t length, AM_Ru
                 continue;
             }
         }
+        ++groupPartCount;
         v.index = index;
         record.voiceNumber = static_cast<std::uint8_t>(index);
         if (v.state == AM_VoiceState::kFastReleasing && v.playing == AM_VoicePlaying::kSilent)
@@ -492,6 +519,28 @@ void AM_VoiceCircuit::findIdleChain() {
             soundChain[sounding++] = pos;
     }
     soundChainFrom[shared->runOrderLength] = sounding;
+    std::uint64_t skipped = 0, written = 0;
+    bool writesAll = false;
+    for (std::int32_t pos = 0; pos < shared->runOrderLength; ++pos) {
+        const std::int32_t index = shared->runOrder[pos];
+        const AM_AudioObject* child = shared->runRecords[index].module;
+        if (child == nullptr) continue;
+        std::uint64_t outputs = 0;
+        for (std::int32_t l = std::max(child->firstOutput, 0);
+             l < std::min(child->firstOutput + child->numOutputs, 64); ++l)
+            outputs |= std::uint64_t{1} << l;
+        const bool all = child->getMessageMask() & AM_ModuleFlag::kWritesAllSources;
+        outputStores[index] = {
+            all ? nullptr : child, std::max(child->firstOutput, 0),
+            std::min(child->firstOutput + child->numOutputs, AM_CircuitContext::kMaxSources)};
+        if (unheardSource[index] == kSkipUnheard) {
+            skipped |= outputs;
+        } else {
+            written |= outputs;
+            writesAll = writesAll || all;
+        }
+    }
+    skippedSources = writesAll ? 0 : skipped & ~written;
     soundOrderLength = shared->runOrderLength;
     idleChainStale = false;
     ++idleChainsFound;
@@ -620,16 +669,7 @@ void AM_VoiceCircuit::startVoice(voiceData& v, std::int32_t s, std::int32_t& t, 
 }
 
 bool AM_VoiceCircuit::releaseActs(const voiceData& v) {
-    if (isPolyMode() || isMonoMode()) {
-        if (v.playing != AM_VoicePlaying::kSounding || v.noteStarted < 1 ||
-            v.chunksTillNextEvent < kVrFarEvent)
-            return false;
-        const std::int32_t ch = std::clamp(v.event.channel, 0, kChannels - 1);
-        const std::int32_t key = v.event.keyIndex;
-        return !(key >= 0 && key < kKeys && heldCount[ch][key] != 0);
-    }
-    return !(scheduler->getPedal() == 1 || scheduler->heldCount(v.event.keyIndex & 127) != 0 ||
-             v.noteStarted < 1);
+    return releaseActsIn(v, isPolyMode() || isMonoMode());
 }
 
 void AM_VoiceCircuit::releaseVoice(std::int32_t voice) {
@@ -738,10 +778,11 @@ void AM_VoiceCircuit::renderCluster(std::int32_t& start, std::int32_t& length, A
     AM_CircuitContext& ctx = vrContext(context_);
     voiceData* vp = getVoice(record.voiceNumber);
     if (vp == nullptr || settings == nullptr || length <= 0 || start < 0 || start + length > 4) return;
-    const VoiceSetUp up = setUpVoice(*vp, start, length, record, ctx, idle, setUpShared(ctx));
+    const VoiceSetUpShared common = setUpShared(ctx);
+    const VoiceSetUp up = setUpVoice(*vp, start, length, record, ctx, idle, common);
     // 12.-13. The module chain.
     runVoiceChain(*vp, start, length, ctx, idle, current);
-    finishVoice(*vp, record, ctx, up);
+    finishVoice(*vp, record, ctx, up, common);
 }
 
 [[gnu::always_inline]] inline AM_VoiceCircuit::VoiceSetUpShared
@@ -759,6 +800,8 @@ AM_VoiceCircuit::setUpShared(const AM_CircuitContext& ctx) const {
     c.sourceTop = std::min(ctx.modSourceCount + 1, AM_CircuitContext::kMaxSources);
     c.lowest = std::max(1, c.firstOutput + numOutputs);
     vrKeptSourcesUsed(ctx, c.lowest, std::min(c.sourceTop, kVrFirstUnflaggedSource), c.used);
+    c.keepsBits = false;
+    c.keptBack = 0;
     return c;
 }
 
@@ -924,7 +967,10 @@ AM_VoiceCircuit::setUpVoice(voiceData& v, std::int32_t start, std::int32_t lengt
         ctx.applySlots(row, s, n);
         followSettings();
     }
-    const auto [glide, glide2] = advanceGlides(true);
+    // Both glides done (most held voices): inline, without the call.
+    const bool glideDone = idle || (!(v.glideProgress < 1.0f) && !(v.glideProgress2 < 1.0f));
+    const auto [glide, glide2] =
+        glideDone ? VrGlides{{keyValue, 0.0f}, {keyValue2, 0.0f}} : advanceGlides(true);
 
     // 9. The span of the voice's sources, one value per control step.
     if (inRange) {
@@ -964,10 +1010,23 @@ AM_VoiceCircuit::setUpVoice(voiceData& v, std::int32_t start, std::int32_t lengt
         v.gate = gate;
         v.gateStep = gateStep;
         v.pressure = pressure;
-        // 10. Current values: the span's last.
-        for (std::int32_t i = 0; i < written; ++i) {
-            ctx.modLastValues[b + i] = ctx.modWindows[b + i][last];
-            if (b + i < voiceData::kSourceValues) v.sourceValues[b + i] = ctx.modWindows[b + i][last];
+        // 10. Current values: the span's last (held ones as filled, eight stored at once).
+        if (still && written == 8 && b + 8 <= voiceData::kSourceValues) {
+            const float values[8] = {gate * gate,
+                                     v.velocity,
+                                     pressure,
+                                     bendTerm + k1,
+                                     bendTerm + k2,
+                                     ctx.modWindows[b + 5][last],
+                                     ctx.modWindows[b + 6][last],
+                                     ctx.modWindows[b + 7][last]};
+            std::memcpy(&ctx.modLastValues[b], values, sizeof values);
+            std::memcpy(&v.sourceValues[b], values, sizeof values);
+        } else {
+            for (std::int32_t i = 0; i < written; ++i) {
+                ctx.modLastValues[b + i] = ctx.modWindows[b + i][last];
+                if (b + i < voiceData::kSourceValues) v.sourceValues[b + i] = ctx.modWindows[b + i][last];
+            }
         }
     }
 
@@ -989,8 +1048,8 @@ AM_VoiceCircuit::setUpVoice(voiceData& v, std::int32_t start, std::int32_t lengt
 }
 
 [[gnu::always_inline]] inline void AM_VoiceCircuit::finishVoice(voiceData& v, AM_RunRecord& record,
-                                                                AM_CircuitContext& ctx,
-                                                                const VoiceSetUp& up) {
+                                                                AM_CircuitContext& ctx, const VoiceSetUp& up,
+                                                                const VoiceSetUpShared& common) {
     const auto [last, row, sourceTop, slots, parameterModulated] = up;
     // 14. The slots come off in reverse order.
     if (slots) {
@@ -1005,7 +1064,12 @@ AM_VoiceCircuit::setUpVoice(voiceData& v, std::int32_t start, std::int32_t lengt
     // 16. The voice's values of the sources its next set-up reads: those above the circuit's own.
     const std::int32_t keep = std::min(sourceTop, voiceData::kSourceValues);
     const std::int32_t lowest = std::max(1, settings->firstOutput + numOutputs);
-    if (lowest < keep) {
+    if (common.keepsBits) {
+        for (std::uint64_t bits = common.keptBack; bits != 0; bits &= bits - 1) {
+            const std::int32_t l = std::countr_zero(bits);
+            v.sourceValues[l] = ctx.modWindows[l][last];
+        }
+    } else if (lowest < keep) {
         // Down the column of the windows' last values by a pointer, unrolled: a load and a store
         // a source, the loop's own steps shared by four.
         const float* from = &ctx.modWindows[lowest][last];
@@ -1116,14 +1180,21 @@ void AM_VoiceCircuit::runVoiceChain(voiceData& v, std::int32_t& s, std::int32_t&
                                                              bool idle, bool current,
                                                              std::int32_t recordIndex, std::int32_t& ended) {
     // Copied only for the children that run, without a default record first.
-    const AM_RunRecord* base = childToRun(recordIndex, idle);
-    if (base == nullptr) return;
+    if (const AM_RunRecord* base = childToRun(recordIndex, idle))
+        runChildOf(*base, at, s, n, ctx, idle, current, recordIndex, ended);
+}
+
+[[gnu::always_inline]] inline void AM_VoiceCircuit::runChildOf(const AM_RunRecord& base, const ChildVoice& at,
+                                                               std::int32_t& s, std::int32_t& n,
+                                                               AM_CircuitContext& ctx, bool idle,
+                                                               bool current, std::int32_t recordIndex,
+                                                               std::int32_t& ended) {
     // Renderers of clusters run at once on other threads: there every voice runs it.
     if (unheardSource[recordIndex] == kRunUnheard && !deferRecordWriteBack) {
         if (!current && unheardRanInChunk[recordIndex] == unheardChunks) return;
         unheardRanInChunk[recordIndex] = unheardChunks;
     }
-    AM_RunRecord copy = *base;
+    AM_RunRecord copy = base;
     recordForVoice(at, recordIndex, idle, ended, copy);
     AM_AudioObject* child = copy.module;
     if (childRoute[recordIndex] & kRouteInputs) {
@@ -1133,9 +1204,32 @@ void AM_VoiceCircuit::runVoiceChain(voiceData& v, std::int32_t& s, std::int32_t&
             runModuleChunked(s, n, copy, ctx);
         else if ((copy.flags & 1) && copy.routine)
             copy.routine(s, n, copy, ctx);
-        storeModulationOutputs(child, ctx, s, n);
+        storeOutputs(recordIndex, child, ctx, s, n);
     }
     childRan(copy, recordIndex, current, ended);
+}
+
+// storeModulationOutputs inline for a child of the chains found: the copy and the check for a
+// value left unwritten (put right and reported by the full store).
+[[gnu::always_inline]] inline void AM_VoiceCircuit::storeOutputs(std::int32_t recordIndex,
+                                                                 AM_AudioObject* child,
+                                                                 AM_CircuitContext& ctx, std::int32_t s,
+                                                                 std::int32_t n) {
+    const OutputStore& o = outputStores[recordIndex];
+    const std::int32_t v = AM_CircuitContext::endOfChunkIndex(s, n);
+    if (o.module != child || v < 0) {
+        storeModulationOutputs(child, ctx, s, n);
+        return;
+    }
+    const std::uint32_t marker = std::bit_cast<std::uint32_t>(AM_CircuitContext::kUnwrittenMarker);
+    std::uint32_t least = ~0u;
+    for (std::int32_t l = o.first; l < o.end; ++l) {
+        const std::uint32_t bits = std::bit_cast<std::uint32_t>(ctx.modWindows[l][v]);
+        ctx.modLastValues[l] = std::bit_cast<float>(bits);
+        least = std::min(least, bits ^ marker);
+    }
+    if (least == 0) [[unlikely]]
+        storeModulationOutputs(child, ctx, s, n);
 }
 
 // ---------------------------------------------------------------- per-note modulation and tuning
@@ -1199,7 +1293,6 @@ void AM_VoiceCircuit::renderGroup(voiceData* const* group, std::int32_t count, c
     const std::int32_t firstRow = std::clamp(baseChannel, 0, AM_CircuitContext::kWorkChannels);
     const std::int32_t rows = std::clamp(channelCount, 0, AM_CircuitContext::kWorkChannels - firstRow);
     AM_CircuitContext* contexts[kGroupMost];
-    VrGroupRecords records;
     VoiceSetUp ups[kGroupMost];
     ChildVoice at[kGroupMost]; // found once for a voice's three parts
     std::int32_t s[kGroupMost], n[kGroupMost], ended[kGroupMost];
@@ -1212,21 +1305,57 @@ void AM_VoiceCircuit::renderGroup(voiceData* const* group, std::int32_t count, c
     // Each voice's set-up and children before the module, the first in the circuit's context,
     // each other one in a context prepared from the one before (but for the windows its set-up
     // writes).
-    const VoiceSetUpShared common = setUpShared(ctx);
+    VoiceSetUpShared common = setUpShared(ctx);
     std::uint64_t windows[2];
     groupWindowsToCopy(common, settings->modWheelSource, windows);
+    // The used sources only skipped children write: no voice fills or keeps them (nor takes them
+    // over), as nothing reads them and each voice's fill and finish would leave its value as it was.
+    const std::uint64_t skipped = !idleChainStale && soundOrderLength == shared->runOrderLength
+                                      ? skippedSources & (common.used[0] << 1 | common.used[1] << 24)
+                                      : 0;
+    if (skipped != 0) {
+        static_assert(voiceData::kSourceValues <= 64, "the kept values lie in one word");
+        const std::int32_t keep = std::min(common.sourceTop, voiceData::kSourceValues);
+        common.keepsBits = true;
+        if (common.lowest < keep)
+            common.keptBack = (keep == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << keep) - 1) &
+                              ~((std::uint64_t{1} << common.lowest) - 1) & ~skipped;
+        common.used[0] &= ~(skipped >> 1);
+        common.used[1] &= ~(skipped >> 24);
+    }
+    // The children before the module that a voice may run, the same for every voice of the chunk:
+    // found once for the group (runChainPart's walk).
+    const AM_RunRecord* beforeBases[kMaxRunRecords];
+    std::int32_t beforeIndices[kMaxRunRecords];
+    std::int32_t beforeCount = 0;
+    const bool chained =
+        !idleChainStale && soundOrderLength == shared->runOrderLength && plan.modulePos <= soundOrderLength;
+    for (std::int32_t k = chained ? soundChainFrom[0] : 0;
+         k < (chained ? soundChainFrom[plan.modulePos] : plan.modulePos); ++k) {
+        const std::int32_t index = shared->runOrder[chained ? soundChain[k] : k];
+        if (const AM_RunRecord* base = childToRun(index, false)) {
+            beforeBases[beforeCount] = base;
+            beforeIndices[beforeCount++] = index;
+        }
+    }
     for (std::int32_t i = 0; i < count; ++i) {
         voiceData& v = *group[i];
         contexts[i] = i == 0 ? &ctx : groupContexts[i - 1].get();
-        if (i > 0) AM_VoiceClusters::copyForGroupVoice(*contexts[i], *contexts[i - 1], windows);
-        new (&records.at[i]) AM_RunRecord(record);
-        records.at[i].voiceNumber = static_cast<std::uint8_t>(v.index);
-        ups[i] = setUpVoice(v, start, length, records.at[i], *contexts[i], false, common);
+        if (i > 0) {
+            const bool part = groupPartCopied[i - 1] != groupPartCount;
+            groupPartCopied[i - 1] = groupPartCount;
+            AM_VoiceClusters::copyForGroupVoice(*contexts[i], *contexts[i - 1], windows, part);
+        }
+        // The set-up and finish read the circuit's record only for per-note modulation and slots,
+        // which a group never has: no copy of it for the voice.
+        ups[i] = setUpVoice(v, start, length, record, *contexts[i], false, common);
         s[i] = start;
         n[i] = length;
         ended[i] = 0;
         at[i] = childVoiceOf(v);
-        runChainPart(at[i], s[i], n[i], *contexts[i], false, isCurrent[i], 0, plan.modulePos, ended[i]);
+        for (std::int32_t k = 0; k < beforeCount; ++k)
+            runChildOf(*beforeBases[k], at[i], s[i], n[i], *contexts[i], false, isCurrent[i],
+                       beforeIndices[k], ended[i]);
     }
 
     // The module, all voices in one call where their spans agree.
@@ -1253,16 +1382,16 @@ void AM_VoiceCircuit::renderGroup(voiceData* const* group, std::int32_t count, c
             copies[i].routine(s[i], n[i], copies[i], *contexts[i]);
     }
     for (std::int32_t i = 0; i < count; ++i) {
-        storeModulationOutputs(copies[i].module, *contexts[i], s[i], n[i]);
+        storeOutputs(moduleIndex, copies[i].module, *contexts[i], s[i], n[i]);
         childRan(copies[i], moduleIndex, isCurrent[i], ended[i]);
     }
 
     if (mixGroupTail(group, count, plan, firstRow, rows, s, n, processContexts, isCurrent, ended)) {
         for (std::int32_t i = 0; i < count; ++i) {
             endVoiceChain(*group[i], ended[i]);
-            finishVoice(*group[i], records.at[i], *contexts[i], ups[i]);
+            finishVoice(*group[i], record, *contexts[i], ups[i], common);
         }
-        record.voiceNumber = records.at[count - 1].voiceNumber;
+        record.voiceNumber = static_cast<std::uint8_t>(group[count - 1]->index);
         return;
     }
 
@@ -1278,9 +1407,9 @@ void AM_VoiceCircuit::renderGroup(voiceData* const* group, std::int32_t count, c
         runChainPart(at[i], s[i], n[i], *contexts[i], false, isCurrent[i], plan.modulePos + 1,
                      shared->runOrderLength, ended[i]);
         endVoiceChain(*group[i], ended[i]);
-        finishVoice(*group[i], records.at[i], *contexts[i], ups[i]);
+        finishVoice(*group[i], record, *contexts[i], ups[i], common);
     }
-    record.voiceNumber = records.at[count - 1].voiceNumber;
+    record.voiceNumber = static_cast<std::uint8_t>(group[count - 1]->index);
     if (count > 1)
         for (std::int32_t r = firstRow; r < firstRow + rows; ++r)
             std::memcpy(ctx.work[r] + first, contexts[count - 1]->work[r] + first, bytes);

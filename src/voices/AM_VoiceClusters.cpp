@@ -281,9 +281,9 @@ void AM_VoiceClusters::copyProcessPart(AM_ProcessContext& d, const AM_ProcessCon
 
 namespace {
 
-// A voice's context from another's: all but the sources' windows and the channel rows.
+// A voice's context from another's: all but the process part, the sources' windows and the
+// channel rows.
 void vcCopyAllButWindows(AM_CircuitContext& d, const AM_CircuitContext& context, std::size_t sources) {
-    AM_VoiceClusters::copyProcessPart(d, context);
     d.modSourceCount = context.modSourceCount;
     d.currentVoice = context.currentVoice;
     d.currentKey = context.currentKey;
@@ -293,8 +293,14 @@ void vcCopyAllButWindows(AM_CircuitContext& d, const AM_CircuitContext& context,
     d.noteListener = context.noteListener;
     d.slotCount = context.slotCount;
     d.circuitCount = context.circuitCount;
-    std::memcpy(d.modLastValues, context.modLastValues, sources * sizeof(float));
-    std::memcpy(d.modActivity, context.modActivity, sources * sizeof(std::int32_t));
+    // In whole blocks of eight (the sources' few dozen values: no library call, no string move);
+    // the values past the count that come along belong to no source.
+    static_assert(AM_CircuitContext::kMaxSources % 8 == 0 && sizeof(float) == sizeof(std::int32_t));
+    const std::size_t blocks = std::min<std::size_t>((sources + 7) / 8, AM_CircuitContext::kMaxSources / 8);
+    for (std::size_t b = 0; b < 8 * blocks; b += 8) {
+        std::memcpy(d.modLastValues + b, context.modLastValues + b, 8 * sizeof(float));
+        std::memcpy(d.modActivity + b, context.modActivity + b, 8 * sizeof(std::int32_t));
+    }
 }
 
 std::size_t vcSourcesOf(const AM_CircuitContext& context) {
@@ -308,6 +314,7 @@ void AM_VoiceClusters::copyForVoice(AM_CircuitContext& d, const AM_CircuitContex
                                     std::int32_t firstRow, std::int32_t rows, std::int32_t start,
                                     std::int32_t length) {
     const std::size_t n = vcSourcesOf(context);
+    copyProcessPart(d, context);
     vcCopyAllButWindows(d, context, n);
     std::memcpy(d.modWindows, context.modWindows, n * sizeof context.modWindows[0]);
     for (std::int32_t r = firstRow; r < firstRow + rows; ++r)
@@ -315,9 +322,10 @@ void AM_VoiceClusters::copyForVoice(AM_CircuitContext& d, const AM_CircuitContex
 }
 
 void AM_VoiceClusters::copyForGroupVoice(AM_CircuitContext& d, const AM_CircuitContext& context,
-                                         const std::uint64_t (&windows)[2]) {
+                                         const std::uint64_t (&windows)[2], bool processPart) {
     static_assert(AM_CircuitContext::kMaxSources == 128, "two words of window bits");
     const std::size_t n = vcSourcesOf(context);
+    if (processPart) copyProcessPart(d, context);
     vcCopyAllButWindows(d, context, n);
     for (std::size_t w = 0; w < 2; ++w) {
         const std::size_t below = n > 64 * w ? n - 64 * w : 0;

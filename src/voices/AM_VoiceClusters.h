@@ -79,9 +79,10 @@ public:
                              std::int32_t rows, std::int32_t start, std::int32_t length);
     // As copyForVoice with no channel rows, but of the sources' windows only those whose bit is set
     // (source 64 w + k: bit k of windows[w]): a group's voice writes the others' span itself
-    // before any of its children reads them.
+    // before any of its children reads them. processPart false: to holds from's process part
+    // already (copied in this chunk, nothing moved it since).
     static void copyForGroupVoice(AM_CircuitContext& to, const AM_CircuitContext& from,
-                                  const std::uint64_t (&windows)[2]);
+                                  const std::uint64_t (&windows)[2], bool processPart);
     // The process part of a context, the selector table only as far as its count.
     static void copyProcessPart(AM_ProcessContext& to, const AM_ProcessContext& from);
 

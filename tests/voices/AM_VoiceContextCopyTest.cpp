@@ -85,7 +85,7 @@ TEST(AM_VoiceRenderSharedWork, AGroupVoiceContextTakesTheMarkedWindowsOnly) {
             from->modLastValues[s] = static_cast<float>(s) + 0.5f;
             from->modActivity[s] = s % 3;
         }
-        AM_VoiceClusters::copyForGroupVoice(*voice, *from, c.windows);
+        AM_VoiceClusters::copyForGroupVoice(*voice, *from, c.windows, true);
         EXPECT_EQ(voice->modSourceCount, c.sourceCount);
         for (std::int32_t s = 0; s < AM_CircuitContext::kMaxSources; ++s) {
             const bool below = s <= c.sourceCount;

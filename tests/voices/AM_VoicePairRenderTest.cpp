@@ -302,3 +302,100 @@ TEST(AM_VoiceRenderSharedWork, AGroupsNewVoicesGlideBesideVoicesWhoseGlidesAreDo
     }
     EXPECT_EQ(started, kHalf);
 }
+
+// A group's voices leave alone the sources that only skipped children write (nobody reads them):
+// an envelope that reads such a source before its module runs (the source's value of the chunk
+// before) hears it anew in the chunk after its selection, each voice its own value, kept while
+// unheard, as voice by voice.
+TEST(AM_VoiceRenderSharedWork, AGroupsVoicesKeepTheirOwnValueOfASourceUnheardAWhile) {
+    using Mode = AM_VoiceCircuit::VoicePairing;
+    constexpr std::int32_t kFrames = 32;
+    constexpr int kHeard = 60, kUnheard = 140, kHeardAgain = 220, kEnd = 300;
+    const auto render = [&](Mode pairing, std::int32_t& source) {
+        ktest::KorvaneEngine engine;
+        std::vector<float> left, right;
+        AM_VoiceCircuit* circuit = pairedEngine(engine, pairing, kFrames, left, right);
+        AM_AudioObject* lfo = engine.findModule("LFO2");
+        GroupSettingsTake take;
+        if (circuit == nullptr || lfo == nullptr) return take;
+        source = lfo->firstOutput;
+        engine.set("ENV1", "LMod", 60.0f);
+        engine.set("LFO2", "Trig", 3.0f); // each voice's at a phase of its own
+        for (int block = 0; block < kEnd; ++block) {
+            // The notes a few blocks apart.
+            if (block % 3 == 0 && block / 3 < kGroupSettingsVoices)
+                engine.receiveMidiEvent(AM_MidiEventType::kNote, 0, static_cast<float>(36 + 5 * (block / 3)),
+                                        100.0f, 0);
+            if (block == kHeard || block == kHeardAgain)
+                engine.set("ENV1", "LMSrc", static_cast<float>(source));
+            if (block == kUnheard) engine.set("ENV1", "LMSrc", 0.0f);
+            take.addBlock(engine, *circuit, source, left);
+        }
+        take.grouped = circuit->voicesRenderedInGroups();
+        return take;
+    };
+    std::int32_t source = 0;
+    const GroupSettingsTake paired = render(Mode::kOn, source);
+    const GroupSettingsTake alone = render(Mode::kOff, source);
+    ASSERT_GT(source, 0);
+    EXPECT_GE(paired.grouped, kGroupSettingsVoices * (kEnd - 3 * kGroupSettingsVoices));
+    ASSERT_EQ(paired.left.size(), alone.left.size());
+    EXPECT_EQ(std::memcmp(paired.left.data(), alone.left.data(), paired.left.size() * sizeof(float)), 0);
+    EXPECT_EQ(paired.keys, alone.keys);
+    const auto& k = paired.keys;
+    ASSERT_EQ(k.size(), static_cast<std::size_t>(kEnd));
+    std::vector<float> held = k[kUnheard + 40];
+    std::sort(held.begin(), held.end());
+    // Unheard: each voice's value stands, and they differ from voice to voice.
+    EXPECT_EQ(k[kUnheard + 40], k[kHeardAgain - 1]);
+    EXPECT_GT(std::unique(held.begin(), held.end()) - held.begin(), 4);
+    // Heard: the values move.
+    EXPECT_NE(k[kHeard + 20], k[kHeard + 21]);
+    EXPECT_NE(k[kHeardAgain + 20], k[kHeardAgain + 21]);
+}
+
+// A group's voice contexts take the block's time and tempo once a chunk (a chunk's second group
+// keeps what its first copied): a tempo changed between chunks reaches every voice of every group
+// (their envelopes follow a synced LFO) in the very next chunk, as voice by voice.
+TEST(AM_VoiceRenderSharedWork, EveryGroupsVoicesTakeATempoChangedBetweenChunks) {
+    using Mode = AM_VoiceCircuit::VoicePairing;
+    constexpr std::int32_t kFrames = 32;
+    constexpr int kBlocks = 240;
+    const auto render = [&](Mode pairing, bool change) {
+        ktest::KorvaneEngine engine;
+        std::vector<float> left, right;
+        AM_VoiceCircuit* circuit = pairedEngine(engine, pairing, kFrames, left, right);
+        GroupSettingsTake take;
+        if (circuit == nullptr) return take;
+        AM_CircuitContext& ctx = *engine.getCircuitContext();
+        // The envelopes' level follows an LFO synced to the tempo.
+        if (AM_AudioObject* lfo = engine.findModule("LFO2")) {
+            engine.set("ENV1", "LMod", 60.0f);
+            engine.set("ENV1", "LMSrc", static_cast<float>(lfo->firstOutput));
+        }
+        for (int block = 0; block < kBlocks; ++block) {
+            if (block == 0)
+                for (int v = 0; v < kGroupSettingsVoices; ++v)
+                    engine.receiveMidiEvent(AM_MidiEventType::kNote, 0, static_cast<float>(36 + (7 * v) % 60),
+                                            100.0f, 0);
+            if (change && (block == 80 || block == 160)) ctx.tempo = block == 80 ? 61.0 : 187.0;
+            take.addBlock(engine, *circuit, circuit->getSettings()->firstOutput + 3, left);
+        }
+        take.grouped = circuit->voicesRenderedInGroups();
+        return take;
+    };
+    const GroupSettingsTake paired = render(Mode::kOn, true);
+    const GroupSettingsTake alone = render(Mode::kOff, true);
+    const GroupSettingsTake steady = render(Mode::kOn, false);
+    // Two groups of eight in every chunk but the first.
+    EXPECT_GE(paired.grouped, kGroupSettingsVoices * (kBlocks - 1));
+    ASSERT_EQ(paired.left.size(), alone.left.size());
+    EXPECT_EQ(std::memcmp(paired.left.data(), alone.left.data(), paired.left.size() * sizeof(float)), 0);
+    // The tempo is heard: the renders part at the change.
+    ASSERT_EQ(paired.left.size(), steady.left.size());
+    const std::size_t change = 80 * kFrames;
+    EXPECT_EQ(std::memcmp(paired.left.data(), steady.left.data(), change * sizeof(float)), 0);
+    EXPECT_NE(std::memcmp(paired.left.data() + change, steady.left.data() + change,
+                          (paired.left.size() - change) * sizeof(float)),
+              0);
+}

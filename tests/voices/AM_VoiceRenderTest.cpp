@@ -705,6 +705,82 @@ INSTANTIATE_TEST_SUITE_P(
                       SourceSetCase{"Minimal", [](AM_VoiceCircuit& vc) { vc.useMinimalParameters(); }, 4}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A child's outputs become its voice's current values after it runs, chunk after chunk; one it left
+// unwritten (its window still holds the marker) is stored as 0 and reported.
+TEST(AM_VoiceRender, AChildsOutputsBecomeCurrentValuesAndAnUnwrittenOneIsZeroAndReported) {
+    ktest::LogCapture log;
+    RenderRig rig(48000.0f, {}, 2);
+    const std::int32_t written = rig.tap->firstOutput, unwritten = written + 1;
+    ASSERT_GT(written, 0);
+    rig.on(0, 60);
+    AM_CircuitContext& ctx = rig.context();
+    for (std::int32_t k = 1; k <= 4; ++k) {
+        std::fill(std::begin(ctx.modWindows[unwritten]), std::end(ctx.modWindows[unwritten]),
+                  AM_CircuitContext::kUnwrittenMarker);
+        ctx.modLastValues[unwritten] = 5.0f;
+        rig.chunk(k);
+        const std::int32_t v = voiceOf(rig, 60);
+        EXPECT_EQ(ctx.modLastValues[written], 1000.0f * static_cast<float>(v + 1) + static_cast<float>(k))
+            << k;
+        EXPECT_EQ(ctx.modLastValues[unwritten], 0.0f) << k;
+    }
+    flushLog();
+    EXPECT_TRUE(log.contains("ALERT! ModSource value <-> buffer section mismatch Tap: Tap " +
+                             std::to_string(unwritten)));
+}
+
+// A voice's own sources (gate, velocity, pressure, both keys, alternate, random, spread): their
+// current values and the voice's kept ones are the span's last window values, for a held voice (a
+// duo voice: two keys apart) and for moving ones, in chunks of every length.
+struct LastValueCase {
+    const char* name;
+    std::function<void(RenderRig&)> play;
+};
+void PrintTo(const LastValueCase& c, std::ostream* os) {
+    *os << c.name;
+}
+class AM_VoiceRenderLastValues : public ::testing::TestWithParam<LastValueCase> {};
+
+TEST_P(AM_VoiceRenderLastValues, AreTheSpansLastWindowValues) {
+    RenderRig rig;
+    GetParam().play(rig);
+    for (std::int32_t k = 0; k < 12; ++k) {
+        const std::int32_t length = 1 + k % 4;
+        rig.chunk(length);
+        ASSERT_FALSE(rig.tap->runs.empty());
+        const voiceData& v = rig.voice(rig.tap->runs.back().voice);
+        const AM_CircuitContext& ctx = rig.context();
+        for (std::int32_t i = 0; i < 8; ++i) {
+            const float last = ctx.modWindows[rig.b + i][4 * length - 1];
+            EXPECT_EQ(ctx.modLastValues[rig.b + i], last) << "chunk " << k << " source " << i;
+            EXPECT_EQ(v.sourceValues[rig.b + i], last) << "chunk " << k << " source " << i;
+        }
+        EXPECT_EQ(ctx.modWindows[rig.b + 1][0], v.velocity);
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Voices, AM_VoiceRenderLastValues,
+                         ::testing::Values(LastValueCase{"HeldDuo",
+                                                         [](RenderRig& rig) {
+                                                             rig.set(P::kMode, 3);
+                                                             rig.on(0, 48, 90);
+                                                             rig.on(0, 67, 90);
+                                                             rig.chunks(3);
+                                                         }},
+                                           LastValueCase{"Released",
+                                                         [](RenderRig& rig) {
+                                                             rig.on(0, 60, 70);
+                                                             rig.chunks(2);
+                                                             rig.off(0, 60);
+                                                         }},
+                                           LastValueCase{"Pressed",
+                                                         [](RenderRig& rig) {
+                                                             rig.on(0, 60, 110);
+                                                             rig.chunks(2);
+                                                             rig.event(AM_MidiEventType::kPressure, 0, 60.0f,
+                                                                       0.8f);
+                                                         }}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(AM_VoiceRender, ASourceWrittenByALaterModuleReadsItsPreviousValueAndAStartClearsIt) {
     RenderRig rig(48000.0f, {}, 0, true);
     const std::int32_t later = rig.tap2->firstOutput;
