@@ -399,10 +399,11 @@ inline float oscillatorsSetUp(Korvane_OscVoice& voice, const Korvane_OscParams& 
         const float keys[2] = {
             inRange ? ctx.modWindows[block.keySource][v] : controlValue(ctx, block.keySource, v),
             inRange ? ctx.modWindows[block.keySource + 1][v] : controlValue(ctx, block.keySource + 1, v)};
-        float pitches[4];
-        for (int lane = 0; lane < 4; ++lane)
-            pitches[lane] = 64.0f + 64.0f * keys[lane & 1] + block.vibrato * 0.01f * vibrato;
-        if (sameBytes<sizeof pitches>(from.pitches, pitches)) return pitches[0];
+        // Lanes 2 and 3 repeat lanes 0 and 1: two values, each compared twice.
+        const float pitch1 = 64.0f + 64.0f * keys[0] + block.vibrato * 0.01f * vibrato;
+        const float pitch2 = 64.0f + 64.0f * keys[1] + block.vibrato * 0.01f * vibrato;
+        const float pitches[4] = {pitch1, pitch2, pitch1, pitch2};
+        if (sameBytes<sizeof pitches>(from.pitches, pitches)) return pitch1;
     }
     return Korvane_OscCore::setUp(voice, block, ctx, start, units, F, fs, cosine);
 }
