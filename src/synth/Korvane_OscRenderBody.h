@@ -628,7 +628,9 @@ struct VoiceRun {
     SectionUse sectionUse;
     bool runOscillators, runFilters, runMultiples, runLags, runSmallSections, runNoise;
     bool importsHeard, controlsHeard, noSteps, oscillatorsAhead, outputsFromAhead;
-    bool clockAhead; // the sequencer clock takes all the chunk's units at its first
+    bool clockAhead;       // the sequencer clock takes all the chunk's units at its first
+    bool clockInputsFound; // clockInputs hold for the chunk (the clock ahead, or no steps)
+    Korvane_SeqClock::UnitInputs clockInputs;
     bool filterSideOutputsHeard, filterRampsMove, multipleRampsMove;
     unsigned heardOscillators;
     const Korvane_OscCore::Selectors* oscSelectors;
@@ -832,6 +834,18 @@ setUpVoice(VoiceRun& run, std::int32_t chunkStart, std::int32_t chunkLength, con
     run.clockAhead = like != nullptr ? like->clockAhead
                                      : !sectionUse.named.meets(kClockRows) &&
                                            block.selectors[S::kSnapshotModSource] == M::kNone;
+    // What the clock's units read that the block, tempo and rate alone decide: a group's later
+    // voices take the first's where their tempo is its.
+    run.clockInputsFound = run.clockAhead || noSteps;
+    if (run.clockInputsFound) {
+        if (like != nullptr && like->clockInputsFound &&
+            std::bit_cast<std::uint64_t>(like->ctx->tempo) == std::bit_cast<std::uint64_t>(ctx.tempo)) {
+            run.clockInputs = like->clockInputs;
+            Korvane_SeqClock::takeUnitInputs(voice, *like->voice, run.clockInputs);
+        } else {
+            run.clockInputs = Korvane_SeqClock::unitInputsOf(voice, block, ctx.tempo, fs);
+        }
+    }
     if (like == nullptr) {
         importBuffersOf(block, run.importBuffers);
         run.importsInWindows = windowOffsetsOf(run.importBuffers, kImports, run.importOffsets);
@@ -1056,7 +1070,7 @@ inline bool chunkAhead(const VoiceRun& run) {
     if (run.noSteps) {
         if (u != 0) return false;
         Korvane_SeqClock::advanceUnits(voice, block, run.module->sequencer, run.module,
-                                       run.record->voiceNumber, ctx.tempo, run.fs, starting, run.units);
+                                       run.record->voiceNumber, run.clockInputs, starting, run.units);
         moveImportsForChunk(run);
         return false;
     }
@@ -1065,7 +1079,7 @@ inline bool chunkAhead(const VoiceRun& run) {
                                       run.record->voiceNumber, ctx.tempo, run.fs, starting && u == 0);
     else if (u == 0)
         Korvane_SeqClock::advanceUnits(voice, block, run.module->sequencer, run.module,
-                                       run.record->voiceNumber, ctx.tempo, run.fs, starting, run.units);
+                                       run.record->voiceNumber, run.clockInputs, starting, run.units);
     const std::int32_t target = 4 * unit + 3;
     // Imports nobody hears need no step: they move the unit's way at once (read by nothing
     // before the unit's end). Each import names a source of its own.

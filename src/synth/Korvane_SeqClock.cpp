@@ -182,14 +182,23 @@ struct UnitConstants {
     std::int32_t rows;
 };
 
+[[gnu::always_inline]] inline UnitInputs unitInputs(Korvane_OscVoice& voice, const Korvane_OscParams& block,
+                                                    double tempo, double sampleRate) {
+    UnitInputs in;
+    in.source = morphSource(block);
+    in.phaseMoves = in.source == 0 && sampleRate >= 1.0;
+    in.morphStep = in.phaseMoves ? keptMorphStep(voice, tempo, block.snapshotModDepth, sampleRate) : 0.0;
+    return in;
+}
+
+[[gnu::always_inline]] inline UnitConstants constantsFrom(const Korvane_OscVoice& voice,
+                                                          const UnitInputs& in) {
+    return {in.source, in.phaseMoves, in.morphStep, std::min(voice.rowCount, 4)};
+}
+
 [[gnu::always_inline]] inline UnitConstants
 unitConstants(Korvane_OscVoice& voice, const Korvane_OscParams& block, double tempo, double sampleRate) {
-    UnitConstants c;
-    c.source = morphSource(block);
-    c.phaseMoves = c.source == 0 && sampleRate >= 1.0;
-    c.morphStep = c.phaseMoves ? keptMorphStep(voice, tempo, block.snapshotModDepth, sampleRate) : 0.0;
-    c.rows = std::min(voice.rowCount, 4);
-    return c;
+    return constantsFrom(voice, unitInputs(voice, block, tempo, sampleRate));
 }
 
 // The rows' part of a unit, under the unit's morph.
@@ -289,11 +298,14 @@ void advanceUnit(Korvane_OscVoice& voice, const Korvane_OscParams& block, const 
                unitConstants(voice, block, tempo, sampleRate));
 }
 
-void advanceUnits(Korvane_OscVoice& voice, const Korvane_OscParams& block, const Korvane_SequencerData& steps,
-                  Korvane_Osc* module, std::int32_t voiceIndex, double tempo, double sampleRate,
-                  bool starting, std::int32_t units) {
+namespace {
+
+[[gnu::always_inline]] inline void advanceUnitsWith(Korvane_OscVoice& voice, const Korvane_OscParams& block,
+                                                    const Korvane_SequencerData& steps, Korvane_Osc* module,
+                                                    std::int32_t voiceIndex, const UnitInputs& inputs,
+                                                    bool starting, std::int32_t units) {
     // The kept morph step and the rows stand through the units (the gates sent touch neither).
-    const UnitConstants c = unitConstants(voice, block, tempo, sampleRate);
+    const UnitConstants c = constantsFrom(voice, inputs);
     if (units < 1) return;
     // One row under a morph that stands from the first unit on: every unit in the row's loop.
     if (!starting && c.rows == 1 && morphStands(voice, c) && morphPhaseStands(voice, c)) {
@@ -315,6 +327,26 @@ void advanceUnits(Korvane_OscVoice& voice, const Korvane_OscParams& block, const
     else
         for (std::int32_t u = 1; u < units; ++u)
             advanceRows(voice, steps, module, voiceIndex, false, c, m);
+}
+
+} // namespace
+
+UnitInputs unitInputsOf(Korvane_OscVoice& voice, const Korvane_OscParams& block, double tempo,
+                        double sampleRate) {
+    return unitInputs(voice, block, tempo, sampleRate);
+}
+
+void advanceUnits(Korvane_OscVoice& voice, const Korvane_OscParams& block, const Korvane_SequencerData& steps,
+                  Korvane_Osc* module, std::int32_t voiceIndex, double tempo, double sampleRate,
+                  bool starting, std::int32_t units) {
+    advanceUnitsWith(voice, block, steps, module, voiceIndex, unitInputs(voice, block, tempo, sampleRate),
+                     starting, units);
+}
+
+void advanceUnits(Korvane_OscVoice& voice, const Korvane_OscParams& block, const Korvane_SequencerData& steps,
+                  Korvane_Osc* module, std::int32_t voiceIndex, const UnitInputs& inputs, bool starting,
+                  std::int32_t units) {
+    advanceUnitsWith(voice, block, steps, module, voiceIndex, inputs, starting, units);
 }
 
 void writeDisplay(Korvane_OscVoice& voice, const Korvane_OscParams& block, Korvane_SequencerData& data,

@@ -43,6 +43,30 @@ void advanceUnits(Korvane_OscVoice& voice, const Korvane_OscParams& block, const
                   Korvane_Osc* module, std::int32_t voiceIndex, double tempo, double sampleRate,
                   bool starting, std::int32_t units);
 
+// What a unit's advance reads that the block, the tempo and the rate alone decide: found once for
+// voices that share those three. The voice keeps the morph step it finds.
+struct UnitInputs {
+    std::int32_t source; // the morph source, 0 for none
+    bool phaseMoves;
+    double morphStep;
+};
+UnitInputs unitInputsOf(Korvane_OscVoice& voice, const Korvane_OscParams& block, double tempo,
+                        double sampleRate);
+// A voice given the inputs that first's unitInputsOf found for the same block, tempo and rate:
+// it keeps the morph step first kept, as its own finding would have.
+inline void takeUnitInputs(Korvane_OscVoice& voice, const Korvane_OscVoice& first, const UnitInputs& inputs) {
+    if (!inputs.phaseMoves) return;
+    voice.morphStep = first.morphStep;
+    voice.morphStepTempo = first.morphStepTempo;
+    voice.morphStepRate = first.morphStepRate;
+    voice.morphStepDepth = first.morphStepDepth;
+    voice.morphStepKept = first.morphStepKept;
+}
+// advanceUnits with inputs found by unitInputsOf for the same block, tempo and rate.
+void advanceUnits(Korvane_OscVoice& voice, const Korvane_OscParams& block, const Korvane_SequencerData& steps,
+                  Korvane_Osc* module, std::int32_t voiceIndex, const UnitInputs& inputs, bool starting,
+                  std::int32_t units);
+
 // The displayed voice's refresh of the editor data at the end of a block. tableStands: the step
 // table is as at the last refresh (a standing voice's, whose stand compared it this chunk), so
 // the rows shown need no compare.

@@ -445,6 +445,43 @@ TEST_P(OscRenderSharedWorkTest, ARightChannelSilentAgainRendersItsTailInEachVoic
     EXPECT_GT(tail, 0.0f);
 }
 
+// A group's later voices take the sequencer clock's unit inputs (the morph source and step) from
+// its first where their tempo is the first's: an edit of the morph's rate between chunks, and
+// another tempo in some voices, move each voice's clock as its render alone does.
+TEST_P(OscRenderSharedWorkTest, AGroupsClockFollowsItsMorphRateAndEachVoicesTempo) {
+    KorvaneRenderRig r(48000.0f, 1);
+    ASSERT_GE(r.rig.osc->getVoiceCount(), 16);
+    Korvane_OscParams& p = r.params();
+    GroupBesideSingles g(r, [](AM_CircuitContext& ctx, int v) {
+        for (std::int32_t b : {ktest::kKeyBuffer, ktest::kKeyBuffer + 1})
+            for (float& x : ctx.modWindows[b])
+                x = (3.0f * static_cast<float>(v) - 10.0f) / 64.0f;
+        ctx.tempo = v < 5 ? 120.0 : 93.0;
+    });
+    ASSERT_NE(g.group, nullptr);
+    AM_FloatingPointGuard guard;
+    const float depths[] = {1.0f, 1.0f, 3.5f, -2.0f, 0.0f, 6.0f};
+    for (int chunk = 0; chunk < 6; ++chunk) {
+        SCOPED_TRACE(chunk);
+        sharedWorkPatch(p);
+        p.selectors[SharedS::kSnapshotModSource] = SharedM::kNone;
+        p.snapshotModDepth = depths[chunk];
+        g.expectChunkAsSingles(r, chunk);
+        for (int v = 0; v < GroupBesideSingles::kCount; ++v) {
+            SCOPED_TRACE(v);
+            const Korvane_OscVoice& single = r.voice(v);
+            const Korvane_OscVoice& grouped = r.voice(GroupBesideSingles::kCount + v);
+            EXPECT_EQ(single.morphPhase, grouped.morphPhase);
+            EXPECT_EQ(single.morphStep, grouped.morphStep);
+            EXPECT_EQ(std::memcmp(&single, &grouped, sizeof(Korvane_OscVoice)), 0);
+        }
+        if (testing::Test::HasFailure()) return;
+    }
+    // The clocks moved, at two speeds.
+    EXPECT_NE(r.voice(0).morphPhase, 0.0);
+    EXPECT_NE(r.voice(0).morphPhase, r.voice(GroupBesideSingles::kCount - 1).morphPhase);
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, OscRenderSharedWorkTest, testing::ValuesIn(ktest::availableRenderPaths()),
                          ktest::renderPathName);
 
